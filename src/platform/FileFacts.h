@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/FileTime.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The attribute word of a file, in the bit values the stored formats use.
+namespace attr {
+inline constexpr uint32_t kReadOnly = 0x1;
+inline constexpr uint32_t kHidden = 0x2;
+inline constexpr uint32_t kSystem = 0x4;
+inline constexpr uint32_t kDirectory = 0x10;
+inline constexpr uint32_t kArchive = 0x20;
+inline constexpr uint32_t kNormal = 0x80;
+inline constexpr uint32_t kTemporary = 0x100;
+inline constexpr uint32_t kReparsePoint = 0x400;
+inline constexpr uint32_t kCompressed = 0x800;
+inline constexpr uint32_t kNotIndexed = 0x2000;
+inline constexpr uint32_t kEncrypted = 0x4000;
+} // namespace attr
+
+enum class FileKind { Regular, Directory, Symlink, Fifo, Socket, CharDevice, BlockDevice, Other };
+
+// What the directory entry (or an open descriptor) says about a file.
+struct FileFacts {
+    FileKind kind = FileKind::Other;
+    uint64_t size = 0;
+    uint32_t attributes = attr::kNormal;
+    FileTime lastWrite;
+    FileTime creation; // 0 when the file system does not report a birth time
+    uint32_t mode = 0; // st_mode
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+
+    bool isRegular() const { return kind == FileKind::Regular; }
+    bool isDirectory() const { return kind == FileKind::Directory; }
+    bool isSymlink() const { return kind == FileKind::Symlink; }
+};
+
+// The final component of a path ("" for a path ending in "/").
+std::string_view BaseName(std::string_view path);
+// Everything before the last "/" ("/" for a file in the root, "" for a bare name).
+std::string_view DirName(std::string_view path);
+
+// Facts of the path itself, never following a final symlink. Empty on failure, with errno in *err.
+std::optional<FileFacts> TryStat(const std::string& path, int* err = nullptr);
+// As TryStat, throwing FileError.
+FileFacts Stat(const std::string& path);
+// Facts of an open descriptor; name gives the hidden bit.
+FileFacts StatFd(int fd, std::string_view name, const std::string& pathForErrors);
+
+} // namespace platform

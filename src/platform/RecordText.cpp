@@ -1,0 +1,169 @@
+#include "platform/RecordText.h"
+
+#include "platform/SafeFile.h"
+
+namespace platform {
+
+LineReader::LineReader(int fd, std::string pathForErrors)
+    : fd_(fd), path_(std::move(pathForErrors)) {}
+
+bool LineReader::fill() {
+    if (eof_)
+        return false;
+    if (start_ > 0) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    const size_t old = buffer_.size();
+    buffer_.resize(old + kIoBlockSize);
+    const size_t n = ReadFull(fd_, buffer_.data() + old, kIoBlockSize, path_);
+    buffer_.resize(old + n);
+    if (n < kIoBlockSize)
+        eof_ = true;
+    return n > 0;
+}
+
+bool LineReader::next(std::string& line) {
+    for (;;) {
+        const size_t nl = buffer_.find('\n', start_);
+        if (nl != std::string::npos) {
+            const size_t length = nl + 1 - start_;
+            line.assign(StripLineEnd(std::string_view(buffer_).substr(start_, length)));
+            start_ = nl + 1;
+            offset_ += length;
+            return true;
+        }
+        if (!fill()) {
+            if (start_ >= buffer_.size())
+                return false;
+            line.assign(buffer_, start_, std::string::npos);
+            offset_ += buffer_.size() - start_;
+            start_ = buffer_.size();
+            return true;
+        }
+    }
+}
+
+std::string_view StripLineEnd(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+    }
+    return line;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(StripLineEnd(text.substr(start, nl + 1 - start)));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    while (start < line.size()) {
+        const size_t sep = line.find(kFieldSeparator, start);
+        if (sep == std::string_view::npos) {
+            fields.push_back(line.substr(start));
+            return fields;
+        }
+        fields.push_back(line.substr(start, sep - start));
+        start = sep + 1;
+    }
+    return fields;
+}
+
+std::string_view FieldAt(std::string_view line, size_t index) {
+    size_t start = 0;
+    for (size_t i = 0; i < index; ++i) {
+        const size_t sep = line.find(kFieldSeparator, start);
+        if (sep == std::string_view::npos)
+            return {};
+        start = sep + 1;
+    }
+    const size_t end = line.find(kFieldSeparator, start);
+    return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+std::string JoinFieldsTerminated(const std::vector<std::string>& fields) {
+    std::string out;
+    for (const auto& f : fields) {
+        out += f;
+        out += kFieldSeparator;
+    }
+    return out;
+}
+
+std::string JoinFieldsSeparated(const std::vector<std::string>& fields) {
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += kFieldSeparator;
+        out += fields[i];
+    }
+    return out;
+}
+
+namespace {
+constexpr char kHex[] = "0123456789ABCDEF";
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool NeedsEscape(unsigned char c) {
+    return c < 0x20 || c == 0x7F || c == '%';
+}
+} // namespace
+
+std::string EscapeRecordText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (NeedsEscape(c)) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string UnescapeRecordText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = HexValue(text[i + 1]);
+            const int lo = HexValue(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>((hi << 4) | lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace platform

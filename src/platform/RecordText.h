@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The plain text of stored records: lines, 0x7F-separated fields and the %XX escape.
+namespace platform {
+
+inline constexpr char kFieldSeparator = '\x7F';
+
+// Reads lines of any length from a descriptor in large blocks. A trailing "\r\n" or "\n" is
+// stripped when present; the last line need not end with one.
+class LineReader {
+public:
+    LineReader(int fd, std::string pathForErrors);
+    // False at end of file.
+    bool next(std::string& line);
+    // Bytes consumed so far, line ends included.
+    uint64_t offset() const { return offset_; }
+
+private:
+    bool fill();
+
+    int fd_;
+    std::string path_;
+    std::string buffer_;
+    size_t start_ = 0;
+    bool eof_ = false;
+    uint64_t offset_ = 0;
+};
+
+// Splits text held in memory into lines by the same rule.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// Strips one trailing "\r\n" or "\n".
+std::string_view StripLineEnd(std::string_view line);
+
+// Fields separated by 0x7F. A trailing separator does not make an extra empty field.
+std::vector<std::string_view> SplitFields(std::string_view line);
+// Field n (0-based) of a line, empty when the line has fewer fields.
+std::string_view FieldAt(std::string_view line, size_t index);
+
+// Writes each field followed by 0x7F (the common record shape).
+std::string JoinFieldsTerminated(const std::vector<std::string>& fields);
+// Writes fields with 0x7F between them and none after the last.
+std::string JoinFieldsSeparated(const std::vector<std::string>& fields);
+
+inline constexpr std::string_view kCrLf = "\r\n";
+
+// Escapes bytes 0x00-0x1F, 0x7F and '%' as "%XX" (upper-case hex), so no path can split a field or
+// a line. Every other byte is unchanged.
+std::string EscapeRecordText(std::string_view text);
+// Decodes "%XX"; a '%' not followed by two hex digits stays as it is.
+std::string UnescapeRecordText(std::string_view text);
+
+} // namespace platform

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/FileFacts.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Reads and writes go in blocks of this size or larger.
+inline constexpr size_t kIoBlockSize = 1 << 20;
+
+// An owned file descriptor, closed on destruction.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1);
+
+private:
+    int fd_ = -1;
+};
+
+// A regular file opened for reading, with the facts of that same descriptor.
+struct OpenedFile {
+    UniqueFd fd;
+    FileFacts facts;
+};
+
+// Opens a regular file for reading without following a symlink or blocking on a FIFO. A path that
+// is not a regular file gives kCauseInvalidFile.
+OpenedFile OpenRegularForRead(const std::string& path);
+
+// Opens an existing regular file for reading and writing, never through a symlink.
+UniqueFd OpenRegularForUpdate(const std::string& path);
+
+// Creates a new file, mode 0600, O_EXCL|O_NOFOLLOW. With removeStale, a regular file already at
+// the path (a leftover of ours) is removed first; a symlink or other object there is an error.
+UniqueFd CreateExclusive(const std::string& path, bool removeStale = false);
+
+// Reads until size bytes or end of file; returns the bytes read.
+size_t ReadFull(int fd, void* buffer, size_t size, const std::string& pathForErrors);
+// Reads at an offset until size bytes or end of file; returns the bytes read.
+size_t ReadFullAt(int fd, void* buffer, size_t size, uint64_t offset,
+                  const std::string& pathForErrors);
+void WriteAll(int fd, const void* data, size_t size, const std::string& pathForErrors);
+void SyncData(int fd, const std::string& pathForErrors);
+void SyncFile(int fd, const std::string& pathForErrors);
+void SyncDirectoryOf(const std::string& path);
+
+// Reads a whole regular file into memory.
+std::string ReadWholeFile(const std::string& path);
+
+// Collects writes into large blocks before they reach the descriptor.
+class BlockWriter {
+public:
+    BlockWriter(int fd, std::string path, size_t blockSize = kIoBlockSize);
+    ~BlockWriter(); // does not flush: a writer abandoned by an exception writes nothing more
+    void write(std::string_view data);
+    void write(const void* data, size_t size) {
+        write(std::string_view(static_cast<const char*>(data), size));
+    }
+    void flush();
+    uint64_t written() const { return written_; }
+
+private:
+    int fd_;
+    std::string path_;
+    std::string buffer_;
+    size_t blockSize_;
+    uint64_t written_ = 0;
+};
+
+// Replaces the file at path as one step: the writer fills a new temporary file in the same folder,
+// which is synced and renamed over the path. If the writer throws, or any step fails, the old file
+// is untouched and the temporary is removed. New files get the given mode (0600 by default); an
+// existing file keeps its mode.
+void AtomicReplace(const std::string& path, const std::function<void(int fd)>& writer,
+                   uint32_t newFileMode = 0600);
+void AtomicReplaceContents(const std::string& path, std::string_view contents,
+                           uint32_t newFileMode = 0600);
+
+// Renames the temporary file "from" over "to" after syncing it. Used by callers that build the
+// temporary themselves.
+void CommitReplace(const std::string& from, const std::string& to);
+
+// A unique temporary name in the folder of path, for building a replacement beside it.
+std::string TemporaryNameBeside(const std::string& path);
+
+// Overwrites a regular file four times with 0x00 then 0xFF (eight passes, each synced to disk) and
+// deletes it. Refuses a symlink or anything that is not a regular file. A missing file is an error.
+void WipeFile(const std::string& path);
+
+// Removes a file if it is there; true when something was removed.
+bool RemoveIfExists(const std::string& path);
+
+} // namespace platform

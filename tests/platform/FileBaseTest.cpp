@@ -1,0 +1,174 @@
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/FileTime.h"
+#include "platform/SafeFile.h"
+#include "support/FixtureTree.h"
+#include "support/TempDir.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/stat.h>
+
+using namespace platform;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+TEST(FileError, ErrnoMapsToCause) {
+    const struct {
+        int err;
+        int cause;
+    } cases[] = {
+        {0, 0},        {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},
+        {EMFILE, 4},   {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EROFS, 5},
+        {EISDIR, 6},   {ESPIPE, 9},  {ENOMEDIUM, 10}, {EBUSY, 11},    {ETXTBSY, 11},
+        {ENOSPC, 13},  {EDQUOT, 13}, {EIO, 1},     {EINVAL, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileCauseFromErrno(c.err), c.cause) << "errno " << c.err;
+}
+
+TEST(FileError, CauseNamesKeepTheirExactText) {
+    EXPECT_STREQ(FileCauseName(0), "None.");
+    EXPECT_STREQ(FileCauseName(10), "No media in the disk drive.");
+    EXPECT_STREQ(FileCauseName(11), "SharingViolation. ");
+    EXPECT_STREQ(FileCauseName(14), "EndOfFile.");
+    EXPECT_STREQ(FileCauseName(15), "Generic.");
+    const FileError e = FileError::FromErrno(ENOSPC, "/x");
+    EXPECT_EQ(e.cause(), kCauseDiskFull);
+    EXPECT_EQ(e.path(), "/x");
+}
+
+TEST(FileTime, HalvesRoundTripWithTheTopBitSet) {
+    const uint32_t halves[] = {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x9ABCDEF0u};
+    for (const uint32_t high : halves) {
+        for (const uint32_t low : halves) {
+            const FileTime t = FileTime::FromHalves(high, low);
+            const auto h = ParseFileTimeHalf(FormatFileTimeHalf(t.high()));
+            const auto l = ParseFileTimeHalf(FormatFileTimeHalf(t.low()));
+            ASSERT_TRUE(h && l);
+            EXPECT_EQ(FileTime::FromHalves(*h, *l), t);
+        }
+    }
+    EXPECT_EQ(FormatFileTimeHalf(0x80000000u), "-2147483648");
+    EXPECT_EQ(FormatFileTimeHalf(0xFFFFFFFFu), "-1");
+    EXPECT_FALSE(ParseFileTimeHalf("12x"));
+    EXPECT_FALSE(ParseFileTimeHalf(""));
+}
+
+TEST(FileTime, UnixEpochConversion) {
+    EXPECT_EQ(FileTimeFromUnix(0, 0).value, 116444736000000000ULL);
+    EXPECT_EQ(FileTimeFromUnix(1, 500).value, 116444736010000005ULL);
+    EXPECT_EQ(FileTimeFromUnix(-11644473600LL - 1, 0).value, 0u);
+    int64_t s = 0;
+    uint32_t ns = 0;
+    FileTimeToUnix(FileTimeFromUnix(1700000000, 123456700), s, ns);
+    EXPECT_EQ(s, 1700000000);
+    EXPECT_EQ(ns, 123456700u);
+}
+
+TEST(FileFacts, AttributesFromModeAndName) {
+    TempDir dir;
+    WriteFile(dir.file("plain"), "x");
+    WriteFile(dir.file(".hidden"), "x");
+    WriteFile(dir.file("ro"), "x");
+    ::chmod(dir.file("ro").c_str(), 0444);
+    testsupport::MakeSymlink("plain", dir.file("link"));
+
+    EXPECT_EQ(Stat(dir.file("plain")).attributes, attr::kNormal);
+    EXPECT_EQ(Stat(dir.file(".hidden")).attributes, attr::kHidden);
+    EXPECT_EQ(Stat(dir.file("ro")).attributes, attr::kReadOnly);
+    EXPECT_EQ(Stat(dir.path()).attributes & attr::kDirectory, attr::kDirectory);
+    const FileFacts link = Stat(dir.file("link"));
+    EXPECT_TRUE(link.isSymlink());
+    EXPECT_TRUE(link.attributes & attr::kReparsePoint);
+
+    testsupport::SetModifiedTime(dir.file("plain"), 1000000000, 0);
+    EXPECT_EQ(Stat(dir.file("plain")).lastWrite, FileTimeFromUnix(1000000000, 0));
+}
+
+TEST(FileFacts, MissingPathThrowsItsCause) {
+    TempDir dir;
+    try {
+        Stat(dir.file("nope"));
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.cause(), kCauseFileNotFound);
+    }
+}
+
+TEST(SafeFile, OpenForReadRefusesAnythingButARegularFile) {
+    TempDir dir;
+    WriteFile(dir.file("f"), "data");
+    testsupport::MakeSymlink("f", dir.file("link"));
+    testsupport::MakeFifo(dir.file("fifo"));
+    const OpenedFile f = OpenRegularForRead(dir.file("f"));
+    EXPECT_EQ(f.facts.size, 4u);
+    for (const char* name : {"link", "fifo"}) {
+        try {
+            OpenRegularForRead(dir.file(name));
+            ADD_FAILURE() << name;
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.cause(), kCauseInvalidFile) << name;
+        }
+    }
+    EXPECT_THROW(OpenRegularForRead(dir.path()), FileError);
+}
+
+TEST(SafeFile, AtomicReplaceKeepsTheOldFileWhenTheWriteFails) {
+    TempDir dir;
+    const std::string path = dir.file("store");
+    WriteFile(path, "old contents");
+    EXPECT_THROW(AtomicReplace(path,
+                               [&](int fd) {
+                                   WriteAll(fd, "new", 3, path);
+                                   throw FileError(kCauseDiskFull, ENOSPC, path);
+                               }),
+                 FileError);
+    EXPECT_EQ(ReadFile(path), "old contents");
+
+    AtomicReplaceContents(path, "new contents");
+    EXPECT_EQ(ReadFile(path), "new contents");
+    // No temporary is left beside it.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(SafeFile, CreateExclusiveNeverFollowsASymlink) {
+    TempDir dir;
+    WriteFile(dir.file("target"), "keep");
+    testsupport::MakeSymlink(dir.file("target"), dir.file("copy"));
+    EXPECT_THROW(CreateExclusive(dir.file("copy"), /*removeStale=*/true), FileError);
+    EXPECT_EQ(ReadFile(dir.file("target")), "keep");
+
+    WriteFile(dir.file("stale"), "old");
+    UniqueFd fd = CreateExclusive(dir.file("stale"), /*removeStale=*/true);
+    EXPECT_TRUE(fd);
+    EXPECT_EQ(ReadFile(dir.file("stale")), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("stale").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(SafeFile, WipeRemovesTheFileAndRefusesASymlink) {
+    TempDir dir;
+    WriteFile(dir.file("secret"), std::string(300000, 'k'));
+    WriteFile(dir.file("empty"), "");
+    WipeFile(dir.file("secret"));
+    WipeFile(dir.file("empty"));
+    EXPECT_FALSE(TryStat(dir.file("secret")));
+    EXPECT_FALSE(TryStat(dir.file("empty")));
+
+    WriteFile(dir.file("target"), "keep");
+    testsupport::MakeSymlink(dir.file("target"), dir.file("link"));
+    EXPECT_THROW(WipeFile(dir.file("link")), FileError);
+    EXPECT_EQ(ReadFile(dir.file("target")), "keep");
+    EXPECT_TRUE(TryStat(dir.file("link")));
+    EXPECT_THROW(WipeFile(dir.file("missing")), FileError);
+}

@@ -1,0 +1,65 @@
+#include "platform/RecordText.h"
+#include "platform/SafeFile.h"
+#include "support/FixtureTree.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+std::vector<std::string> ReadAllLines(const std::string& path) {
+    OpenedFile f = OpenRegularForRead(path);
+    LineReader reader(f.fd.get(), path);
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.next(line))
+        lines.push_back(line);
+    return lines;
+}
+} // namespace
+
+TEST(LineReader, ReadsLongLinesWholeAndBothLineEnds) {
+    testsupport::TempDir dir;
+    const std::string longLine(10000, 'x');
+    const std::string hugeLine(3 * kIoBlockSize + 5, 'y');
+    testsupport::WriteFile(dir.file("t"), longLine + "\r\nshort\nlast\r\n\n" + hugeLine +
+                                              "\nno end");
+    const auto lines = ReadAllLines(dir.file("t"));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], longLine);
+    EXPECT_EQ(lines[1], "short");
+    EXPECT_EQ(lines[2], "last");
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4], hugeLine);
+    EXPECT_EQ(lines[5], "no end");
+
+    testsupport::WriteFile(dir.file("empty"), "");
+    EXPECT_TRUE(ReadAllLines(dir.file("empty")).empty());
+
+    const auto inMemory = SplitLines("a\r\nb\nc");
+    EXPECT_EQ(inMemory, (std::vector<std::string_view>{"a", "b", "c"}));
+}
+
+TEST(RecordText, FieldsSplitAndJoin) {
+    const std::string line = JoinFieldsTerminated({"/a/b", "abc", "", "7"});
+    EXPECT_EQ(line, "/a/b\x7F" "abc\x7F\x7F" "7\x7F");
+    EXPECT_EQ(SplitFields(line), (std::vector<std::string_view>{"/a/b", "abc", "", "7"}));
+    EXPECT_EQ(FieldAt(line, 1), "abc");
+    EXPECT_EQ(FieldAt(line, 3), "7");
+    EXPECT_EQ(FieldAt(line, 9), "");
+    EXPECT_EQ(JoinFieldsSeparated({"p", "N", "112.00", "100"}), "p\x7FN\x7F" "112.00\x7F" "100");
+}
+
+TEST(RecordText, EscapedNamesCannotSplitAFieldOrALine) {
+    const std::string name = std::string("/tmp/evil\nname\x7Fwith%25 and\r\x01 ") + "\xC3\xA9";
+    const std::string escaped = EscapeRecordText(name);
+    EXPECT_EQ(escaped.find('\n'), std::string::npos);
+    EXPECT_EQ(escaped.find('\r'), std::string::npos);
+    EXPECT_EQ(escaped.find('\x7F'), std::string::npos);
+    EXPECT_EQ(escaped, "/tmp/evil%0Aname%7Fwith%2525 and%0D%01 \xC3\xA9");
+    EXPECT_EQ(UnescapeRecordText(escaped), name);
+    EXPECT_EQ(EscapeRecordText("/usr/share/plain name.txt"), "/usr/share/plain name.txt");
+    EXPECT_EQ(UnescapeRecordText("100%"), "100%");
+    EXPECT_EQ(UnescapeRecordText("%zz%4"), "%zz%4");
+}

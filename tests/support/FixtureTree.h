@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+// Small builders for fixture trees; parents are created as needed. All paths are absolute.
+void WriteFile(const std::string& path, std::string_view contents);
+void MakeDirs(const std::string& path);
+void MakeSymlink(const std::string& target, const std::string& linkPath);
+void MakeFifo(const std::string& path);
+// Sets the modification time (seconds since the Unix epoch).
+void SetModifiedTime(const std::string& path, int64_t seconds, uint32_t nanoseconds = 0);
+std::string ReadFile(const std::string& path);
+// Deterministic pseudo-random bytes.
+std::string RandomBytes(size_t size, uint64_t seed);
+
+} // namespace testsupport
