@@ -1,0 +1,95 @@
+#include "app/QtPrompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon ToQt(ui::Icon icon) {
+    switch (icon) {
+    case ui::Icon::Information:
+        return QMessageBox::Information;
+    case ui::Icon::Warning:
+        return QMessageBox::Warning;
+    case ui::Icon::Error:
+        return QMessageBox::Critical;
+    case ui::Icon::Question:
+        return QMessageBox::Question;
+    case ui::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ToQt(ui::Buttons buttons) {
+    switch (buttons) {
+    case ui::Buttons::Ok:
+        return QMessageBox::Ok;
+    case ui::Buttons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case ui::Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case ui::Buttons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case ui::Buttons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    case ui::Buttons::AbortRetryIgnore:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton ToQt(ui::Answer answer) {
+    switch (answer) {
+    case ui::Answer::Ok:
+        return QMessageBox::Ok;
+    case ui::Answer::Cancel:
+        return QMessageBox::Cancel;
+    case ui::Answer::Yes:
+        return QMessageBox::Yes;
+    case ui::Answer::No:
+        return QMessageBox::No;
+    case ui::Answer::Retry:
+        return QMessageBox::Retry;
+    case ui::Answer::Abort:
+        return QMessageBox::Abort;
+    case ui::Answer::Ignore:
+        return QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+ui::Answer FromQt(int button, ui::Buttons buttons) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return ui::Answer::Ok;
+    case QMessageBox::Yes:
+        return ui::Answer::Yes;
+    case QMessageBox::No:
+        return ui::Answer::No;
+    case QMessageBox::Retry:
+        return ui::Answer::Retry;
+    case QMessageBox::Abort:
+        return ui::Answer::Abort;
+    case QMessageBox::Ignore:
+        return ui::Answer::Ignore;
+    case QMessageBox::Cancel:
+        return ui::Answer::Cancel;
+    default:
+        // Closed with Escape or the title bar: the box's "no" answer.
+        return buttons == ui::Buttons::Ok ? ui::Answer::Ok
+               : buttons == ui::Buttons::YesNo ? ui::Answer::No
+                                               : ui::Answer::Cancel;
+    }
+}
+
+} // namespace
+
+ui::Answer QtPrompter::ask(const ui::Message& message) {
+    const QString caption = message.caption.empty() ? QApplication::applicationName()
+                                                    : QString::fromStdString(message.caption);
+    QMessageBox box(ToQt(message.icon), caption, QString::fromStdString(message.text),
+                    ToQt(message.buttons), parent_);
+    box.setDefaultButton(ToQt(message.defaultAnswer));
+    return FromQt(box.exec(), message.buttons);
+}
