@@ -51,7 +51,9 @@ uint32_t AttributesOf(const struct statx& sx, std::string_view name) {
     return word == 0 ? attr::kNormal : word;
 }
 
-FileFacts FactsOf(const struct statx& sx, std::string_view name) {
+} // namespace
+
+FileFacts FactsFromStatx(const struct statx& sx, std::string_view name) {
     FileFacts facts;
     facts.kind = KindOf(sx.stx_mode);
     facts.size = sx.stx_size;
@@ -66,6 +68,8 @@ FileFacts FactsOf(const struct statx& sx, std::string_view name) {
         facts.creation = FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
     return facts;
 }
+
+namespace {
 
 constexpr unsigned kStatxMask = STATX_BASIC_STATS | STATX_BTIME;
 
@@ -93,7 +97,7 @@ std::optional<FileFacts> TryStat(const std::string& path, int* err) {
             *err = errno;
         return std::nullopt;
     }
-    return FactsOf(sx, BaseName(path));
+    return FactsFromStatx(sx, BaseName(path));
 }
 
 FileFacts Stat(const std::string& path) {
@@ -108,7 +112,7 @@ FileFacts StatFd(int fd, std::string_view name, const std::string& pathForErrors
     struct statx sx {};
     if (statx(fd, "", AT_EMPTY_PATH, kStatxMask, &sx) != 0)
         ThrowFileError(errno, pathForErrors);
-    return FactsOf(sx, name);
+    return FactsFromStatx(sx, name);
 }
 
 } // namespace platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct statx;
+
 namespace platform {
 
 // The attribute word of a file, in the bit values the stored formats use.
@@ -53,6 +55,8 @@ std::string_view DirName(std::string_view path);
 std::optional<FileFacts> TryStat(const std::string& path, int* err = nullptr);
 // As TryStat, throwing FileError.
 FileFacts Stat(const std::string& path);
+// Facts from a statx record; name gives the hidden bit.
+FileFacts FactsFromStatx(const struct statx& sx, std::string_view name);
 // Facts of an open descriptor; name gives the hidden bit.
 FileFacts StatFd(int fd, std::string_view name, const std::string& pathForErrors);
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// One line of the mount table.
+struct MountEntry {
+    std::string mountPoint;
+    std::string fsType;
+    std::string source;
+    uint32_t major = 0;
+    uint32_t minor = 0;
+};
+
+enum class MountClass { Local, Remote, Optical, Removable, Pseudo };
+
+// The mounted file systems, read from /proc/self/mountinfo (or a file given by a test).
+class MountTable {
+public:
+    static MountTable Load(const std::string& mountInfoPath = "/proc/self/mountinfo");
+    static MountTable Parse(std::string_view mountInfoText);
+
+    const std::vector<MountEntry>& entries() const { return entries_; }
+
+    // The mount that holds path (the longest mount point above it); nullptr when none does.
+    const MountEntry* find(std::string_view path) const;
+
+    // Mount points of real file systems (pseudo and volatile types left out), sorted, each once:
+    // what "every drive" means here.
+    std::vector<std::string> realMountPoints() const;
+
+    // The sysfs folder whose "removable" flags are read; a test may point it elsewhere.
+    void setSysfsRoot(std::string root) { sysfsRoot_ = std::move(root); }
+    MountClass classify(const MountEntry& entry) const;
+
+private:
+    std::vector<MountEntry> entries_;
+    std::string sysfsRoot_ = "/sys";
+};
+
+// True for proc, sysfs, tmpfs, cgroup and the other pseudo or volatile types.
+bool IsPseudoFileSystem(std::string_view fsType);
+// True for the FAT family, where a file cannot reach 4 GiB.
+bool IsFatFileSystem(std::string_view fsType);
+
+} // namespace platform

@@ -1,0 +1,137 @@
+#include "platform/Walker.h"
+
+#include "platform/SafeFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct Listed {
+    std::string name;
+    FileFacts facts;
+};
+
+// A folder waiting on the stack: visited (when it is not the root) and then expanded.
+struct Pending {
+    std::string path;
+    FileFacts facts;
+    bool isRoot = false;
+};
+
+using FolderId = std::pair<uint64_t, uint64_t>;
+
+// Reads one folder's entries with their facts. Returns false when the folder cannot be listed.
+bool ListFolder(const std::string& path, std::vector<Listed>& out, int& err) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        err = errno;
+        ::close(fd);
+        return false;
+    }
+    const int dfd = ::dirfd(dir);
+    while (true) {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (!d)
+            break;
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        struct statx sx {};
+        Listed item;
+        item.name = name;
+        if (::statx(dfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                    STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+            continue; // vanished since it was listed
+        item.facts = FactsFromStatx(sx, item.name);
+        out.push_back(std::move(item));
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end(),
+              [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    return true;
+}
+
+} // namespace
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string path;
+    path.reserve(folder.size() + name.size() + 1);
+    path.append(folder);
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVisitor& visit) {
+    int err = 0;
+    const auto rootFacts = TryStat(root, &err);
+    if (!rootFacts || !rootFacts->isDirectory())
+        return true;
+    const uint64_t device = rootFacts->device;
+
+    std::set<FolderId> entered;
+    std::vector<Pending> stack;
+    stack.push_back({root, *rootFacts, true});
+    std::vector<Listed> listing;
+    std::vector<Pending> folders;
+
+    while (!stack.empty()) {
+        Pending folder = std::move(stack.back());
+        stack.pop_back();
+        const FolderId id{folder.facts.device, folder.facts.inode};
+        const bool enter = folder.facts.device == device && !entered.count(id);
+        if (!folder.isRoot) {
+            const WalkEntry entry{folder.path, BaseName(folder.path), folder.facts, enter};
+            const WalkStep step = visit(entry);
+            if (step == WalkStep::Stop)
+                return false;
+            if (step == WalkStep::SkipFolder)
+                continue;
+        }
+        if (!enter)
+            continue;
+        entered.insert(id);
+
+        if (!ListFolder(folder.path, listing, err)) {
+            if (options.onUnreadableFolder)
+                options.onUnreadableFolder(folder.path, err);
+            continue;
+        }
+        folders.clear();
+        for (auto& item : listing) {
+            std::string path = JoinPath(folder.path, item.name);
+            if (item.facts.isDirectory()) {
+                folders.push_back({std::move(path), item.facts, false});
+                continue;
+            }
+            if (options.skipPaths.count(path))
+                continue;
+            const WalkEntry entry{path, item.name, item.facts, false};
+            if (visit(entry) == WalkStep::Stop)
+                return false;
+        }
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+            stack.push_back(std::move(*it));
+    }
+    return true;
+}
+
+} // namespace platform

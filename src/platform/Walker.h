@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/FileFacts.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace platform {
+
+// One entry met by a walk.
+struct WalkEntry {
+    const std::string& path; // full path
+    std::string_view name;   // its last component
+    const FileFacts& facts;  // from the directory entry, never following a symlink
+    // A folder the walk will enter next (same file system, not entered before). Symlinks, special
+    // files, mount points of other file systems and folders already entered are never entered.
+    bool willEnter;
+};
+
+enum class WalkStep { Continue, SkipFolder, Stop };
+
+struct WalkOptions {
+    // Files the running operation holds open (its working copies, temporaries, Backup File): left
+    // out as if they could not be seen.
+    std::unordered_set<std::string> skipPaths;
+    // Called for a folder whose listing cannot be read; the walk treats it as empty.
+    std::function<void(const std::string& path, int err)> onUnreadableFolder;
+};
+
+using WalkVisitor = std::function<WalkStep(const WalkEntry&)>;
+
+// Walks everything below root, depth first in pre-order with an explicit stack: in each folder its
+// files (and other non-folders) first, then its folders, each followed by everything below it;
+// names sorted bytewise; only "." and ".." are passed over. The root itself is not visited. The
+// walk never leaves the root's file system. Returns false when the visitor stopped it.
+bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVisitor& visit);
+
+// Joins a folder and a name with exactly one "/".
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+} // namespace platform
