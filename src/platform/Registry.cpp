@@ -1,0 +1,660 @@
+#include "platform/Registry.h"
+
+#include "platform/FileError.h"
+#include "platform/RecordText.h"
+#include "platform/SafeFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<std::string_view, kRegRootCount> kRootNames = {
+    "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS",
+    "HKEY_CURRENT_CONFIG"};
+
+// Every key keeps its values in this file; key directories never start with ".", so it cannot
+// clash with a subkey.
+constexpr std::string_view kValuesFileName = ".values";
+constexpr std::string_view kValuesMagic = "DRZREG1\n";
+constexpr size_t kRecordHeaderSize = 12; // name length, type, data length
+
+RegResult ResultFromErrno(int err, RegResult otherwise) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return reg::kFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return reg::kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return reg::kDiskFull;
+    case ENAMETOOLONG:
+        return reg::kNameTooLong;
+    default:
+        return otherwise;
+    }
+}
+
+char FoldUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return FoldUpper(x) == FoldUpper(y);
+           });
+}
+
+// Upper-case folding puts "_" after the letters, as the original store ordered names.
+bool LessIgnoringCase(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(FoldUpper(a[i]));
+        const auto y = static_cast<unsigned char>(FoldUpper(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+// Splits a key path into names; false when a name is empty or holds a NUL.
+bool SplitKeyPath(std::string_view path, std::vector<std::string_view>& names) {
+    names.clear();
+    if (path.empty())
+        return true;
+    size_t start = 0;
+    while (true) {
+        const size_t end = path.find('\\', start);
+        const std::string_view name = path.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (name.empty() || name.find('\0') != std::string_view::npos)
+            return false;
+        names.push_back(name);
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+bool IsDirectoryEntry(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes each missing folder of path, mode 0700.
+RegResult EnsureFolder(const std::string& path) {
+    std::string partial;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        const size_t next = path.find('/', pos);
+        partial = path.substr(0, next);
+        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return ResultFromErrno(errno, reg::kCantWrite);
+        if (next == std::string::npos)
+            break;
+        pos = next + 1;
+    }
+    return IsDirectoryEntry(path) ? reg::kSuccess : reg::kCantWrite;
+}
+
+// An open directory holding an exclusive lock, so the read-change-write of its values file, or
+// the look-up-then-create of a subkey, is one step for every thread and process.
+class DirectoryLock {
+public:
+    explicit DirectoryLock(const std::string& directory)
+        : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
+        if (!fd_) {
+            error_ = errno;
+            return;
+        }
+        while (::flock(fd_.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error_ = errno;
+                fd_.reset();
+                return;
+            }
+        }
+    }
+    int error() const { return error_; }
+
+private:
+    UniqueFd fd_; // closing it releases the lock
+    int error_ = 0;
+};
+
+// Finds the entry of a subkey in directory: the exact directory name first, then any that
+// differs only in ASCII case. Empty when there is none; err set when the folder cannot be read.
+std::string FindSubkeyEntry(const std::string& directory, const std::string& wanted, int& err) {
+    err = 0;
+    struct stat st {};
+    const std::string exact = directory + "/" + wanted;
+    if (::lstat(exact.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? wanted : std::string();
+    if (errno != ENOENT) {
+        err = errno;
+        return {};
+    }
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) {
+        err = errno;
+        return {};
+    }
+    std::string found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.empty() || name[0] == '.' || !EqualsIgnoringCase(name, wanted))
+            continue;
+        if (IsDirectoryEntry(directory + "/" + std::string(name))) {
+            found = name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+uint32_t ReadU32(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+void AppendU32(std::string& out, uint32_t v) {
+    const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+    out.append(bytes, 4);
+}
+
+// The values file: the magic line, then per value its name length, type and data length as
+// little-endian 32-bit numbers followed by the name and the data bytes.
+bool ParseValues(std::string_view file, std::vector<RegValueData>& values) {
+    values.clear();
+    if (file.empty())
+        return true;
+    if (file.substr(0, kValuesMagic.size()) != kValuesMagic)
+        return false;
+    size_t pos = kValuesMagic.size();
+    while (pos < file.size()) {
+        if (file.size() - pos < kRecordHeaderSize)
+            return false;
+        const uint32_t nameLength = ReadU32(file.data() + pos);
+        const uint32_t type = ReadU32(file.data() + pos + 4);
+        const uint32_t dataLength = ReadU32(file.data() + pos + 8);
+        pos += kRecordHeaderSize;
+        if (file.size() - pos < static_cast<uint64_t>(nameLength) + dataLength)
+            return false;
+        RegValueData value;
+        value.name.assign(file.substr(pos, nameLength));
+        value.type = type;
+        value.data.assign(file.substr(pos + nameLength, dataLength));
+        value.dataLength = dataLength;
+        pos += static_cast<size_t>(nameLength) + dataLength;
+        values.push_back(std::move(value));
+    }
+    return true;
+}
+
+std::string SerializeValues(const std::vector<RegValueData>& values) {
+    std::string out(kValuesMagic);
+    for (const RegValueData& value : values) {
+        AppendU32(out, static_cast<uint32_t>(value.name.size()));
+        AppendU32(out, value.type);
+        AppendU32(out, static_cast<uint32_t>(value.data.size()));
+        out += value.name;
+        out += value.data;
+    }
+    return out;
+}
+
+uint64_t Nanoseconds(const timespec& t) {
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000ULL + static_cast<uint64_t>(t.tv_nsec);
+}
+
+// A key's snapshot remembers which file it came from; any replacement or change of that file
+// alters its inode, size or times.
+template <class Stamp> void Remember(Stamp& stamp, const struct stat& st) {
+    stamp.valid = true;
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<uint64_t>(st.st_size);
+    stamp.mtime = Nanoseconds(st.st_mtim);
+    stamp.ctime = Nanoseconds(st.st_ctim);
+}
+
+template <class Stamp> bool StillCurrent(const Stamp& stamp, const struct stat& st) {
+    return stamp.valid && stamp.inode == static_cast<uint64_t>(st.st_ino) &&
+           stamp.size == static_cast<uint64_t>(st.st_size) &&
+           stamp.mtime == Nanoseconds(st.st_mtim) && stamp.ctime == Nanoseconds(st.st_ctim);
+}
+
+auto FindValue(std::vector<RegValueData>& values, std::string_view name) {
+    return std::find_if(values.begin(), values.end(),
+                        [&](const RegValueData& v) { return EqualsIgnoringCase(v.name, name); });
+}
+
+} // namespace
+
+std::string_view RegRootName(RegRoot root) {
+    return kRootNames[static_cast<size_t>(root)];
+}
+
+RegRoot RegRootAt(int index) {
+    return static_cast<RegRoot>(std::clamp(index, 0, kRegRootCount - 1));
+}
+
+std::string RegKeyDirectoryName(std::string_view keyName) {
+    std::string escaped = EscapeRecordText(keyName);
+    std::string out;
+    out.reserve(escaped.size() + 4);
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        const char c = escaped[i];
+        if (c == '/')
+            out += "%2F";
+        else if (c == '.' && i == 0)
+            out += "%2E";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string RegKeyNameFromDirectory(std::string_view directoryName) {
+    return UnescapeRecordText(directoryName);
+}
+
+// ---- RegKey ----
+
+void RegKey::close() {
+    *this = RegKey();
+}
+
+RegResult RegKey::loadValues(bool reuseSnapshot) const {
+    if (!isOpen())
+        return reg::kInvalidParameter;
+    const std::string file = directory_ + "/" + std::string(kValuesFileName);
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
+        const int err = errno;
+        if (err != ENOENT)
+            return ResultFromErrno(err, reg::kCantRead);
+        // No values file: a key without values, unless the key itself is gone.
+        if (!path_.empty() && !IsDirectoryEntry(directory_))
+            return reg::kFileNotFound;
+        values_.clear();
+        valuesStamp_ = Snapshot{true, 0, 0, 0, 0};
+        return reg::kSuccess;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return ResultFromErrno(errno, reg::kCantRead);
+    if (!S_ISREG(st.st_mode))
+        return reg::kBadDatabase;
+    if (reuseSnapshot && StillCurrent(valuesStamp_, st))
+        return reg::kSuccess;
+    std::string contents(static_cast<size_t>(st.st_size), '\0');
+    try {
+        contents.resize(ReadFull(fd.get(), contents.data(), contents.size(), file));
+    } catch (const FileError& e) {
+        return ResultFromErrno(e.osError(), reg::kCantRead);
+    }
+    valuesStamp_.valid = false;
+    if (!ParseValues(contents, values_))
+        return reg::kBadDatabase;
+    Remember(valuesStamp_, st);
+    return reg::kSuccess;
+}
+
+RegResult RegKey::loadSubkeys(bool reuseSnapshot) const {
+    if (!isOpen())
+        return reg::kInvalidParameter;
+    struct stat st {};
+    if (::stat(directory_.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT && path_.empty()) { // a root key that nothing was written under yet
+            subkeys_.clear();
+            subkeysStamp_ = Snapshot{};
+            return reg::kSuccess;
+        }
+        return ResultFromErrno(err, reg::kCantRead);
+    }
+    if (reuseSnapshot && StillCurrent(subkeysStamp_, st))
+        return reg::kSuccess;
+    DIR* dir = ::opendir(directory_.c_str());
+    if (!dir)
+        return ResultFromErrno(errno, reg::kCantRead);
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.empty() || name[0] == '.')
+            continue;
+        const bool isDirectory =
+            entry->d_type == DT_DIR ||
+            (entry->d_type == DT_UNKNOWN && IsDirectoryEntry(directory_ + "/" + std::string(name)));
+        if (isDirectory)
+            names.push_back(RegKeyNameFromDirectory(name));
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err != 0)
+        return ResultFromErrno(err, reg::kCantRead);
+    std::sort(names.begin(), names.end(), LessIgnoringCase);
+    subkeys_ = std::move(names);
+    Remember(subkeysStamp_, st);
+    return reg::kSuccess;
+}
+
+RegResult RegKey::queryInfo(RegKeyInfo& info) const {
+    info = RegKeyInfo{};
+    if (const RegResult r = loadValues(false); r != reg::kSuccess)
+        return r;
+    if (const RegResult r = loadSubkeys(false); r != reg::kSuccess)
+        return r;
+    info.subkeyCount = static_cast<uint32_t>(subkeys_.size());
+    for (const std::string& name : subkeys_)
+        info.maxSubkeyNameLength =
+            std::max(info.maxSubkeyNameLength, static_cast<uint32_t>(name.size()));
+    info.valueCount = static_cast<uint32_t>(values_.size());
+    for (const RegValueData& value : values_) {
+        info.maxValueNameLength =
+            std::max(info.maxValueNameLength, static_cast<uint32_t>(value.name.size()));
+        info.maxValueDataLength =
+            std::max(info.maxValueDataLength, static_cast<uint32_t>(value.data.size()));
+    }
+    return reg::kSuccess;
+}
+
+RegResult RegKey::enumSubkey(uint32_t index, std::string& name, size_t nameCapacity) const {
+    name.clear();
+    // An enumeration starts at index 0, which always reads the folder afresh.
+    if (const RegResult r = loadSubkeys(index != 0); r != reg::kSuccess)
+        return r;
+    if (index >= subkeys_.size())
+        return reg::kNoMoreItems;
+    if (subkeys_[index].size() >= nameCapacity)
+        return reg::kMoreData;
+    name = subkeys_[index];
+    return reg::kSuccess;
+}
+
+RegResult RegKey::enumValue(uint32_t index, RegValueData& value, size_t nameCapacity,
+                            size_t dataCapacity) const {
+    value = RegValueData{};
+    if (const RegResult r = loadValues(index != 0); r != reg::kSuccess)
+        return r;
+    if (index >= values_.size())
+        return reg::kNoMoreItems;
+    const RegValueData& stored = values_[index];
+    if (stored.name.size() >= nameCapacity)
+        return reg::kInsufficientBuffer;
+    value.name = stored.name;
+    value.type = stored.type;
+    value.dataLength = stored.dataLength;
+    if (stored.data.size() > dataCapacity)
+        return reg::kMoreData;
+    value.data = stored.data;
+    return reg::kSuccess;
+}
+
+RegResult RegKey::queryValue(std::string_view name, RegValueData& value,
+                             size_t dataCapacity) const {
+    value = RegValueData{};
+    if (const RegResult r = loadValues(false); r != reg::kSuccess)
+        return r;
+    const auto it = FindValue(values_, name);
+    if (it == values_.end())
+        return reg::kFileNotFound;
+    value.name = it->name;
+    value.type = it->type;
+    value.dataLength = it->dataLength;
+    if (it->data.size() > dataCapacity)
+        return reg::kMoreData;
+    value.data = it->data;
+    return reg::kSuccess;
+}
+
+RegResult
+RegKey::rewriteValues(const std::function<RegResult(std::vector<RegValueData>&)>& change) const {
+    if (!isOpen())
+        return reg::kInvalidParameter;
+    if (access_ != RegAccess::ReadWrite)
+        return reg::kAccessDenied;
+    DirectoryLock lock(directory_);
+    if (lock.error() != 0)
+        return ResultFromErrno(lock.error(), reg::kCantWrite);
+    if (const RegResult r = loadValues(false); r != reg::kSuccess)
+        return r; // a values file we cannot understand is never overwritten
+    std::vector<RegValueData> values = values_;
+    if (const RegResult r = change(values); r != reg::kSuccess)
+        return r;
+    valuesStamp_.valid = false;
+    try {
+        AtomicReplaceContents(directory_ + "/" + std::string(kValuesFileName),
+                              SerializeValues(values));
+    } catch (const FileError& e) {
+        return ResultFromErrno(e.osError(), reg::kCantWrite);
+    }
+    return reg::kSuccess;
+}
+
+RegResult RegKey::setValue(std::string_view name, uint32_t type, std::string_view data) const {
+    if (data.size() > UINT32_MAX || name.size() > UINT32_MAX)
+        return reg::kInvalidParameter;
+    return rewriteValues([&](std::vector<RegValueData>& values) {
+        auto it = FindValue(values, name);
+        if (it == values.end()) {
+            values.push_back(RegValueData{std::string(name), type, {}, 0});
+            it = values.end() - 1;
+        }
+        it->type = type;
+        it->data.assign(data);
+        it->dataLength = static_cast<uint32_t>(data.size());
+        return reg::kSuccess;
+    });
+}
+
+RegResult RegKey::deleteValue(std::string_view name) const {
+    return rewriteValues([&](std::vector<RegValueData>& values) {
+        const auto it = FindValue(values, name);
+        if (it == values.end())
+            return reg::kFileNotFound;
+        values.erase(it);
+        return reg::kSuccess;
+    });
+}
+
+// ---- Registry ----
+
+Registry::Registry() {
+    const char* chosen = std::getenv("DARIRUDIZI_REGISTRY");
+    folder_ = (chosen && *chosen) ? std::string(chosen) : DefaultFolder();
+}
+
+Registry::Registry(std::string folder) : folder_(std::move(folder)) {}
+
+std::string Registry::DefaultFolder() {
+    std::string config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+        config = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        std::string homeFolder = (home && *home) ? home : "";
+        if (homeFolder.empty())
+            if (const passwd* pw = ::getpwuid(::getuid()))
+                homeFolder = pw->pw_dir;
+        config = homeFolder + "/.config";
+    }
+    return config + "/darirudizi/registry";
+}
+
+RegResult Registry::resolve(RegRoot root, std::string_view path, bool create, RegAccess access,
+                            RegKey& key) const {
+    key.close();
+    std::vector<std::string_view> names;
+    if (!SplitKeyPath(path, names))
+        return reg::kInvalidParameter;
+    std::string directory = folder_ + "/" + std::string(RegRootName(root));
+    if (create) {
+        if (const RegResult r = EnsureFolder(directory); r != reg::kSuccess)
+            return r;
+    } else if (names.empty()) {
+        // A root key always exists, even before anything was written under it.
+        struct stat st {};
+        if (::stat(directory.c_str(), &st) != 0 && errno != ENOENT)
+            return ResultFromErrno(errno, reg::kCantRead);
+    }
+
+    std::string storedPath;
+    for (const std::string_view name : names) {
+        const std::string wanted = RegKeyDirectoryName(name);
+        if (wanted.size() > NAME_MAX)
+            return create ? reg::kNameTooLong : reg::kFileNotFound;
+        int err = 0;
+        std::string entry = FindSubkeyEntry(directory, wanted, err);
+        if (entry.empty() && err == 0 && create) {
+            DirectoryLock lock(directory);
+            if (lock.error() != 0)
+                return ResultFromErrno(lock.error(), reg::kCantWrite);
+            entry = FindSubkeyEntry(directory, wanted, err); // another writer may have made it
+            if (entry.empty() && err == 0) {
+                if (::mkdir((directory + "/" + wanted).c_str(), 0700) != 0)
+                    return ResultFromErrno(errno, reg::kCantWrite);
+                entry = wanted;
+            }
+        }
+        if (err != 0)
+            return ResultFromErrno(err, reg::kCantRead);
+        if (entry.empty())
+            return reg::kFileNotFound;
+        directory += "/" + entry;
+        if (!storedPath.empty())
+            storedPath += '\\';
+        storedPath += RegKeyNameFromDirectory(entry);
+    }
+
+    // The key must be readable to be opened at all.
+    UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd && !(errno == ENOENT && names.empty()))
+        return ResultFromErrno(errno, reg::kCantRead);
+
+    key.root_ = root;
+    key.path_ = std::move(storedPath);
+    key.directory_ = std::move(directory);
+    key.access_ = access;
+    return reg::kSuccess;
+}
+
+RegResult Registry::openKey(RegRoot root, std::string_view path, RegAccess access,
+                            RegKey& key) const {
+    return resolve(root, path, false, access, key);
+}
+
+RegResult Registry::openKey(const RegKey& parent, std::string_view path, RegAccess access,
+                            RegKey& key) const {
+    if (!parent.isOpen()) {
+        key.close();
+        return reg::kInvalidParameter;
+    }
+    std::string full = parent.path();
+    if (!full.empty() && !path.empty())
+        full += '\\';
+    full += path;
+    return resolve(parent.root(), full, false, access, key);
+}
+
+RegResult Registry::openKeyForBackup(RegRoot root, std::string_view path, RegKey& key) const {
+    return resolve(root, path, false, RegAccess::Read, key);
+}
+
+RegResult Registry::createKey(RegRoot root, std::string_view path, RegKey& key) const {
+    return resolve(root, path, true, RegAccess::ReadWrite, key);
+}
+
+RegResult Registry::removeKey(RegRoot root, std::string_view path, bool recursive) const {
+    std::vector<std::string_view> names;
+    if (!SplitKeyPath(path, names))
+        return reg::kInvalidParameter;
+    if (names.empty())
+        return reg::kAccessDenied;
+    RegKey key;
+    if (const RegResult r = openKey(root, path, RegAccess::ReadWrite, key); r != reg::kSuccess)
+        return r;
+    const std::string parent = key.directory_.substr(0, key.directory_.rfind('/'));
+    DirectoryLock lock(parent);
+    if (lock.error() != 0)
+        return ResultFromErrno(lock.error(), reg::kCantWrite);
+    if (!recursive) {
+        RegKeyInfo info;
+        if (const RegResult r = key.queryInfo(info); r != reg::kSuccess)
+            return r;
+        if (info.subkeyCount > 0)
+            return reg::kAccessDenied;
+    }
+    // Renamed aside first, so the key vanishes at once for every reader even if removing its
+    // files takes a while.
+    const std::string doomed = TemporaryNameBeside(key.directory_);
+    if (::rename(key.directory_.c_str(), doomed.c_str()) != 0)
+        return ResultFromErrno(errno, reg::kCantWrite);
+    std::error_code ec;
+    std::filesystem::remove_all(doomed, ec);
+    return reg::kSuccess; // a leftover hidden folder is never read as a key
+}
+
+RegResult Registry::deleteKey(RegRoot root, std::string_view path) const {
+    return removeKey(root, path, false);
+}
+
+RegResult Registry::deleteTree(RegRoot root, std::string_view path) const {
+    return removeKey(root, path, true);
+}
+
+RegResult Registry::queryDefaultText(RegRoot root, std::string_view path, std::string& text,
+                                     size_t capacity) const {
+    text.clear();
+    RegKey key;
+    if (const RegResult r = openKey(root, path, RegAccess::Read, key); r != reg::kSuccess)
+        return r;
+    RegValueData value;
+    const RegResult r = key.queryValue({}, value);
+    if (r == reg::kFileNotFound)
+        return reg::kSuccess;
+    if (r != reg::kSuccess)
+        return r;
+    // The text is handed over with a terminating NUL, which needs room unless stored with it.
+    const bool hasTerminator = !value.data.empty() && value.data.back() == '\0';
+    const size_t needed = value.data.size() + (hasTerminator ? 0 : 1);
+    if (needed > capacity)
+        return reg::kMoreData;
+    text = value.data.substr(0, value.data.find('\0'));
+    return reg::kSuccess;
+}
+
+RegResult Registry::setDefaultText(RegRoot root, std::string_view path,
+                                   std::string_view text) const {
+    RegKey key;
+    if (const RegResult r = createKey(root, path, key); r != reg::kSuccess)
+        return r;
+    std::string data(text);
+    data += '\0';
+    return key.setValue({}, reg::kSz, data);
+}
+
+} // namespace platform
