@@ -1,0 +1,66 @@
+#include "app/FolderIcons.h"
+
+#include "platform/FileError.h"
+#include "platform/SafeFile.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kIconFileName = ".directory";
+constexpr const char* kSubfolders[] = {"Backup Files/", "Changed Files/", "Checking Schedule/",
+                                       "Databases/", "Reports/"};
+
+template <typename Action>
+void ForEachIconFile(const std::string& installDirectory, Action action) {
+    action(installDirectory + kIconFileName);
+    for (const char* subfolder : kSubfolders)
+        action(installDirectory + subfolder + kIconFileName);
+}
+
+} // namespace
+
+std::string FolderIconText(const std::string& iconPath) {
+    // Desktop-entry escapes, so no path can end the line and add a key of its own.
+    std::string escaped;
+    for (const char c : iconPath) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return "[Desktop Entry]\nIcon=" + escaped + "\n";
+}
+
+void WriteFolderIcons(const std::string& installDirectory, const std::string& iconPath) {
+    const std::string text = FolderIconText(iconPath);
+    ForEachIconFile(installDirectory, [&](const std::string& path) {
+        try {
+            platform::AtomicReplaceContents(path, text, 0644);
+        } catch (const platform::FileError&) {
+        }
+    });
+}
+
+void RemoveFolderIcons(const std::string& installDirectory) {
+    ForEachIconFile(installDirectory, [](const std::string& path) {
+        try {
+            platform::RemoveIfExists(path);
+        } catch (const platform::FileError&) {
+        }
+    });
+}
+
+} // namespace app

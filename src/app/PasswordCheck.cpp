@@ -1,0 +1,42 @@
+#include "app/PasswordCheck.h"
+
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/RecordText.h"
+#include "platform/SafeFile.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace app {
+
+namespace {
+
+bool LineAcceptsKey(std::string_view line) {
+    const size_t first = line.find(platform::kFieldSeparator);
+    if (first == 0 || first == std::string_view::npos)
+        return false;
+    size_t separator = first;
+    size_t fieldStart = 0;
+    for (int n = 2; n <= 5; ++n) {
+        fieldStart = separator + 1;
+        separator = line.find(platform::kFieldSeparator, fieldStart);
+        if (separator == std::string_view::npos)
+            return false;
+    }
+    const std::string_view seal = line.substr(fieldStart, separator - fieldStart);
+    return seal.size() == 32 && std::all_of(seal.begin(), seal.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+} // namespace
+
+bool DatabaseIndexAcceptsKey(std::string_view plainIndex) {
+    for (const std::string_view line : platform::SplitLines(plainIndex))
+        if (!LineAcceptsKey(line))
+            return false;
+    return true;
+}
+
+} // namespace app

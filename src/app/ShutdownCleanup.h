@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The folders the clean-up looks in, each ending in "/" (empty when the value could not be read).
+struct CleanupFolders {
+    std::string install;          // "Install Directory"
+    std::string checkingSchedule; // "Checking Schedule Directory"
+    std::string backupFiles;      // "Backup\Backup Files Directory"
+};
+
+// The encrypted current reports, which are only deleted.
+std::vector<std::string> CurrentReportFiles(const std::string& installDirectory);
+
+// Plain copies that must not outlive the program: the plain reports, the open database's working
+// copy (when a database is open), the log's and schedule's working copies and the mail body.
+std::vector<std::string> PlainWorkingCopies(const CleanupFolders& folders,
+                                            const std::string& openDatabasePath);
+
+// At start, before anything is decrypted: plain working copies left behind by a run that ended
+// without its clean-up (a crash, a power cut) are wiped. The open database of that run is not
+// known, so only the program's fixed working copies are looked for.
+void WipeStaleWorkingCopies(const CleanupFolders& folders);
+
+// What closing the program and the end of the session both do, once: store the recent-database
+// list, delete the current reports, wipe the plain working copies and give up the backup
+// privilege. Running it again does nothing, so a close that follows an end-of-session signal (or
+// the other way round) stores nothing twice.
+class ShutdownCleanup {
+public:
+    struct Steps {
+        std::function<void()> saveRecentList;
+        std::function<CleanupFolders()> readFolders;
+        std::function<std::string()> openDatabasePath;
+        std::function<void()> dropBackupPrivilege;
+    };
+
+    explicit ShutdownCleanup(Steps steps) : steps_(std::move(steps)) {}
+
+    // True when it ran now, false when it had already run.
+    bool run();
+    bool done() const { return done_; }
+
+private:
+    Steps steps_;
+    bool done_ = false;
+};
+
+} // namespace app

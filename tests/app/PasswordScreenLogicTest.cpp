@@ -1,0 +1,133 @@
+#include "app/MaskedPassword.h"
+#include "app/PasswordCheck.h"
+#include "app/PasswordReset.h"
+#include "support/FixtureTree.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using app::MaskedPassword;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::string kSeal = "0123456789abcdefABCDEF0123456789";
+
+std::string Record(const std::string& path, const std::string& seal) {
+    return path + "\x7F" + "F\x7F" + "1\x7F" + "2\x7F" + seal + "\x7F" + "3\x7F";
+}
+
+} // namespace
+
+TEST(DatabaseIndexPasswordTest, AcceptsOnlyWellFormedRecords) {
+    struct Case {
+        const char* what;
+        std::string index;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"no line at all", "", true},
+        {"one record", Record("/db/a", kSeal) + "\r\n", true},
+        {"two records, last without a line end",
+         Record("/db/a", kSeal) + "\r\n" + Record("/db/b", kSeal), true},
+        {"seal of 31 characters", Record("/db/a", kSeal.substr(1)) + "\r\n", false},
+        {"seal of 33 characters", Record("/db/a", kSeal + "0") + "\r\n", false},
+        {"seal with a non-hex character", Record("/db/a", "g" + kSeal.substr(1)) + "\r\n", false},
+        {"empty first field", Record("", kSeal) + "\r\n", false},
+        {"no separator", "just noise\r\n", false},
+        {"only one separator", "/db/a\x7Fnoise\r\n", false},
+        {"fewer than five separators",
+         "/db/a\x7F"
+         "F\x7F"
+         "1\x7F\r\n",
+         false},
+        {"good record followed by noise", Record("/db/a", kSeal) + "\r\n\x01\x02\x03", false},
+        {"an empty line", Record("/db/a", kSeal) + "\r\n\r\n", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::DatabaseIndexAcceptsKey(c.index), c.accepted) << c.what;
+}
+
+TEST(MaskedPasswordTest, EachKeystrokeMovesIntoTheHiddenText) {
+    MaskedPassword entry;
+    // The field shows its masks with the insertion point at the start, so a typed character
+    // arrives in front of them.
+    EXPECT_EQ(entry.fieldChanged("a"), "*");
+    EXPECT_EQ(entry.fieldChanged("b*"), "**");
+    EXPECT_EQ(entry.fieldChanged("c**"), "***");
+    EXPECT_EQ(entry.password(), "abc");
+}
+
+TEST(MaskedPasswordTest, StarOrTypingBehindTheMasksOrDeletingClears) {
+    struct Case {
+        const char* what;
+        const char* change;
+    };
+    const Case cases[] = {
+        {"typed star", "***"},
+        {"typed behind the masks", "**c"},
+        {"Delete at the start", "*"},
+        {"field emptied", ""},
+    };
+    for (const Case& c : cases) {
+        MaskedPassword entry;
+        entry.fieldChanged("a");
+        entry.fieldChanged("b*");
+        EXPECT_EQ(entry.fieldChanged(c.change), "") << c.what;
+        EXPECT_EQ(entry.password(), "") << c.what;
+        EXPECT_EQ(entry.fieldChanged("x"), "*") << c.what << ": a new entry starts";
+        EXPECT_EQ(entry.password(), "x") << c.what;
+    }
+}
+
+TEST(MaskedPasswordTest, TakesAtMost128CharactersAndOnlyTheFirstOfAPaste) {
+    MaskedPassword entry;
+    std::string typed;
+    for (int i = 0; i < 130; ++i) {
+        const char c = static_cast<char>('a' + i % 26);
+        entry.fieldChanged(std::string(1, c) + entry.display());
+        if (i < 128)
+            typed.push_back(c);
+    }
+    EXPECT_EQ(entry.password(), typed);
+    EXPECT_EQ(entry.display(), std::string(128, '*'));
+
+    MaskedPassword pasted;
+    pasted.fieldChanged("\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(pasted.password(), "\xC3\xA9") << "one whole UTF-8 character";
+}
+
+TEST(ForgottenPasswordResetTest, EmptiesTheFilesAndKeepsTheOldOnesAside) {
+    TempDir dir;
+    const app::ResetFolders folders{dir.path() + "/backup/", dir.path() + "/schedule/",
+                                    dir.path() + "/install/"};
+    WriteFile(folders.backupFiles + "Database Index", "old index bytes.");
+    WriteFile(folders.checkingSchedule + "Scheduled Checking Log File", "old log");
+    WriteFile(folders.install + "Permissions", "old permissions");
+    // The session log "~" and the schedule don't exist yet.
+    const std::time_t resetTime = 1765690812; // 2025-12-14T05:40:12Z
+
+    const auto keptAs = app::ResetForgottenPassword(folders, resetTime);
+
+    for (const std::string& emptied : {folders.backupFiles + "Database Index",
+                                       folders.checkingSchedule + "Scheduled Checking Log File",
+                                       folders.checkingSchedule + "Scheduled Checking Log File~",
+                                       folders.checkingSchedule + "Database Checking Schedule"}) {
+        EXPECT_EQ(ReadFile(emptied), "") << emptied;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folders.install + "Permissions"));
+    const std::string suffix = ".reset-20251214T054012Z";
+    EXPECT_EQ(keptAs.size(), 3u);
+    EXPECT_EQ(ReadFile(folders.backupFiles + "Database Index" + suffix), "old index bytes.");
+    EXPECT_EQ(ReadFile(folders.checkingSchedule + "Scheduled Checking Log File" + suffix),
+              "old log");
+    EXPECT_EQ(ReadFile(folders.install + "Permissions" + suffix), "old permissions");
+
+    // A second reset has nothing more to keep, and leaves the same empty files.
+    EXPECT_TRUE(app::ResetForgottenPassword(folders, resetTime).empty());
+    EXPECT_EQ(ReadFile(folders.backupFiles + "Database Index"), "");
+    EXPECT_EQ(ReadFile(folders.backupFiles + "Database Index" + suffix), "old index bytes.");
+}

@@ -1,0 +1,171 @@
+#include "app/FolderIcons.h"
+#include "app/RecentFileList.h"
+#include "app/ShutdownCleanup.h"
+#include "platform/InstanceLock.h"
+#include "support/FixtureTree.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using app::RecentFileList;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+bool Exists(const std::string& path) {
+    return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+} // namespace
+
+TEST(InstanceLockTest, ASecondProcessIsRefusedWhileTheFirstRuns) {
+    TempDir dir;
+    const std::string name = "Darirudizi-test-lock";
+    auto first = platform::InstanceLock::TryAcquire(dir.path(), name);
+    ASSERT_TRUE(first);
+
+    const auto tryInChild = [&] {
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(platform::InstanceLock::TryAcquire(dir.path(), name) ? 0 : 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(tryInChild(), 1) << "refused while held";
+    first.reset();
+    EXPECT_EQ(tryInChild(), 0) << "free once the first copy has gone";
+}
+
+TEST(RecentFileListTest, AddMovesToTheTopAndDropsTheOldest) {
+    RecentFileList list(4);
+    for (const char* path : {"/a", "/b", "/c", "/d", "/e"})
+        list.add(path);
+    EXPECT_EQ(list.entries(), (std::vector<std::string>{"/e", "/d", "/c", "/b"}));
+    list.add("/c");
+    EXPECT_EQ(list.entries(), (std::vector<std::string>{"/c", "/e", "/d", "/b"}));
+}
+
+TEST(RecentFileListTest, RemoveDropsTheFirstExactMatch) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;
+        std::string removed;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"middle", {"/a", "/b", "/c"}, "/b", {"/a", "/c", ""}},
+        {"last place", {"/a", "/b", "/c"}, "/c", {"/a", "/b", ""}},
+        {"only entry", {"/a"}, "/a", {""}},
+        {"case differs", {"/a", "/B"}, "/b", {"/a", "/B"}},
+        {"not listed", {"/a", "/b"}, "/z", {"/a", "/b"}},
+    };
+    for (const Case& c : cases) {
+        RecentFileList list(c.before.size());
+        for (size_t i = 0; i < c.before.size(); ++i)
+            list.setEntry(i, c.before[i]);
+        list.remove(c.removed);
+        EXPECT_EQ(list.entries(), c.after) << c.what;
+    }
+    RecentFileList none;
+    none.add("/a");
+    none.remove("/a");
+    EXPECT_FALSE(none.exists());
+}
+
+TEST(RecentFileListTest, LengthFollowsConfig6WhenConfig7IsOne) {
+    struct Case {
+        const char* config6;
+        const char* config7;
+        size_t length;
+    };
+    const Case cases[] = {{"4", "1", 4}, {"10", "1", 10}, {"11", "1", 0},  {"-1", "1", 0},
+                          {"0", "1", 0}, {"4", "0", 0},   {"abc", "1", 0}, {"7x", "1", 7}};
+    for (const Case& c : cases)
+        EXPECT_EQ(app::RecentListLength(c.config6, true, c.config7, true), c.length)
+            << c.config6 << "/" << c.config7;
+    EXPECT_EQ(app::RecentListLength("4", false, "1", true), 0u) << "unreadable value";
+}
+
+TEST(ShutdownCleanupTest, RemovesReportsAndWorkingCopiesOnceAndRunsTwiceHarmlessly) {
+    TempDir dir;
+    const app::CleanupFolders folders{dir.path() + "/install/", dir.path() + "/schedule/",
+                                      dir.path() + "/backup/"};
+    const std::string database = dir.path() + "/db/Mine";
+    std::vector<std::string> files = app::CurrentReportFiles(folders.install);
+    for (const std::string& plain : app::PlainWorkingCopies(folders, database))
+        files.push_back(plain);
+    for (const std::string& path : files)
+        WriteFile(path, "plain text");
+    const std::string kept[] = {folders.checkingSchedule + "Database Checking Schedule",
+                                folders.backupFiles + "Database Index", database};
+    for (const std::string& path : kept)
+        WriteFile(path, "stored");
+    EXPECT_TRUE(Exists(database + ".094313510m"));
+
+    int saves = 0, drops = 0;
+    app::ShutdownCleanup cleanup(
+        {[&] { ++saves; }, [&] { return folders; }, [&] { return database; }, [&] { ++drops; }});
+    EXPECT_TRUE(cleanup.run());
+    EXPECT_FALSE(cleanup.run());
+    EXPECT_EQ(saves, 1) << "the recent list is stored once";
+    EXPECT_EQ(drops, 1);
+    for (const std::string& path : files)
+        EXPECT_FALSE(Exists(path)) << path;
+    for (const std::string& path : kept)
+        EXPECT_EQ(ReadFile(path), "stored") << path;
+}
+
+TEST(ShutdownCleanupTest, UnknownFoldersAreNotLookedForInTheCurrentFolder) {
+    TempDir dir;
+    const std::string bystander = dir.file("FileChk");
+    WriteFile(bystander, "someone else's file");
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    app::ShutdownCleanup cleanup({{}, [] { return app::CleanupFolders{}; }, {}, {}});
+    cleanup.run();
+    app::WipeStaleWorkingCopies({});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(ReadFile(bystander), "someone else's file");
+}
+
+TEST(ShutdownCleanupTest, StartWipesWorkingCopiesLeftByACrash) {
+    TempDir dir;
+    const app::CleanupFolders folders{dir.path() + "/install/", dir.path() + "/schedule/",
+                                      dir.path() + "/backup/"};
+    const std::string leftovers[] = {
+        folders.backupFiles + "Database Index084261495k",
+        folders.checkingSchedule + "Database Checking Schedule084261495k",
+        folders.checkingSchedule + "Scheduled Checking Log File084261495k",
+        folders.install + "FileChk",
+    };
+    for (const std::string& path : leftovers)
+        WriteFile(path, "plain");
+    WriteFile(folders.install + "FileChk084261495k", "encrypted current report");
+    app::WipeStaleWorkingCopies(folders);
+    for (const std::string& path : leftovers)
+        EXPECT_FALSE(Exists(path)) << path;
+    EXPECT_TRUE(Exists(folders.install + "FileChk084261495k"));
+}
+
+TEST(FolderIconsTest, WrittenToTheFolderAndItsSubfoldersAndRemovedAgain) {
+    TempDir dir;
+    const std::string install = dir.path() + "/";
+    for (const char* sub : {"Backup Files", "Changed Files", "Checking Schedule", "Databases"})
+        std::filesystem::create_directory(install + sub); // "Reports" is missing
+    app::WriteFolderIcons(install, install + "darirudizi.png");
+    EXPECT_EQ(ReadFile(install + ".directory"),
+              "[Desktop Entry]\nIcon=" + install + "darirudizi.png\n");
+    EXPECT_TRUE(Exists(install + "Databases/.directory"));
+    EXPECT_FALSE(Exists(install + "Reports"));
+    EXPECT_EQ(app::FolderIconText("/x\nName=evil"), "[Desktop Entry]\nIcon=/x\\nName=evil\n");
+
+    app::RemoveFolderIcons(install);
+    EXPECT_FALSE(Exists(install + ".directory"));
+    EXPECT_FALSE(Exists(install + "Databases/.directory"));
+}
