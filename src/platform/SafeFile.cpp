@@ -283,4 +283,17 @@ bool RemoveIfExists(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
+void CopyFileAtomically(const std::string& from, const std::string& to) {
+    OpenedFile source = OpenRegularForRead(from);
+    AtomicReplace(to, [&](int fd) {
+        std::vector<char> block(kIoBlockSize);
+        for (;;) {
+            const size_t n = ReadFull(source.fd.get(), block.data(), block.size(), from);
+            WriteAll(fd, block.data(), n, to);
+            if (n < block.size())
+                break;
+        }
+    });
+}
+
 } // namespace platform

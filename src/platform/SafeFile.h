@@ -108,6 +108,9 @@ std::string TemporaryNameBeside(const std::string& path);
 // deletes it. Refuses a symlink or anything that is not a regular file. A missing file is an error.
 void WipeFile(const std::string& path);
 
+// Replaces "to" atomically by a byte copy of the regular file "from" (never read through a symlink).
+void CopyFileAtomically(const std::string& from, const std::string& to);
+
 // Removes a file if it is there; true when something was removed.
 bool RemoveIfExists(const std::string& path);
 

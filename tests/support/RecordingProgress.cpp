@@ -12,16 +12,36 @@ void RecordingProgress::setRange(int64_t lower, int64_t upper) {
 }
 
 void RecordingProgress::setPosition(int64_t position) {
+    pump();
     position_ = position;
     positions_.push_back(position);
 }
 
+void RecordingProgress::setSecondaryPosition(int64_t position) {
+    pump();
+    secondaryPosition_ = position;
+}
+
 void RecordingProgress::pump() {
     ++pumps_;
-    if (cancelAfter_ >= 0 && pumps_ >= cancelAfter_)
-        cancelled_ = true;
+    if (cancelAfter_ >= 0 && pumps_ == cancelAfter_)
+        cancelPressed_ = true;
     if (onPump)
         onPump();
+}
+
+bool RecordingProgress::checkCancel() {
+    pump();
+    const bool pressed = cancelPressed_;
+    cancelPressed_ = false;
+    return pressed;
+}
+
+bool RecordingProgress::checkProceed() {
+    pump();
+    const bool pressed = proceedPressed_;
+    proceedPressed_ = false;
+    return pressed;
 }
 
 bool RecordingProgress::waitForAnswer() {
@@ -32,6 +52,10 @@ bool RecordingProgress::waitForAnswer() {
 std::string RecordingProgress::text(int controlId) const {
     auto it = texts_.find(controlId);
     return it == texts_.end() || it->second.empty() ? std::string() : it->second.back();
+}
+
+std::string RecordingProgress::percentText() const {
+    return std::to_string(ui::ProgressPercent(position_, lower_, upper_)) + "%";
 }
 
 } // namespace testsupport

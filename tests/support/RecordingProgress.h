@@ -9,17 +9,24 @@
 
 namespace testsupport {
 
-// A progress window that remembers what the engine told it. A test can make it request a cancel
-// after a number of pumps, and choose the answer to waitForAnswer().
+// A progress window that remembers what the engine told it. A test can press Cancel or Proceed
+// (once, after a number of pumps, or now) and choose the answer to waitForAnswer().
 class RecordingProgress : public ui::Progress {
 public:
     void setText(int controlId, const std::string& text) override;
+    void setFileIcon(const std::string& path) override { icons_.push_back(path); }
     void setRange(int64_t lower, int64_t upper) override;
-    void setPosition(int64_t position) override;
     void setStep(int64_t step) override { step_ = step; }
+    void setPosition(int64_t position) override;
+    void offsetPosition(int64_t delta) override { setPosition(position_ + delta); }
     void stepIt() override { setPosition(position_ + step_); }
+    void setSecondaryPosition(int64_t position) override;
+    void offsetSecondaryPosition(int64_t delta) override {
+        setSecondaryPosition(secondaryPosition_ + delta);
+    }
     void pump() override;
-    bool cancelRequested() const override { return cancelled_; }
+    bool checkCancel() override;
+    bool checkProceed() override;
     void enableOk(bool enabled) override { okEnabled_ = enabled; }
     void enableProceed(bool enabled) override { proceedEnabled_ = enabled; }
     bool waitForAnswer() override;
@@ -27,17 +34,22 @@ public:
 
     // Test controls.
     void cancelAfterPumps(int pumps) { cancelAfter_ = pumps; }
-    void cancelNow() { cancelled_ = true; }
+    void pressCancel() { cancelPressed_ = true; }
+    void pressProceed() { proceedPressed_ = true; }
     void answerWith(bool proceed) { answer_ = proceed; }
     std::function<void()> onPump;
 
     // What was recorded.
     std::string text(int controlId) const;
     const std::map<int, std::vector<std::string>>& textHistory() const { return texts_; }
+    const std::vector<std::string>& icons() const { return icons_; }
     int64_t lower() const { return lower_; }
     int64_t upper() const { return upper_; }
     int64_t position() const { return position_; }
+    int64_t secondaryPosition() const { return secondaryPosition_; }
     const std::vector<int64_t>& positions() const { return positions_; }
+    // The percentage text the window would show now, e.g. "42%".
+    std::string percentText() const;
     int pumps() const { return pumps_; }
     int waits() const { return waits_; }
     bool closed() const { return closed_; }
@@ -46,12 +58,15 @@ public:
 
 private:
     std::map<int, std::vector<std::string>> texts_;
-    int64_t lower_ = 0, upper_ = 100, position_ = 0, step_ = 1;
+    std::vector<std::string> icons_;
+    int64_t lower_ = ui::kProgressLower, upper_ = ui::kProgressUpper;
+    int64_t position_ = 0, step_ = ui::kProgressStep, secondaryPosition_ = 0;
     std::vector<int64_t> positions_;
     int pumps_ = 0;
     int waits_ = 0;
     int cancelAfter_ = -1;
-    bool cancelled_ = false;
+    bool cancelPressed_ = false;
+    bool proceedPressed_ = false;
     bool okEnabled_ = false;
     bool proceedEnabled_ = false;
     bool answer_ = true;

@@ -1,0 +1,90 @@
+#include "database/BackupCopy.h"
+
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/SafeFile.h"
+
+#include <array>
+
+namespace database {
+
+namespace {
+
+// The companion files of a database are its path with one of these appended; a copy named the
+// same way would overwrite one of them.
+constexpr std::array<std::string_view, 6> kCompanionLetters{"D", "P", "R", "S", "d", "a"};
+
+bool SameFile(const std::string& a, const std::string& b) {
+    const auto first = platform::TryStat(a);
+    const auto second = platform::TryStat(b);
+    return first && second && first->device == second->device && first->inode == second->inode;
+}
+
+} // namespace
+
+bool IsUsableBackupCharacter(std::string_view character) {
+    if (character.empty() || character == "." || character == "..")
+        return false;
+    if (character.find('/') != std::string_view::npos ||
+        character.find('\0') != std::string_view::npos)
+        return false;
+    for (const std::string_view letter : kCompanionLetters) {
+        if (character == letter)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> BackupCopyName(std::string_view path,
+                                          const BackupCopySettings& settings) {
+    if (!IsUsableBackupCharacter(settings.character))
+        return std::nullopt;
+    std::string composed;
+    if (settings.besideDatabase) {
+        composed = std::string(path);
+    } else {
+        composed = settings.folder;
+        if (composed.empty() || composed.back() != '/')
+            composed += '/';
+        composed += platform::BaseName(path);
+    }
+    // Only a "." of the file name counts: a dotted folder must not move the copy elsewhere.
+    const size_t nameStart = composed.rfind('/') + 1; // npos + 1 == 0 for a bare name
+    const size_t dot = composed.rfind('.');
+    if (dot != std::string::npos && dot > nameStart)
+        composed.insert(dot, settings.character);
+    else
+        composed += settings.character;
+    if (composed == path)
+        return std::nullopt;
+    return composed;
+}
+
+bool MakeBackupCopy(const std::string& storedPath, const BackupCopySettings& settings) {
+    if (!settings.keepCopies)
+        return false;
+    const auto name = BackupCopyName(storedPath, settings);
+    if (!name || SameFile(storedPath, *name))
+        return false;
+    try {
+        platform::CopyFileAtomically(storedPath, *name);
+        return true;
+    } catch (const platform::FileError&) {
+        return false;
+    }
+}
+
+bool RemoveBackupCopy(const std::string& storedPath, const BackupCopySettings& settings) {
+    const auto name = BackupCopyName(storedPath, settings);
+    if (!name || SameFile(storedPath, *name))
+        return false;
+    return platform::RemoveIfExists(*name);
+}
+
+void RestoreFromBackupCopy(const std::string& copyPath, const std::string& storedPath) {
+    if (copyPath == storedPath || SameFile(copyPath, storedPath))
+        return;
+    platform::CopyFileAtomically(copyPath, storedPath);
+}
+
+} // namespace database

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The backup database copy: a byte copy of a stored database file, kept beside it or in a folder
+// of its own. Every writer, reader and deleter of these copies finds them by BackupCopyName.
+namespace database {
+
+struct BackupCopySettings {
+    bool keepCopies = false;    // Config2 reads 1
+    std::string character;      // Config1, the text put into the copy's name
+    bool besideDatabase = true; // Config4 is not 0
+    std::string folder;         // Config3, used when the copy is not beside the database
+};
+
+// Whether the Config1 text can name a copy: not empty, no "/" or NUL, not "." or "..", and not a
+// letter the companion files of a database already end with (D, P, R, S, d, a).
+bool IsUsableBackupCharacter(std::string_view character);
+
+// The copy's name for the stored file at path: the composed path (path itself, or the folder and
+// the file name) with the Config1 text put before the last "." of the file name, or after the file
+// name when it has no "." past its first character. Empty when the text is unusable or the name
+// would be the stored file itself.
+std::optional<std::string> BackupCopyName(std::string_view path,
+                                          const BackupCopySettings& settings);
+
+// Makes or renews the copy when copies are kept. A copy that cannot be made is not reported, as
+// the copy is a convenience: true only when a copy was written.
+bool MakeBackupCopy(const std::string& storedPath, const BackupCopySettings& settings);
+
+// Removes the copy of the stored file when one lies at its name; true when one was removed.
+bool RemoveBackupCopy(const std::string& storedPath, const BackupCopySettings& settings);
+
+// Copies the backup copy back over the stored file, atomically. Throws platform::FileError.
+void RestoreFromBackupCopy(const std::string& copyPath, const std::string& storedPath);
+
+} // namespace database

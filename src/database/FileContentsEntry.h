@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/FileFacts.h"
+#include "platform/FileTime.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+// One line of a file-contents database (and of the file-contents part of a complete-system
+// database): path, digest, size, attribute code, modified time and created time, each field
+// followed by 0x7F. Every writer builds the line here and every reader parses it here.
+namespace database {
+
+struct FileContentsEntry {
+    std::string path;   // as the file was found; escaped only inside the stored line
+    std::string digest; // lower-case hexadecimal
+    uint64_t size = 0;
+    uint8_t attributeCode = 8;
+    platform::FileTime modified;
+    platform::FileTime created;
+};
+
+// Appenders end a line with CR LF; readers also take LF alone.
+inline constexpr std::string_view kEntryLineEnd = "\r\n";
+
+// The one-byte code stored for a file's attribute word: 0x64..0x6B for compressed and 0x6C..0x73
+// for encrypted files whose other attributes are only read-only, hidden and archive; the low byte
+// of the word for everything else; 8 in place of a zero byte.
+uint8_t AttributeCode(uint32_t attributeWord);
+
+// The attribute column text of a stored code ("R", "S+H", "C+A+R", ...); empty for other codes.
+std::string_view AttributeText(uint8_t code);
+
+// An entry from a file's digest and the facts of the descriptor that was digested.
+FileContentsEntry MakeFileContentsEntry(std::string path, std::string digest,
+                                        const platform::FileFacts& facts);
+
+// The line without its line end.
+std::string FormatEntryLine(const FileContentsEntry& entry);
+
+// Parses a line (a trailing line end is ignored, and so is anything after the eighth 0x7F).
+// Empty when the line is cut short or a number cannot be read.
+std::optional<FileContentsEntry> ParseEntryLine(std::string_view line);
+
+// The path of a line: its first field, decoded. Cheaper than a full parse for the listed test.
+std::string EntryLinePath(std::string_view line);
+
+// The listed test: the paths of a working copy, read once, compared exactly.
+class ListedPaths {
+public:
+    // Reads every line of a plain working copy. Throws platform::FileError.
+    static ListedPaths Load(const std::string& workingCopyPath);
+
+    bool contains(const std::string& path) const { return paths_.count(path) != 0; }
+    void insert(std::string path) { paths_.insert(std::move(path)); }
+    size_t size() const { return paths_.size(); }
+
+private:
+    std::unordered_set<std::string> paths_;
+};
+
+} // namespace database
