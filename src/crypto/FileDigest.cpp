@@ -1,0 +1,106 @@
+#include "crypto/FileDigest.h"
+
+#include "crypto/CShadigest.h"
+#include "crypto/HexText.h"
+#include "crypto/Md5.h"
+#include "platform/SafeFile.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace crypto {
+
+namespace {
+
+SHA_TYPE ShaTypeOf(DigestAlgorithm algorithm) {
+    switch (algorithm) {
+    case DigestAlgorithm::Sha1:
+        return kSha1;
+    case DigestAlgorithm::Sha256:
+        return kSha256;
+    default:
+        return kSha512;
+    }
+}
+
+// Feeds either MD5 or one of the SHA digests, so files and buffers go through the same code.
+class Digester {
+public:
+    explicit Digester(DigestAlgorithm algorithm) : algorithm_(algorithm) {
+        if (algorithm_ == DigestAlgorithm::Md5)
+            MD5Init(&md5_);
+        else
+            sha_.Init(ShaTypeOf(algorithm_));
+    }
+
+    void update(const void* data, size_t length) {
+        if (algorithm_ == DigestAlgorithm::Md5)
+            MD5Update(&md5_, data, length);
+        else
+            sha_.Update(data, length);
+    }
+
+    void finish(std::array<uint8_t, 64>& raw, std::string& hex) {
+        const size_t length = DigestByteLength(algorithm_);
+        if (algorithm_ == DigestAlgorithm::Md5)
+            std::memcpy(raw.data(), MD5Final(&md5_), length);
+        else {
+            sha_.Final();
+            std::memcpy(raw.data(), sha_.rawDigest(), length);
+        }
+        hex = LowerHex(raw.data(), length);
+    }
+
+private:
+    DigestAlgorithm algorithm_;
+    MD5_CTX md5_;
+    CShadigest sha_;
+};
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+} // namespace
+
+FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm,
+                      const DigestProgress& progress) {
+    platform::OpenedFile file = platform::OpenRegularForRead(path);
+    FileDigest result;
+    result.facts = file.facts;
+
+    constexpr size_t kBlock = platform::kIoBlockSize;
+    std::unique_ptr<uint8_t, FreeDeleter> buffer(
+        static_cast<uint8_t*>(std::aligned_alloc(4096, kBlock)));
+    if (!buffer)
+        throw std::bad_alloc();
+
+    Digester digester(algorithm);
+    for (;;) {
+        const size_t got = platform::ReadFull(file.fd.get(), buffer.get(), kBlock, path);
+        if (got == 0)
+            break;
+        digester.update(buffer.get(), got);
+        result.bytesDigested += got;
+        if (progress && !progress(result.bytesDigested)) {
+            result.cancelled = true;
+            return result;
+        }
+        if (got < kBlock)
+            break;
+    }
+    digester.finish(result.raw, result.hex);
+    return result;
+}
+
+std::string DigestBuffer(DigestAlgorithm algorithm, const void* data, size_t length) {
+    Digester digester(algorithm);
+    digester.update(data, length);
+    std::array<uint8_t, 64> raw{};
+    std::string hex;
+    digester.finish(raw, hex);
+    return hex;
+}
+
+} // namespace crypto

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "crypto/DigestAlgorithm.h"
+#include "platform/FileFacts.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace crypto {
+
+// Called after every block read, with the bytes digested so far; returning false stops the digest
+// there (the result is then marked cancelled and its digest is meaningless).
+using DigestProgress = std::function<bool(uint64_t bytesDigested)>;
+
+// The digest of one file, with the facts of the descriptor that was read, so size and times belong
+// to the same file as the digest. A file whose bytesDigested differs from facts.size changed while
+// it was read.
+struct FileDigest {
+    std::string hex;               // lower-case, DigestHexLength(algorithm) characters
+    std::array<uint8_t, 64> raw{}; // the first DigestByteLength(algorithm) bytes are the digest
+    uint64_t bytesDigested = 0;
+    platform::FileFacts facts;
+    bool cancelled = false;
+};
+
+// Opens a regular file (never through a symlink), reads it in large blocks and digests it with the
+// chosen algorithm. Throws platform::FileError when it cannot be opened or read.
+FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm,
+                      const DigestProgress& progress = {});
+
+// The lower-case hexadecimal digest of bytes in memory.
+std::string DigestBuffer(DigestAlgorithm algorithm, const void* data, size_t length);
+
+} // namespace crypto

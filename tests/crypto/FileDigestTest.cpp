@@ -1,0 +1,145 @@
+#include "crypto/FileDigest.h"
+
+#include "KernelParam.h"
+#include "crypto/Md5.h"
+#include "platform/FileError.h"
+#include "support/TempDir.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace crypto;
+
+class FileDigestTest : public cryptotest::KernelTest {};
+CRYPTO_BOTH_KERNELS(FileDigestTest);
+
+void WriteFile(const std::string& path, const std::string& contents) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(contents.data(), 1, contents.size(), f);
+    std::fclose(f);
+}
+
+std::string Patterned(size_t size) {
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = char((i * 2654435761u) >> 13);
+    return text;
+}
+
+constexpr DigestAlgorithm kAll[] = {DigestAlgorithm::Md5, DigestAlgorithm::Sha1,
+                                    DigestAlgorithm::Sha256, DigestAlgorithm::Sha512};
+
+// Sizes around the read block: a file is read in 1 MiB blocks, so the digest must not depend on
+// where those block edges fall.
+TEST_P(FileDigestTest, FileDigestEqualsBufferDigestForEveryAlgorithm) {
+    testsupport::TempDir dir;
+    for (size_t size : {size_t(0), size_t(1), size_t(1) << 20, (size_t(1) << 20) + 65}) {
+        const std::string contents = Patterned(size);
+        const std::string path = dir.file("f" + std::to_string(size));
+        WriteFile(path, contents);
+        for (DigestAlgorithm algorithm : kAll) {
+            SCOPED_TRACE(testing::Message() << DigestDigit(algorithm) << " size " << size);
+            const FileDigest digest = DigestFile(path, algorithm);
+            EXPECT_EQ(digest.hex, DigestBuffer(algorithm, contents.data(), contents.size()));
+            EXPECT_EQ(digest.hex.size(), DigestHexLength(algorithm));
+            EXPECT_EQ(digest.bytesDigested, size);
+            EXPECT_EQ(digest.facts.size, size);
+            EXPECT_TRUE(digest.facts.isRegular());
+            EXPECT_FALSE(digest.cancelled);
+        }
+    }
+    EXPECT_EQ(MD5Hex(MD5OfFile(dir.file("f0"))), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(FileDigestProgressTest, ReportsEveryBlockAndStopsWhenAsked) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("big");
+    WriteFile(path, Patterned((3u << 20) + 5));
+
+    std::vector<uint64_t> seen;
+    const FileDigest whole = DigestFile(path, DigestAlgorithm::Sha256, [&](uint64_t done) {
+        seen.push_back(done);
+        return true;
+    });
+    EXPECT_EQ(seen, (std::vector<uint64_t>{1u << 20, 2u << 20, 3u << 20, (3u << 20) + 5}));
+    EXPECT_FALSE(whole.cancelled);
+
+    int calls = 0;
+    const FileDigest stopped =
+        DigestFile(path, DigestAlgorithm::Sha256, [&](uint64_t) { return ++calls < 2; });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(stopped.bytesDigested, 2u << 20);
+}
+
+TEST(FileDigestErrorsTest, MissingFilesAndNonRegularFilesAreFileErrors) {
+    testsupport::TempDir dir;
+    try {
+        DigestFile(dir.file("absent"), DigestAlgorithm::Md5);
+        FAIL();
+    } catch (const platform::FileError& e) {
+        EXPECT_EQ(e.cause(), platform::kCauseFileNotFound);
+        EXPECT_EQ(e.path(), dir.file("absent"));
+    }
+    WriteFile(dir.file("target"), "data");
+    ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
+    for (const std::string& path : {dir.file("link"), dir.path()}) {
+        try {
+            DigestFile(path, DigestAlgorithm::Md5);
+            FAIL() << path;
+        } catch (const platform::FileError& e) {
+            EXPECT_EQ(e.cause(), platform::kCauseInvalidFile);
+        }
+    }
+}
+
+std::string ToolDigest(const std::string& tool, const std::string& path) {
+    const std::string command = tool + " '" + path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    char line[256] = {};
+    const char* got = std::fgets(line, sizeof line, pipe);
+    ::pclose(pipe);
+    std::string text = got ? line : "";
+    return text.substr(0, text.find(' '));
+}
+
+// A file past 4 GiB: sizes and counts must not wrap at 32 bits anywhere on the way.
+TEST(FileDigestLargeTest, SparseFileOver4GiBAgreesWithSystemTools) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("sparse");
+    const uint64_t size = (uint64_t(4) << 30) + 4097;
+    {
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        const bool sized = ::ftruncate(fd, off_t(size)) == 0;
+        const auto put = [fd](uint64_t at, const char* text) {
+            return ::pwrite(fd, text, std::char_traits<char>::length(text), off_t(at)) > 0;
+        };
+        const bool written =
+            sized && put(0, "start") && put(uint64_t(1) << 32, "4 GiB") && put(size - 3, "end");
+        ::close(fd);
+        if (!written)
+            GTEST_SKIP() << "the file system cannot hold a sparse file of this size";
+    }
+    const std::string md5 = ToolDigest("md5sum", path);
+    const std::string sha256 = ToolDigest("sha256sum", path);
+    if (md5.size() != 32 || sha256.size() != 64)
+        GTEST_SKIP() << "md5sum or sha256sum unavailable";
+
+    const FileDigest ourMd5 = DigestFile(path, DigestAlgorithm::Md5);
+    EXPECT_EQ(ourMd5.hex, md5);
+    EXPECT_EQ(ourMd5.bytesDigested, size);
+    EXPECT_EQ(ourMd5.facts.size, size);
+    EXPECT_EQ(DigestFile(path, DigestAlgorithm::Sha256).hex, sha256);
+}
+
+} // namespace

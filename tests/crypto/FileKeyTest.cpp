@@ -1,0 +1,127 @@
+#include "crypto/FileKey.h"
+
+#include "KernelParam.h"
+#include "crypto/Kernels.h"
+#include "crypto/Md5.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace crypto;
+
+// The key as its derivation is described, computed from the raw compression function: D1 is the
+// ordinary MD5 of the fed bytes; D2 compresses, from D1 as chaining value, a block holding zeros
+// at 0..(L mod 64)-1, then D1, then the standard padding for a total length of L + 16 bytes.
+FileKey IndependentKey(const std::string& fedBytes) {
+    const size_t length = fedBytes.size();
+    const Md5Digest d1 = MD5OfBytes(fedBytes.data(), length);
+    std::vector<uint8_t> tail(length % 64, 0);
+    tail.insert(tail.end(), d1.begin(), d1.end());
+    tail.push_back(0x80);
+    while (tail.size() % 64 != 56)
+        tail.push_back(0);
+    const uint64_t bits = uint64_t(length + 16) * 8;
+    for (int i = 0; i < 8; ++i)
+        tail.push_back(uint8_t(bits >> (8 * i)));
+    uint32_t state[4];
+    std::memcpy(state, d1.data(), 16);
+    Md5Blocks(state, tail.data(), tail.size() / 64);
+
+    FileKey key;
+    std::memcpy(key.data(), d1.data(), 16);
+    std::memcpy(key.data() + 16, state, 16);
+    return key;
+}
+
+std::string Password(size_t length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i)
+        text += char('0' + (i * 13 + 5) % 75);
+    return text;
+}
+
+TEST(FileKeyTest, KeyMatchesTheDescribedComputation) {
+    // 0: the empty password; 39/40: one or two compressions for D2; 48: D1 ends at the block's
+    // end; 49: D1 runs into the next block; 64..127: still the ordinary MD5 of the password.
+    for (size_t length : {0u, 1u, 16u, 39u, 40u, 47u, 48u, 49u, 63u, 64u, 100u, 127u}) {
+        SCOPED_TRACE(length);
+        const std::string password = Password(length);
+        EXPECT_EQ(DeriveFileKey(password), IndependentKey(password));
+    }
+}
+
+TEST(FileKeyTest, LongPasswordsRepeatTheirFirst64Characters) {
+    const std::string p128 = Password(128);
+    const std::string first64 = p128.substr(0, 64);
+    EXPECT_EQ(DeriveFileKey(p128), DeriveFileKey(first64 + first64));
+    EXPECT_EQ(DeriveFileKey(p128), IndependentKey(first64 + first64));
+
+    const std::string p150 = Password(150);
+    EXPECT_EQ(DeriveFileKey(p150), IndependentKey(first64 + first64 + p150.substr(128)));
+}
+
+TEST(FileKeyTest, FixedTextsHaveTheirLengths) {
+    EXPECT_EQ(kIndexIvText.size(), 14u);
+    EXPECT_EQ(kScheduleIvText.size(), 18u);
+    EXPECT_EQ(kLogIvText.size(), 8u);
+    EXPECT_EQ(kRecentListIvText.size(), 13u);
+}
+
+Iv RawFormOf(const std::string& fedBytes) {
+    const Md5Digest d = MD5OfBytes(fedBytes.data(), fedBytes.size());
+    Iv iv;
+    std::memcpy(iv.data(), d.data(), 8);
+    std::memcpy(iv.data() + 8, d.data(), 8);
+    return iv;
+}
+
+Iv HexFormOf(const std::string& fedBytes) {
+    const std::string hex = MD5Hex(MD5OfBytes(fedBytes.data(), fedBytes.size()));
+    Iv iv;
+    std::memcpy(iv.data(), hex.data(), 8);
+    std::memcpy(iv.data() + 8, hex.data(), 8);
+    return iv;
+}
+
+TEST(FileKeyTest, VectorsInRawAndHexForm) {
+    EXPECT_EQ(IndexIv(), RawFormOf(std::string(kIndexIvText)));
+    EXPECT_EQ(ScheduleIv(), RawFormOf(std::string(kScheduleIvText)));
+    EXPECT_EQ(LogIv(), RawFormOf(std::string(kLogIvText)));
+    EXPECT_EQ(RecentListValue(), HexFormOf(std::string(kRecentListIvText)));
+
+    const std::string database = "/srv/data/Databases/Daily check.fcd";
+    const Iv hexIv = DatabaseIv(database);
+    EXPECT_EQ(hexIv, HexFormOf(database));
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_NE(std::string("0123456789abcdef").find(char(hexIv[i])), std::string::npos);
+    EXPECT_EQ(0, std::memcmp(hexIv.data(), hexIv.data() + 8, 8));
+
+    const std::string backupIndex = "/srv/darirudizi/Backup Files/Backup Index 42";
+    EXPECT_EQ(BackupIv(backupIndex), RawFormOf(backupIndex));
+    // The path is taken exactly: one character's difference gives another vector.
+    EXPECT_NE(DatabaseIv(database), DatabaseIv("/srv/data/Databases/daily check.fcd"));
+}
+
+TEST(FileKeyTest, LongPathsFollowTheTextRule) {
+    std::string path130 = "/";
+    while (path130.size() < 130)
+        path130 += char('a' + path130.size() % 26);
+    const std::string first64 = path130.substr(0, 64);
+    EXPECT_EQ(DatabaseIv(path130), HexFormOf(first64 + first64 + path130.substr(128)));
+
+    // Two 128-character "Backup Index" paths that differ only in their last 64 characters (the
+    // backup number among them) share a vector.
+    const std::string folder = "/" + std::string(62, 'f') + "/";
+    std::string a = folder + "Backup Index 1", b = folder + "Backup Index 7";
+    a += std::string(128 - a.size(), 'x');
+    b += std::string(128 - b.size(), 'y');
+    ASSERT_EQ(a.size(), 128u);
+    EXPECT_EQ(BackupIv(a), BackupIv(b));
+    EXPECT_NE(BackupIv(a.substr(0, 127)), BackupIv(b.substr(0, 127)));
+}
+
+} // namespace
