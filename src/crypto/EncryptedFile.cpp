@@ -1,0 +1,502 @@
+#include "crypto/EncryptedFile.h"
+
+#include "crypto/StorePaths.h"
+#include "platform/FileError.h"
+#include "platform/SafeFile.h"
+#include "ui/Prompter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string.h>
+#include <sys/stat.h>
+
+namespace crypto {
+
+namespace {
+
+constexpr size_t kChunk = platform::kIoBlockSize;
+constexpr size_t kChunkBlocks = kChunk / 16;
+
+void Scrub(void* data, size_t size) {
+    ::explicit_bzero(data, size);
+}
+
+// A buffer that clears its plaintext or key material when it goes.
+struct ScrubbedBuffer {
+    explicit ScrubbedBuffer(size_t size) : bytes(size) {}
+    ~ScrubbedBuffer() { Scrub(bytes.data(), bytes.size()); }
+    uint8_t* data() { return bytes.data(); }
+    std::vector<uint8_t> bytes;
+};
+
+ByteSource ReaderOf(int fd, const std::string& path) {
+    return [fd, &path](uint8_t* data, size_t size) {
+        if (platform::ReadFull(fd, data, size, path) != size)
+            platform::ThrowFileCause(platform::kCauseEndOfFile, path); // shrank while read
+    };
+}
+
+// Opens an input read-only. Empty when it is missing and the call handles that without throwing;
+// any other failure (and a missing input under Throw) is an error.
+std::optional<platform::OpenedFile> OpenInput(const std::string& path, const StoreCall& call) {
+    try {
+        return platform::OpenRegularForRead(path);
+    } catch (const platform::FileError& error) {
+        const bool missing = error.cause() == platform::kCauseFileNotFound;
+        if (!missing || call.missing == MissingInput::Throw ||
+            call.missing == MissingInput::WipeFlagThrow)
+            throw;
+        if (call.missing == MissingInput::Message && call.prompter)
+            call.prompter->error(MissingFileMessage(call.referenceCode));
+        return std::nullopt;
+    }
+}
+
+void RequireWholeBlocks(uint64_t size, const std::string& path) {
+    if (size % 16 != 0)
+        platform::ThrowFileCause(platform::kCauseEndOfFile, path);
+}
+
+// Writes a plain output as a new private file; a failure part-way wipes what was written.
+void WritePlainOutput(const std::string& plainPath, const std::function<void(ByteSink)>& produce) {
+    platform::UniqueFd out = platform::CreateExclusive(plainPath, true);
+    try {
+        platform::BlockWriter writer(out.get(), plainPath);
+        produce([&](const uint8_t* data, size_t size) { writer.write(data, size); });
+        writer.flush();
+    } catch (...) {
+        out.reset();
+        try {
+            platform::WipeFile(plainPath);
+        } catch (...) {
+            platform::RemoveIfExists(plainPath);
+        }
+        throw;
+    }
+}
+
+void CreateEmptyPlainOutput(const std::string& plainPath) {
+    platform::CreateExclusive(plainPath, true);
+}
+
+// The plain output of a decryption whose input was missing, as the call prescribes.
+void HandleMissingDecryptInput(const std::string& plainPath, const StoreCall& call) {
+    if (call.missing == MissingInput::Message || call.missing == MissingInput::Silent)
+        CreateEmptyPlainOutput(plainPath);
+}
+
+bool DecryptFileCore(const std::string& encryptedPath, const std::string& plainPath,
+                     const FileKey& key, const Iv& iv, const StoreCall& call, EndRule rule,
+                     uint64_t byteCount) {
+    std::optional<platform::OpenedFile> input;
+    try {
+        input = OpenInput(encryptedPath, call);
+        if (input)
+            RequireWholeBlocks(input->facts.size, encryptedPath);
+    } catch (...) {
+        if (call.missing == MissingInput::WipeFlagThrow) {
+            if (call.unreadableFlag)
+                *call.unreadableFlag = 1;
+            try {
+                platform::WipeFile(plainPath); // a stale working copy of ours
+            } catch (const platform::FileError&) {
+            }
+        }
+        throw;
+    }
+    if (!input) {
+        HandleMissingDecryptInput(plainPath, call);
+        return false;
+    }
+    const uint64_t blocks = input->facts.size / 16;
+    WritePlainOutput(plainPath, [&](const ByteSink& sink) {
+        DecryptBlocks(key, iv, blocks, rule, byteCount, ReaderOf(input->fd.get(), encryptedPath),
+                      sink);
+    });
+    return true;
+}
+
+void EncryptStream(int inFd, const std::string& inPath, int outFd, const std::string& outPath,
+                   const FileKey& key, const Iv& iv) {
+    platform::BlockWriter writer(outFd, outPath);
+    CbcEncryptor encryptor(key, iv,
+                           [&](const uint8_t* data, size_t size) { writer.write(data, size); });
+    ScrubbedBuffer buffer(kChunk);
+    for (;;) {
+        const size_t got = platform::ReadFull(inFd, buffer.data(), kChunk, inPath);
+        encryptor.push(buffer.data(), got);
+        if (got < kChunk)
+            break;
+    }
+    encryptor.finish();
+    writer.flush();
+}
+
+} // namespace
+
+// ---- Block chaining
+// ---------------------------------------------------------------------------------
+
+CbcEncryptor::CbcEncryptor(const FileKey& key, const Iv& iv, ByteSink sink)
+    : sink_(std::move(sink)), out_(kChunk) {
+    aes_.Init(CAescipher::kModeEcb, CAescipher::kEncrypt, key.data(), CAescipher::kKey256);
+    std::memcpy(chain_, iv.data(), 16);
+}
+
+CbcEncryptor::~CbcEncryptor() {
+    Scrub(chain_, sizeof chain_);
+    Scrub(previousInput_, sizeof previousInput_);
+    Scrub(carry_, sizeof carry_);
+}
+
+void CbcEncryptor::encryptWhole(const uint8_t* data, size_t blocks) {
+    uint8_t chainBefore[16];
+    std::memcpy(chainBefore, chain_, 16);
+    aes_.EncryptCbc(data, out_.data(), blocks, chain_);
+    // The cipher input of the last block, which a partly filled final block repeats.
+    const uint8_t* cipherBeforeLast = blocks >= 2 ? out_.data() + (blocks - 2) * 16 : chainBefore;
+    const uint8_t* lastPlain = data + (blocks - 1) * 16;
+    for (int j = 0; j < 16; ++j)
+        previousInput_[j] = lastPlain[j] ^ cipherBeforeLast[j];
+    sink_(out_.data(), blocks * 16);
+    bytesOut_ += blocks * 16;
+}
+
+void CbcEncryptor::push(const uint8_t* data, size_t size) {
+    bytesIn_ += size;
+    if (carrySize_ > 0) {
+        const size_t take = std::min(16 - carrySize_, size);
+        std::memcpy(carry_ + carrySize_, data, take);
+        carrySize_ += take;
+        data += take;
+        size -= take;
+        if (carrySize_ < 16)
+            return;
+        encryptWhole(carry_, 1);
+        carrySize_ = 0;
+    }
+    size_t blocks = size / 16;
+    while (blocks > 0) {
+        const size_t now = std::min(blocks, kChunkBlocks);
+        encryptWhole(data, now);
+        data += now * 16;
+        blocks -= now;
+    }
+    carrySize_ = size % 16;
+    std::memcpy(carry_, data, carrySize_);
+}
+
+void CbcEncryptor::finish() {
+    if (carrySize_ == 0)
+        return;
+    uint8_t input[16];
+    std::memcpy(input, previousInput_, 16);
+    for (size_t j = 0; j < carrySize_; ++j)
+        input[j] = carry_[j] ^ chain_[j];
+    uint8_t output[16];
+    aes_.EncryptBlock(input, output);
+    Scrub(input, sizeof input);
+    carrySize_ = 0;
+    sink_(output, 16);
+    bytesOut_ += 16;
+}
+
+size_t FinalBlockDataLength(const uint8_t raw[16], const uint8_t previousRaw[16],
+                            const uint8_t plain[16], bool textRules) {
+    size_t length = 16;
+    while (length > 1 && raw[length - 1] == previousRaw[length - 1])
+        --length;
+    // A last data byte may repeat the tail by chance (one time in 256), which cuts the data short.
+    // Stored texts end with a line end, so one found right behind the cut belongs to the data.
+    if (textRules && plain[length - 1] != '\n') {
+        if (length < 16 && plain[length] == '\n')
+            length += 1;
+        else if (length + 1 < 16 && plain[length] == '\r' && plain[length + 1] == '\n')
+            length += 2;
+    }
+    return length;
+}
+
+uint64_t DecryptBlocks(const FileKey& key, const Iv& iv, uint64_t blocks, EndRule rule,
+                       uint64_t byteCount, const ByteSource& source, const ByteSink& sink) {
+    if (blocks == 0)
+        return 0;
+    CAescipher aes;
+    aes.Init(CAescipher::kModeEcb, CAescipher::kDecrypt, key.data(), CAescipher::kKey256);
+    uint8_t chain[16];
+    std::memcpy(chain, iv.data(), 16);
+    uint8_t previousRaw[16] = {};
+    uint64_t written = 0;
+    const auto emit = [&](const uint8_t* data, size_t size) {
+        if (rule == EndRule::ByteCount) {
+            if (written >= byteCount)
+                return;
+            size = static_cast<size_t>(std::min<uint64_t>(size, byteCount - written));
+        }
+        if (size > 0)
+            sink(data, size);
+        written += size;
+    };
+
+    {
+        ScrubbedBuffer in(std::min<uint64_t>(blocks - 1, kChunkBlocks) * 16);
+        ScrubbedBuffer out(in.bytes.size());
+        for (uint64_t body = blocks - 1; body > 0;) {
+            const size_t now = static_cast<size_t>(std::min<uint64_t>(body, kChunkBlocks));
+            source(in.data(), now * 16);
+            uint8_t chainBefore[16];
+            std::memcpy(chainBefore, chain, 16);
+            aes.DecryptCbc(in.data(), out.data(), now, chain);
+            const uint8_t* cipherBeforeLast = now >= 2 ? in.data() + (now - 2) * 16 : chainBefore;
+            const uint8_t* lastPlain = out.data() + (now - 1) * 16;
+            for (int j = 0; j < 16; ++j)
+                previousRaw[j] = lastPlain[j] ^ cipherBeforeLast[j];
+            emit(out.data(), now * 16);
+            body -= now;
+        }
+    }
+
+    uint8_t last[16], raw[16], plain[16];
+    source(last, 16);
+    aes.DecryptBlock(last, raw);
+    for (int j = 0; j < 16; ++j)
+        plain[j] = raw[j] ^ chain[j];
+    switch (rule) {
+    case EndRule::ByteCount:
+    case EndRule::WholeBlocks:
+        emit(plain, 16);
+        break;
+    case EndRule::LineEnd:
+        emit(plain, FinalBlockDataLength(raw, previousRaw, plain, true));
+        break;
+    case EndRule::Trimmed: {
+        size_t length = FinalBlockDataLength(raw, previousRaw, plain, true);
+        if (plain[length - 1] == '\n')
+            --length;
+        emit(plain, length);
+        break;
+    }
+    }
+    Scrub(raw, sizeof raw);
+    Scrub(plain, sizeof plain);
+    Scrub(previousRaw, sizeof previousRaw);
+    return written;
+}
+
+// ---- Files
+// --------------------------------------------------------------------------------------------
+
+std::string MissingFileMessage(std::string_view referenceCode) {
+    return "A required file does not exist!\n\nDarirudizi support reference code: " +
+           std::string(referenceCode);
+}
+
+bool EncryptFile(const std::string& encryptedPath, const std::string& plainPath, const FileKey& key,
+                 const Iv& iv, const StoreCall& call) {
+    std::optional<platform::OpenedFile> input = OpenInput(plainPath, call);
+    if (!input)
+        return false;
+    platform::AtomicReplace(encryptedPath, [&](int fd) {
+        EncryptStream(input->fd.get(), plainPath, fd, encryptedPath, key, iv);
+    });
+    return true;
+}
+
+bool DecryptFile(const std::string& encryptedPath, const std::string& plainPath, const FileKey& key,
+                 const Iv& iv, const StoreCall& call, EndRule rule) {
+    return DecryptFileCore(encryptedPath, plainPath, key, iv, call, rule, 0);
+}
+
+bool DecryptFileTrimmed(const std::string& encryptedPath, const std::string& plainPath,
+                        const FileKey& key, const Iv& iv, const StoreCall& call) {
+    return DecryptFileCore(encryptedPath, plainPath, key, iv, call, EndRule::Trimmed, 0);
+}
+
+bool DecryptBackupSegment(const std::string& encryptedPath, const std::string& plainPath,
+                          const FileKey& key, const Iv& iv, uint64_t byteCount,
+                          const StoreCall& call) {
+    return DecryptFileCore(encryptedPath, plainPath, key, iv, call, EndRule::ByteCount, byteCount);
+}
+
+bool EncryptDatabase(const std::string& databasePath, const FileKey& key, const StoreCall& call) {
+    return EncryptFile(databasePath, DatabaseWorkingCopyName(databasePath), key,
+                       DatabaseIv(databasePath), call);
+}
+
+bool DecryptDatabase(const std::string& databasePath, const FileKey& key, const StoreCall& call,
+                     const std::string& storedPath) {
+    const std::string& stored = storedPath.empty() ? databasePath : storedPath;
+    return DecryptFileCore(stored, DatabaseWorkingCopyName(stored), key, DatabaseIv(databasePath),
+                           call, EndRule::LineEnd, 0);
+}
+
+void WipeFile(const std::string& path) {
+    platform::WipeFile(path);
+}
+
+DecryptedText DecryptToMemory(const std::string& encryptedPath, const FileKey& key, const Iv& iv,
+                              const StoreCall& call, EndRule rule) {
+    DecryptedText result;
+    std::optional<platform::OpenedFile> input = OpenInput(encryptedPath, call);
+    if (!input) {
+        result.missing = true;
+        return result;
+    }
+    RequireWholeBlocks(input->facts.size, encryptedPath);
+    result.text.reserve(static_cast<size_t>(input->facts.size));
+    DecryptBlocks(key, iv, input->facts.size / 16, rule, 0,
+                  ReaderOf(input->fd.get(), encryptedPath), [&](const uint8_t* data, size_t size) {
+                      result.text.append(reinterpret_cast<const char*>(data), size);
+                  });
+    return result;
+}
+
+std::string DecryptBytes(std::string_view cipher, const FileKey& key, const Iv& iv, EndRule rule,
+                         uint64_t byteCount) {
+    if (cipher.size() % 16 != 0)
+        throw std::invalid_argument("cipher text is not whole blocks");
+    std::string plain;
+    plain.reserve(cipher.size());
+    size_t offset = 0;
+    DecryptBlocks(
+        key, iv, cipher.size() / 16, rule, byteCount,
+        [&](uint8_t* data, size_t size) {
+            std::memcpy(data, cipher.data() + offset, size);
+            offset += size;
+        },
+        [&](const uint8_t* data, size_t size) {
+            plain.append(reinterpret_cast<const char*>(data), size);
+        });
+    return plain;
+}
+
+std::string EncryptBytes(std::string_view plain, const FileKey& key, const Iv& iv) {
+    std::string cipher;
+    cipher.reserve(plain.size() + 16);
+    CbcEncryptor encryptor(key, iv, [&](const uint8_t* data, size_t size) {
+        cipher.append(reinterpret_cast<const char*>(data), size);
+    });
+    encryptor.push(plain);
+    encryptor.finish();
+    return cipher;
+}
+
+void EncryptFromMemory(const std::string& encryptedPath, std::string_view plain, const FileKey& key,
+                       const Iv& iv) {
+    platform::AtomicReplace(encryptedPath, [&](int fd) {
+        platform::BlockWriter writer(fd, encryptedPath);
+        CbcEncryptor encryptor(key, iv,
+                               [&](const uint8_t* data, size_t size) { writer.write(data, size); });
+        encryptor.push(plain);
+        encryptor.finish();
+        writer.flush();
+    });
+}
+
+bool RekeyFileTo(const std::string& path, const std::string& newPath, const FileKey& oldKey,
+                 const FileKey& newKey, const Iv& iv) {
+    std::optional<platform::OpenedFile> input =
+        OpenInput(path, StoreCall{MissingInput::Silent, {}, nullptr, nullptr});
+    if (!input)
+        return false;
+    RequireWholeBlocks(input->facts.size, path);
+    platform::UniqueFd out = platform::CreateExclusive(newPath, true);
+    try {
+        if (::fchmod(out.get(), input->facts.mode & 07777) != 0)
+            platform::ThrowFileError(errno, newPath);
+        platform::BlockWriter writer(out.get(), newPath);
+        CbcEncryptor encryptor(newKey, iv,
+                               [&](const uint8_t* data, size_t size) { writer.write(data, size); });
+        DecryptBlocks(oldKey, iv, input->facts.size / 16, EndRule::LineEnd, 0,
+                      ReaderOf(input->fd.get(), path),
+                      [&](const uint8_t* data, size_t size) { encryptor.push(data, size); });
+        encryptor.finish();
+        writer.flush();
+        platform::SyncFile(out.get(), newPath);
+    } catch (...) {
+        out.reset();
+        platform::RemoveIfExists(newPath);
+        throw;
+    }
+    return true;
+}
+
+// ---- Entry points
+// ---------------------------------------------------------------------------------
+
+namespace {
+
+using Op = StoreOperation;
+using Key = KeySource;
+using Share = InputSharing;
+using Missing = MissingInput;
+
+constexpr std::array kEntryPoints{
+    StoreEntryPoint{"VIVerozave::EncryptFile", Op::EncryptFile, Key::FileKey, Share::Exclusive,
+                    Missing::Throw, ""},
+    StoreEntryPoint{"CListview::EncryptFile", Op::EncryptFile, Key::FileKey, Share::Shared,
+                    Missing::ReturnAtOnce, ""},
+    StoreEntryPoint{"CMainFrame::EncryptFile", Op::EncryptFile, Key::FileKey, Share::Exclusive,
+                    Missing::Throw, ""},
+    StoreEntryPoint{"CListview::EncryptFileWithKey", Op::EncryptFile, Key::Given, Share::Exclusive,
+                    Missing::Throw, ""},
+    StoreEntryPoint{"VIVerozave::EncryptDatabase", Op::EncryptDatabase, Key::FileKey,
+                    Share::Exclusive, Missing::Throw, ""},
+    StoreEntryPoint{"CListview::EncryptDatabase", Op::EncryptDatabase, Key::FileKey,
+                    Share::Exclusive, Missing::Throw, ""},
+    StoreEntryPoint{"VIVerozave::DecryptFile", Op::DecryptFile, Key::FileKey, Share::Shared,
+                    Missing::Message, "CCDN"},
+    StoreEntryPoint{"VIVerozave::DecryptFileWithKey", Op::DecryptFile, Key::Given, Share::Shared,
+                    Missing::Message, "CCDNK"},
+    StoreEntryPoint{"CListview::DecryptFile", Op::DecryptFile, Key::FileKey, Share::Shared,
+                    Missing::Message, "LVDN"},
+    StoreEntryPoint{"CListview::DecryptFileWithKey", Op::DecryptFile, Key::Given, Share::Shared,
+                    Missing::Silent, ""},
+    StoreEntryPoint{"CMainFrame::DecryptFile(delete)", Op::DecryptFile, Key::FileKey,
+                    Share::Exclusive, Missing::Message, "MFRDN"},
+    StoreEntryPoint{"CMainFrame::DecryptFile(schedule)", Op::DecryptFile, Key::FileKey,
+                    Share::Shared, Missing::Message, "MFRDNSC"},
+    StoreEntryPoint{"CCheckerApp::DecryptFile", Op::DecryptFile, Key::Application, Share::Shared,
+                    Missing::Throw, ""},
+    StoreEntryPoint{"CMainFrame::DecryptFileTrimmed", Op::DecryptFileTrimmed, Key::FileKey,
+                    Share::Exclusive, Missing::Message, "MFRDN"},
+    StoreEntryPoint{"CMainFrame::DecryptFileTrimmedWithKey", Op::DecryptFileTrimmed, Key::Given,
+                    Share::Exclusive, Missing::Message, "MFRDN"},
+    StoreEntryPoint{"CMainFrame::DecryptBackupSegment", Op::DecryptBackupSegment, Key::FileKey,
+                    Share::Exclusive, Missing::Message, "MFRDNRST"},
+    StoreEntryPoint{"VIVerozave::DecryptDatabase", Op::DecryptDatabase, Key::FileKey,
+                    Share::Exclusive, Missing::Message, "CCD"},
+    StoreEntryPoint{"CListview::DecryptDatabase", Op::DecryptDatabase, Key::FileKey, Share::Shared,
+                    Missing::WipeFlagThrow, ""},
+    StoreEntryPoint{"VIVerozave::WipeFile", Op::WipeFile, Key::NoKey, Share::Exclusive,
+                    Missing::Throw, ""},
+    StoreEntryPoint{"CListview::WipeFile", Op::WipeFile, Key::NoKey, Share::Exclusive,
+                    Missing::Throw, ""},
+    StoreEntryPoint{"CMainFrame::WipeFile", Op::WipeFile, Key::NoKey, Share::Exclusive,
+                    Missing::Throw, ""},
+    StoreEntryPoint{"CCheckerApp::WipeFile", Op::WipeFile, Key::NoKey, Share::Exclusive,
+                    Missing::Throw, ""},
+};
+
+} // namespace
+
+std::span<const StoreEntryPoint> StoreEntryPoints() {
+    return kEntryPoints;
+}
+
+const StoreEntryPoint& StoreEntryPointNamed(std::string_view name) {
+    for (const StoreEntryPoint& entry : kEntryPoints)
+        if (entry.name == name)
+            return entry;
+    throw std::out_of_range("no stored-file entry point " + std::string(name));
+}
+
+StoreCall CallFor(std::string_view entryPointName, ui::Prompter* prompter, int* unreadableFlag) {
+    const StoreEntryPoint& entry = StoreEntryPointNamed(entryPointName);
+    return StoreCall{entry.inputMissing, entry.referenceCode, prompter, unreadableFlag};
+}
+
+} // namespace crypto

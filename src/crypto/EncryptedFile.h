@@ -1,0 +1,186 @@
+#pragma once
+
+#include "crypto/CAescipher.h"
+#include "crypto/FileKey.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+class Prompter;
+}
+
+// The encrypted form of every stored file: AES-256 blocks chained in CBC order, no header and no
+// length. A plaintext of n bytes gives 16 * ceil(n / 16) bytes; a partly filled final block carries
+// its r data bytes in positions 0..r-1 of its cipher input, and positions r..15 repeat the previous
+// block's cipher input (zeros when there is none). Readers find the data's end from that tail.
+namespace crypto {
+
+// Receives plaintext or ciphertext in pieces.
+using ByteSink = std::function<void(const uint8_t* data, size_t size)>;
+// Fills exactly `size` bytes or throws.
+using ByteSource = std::function<void(uint8_t* data, size_t size)>;
+
+// How a decryption decides where the plaintext ends.
+enum class EndRule {
+    LineEnd,    // the data, whole: the final block is cut where its tail begins
+    Trimmed,    // the data without its last LF (a CR in front of it stays)
+    ByteCount,  // the first byteCount bytes of the plaintext, tail or not
+    WholeBlocks // every block whole; only for re-keying copies block by block
+};
+
+// Encrypts a stream by the store's block rules; the output goes to the sink 16 bytes per block.
+class CbcEncryptor {
+public:
+    CbcEncryptor(const FileKey& key, const Iv& iv, ByteSink sink);
+    CbcEncryptor(const CbcEncryptor&) = delete;
+    CbcEncryptor& operator=(const CbcEncryptor&) = delete;
+    ~CbcEncryptor();
+
+    void push(const uint8_t* data, size_t size);
+    void push(std::string_view data) {
+        push(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    }
+    // Encrypts a partly filled final block; call once, after the last push.
+    void finish();
+    uint64_t bytesIn() const { return bytesIn_; }
+    uint64_t bytesOut() const { return bytesOut_; }
+
+private:
+    void encryptWhole(const uint8_t* data, size_t blocks);
+
+    CAescipher aes_;
+    ByteSink sink_;
+    uint8_t chain_[16];
+    uint8_t previousInput_[16] = {};
+    uint8_t carry_[16] = {};
+    size_t carrySize_ = 0;
+    std::vector<uint8_t> out_;
+    uint64_t bytesIn_ = 0;
+    uint64_t bytesOut_ = 0;
+};
+
+// Decrypts `blocks` cipher blocks pulled from the source and hands the plaintext to the sink under
+// the end rule. Returns the plaintext bytes written.
+uint64_t DecryptBlocks(const FileKey& key, const Iv& iv, uint64_t blocks, EndRule rule,
+                       uint64_t byteCount, const ByteSource& source, const ByteSink& sink);
+
+// How many of the final block's 16 plaintext bytes are data. `raw` is the final block's cipher
+// input (its block decryption before chaining), `previousRaw` that of the block before it (zeros
+// for a one-block file) and `plain` its plaintext. The tail decides it; where a data byte happens
+// to repeat the tail, textRules lets a line end right behind the cut count as data.
+size_t FinalBlockDataLength(const uint8_t raw[16], const uint8_t previousRaw[16],
+                            const uint8_t plain[16], bool textRules);
+
+// ---- What a stored-file operation does when its input is missing --------------------------------
+
+enum class MissingInput {
+    Throw,         // a FileError for the input
+    ReturnAtOnce,  // return false; nothing written
+    Message,       // "A required file does not exist!" + reference code; empty plain output
+    Silent,        // empty plain output, no message
+    WipeFlagThrow, // the list view's database: wipe the working copy, set the flag, throw
+};
+
+// The fixed parameters of one call, as an entry point's row of the table gives them.
+struct StoreCall {
+    MissingInput missing = MissingInput::Throw;
+    std::string_view referenceCode;
+    ui::Prompter* prompter = nullptr; // needed for MissingInput::Message
+    int* unreadableFlag = nullptr;    // set to 1 by MissingInput::WipeFlagThrow
+};
+
+// "A required file does not exist!\n\nDarirudizi support reference code: " + code
+std::string MissingFileMessage(std::string_view referenceCode);
+
+// ---- The core operations
+// --------------------------------------------------------------------------- Only a missing input
+// counts as missing: an input that exists but cannot be read, or whose size is not a multiple of
+// 16, throws platform::FileError and writes nothing. Inputs are opened read-only. Encrypted outputs
+// are replaced atomically; plain outputs are new files (O_EXCL|O_NOFOLLOW, 0600, a stale regular
+// file of ours removed first), wiped again if the operation fails half-way. Each returns true when
+// its input was there, false when it was missing.
+
+bool EncryptFile(const std::string& encryptedPath, const std::string& plainPath, const FileKey& key,
+                 const Iv& iv, const StoreCall& call);
+bool DecryptFile(const std::string& encryptedPath, const std::string& plainPath, const FileKey& key,
+                 const Iv& iv, const StoreCall& call, EndRule rule = EndRule::LineEnd);
+bool DecryptFileTrimmed(const std::string& encryptedPath, const std::string& plainPath,
+                        const FileKey& key, const Iv& iv, const StoreCall& call);
+// The byte-count rule: the first byteCount bytes of the plaintext.
+bool DecryptBackupSegment(const std::string& encryptedPath, const std::string& plainPath,
+                          const FileKey& key, const Iv& iv, uint64_t byteCount,
+                          const StoreCall& call);
+
+// The database working copy: databasePath + ".094313510m", under the database vector of the
+// database's own path. storedPath is the file actually read or written: the database itself, or its
+// backup copy under whatever name it has; the vector always comes from databasePath.
+bool EncryptDatabase(const std::string& databasePath, const FileKey& key, const StoreCall& call);
+bool DecryptDatabase(const std::string& databasePath, const FileKey& key, const StoreCall& call,
+                     const std::string& storedPath = {});
+
+// Overwrites a file four times with 0x00 and 0xFF, each pass synced, and deletes it.
+void WipeFile(const std::string& path);
+
+// In-memory forms for files read or rewritten whole (the Database Index, backup indexes).
+struct DecryptedText {
+    std::string text;
+    bool missing = false;
+};
+DecryptedText DecryptToMemory(const std::string& encryptedPath, const FileKey& key, const Iv& iv,
+                              const StoreCall& call, EndRule rule = EndRule::LineEnd);
+std::string DecryptBytes(std::string_view cipher, const FileKey& key, const Iv& iv,
+                         EndRule rule = EndRule::LineEnd, uint64_t byteCount = 0);
+std::string EncryptBytes(std::string_view plain, const FileKey& key, const Iv& iv);
+// Replaces the encrypted file atomically with the encryption of `plain`.
+void EncryptFromMemory(const std::string& encryptedPath, std::string_view plain, const FileKey& key,
+                       const Iv& iv);
+
+// Writes to newPath the file at path re-encrypted from oldKey to newKey (same vector), synced, and
+// with the mode of the original. The data's end is found by the text rules, so the copy decrypts
+// to the same data. False when path does not exist (nothing is written).
+bool RekeyFileTo(const std::string& path, const std::string& newPath, const FileKey& oldKey,
+                 const FileKey& newKey, const Iv& iv);
+
+// ---- The entry points of the views, the main frame and the application
+// ----------------------------
+
+enum class StoreOperation {
+    EncryptFile,
+    DecryptFile,
+    DecryptFileTrimmed,
+    DecryptBackupSegment,
+    EncryptDatabase,
+    DecryptDatabase,
+    WipeFile,
+};
+enum class KeySource { FileKey, Given, Application, NoKey };
+// Sharing is kept as the designed data; on Linux inputs are opened read-only without locks (one
+// instance of the program runs, guarded by its own lock).
+enum class InputSharing { Exclusive, Shared };
+
+struct StoreEntryPoint {
+    std::string_view name; // e.g. "CMainFrame::DecryptFileTrimmed"
+    StoreOperation core;
+    KeySource key;
+    InputSharing sharing;
+    MissingInput inputMissing;
+    std::string_view referenceCode;
+};
+
+std::span<const StoreEntryPoint> StoreEntryPoints();
+// The row of an entry point; throws std::out_of_range for an unknown name. The two forms of
+// CMainFrame::DecryptFile are "CMainFrame::DecryptFile(delete)" and
+// "CMainFrame::DecryptFile(schedule)".
+const StoreEntryPoint& StoreEntryPointNamed(std::string_view name);
+// The call parameters of an entry point, with the prompter (and, for the list view's database,
+// its unreadable-database flag).
+StoreCall CallFor(std::string_view entryPointName, ui::Prompter* prompter,
+                  int* unreadableFlag = nullptr);
+
+} // namespace crypto

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Where the stored files of an installation lie, and the names of their plain working copies.
+namespace crypto {
+
+// The program folders, as the settings name them. Engines take them as data so that they never
+// read settings themselves.
+struct InstallationPaths {
+    std::string backupFolder;           // "Backup\Backup Files Directory"
+    std::string checkingScheduleFolder; // "Checking Schedule Directory"
+    std::string installFolder;          // "Install Directory"
+};
+
+// folder + "/" + name, with no doubled separator.
+std::string InFolder(std::string_view folder, std::string_view name);
+
+// Suffixes of the plain and re-keyed twins, appended to the full path of the stored file.
+inline constexpr std::string_view kDatabaseWorkingSuffix = ".094313510m";
+inline constexpr std::string_view kPlainTwinSuffix = "084261495k";
+inline constexpr std::string_view kRekeyedCopySuffix = "123456789n";
+
+inline std::string DatabaseWorkingCopyName(std::string_view databasePath) {
+    return std::string(databasePath) + std::string(kDatabaseWorkingSuffix);
+}
+inline std::string PlainTwinName(std::string_view path) {
+    return std::string(path) + std::string(kPlainTwinSuffix);
+}
+inline std::string RekeyedCopyName(std::string_view path) {
+    return std::string(path) + std::string(kRekeyedCopySuffix);
+}
+
+inline constexpr std::string_view kDatabaseIndexName = "Database Index";
+inline constexpr std::string_view kCheckingScheduleName = "Database Checking Schedule";
+inline constexpr std::string_view kCheckingLogName = "Scheduled Checking Log File";
+inline constexpr std::string_view kSessionLogName = "Scheduled Checking Log File~";
+inline constexpr std::string_view kProgramPermissionsName = "Permissions";
+
+std::string DatabaseIndexPath(const InstallationPaths& paths);
+std::string CheckingSchedulePath(const InstallationPaths& paths);
+std::string CheckingLogPath(const InstallationPaths& paths);
+std::string SessionLogPath(const InstallationPaths& paths);
+std::string ProgramPermissionsPath(const InstallationPaths& paths);
+
+// "Backup Index N" and "Backup File N" in the backup folder.
+std::string BackupIndexPath(std::string_view backupFolder, int64_t number);
+std::string BackupFilePath(std::string_view backupFolder, int64_t number);
+
+} // namespace crypto
