@@ -1,0 +1,106 @@
+#pragma once
+
+#include "crypto/EncryptedFile.h"
+#include "crypto/FileKey.h"
+#include "platform/FileTime.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The Database Index: one record per database (and per component of a complete system), each
+// field followed by 0x7F: path (+ "*" and the digest digit for file contents and complete
+// systems), kind letter or backup number, created high and low, seal, and, once checked, last
+// checked high and low. The seal is the MD5 of the stored, encrypted database file.
+namespace crypto {
+
+struct DatabaseIndexRecord {
+    std::string path;                // the database path, without "*" and digit
+    std::optional<char> digestDigit; // file-contents and complete-system main records
+    std::string kind;                // "D", "P", "R", "S" or the backup number
+    platform::FileTime created;
+    std::string seal;
+    std::optional<platform::FileTime> lastChecked;
+
+    // The backup number of a file-contents or complete-system main record.
+    std::optional<int64_t> backupNumber() const;
+};
+
+// The kind field's first character is one of D, P, R, S (otherwise it holds a backup number).
+bool IsKindLetter(std::string_view kind);
+
+// True when the line is the record of the database at path: its first field is the path exactly
+// (kind letters) or the path followed by "*" and one digit (backup numbers). Never by prefix.
+bool LineIsRecordOf(std::string_view line, std::string_view path);
+
+// A record line, with or without its line end; empty when it has fewer than five fields.
+std::optional<DatabaseIndexRecord> ParseDatabaseIndexRecord(std::string_view line);
+
+// The line a creation appends: fields 1 to 5 each followed by 0x7F, ending CR LF. The path is
+// escaped; digestDigit is given for file-contents and complete-system main records.
+std::string FormatDatabaseIndexRecord(std::string_view path, std::optional<char> digestDigit,
+                                      std::string_view kind, platform::FileTime created,
+                                      std::string_view seal);
+
+// The record with field 5 replaced by the seal: fields 1 to 4 byte for byte, fields 6 and 7 kept
+// when present, ending LF. A line with fewer than five fields, or with a sixth but no seventh
+// separator, comes back unchanged.
+std::string ResealedRecordLine(std::string_view line, std::string_view seal);
+// The record with fields 6 and 7 set to the time (added when absent), ending LF. A line with
+// fewer than five fields comes back unchanged.
+std::string LastCheckedRecordLine(std::string_view line, platform::FileTime when);
+
+// The seal of a stored file: the MD5 of all its bytes, 32 lower-case hexadecimal digits.
+// Throws platform::FileError when it cannot be read.
+std::string SealOfFile(const std::string& path);
+
+// Receives a line with its line end and returns what replaces it: the line itself, other lines,
+// or "" to drop it.
+using IndexTransform = std::function<std::string(std::string_view line)>;
+
+// Applies the transform to every line of the index text. Lines that begin with a blank are
+// dropped; every other line, of any length, reaches the transform whole.
+std::string TransformDatabaseIndexText(std::string_view text, const IndexTransform& transform);
+
+// The first record of the database at path in the index text.
+std::optional<DatabaseIndexRecord> FindDatabaseIndexRecord(std::string_view indexText,
+                                                           std::string_view path);
+
+// How the stored index is reached: its path, the key, the index vector and what a missing index
+// does (the entry point's call: "LVDN" from the list view, "CCDN" from the idle view).
+struct DatabaseIndexAccess {
+    std::string indexPath;
+    const FileKey& key;
+    Iv iv;
+    StoreCall call;
+};
+
+// The plain text of the index ("" when it is missing and the call allows that).
+std::string ReadDatabaseIndex(const DatabaseIndexAccess& access);
+
+std::optional<DatabaseIndexRecord> FindDatabaseIndexRecord(const DatabaseIndexAccess& access,
+                                                           std::string_view path);
+
+enum class SealState { Match, Changed, NoRecord };
+// Compares the seal of the stored database file with its record's. Throws platform::FileError
+// when the database file cannot be read.
+SealState VerifyDatabaseSeal(const DatabaseIndexAccess& access, const std::string& databasePath);
+
+// Decrypts the index, transforms it and stores the result atomically. If the transform throws,
+// the stored index is unchanged. Nothing plain reaches the disk.
+void RewriteDatabaseIndex(const DatabaseIndexAccess& access, const IndexTransform& transform);
+
+// Re-seals the database's record from its stored file. A path without a record leaves the records
+// as they were. Throws platform::FileError, with the index unchanged, when the file can't be read.
+void UpdateDatabaseIndexDigest(const DatabaseIndexAccess& access, const std::string& databasePath);
+void UpdateDatabaseIndexLastChecked(const DatabaseIndexAccess& access,
+                                    const std::string& databasePath,
+                                    platform::FileTime when = platform::FileTimeNow());
+// Appends a record line made by FormatDatabaseIndexRecord.
+void AppendDatabaseIndexRecord(const DatabaseIndexAccess& access, std::string_view recordLine);
+// Removes the database's record (deletion, or a cancelled creation).
+void RemoveDatabaseIndexRecord(const DatabaseIndexAccess& access, const std::string& databasePath);
+
+} // namespace crypto

@@ -1,0 +1,140 @@
+#include "crypto/DatabaseIndex.h"
+
+#include "crypto/StorePaths.h"
+#include "platform/FileError.h"
+#include "store/StoreTestSupport.h"
+#include "support/FixtureTree.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace crypto;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+const FileKey kKey = storetest::KeyFrom(11);
+const std::string kDel = "\x7F";
+
+class DatabaseIndexTest : public ::testing::Test {
+protected:
+    DatabaseIndexAccess access() {
+        return DatabaseIndexAccess{DatabaseIndexPath(paths), kKey, IndexIv(),
+                                   CallFor("CListview::DecryptFile", &prompter)};
+    }
+    void storeIndex(const std::string& text) {
+        EncryptFromMemory(DatabaseIndexPath(paths), text, kKey, IndexIv());
+    }
+    std::string index() {
+        return DecryptBytes(ReadFile(DatabaseIndexPath(paths)), kKey, IndexIv());
+    }
+    std::string db(const std::string& name) {
+        const std::string path = dir.file(name);
+        WriteFile(path, "stored bytes of " + name);
+        return path;
+    }
+
+    testsupport::TempDir dir;
+    InstallationPaths paths{dir.path(), dir.path(), dir.path()};
+    testsupport::ScriptedPrompter prompter;
+};
+
+std::string Record(const std::string& first, const std::string& kind,
+                   const std::string& rest = "1" + kDel + "2" + kDel + "oldseal" + kDel) {
+    return first + kDel + kind + kDel + rest + "\n";
+}
+
+} // namespace
+
+TEST_F(DatabaseIndexTest, ResealAndLastCheckedTouchOnlyTheExactRecord) {
+    const std::string sales = db("sales"), sales2 = db("sales2"), cs = db("cs");
+    const std::string salesLine = Record(sales + "*2", "7");
+    const std::string sales2Line = Record(
+        sales2 + "*0", "8", "1" + kDel + "2" + kDel + "s2" + kDel + "-5" + kDel + "6" + kDel);
+    const std::string csLine = Record(cs + "*1", "9");
+    const std::string csComponent = Record(cs + "D", "D");
+    storeIndex(salesLine + sales2Line + csLine + csComponent);
+
+    UpdateDatabaseIndexDigest(access(), sales);
+    const std::string salesSealed =
+        Record(sales + "*2", "7", "1" + kDel + "2" + kDel + SealOfFile(sales) + kDel);
+    EXPECT_EQ(index(), salesSealed + sales2Line + csLine + csComponent);
+
+    UpdateDatabaseIndexDigest(access(), cs); // the main record, not the component
+    const std::string csSealed =
+        Record(cs + "*1", "9", "1" + kDel + "2" + kDel + SealOfFile(cs) + kDel);
+    EXPECT_EQ(index(), salesSealed + sales2Line + csSealed + csComponent);
+
+    // Seven fields keep fields 6 and 7 through a re-seal.
+    UpdateDatabaseIndexDigest(access(), sales2);
+    const std::string sales2Sealed =
+        Record(sales2 + "*0", "8",
+               "1" + kDel + "2" + kDel + SealOfFile(sales2) + kDel + "-5" + kDel + "6" + kDel);
+    EXPECT_EQ(index(), salesSealed + sales2Sealed + csSealed + csComponent);
+
+    // A time half of 2^31 or more is written negative and reads back to the same bits.
+    const platform::FileTime when = platform::FileTime::FromHalves(0x80000001u, 0xFFFFFFFFu);
+    UpdateDatabaseIndexLastChecked(access(), sales, when);
+    UpdateDatabaseIndexLastChecked(access(), sales, when);
+    const auto record = FindDatabaseIndexRecord(access(), sales);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->lastChecked, when);
+    EXPECT_EQ(record->digestDigit, '2');
+    EXPECT_EQ(record->backupNumber(), 7);
+    EXPECT_EQ(index(), salesSealed.substr(0, salesSealed.size() - 1) + "-2147483647" + kDel + "-1" +
+                           kDel + "\n" + sales2Sealed + csSealed + csComponent);
+    EXPECT_TRUE(prompter.shown().empty());
+}
+
+TEST_F(DatabaseIndexTest, RewritesKeepLongAndMalformedLinesAndDropBlankFirstLines) {
+    const std::string longDb = db(std::string(200, 'n'));
+    const std::string longPath = longDb + "/" + std::string(500, 'p'); // a 700-byte record
+    const std::string longLine = Record(longPath + "*3", "12");
+    ASSERT_GT(longLine.size(), 700u);
+    const std::string malformed = "no separators at all\r\n";
+    const std::string other = db("other");
+    storeIndex(longLine + malformed + " blank first" + kDel + "D" + kDel + "\n" +
+               Record(other, "P"));
+
+    UpdateDatabaseIndexDigest(access(), other);
+    EXPECT_EQ(index(), longLine + malformed +
+                           Record(other, "P", "1" + kDel + "2" + kDel + SealOfFile(other) + kDel));
+    EXPECT_EQ(FindDatabaseIndexRecord(access(), longPath)->path, longPath);
+    EXPECT_FALSE(FindDatabaseIndexRecord(access(), longPath.substr(0, 600)));
+}
+
+TEST_F(DatabaseIndexTest, SealStatesAndFailures) {
+    const std::string sales = db("sales");
+    const DatabaseIndexAccess a = access();
+    AppendDatabaseIndexRecord(
+        a, FormatDatabaseIndexRecord(sales, '0', "3", platform::FileTime{5}, SealOfFile(sales)));
+    EXPECT_EQ(VerifyDatabaseSeal(a, sales), SealState::Match);
+    WriteFile(sales, "changed outside");
+    EXPECT_EQ(VerifyDatabaseSeal(a, sales), SealState::Changed);
+    EXPECT_EQ(VerifyDatabaseSeal(a, sales + "2"), SealState::NoRecord);
+
+    // The stored database is gone: the re-seal fails and the stored index stays as it was.
+    const std::string before = ReadFile(DatabaseIndexPath(paths));
+    ::unlink(sales.c_str());
+    EXPECT_THROW(UpdateDatabaseIndexDigest(a, sales), platform::FileError);
+    EXPECT_EQ(ReadFile(DatabaseIndexPath(paths)), before);
+
+    RemoveDatabaseIndexRecord(a, sales);
+    EXPECT_EQ(index(), "");
+
+    // A missing index: the list view's message, then an empty index.
+    ::unlink(DatabaseIndexPath(paths).c_str());
+    UpdateDatabaseIndexLastChecked(a, sales);
+    EXPECT_TRUE(prompter.sawText(MissingFileMessage("LVDN")));
+    EXPECT_EQ(ReadFile(DatabaseIndexPath(paths)), "");
+}
+
+TEST_F(DatabaseIndexTest, AnUnreadableIndexIsNeverReplacedByAnEmptyOne) {
+    const std::string broken = std::string(40, 'x'); // not whole blocks
+    WriteFile(DatabaseIndexPath(paths), broken);
+    EXPECT_THROW(UpdateDatabaseIndexDigest(access(), db("sales")), platform::FileError);
+    EXPECT_EQ(ReadFile(DatabaseIndexPath(paths)), broken);
+    EXPECT_TRUE(prompter.shown().empty());
+}
