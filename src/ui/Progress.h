@@ -43,6 +43,9 @@ public:
     virtual void setText(int controlId, const std::string& text) = 0;
     // Shows the icon of the file's type (found from its name; the file is never opened).
     virtual void setFileIcon(const std::string& path) = 0;
+    // The self-check's verdict picture beside its status line.
+    enum class StatusIcon { None, Intact, Changed };
+    virtual void setStatusIcon(StatusIcon icon) = 0;
 
     virtual void setRange(int64_t lower, int64_t upper) = 0;
     virtual void setStep(int64_t step) = 0;
@@ -70,7 +73,8 @@ public:
     // false for Cancel.
     virtual bool waitForAnswer() = 0;
 
-    virtual void close() = 0;
+    // Takes the window down; the owner takes input again.
+    virtual void finish() = 0;
 };
 
 } // namespace ui

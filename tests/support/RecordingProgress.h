@@ -15,6 +15,7 @@ class RecordingProgress : public ui::Progress {
 public:
     void setText(int controlId, const std::string& text) override;
     void setFileIcon(const std::string& path) override { icons_.push_back(path); }
+    void setStatusIcon(StatusIcon icon) override { statusIcon_ = icon; }
     void setRange(int64_t lower, int64_t upper) override;
     void setStep(int64_t step) override { step_ = step; }
     void setPosition(int64_t position) override;
@@ -30,7 +31,7 @@ public:
     void enableOk(bool enabled) override { okEnabled_ = enabled; }
     void enableProceed(bool enabled) override { proceedEnabled_ = enabled; }
     bool waitForAnswer() override;
-    void close() override { closed_ = true; }
+    void finish() override { finished_ = true; }
 
     // Test controls.
     void cancelAfterPumps(int pumps) { cancelAfter_ = pumps; }
@@ -43,6 +44,7 @@ public:
     std::string text(int controlId) const;
     const std::map<int, std::vector<std::string>>& textHistory() const { return texts_; }
     const std::vector<std::string>& icons() const { return icons_; }
+    StatusIcon statusIcon() const { return statusIcon_; }
     int64_t lower() const { return lower_; }
     int64_t upper() const { return upper_; }
     int64_t position() const { return position_; }
@@ -52,13 +54,14 @@ public:
     std::string percentText() const;
     int pumps() const { return pumps_; }
     int waits() const { return waits_; }
-    bool closed() const { return closed_; }
+    bool finished() const { return finished_; }
     bool okEnabled() const { return okEnabled_; }
     bool proceedEnabled() const { return proceedEnabled_; }
 
 private:
     std::map<int, std::vector<std::string>> texts_;
     std::vector<std::string> icons_;
+    StatusIcon statusIcon_ = StatusIcon::None;
     int64_t lower_ = ui::kProgressLower, upper_ = ui::kProgressUpper;
     int64_t position_ = 0, step_ = ui::kProgressStep, secondaryPosition_ = 0;
     std::vector<int64_t> positions_;
@@ -70,7 +73,7 @@ private:
     bool okEnabled_ = false;
     bool proceedEnabled_ = false;
     bool answer_ = true;
-    bool closed_ = false;
+    bool finished_ = false;
 };
 
 } // namespace testsupport

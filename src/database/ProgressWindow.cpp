@@ -1,0 +1,326 @@
+#include "database/ProgressWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <algorithm>
+
+namespace {
+
+// Input is let through at most this often, so an operation over many small files does not spend
+// its time redrawing.
+constexpr qint64 kPumpIntervalMs = 50;
+constexpr int kIconSize = 32;
+
+QString ToQString(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString PercentText(int64_t position, int64_t lower, int64_t upper) {
+    return QString::number(ui::ProgressPercent(position, lower, upper)) + u'%';
+}
+
+// The banner down the right edge of every progress window.
+QWidget* MakeBanner(QWidget* parent) {
+    auto* banner = new QFrame(parent);
+    banner->setFixedWidth(56);
+    banner->setFrameShape(QFrame::Box);
+    banner->setStyleSheet(QStringLiteral(
+        "QFrame { border: 1px solid black; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+        "stop:0 #0b2a4a, stop:0.55 #1f6f8b, stop:1 #99d6e0); }"));
+    return banner;
+}
+
+} // namespace
+
+ProgressWindow::ProgressWindow(QWidget* owner, bool themedBars)
+    : QDialog(owner ? owner->window() : QApplication::activeWindow()),
+      owner_(owner ? owner->window() : QApplication::activeWindow()), themedBars_(themedBars) {
+    setModal(false);
+    auto* outer = new QHBoxLayout(this);
+    grid_ = new QGridLayout;
+    grid_->setColumnStretch(1, 1);
+    outer->addLayout(grid_, 1);
+    outer->addWidget(MakeBanner(this));
+}
+
+ProgressWindow::~ProgressWindow() {
+    if (waiting_)
+        waiting_->quit();
+}
+
+void ProgressWindow::addIconAndText(int controlId) {
+    fileIcon_ = new QLabel(this);
+    fileIcon_->setFixedSize(kIconSize, kIconSize);
+    auto* text = new QLabel(this);
+    text->setTextFormat(Qt::PlainText);
+    text->setMinimumWidth(360);
+    text->setWordWrap(true);
+    grid_->addWidget(fileIcon_, row_, 0);
+    grid_->addWidget(text, row_++, 1, 1, 2);
+    texts_[controlId] = text;
+}
+
+void ProgressWindow::addLabelledText(const QString& label, int controlId) {
+    auto* caption = new QLabel(label, this);
+    auto* value = new QLabel(this);
+    value->setTextFormat(Qt::PlainText);
+    grid_->addWidget(caption, row_, 0, 1, 2);
+    grid_->addWidget(value, row_++, 2);
+    texts_[controlId] = value;
+}
+
+QProgressBar* ProgressWindow::makeBar(const QColor& colour) const {
+    auto* bar = new QProgressBar(const_cast<ProgressWindow*>(this));
+    bar->setTextVisible(false);
+    bar->setRange(static_cast<int>(lower_), static_cast<int>(upper_));
+    bar->setValue(static_cast<int>(lower_));
+    bar->setFixedHeight(18);
+    if (!themedBars_)
+        bar->setStyleSheet(QStringLiteral("QProgressBar { background: black; border: 1px solid "
+                                          "#505050; } QProgressBar::chunk { background: %1; }")
+                               .arg(colour.name()));
+    return bar;
+}
+
+void ProgressWindow::addBar(const QColor& colour) {
+    bar_ = makeBar(colour);
+    percent_ = new QLabel(PercentText(lower_, lower_, upper_), this);
+    percent_->setMinimumWidth(40);
+    percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid_->addWidget(bar_, row_, 0, 1, 2);
+    grid_->addWidget(percent_, row_++, 2);
+}
+
+void ProgressWindow::addSecondaryBar(const QString& label, const QColor& colour) {
+    grid_->addWidget(new QLabel(label, this), row_++, 0, 1, 3);
+    secondBar_ = makeBar(colour);
+    secondPercent_ = new QLabel(PercentText(lower_, lower_, upper_), this);
+    secondPercent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid_->addWidget(secondBar_, row_, 0, 1, 2);
+    grid_->addWidget(secondPercent_, row_++, 2);
+}
+
+void ProgressWindow::addButtons(const QString& cancelText, bool withProceed) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    if (withProceed) {
+        proceedButton_ = new QPushButton(tr("Proceed"), this);
+        proceedButton_->setDefault(true);
+        proceedButton_->setEnabled(false);
+        connect(proceedButton_, &QPushButton::clicked, this, [this] {
+            proceedPressed_ = true;
+            answer(true);
+        });
+        buttons->addWidget(proceedButton_);
+    }
+    cancelButton_ = new QPushButton(cancelText, this);
+    cancelButton_->setAutoDefault(false);
+    connect(cancelButton_, &QPushButton::clicked, this, &ProgressWindow::reject);
+    buttons->addWidget(cancelButton_);
+    grid_->addLayout(buttons, row_++, 0, 1, 3);
+}
+
+void ProgressWindow::finishLayout() {
+    grid_->setRowStretch(row_, 1);
+    adjustSize();
+}
+
+void ProgressWindow::showProgress() {
+    // Application-modal but shown without a local event loop: the operation goes on running while
+    // every other window of the program is kept from input, as a disabled owner would be.
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    pumpNow();
+}
+
+void ProgressWindow::setText(int controlId, const std::string& text) {
+    const auto it = texts_.find(controlId);
+    if (it != texts_.end())
+        it->second->setText(ToQString(text));
+}
+
+void ProgressWindow::setFileIcon(const std::string& path) {
+    if (fileIcon_)
+        fileIcon_->setPixmap(fileTypes_.describe(ToQString(path)).icon.pixmap(kIconSize));
+}
+
+void ProgressWindow::setStatusIcon(StatusIcon icon) {
+    if (!fileIcon_)
+        return;
+    switch (icon) {
+    case StatusIcon::None:
+        fileIcon_->clear();
+        break;
+    case StatusIcon::Intact:
+        fileIcon_->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(kIconSize));
+        break;
+    case StatusIcon::Changed:
+        fileIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(kIconSize));
+        break;
+    }
+}
+
+void ProgressWindow::setRange(int64_t lower, int64_t upper) {
+    lower_ = lower;
+    upper_ = upper;
+    for (QProgressBar* bar : {bar_, secondBar_}) {
+        if (bar)
+            bar->setRange(static_cast<int>(lower), static_cast<int>(upper));
+    }
+}
+
+void ProgressWindow::setStep(int64_t step) {
+    step_ = step;
+}
+
+void ProgressWindow::setPosition(int64_t position) {
+    pump();
+    position_ = position;
+    if (bar_) {
+        // The bar itself stops at its ends; the percentage shows where the count really is.
+        bar_->setValue(static_cast<int>(std::clamp(position, lower_, upper_)));
+        updatePercent(percent_, position);
+    }
+}
+
+void ProgressWindow::offsetPosition(int64_t delta) {
+    setPosition(position_ + delta);
+}
+
+void ProgressWindow::stepIt() {
+    setPosition(position_ + step_);
+}
+
+void ProgressWindow::setSecondaryPosition(int64_t position) {
+    pump();
+    secondPosition_ = position;
+    if (secondBar_) {
+        secondBar_->setValue(static_cast<int>(std::clamp(position, lower_, upper_)));
+        updatePercent(secondPercent_, position);
+    }
+}
+
+void ProgressWindow::offsetSecondaryPosition(int64_t delta) {
+    setSecondaryPosition(secondPosition_ + delta);
+}
+
+void ProgressWindow::updatePercent(QLabel* label, int64_t position) {
+    const QString text = PercentText(position, lower_, upper_);
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void ProgressWindow::pump() {
+    if (sincePump_.isValid() && sincePump_.elapsed() < kPumpIntervalMs)
+        return;
+    pumpNow();
+}
+
+void ProgressWindow::pumpNow() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    sincePump_.start();
+    // A minimised progress window takes the program down to the task bar with it.
+    if (owner_ && isMinimized() && !owner_->isMinimized())
+        owner_->showMinimized();
+}
+
+bool ProgressWindow::checkCancel() {
+    pump();
+    const bool pressed = cancelPressed_;
+    cancelPressed_ = false;
+    return pressed;
+}
+
+bool ProgressWindow::checkProceed() {
+    pump();
+    const bool pressed = proceedPressed_;
+    proceedPressed_ = false;
+    return pressed;
+}
+
+void ProgressWindow::enableOk(bool enabled) {
+    if (cancelButton_) {
+        cancelButton_->setEnabled(enabled);
+        if (enabled)
+            cancelButton_->setFocus();
+    }
+}
+
+void ProgressWindow::enableProceed(bool enabled) {
+    if (proceedButton_) {
+        proceedButton_->setEnabled(enabled);
+        if (enabled)
+            proceedButton_->setFocus();
+    }
+}
+
+bool ProgressWindow::waitForAnswer() {
+    // A press made while the operation was still working counts as the answer.
+    if (proceedPressed_ || cancelPressed_) {
+        const bool proceed = proceedPressed_;
+        proceedPressed_ = cancelPressed_ = false;
+        return proceed;
+    }
+    QEventLoop loop;
+    waiting_ = &loop;
+    answer_ = false;
+    loop.exec();
+    waiting_ = nullptr;
+    cancelPressed_ = false;
+    proceedPressed_ = false;
+    return answer_;
+}
+
+void ProgressWindow::answer(bool proceed) {
+    if (waiting_) {
+        answer_ = proceed;
+        waiting_->quit();
+    }
+}
+
+void ProgressWindow::reject() {
+    // Cancel, Esc and the title bar only raise the flag; the operation decides when to stop.
+    cancelPressed_ = true;
+    answer(false);
+}
+
+void ProgressWindow::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    reject();
+}
+
+void ProgressWindow::finish() {
+    closing_ = true;
+    hide();
+    setWindowModality(Qt::NonModal);
+}
+
+QString ProgressWindow::shownText(int controlId) const {
+    const auto it = texts_.find(controlId);
+    return it == texts_.end() ? QString() : it->second->text();
+}
+
+QString ProgressWindow::percentText() const {
+    return percent_ ? percent_->text() : QString();
+}
+
+QString ProgressWindow::secondaryPercentText() const {
+    return secondPercent_ ? secondPercent_->text() : QString();
+}
+
+int ProgressWindow::barValue() const {
+    return bar_ ? bar_->value() : 0;
+}
