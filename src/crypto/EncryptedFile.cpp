@@ -60,8 +60,10 @@ void RequireWholeBlocks(uint64_t size, const std::string& path) {
         platform::ThrowFileCause(platform::kCauseEndOfFile, path);
 }
 
-// Writes a plain output as a new private file; a failure part-way wipes what was written.
-void WritePlainOutput(const std::string& plainPath, const std::function<void(ByteSink)>& produce) {
+} // namespace
+
+void WriteWorkingCopy(const std::string& plainPath,
+                      const std::function<void(const ByteSink&)>& produce) {
     platform::UniqueFd out = platform::CreateExclusive(plainPath, true);
     try {
         platform::BlockWriter writer(out.get(), plainPath);
@@ -77,6 +79,8 @@ void WritePlainOutput(const std::string& plainPath, const std::function<void(Byt
         throw;
     }
 }
+
+namespace {
 
 void CreateEmptyPlainOutput(const std::string& plainPath) {
     platform::CreateExclusive(plainPath, true);
@@ -112,7 +116,7 @@ bool DecryptFileCore(const std::string& encryptedPath, const std::string& plainP
         return false;
     }
     const uint64_t blocks = input->facts.size / 16;
-    WritePlainOutput(plainPath, [&](const ByteSink& sink) {
+    WriteWorkingCopy(plainPath, [&](const ByteSink& sink) {
         DecryptBlocks(key, iv, blocks, rule, byteCount, ReaderOf(input->fd.get(), encryptedPath),
                       sink);
     });

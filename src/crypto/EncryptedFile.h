@@ -124,6 +124,11 @@ bool EncryptDatabase(const std::string& databasePath, const FileKey& key, const 
 bool DecryptDatabase(const std::string& databasePath, const FileKey& key, const StoreCall& call,
                      const std::string& storedPath = {});
 
+// Writes a plain working copy as a new private file (O_EXCL|O_NOFOLLOW, 0600, a stale regular file
+// of ours removed first) from what `produce` hands its sink; a failure part-way wipes it again.
+void WriteWorkingCopy(const std::string& plainPath,
+                      const std::function<void(const ByteSink&)>& produce);
+
 // Overwrites a file four times with 0x00 and 0xFF, each pass synced, and deletes it.
 void WipeFile(const std::string& path);
 

@@ -1,0 +1,320 @@
+#include "crypto/BackupStore.h"
+
+#include "crypto/StorePaths.h"
+#include "platform/FileError.h"
+#include "platform/Numbers.h"
+#include "platform/RecordText.h"
+#include "platform/SafeFile.h"
+#include "ui/Prompter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace crypto {
+
+namespace {
+
+constexpr size_t kChunk = platform::kIoBlockSize;
+
+StoreCall IndexCall(ui::Prompter* prompter) {
+    return CallFor("CListview::DecryptFile", prompter);
+}
+
+uint64_t SumOfStoredLengths(std::span<const BackupIndexEntry> entries) {
+    uint64_t sum = 0;
+    for (const BackupIndexEntry& entry : entries)
+        sum += entry.storedLength;
+    return sum;
+}
+
+uint64_t ScanCount(std::string_view text) {
+    const std::optional<double> value = platform::ScanLeadingDouble(text);
+    return value && *value > 0 ? static_cast<uint64_t>(*value) : 0;
+}
+
+// Reads consecutive bytes of the backup file from an offset.
+ByteSource ReaderAt(int fd, const std::string& path, uint64_t offset) {
+    return [fd, &path, offset](uint8_t* data, size_t size) mutable {
+        if (platform::ReadFullAt(fd, data, size, offset, path) != size)
+            platform::ThrowFileCause(platform::kCauseEndOfFile, path);
+        offset += size;
+    };
+}
+
+void CopyBytes(const ByteSource& source, uint64_t count, const ByteSink& sink) {
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(count, kChunk)));
+    while (count > 0) {
+        const size_t now = static_cast<size_t>(std::min<uint64_t>(count, buffer.size()));
+        source(buffer.data(), now);
+        sink(buffer.data(), now);
+        count -= now;
+    }
+}
+
+void TruncateTo(int fd, uint64_t length, const std::string& path) {
+    if (::ftruncate(fd, static_cast<off_t>(length)) != 0)
+        platform::ThrowFileError(errno, path);
+    platform::SyncData(fd, path);
+}
+
+uint64_t SizeOfFd(int fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        platform::ThrowFileError(errno, path);
+    return static_cast<uint64_t>(st.st_size);
+}
+
+// Opens the backup file for appending; a missing one is recreated with its index emptied.
+platform::UniqueFd OpenForAppend(const BackupStoreAccess& access, std::string& indexText) {
+    try {
+        return platform::OpenRegularForUpdate(access.store.filePath);
+    } catch (const platform::FileError& error) {
+        if (error.cause() != platform::kCauseFileNotFound)
+            throw;
+    }
+    if (access.prompter)
+        access.prompter->error(kMissingBackupFileMessage);
+    indexText.clear();
+    EncryptFromMemory(access.store.indexPath, indexText, access.key, access.store.iv);
+    return platform::CreateExclusive(access.store.filePath);
+}
+
+// Writes one copy of the source to the sink; returns the source's bytes.
+uint64_t WriteCopy(const FileKey& key, const Iv& iv, const std::string& sourcePath, char letter,
+                   const ByteSink& sink) {
+    platform::OpenedFile source = platform::OpenRegularForRead(sourcePath);
+    std::vector<uint8_t> buffer(kChunk);
+    std::optional<CbcEncryptor> encryptor;
+    if (letter == kCopyEncrypted)
+        encryptor.emplace(key, iv, sink);
+    uint64_t total = 0;
+    for (;;) {
+        const size_t got = platform::ReadFull(source.fd.get(), buffer.data(), kChunk, sourcePath);
+        total += got;
+        if (encryptor)
+            encryptor->push(buffer.data(), got);
+        else if (got > 0)
+            sink(buffer.data(), got);
+        if (got < kChunk)
+            break;
+    }
+    if (encryptor)
+        encryptor->finish();
+    return total;
+}
+
+} // namespace
+
+const char* const kMissingBackupFileMessage =
+    "The backup file associated with this database does not exist!\n\nDarirudizi will try to "
+    "repair the problem.\n\nThe backup copies made before now are lost, so the backup index has "
+    "been emptied.";
+
+BackupIndexEntry ParseBackupIndexEntry(std::string_view line) {
+    line = platform::StripLineEnd(line);
+    BackupIndexEntry entry;
+    const size_t first = line.find(platform::kFieldSeparator);
+    const size_t last = line.rfind(platform::kFieldSeparator);
+    const size_t beforeLast = last == std::string_view::npos || last == 0
+                                  ? std::string_view::npos
+                                  : line.rfind(platform::kFieldSeparator, last - 1);
+    if (first == std::string_view::npos || beforeLast == std::string_view::npos ||
+        beforeLast == first) {
+        entry.path = platform::UnescapeRecordText(line);
+        entry.letter = '\0';
+        return entry;
+    }
+    entry.path = platform::UnescapeRecordText(line.substr(0, first));
+    const std::string_view letter = line.substr(first + 1, beforeLast - first - 1);
+    entry.letter = letter.empty() ? '\0' : letter.front();
+    entry.storedLength = ScanCount(line.substr(beforeLast + 1, last - beforeLast - 1));
+    entry.size = ScanCount(line.substr(last + 1));
+    return entry;
+}
+
+std::string FormatBackupIndexEntry(const BackupIndexEntry& entry) {
+    return platform::JoinFieldsSeparated(
+               {platform::EscapeRecordText(entry.path), std::string(1, entry.letter),
+                platform::FormatFixed(static_cast<double>(entry.storedLength), 2),
+                platform::FormatUnsigned(entry.size)}) +
+           std::string(platform::kCrLf);
+}
+
+std::vector<BackupIndexEntry> ParseBackupIndex(std::string_view text) {
+    std::vector<BackupIndexEntry> entries;
+    for (const std::string_view line : platform::SplitLines(text))
+        entries.push_back(ParseBackupIndexEntry(line));
+    return entries;
+}
+
+BackupStore BackupStoreOf(std::string_view backupFolder, int64_t number) {
+    BackupStore store;
+    store.indexPath = BackupIndexPath(backupFolder, number);
+    store.filePath = BackupFilePath(backupFolder, number);
+    store.iv = BackupIv(store.indexPath);
+    return store;
+}
+
+int64_t CreateBackupStore(std::string_view backupFolder, int64_t firstNumber) {
+    for (int64_t number = firstNumber;; ++number) {
+        const BackupStore store = BackupStoreOf(backupFolder, number);
+        if (platform::TryStat(store.filePath) || platform::TryStat(store.indexPath))
+            continue;
+        platform::CreateExclusive(store.filePath);
+        try {
+            platform::CreateExclusive(store.indexPath);
+        } catch (...) {
+            platform::RemoveIfExists(store.filePath);
+            throw;
+        }
+        platform::SyncDirectoryOf(store.filePath);
+        return number;
+    }
+}
+
+std::string ReadBackupIndexText(const BackupStoreAccess& access) {
+    return DecryptToMemory(access.store.indexPath, access.key, access.store.iv,
+                           IndexCall(access.prompter))
+        .text;
+}
+
+std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access) {
+    return ParseBackupIndex(ReadBackupIndexText(access));
+}
+
+std::optional<BackupCopyLocation> FindBackupCopy(std::span<const BackupIndexEntry> entries,
+                                                 std::string_view path) {
+    uint64_t offset = 0;
+    for (const BackupIndexEntry& entry : entries) {
+        if (entry.letter != '\0' && entry.path == path)
+            return BackupCopyLocation{entry, offset};
+        offset += entry.storedLength;
+    }
+    return std::nullopt;
+}
+
+std::optional<BackupCopyLocation> FindBackupCopy(const BackupStoreAccess& access,
+                                                 std::string_view path) {
+    return FindBackupCopy(ReadBackupIndex(access), path);
+}
+
+BackupIndexEntry AppendBackupCopy(const BackupStoreAccess& access, const std::string& sourcePath,
+                                  char letter) {
+    const BackupStore& store = access.store;
+    std::string indexText = ReadBackupIndexText(access);
+    platform::UniqueFd file = OpenForAppend(access, indexText);
+    const uint64_t end = SumOfStoredLengths(ParseBackupIndex(indexText));
+    const uint64_t length = SizeOfFd(file.get(), store.filePath);
+    if (length < end) // copies the index lists are gone: appending would misplace the new one
+        platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
+    try {
+        if (length > end) // the rest of an append that never reached the index
+            TruncateTo(file.get(), end, store.filePath);
+        if (::lseek(file.get(), static_cast<off_t>(end), SEEK_SET) < 0)
+            platform::ThrowFileError(errno, store.filePath);
+        platform::BlockWriter writer(file.get(), store.filePath);
+        BackupIndexEntry entry;
+        entry.path = sourcePath;
+        entry.letter = letter;
+        entry.size = WriteCopy(access.key, store.iv, sourcePath, letter,
+                               [&](const uint8_t* data, size_t size) { writer.write(data, size); });
+        writer.flush();
+        entry.storedLength = writer.written();
+        platform::SyncData(file.get(), store.filePath);
+        indexText += FormatBackupIndexEntry(entry);
+        EncryptFromMemory(store.indexPath, indexText, access.key, store.iv);
+        return entry;
+    } catch (...) {
+        try {
+            TruncateTo(file.get(), end, store.filePath);
+        } catch (const platform::FileError&) {
+            // The index never names the bytes behind its end, so they do no harm.
+        }
+        throw;
+    }
+}
+
+void ExtractBackupCopy(const BackupStoreAccess& access, const BackupCopyLocation& location,
+                       const std::string& destinationPath) {
+    const BackupStore& store = access.store;
+    const BackupIndexEntry& entry = location.entry;
+    platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
+    if (location.offset + entry.storedLength > file.facts.size ||
+        (entry.letter == kCopyEncrypted && entry.storedLength % 16 != 0))
+        platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
+    const ByteSource source = ReaderAt(file.fd.get(), store.filePath, location.offset);
+    WriteWorkingCopy(destinationPath, [&](const ByteSink& sink) {
+        if (entry.letter == kCopyEncrypted)
+            DecryptBlocks(access.key, store.iv, entry.storedLength / 16, EndRule::ByteCount,
+                          entry.size, source, sink);
+        else
+            CopyBytes(source, entry.storedLength, sink);
+    });
+}
+
+BackupStoreMark MarkBackupStore(const BackupStoreAccess& access) {
+    BackupStoreMark mark;
+    if (const auto facts = platform::TryStat(access.store.filePath))
+        mark.fileLength = facts->size;
+    mark.indexTextLength = ReadBackupIndexText(access).size();
+    return mark;
+}
+
+void RollbackBackupStore(const BackupStoreAccess& access, const BackupStoreMark& mark) {
+    const std::string text = ReadBackupIndexText(access);
+    if (text.size() > mark.indexTextLength)
+        EncryptFromMemory(access.store.indexPath, text.substr(0, mark.indexTextLength), access.key,
+                          access.store.iv);
+    if (const auto facts = platform::TryStat(access.store.filePath);
+        facts && facts->size > mark.fileLength) {
+        platform::UniqueFd file = platform::OpenRegularForUpdate(access.store.filePath);
+        TruncateTo(file.get(), mark.fileLength, access.store.filePath);
+    }
+}
+
+bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries) {
+    return std::any_of(entries.begin(), entries.end(), [](const BackupIndexEntry& entry) {
+        return entry.letter == kCopyEncrypted;
+    });
+}
+
+void RekeyBackupFile(const BackupStore& store, std::span<const BackupIndexEntry> entries,
+                     const FileKey& oldKey, const FileKey& newKey, const std::string& outputPath) {
+    platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
+    if (SumOfStoredLengths(entries) > file.facts.size)
+        platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
+    platform::UniqueFd out = platform::CreateExclusive(outputPath, true);
+    try {
+        if (::fchmod(out.get(), file.facts.mode & 07777) != 0)
+            platform::ThrowFileError(errno, outputPath);
+        platform::BlockWriter writer(out.get(), outputPath);
+        const ByteSink sink = [&](const uint8_t* data, size_t size) { writer.write(data, size); };
+        uint64_t offset = 0;
+        for (const BackupIndexEntry& entry : entries) {
+            const ByteSource source = ReaderAt(file.fd.get(), store.filePath, offset);
+            offset += entry.storedLength;
+            if (entry.letter != kCopyEncrypted || entry.storedLength % 16 != 0) {
+                CopyBytes(source, entry.storedLength, sink);
+                continue;
+            }
+            // Re-encrypting the file's own bytes keeps the copy exactly as a fresh one; a size
+            // that does not fit the stored length is re-keyed block by block instead.
+            const bool sizeFits = (entry.size + 15) / 16 * 16 == entry.storedLength;
+            CbcEncryptor encryptor(newKey, store.iv, sink);
+            DecryptBlocks(oldKey, store.iv, entry.storedLength / 16,
+                          sizeFits ? EndRule::ByteCount : EndRule::WholeBlocks, entry.size, source,
+                          [&](const uint8_t* data, size_t size) { encryptor.push(data, size); });
+            encryptor.finish();
+        }
+        writer.flush();
+        platform::SyncFile(out.get(), outputPath);
+    } catch (...) {
+        out.reset();
+        platform::RemoveIfExists(outputPath);
+        throw;
+    }
+}
+
+} // namespace crypto
