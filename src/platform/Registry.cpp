@@ -3,6 +3,7 @@
 #include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -491,18 +491,7 @@ Registry::Registry() {
 Registry::Registry(std::string folder) : folder_(std::move(folder)) {}
 
 std::string Registry::DefaultFolder() {
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-        config = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        std::string homeFolder = (home && *home) ? home : "";
-        if (homeFolder.empty())
-            if (const passwd* pw = ::getpwuid(::getuid()))
-                homeFolder = pw->pw_dir;
-        config = homeFolder + "/.config";
-    }
-    return config + "/darirudizi/registry";
+    return ConfigHomeFolder() + "/darirudizi/registry";
 }
 
 RegResult Registry::resolve(RegRoot root, std::string_view path, bool create, RegAccess access,

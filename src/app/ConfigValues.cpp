@@ -1,0 +1,291 @@
+#include "app/ConfigValues.h"
+
+#include "platform/DesktopEntry.h"
+#include "platform/FileError.h"
+#include "platform/Numbers.h"
+#include "platform/Registry.h"
+#include "platform/SafeFile.h"
+#include "platform/UserFolders.h"
+#include "ui/Prompter.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+using platform::RegRoot;
+namespace reg = platform::reg;
+
+constexpr int64_t kIntMin = INT32_MIN;
+constexpr int64_t kIntMax = INT32_MAX;
+
+constexpr SettingRule Number(Setting s, std::string_view name, int64_t fallback, int64_t low,
+                             int64_t high, std::string_view first) {
+    return {s, name, SettingForm::Number, fallback, low, high, {}, {}, first};
+}
+
+constexpr SettingRule Text(Setting s, std::string_view name, std::string_view first) {
+    return {s, name, SettingForm::Text, 0, 0, 0, {}, {}, first};
+}
+
+constexpr SettingRule Switch(Setting s, std::string_view name, std::string_view on,
+                             std::string_view off) {
+    return {s, name, SettingForm::Switch, 0, 0, 0, on, off, on};
+}
+
+// In the order of the enumeration, so a setting's rule is found by its number.
+constexpr std::array kRules = {
+    SettingRule{Setting::Config1, "Config1", SettingForm::Character, 0, 0, 0, {}, {}, "~"},
+    Number(Setting::Config2, "Config2", 1, 0, 1, "1"),
+    Text(Setting::Config3, "Config3", ""),
+    Number(Setting::Config4, "Config4", 1, 0, 1, "1"),
+    Number(Setting::Config5, "Config5", 1, 0, 1, "1"),
+    Number(Setting::Config6, "Config6", 10, 0, 10, "10"),
+    Number(Setting::Config7, "Config7", 1, 0, 1, "1"),
+    // The checking interval: an unreadable value reads as 0; a new installation checks hourly.
+    Number(Setting::Config8, "Config8", 0, kIntMin, kIntMax, "1"),
+    Number(Setting::Config9, "Config9", 0, kIntMin, kIntMax, "0"),
+    Number(Setting::Config10, "Config10", 0, kIntMin, kIntMax, "0"),
+    Text(Setting::Config11, "Config11", "P"),
+    Number(Setting::Config12, "Config12", 1, 0, 1, "1"),
+    Number(Setting::Config13, "Config13", 2, 0, 4, "2"),
+    Text(Setting::Config14, "Config14", ""),
+    SettingRule{
+        Setting::Config15, "Config15", SettingForm::Unsigned, 10000, 1000, 64999, {}, {}, "10000"},
+    Number(Setting::Config16, "Config16", 5, 1, 59, "5"),
+    Switch(Setting::Config17, "Config17", "N", "P"),
+    Number(Setting::Config20, "Config20", 1, 0, 1, "1"),
+    Number(Setting::Config21, "Config21", 0, 0, 1, "0"),
+    Number(Setting::Config22, "Config22", 1, 0, 1, "1"),
+    Number(Setting::Config23, "Config23", 0, 0, 1, "0"),
+    Number(Setting::Config24, "Config24", 0, 0, 1, "0"),
+    Number(Setting::Config25, "Config25", 1, 0, 1, "1"),
+    Text(Setting::Config26, "Config26", ""),
+    Number(Setting::Config27, "Config27", 1, 1, 30, "1"),
+    Number(Setting::Config28, "Config28", 0, 0, 1, "0"),
+    Number(Setting::Config29, "Config29", 1, 0, 1, "1"),
+    Number(Setting::Config32, "Config32", 1, 0, 1, "1"),
+    SettingRule{Setting::BackgroundChecking, "Background Checking", SettingForm::Switch, 0, 0, 0,
+                "Y", "N", "N"},
+};
+
+constexpr bool RulesFollowTheEnumeration() {
+    for (size_t i = 0; i < kRules.size(); ++i)
+        if (static_cast<size_t>(kRules[i].setting) != i)
+            return false;
+    return true;
+}
+static_assert(RulesFollowTheEnumeration());
+
+const SettingRule& RuleOfForm(Setting setting, std::initializer_list<SettingForm> forms) {
+    const SettingRule& rule = RuleOf(setting);
+    if (std::find(forms.begin(), forms.end(), rule.form) == forms.end())
+        throw std::logic_error("setting " + std::string(rule.name) + " read in the wrong form");
+    return rule;
+}
+
+int64_t NumberFromText(const SettingRule& rule, const std::optional<std::string>& text) {
+    if (!text)
+        return rule.fallback;
+    const std::optional<int64_t> number = platform::ScanLeadingInteger(*text);
+    if (!number || *number < rule.low || *number > rule.high)
+        return rule.fallback;
+    return *number;
+}
+
+bool IsPrintable(char c) {
+    return c >= 0x20 && c < 0x7F;
+}
+
+// Writes or removes the logon start file; false when that fails.
+bool MirrorRunEntry(const std::optional<std::string>& programPath) {
+    const std::string file = AutostartFilePath();
+    if (!programPath) {
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+            return false;
+        return true;
+    }
+    const std::string folder = file.substr(0, file.rfind('/'));
+    const std::string parent = folder.substr(0, folder.rfind('/'));
+    ::mkdir(parent.c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    const std::string contents = "[Desktop Entry]\n"
+                                 "Type=Application\n"
+                                 "Name=Darirudizi\n"
+                                 "Exec=" +
+                                 AutostartExecValue(*programPath) +
+                                 "\n"
+                                 "Terminal=false\n";
+    try {
+        platform::AtomicReplaceContents(file, contents, 0644);
+    } catch (const platform::FileError&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string ConfigValueKey(std::string_view name) {
+    std::string key(kProductKey);
+    key += '\\';
+    key += name;
+    return key;
+}
+
+std::optional<std::string> TryReadConfigValue(std::string_view name, ui::Prompter& prompter) {
+    std::string text;
+    if (platform::Registry().queryDefaultText(RegRoot::CurrentUser, ConfigValueKey(name), text,
+                                              kConfigValueBufferSize) != reg::kSuccess) {
+        prompter.error(std::string(kRegistryErrorText));
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::string ReadConfigValue(std::string_view name, ui::Prompter& prompter) {
+    return TryReadConfigValue(name, prompter).value_or(std::string());
+}
+
+bool WriteConfigValueQuietly(std::string_view name, std::string_view text) {
+    // The text ends at its first NUL, as a C string would.
+    return platform::Registry().setDefaultText(RegRoot::CurrentUser, ConfigValueKey(name),
+                                               text.substr(0, text.find('\0'))) == reg::kSuccess;
+}
+
+bool WriteConfigValue(std::string_view name, std::string_view text, ui::Prompter& prompter) {
+    if (WriteConfigValueQuietly(name, text))
+        return true;
+    prompter.error(std::string(kRegistryErrorText));
+    return false;
+}
+
+std::span<const SettingRule> AllSettings() {
+    return kRules;
+}
+
+const SettingRule& RuleOf(Setting setting) {
+    return kRules[static_cast<size_t>(setting)];
+}
+
+int64_t ReadNumberSetting(Setting setting, ui::Prompter& prompter) {
+    const SettingRule& rule = RuleOfForm(setting, {SettingForm::Number, SettingForm::Unsigned});
+    return NumberFromText(rule, TryReadConfigValue(rule.name, prompter));
+}
+
+bool ReadSwitchSetting(Setting setting, ui::Prompter& prompter) {
+    const SettingRule& rule = RuleOfForm(setting, {SettingForm::Number, SettingForm::Switch});
+    const std::optional<std::string> text = TryReadConfigValue(rule.name, prompter);
+    if (rule.form == SettingForm::Switch)
+        return text && *text == rule.onText;
+    return NumberFromText(rule, text) == 1;
+}
+
+std::string ReadTextSetting(Setting setting, ui::Prompter& prompter) {
+    const SettingRule& rule = RuleOfForm(setting, {SettingForm::Text, SettingForm::Character});
+    std::string text = ReadConfigValue(rule.name, prompter);
+    if (rule.form == SettingForm::Character && (text.empty() || !IsPrintable(text[0])))
+        return "~";
+    return text;
+}
+
+bool WriteNumberSetting(Setting setting, int64_t value, ui::Prompter& prompter) {
+    const SettingRule& rule = RuleOfForm(setting, {SettingForm::Number, SettingForm::Unsigned});
+    const std::string text = rule.form == SettingForm::Unsigned
+                                 ? platform::FormatUnsigned(static_cast<uint32_t>(value))
+                                 : platform::FormatInteger(static_cast<int32_t>(value));
+    return WriteConfigValue(rule.name, text, prompter);
+}
+
+bool WriteSwitchSetting(Setting setting, bool on, ui::Prompter& prompter) {
+    const SettingRule& rule = RuleOfForm(setting, {SettingForm::Number, SettingForm::Switch});
+    if (rule.form == SettingForm::Number)
+        return WriteConfigValue(rule.name, on ? "1" : "0", prompter);
+    return WriteConfigValue(rule.name, on ? rule.onText : rule.offText, prompter);
+}
+
+bool WriteTextSetting(Setting setting, std::string_view text, ui::Prompter& prompter) {
+    const SettingRule& rule = RuleOfForm(setting, {SettingForm::Text, SettingForm::Character});
+    return WriteConfigValue(rule.name, text, prompter);
+}
+
+std::string_view FolderValueName(Folder folder) {
+    switch (folder) {
+    case Folder::Install:
+        return "Install Directory";
+    case Folder::BackupFiles:
+        return "Backup\\Backup Files Directory";
+    case Folder::CheckingSchedule:
+        return "Checking Schedule Directory";
+    case Folder::ChangedFiles:
+        return "Changed Files Directory";
+    }
+    return {};
+}
+
+std::optional<std::string> ReadFolderValue(Folder folder, ui::Prompter& prompter) {
+    std::optional<std::string> text = TryReadConfigValue(FolderValueName(folder), prompter);
+    if (text && (text->empty() || (*text)[0] != '/')) {
+        prompter.error(std::string(kRegistryErrorText));
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::string RunCommandLine(std::string_view installFolder) {
+    return "\"" + std::string(installFolder) + std::string(kProgramFileName) + "\" /Background";
+}
+
+std::string AutostartFilePath() {
+    return platform::ConfigHomeFolder() + "/autostart/darirudizi.desktop";
+}
+
+std::string AutostartExecValue(std::string_view programPath) {
+    return platform::QuoteDesktopExecArgument(programPath) + " /Background";
+}
+
+void WriteRunEntry(bool on, ui::Prompter& prompter) {
+    const platform::Registry registry;
+    std::optional<std::string> programPath;
+    std::string commandLine;
+    if (on) {
+        const std::optional<std::string> installFolder = ReadFolderValue(Folder::Install, prompter);
+        if (!installFolder)
+            return; // a start entry naming no real program would be worse than none
+        programPath = *installFolder + std::string(kProgramFileName);
+        commandLine = RunCommandLine(*installFolder);
+    }
+
+    platform::RegKey run;
+    const platform::RegResult opened =
+        registry.openKey(RegRoot::CurrentUser, kRunKey, platform::RegAccess::ReadWrite, run);
+    if (opened != reg::kSuccess)
+        prompter.error(std::string(kRegistryErrorText));
+    const bool set = opened == reg::kSuccess &&
+                     run.setValue(kRunValueName, reg::kSz, commandLine) == reg::kSuccess;
+    if (!set && on) {
+        const std::string fallbackKey = std::string(kRunKey) + "\\" + std::string(kRunValueName);
+        if (registry.setDefaultText(RegRoot::CurrentUser, fallbackKey, commandLine) !=
+            reg::kSuccess)
+            prompter.error(std::string(kRegistryErrorText));
+    } else if (!set && opened == reg::kSuccess) {
+        prompter.error(std::string(kRegistryErrorText));
+    }
+
+    if (!MirrorRunEntry(programPath))
+        prompter.error(std::string(kRegistryErrorText));
+}
+
+void WriteBackgroundStart(bool on, ui::Prompter& prompter) {
+    WriteSwitchSetting(Setting::BackgroundChecking, on, prompter);
+    WriteRunEntry(on, prompter);
+}
+
+} // namespace app

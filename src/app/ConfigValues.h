@@ -1,0 +1,152 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ui {
+class Prompter;
+}
+
+// The settings and the installer's folders, each the default text of its own key under
+// HKEY_CURRENT_USER "Software\Darirudizi". Nothing is held in memory: every reader reads the value
+// when it needs it, so a change takes effect at the next read.
+namespace app {
+
+inline constexpr std::string_view kProductKey = "Software\\Darirudizi";
+inline constexpr std::string_view kRegistryErrorText = "Registry error.";
+// Values are read into a buffer of this many bytes: a text of more than 259 characters fails.
+inline constexpr size_t kConfigValueBufferSize = 260;
+
+// "Software\Darirudizi\" + name: the key whose default value holds the value.
+std::string ConfigValueKey(std::string_view name);
+
+// The text of the value (the default value of "Software\Darirudizi\" + name). A failed read (no
+// such key, no access, a text too long) shows "Registry error." and gives an empty text.
+std::string ReadConfigValue(std::string_view name, ui::Prompter& prompter);
+// As ReadConfigValue, but a failed read gives nothing (after the message), so the caller can tell
+// it from a stored empty text.
+std::optional<std::string> TryReadConfigValue(std::string_view name, ui::Prompter& prompter);
+// Sets the value, creating its key; a failure shows "Registry error." and gives false.
+bool WriteConfigValue(std::string_view name, std::string_view text, ui::Prompter& prompter);
+// As WriteConfigValue without the message, for the one writer that reports nothing.
+bool WriteConfigValueQuietly(std::string_view name, std::string_view text);
+
+// ---- The settings ----
+
+enum class Setting {
+    Config1,
+    Config2,
+    Config3,
+    Config4,
+    Config5,
+    Config6,
+    Config7,
+    Config8,
+    Config9,
+    Config10,
+    Config11,
+    Config12,
+    Config13,
+    Config14,
+    Config15,
+    Config16,
+    Config17,
+    Config20,
+    Config21,
+    Config22,
+    Config23,
+    Config24,
+    Config25,
+    Config26,
+    Config27,
+    Config28,
+    Config29,
+    Config32,
+    BackgroundChecking,
+};
+
+enum class SettingForm {
+    Number,    // "%d"
+    Unsigned,  // "%lu"
+    Switch,    // one text means on, any other off
+    Text,      // stored and given as it is
+    Character, // a text whose empty or unprintable start reads as "~"
+};
+
+// How a setting is stored and read: for numbers, the default that stands when the text holds no
+// number (or the read failed) and the range outside which a stored number also reads as the
+// default; for switches, the texts written for on and off.
+struct SettingRule {
+    Setting setting;
+    std::string_view name;
+    SettingForm form;
+    int64_t fallback = 0;
+    int64_t low = 0;
+    int64_t high = 0;
+    std::string_view onText;
+    std::string_view offText;
+    std::string_view firstValue; // what a new installation stores
+};
+
+std::span<const SettingRule> AllSettings();
+const SettingRule& RuleOf(Setting setting);
+
+// A number setting with its default and range applied. Throws std::logic_error for a setting of
+// another form.
+int64_t ReadNumberSetting(Setting setting, ui::Prompter& prompter);
+// A 0/1 number setting (1 is on) or a switch; a failed read gives the default.
+bool ReadSwitchSetting(Setting setting, ui::Prompter& prompter);
+// A text or character setting; a failed read gives an empty text ("~" for a character).
+std::string ReadTextSetting(Setting setting, ui::Prompter& prompter);
+
+bool WriteNumberSetting(Setting setting, int64_t value, ui::Prompter& prompter);
+bool WriteSwitchSetting(Setting setting, bool on, ui::Prompter& prompter);
+bool WriteTextSetting(Setting setting, std::string_view text, ui::Prompter& prompter);
+
+// ---- The installer's values ----
+
+enum class Folder { Install, BackupFiles, CheckingSchedule, ChangedFiles };
+
+// "Install Directory", "Backup\Backup Files Directory", "Checking Schedule Directory",
+// "Changed Files Directory".
+std::string_view FolderValueName(Folder folder);
+// The subfolders of the install folder, which the folder values point into.
+inline constexpr std::array<std::string_view, 5> kProgramSubfolders = {
+    "Backup Files", "Changed Files", "Checking Schedule", "Databases", "Reports"};
+
+// The serial number last given to a database with a backup store.
+inline constexpr std::string_view kBackupNumberValue = "Backup\\Backup Database Index";
+
+// A folder value, ending in "/". A failed read, or a text that is no absolute path, shows
+// "Registry error." and gives nothing: the caller ends its operation rather than act in whatever
+// the current directory happens to be.
+std::optional<std::string> ReadFolderValue(Folder folder, ui::Prompter& prompter);
+
+// ---- Start at logon ----
+
+// The program file and the help file in the install folder.
+inline constexpr std::string_view kProgramFileName = "darirudizi";
+inline constexpr std::string_view kHelpFileName = "Darirudizi.qch";
+inline constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr std::string_view kRunValueName = "Darirudizi";
+
+// The command line of the Run value: the quoted program path in the install folder and
+// " /Background".
+std::string RunCommandLine(std::string_view installFolder);
+// The logon start file that mirrors the Run value: $XDG_CONFIG_HOME/autostart/darirudizi.desktop.
+std::string AutostartFilePath();
+// The Exec line's value that runs the program with /Background, quoted and escaped for a desktop
+// entry so that no character of the path can change what is run.
+std::string AutostartExecValue(std::string_view programPath);
+
+// Sets the Run value (and its logon start file) on or off, as the configuration command does.
+void WriteRunEntry(bool on, ui::Prompter& prompter);
+// Stores "Background Checking" and sets the Run entry to match.
+void WriteBackgroundStart(bool on, ui::Prompter& prompter);
+
+} // namespace app

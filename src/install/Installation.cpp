@@ -1,0 +1,132 @@
+#include "install/Installation.h"
+
+#include "app/ConfigValues.h"
+#include "crypto/Md5.h"
+#include "crypto/StorePaths.h"
+#include "platform/FileError.h"
+#include "platform/Numbers.h"
+#include "platform/Registry.h"
+#include "platform/SafeFile.h"
+#include "ui/Prompter.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace install {
+
+namespace {
+
+using platform::RegRoot;
+namespace reg = platform::reg;
+
+constexpr std::string_view kDigestFileName = "App SC";
+
+// Makes the folder and any missing parent; the folder itself ends up private whatever it was.
+void MakePrivateFolder(const std::string& folder) {
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
+        const std::string parent = folder.substr(0, slash);
+        if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST)
+            platform::ThrowFileError(errno, parent);
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        platform::ThrowFileError(errno, folder);
+    const platform::FileFacts facts = platform::Stat(folder);
+    if (!facts.isDirectory())
+        platform::ThrowFileCause(platform::kCauseInvalidFile, folder);
+    if (::chmod(folder.c_str(), 0700) != 0)
+        platform::ThrowFileError(errno, folder);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    const auto first = platform::TryStat(a);
+    const auto second = platform::TryStat(b);
+    return first && second && first->device == second->device && first->inode == second->inode;
+}
+
+void InstallCopy(const std::string& from, const std::string& to, uint32_t mode) {
+    if (!SameFile(from, to))
+        platform::CopyFileAtomically(from, to);
+    if (::chmod(to.c_str(), mode) != 0)
+        platform::ThrowFileError(errno, to);
+}
+
+// The backup numbering only ever goes forward: numbers already given name backup files on disk.
+std::string BackupNumberToKeep() {
+    std::string text;
+    if (platform::Registry().queryDefaultText(RegRoot::CurrentUser,
+                                              app::ConfigValueKey(app::kBackupNumberValue), text,
+                                              app::kConfigValueBufferSize) == reg::kSuccess)
+        if (const auto number = platform::ScanLeadingInteger(text); number && *number > 0)
+            return platform::FormatInteger(*number);
+    return "0";
+}
+
+void WriteSettings(const std::string& folder, ui::Prompter& prompter) {
+    bool written = true;
+    const auto write = [&](std::string_view name, std::string_view text) {
+        written = app::WriteConfigValue(name, text, prompter) && written;
+    };
+    write(app::FolderValueName(app::Folder::Install), folder);
+    write(app::FolderValueName(app::Folder::BackupFiles), folder + "Backup Files/");
+    write(app::FolderValueName(app::Folder::CheckingSchedule), folder + "Checking Schedule/");
+    write(app::FolderValueName(app::Folder::ChangedFiles), folder + "Changed Files/");
+    write(app::kBackupNumberValue, BackupNumberToKeep());
+    for (const app::SettingRule& rule : app::AllSettings())
+        write(rule.name, rule.firstValue);
+
+    // Background start is off until the user turns it on; the start-up key exists for it.
+    platform::RegKey run;
+    if (platform::Registry().createKey(RegRoot::CurrentUser, app::kRunKey, run) != reg::kSuccess)
+        written = false;
+    else
+        app::WriteRunEntry(false, prompter);
+    if (!written)
+        throw InstallError("the settings could not all be written to " +
+                           platform::Registry().folder());
+}
+
+} // namespace
+
+bool InstallationExists(const std::string& installFolder) {
+    std::string text;
+    const bool named =
+        platform::Registry().queryDefaultText(
+            RegRoot::CurrentUser, app::ConfigValueKey(app::FolderValueName(app::Folder::Install)),
+            text) == reg::kSuccess;
+    return named || platform::TryStat(installFolder + "/" + std::string(kDigestFileName));
+}
+
+void Install(const InstallRequest& request, ui::Prompter& prompter) {
+    if (request.installFolder.empty() || request.installFolder[0] != '/')
+        throw InstallError("the install folder must be an absolute path");
+    if (!request.force && InstallationExists(request.installFolder))
+        throw InstallError("an installation already exists (settings in " +
+                           platform::Registry().folder() + "); give --force to replace it");
+    const auto program = platform::TryStat(request.program);
+    if (!program || !program->isRegular())
+        throw InstallError("the program file " + request.program + " was not found");
+
+    const std::string folder = request.installFolder + "/";
+    MakePrivateFolder(request.installFolder);
+    for (const std::string_view sub : app::kProgramSubfolders)
+        MakePrivateFolder(folder + std::string(sub));
+
+    const std::string installedProgram = folder + std::string(app::kProgramFileName);
+    InstallCopy(request.program, installedProgram, 0700);
+    const crypto::Md5Digest digest = crypto::MD5OfFile(installedProgram);
+    platform::AtomicReplaceContents(
+        folder + std::string(kDigestFileName),
+        std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+    if (!request.helpFile.empty())
+        InstallCopy(request.helpFile, folder + std::string(app::kHelpFileName), 0600);
+
+    // An empty index is an index without databases; an existing one is kept with its databases.
+    const std::string index = folder + "Backup Files/" + std::string(crypto::kDatabaseIndexName);
+    if (!platform::TryStat(index))
+        platform::AtomicReplaceContents(index, {});
+
+    WriteSettings(folder, prompter);
+}
+
+} // namespace install

@@ -1,0 +1,131 @@
+// darirudizi-install: lays out an installation for the user who runs it.
+
+#include "app/ConfigValues.h"
+#include "install/Installation.h"
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/Process.h"
+#include "platform/UserFolders.h"
+#include "ui/Prompter.h"
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: darirudizi-install [--prefix DIR] [--program PATH] [--help-file PATH] [--force]\n"
+    "\n"
+    "Lays out a Darirudizi installation: the install folder with its subfolders \"Backup Files\",\n"
+    "\"Changed Files\", \"Checking Schedule\", \"Databases\" and \"Reports\", the program and its\n"
+    "digest file \"App SC\", the help file, an empty database index, and every setting with its\n"
+    "first value.\n"
+    "\n"
+    "  --prefix DIR      the install folder (default: $XDG_DATA_HOME/darirudizi, that is\n"
+    "                    ~/.local/share/darirudizi)\n"
+    "  --program PATH    the darirudizi program to install (default: the one beside this\n"
+    "                    installer)\n"
+    "  --help-file PATH  the help file to install (default: Darirudizi.qch beside this installer\n"
+    "                    or in ../share/darirudizi, when there is one)\n"
+    "  --force           replace an existing installation; its database index and backup\n"
+    "                    numbering are kept, the settings go back to their first values\n"
+    "  --help            show this text\n"
+    "\n"
+    "The settings go to the store named by DARIRUDIZI_REGISTRY (default:\n"
+    "$XDG_CONFIG_HOME/darirudizi/registry). Run it as the user who will run Darirudizi.\n";
+
+// Messages from the settings code go to the terminal.
+class ConsolePrompter : public ui::Prompter {
+public:
+    ui::Answer ask(const ui::Message& message) override {
+        std::fprintf(stderr, "darirudizi-install: %s\n", message.text.c_str());
+        return message.defaultAnswer;
+    }
+};
+
+std::string InstallerFolder() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return ".";
+    return std::string(platform::DirName(std::string_view(buffer, static_cast<size_t>(n))));
+}
+
+std::optional<std::string> FirstRegularFile(std::initializer_list<std::string> candidates) {
+    for (const std::string& candidate : candidates)
+        if (const auto facts = platform::TryStat(candidate); facts && facts->isRegular())
+            return candidate;
+    return std::nullopt;
+}
+
+std::string Absolute(const std::string& path) {
+    std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/')
+        absolute.pop_back();
+    return absolute;
+}
+
+int Fail(const std::string& text) {
+    std::fprintf(stderr, "darirudizi-install: %s\n", text.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::SetUpProcess();
+    install::InstallRequest request;
+    std::optional<std::string> prefix, program, helpFile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&](std::optional<std::string>& into) {
+            if (i + 1 >= argc)
+                return false;
+            into = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--force") {
+            request.force = true;
+        } else if ((arg == "--prefix" && value(prefix)) || (arg == "--program" && value(program)) ||
+                   (arg == "--help-file" && value(helpFile))) {
+        } else {
+            std::fprintf(stderr, "darirudizi-install: unknown or incomplete option \"%s\"\n\n%s",
+                         arg.c_str(), kUsage);
+            return 2;
+        }
+    }
+
+    const std::string here = InstallerFolder();
+    request.installFolder = Absolute(prefix.value_or(platform::DataHomeFolder() + "/darirudizi"));
+    if (!program)
+        program = FirstRegularFile({here + "/" + std::string(app::kProgramFileName)});
+    if (!program)
+        return Fail("no darirudizi program beside the installer in " + here +
+                    "; give it with --program PATH");
+    request.program = Absolute(*program);
+    if (!helpFile)
+        helpFile =
+            FirstRegularFile({here + "/" + std::string(app::kHelpFileName),
+                              here + "/../share/darirudizi/" + std::string(app::kHelpFileName)});
+    if (helpFile)
+        request.helpFile = Absolute(*helpFile);
+
+    ConsolePrompter prompter;
+    try {
+        install::Install(request, prompter);
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+    std::printf("Installed Darirudizi in %s/\n", request.installFolder.c_str());
+    if (request.helpFile.empty())
+        std::printf("No help file was found, so none was installed.\n");
+    return 0;
+}

@@ -1,0 +1,228 @@
+#include "app/ConfigValues.h"
+
+#include "platform/Registry.h"
+#include "support/FixtureTree.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using app::Setting;
+using platform::RegRoot;
+namespace reg = platform::reg;
+
+class ConfigValuesTest : public ::testing::Test {
+protected:
+    testsupport::ScopedSettings settings;
+    testsupport::ScriptedPrompter prompter;
+    platform::Registry registry;
+
+    void store(std::string_view name, std::string_view text) {
+        ASSERT_TRUE(app::WriteConfigValueQuietly(name, text));
+    }
+    std::string stored(std::string_view name) {
+        std::string text;
+        EXPECT_EQ(registry.queryDefaultText(RegRoot::CurrentUser,
+                                            "Software\\Darirudizi\\" + std::string(name), text),
+                  reg::kSuccess);
+        return text;
+    }
+    std::vector<std::string> messages() const { return prompter.texts(); }
+};
+
+TEST_F(ConfigValuesTest, ValuesLiveAsDefaultTextsOfTheirOwnKeys) {
+    EXPECT_TRUE(app::WriteConfigValue("Backup\\Backup Database Index", "41", prompter));
+    std::string text;
+    ASSERT_EQ(registry.queryDefaultText(RegRoot::CurrentUser,
+                                        "software\\darirudizi\\backup\\backup database index",
+                                        text),
+              reg::kSuccess);
+    EXPECT_EQ(text, "41");
+    platform::RegKey key;
+    ASSERT_EQ(registry.openKey(RegRoot::CurrentUser,
+                               "Software\\Darirudizi\\Backup\\Backup Database Index",
+                               platform::RegAccess::Read, key),
+              reg::kSuccess);
+    platform::RegValueData value;
+    ASSERT_EQ(key.queryValue("", value), reg::kSuccess);
+    EXPECT_EQ(value.type, reg::kSz);
+    EXPECT_EQ(value.data, std::string("41\0", 3));
+    EXPECT_TRUE(messages().empty());
+}
+
+// The text read, the message and the number the readers make of it.
+TEST_F(ConfigValuesTest, ReadTable) {
+    struct Case {
+        const char* label;
+        const char* stored; // nullptr: the key does not exist
+        Setting setting;
+        int64_t number;
+        bool message;
+    };
+    const std::string longest = std::string(258, '0') + "7";
+    const std::string tooLong = std::string(259, '0') + "7";
+    const Case cases[] = {
+        {"leading number", "7x", Setting::Config6, 7, false},
+        {"blanks and sign", "  +3", Setting::Config13, 3, false},
+        {"no number", "abc", Setting::Config6, 10, false},
+        {"missing key", nullptr, Setting::Config16, 5, true},
+        {"out of kept range", "11", Setting::Config6, 10, false},
+        {"zero kept", "0", Setting::Config6, 0, false},
+        {"negative", "-1", Setting::Config27, 1, false},
+        {"Config15 65000", "65000", Setting::Config15, 10000, false},
+        {"Config15 64999", "64999", Setting::Config15, 64999, false},
+        {"Config15 999", "999", Setting::Config15, 10000, false},
+        {"interval any number", "100", Setting::Config8, 100, false},
+        {"259 characters fit", longest.c_str(), Setting::Config9, 7, false},
+        {"260 characters do not", tooLong.c_str(), Setting::Config10, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        prompter.clear();
+        const std::string name(app::RuleOf(c.setting).name);
+        if (c.stored)
+            store(name, c.stored);
+        else
+            registry.deleteTree(RegRoot::CurrentUser, "Software\\Darirudizi\\" + name);
+        EXPECT_EQ(app::ReadNumberSetting(c.setting, prompter), c.number);
+        EXPECT_EQ(prompter.sawText("Registry error."), c.message);
+    }
+
+    prompter.clear();
+    store("Config3", longest);
+    EXPECT_EQ(app::ReadConfigValue("Config3", prompter), longest);
+    store("Config3", tooLong);
+    EXPECT_EQ(app::ReadConfigValue("Config3", prompter), "");
+    EXPECT_EQ(app::ReadConfigValue("Config99", prompter), "");
+    ASSERT_EQ(prompter.shown().size(), 2u);
+    for (const auto& m : prompter.shown()) {
+        EXPECT_EQ(m.text, "Registry error.");
+        EXPECT_EQ(m.icon, ui::Icon::Error);
+        EXPECT_EQ(m.buttons, ui::Buttons::Ok);
+    }
+}
+
+TEST_F(ConfigValuesTest, SwitchesTextsAndTheBackupCharacter) {
+    store("Config17", "n");
+    EXPECT_FALSE(app::ReadSwitchSetting(Setting::Config17, prompter));
+    store("Config17", "N");
+    EXPECT_TRUE(app::ReadSwitchSetting(Setting::Config17, prompter));
+    store("Config2", "2");
+    EXPECT_TRUE(app::ReadSwitchSetting(Setting::Config2, prompter)); // out of range: default 1
+    store("Config21", "x");
+    EXPECT_FALSE(app::ReadSwitchSetting(Setting::Config21, prompter));
+    EXPECT_FALSE(app::ReadSwitchSetting(Setting::BackgroundChecking, prompter)); // missing
+    EXPECT_EQ(messages(), std::vector<std::string>{"Registry error."});
+
+    for (const auto& [text, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"", "~"}, {"\x01z", "~"}, {"\x7F", "~"}, {"#", "#"}, {"D", "D"}}) {
+        store("Config1", text);
+        EXPECT_EQ(app::ReadTextSetting(Setting::Config1, prompter), shown) << text;
+    }
+
+    app::WriteSwitchSetting(Setting::Config17, false, prompter);
+    app::WriteSwitchSetting(Setting::BackgroundChecking, true, prompter);
+    app::WriteSwitchSetting(Setting::Config23, true, prompter);
+    app::WriteNumberSetting(Setting::Config15, 65000, prompter);
+    app::WriteNumberSetting(Setting::Config6, -3, prompter);
+    EXPECT_EQ(stored("Config17"), "P");
+    EXPECT_EQ(stored("Background Checking"), "Y");
+    EXPECT_EQ(stored("Config23"), "1");
+    EXPECT_EQ(stored("Config15"), "65000");
+    EXPECT_EQ(stored("Config6"), "-3");
+    EXPECT_THROW(app::ReadNumberSetting(Setting::Config3, prompter), std::logic_error);
+}
+
+TEST_F(ConfigValuesTest, AFailedWriteShowsTheMessage) {
+    // A value key that is a file where a folder should be cannot be written.
+    testsupport::WriteFile(settings.registryRoot() + "/HKEY_CURRENT_USER/Software/Darirudizi", "x");
+    EXPECT_FALSE(app::WriteConfigValue("Config2", "1", prompter));
+    EXPECT_EQ(messages(), std::vector<std::string>{"Registry error."});
+    prompter.clear();
+    EXPECT_FALSE(app::WriteConfigValueQuietly("Backup\\Backup Database Index", "1"));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ConfigValuesTest, FolderValuesRefuseAnythingButAnAbsoluteFolder) {
+    EXPECT_EQ(app::ReadFolderValue(app::Folder::Install, prompter), std::nullopt);
+    store("Checking Schedule Directory", "");
+    EXPECT_EQ(app::ReadFolderValue(app::Folder::CheckingSchedule, prompter), std::nullopt);
+    store("Changed Files Directory", "relative/");
+    EXPECT_EQ(app::ReadFolderValue(app::Folder::ChangedFiles, prompter), std::nullopt);
+    EXPECT_EQ(messages().size(), 3u);
+    prompter.clear();
+    store("Backup\\Backup Files Directory", "/srv/d/Backup Files/");
+    EXPECT_EQ(app::ReadFolderValue(app::Folder::BackupFiles, prompter), "/srv/d/Backup Files/");
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST(AutostartExec, QuotesAndEscapesThePath) {
+    EXPECT_EQ(app::AutostartExecValue("/opt/dz/darirudizi"), "\"/opt/dz/darirudizi\" /Background");
+    EXPECT_EQ(app::AutostartExecValue("/a b/$x`y\"z\\w%u/darirudizi"),
+              "\"/a b/\\\\$x\\\\`y\\\\\"z\\\\\\\\w%%u/darirudizi\" /Background");
+    EXPECT_EQ(app::AutostartExecValue("/n\nl/darirudizi"), "\"/n\\nl/darirudizi\" /Background");
+}
+
+class RunEntryTest : public ConfigValuesTest {
+protected:
+    std::string runValue() {
+        platform::RegKey run;
+        EXPECT_EQ(
+            registry.openKey(RegRoot::CurrentUser, app::kRunKey, platform::RegAccess::Read, run),
+            reg::kSuccess);
+        platform::RegValueData value;
+        EXPECT_EQ(run.queryValue("darirudizi", value), reg::kSuccess);
+        EXPECT_EQ(value.type, reg::kSz);
+        return value.data;
+    }
+    const std::string autostart = settings.root() + "/config/autostart/darirudizi.desktop";
+};
+
+TEST_F(RunEntryTest, BackgroundStartWritesAndRemovesTheLogonEntry) {
+    platform::RegKey run;
+    ASSERT_EQ(registry.createKey(RegRoot::CurrentUser, app::kRunKey, run), reg::kSuccess);
+    store("Install Directory", "/opt/my dz/");
+
+    app::WriteBackgroundStart(true, prompter);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(stored("Background Checking"), "Y");
+    EXPECT_EQ(runValue(), "\"/opt/my dz/darirudizi\" /Background"); // no terminating NUL
+    ASSERT_TRUE(std::filesystem::exists(autostart));
+    const std::string desktop = testsupport::ReadFile(autostart);
+    EXPECT_NE(desktop.find("\nExec=\"/opt/my dz/darirudizi\" /Background\n"), std::string::npos)
+        << desktop;
+    EXPECT_EQ(desktop.rfind("[Desktop Entry]\n", 0), 0u);
+
+    app::WriteBackgroundStart(false, prompter);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(stored("Background Checking"), "N");
+    EXPECT_EQ(runValue(), "");
+    EXPECT_FALSE(std::filesystem::exists(autostart));
+}
+
+TEST_F(RunEntryTest, WithoutTheRunKeyTheEntryGoesToItsFallbackKey) {
+    store("Install Directory", "/opt/dz/");
+    app::WriteRunEntry(true, prompter);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Registry error."}); // the failed open
+    std::string text;
+    ASSERT_EQ(registry.queryDefaultText(RegRoot::CurrentUser,
+                                        std::string(app::kRunKey) + "\\Darirudizi", text),
+              reg::kSuccess);
+    EXPECT_EQ(text, "\"/opt/dz/darirudizi\" /Background");
+    EXPECT_TRUE(std::filesystem::exists(autostart));
+
+    // Turning it on without a readable install folder writes no entry at all.
+    prompter.clear();
+    std::filesystem::remove(autostart);
+    registry.deleteTree(RegRoot::CurrentUser, "Software\\Darirudizi\\Install Directory");
+    app::WriteRunEntry(true, prompter);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Registry error."});
+    EXPECT_FALSE(std::filesystem::exists(autostart));
+}
+
+} // namespace

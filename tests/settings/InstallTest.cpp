@@ -1,0 +1,157 @@
+#include "app/ConfigValues.h"
+#include "crypto/Md5.h"
+#include "platform/Registry.h"
+#include "support/FixtureTree.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct InstallerRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the installer with the test's environment (its private settings store and folders).
+InstallerRun RunInstaller(const testsupport::ScopedSettings& settings, const std::string& arguments,
+                 const std::string& installer = DARIRUDIZI_INSTALL_PROGRAM) {
+    const std::string out = settings.root() + "/installer.out";
+    const std::string err = settings.root() + "/installer.err";
+    const std::string command =
+        "'" + installer + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testsupport::ReadFile(out),
+            testsupport::ReadFile(err)};
+}
+
+uint32_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(Installer, HelpDescribesTheOptions) {
+    testsupport::ScopedSettings settings;
+    const InstallerRun run = RunInstaller(settings, "--help");
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"--prefix DIR", "--program PATH", "--help-file PATH", "--force"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    EXPECT_FALSE(fs::exists(settings.registryRoot())); // asking for help installs nothing
+
+    const InstallerRun wrong = RunInstaller(settings, "--prefix");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("Usage:"), std::string::npos);
+}
+
+class InstallerTest : public ::testing::Test {
+protected:
+    testsupport::ScopedSettings settings;
+    testsupport::ScriptedPrompter prompter;
+    const std::string source = settings.root() + "/source";
+    const std::string prefix = settings.root() + "/opt/dz";
+    const std::string programBytes = testsupport::RandomBytes(200000, 7);
+
+    void SetUp() override {
+        testsupport::WriteFile(source + "/darirudizi", programBytes);
+        testsupport::WriteFile(source + "/Darirudizi.qch", "help");
+    }
+    std::string arguments(const std::string& extra = "") const {
+        return "--prefix '" + prefix + "' --program '" + source + "/darirudizi' --help-file '" +
+               source + "/Darirudizi.qch' " + extra;
+    }
+};
+
+TEST_F(InstallerTest, LaysOutEverythingTheProgramReads) {
+    const InstallerRun run = RunInstaller(settings, arguments());
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    for (const std::string folder :
+         {"", "/Backup Files", "/Changed Files", "/Checking Schedule", "/Databases", "/Reports"})
+        EXPECT_EQ(ModeOf(prefix + folder), 0700u) << folder;
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/darirudizi"), programBytes);
+    const crypto::Md5Digest digest = crypto::MD5OfBytes(programBytes.data(), programBytes.size());
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/App SC"),
+              std::string(reinterpret_cast<const char*>(digest.data()), 16));
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/Darirudizi.qch"), "help");
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/Backup Files/Database Index"));
+    EXPECT_EQ(fs::file_size(prefix + "/Backup Files/Database Index"), 0u);
+
+    EXPECT_EQ(app::ReadFolderValue(app::Folder::Install, prompter), prefix + "/");
+    EXPECT_EQ(app::ReadFolderValue(app::Folder::BackupFiles, prompter), prefix + "/Backup Files/");
+    EXPECT_EQ(app::ReadFolderValue(app::Folder::CheckingSchedule, prompter),
+              prefix + "/Checking Schedule/");
+    EXPECT_EQ(app::ReadFolderValue(app::Folder::ChangedFiles, prompter),
+              prefix + "/Changed Files/");
+    EXPECT_EQ(app::ReadConfigValue(app::kBackupNumberValue, prompter), "0");
+    for (const app::SettingRule& rule : app::AllSettings())
+        EXPECT_EQ(app::ReadConfigValue(rule.name, prompter), rule.firstValue) << rule.name;
+    EXPECT_EQ(app::ReadNumberSetting(app::Setting::Config15, prompter), 10000);
+    EXPECT_EQ(app::ReadTextSetting(app::Setting::Config1, prompter), "~");
+    EXPECT_TRUE(prompter.shown().empty()) << prompter.texts().front();
+
+    platform::RegKey runKey;
+    ASSERT_EQ(platform::Registry().openKey(platform::RegRoot::CurrentUser, app::kRunKey,
+                                           platform::RegAccess::Read, runKey),
+              platform::reg::kSuccess);
+    platform::RegValueData value;
+    ASSERT_EQ(runKey.queryValue(app::kRunValueName, value), platform::reg::kSuccess);
+    EXPECT_EQ(value.data, "");
+}
+
+// A second installation is refused unless forced; forcing keeps the databases' index and the
+// backup numbering while it renews the program and the settings.
+TEST_F(InstallerTest, ReplacesAnInstallationOnlyWhenForced) {
+    ASSERT_EQ(RunInstaller(settings, arguments()).status, 0);
+    testsupport::WriteFile(prefix + "/Backup Files/Database Index", "sealed records");
+    ASSERT_TRUE(app::WriteConfigValue(app::kBackupNumberValue, "7", prompter));
+    ASSERT_TRUE(app::WriteConfigValue("Config6", "3", prompter));
+    testsupport::WriteFile(source + "/darirudizi", "new program");
+
+    const InstallerRun refused = RunInstaller(settings, arguments());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/darirudizi"), programBytes);
+
+    const InstallerRun forced = RunInstaller(settings, arguments("--force"));
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/darirudizi"), "new program");
+    const crypto::Md5Digest digest = crypto::MD5OfBytes("new program", 11);
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/App SC"),
+              std::string(reinterpret_cast<const char*>(digest.data()), 16));
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/Backup Files/Database Index"), "sealed records");
+    EXPECT_EQ(app::ReadConfigValue(app::kBackupNumberValue, prompter), "7");
+    EXPECT_EQ(app::ReadConfigValue("Config6", prompter), "10");
+}
+
+// Without options the installer takes the program and help file beside itself and installs into
+// the user's data folder.
+TEST_F(InstallerTest, FindsItsFilesBesideItself) {
+    const std::string bin = settings.root() + "/bin";
+    fs::create_directories(bin);
+    fs::copy_file(DARIRUDIZI_INSTALL_PROGRAM, bin + "/darirudizi-install");
+    testsupport::WriteFile(bin + "/darirudizi", "beside");
+    ::chmod((bin + "/darirudizi-install").c_str(), 0700);
+
+    InstallerRun run = RunInstaller(settings, "", bin + "/darirudizi-install");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string installed = settings.root() + "/data/darirudizi";
+    EXPECT_EQ(testsupport::ReadFile(installed + "/darirudizi"), "beside");
+    EXPECT_FALSE(fs::exists(installed + "/Darirudizi.qch")); // none beside it: fine
+    EXPECT_EQ(app::ReadFolderValue(app::Folder::Install, prompter), installed + "/");
+
+    fs::remove(bin + "/darirudizi");
+    run = RunInstaller(settings, "--force", bin + "/darirudizi-install");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("--program PATH"), std::string::npos) << run.err;
+}
+
+} // namespace
