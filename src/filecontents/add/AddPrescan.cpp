@@ -1,0 +1,162 @@
+#include "filecontents/add/AddPrescan.h"
+
+#include "crypto/StorePaths.h"
+#include "database/FileContentsEntry.h"
+#include "filecontents/add/AddProgressMeter.h"
+#include "platform/Numbers.h"
+#include "platform/SafeFile.h"
+
+#include <chrono>
+
+namespace filecontents {
+
+namespace {
+
+// Removes a plain working copy on every way out.
+class WorkingCopyGuard {
+public:
+    explicit WorkingCopyGuard(std::string path) : path_(std::move(path)) {}
+    ~WorkingCopyGuard() {
+        try {
+            platform::RemoveIfExists(path_);
+        } catch (...) {
+        }
+    }
+    WorkingCopyGuard(const WorkingCopyGuard&) = delete;
+    WorkingCopyGuard& operator=(const WorkingCopyGuard&) = delete;
+
+private:
+    std::string path_;
+};
+
+database::ListedPaths LoadListedPaths(const std::string& databasePath, AddStorage& storage) {
+    const std::string workingCopy = crypto::DatabaseWorkingCopyName(databasePath);
+    WorkingCopyGuard guard(workingCopy);
+    storage.decryptDatabase(databasePath, workingCopy);
+    return database::ListedPaths::Load(workingCopy);
+}
+
+// Refreshes the counts of the search window about every 50 ms, and at the end.
+class SearchCounts {
+public:
+    explicit SearchCounts(ui::Progress& window) : window_(window) {}
+
+    void maybeShow(int64_t files, uint64_t bytes) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastShown_ < std::chrono::milliseconds(50))
+            return;
+        lastShown_ = now;
+        show(files, bytes);
+    }
+    void show(int64_t files, uint64_t bytes) {
+        window_.setText(ui::progress_ids::kFileCount, platform::FormatInteger(files));
+        window_.setText(ui::progress_ids::kTotalSize, SearchTotalText(static_cast<double>(bytes)));
+    }
+
+private:
+    ui::Progress& window_;
+    std::chrono::steady_clock::time_point lastShown_{};
+};
+
+// The free-space and FAT gates of a run that copies files; true when it may proceed.
+bool PassesBackupGates(uint64_t bytesToAdd, const PrescanContext& context, ui::Prompter& prompter) {
+    bool passes = true;
+    const std::optional<uint64_t> free =
+        context.freeSpace ? context.freeSpace(context.backupFolder) : std::nullopt;
+    // An unknown amount of free space counts as none: the copies could not be placed safely.
+    if (bytesToAdd > free.value_or(0)) {
+        prompter.inform(kNotEnoughSpaceText);
+        passes = false;
+    }
+    const platform::MountEntry* mount =
+        context.mounts ? context.mounts->find(context.backupFolder) : nullptr;
+    if (bytesToAdd > kFatAddLimit && mount && platform::IsFatFileSystem(mount->fsType)) {
+        prompter.inform(kFatLimitText);
+        passes = false;
+    }
+    return passes;
+}
+
+} // namespace
+
+platform::WalkOptions AddWalkOptions(const std::string& databasePath, AddStorage& storage) {
+    platform::WalkOptions options;
+    options.skipPaths.insert(crypto::DatabaseWorkingCopyName(databasePath));
+    if (const auto number = storage.backupNumber(databasePath)) {
+        for (std::string& path : storage.backupStorePaths(*number))
+            options.skipPaths.insert(std::move(path));
+    }
+    return options;
+}
+
+AddRequest PrescanAdd(const LocationChoice& choice, const AddCriterion& criterion,
+                      const PrescanContext& context, AddStorage& storage, ui::Prompter& prompter,
+                      ui::Progress& searchWindow) {
+    AddRequest request;
+    request.location = NormaliseLocation(choice.location);
+    request.notifyListed = choice.notifyListed;
+    request.notifyNotAddable = choice.notifyNotAddable;
+
+    const database::ListedPaths listed = LoadListedPaths(context.databasePath, storage);
+    const platform::WalkOptions options = AddWalkOptions(context.databasePath, storage);
+    SearchCounts counts(searchWindow);
+    int64_t filesToAdd = 0;
+    int64_t filesListed = 0;
+    uint64_t bytesToAdd = 0;
+
+    const bool finished = WalkAddCandidates(
+        request.location, *context.mounts, options, [&](const platform::WalkEntry& entry) {
+            if (searchWindow.checkCancel())
+                return platform::WalkStep::Stop;
+            if (!criterion(entry))
+                return platform::WalkStep::Continue;
+            if (listed.contains(entry.path)) {
+                ++filesListed;
+                if (request.notifyListed)
+                    prompter.inform(entry.path + " previously listed.");
+            } else {
+                ++filesToAdd;
+                bytesToAdd += entry.facts.size;
+            }
+            counts.maybeShow(filesToAdd, bytesToAdd);
+            return platform::WalkStep::Continue;
+        });
+    if (!finished)
+        return request; // cancelled
+    counts.show(filesToAdd, bytesToAdd);
+
+    const bool mayProceed =
+        !context.backupFiles || PassesBackupGates(bytesToAdd, context, prompter);
+    searchWindow.enableProceed(mayProceed);
+    const bool proceed = searchWindow.waitForAnswer() && mayProceed;
+
+    request.filesToAdd = filesToAdd;
+    request.filesListed = filesListed;
+    request.bytesToAdd = bytesToAdd;
+    request.cancelled = !proceed;
+    return request;
+}
+
+AddRequest PrescanAddLocation(const LocationDialog& dialog, const PrescanContext& context,
+                              AddStorage& storage, ui::Prompter& prompter,
+                              const SearchWindowFactory& openSearchWindow) {
+    LocationChoice choice;
+    for (;;) {
+        std::optional<LocationChoice> answer = dialog(choice);
+        if (!answer)
+            return AddRequest{};
+        choice = std::move(*answer);
+        const LocationVerdict verdict =
+            CheckLocation(choice.location, *context.mounts, context.probe);
+        if (verdict.usable)
+            break;
+        for (const ui::Message& message : verdict.messages)
+            prompter.ask(message);
+    }
+    const std::unique_ptr<ui::Progress> window = openSearchWindow();
+    AddRequest request = PrescanAdd(choice, AnyFile, context, storage, prompter, *window);
+    window->finish();
+    return request;
+}
+
+} // namespace filecontents

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "filecontents/add/AddLocation.h"
+#include "filecontents/add/AddRequest.h"
+#include "filecontents/add/AddStorage.h"
+#include "platform/MountTable.h"
+#include "platform/Walker.h"
+#include "ui/Progress.h"
+#include "ui/Prompter.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The front end of the Add commands: the chosen location is checked, walked and counted, the
+// counts are held against the free space, and the user proceeds or cancels.
+namespace filecontents {
+
+// What the location dialog hands over.
+struct LocationChoice {
+    std::string location;
+    bool notifyListed = false;
+    bool notifyNotAddable = false;
+};
+
+// Shows the criteria dialog holding the last choices; empty when the user cancelled it.
+using LocationDialog = std::function<std::optional<LocationChoice>(const LocationChoice& last)>;
+// Bytes free for the user on the file system of a folder; empty when it cannot be told.
+using FreeSpaceFunction = std::function<std::optional<uint64_t>(const std::string& folder)>;
+// Opens the "Searching..." window.
+using SearchWindowFactory = std::function<std::unique_ptr<ui::Progress>()>;
+
+struct PrescanContext {
+    std::string databasePath;
+    std::string backupFolder;
+    bool backupFiles = false; // Config5 is 1
+    const platform::MountTable* mounts = nullptr;
+    FolderProbe probe = ProbeFolder;
+    FreeSpaceFunction freeSpace;
+};
+
+inline constexpr uint64_t kFatAddLimit = 4096000000ULL;
+
+inline constexpr const char* kNotEnoughSpaceText =
+    "You do not have enough free disk space to add the files.\n\nIf you want to add the files to "
+    "the database without backing up the files,\n\nchange your configuration from the "
+    "Configuration menu.";
+inline constexpr const char* kFatLimitText =
+    "Your file system does not support files larger than 4GB.\n\nTry creating databases smaller "
+    "than 4GB or change your backup configuration from the Configuration menu.";
+
+// The walk options of every pre-scan and add of the database: the files the add holds open (its
+// working copy and the backup store) are left out, so both meet the same files.
+platform::WalkOptions AddWalkOptions(const std::string& databasePath, AddStorage& storage);
+
+// The common part of every front end after its dialog: walks the location with the criterion and
+// counts in the search window, checks the gates and waits for Proceed or Cancel.
+AddRequest PrescanAdd(const LocationChoice& choice, const AddCriterion& criterion,
+                      const PrescanContext& context, AddStorage& storage, ui::Prompter& prompter,
+                      ui::Progress& searchWindow);
+
+// The front end of "According to Location": shows the dialog until the location is usable, then
+// runs the pre-scan with every file as a candidate.
+AddRequest PrescanAddLocation(const LocationDialog& dialog, const PrescanContext& context,
+                              AddStorage& storage, ui::Prompter& prompter,
+                              const SearchWindowFactory& openSearchWindow);
+
+} // namespace filecontents

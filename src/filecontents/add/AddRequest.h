@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Walker.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// What a front end of the Add commands hands to the add: the location, the two notify choices and
+// the counts of its pre-scan, which the progress window then counts down.
+namespace filecontents {
+
+// "Every file system" as the user types it.
+inline constexpr std::string_view kAllLocations = "*";
+
+struct AddRequest {
+    bool cancelled = true;
+    // "*" or an absolute folder ending in "/".
+    std::string location;
+    bool notifyListed = false;     // "Notify if files have been listed previously."
+    bool notifyNotAddable = false; // "Notify if files cannot be added."
+    int64_t filesToAdd = 0;        // matching files the database does not list yet
+    uint64_t bytesToAdd = 0;       // their total size
+    int64_t filesListed = 0;       // matching files the database lists already
+};
+
+// The test a command applies to every file the walk offers (folders are never offered). The
+// pre-scan and the add call the same test, so their counts agree.
+using AddCriterion = std::function<bool(const platform::WalkEntry& entry)>;
+
+// The location command takes every file.
+inline bool AnyFile(const platform::WalkEntry&) {
+    return true;
+}
+
+} // namespace filecontents

@@ -1,0 +1,436 @@
+#include "filecontents/add/AddRun.h"
+
+#include "crypto/FileDigest.h"
+#include "crypto/StorePaths.h"
+#include "database/FileContentsEntry.h"
+#include "filecontents/add/AddLocation.h"
+#include "filecontents/add/AddPrescan.h"
+#include "filecontents/add/AddProgressMeter.h"
+#include "platform/FileError.h"
+#include "platform/Numbers.h"
+#include "platform/SafeFile.h"
+
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace filecontents {
+
+namespace {
+
+// The plain working copy of the database during a run: appended line by line, every write
+// checked, and cut back to its last complete line when one fails.
+class WorkingCopy {
+public:
+    explicit WorkingCopy(std::string path) : path_(std::move(path)) {}
+    ~WorkingCopy() {
+        fd_.reset();
+        try {
+            if (wipe_)
+                platform::WipeFile(path_);
+            else
+                platform::RemoveIfExists(path_);
+        } catch (...) {
+            platform::RemoveIfExists(path_);
+        }
+    }
+    WorkingCopy(const WorkingCopy&) = delete;
+    WorkingCopy& operator=(const WorkingCopy&) = delete;
+
+    const std::string& path() const { return path_; }
+    uint64_t lengthBeforeRun() const { return lengthBeforeRun_; }
+
+    void open() {
+        fd_ = platform::OpenRegularForUpdate(path_);
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0)
+            platform::ThrowFileError(errno, path_);
+        length_ = lengthBeforeRun_ = static_cast<uint64_t>(st.st_size);
+        if (::lseek(fd_.get(), 0, SEEK_END) < 0)
+            platform::ThrowFileError(errno, path_);
+        // A last line without its line end would run into the first new one.
+        char last = '\n';
+        if (length_ > 0 && ::pread(fd_.get(), &last, 1, static_cast<off_t>(length_ - 1)) != 1)
+            platform::ThrowFileError(errno, path_);
+        if (last != '\n')
+            append(database::kEntryLineEnd);
+    }
+
+    void append(std::string_view line) {
+        try {
+            platform::WriteAll(fd_.get(), line.data(), line.size(), path_);
+        } catch (const platform::FileError&) {
+            cutBack(length_);
+            throw;
+        }
+        length_ += line.size();
+    }
+
+    void cutBack(uint64_t length) {
+        if (::ftruncate(fd_.get(), static_cast<off_t>(length)) != 0 ||
+            ::lseek(fd_.get(), static_cast<off_t>(length), SEEK_SET) < 0)
+            platform::ThrowFileError(errno, path_);
+        length_ = length;
+    }
+
+    void close() { fd_.reset(); }
+    // The working copy of a dropped run is wiped rather than deleted.
+    void wipeOnRemoval() { wipe_ = true; }
+
+private:
+    std::string path_;
+    platform::UniqueFd fd_;
+    uint64_t length_ = 0;
+    uint64_t lengthBeforeRun_ = 0;
+    bool wipe_ = false;
+};
+
+// A stored file failed while a file was being added: the run stops.
+struct RunStopped {
+    platform::FileError error;
+    std::string filePath;
+};
+
+enum class FileOutcome { Added, Listed, NotAddable, Cancelled };
+
+std::string ReasonText(const platform::FileError& error) {
+    return std::string("Reason: ") + error.causeName() + " (" + error.path() + ")";
+}
+
+class AddRunner {
+public:
+    AddRunner(const AddRequest& request, const AddCommand& command, const AddSettings& settings,
+              AddStorage& storage, const platform::MountTable& mounts, ui::Prompter& prompter)
+        : request_(request), command_(command), settings_(settings), storage_(storage),
+          mounts_(mounts), prompter_(prompter),
+          workingCopy_(crypto::DatabaseWorkingCopyName(settings.databasePath)) {}
+
+    AddOutcome run(const AddWindowFactory& openWindow);
+
+private:
+    bool prepare(const std::string& backupNumber, const AddWindowFactory& openWindow);
+    // Walks the location; true when it ended without Cancel.
+    bool walk();
+    FileOutcome addFile(const platform::WalkEntry& entry);
+    void notAddable(const std::string& path, int cause);
+    void copyToBackup(const std::string& path, const crypto::FileDigest& digest,
+                      std::optional<FileOutcome>& outcome);
+
+    // Stores the working copy and the backup store. When either cannot be stored, both are left
+    // as they were before the run and false is returned with the reason in failure.
+    bool store(std::optional<platform::FileError>& failure);
+    void reseal();
+    AddOutcome cancel();
+    AddOutcome stopped(const RunStopped& stop);
+    AddOutcome finish();
+    void closeWindow() {
+        if (window_)
+            window_->finish();
+    }
+
+    const AddRequest& request_;
+    const AddCommand& command_;
+    const AddSettings& settings_;
+    AddStorage& storage_;
+    const platform::MountTable& mounts_;
+    ui::Prompter& prompter_;
+
+    WorkingCopy workingCopy_;
+    std::unique_ptr<BackupAppender> backup_;
+    std::unique_ptr<ui::Progress> window_;
+    std::optional<AddProgressMeter> meter_;
+    database::ListedPaths listed_;
+    AddOutcome outcome_;
+};
+
+AddOutcome AddRunner::run(const AddWindowFactory& openWindow) {
+    const std::optional<std::string> number = storage_.backupNumber(settings_.databasePath);
+    if (!number) {
+        prompter_.error("The database " + settings_.databasePath +
+                        " has no record in the Database Index.\n\nNo files were added.");
+        outcome_.end = AddEnd::NoRecord;
+        return outcome_;
+    }
+    if (!prepare(*number, openWindow))
+        return outcome_;
+    try {
+        if (!walk())
+            return cancel();
+    } catch (const RunStopped& stop) {
+        return stopped(stop);
+    }
+    return finish();
+}
+
+bool AddRunner::prepare(const std::string& backupNumber, const AddWindowFactory& openWindow) {
+    try {
+        if (settings_.backupFiles)
+            backup_ = storage_.openBackupStore(backupNumber, settings_.storageText);
+        if (request_.filesToAdd != 0)
+            window_ = openWindow("Adding files to: " + settings_.databasePath);
+        meter_.emplace(window_.get(), request_.bytesToAdd, request_.filesToAdd, command_.unitWord);
+        storage_.decryptDatabase(settings_.databasePath, workingCopy_.path());
+        workingCopy_.open();
+        listed_ = database::ListedPaths::Load(workingCopy_.path());
+    } catch (const platform::FileError& error) {
+        closeWindow();
+        prompter_.error("No files were added to " + settings_.databasePath + ".\n" +
+                        ReasonText(error));
+        outcome_.end = AddEnd::Failed;
+        return false;
+    }
+    if (request_.filesToAdd == 0)
+        outcome_.filesListed = request_.filesListed;
+    return true;
+}
+
+bool AddRunner::walk() {
+    if (request_.filesToAdd <= 0)
+        return true;
+    const platform::WalkOptions options = AddWalkOptions(settings_.databasePath, storage_);
+    return WalkAddCandidates(
+        request_.location, mounts_, options, [&](const platform::WalkEntry& entry) {
+            if (window_->checkCancel())
+                return platform::WalkStep::Stop;
+            if (!command_.criterion(entry))
+                return platform::WalkStep::Continue;
+            return addFile(entry) == FileOutcome::Cancelled ? platform::WalkStep::Stop
+                                                            : platform::WalkStep::Continue;
+        });
+}
+
+void AddRunner::notAddable(const std::string& path, int cause) {
+    meter_->giveBack();
+    if (request_.notifyNotAddable)
+        prompter_.warn("Couldn't add " + path + "\nReason: " + platform::FileCauseName(cause));
+}
+
+FileOutcome AddRunner::addFile(const platform::WalkEntry& entry) {
+    const std::string& path = entry.path;
+    meter_->takeUp(path);
+    if (listed_.contains(path)) {
+        ++outcome_.filesListed;
+        meter_->giveBack();
+        if (request_.notifyListed)
+            prompter_.inform(path + " previously listed.");
+        return FileOutcome::Listed;
+    }
+    if (!entry.facts.isRegular()) {
+        notAddable(path, platform::kCauseInvalidFile);
+        return FileOutcome::NotAddable;
+    }
+
+    crypto::FileDigest digest;
+    uint64_t shown = 0;
+    try {
+        digest = crypto::DigestFile(path, settings_.algorithm, [&](uint64_t digested) {
+            meter_->advance(digested - shown);
+            shown = digested;
+            return !window_->checkCancel();
+        });
+    } catch (const platform::FileError& error) {
+        notAddable(path, error.cause());
+        return FileOutcome::NotAddable;
+    }
+    if (digest.cancelled)
+        return FileOutcome::Cancelled;
+    // A file written to while it was read would be listed with a digest of no version of it.
+    if (digest.bytesDigested != digest.facts.size) {
+        notAddable(path, platform::kCauseSharingViolation);
+        return FileOutcome::NotAddable;
+    }
+
+    std::optional<BackupAppender::Mark> mark;
+    if (backup_) {
+        mark = backup_->mark();
+        std::optional<FileOutcome> failed;
+        copyToBackup(path, digest, failed);
+        if (failed)
+            return *failed;
+    }
+    const database::FileContentsEntry fileEntry =
+        database::MakeFileContentsEntry(path, digest.hex, digest.facts);
+    try {
+        workingCopy_.append(database::FormatEntryLine(fileEntry) +
+                            std::string(database::kEntryLineEnd));
+    } catch (const platform::FileError& error) {
+        if (mark)
+            backup_->rollbackTo(*mark);
+        throw RunStopped{error, path};
+    }
+    ++outcome_.filesAdded;
+    listed_.insert(path);
+    return FileOutcome::Added;
+}
+
+void AddRunner::copyToBackup(const std::string& path, const crypto::FileDigest& digest,
+                             std::optional<FileOutcome>& outcome) {
+    platform::OpenedFile source;
+    try {
+        source = platform::OpenRegularForRead(path);
+    } catch (const platform::FileError& error) {
+        notAddable(path, error.cause());
+        outcome = FileOutcome::NotAddable;
+        return;
+    }
+    const platform::FileFacts& now = source.facts;
+    const platform::FileFacts& then = digest.facts;
+    if (now.device != then.device || now.inode != then.inode || now.size != then.size ||
+        now.lastWrite != then.lastWrite) {
+        notAddable(path, platform::kCauseSharingViolation);
+        outcome = FileOutcome::NotAddable;
+        return;
+    }
+    try {
+        backup_->append(source.fd.get(), path, digest.bytesDigested);
+    } catch (const platform::FileError& error) {
+        if (error.path() != path)
+            throw RunStopped{error, path};
+        notAddable(path, error.cause());
+        outcome = FileOutcome::NotAddable;
+    }
+}
+
+bool AddRunner::store(std::optional<platform::FileError>& failure) {
+    workingCopy_.close();
+    try {
+        if (backup_)
+            backup_->commit();
+        storage_.encryptDatabase(workingCopy_.path(), settings_.databasePath);
+        return true;
+    } catch (const platform::FileError& error) {
+        failure = error;
+    }
+    try {
+        if (backup_)
+            backup_->rollback();
+    } catch (const platform::FileError&) {
+        // The first failure is the one the user needs to hear about.
+    }
+    return false;
+}
+
+void AddRunner::reseal() {
+    try {
+        storage_.resealDatabase(settings_.databasePath);
+    } catch (const platform::FileError& error) {
+        prompter_.error("The database " + settings_.databasePath +
+                        " was stored, but its seal could not be written.\n" + ReasonText(error));
+    }
+}
+
+AddOutcome AddRunner::cancel() {
+    const ui::Answer answer =
+        prompter_.ask({kKeepQuestion, {}, ui::Icon::Warning, ui::Buttons::YesNo, ui::Answer::Yes});
+    if (answer == ui::Answer::No) {
+        // The stored database was never changed by the run: it stays as it is, and the plain
+        // copy of what was added is cut back and wiped.
+        workingCopy_.cutBack(workingCopy_.lengthBeforeRun());
+        workingCopy_.close();
+        workingCopy_.wipeOnRemoval();
+        if (backup_)
+            backup_->rollback();
+        closeWindow();
+        outcome_.end = AddEnd::CancelledDropped;
+        outcome_.filesAdded = 0;
+        return outcome_;
+    }
+    std::optional<platform::FileError> failure;
+    const bool stored = store(failure);
+    closeWindow();
+    if (!stored) {
+        prompter_.error("The files added before you pressed Cancel could not be kept.\n" +
+                        ReasonText(*failure) +
+                        "\n\nThe database and its backup files are as they were before the add.");
+        outcome_.end = AddEnd::Failed;
+        outcome_.filesAdded = 0;
+        return outcome_;
+    }
+    reseal();
+    outcome_.end = AddEnd::CancelledKept;
+    outcome_.databaseChanged = true;
+    return outcome_;
+}
+
+AddOutcome AddRunner::stopped(const RunStopped& stop) {
+    std::optional<platform::FileError> failure;
+    const bool stored = store(failure);
+    closeWindow();
+    std::string text = "Couldn't add " + stop.filePath + "\n" + ReasonText(stop.error) +
+                       "\n\nThe add was stopped. ";
+    if (stored)
+        text += "The files added before it are kept.";
+    else
+        text += "The database and its backup files are as they were before the add.";
+    prompter_.error(text);
+    if (stored)
+        reseal();
+    outcome_.end = AddEnd::Failed;
+    outcome_.databaseChanged = stored;
+    if (!stored)
+        outcome_.filesAdded = 0;
+    return outcome_;
+}
+
+AddOutcome AddRunner::finish() {
+    std::optional<platform::FileError> failure;
+    if (!store(failure)) {
+        closeWindow();
+        prompter_.error("The files could not be added to " + settings_.databasePath + ".\n" +
+                        ReasonText(*failure) +
+                        "\n\nThe database and its backup files are as they were before the add.");
+        outcome_.end = AddEnd::Failed;
+        outcome_.filesAdded = 0;
+        return outcome_;
+    }
+    meter_->finish();
+    database::MakeBackupCopy(settings_.databasePath, settings_.backupCopy);
+    reseal();
+    outcome_.end = AddEnd::Finished;
+    outcome_.databaseChanged = true;
+    if (outcome_.filesAdded > 0) {
+        closeWindow();
+        command_.summary(request_, outcome_, prompter_);
+    } else {
+        command_.summary(request_, outcome_, prompter_);
+        closeWindow();
+    }
+    return outcome_;
+}
+
+std::string Plural(int64_t count) {
+    return platform::FormatInteger(count) + (count > 1 ? " Files" : " File");
+}
+
+} // namespace
+
+void ShowLocationSummary(const AddRequest& request, const AddOutcome& outcome,
+                         ui::Prompter& prompter) {
+    const bool everywhere = request.location == kAllLocations;
+    if (outcome.filesAdded >= 1) {
+        std::string text = Plural(outcome.filesAdded);
+        if (!everywhere)
+            text += " located in " + request.location;
+        text += " successfully added to the database.";
+        if (outcome.filesListed >= 1)
+            text += "\n\n" + Plural(outcome.filesListed) + " listed previously.";
+        prompter.inform(text);
+    } else if (outcome.filesListed == 0) {
+        prompter.warn(request.location + " contains only empty folders.");
+    } else {
+        std::string text = "All files ";
+        if (!everywhere)
+            text += " located in " + request.location;
+        prompter.inform(text + " were previously listed.");
+    }
+}
+
+AddOutcome RunAdd(const AddRequest& request, const AddCommand& command, const AddSettings& settings,
+                  AddStorage& storage, const platform::MountTable& mounts, ui::Prompter& prompter,
+                  const AddWindowFactory& openWindow) {
+    AddRunner runner(request, command, settings, storage, mounts, prompter);
+    return runner.run(openWindow);
+}
+
+} // namespace filecontents

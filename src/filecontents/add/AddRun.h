@@ -1,0 +1,69 @@
+#pragma once
+
+#include "crypto/DigestAlgorithm.h"
+#include "database/BackupCopy.h"
+#include "filecontents/add/AddRequest.h"
+#include "filecontents/add/AddStorage.h"
+#include "platform/MountTable.h"
+#include "ui/Progress.h"
+#include "ui/Prompter.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The add pipeline that every Add command runs after its front end: walk, digest and list each
+// new file, copy it into the backup store, and end by storing, re-sealing and summing up, or by
+// the cancel question.
+namespace filecontents {
+
+struct AddSettings {
+    std::string databasePath;
+    crypto::DigestAlgorithm algorithm = crypto::DigestAlgorithm::Md5;
+    bool backupFiles = false;                // Config5 is 1
+    std::string storageText;                 // Config17: "N" encrypts the copies
+    database::BackupCopySettings backupCopy; // Config1 to Config4
+};
+
+enum class AddEnd {
+    Finished,
+    CancelledKept,
+    CancelledDropped,
+    Failed,   // a stored file could not be read or written; the user was told why
+    NoRecord, // the database has no Database Index record; nothing was touched
+};
+
+struct AddOutcome {
+    AddEnd end = AddEnd::Failed;
+    int64_t filesAdded = 0;
+    int64_t filesListed = 0;
+    // The database file changed, so the list is rebuilt.
+    bool databaseChanged = false;
+};
+
+// Shows the summary of a finished run (each command words its own).
+using AddSummary =
+    std::function<void(const AddRequest& request, const AddOutcome& outcome, ui::Prompter&)>;
+// Opens the add window with its title.
+using AddWindowFactory = std::function<std::unique_ptr<ui::Progress>(const std::string& title)>;
+
+// The summary of "According to Location".
+void ShowLocationSummary(const AddRequest& request, const AddOutcome& outcome,
+                         ui::Prompter& prompter);
+
+inline constexpr const char* kKeepQuestion =
+    "Would you like to keep the files added before you pressed Cancel?";
+
+struct AddCommand {
+    AddCriterion criterion = AnyFile;
+    AddSummary summary = ShowLocationSummary;
+    std::string unitWord = " Bytes."; // after the data remaining
+};
+
+// Runs the add of a request that its front end left uncancelled.
+AddOutcome RunAdd(const AddRequest& request, const AddCommand& command, const AddSettings& settings,
+                  AddStorage& storage, const platform::MountTable& mounts, ui::Prompter& prompter,
+                  const AddWindowFactory& openWindow);
+
+} // namespace filecontents

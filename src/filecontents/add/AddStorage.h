@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The stored files an add reads and changes, as the add sees them. The encrypted store stands
+// behind it in the program; tests may put plain files behind it.
+namespace filecontents {
+
+// The Backup File and Backup Index of one database, open for appending during one add.
+class BackupAppender {
+public:
+    // Lengths of the store and of its index, to cut both back to.
+    struct Mark {
+        uint64_t storeLength = 0;
+        uint64_t indexLength = 0;
+    };
+
+    virtual ~BackupAppender() = default;
+
+    // Appends the copy of size bytes read from the start of the open file fd and its index line
+    // (path, storage text, stored bytes, size) as one unit: when it throws platform::FileError,
+    // neither is there. A source that ends early gives the cause EndOfFile with the source path.
+    virtual void append(int fd, const std::string& path, uint64_t size) = 0;
+
+    virtual Mark mark() const = 0;
+    // Cuts the store and the index back to a mark taken during this add.
+    virtual void rollbackTo(const Mark& mark) = 0;
+    // Stores the index encrypted again, so what was appended is kept.
+    virtual void commit() = 0;
+    // Cuts the store and the stored index back to what they were when the add opened them; also
+    // after commit, for a run whose database could not be stored.
+    virtual void rollback() = 0;
+
+    // Files the appender holds open or writes, which no walk may list.
+    virtual std::vector<std::string> heldPaths() const = 0;
+};
+
+class AddStorage {
+public:
+    virtual ~AddStorage() = default;
+
+    // Field 2 of the database's Database Index record, the record found by its exact path; empty
+    // when the database has no record.
+    virtual std::optional<std::string> backupNumber(const std::string& databasePath) = 0;
+
+    // Decrypts the stored database into a new plain working copy. Throws platform::FileError.
+    virtual void decryptDatabase(const std::string& databasePath,
+                                 const std::string& workingCopy) = 0;
+    // Encrypts the working copy over the stored database as one step. Throws platform::FileError.
+    virtual void encryptDatabase(const std::string& workingCopy,
+                                 const std::string& databasePath) = 0;
+    // Writes the seal of the stored database into its Database Index record.
+    virtual void resealDatabase(const std::string& databasePath) = 0;
+
+    // Opens the database's backup store for one add; storageText "N" encrypts the copies.
+    virtual std::unique_ptr<BackupAppender> openBackupStore(const std::string& backupNumber,
+                                                            const std::string& storageText) = 0;
+    // The files of the backup store named by backupNumber that an add holds open, so a walk
+    // leaves them out whether or not copies are made.
+    virtual std::vector<std::string> backupStorePaths(const std::string& backupNumber) const = 0;
+};
+
+} // namespace filecontents

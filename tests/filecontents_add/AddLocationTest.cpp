@@ -1,0 +1,233 @@
+#include "filecontents/add/AddLocation.h"
+
+#include "PlainAddStorage.h"
+#include "RecordingProgressRef.h"
+#include "filecontents/add/AddPrescan.h"
+#include "support/FixtureTree.h"
+#include "support/RecordingProgress.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace filecontents;
+using namespace testsupport;
+
+namespace {
+
+// A mount table with the fixture's folders as mount points of each class.
+platform::MountTable TableFor(const std::string& root, const std::string& sysfs) {
+    const std::string info = "1 0 254:0 / / rw - ext4 /dev/vda rw\n"
+                             "2 1 0:50 / " +
+                             root +
+                             "/net rw - nfs4 srv:/x rw\n"
+                             "3 1 11:0 / " +
+                             root +
+                             "/cd ro - iso9660 /dev/sr0 ro\n"
+                             "4 1 0:20 / " +
+                             root +
+                             "/proc rw - proc proc rw\n"
+                             "5 1 8:17 / " +
+                             root + "/usb rw - vfat /dev/sdb1 rw\n";
+    platform::MountTable table = platform::MountTable::Parse(info);
+    WriteFile(sysfs + "/dev/block/8:17/removable", "1\n");
+    table.setSysfsRoot(sysfs);
+    return table;
+}
+
+struct LocationCase {
+    std::string typed; // "@" stands for the fixture root
+    int probeError;    // -1: probe the real folder
+    bool usable;
+    std::vector<std::string> messages;
+};
+
+std::string Expand(std::string text, const std::string& root) {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
+        text.replace(at, 1, root);
+    return text;
+}
+
+} // namespace
+
+TEST(AddLocation, ChecksTypedLocations) {
+    TempDir dir, sys;
+    const std::string root = dir.path();
+    MakeDirs(root + "/data");
+    MakeDirs(root + "/proc");
+    MakeDirs(root + "/net");
+    WriteFile(root + "/file", "x");
+    MakeSymlink(root + "/data", root + "/link");
+    const platform::MountTable table = TableFor(root, sys.path());
+
+    const std::vector<LocationCase> cases = {
+        {"*", -1, true, {}},
+        {"@/data", -1, true, {}},
+        {"@/data/", -1, true, {}},
+        {"", -1, false, {}},
+        {"data", -1, false, {"data is not a valid location."}},
+        {"@/missing", -1, false, {"@/missing is not a valid location."}},
+        {"@/file", -1, false, {"@/file is not a valid location."}},
+        {"@/link", -1, false, {"@/link is not a valid location."}},
+        {"@/proc", -1, false, {"@/proc is not a valid location."}},
+        {"@/net/gone", -1, false, {"@/net/gone/ is an unaccessable network drive."}},
+        {"@/cd/gone", -1, false, {"There is no disc in @/cd/gone/"}},
+        {"@/usb/gone", -1, false, {"There is no media in @/usb/gone/"}},
+        {"@/data", ENOMEDIUM, false, {"There is no media in @/data/"}},
+        {"//server/share",
+         -1,
+         false,
+         {"Make sure you are connected to //server/share and that you have access rights."}},
+    };
+    for (const LocationCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        FolderProbe probe = ProbeFolder;
+        if (c.probeError >= 0)
+            probe = [&](const std::string&) { return c.probeError; };
+        const LocationVerdict verdict = CheckLocation(Expand(c.typed, root), table, probe);
+        EXPECT_EQ(verdict.usable, c.usable);
+        std::vector<std::string> texts;
+        for (const ui::Message& message : verdict.messages)
+            texts.push_back(message.text);
+        std::vector<std::string> expected;
+        for (const std::string& text : c.messages)
+            expected.push_back(Expand(text, root));
+        EXPECT_EQ(texts, expected);
+    }
+}
+
+namespace {
+
+// A database, its backup folder and a tree to add from.
+struct PrescanFixture {
+    TempDir dir, sys;
+    std::string root = dir.path();
+    std::string tree = root + "/tree";
+    std::string database = root + "/db/Finance";
+    std::string backupFolder = root + "/backup";
+    PlainAddStorage storage{backupFolder};
+    platform::MountTable table = platform::MountTable::Parse("");
+    ScriptedPrompter prompter;
+    RecordingProgress window;
+
+    PrescanFixture() {
+        MakeDirs(backupFolder);
+        WriteFile(tree + "/a.txt", "12345");
+        WriteFile(tree + "/.hidden", "123");
+        WriteFile(tree + "/sub/b.bin", std::string(1536, 'b'));
+        MakeFifo(tree + "/sub/pipe");
+        MakeSymlink("a.txt", tree + "/sub/link");
+        WriteFile(database, "");
+        storage.backupNumbers[database] = "7";
+    }
+
+    PrescanContext context(bool backups, std::optional<uint64_t> free) {
+        PrescanContext c;
+        c.databasePath = database;
+        c.backupFolder = backupFolder;
+        c.backupFiles = backups;
+        c.mounts = &table;
+        c.freeSpace = [free](const std::string&) { return free; };
+        return c;
+    }
+};
+
+uint64_t LinkSize(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return static_cast<uint64_t>(st.st_size);
+}
+
+} // namespace
+
+TEST(AddPrescan, CountsEveryNonFolderAndShowsListedFiles) {
+    PrescanFixture f;
+    WriteFile(f.database, f.tree + "/a.txt\x7F"
+                                   "d\x7F"
+                                   "s\x7F"
+                                   "a\x7F"
+                                   "1\x7F"
+                                   "2\x7F"
+                                   "3\x7F"
+                                   "4\x7F\r\n");
+    int shown = 0;
+    const LocationDialog dialog = [&](const LocationChoice& last) -> std::optional<LocationChoice> {
+        ++shown;
+        if (shown == 1)
+            return LocationChoice{"relative", true, false};
+        EXPECT_EQ(last.location, "relative"); // the dialog comes back holding what was typed
+        return LocationChoice{f.tree, true, true};
+    };
+    const AddRequest request =
+        PrescanAddLocation(dialog, f.context(false, 0), f.storage, f.prompter,
+                           [&] { return std::make_unique<RecordingProgressRef>(f.window); });
+
+    EXPECT_FALSE(request.cancelled);
+    EXPECT_EQ(request.location, f.tree + "/");
+    EXPECT_TRUE(request.notifyNotAddable);
+    // .hidden, b.bin, the FIFO and the symlink are to be added; a.txt is listed.
+    EXPECT_EQ(request.filesToAdd, 4);
+    EXPECT_EQ(request.filesListed, 1);
+    EXPECT_EQ(request.bytesToAdd, 3u + 1536u + LinkSize(f.tree + "/sub/link"));
+    EXPECT_EQ(f.prompter.texts(), (std::vector<std::string>{"relative is not a valid location.",
+                                                            f.tree + "/a.txt previously listed."}));
+    EXPECT_EQ(f.window.text(ui::progress_ids::kFileCount), "4");
+    EXPECT_TRUE(f.window.proceedEnabled()); // no backups: no gate
+    EXPECT_FALSE(platform::TryStat(f.database + ".094313510m").has_value());
+}
+
+TEST(AddPrescan, FreeSpaceAndFatGatesHoldProceedBack) {
+    struct GateCase {
+        std::optional<uint64_t> free;
+        bool fat;
+        bool proceeds;
+        std::vector<std::string> messages;
+    };
+    const uint64_t total = 5 + 3 + 1536; // regular files of the fixture, links and FIFO aside
+    for (const GateCase& c : std::vector<GateCase>{
+             {total + 100, false, true, {}},
+             {std::nullopt, false, false, {kNotEnoughSpaceText}},
+             {100, false, false, {kNotEnoughSpaceText}},
+             {uint64_t(1) << 40, true, false, {kFatLimitText}},
+         }) {
+        PrescanFixture f;
+        ::unlink((f.tree + "/sub/pipe").c_str());
+        ::unlink((f.tree + "/sub/link").c_str());
+        if (c.fat) {
+            // A sparse file takes the total past the FAT limit without using the disk.
+            const std::string big = f.tree + "/big";
+            WriteFile(big, "");
+            ASSERT_EQ(::truncate(big.c_str(), 5000000000LL), 0);
+            f.table = platform::MountTable::Parse("1 0 8:1 / " + f.backupFolder +
+                                                  " rw - vfat /dev/sdb1 rw\n");
+        }
+        const AddRequest request =
+            PrescanAdd({f.tree, false, false}, AnyFile, f.context(true, c.free), f.storage,
+                       f.prompter, f.window);
+        EXPECT_EQ(request.cancelled, !c.proceeds);
+        EXPECT_EQ(f.window.proceedEnabled(), c.proceeds);
+        EXPECT_EQ(f.prompter.texts(), c.messages);
+    }
+}
+
+TEST(AddPrescan, CancelDuringTheWalkOrInTheDialog) {
+    PrescanFixture f;
+    f.window.pressCancel();
+    AddRequest request = PrescanAdd({f.tree, false, false}, AnyFile, f.context(false, 0), f.storage,
+                                    f.prompter, f.window);
+    EXPECT_TRUE(request.cancelled);
+    EXPECT_EQ(f.window.waits(), 0);
+
+    bool opened = false;
+    request = PrescanAddLocation([](const LocationChoice&) { return std::nullopt; },
+                                 f.context(false, 0), f.storage, f.prompter,
+                                 [&] {
+                                     opened = true;
+                                     return std::make_unique<RecordingProgressRef>(f.window);
+                                 });
+    EXPECT_TRUE(request.cancelled);
+    EXPECT_FALSE(opened);
+}

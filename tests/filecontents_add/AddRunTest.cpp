@@ -1,0 +1,368 @@
+#include "filecontents/add/AddRun.h"
+
+#include "PlainAddStorage.h"
+#include "RecordingProgressRef.h"
+#include "crypto/FileDigest.h"
+#include "database/FileContentsEntry.h"
+#include "filecontents/add/AddPrescan.h"
+#include "platform/Numbers.h"
+#include "platform/RecordText.h"
+#include "support/FixtureTree.h"
+#include "support/RecordingProgress.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace filecontents;
+using namespace testsupport;
+
+namespace {
+
+// A database with its backup store, a tree to add from, and the windows and boxes of a run.
+struct AddFixture {
+    TempDir dir;
+    std::string root = dir.path();
+    std::string tree = root + "/tree";
+    std::string database = root + "/db/Finance.dat";
+    std::string backupFolder = root + "/backup";
+    PlainAddStorage storage{backupFolder};
+    platform::MountTable table = platform::MountTable::Parse("");
+    ScriptedPrompter prompter;
+    RecordingProgress search;
+    RecordingProgress window;
+    AddSettings settings;
+    AddCommand command;
+
+    explicit AddFixture(std::string databaseText = {}) {
+        MakeDirs(backupFolder);
+        WriteFile(database, databaseText);
+        storage.backupNumbers[database] = "3";
+        settings.databasePath = database;
+        settings.storageText = "P";
+    }
+
+    // The pre-scan and the add of one location, as the command runs them.
+    AddOutcome add(const std::string& location, bool notify = false) {
+        PrescanContext context;
+        context.databasePath = database;
+        context.backupFolder = backupFolder;
+        context.backupFiles = settings.backupFiles;
+        context.mounts = &table;
+        context.freeSpace = [](const std::string&) { return uint64_t(1) << 50; };
+        const AddRequest request = PrescanAdd({location, notify, notify}, command.criterion,
+                                              context, storage, prompter, search);
+        EXPECT_FALSE(request.cancelled);
+        return RunAdd(
+            request, command, settings, storage, table, prompter,
+            [&](const std::string&) { return std::make_unique<RecordingProgressRef>(window); });
+    }
+
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        const std::string text = ReadFile(database);
+        for (std::string_view line : platform::SplitLines(text))
+            out.emplace_back(line);
+        return out;
+    }
+    std::vector<std::string> paths() const {
+        std::vector<std::string> out;
+        for (const std::string& line : lines())
+            out.push_back(database::EntryLinePath(line));
+        return out;
+    }
+    std::string store() const { return ReadFile(storage.storePath("3")); }
+    std::string index() const { return ReadFile(storage.indexPath("3")); }
+};
+
+std::string EntryLine(const std::string& path, const std::string& digest, uint64_t size) {
+    platform::FileFacts facts;
+    facts.size = size;
+    return database::FormatEntryLine(database::MakeFileContentsEntry(path, digest, facts));
+}
+
+bool HaveMountRights() {
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+TEST(AddRun, WritesEntryLinesForEachDigest) {
+    for (const char digit : {'0', '1', '2', '3'}) {
+        SCOPED_TRACE(digit);
+        AddFixture f;
+        f.settings.algorithm = *crypto::DigestAlgorithmFromDigit(digit);
+        f.settings.backupCopy = {true, "~", true, {}};
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"e0", ""}, {"e1234", RandomBytes(1234, 3)}, {"e64", RandomBytes(64, 2)}};
+        for (const auto& [name, contents] : files)
+            WriteFile(f.tree + "/" + name, contents);
+
+        const AddOutcome outcome = f.add(f.tree);
+        EXPECT_EQ(outcome.end, AddEnd::Finished);
+        ASSERT_EQ(f.lines().size(), 3u);
+        for (size_t i = 0; i < files.size(); ++i) {
+            const auto entry = database::ParseEntryLine(f.lines()[i]);
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(entry->path, f.tree + "/" + files[i].first);
+            EXPECT_EQ(entry->digest,
+                      crypto::DigestBuffer(f.settings.algorithm, files[i].second.data(),
+                                           files[i].second.size()));
+            EXPECT_EQ(entry->size, files[i].second.size());
+            EXPECT_EQ(platform::FieldAt(f.lines()[i], 2),
+                      std::string(12 - std::to_string(entry->size).size(), ' ') +
+                          std::to_string(entry->size));
+        }
+        EXPECT_EQ(f.prompter.texts(),
+                  (std::vector<std::string>{"3 Files located in " + f.tree +
+                                            "/ successfully added to the database."}));
+        EXPECT_EQ(f.storage.reseals[f.database], 1);
+        EXPECT_EQ(ReadFile(f.root + "/db/Finance~.dat"), ReadFile(f.database));
+        EXPECT_EQ(f.window.position(), ui::kProgressUpper);
+        EXPECT_EQ(f.window.text(ui::progress_ids::kDataLeft), "0 bytes.");
+    }
+}
+
+TEST(AddRun, ListedTestIsExactAndCoversTheRunItself) {
+    AddFixture f;
+    WriteFile(f.tree + "/a", "short name");
+    WriteFile(f.tree + "/a.txt", "listed");
+    WriteFile(f.tree + "/sub/c", "inside a second root");
+    WriteFile(f.database, EntryLine(f.tree + "/a.txt", "00", 6) + "\r\n");
+
+    // The tree and a folder inside it are both mount points of the same file system, as a bind
+    // mount makes them: the walk of "*" meets sub/c twice.
+    f.table = platform::MountTable::Parse("1 0 254:0 / " + f.tree +
+                                          " rw - ext4 /dev/vda rw\n"
+                                          "2 1 254:0 /x " +
+                                          f.tree + "/sub rw - ext4 /dev/vda rw\n");
+    const AddOutcome outcome = f.add("*", true);
+    EXPECT_EQ(f.paths(),
+              (std::vector<std::string>{f.tree + "/a.txt", f.tree + "/a", f.tree + "/sub/c"}));
+    EXPECT_EQ(outcome.filesAdded, 2);
+    EXPECT_EQ(f.prompter.texts(),
+              (std::vector<std::string>{
+                  f.tree + "/a.txt previously listed.", // pre-scan
+                  f.tree + "/a.txt previously listed.", // add
+                  f.tree + "/sub/c previously listed.", // the second sighting in the run
+                  "2 Files successfully added to the database.\n\n2 Files listed previously."}));
+}
+
+TEST(AddRun, AllLocationsWalkEveryRealMountOnce) {
+    AddFixture f;
+    WriteFile(f.tree + "/m1/one", "1");
+    WriteFile(f.tree + "/m2/two", "22");
+    WriteFile(f.tree + "/p/three", "333");
+    f.table = platform::MountTable::Parse("1 0 254:0 / " + f.tree +
+                                          "/m2 rw - ext4 /dev/vda rw\n"
+                                          "2 0 253:1 / " +
+                                          f.tree +
+                                          "/m1 rw - xfs /dev/vdb rw\n"
+                                          "3 0 0:20 / " +
+                                          f.tree + "/p rw - proc proc rw\n");
+    f.add("*");
+    EXPECT_EQ(f.paths(), (std::vector<std::string>{f.tree + "/m1/one", f.tree + "/m2/two"}));
+}
+
+TEST(AddRun, BackupCopiesHoldEveryAddedFileByteForByte) {
+    AddFixture f;
+    f.settings.backupFiles = true;
+    const std::string one = RandomBytes(3 << 20, 9), two = "tiny";
+    WriteFile(f.tree + "/one", one);
+    WriteFile(f.tree + "/two", two);
+    f.add(f.tree);
+    EXPECT_EQ(f.store(), one + two);
+    EXPECT_EQ(platform::SplitLines(f.index()).size(), 2u);
+}
+
+TEST(AddRun, SpecialFilesAreReportedAndNotAdded) {
+    AddFixture f;
+    WriteFile(f.tree + "/a", "a");
+    MakeFifo(f.tree + "/fifo");
+    MakeSymlink("a", f.tree + "/link");
+    const AddOutcome outcome = f.add(f.tree, true);
+    EXPECT_EQ(outcome.filesAdded, 1);
+    EXPECT_EQ(f.paths(), (std::vector<std::string>{f.tree + "/a"}));
+    EXPECT_TRUE(f.prompter.sawText("Couldn't add " + f.tree + "/fifo\nReason: InvalidFile."));
+    EXPECT_TRUE(f.prompter.sawText("Couldn't add " + f.tree + "/link\nReason: InvalidFile."));
+    // Both were given back to the files remaining.
+    EXPECT_EQ(f.window.text(ui::progress_ids::kFilesLeft), "1");
+}
+
+TEST(AddRun, PathsWithLineBreaksAreEscapedInTheEntry) {
+    AddFixture f;
+    WriteFile(f.tree + "/bad\r\nname\x7F", "x");
+    f.add(f.tree);
+    ASSERT_EQ(f.lines().size(), 1u);
+    EXPECT_EQ(platform::FieldAt(f.lines()[0], 0), f.tree + "/bad%0D%0Aname%7F");
+    EXPECT_EQ(f.paths()[0], f.tree + "/bad\r\nname\x7F");
+}
+
+TEST(AddRun, OnlyEmptyFilesMoveNothingInTheWindow) {
+    AddFixture f;
+    WriteFile(f.tree + "/empty", "");
+    f.add(f.tree);
+    EXPECT_EQ(f.lines().size(), 1u);
+    EXPECT_TRUE(f.window.textHistory().empty());
+    EXPECT_TRUE(f.window.positions().empty());
+}
+
+TEST(AddRun, NothingToAddGivesTheDesignedMessages) {
+    AddFixture f;
+    MakeDirs(f.tree + "/empty");
+    f.add(f.tree);
+    EXPECT_EQ(f.prompter.texts(),
+              (std::vector<std::string>{f.tree + "/ contains only empty folders."}));
+
+    WriteFile(f.tree + "/x", "x");
+    f.add(f.tree);
+    f.prompter.clear();
+    f.add(f.tree);
+    EXPECT_EQ(f.prompter.texts(), (std::vector<std::string>{"All files  located in " + f.tree +
+                                                            "/ were previously listed."}));
+}
+
+TEST(AddRun, NoIndexRecordStopsBeforeTouchingAnything) {
+    AddFixture f("old line\r\n");
+    f.storage.backupNumbers.clear();
+    f.settings.backupFiles = true;
+    WriteFile(f.tree + "/a", "a");
+    const AddOutcome outcome = f.add(f.tree);
+    EXPECT_EQ(outcome.end, AddEnd::NoRecord);
+    EXPECT_EQ(ReadFile(f.database), "old line\r\n");
+    EXPECT_FALSE(platform::TryStat(f.storage.storePath("3")).has_value());
+    EXPECT_FALSE(platform::TryStat(f.database + ".094313510m").has_value());
+    EXPECT_EQ(f.prompter.texts().back(), "The database " + f.database +
+                                             " has no record in the Database Index.\n\nNo files "
+                                             "were added.");
+}
+
+namespace {
+
+enum class CancelPoint { BeforeFirst, InsideDigest, AfterSome };
+
+struct CancelCase {
+    CancelPoint point;
+    ui::Answer answer;
+    std::vector<std::string> keptNames; // files added and kept
+};
+
+} // namespace
+
+TEST(AddRun, CancelKeepsOrDropsWhatWasAdded) {
+    const std::vector<CancelCase> cases = {
+        {CancelPoint::BeforeFirst, ui::Answer::Yes, {}},
+        {CancelPoint::BeforeFirst, ui::Answer::No, {}},
+        {CancelPoint::InsideDigest, ui::Answer::Yes, {"a"}},
+        {CancelPoint::InsideDigest, ui::Answer::No, {}},
+        {CancelPoint::AfterSome, ui::Answer::Yes, {"a", "b"}},
+        {CancelPoint::AfterSome, ui::Answer::No, {}},
+    };
+    for (const CancelCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.point) * 10 + (c.answer == ui::Answer::Yes));
+        const std::string oldLine = EntryLine("/elsewhere/old", "ff", 1) + "\r\n";
+        AddFixture f(oldLine);
+        f.settings.backupFiles = true;
+        WriteFile(f.storage.storePath("3"), "old copy");
+        WriteFile(f.storage.indexPath("3"), "old index line\r\n");
+        const std::string big = RandomBytes(3 << 20, 5);
+        WriteFile(f.tree + "/a", "first");
+        WriteFile(f.tree + "/b", "second");
+        WriteFile(f.tree + "/c_big", big);
+        WriteFile(f.tree + "/d", "last");
+
+        switch (c.point) {
+        case CancelPoint::BeforeFirst:
+            f.window.pressCancel();
+            break;
+        case CancelPoint::InsideDigest:
+            // Pressed while the first megabyte of the big file is being digested, after "a". The
+            // pre-scan applies the criterion too, before the add window has ever been pumped.
+            f.command.criterion = [&](const platform::WalkEntry& entry) {
+                if (entry.name == "b" && f.window.pumps() > 0)
+                    f.window.onPump = [&] { f.window.pressCancel(); };
+                return entry.name != "b";
+            };
+            break;
+        case CancelPoint::AfterSome:
+            f.command.criterion = [&](const platform::WalkEntry& entry) {
+                if (entry.name == "d" && f.window.pumps() > 0)
+                    f.window.pressCancel();
+                return entry.name != "c_big";
+            };
+            break;
+        }
+        f.prompter.queue(c.answer);
+        const AddOutcome outcome = f.add(f.tree);
+
+        EXPECT_EQ(f.prompter.texts().back(), kKeepQuestion);
+        std::string expectedDb = oldLine, expectedStore = "old copy";
+        size_t indexLines = 1;
+        for (const std::string& name : c.keptNames) {
+            expectedStore += ReadFile(f.tree + "/" + name);
+            ++indexLines;
+        }
+        std::vector<std::string> expectedPaths = {"/elsewhere/old"};
+        for (const std::string& name : c.keptNames)
+            expectedPaths.push_back(f.tree + "/" + name);
+        EXPECT_EQ(f.paths(), expectedPaths);
+        if (c.keptNames.empty()) {
+            EXPECT_EQ(ReadFile(f.database), oldLine); // byte for byte
+        }
+        EXPECT_EQ(f.store(), expectedStore);
+        EXPECT_EQ(platform::SplitLines(f.index()).size(), indexLines);
+        EXPECT_EQ(outcome.end,
+                  c.answer == ui::Answer::Yes ? AddEnd::CancelledKept : AddEnd::CancelledDropped);
+        EXPECT_FALSE(platform::TryStat(f.database + ".094313510m").has_value());
+    }
+}
+
+TEST(AddRun, AFailingBackupWriteStopsTheAddAndKeepsWhatIsWhole) {
+    AddFixture f;
+    f.settings.backupFiles = true;
+    f.storage.failAppendAfter = 1;
+    WriteFile(f.tree + "/f1", "one");
+    WriteFile(f.tree + "/f2", "two");
+    WriteFile(f.tree + "/f3", "three");
+    const AddOutcome outcome = f.add(f.tree);
+    EXPECT_EQ(outcome.end, AddEnd::Failed);
+    EXPECT_EQ(f.paths(), (std::vector<std::string>{f.tree + "/f1"}));
+    EXPECT_EQ(f.store(), "one");
+    EXPECT_EQ(platform::SplitLines(f.index()).size(), 1u);
+    EXPECT_EQ(f.prompter.texts().back(),
+              "Couldn't add " + f.tree + "/f2\nReason: DiskFull. (" + f.storage.storePath("3") +
+                  ")\n\nThe add was stopped. The files added before it are kept.");
+    EXPECT_EQ(f.storage.reseals[f.database], 1);
+}
+
+TEST(AddRun, AFullDiskUnderTheDatabaseLeavesItAsItWas) {
+    if (!HaveMountRights())
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    AddFixture f;
+    const std::string small = f.root + "/small";
+    MakeDirs(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount tmpfs here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{small};
+
+    const std::string oldLine = EntryLine("/elsewhere/old", "ff", 1) + "\r\n";
+    f.database = small + "/Finance";
+    WriteFile(f.database, oldLine);
+    f.storage.backupNumbers[f.database] = "3";
+    f.settings.databasePath = f.database;
+    // Leave about 8 KB free, then add more entries than fit.
+    WriteFile(small + "/filler", std::string(52 * 1024, 'x'));
+    for (int i = 0; i < 200; ++i)
+        WriteFile(f.tree + "/a-rather-long-file-name-to-fill-the-disk-" + std::to_string(i), "x");
+    const AddOutcome outcome = f.add(f.tree);
+
+    EXPECT_EQ(outcome.end, AddEnd::Failed);
+    EXPECT_EQ(ReadFile(f.database), oldLine);
+    EXPECT_NE(f.prompter.texts().back().find("Reason: DiskFull."), std::string::npos);
+    EXPECT_FALSE(platform::TryStat(f.database + ".094313510m").has_value());
+}

@@ -1,0 +1,121 @@
+#include "PlainAddStorage.h"
+
+#include "platform/FileError.h"
+#include "platform/Numbers.h"
+#include "platform/RecordText.h"
+#include "platform/SafeFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+uint64_t LengthOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+void CutTo(const std::string& path, uint64_t length) {
+    if (::truncate(path.c_str(), static_cast<off_t>(length)) != 0)
+        platform::ThrowFileError(errno, path);
+}
+
+platform::UniqueFd OpenAppend(const std::string& path) {
+    platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd)
+        platform::ThrowFileError(errno, path);
+    return fd;
+}
+
+class PlainAppender : public filecontents::BackupAppender {
+public:
+    PlainAppender(std::string store, std::string index, std::string storageText, int* failAfter)
+        : store_(std::move(store)), index_(std::move(index)), storageText_(std::move(storageText)),
+          failAfter_(failAfter) {
+        storeFd_ = OpenAppend(store_);
+        indexFd_ = OpenAppend(index_);
+        initial_ = mark();
+    }
+
+    void append(int fd, const std::string& path, uint64_t size) override {
+        const Mark before = mark();
+        try {
+            if (*failAfter_ == 0)
+                platform::ThrowFileError(ENOSPC, store_);
+            if (*failAfter_ > 0)
+                --*failAfter_;
+            std::string buffer(size, '\0');
+            if (platform::ReadFullAt(fd, buffer.data(), size, 0, path) != size)
+                platform::ThrowFileCause(platform::kCauseEndOfFile, path);
+            platform::WriteAll(storeFd_.get(), buffer.data(), buffer.size(), store_);
+            const std::string line =
+                platform::JoinFieldsSeparated({path, storageText_,
+                                               platform::FormatFixed(double(size), 2),
+                                               platform::FormatUnsigned(size)}) +
+                "\r\n";
+            platform::WriteAll(indexFd_.get(), line.data(), line.size(), index_);
+        } catch (...) {
+            rollbackTo(before);
+            throw;
+        }
+    }
+    Mark mark() const override { return {LengthOf(store_), LengthOf(index_)}; }
+    void rollbackTo(const Mark& mark) override {
+        CutTo(store_, mark.storeLength);
+        CutTo(index_, mark.indexLength);
+    }
+    void commit() override {}
+    void rollback() override { rollbackTo(initial_); }
+    std::vector<std::string> heldPaths() const override { return {store_, index_}; }
+
+private:
+    std::string store_, index_, storageText_;
+    int* failAfter_;
+    platform::UniqueFd storeFd_, indexFd_;
+    Mark initial_;
+};
+
+} // namespace
+
+std::string PlainAddStorage::storePath(const std::string& number) const {
+    return backupFolder_ + "/Backup File " + number;
+}
+
+std::string PlainAddStorage::indexPath(const std::string& number) const {
+    return backupFolder_ + "/Backup Index " + number;
+}
+
+std::optional<std::string> PlainAddStorage::backupNumber(const std::string& databasePath) {
+    auto it = backupNumbers.find(databasePath);
+    if (it == backupNumbers.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void PlainAddStorage::decryptDatabase(const std::string& databasePath,
+                                      const std::string& workingCopy) {
+    const std::string text = platform::ReadWholeFile(databasePath);
+    platform::UniqueFd fd = platform::CreateExclusive(workingCopy, true);
+    platform::WriteAll(fd.get(), text.data(), text.size(), workingCopy);
+}
+
+void PlainAddStorage::encryptDatabase(const std::string& workingCopy,
+                                      const std::string& databasePath) {
+    platform::CopyFileAtomically(workingCopy, databasePath);
+}
+
+std::unique_ptr<filecontents::BackupAppender>
+PlainAddStorage::openBackupStore(const std::string& number, const std::string& storageText) {
+    return std::make_unique<PlainAppender>(storePath(number), indexPath(number), storageText,
+                                           &failAppendAfter);
+}
+
+std::vector<std::string> PlainAddStorage::backupStorePaths(const std::string& number) const {
+    return {storePath(number), indexPath(number)};
+}
+
+} // namespace testsupport

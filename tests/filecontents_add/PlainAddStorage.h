@@ -1,0 +1,37 @@
+#pragma once
+
+#include "filecontents/add/AddStorage.h"
+
+#include <map>
+#include <string>
+
+namespace testsupport {
+
+// Stored files kept plain, so a test can read every byte: the "stored" database is copied to its
+// working copy and back, the Database Index is a map, and the backup store is a plain file beside
+// a plain index. Write failures of the store can be injected.
+class PlainAddStorage : public filecontents::AddStorage {
+public:
+    explicit PlainAddStorage(std::string backupFolder) : backupFolder_(std::move(backupFolder)) {}
+
+    std::map<std::string, std::string> backupNumbers; // database path -> number
+    std::map<std::string, int> reseals;               // database path -> times re-sealed
+    // After this many appends the next append fails with ENOSPC (negative: never).
+    int failAppendAfter = -1;
+
+    std::string storePath(const std::string& number) const;
+    std::string indexPath(const std::string& number) const;
+
+    std::optional<std::string> backupNumber(const std::string& databasePath) override;
+    void decryptDatabase(const std::string& databasePath, const std::string& workingCopy) override;
+    void encryptDatabase(const std::string& workingCopy, const std::string& databasePath) override;
+    void resealDatabase(const std::string& databasePath) override { ++reseals[databasePath]; }
+    std::unique_ptr<filecontents::BackupAppender>
+    openBackupStore(const std::string& backupNumber, const std::string& storageText) override;
+    std::vector<std::string> backupStorePaths(const std::string& backupNumber) const override;
+
+private:
+    std::string backupFolder_;
+};
+
+} // namespace testsupport
