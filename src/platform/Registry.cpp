@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -368,6 +369,9 @@ RegResult RegKey::queryInfo(RegKeyInfo& info) const {
         return r;
     if (const RegResult r = loadSubkeys(false); r != reg::kSuccess)
         return r;
+    // A walk asks for a key's sizes and then enumerates it: that first enumeration may use what
+    // was read here a moment ago.
+    valuesJustRead_ = subkeysJustRead_ = true;
     info.subkeyCount = static_cast<uint32_t>(subkeys_.size());
     for (const std::string& name : subkeys_)
         info.maxSubkeyNameLength =
@@ -384,8 +388,9 @@ RegResult RegKey::queryInfo(RegKeyInfo& info) const {
 
 RegResult RegKey::enumSubkey(uint32_t index, std::string& name, size_t nameCapacity) const {
     name.clear();
-    // An enumeration starts at index 0, which always reads the folder afresh.
-    if (const RegResult r = loadSubkeys(index != 0); r != reg::kSuccess)
+    // An enumeration starts at index 0, which reads the folder afresh.
+    if (const RegResult r = loadSubkeys(index != 0 || std::exchange(subkeysJustRead_, false));
+        r != reg::kSuccess)
         return r;
     if (index >= subkeys_.size())
         return reg::kNoMoreItems;
@@ -398,7 +403,8 @@ RegResult RegKey::enumSubkey(uint32_t index, std::string& name, size_t nameCapac
 RegResult RegKey::enumValue(uint32_t index, RegValueData& value, size_t nameCapacity,
                             size_t dataCapacity) const {
     value = RegValueData{};
-    if (const RegResult r = loadValues(index != 0); r != reg::kSuccess)
+    if (const RegResult r = loadValues(index != 0 || std::exchange(valuesJustRead_, false));
+        r != reg::kSuccess)
         return r;
     if (index >= values_.size())
         return reg::kNoMoreItems;

@@ -142,6 +142,8 @@ private:
     mutable std::vector<RegValueData> values_;
     mutable Snapshot subkeysStamp_;
     mutable std::vector<std::string> subkeys_;
+    mutable bool valuesJustRead_ = false;
+    mutable bool subkeysJustRead_ = false;
 };
 
 // The store itself: where it lives, and the operations that find, make and remove keys.
