@@ -10,7 +10,9 @@
 #include "ui/Prompter.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace install {
 
@@ -86,6 +88,15 @@ void WriteSettings(const std::string& folder, ui::Prompter& prompter) {
                            platform::Registry().folder());
 }
 
+bool HoldsOtherFiles(const std::string& folder) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return false;
+    if (std::filesystem::is_empty(folder, error) || error)
+        return false;
+    return !platform::TryStat(folder + "/" + std::string(kDigestFileName));
+}
+
 } // namespace
 
 bool InstallationExists(const std::string& installFolder) {
@@ -106,6 +117,13 @@ void Install(const InstallRequest& request, ui::Prompter& prompter) {
     const auto program = platform::TryStat(request.program);
     if (!program || !program->isRegular())
         throw InstallError("the program file " + request.program + " was not found");
+
+    // The folders are made private, so a folder of something else (a typing slip such as
+    // "--prefix /usr") is never taken over, not even when forced.
+    if (HoldsOtherFiles(request.installFolder))
+        throw InstallError("the folder " + request.installFolder +
+                           " already holds files that are not an installation; choose a new or "
+                           "empty folder");
 
     const std::string folder = request.installFolder + "/";
     MakePrivateFolder(request.installFolder);

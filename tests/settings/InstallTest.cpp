@@ -23,7 +23,7 @@ struct InstallerRun {
 
 // Runs the installer with the test's environment (its private settings store and folders).
 InstallerRun RunInstaller(const testsupport::ScopedSettings& settings, const std::string& arguments,
-                 const std::string& installer = DARIRUDIZI_INSTALL_PROGRAM) {
+                          const std::string& installer = DARIRUDIZI_INSTALL_PROGRAM) {
     const std::string out = settings.root() + "/installer.out";
     const std::string err = settings.root() + "/installer.err";
     const std::string command =
@@ -120,6 +120,14 @@ TEST_F(InstallerTest, ReplacesAnInstallationOnlyWhenForced) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
     EXPECT_EQ(testsupport::ReadFile(prefix + "/darirudizi"), programBytes);
+
+    ::chmod(source.c_str(), 0755);
+    const InstallerRun foreign = RunInstaller(
+        settings, "--force --prefix '" + source + "' --program '" + source + "/darirudizi'");
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_NE(foreign.err.find("already holds files"), std::string::npos) << foreign.err;
+    EXPECT_EQ(ModeOf(source), 0755u); // not made private
+    EXPECT_FALSE(fs::exists(source + "/App SC"));
 
     const InstallerRun forced = RunInstaller(settings, arguments("--force"));
     ASSERT_EQ(forced.status, 0) << forced.err;
