@@ -1,0 +1,36 @@
+#pragma once
+
+#include "crypto/FileKey.h"
+#include "filecontents/add/AddStorage.h"
+
+#include <string>
+
+namespace ui {
+class Prompter;
+}
+
+namespace filecontents {
+
+// The stored files of an add through the encrypted store: the database and its working copy, the
+// Database Index in the backup folder, and the backup store. The backup store is opened once per
+// run: copies go to the end of the Backup File as they are made, their index lines are kept in
+// memory, and the index is stored once, when the run is kept.
+class StoreAddStorage : public AddStorage {
+public:
+    StoreAddStorage(const crypto::FileKey& key, std::string backupFolder, ui::Prompter& prompter);
+
+    std::optional<std::string> backupNumber(const std::string& databasePath) override;
+    void decryptDatabase(const std::string& databasePath, const std::string& workingCopy) override;
+    void encryptDatabase(const std::string& workingCopy, const std::string& databasePath) override;
+    void resealDatabase(const std::string& databasePath) override;
+    std::unique_ptr<BackupAppender> openBackupStore(const std::string& backupNumber,
+                                                    const std::string& storageText) override;
+    std::vector<std::string> backupStorePaths(const std::string& backupNumber) const override;
+
+private:
+    const crypto::FileKey& key_;
+    std::string backupFolder_;
+    ui::Prompter& prompter_;
+};
+
+} // namespace filecontents
