@@ -63,7 +63,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// Upper-case folding puts "_" after the letters, as the original store ordered names.
+// Compared as upper case, so "_" sorts after the letters whatever their case.
 bool LessIgnoringCase(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
@@ -291,7 +291,8 @@ RegResult RegKey::loadValues(bool reuseSnapshot) const {
     if (!isOpen())
         return reg::kInvalidParameter;
     const std::string file = directory_ + "/" + std::string(kValuesFileName);
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    // Never blocks on something that is not a regular file; that is refused after the fstat.
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         const int err = errno;
         if (err != ENOENT)
