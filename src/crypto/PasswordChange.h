@@ -1,0 +1,78 @@
+#pragma once
+
+#include "crypto/FileKey.h"
+#include "crypto/StorePaths.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+class Prompter;
+}
+
+// Re-keys every stored file from the old key to the new one, all or nothing: each re-keyed file is
+// first written beside its original (name + "123456789n"), and only when all of them exist are they
+// renamed into place, under a journal that the next start completes or rolls back.
+namespace crypto {
+
+struct PasswordChangeSetup {
+    InstallationPaths paths;
+    // The name of the backup copy of a stored file (a database or a companion), if copies are
+    // named at all; the database layer's naming rule with the current settings.
+    std::function<std::optional<std::string>(const std::string& storedPath)> backupCopyName;
+    // The Config1 text, with which older companion copies were named.
+    std::string backupCharacter;
+};
+
+struct PasswordChangeUi {
+    ui::Prompter* prompter = nullptr;
+    // The status-bar progress: begun with a text and a count, stepped, ended.
+    std::function<void(const std::string& text, int64_t count)> beginProgress;
+    std::function<void()> stepProgress;
+    std::function<void()> endProgress;
+    // Lets the window repaint between files.
+    std::function<void()> pump;
+    // The "Select a report file." dialog; empty when cancelled.
+    std::function<std::optional<std::string>()> pickReportFile;
+    // Whether the plain text is a report of the kind its name's last letter (R, D, F, P, S) says.
+    // When not given, any text without control characters other than tab, CR and LF will do.
+    std::function<bool(char letter, std::string_view plainText)> isReportOfKind;
+    // Called before each stored file is re-keyed; an exception stops the change there.
+    std::function<void(const std::string& storedPath)> beforeRekey;
+};
+
+struct PasswordChangeResult {
+    // The new key is in effect: install it in the main frame.
+    bool applied = false;
+    // Some re-keyed files could not yet take their originals' place; the next start does it.
+    bool pendingAtNextStart = false;
+    // Files that should have been there but were not, in the order met.
+    std::vector<std::string> skipped;
+};
+
+inline constexpr std::string_view kPasswordChangeProgressText =
+    "Applying Password Change To All Relevant Files ...";
+inline constexpr std::string_view kReportQuestion =
+    "Do you have any Darirudizi reports that need to be re-encrypted with the new password?";
+inline constexpr std::string_view kPasswordChangeDone = "Password change successfully completed.";
+
+// Runs the change. On an error before the re-keyed files are put in place, everything written is
+// removed again and the error is rethrown: every stored file is still under the old key.
+PasswordChangeResult ApplyPasswordChange(const FileKey& oldKey, const FileKey& newKey,
+                                         const PasswordChangeSetup& setup,
+                                         const PasswordChangeUi& ui);
+
+// The journal of a change in progress, in the backup folder.
+std::string PasswordChangeJournalPath(const InstallationPaths& paths);
+
+enum class PendingPasswordChange { None, Completed, RolledBack };
+// At start-up, before the password is asked for: finishes a change that had reached its renames
+// (the new password then opens everything) or removes the files of one that had not (the old one
+// does).
+PendingPasswordChange CompletePendingPasswordChange(const InstallationPaths& paths);
+
+} // namespace crypto

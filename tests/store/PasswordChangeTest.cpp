@@ -1,0 +1,255 @@
+#include "crypto/PasswordChange.h"
+
+#include "crypto/BackupStore.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/EncryptedFile.h"
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "support/FixtureTree.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace crypto;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+// A small installation: databases of three kinds with companions, a complete system with a
+// directory component, two backup stores, a backup copy, schedule, logs, permissions and a saved
+// report, all under the old key.
+class PasswordChangeTest : public ::testing::Test {
+protected:
+    PasswordChangeTest() {
+        for (const std::string& folder :
+             {paths.backupFolder, paths.checkingScheduleFolder, paths.installFolder, db("")})
+            testsupport::MakeDirs(folder);
+        makeDatabase(filesDb, "entry one\r\nentry two\r\n");
+        WriteFile(db("files~.fc"), ReadFile(filesDb)); // its backup copy
+        makeDatabase(dirsDb, "folder\n");
+        for (const char* suffix : {"d", "Bn", "a"})
+            put(dirsDb + suffix, IndexIv(), std::string("companion ") + suffix + "\n");
+        makeDatabase(csDb, "complete\n");
+        makeDatabase(csDb + "D", "directory component\n");
+        put(csDb + "Dd", IndexIv(), "component d\n");
+        put(csDb + "Bn", IndexIv(), "component Bn\n"); // found through the fall-back names
+        put(csDb + "a", IndexIv(), "component a\n");
+        makeDatabase(permDb, "acl\n");
+        put(CheckingSchedulePath(paths), ScheduleIv(), "schedule line\r\n");
+        put(CheckingLogPath(paths), LogIv(), "log line\r\n");
+        put(SessionLogPath(paths), LogIv(), "session line\r\n");
+        put(ProgramPermissionsPath(paths), LogIv(), "permissions\r\n");
+        EncryptFromMemory(report, "File Contents Report\r\n", oldKey, IndexIv());
+
+        for (const char letter : {kCopyPlain, kCopyEncrypted, kCopyPlain})
+            backup(1, letter);
+        backup(2, kCopyEncrypted);
+
+        std::string index;
+        index += record(filesDb, '0', "1");
+        index += record(dirsDb, {}, "D");
+        index += record(csDb, '3', "2");
+        index += record(csDb + "D", {}, "D");
+        index += record(permDb, {}, "P");
+        EncryptFromMemory(DatabaseIndexPath(paths), index, oldKey, IndexIv());
+
+        setup.paths = paths;
+        setup.backupCopyName = [](const std::string& path) -> std::optional<std::string> {
+            const auto dot = path.rfind('.');
+            if (dot == std::string::npos)
+                return path + "~";
+            return path.substr(0, dot) + "~" + path.substr(dot);
+        };
+        setup.backupCharacter = "~";
+        ui.prompter = &prompter;
+        ui.beginProgress = [this](const std::string& text, int64_t count) {
+            progressText = text;
+            progressCount = count;
+        };
+        ui.pickReportFile = [this]() -> std::optional<std::string> {
+            if (picks.empty())
+                return std::nullopt;
+            std::string path = picks.front();
+            picks.erase(picks.begin());
+            return path;
+        };
+    }
+
+    std::string db(const std::string& name) { return dir.file("db/" + name); }
+
+    void put(const std::string& path, const Iv& iv, const std::string& plain) {
+        EncryptFromMemory(path, plain, oldKey, iv);
+        stored.push_back({path, iv, plain});
+    }
+    void makeDatabase(const std::string& path, const std::string& plain) {
+        put(path, DatabaseIv(path), plain);
+    }
+    std::string record(const std::string& path, std::optional<char> digit, const char* kind) {
+        return FormatDatabaseIndexRecord(path, digit, kind, platform::FileTime{1},
+                                         SealOfFile(path));
+    }
+    void backup(int64_t number, char letter) {
+        const std::string source = dir.file("src/" + std::to_string(backedUp.size()));
+        WriteFile(source, testsupport::RandomBytes(100 + 37 * backedUp.size(), number));
+        if (!platform::TryStat(BackupFilePath(paths.backupFolder, number)))
+            CreateBackupStore(paths.backupFolder, number);
+        AppendBackupCopy({BackupStoreOf(paths.backupFolder, number), oldKey, nullptr}, source,
+                         letter);
+        backedUp.emplace_back(number, source);
+    }
+
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (entry.is_regular_file())
+                files[entry.path().string()] = ReadFile(entry.path().string());
+        return files;
+    }
+
+    // Everything opens under the key: texts, the backup copy, the seals, the backup stores.
+    void expectAllOpenWith(const FileKey& key) {
+        for (const auto& file : stored)
+            EXPECT_EQ(DecryptBytes(ReadFile(file.path), key, file.iv), file.plain) << file.path;
+        EXPECT_EQ(DecryptBytes(ReadFile(db("files~.fc")), key, DatabaseIv(filesDb)),
+                  "entry one\r\nentry two\r\n");
+        const DatabaseIndexAccess index{DatabaseIndexPath(paths), key, IndexIv(),
+                                        StoreCall{MissingInput::Throw, {}, nullptr, nullptr}};
+        for (const std::string& path : {filesDb, dirsDb, csDb, csDb + "D", permDb})
+            EXPECT_EQ(VerifyDatabaseSeal(index, path), SealState::Match) << path;
+        for (const auto& [number, source] : backedUp) {
+            const BackupStoreAccess access{BackupStoreOf(paths.backupFolder, number), key, nullptr};
+            const auto location = FindBackupCopy(access, source);
+            ASSERT_TRUE(location) << source;
+            ExtractBackupCopy(access, *location, dir.file("restored"));
+            EXPECT_EQ(ReadFile(dir.file("restored")), ReadFile(source));
+            ::unlink(dir.file("restored").c_str());
+        }
+    }
+
+    bool opensWith(const FileKey& key) const {
+        return DecryptBytes(ReadFile(filesDb), key, DatabaseIv(filesDb)) ==
+               "entry one\r\nentry two\r\n";
+    }
+
+    void expectNoLeftovers() const {
+        for (const auto& [path, bytes] : snapshot())
+            EXPECT_FALSE(path.ends_with(kRekeyedCopySuffix)) << path;
+        EXPECT_FALSE(platform::TryStat(PasswordChangeJournalPath(paths)));
+    }
+
+    struct Stored {
+        std::string path;
+        Iv iv;
+        std::string plain;
+    };
+
+    testsupport::TempDir dir;
+    InstallationPaths paths{dir.file("backup"), dir.file("schedule"), dir.file("install")};
+    const FileKey oldKey = DeriveFileKey("old secret");
+    const FileKey newKey = DeriveFileKey("new secret");
+    const std::string filesDb = db("files.fc"), dirsDb = db("dirs.ds"), csDb = db("all.cs"),
+                      permDb = db("perm.pm");
+    const std::string report = dir.file("install/saved1F");
+    std::vector<Stored> stored;
+    std::vector<std::pair<int64_t, std::string>> backedUp;
+
+    PasswordChangeSetup setup;
+    PasswordChangeUi ui;
+    testsupport::ScriptedPrompter prompter;
+    std::vector<std::string> picks;
+    std::string progressText;
+    int64_t progressCount = 0;
+};
+
+} // namespace
+
+TEST_F(PasswordChangeTest, AfterTheChangeOnlyTheNewPasswordOpensEverything) {
+    const std::string notReport = dir.file("install/otherF");
+    EncryptFromMemory(notReport, "written under another key\n", newKey, IndexIv());
+    const std::string notReportBefore = ReadFile(notReport);
+    picks = {notReport, report};
+    for (const ui::Answer answer :
+         {ui::Answer::Yes, ui::Answer::Ok, ui::Answer::Yes, ui::Answer::No, ui::Answer::Ok})
+        prompter.queue(answer);
+
+    const PasswordChangeResult result = ApplyPasswordChange(oldKey, newKey, setup, ui);
+    EXPECT_TRUE(result.applied);
+    EXPECT_EQ(DecryptBytes(ReadFile(report), newKey, IndexIv()), "File Contents Report\r\n");
+    EXPECT_FALSE(result.pendingAtNextStart);
+    EXPECT_TRUE(result.skipped.empty());
+    expectAllOpenWith(newKey);
+    EXPECT_FALSE(opensWith(oldKey));
+    EXPECT_EQ(ReadFile(notReport), notReportBefore);
+    expectNoLeftovers();
+
+    EXPECT_EQ(progressText, "Applying Password Change To All Relevant Files ...");
+    EXPECT_EQ(progressCount, 3 * 5 + 3);
+    const std::vector<std::string> texts = prompter.texts();
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts[0], kReportQuestion);
+    EXPECT_EQ(texts[1], notReport + " is not a Darirudizi report encrypted with the current "
+                                    "password, so it was not re-encrypted.");
+    EXPECT_EQ(texts[4], kPasswordChangeDone);
+}
+
+TEST_F(PasswordChangeTest, AFailureHalfWayLeavesEverythingUnderTheOldPassword) {
+    const auto before = snapshot();
+    int rekeyed = 0;
+    ui.beforeRekey = [&](const std::string& path) {
+        if (++rekeyed == 9)
+            throw platform::FileError(platform::kCauseDiskFull, 28, path);
+    };
+    EXPECT_THROW(ApplyPasswordChange(oldKey, newKey, setup, ui), platform::FileError);
+    EXPECT_EQ(snapshot(), before);
+    expectAllOpenWith(oldKey);
+    expectNoLeftovers();
+}
+
+TEST_F(PasswordChangeTest, MissingFilesAreSkippedAndNamedNeverCreated) {
+    const std::string schedule = CheckingSchedulePath(paths);
+    const std::string backupFile = BackupFilePath(paths.backupFolder, 2);
+    ::unlink(schedule.c_str());
+    ::unlink(backupFile.c_str());
+    stored.erase(std::remove_if(stored.begin(), stored.end(),
+                                [&](const Stored& s) { return s.path == schedule; }),
+                 stored.end());
+    backedUp.pop_back();
+    prompter.queue(ui::Answer::No);
+
+    const PasswordChangeResult result = ApplyPasswordChange(oldKey, newKey, setup, ui);
+    EXPECT_EQ(result.skipped, (std::vector<std::string>{backupFile, schedule}));
+    EXPECT_FALSE(platform::TryStat(schedule));
+    EXPECT_FALSE(platform::TryStat(backupFile));
+    expectAllOpenWith(newKey);
+    EXPECT_EQ(prompter.texts().back(), std::string(kPasswordChangeDone) +
+                                           "\n\nThese files did not exist and were left out:\n" +
+                                           backupFile + "\n" + schedule);
+}
+
+TEST_F(PasswordChangeTest, TheNextStartFinishesOrUndoesAnInterruptedChange) {
+    const std::string log = CheckingLogPath(paths);
+    EXPECT_EQ(CompletePendingPasswordChange(paths), PendingPasswordChange::None);
+
+    // Interrupted before its renames: the re-keyed copies go, the old key still opens.
+    ASSERT_TRUE(
+        RekeyFileTo(filesDb, RekeyedCopyName(filesDb), oldKey, newKey, DatabaseIv(filesDb)));
+    WriteFile(PasswordChangeJournalPath(paths), "prepare\n" + filesDb + "\n" + log + "\n");
+    EXPECT_EQ(CompletePendingPasswordChange(paths), PendingPasswordChange::RolledBack);
+    EXPECT_TRUE(opensWith(oldKey));
+    expectNoLeftovers();
+
+    // Interrupted during its renames: the remaining copies are put in place.
+    ASSERT_TRUE(
+        RekeyFileTo(filesDb, RekeyedCopyName(filesDb), oldKey, newKey, DatabaseIv(filesDb)));
+    ASSERT_TRUE(RekeyFileTo(log, RekeyedCopyName(log), oldKey, newKey, LogIv()));
+    ASSERT_EQ(::rename(RekeyedCopyName(log).c_str(), log.c_str()), 0);
+    WriteFile(PasswordChangeJournalPath(paths), "commit\n" + filesDb + "\n" + log + "\n");
+    EXPECT_EQ(CompletePendingPasswordChange(paths), PendingPasswordChange::Completed);
+    EXPECT_TRUE(opensWith(newKey));
+    EXPECT_EQ(DecryptBytes(ReadFile(log), newKey, LogIv()), "log line\r\n");
+    expectNoLeftovers();
+}
