@@ -6,11 +6,10 @@ export HOME="$(getent passwd root | cut -d: -f6)"
 unset XDG_CONFIG_HOME XDG_DATA_HOME
 umask 077
 
-installer=build/src/install/darirudizi-install
-if [ -x "$installer" ]; then
-  # Lays out a default installation only when none exists yet.
-  if ! "$installer" --check >/dev/null 2>&1; then
-    "$installer" --program "$PWD/build/darirudizi"
-  fi
+installer=build/darirudizi-install
+install_dir="$HOME/.local/share/darirudizi"
+# Lays out a default installation only when none exists yet.
+if [ ! -e "$install_dir/Database Index" ]; then
+  "$installer" --prefix "$install_dir" --program "$PWD/build/darirudizi"
 fi
 exec build/darirudizi "$@"
