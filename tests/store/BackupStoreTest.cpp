@@ -80,6 +80,18 @@ TEST_F(BackupStoreTest, MixedCopiesRestoreByteForByte) {
     EXPECT_TRUE(prompter.shown().empty());
 }
 
+TEST(BackupIndexLine, SizesOf4GiBAndMoreAreKeptWhole) {
+    const BackupIndexEntry entry{"/big/disk image", kCopyEncrypted, 5368709136, 5368709123};
+    const std::string line = FormatBackupIndexEntry(entry);
+    EXPECT_EQ(line, "/big/disk image\x7FN\x7F"
+                    "5368709136.00\x7F"
+                    "5368709123\r\n");
+    const BackupIndexEntry back = ParseBackupIndexEntry(line);
+    EXPECT_EQ(back.storedLength, entry.storedLength);
+    EXPECT_EQ(back.size, entry.size);
+    EXPECT_EQ(back.path, entry.path);
+}
+
 TEST_F(BackupStoreTest, CopiesAreFoundByExactPath) {
     const std::string shorter = source("report.txt", 40), longer = source("report.txt.old", 50);
     AppendBackupCopy(access(), longer, kCopyEncrypted);
