@@ -1,5 +1,6 @@
 #include "app/PasswordCheck.h"
 
+#include "crypto/EncryptedFile.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 namespace app {
 
@@ -37,6 +39,29 @@ bool DatabaseIndexAcceptsKey(std::string_view plainIndex) {
         if (!LineAcceptsKey(line))
             return false;
     return true;
+}
+
+PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::FileKey& key,
+                                   const crypto::Iv& iv) {
+    int err = 0;
+    if (!platform::TryStat(indexPath, &err) && err == ENOENT)
+        return {PasswordVerdict::IndexMissing, {}};
+    try {
+        crypto::DecryptedText index =
+            crypto::DecryptToMemory(indexPath, key, iv, crypto::StoreCall{});
+        if (index.missing)
+            return {PasswordVerdict::IndexMissing, {}};
+        const bool accepted = DatabaseIndexAcceptsKey(index.text);
+        std::fill(index.text.begin(), index.text.end(), '\0');
+        return {accepted ? PasswordVerdict::Accepted : PasswordVerdict::Rejected, {}};
+    } catch (const platform::FileError& error) {
+        return {PasswordVerdict::IndexUnreadable,
+                "The Database Index can't be read:\n\n" + error.path() +
+                    "\n\nReason: " + error.causeName() +
+                    "\n\nDarirudizi will close without changing anything. Restore the file from "
+                    "a backup, or start Darirudizi again and use RESET on the password screen to "
+                    "start afresh."};
+    }
 }
 
 } // namespace app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/FileKey.h"
+
 #include <string>
 #include <string_view>
 
@@ -11,9 +13,21 @@ namespace app {
 // fail.
 bool DatabaseIndexAcceptsKey(std::string_view plainIndex);
 
-// The plain working copy of a stored file.
-inline std::string PlainTwinOf(const std::string& path) {
-    return path + "084261495k";
-}
+enum class PasswordVerdict {
+    Accepted,
+    Rejected,
+    IndexMissing,    // no "Database Index" file
+    IndexUnreadable, // there, but unreadable or not a whole encrypted file
+};
+
+struct PasswordTestResult {
+    PasswordVerdict verdict = PasswordVerdict::Rejected;
+    std::string reason; // for IndexUnreadable: the message for the user
+};
+
+// Decrypts the Database Index under key and iv (in memory: no plain copy reaches the disk) and
+// tests it. A file that exists but can't be read is never taken for an empty index.
+PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::FileKey& key,
+                                   const crypto::Iv& iv);
 
 } // namespace app

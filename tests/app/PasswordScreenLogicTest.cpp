@@ -1,6 +1,7 @@
 #include "app/MaskedPassword.h"
 #include "app/PasswordCheck.h"
 #include "app/PasswordReset.h"
+#include "crypto/EncryptedFile.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 
@@ -49,6 +50,41 @@ TEST(DatabaseIndexPasswordTest, AcceptsOnlyWellFormedRecords) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(app::DatabaseIndexAcceptsKey(c.index), c.accepted) << c.what;
+}
+
+TEST(DatabaseIndexPasswordTest, OnlyTheRightKeyOpensAWellFormedIndex) {
+    TempDir dir;
+    const std::string index = dir.file("Database Index");
+    const crypto::Iv iv = crypto::IndexIv();
+    const crypto::FileKey right = crypto::DeriveFileKey("right");
+    const crypto::FileKey wrong = crypto::DeriveFileKey("wrong");
+    using app::PasswordVerdict;
+
+    EXPECT_EQ(app::TestPasswordKey(index, right, iv).verdict, PasswordVerdict::IndexMissing);
+
+    WriteFile(index, "");
+    EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, PasswordVerdict::Accepted)
+        << "an empty index takes any password";
+
+    crypto::EncryptFromMemory(index, Record("/db/a", kSeal) + "\r\n", right, iv);
+    EXPECT_EQ(app::TestPasswordKey(index, right, iv).verdict, PasswordVerdict::Accepted);
+    EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, PasswordVerdict::Rejected);
+    EXPECT_FALSE(std::filesystem::exists(index + "084261495k")) << "no plain copy left";
+}
+
+TEST(DatabaseIndexPasswordTest, AnIndexThatCantBeReadIsNeverTakenForAnEmptyOne) {
+    TempDir dir;
+    const crypto::FileKey key = crypto::DeriveFileKey("any");
+    const std::string torn = dir.file("torn");
+    WriteFile(torn, std::string(20, 'x')); // not whole blocks
+    const std::string folder = dir.file("folder");
+    std::filesystem::create_directory(folder); // there, but no file to read
+    for (const std::string& index : {torn, folder}) {
+        const app::PasswordTestResult result = app::TestPasswordKey(index, key, crypto::IndexIv());
+        EXPECT_EQ(result.verdict, app::PasswordVerdict::IndexUnreadable) << index;
+        EXPECT_NE(result.reason.find(index), std::string::npos) << result.reason;
+    }
+    EXPECT_EQ(ReadFile(torn), std::string(20, 'x'));
 }
 
 TEST(MaskedPasswordTest, EachKeystrokeMovesIntoTheHiddenText) {

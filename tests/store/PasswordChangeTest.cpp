@@ -182,7 +182,11 @@ TEST_F(PasswordChangeTest, AfterTheChangeOnlyTheNewPasswordOpensEverything) {
     EXPECT_FALSE(result.pendingAtNextStart);
     EXPECT_TRUE(result.skipped.empty());
     expectAllOpenWith(newKey);
-    EXPECT_FALSE(opensWith(oldKey));
+    for (const auto& file : stored)
+        EXPECT_NE(DecryptBytes(ReadFile(file.path), oldKey, file.iv), file.plain) << file.path;
+    const DatabaseIndexAccess oldIndex{DatabaseIndexPath(paths), oldKey, IndexIv(),
+                                       StoreCall{MissingInput::Throw, {}, nullptr, nullptr}};
+    EXPECT_FALSE(FindDatabaseIndexRecord(oldIndex, filesDb));
     EXPECT_EQ(ReadFile(notReport), notReportBefore);
     expectNoLeftovers();
 

@@ -1,0 +1,141 @@
+#include "app/CAboutbox.h"
+#include "app/CHelpWindow.h"
+#include "app/CPasswordscreen.h"
+#include "support/FixtureTree.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testsupport::ReadFile;
+using testsupport::ScriptedPrompter;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+struct ScreenFixture {
+    ScriptedPrompter prompter;
+    TempDir dir;
+    app::ResetFolders folders{dir.path() + "/backup/", dir.path() + "/schedule/",
+                              dir.path() + "/install/"};
+    int helpShown = 0;
+    CPasswordscreen screen{{&prompter, [this] { return std::optional(folders); },
+                            [this](QWidget*) { ++helpShown; }, [] { return std::time_t(0); }}};
+
+    ScreenFixture() {
+        for (const std::string& folder :
+             {folders.backupFiles, folders.checkingSchedule, folders.install})
+            testsupport::MakeDirs(folder);
+        screen.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    }
+    void type(const QString& text) { QTest::keyClicks(screen.entryField(), text); }
+};
+
+} // namespace
+
+TEST(PasswordScreen, TypedCharactersAreHiddenAndEnterEndsTheScreen) {
+    ScreenFixture f;
+    f.type("abc");
+    EXPECT_EQ(f.screen.password(), "abc");
+    EXPECT_EQ(f.screen.entryField()->text(), "***") << "only masks stay in the field";
+    QTest::keyClick(f.screen.entryField(), Qt::Key_Return);
+    EXPECT_EQ(f.screen.result(), QDialog::Accepted);
+    EXPECT_EQ(f.screen.m_bExit, 0);
+
+    f.screen.ClearPassword();
+    EXPECT_EQ(f.screen.password(), "");
+    EXPECT_EQ(f.screen.entryField()->text(), "");
+}
+
+TEST(PasswordScreen, StarClearsTheEntryAndEscapeEndsItToo) {
+    ScreenFixture f;
+    f.type("ab*cd");
+    EXPECT_EQ(f.screen.password(), "cd");
+    QTest::keyClick(f.screen.entryField(), Qt::Key_Escape);
+    EXPECT_EQ(f.screen.result(), QDialog::Rejected);
+    EXPECT_EQ(f.screen.password(), "cd") << "start-up tests the password after Escape as well";
+}
+
+TEST(PasswordScreen, TakesAtMost128Characters) {
+    ScreenFixture f;
+    const QString typed = QString(64, 'x') + QString(64, 'y');
+    f.type(typed + "zz");
+    EXPECT_EQ(f.screen.password(), typed.toStdString());
+    EXPECT_EQ(f.screen.entryField()->text().size(), 128);
+}
+
+TEST(PasswordScreen, ExitSetsItsFlagAndHelpShowsTheTopic) {
+    ScreenFixture f;
+    f.type("secret");
+    QTest::mouseClick(f.screen.helpButton(), Qt::LeftButton);
+    EXPECT_EQ(f.helpShown, 1);
+    EXPECT_TRUE(f.screen.isVisible()) << "the screen stays open for help";
+    QTest::mouseClick(f.screen.exitButton(), Qt::LeftButton);
+    EXPECT_EQ(f.screen.m_bExit, 1);
+    EXPECT_FALSE(f.screen.isVisible());
+}
+
+TEST(PasswordScreen, ResetAnsweredNoChangesNothingAndYesResetsKeepingTheOldFiles) {
+    ScreenFixture f;
+    const std::string index = f.folders.backupFiles + "Database Index";
+    WriteFile(index, "sixteen bytes...");
+    f.prompter.queue(ui::Answer::No);
+    QTest::mouseClick(f.screen.resetButton(), Qt::LeftButton);
+    EXPECT_EQ(f.screen.m_bReset, 0);
+    EXPECT_EQ(ReadFile(index), "sixteen bytes...");
+    EXPECT_TRUE(f.screen.entryField()->hasFocus());
+    ASSERT_EQ(f.prompter.shown().size(), 1u);
+    EXPECT_EQ(f.prompter.shown()[0].buttons, ui::Buttons::YesNo);
+    EXPECT_NE(f.prompter.shown()[0].text.find("Are you sure you would like to reset Darirudizi."),
+              std::string::npos);
+
+    f.prompter.queue(ui::Answer::Yes);
+    QTest::mouseClick(f.screen.resetButton(), Qt::LeftButton);
+    EXPECT_EQ(f.screen.m_bReset, 1);
+    EXPECT_EQ(ReadFile(index), "");
+    EXPECT_EQ(ReadFile(index + ".reset-19700101T000000Z"), "sixteen bytes...");
+    EXPECT_EQ(ReadFile(f.folders.checkingSchedule + "Database Checking Schedule"), "");
+    EXPECT_TRUE(f.screen.isVisible());
+}
+
+TEST(HelpWindow, OpensEachTopicOfTheHelpFile) {
+    QWidget owner;
+    for (const char* topic :
+         {"passwordscreen.html", "quickstartfiles.html", "quickstartdir.html",
+          "quickstartperm.html", "quickstartreg.html", "quickstartservs.html",
+          "quickstartcomp.html", "ack.html", "recentdatabases.html", "closing.html"}) {
+        CHelpWindow* window = OpenHelpTopic(&owner, {}, topic);
+        EXPECT_EQ(window->currentTopic(), QString(topic));
+        EXPECT_FALSE(window->browser()->toPlainText().contains("can't be found")) << topic;
+    }
+    CHelpWindow* main = OpenHelpTopic(&owner, {});
+    EXPECT_EQ(main->currentTopic(), "index.html");
+    EXPECT_TRUE(main->browser()->toPlainText().contains("Darirudizi records"));
+    EXPECT_EQ(OpenHelpTopic(&owner, {}, "nosuch.html"), main) << "one window per owner";
+    EXPECT_TRUE(main->browser()->toPlainText().contains("can't be found"));
+}
+
+TEST(HelpWindow, AMissingHelpFileIsSaidInTheWindow) {
+    CHelpWindow window("/nonexistent/Darirudizi.qch");
+    window.showTopic("ack.html");
+    EXPECT_TRUE(window.browser()->toPlainText().contains("The help file can't be found"));
+    window.close();
+}
+
+TEST(AboutBox, AcknowledgementsOpenTheirTopicOverTheBox) {
+    CHelpWindow* shown = nullptr;
+    CAboutbox box(
+        [&](QWidget* owner, const char* topic) { shown = OpenHelpTopic(owner, {}, topic); });
+    box.show();
+    QTest::mouseClick(box.acknowledgementsButton(), Qt::LeftButton);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->currentTopic(), "ack.html");
+    EXPECT_EQ(shown->parentWidget(), &box);
+    EXPECT_TRUE(shown->browser()->toPlainText().contains("libacl"));
+    EXPECT_TRUE(box.isVisible());
+}
