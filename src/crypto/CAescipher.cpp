@@ -275,6 +275,7 @@ template <int Rounds>
     for (; i + kLanes <= blocks; i += kLanes) {
         __m128i c[kLanes], x[kLanes];
         const __m128i k0 = _mm_load_si128(rk);
+#pragma GCC unroll 8
         for (size_t j = 0; j < kLanes; ++j) {
             c[j] = _mm_loadu_si128(src + i + j);
             x[j] = _mm_xor_si128(c[j], k0);
@@ -282,10 +283,12 @@ template <int Rounds>
 #pragma GCC unroll 14
         for (int r = 1; r < Rounds; ++r) {
             const __m128i k = _mm_load_si128(rk + r);
+#pragma GCC unroll 8
             for (size_t j = 0; j < kLanes; ++j)
                 x[j] = _mm_aesdec_si128(x[j], k);
         }
         const __m128i kLast = _mm_load_si128(rk + Rounds);
+#pragma GCC unroll 8
         for (size_t j = 0; j < kLanes; ++j)
             x[j] = _mm_aesdeclast_si128(x[j], kLast);
         _mm_storeu_si128(dst + i, _mm_xor_si128(x[0], prev));

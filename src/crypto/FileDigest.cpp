@@ -71,10 +71,14 @@ FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm,
     result.facts = file.facts;
 
     constexpr size_t kBlock = platform::kIoBlockSize;
-    std::unique_ptr<uint8_t, FreeDeleter> buffer(
-        static_cast<uint8_t*>(std::aligned_alloc(4096, kBlock)));
-    if (!buffer)
-        throw std::bad_alloc();
+    // One buffer per thread, kept: a fresh megabyte per file would be mapped, faulted in page by
+    // page and unmapped again for every small file of a tree.
+    thread_local std::unique_ptr<uint8_t, FreeDeleter> buffer;
+    if (!buffer) {
+        buffer.reset(static_cast<uint8_t*>(std::aligned_alloc(4096, kBlock)));
+        if (!buffer)
+            throw std::bad_alloc();
+    }
 
     Digester digester(algorithm);
     for (;;) {

@@ -20,6 +20,7 @@ CpuFeatures Detect() {
     features.vaes =
         features.aesNi && __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx2");
     features.bmi2 = __builtin_cpu_supports("bmi2");
+    features.avx512vl = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
 #endif
     return features;
 }

@@ -20,6 +20,7 @@ struct CpuFeatures {
     bool aesNi = false;
     bool vaes = false; // AES on 256-bit registers (with AVX2)
     bool bmi2 = false;
+    bool avx512vl = false; // with AVX-512F
 };
 const CpuFeatures& DetectedCpuFeatures();
 

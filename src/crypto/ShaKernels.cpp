@@ -158,49 +158,61 @@ struct Sha512Params {
     static Word Sigma1(Word w) { return std::rotr(w, 19) ^ std::rotr(w, 61) ^ (w >> 6); }
 };
 
-// One round; the callers rotate the roles of the eight variables instead of moving values.
+// One round, given the message word already added to its constant. The callers rotate the roles
+// of the eight variables instead of moving values. Ch is written as two halves with no bit in
+// common, so they are added into the sum; Maj(a, b, c) = ((a ^ b) & (b ^ c)) ^ b, where b ^ c is
+// the previous round's a ^ b and is carried over in bc.
 template <typename P, typename W = typename P::Word>
-[[gnu::always_inline]] inline void Sha2Round(W a, W b, W c, W& d, W e, W f, W g, W& h, int i,
-                                             const W* w) {
-    const W t1 = h + P::Sum1(e) + (g ^ (e & (f ^ g))) + P::kK[i] + w[i & 15];
-    const W t2 = P::Sum0(a) + ((a & b) | (c & (a | b)));
+[[gnu::always_inline]] inline void Sha2Round(W a, W b, W& d, W e, W f, W g, W& h, W wk, W& bc) {
+    const W t1 = h + wk + (e & f) + (~e & g) + P::Sum1(e);
+    const W ab = a ^ b;
+    const W maj = (ab & bc) ^ b;
+    bc = ab;
     d += t1;
-    h = t1 + t2;
+    h = t1 + maj + P::Sum0(a);
 }
 
-template <typename P, typename W = typename P::Word>
-[[gnu::always_inline]] inline void Sha2Schedule(W* w, int i) {
-    w[i & 15] += P::Sigma0(w[(i + 1) & 15]) + P::Sigma1(w[(i + 14) & 15]) + w[(i + 9) & 15];
+// Eight rounds; wk(j) gives the message word plus constant of round base + j.
+template <typename P, typename W, typename WordPlusK>
+[[gnu::always_inline]] inline void Sha2EightRounds(W v[8], int base, const WordPlusK& wk, W& bc) {
+    W &a = v[0], &b = v[1], &c = v[2], &d = v[3], &e = v[4], &f = v[5], &g = v[6], &h = v[7];
+    Sha2Round<P>(a, b, d, e, f, g, h, wk(base), bc);
+    Sha2Round<P>(h, a, c, d, e, f, g, wk(base + 1), bc);
+    Sha2Round<P>(g, h, b, c, d, e, f, wk(base + 2), bc);
+    Sha2Round<P>(f, g, a, b, c, d, e, wk(base + 3), bc);
+    Sha2Round<P>(e, f, h, a, b, c, d, wk(base + 4), bc);
+    Sha2Round<P>(d, e, g, h, a, b, c, wk(base + 5), bc);
+    Sha2Round<P>(c, d, f, g, h, a, b, wk(base + 6), bc);
+    Sha2Round<P>(b, c, e, f, g, h, a, wk(base + 7), bc);
 }
 
-// Inlined into each target variant so one body serves the baseline and the BMI2 builds.
+// The rounds run sixteen at a time: sixteen rounds return the variables to their roles and the
+// message ring to its start, so every index below is a constant once the loops are unrolled.
 template <typename P, typename W = typename P::Word>
 [[gnu::always_inline]] inline void Sha2BlocksBody(W state[8], const uint8_t* data, size_t blocks) {
     for (; blocks != 0; --blocks, data += 16 * sizeof(W)) {
         W w[16];
-        for (int i = 0; i < 16; ++i)
-            w[i] = P::Load(data + sizeof(W) * i);
-        W a = state[0], b = state[1], c = state[2], d = state[3];
-        W e = state[4], f = state[5], g = state[6], h = state[7];
-#pragma GCC unroll 10
-        for (int i = 0; i < P::kRounds; i += 8) {
-            if (i >= 16) {
-#pragma GCC unroll 8
-                for (int j = 0; j < 8; ++j)
-                    Sha2Schedule<P>(w, i + j);
+        for (int j = 0; j < 16; ++j)
+            w[j] = P::Load(data + sizeof(W) * j);
+        W v[8];
+        for (int j = 0; j < 8; ++j)
+            v[j] = state[j];
+        W bc = v[1] ^ v[2];
+#pragma GCC unroll 5
+        for (int i = 0; i < P::kRounds; i += 16) {
+            if (i != 0) {
+#pragma GCC unroll 16
+                for (int j = 0; j < 16; ++j)
+                    w[j] +=
+                        P::Sigma0(w[(j + 1) & 15]) + P::Sigma1(w[(j + 14) & 15]) + w[(j + 9) & 15];
             }
-            Sha2Round<P>(a, b, c, d, e, f, g, h, i, w);
-            Sha2Round<P>(h, a, b, c, d, e, f, g, i + 1, w);
-            Sha2Round<P>(g, h, a, b, c, d, e, f, i + 2, w);
-            Sha2Round<P>(f, g, h, a, b, c, d, e, i + 3, w);
-            Sha2Round<P>(e, f, g, h, a, b, c, d, i + 4, w);
-            Sha2Round<P>(d, e, f, g, h, a, b, c, i + 5, w);
-            Sha2Round<P>(c, d, e, f, g, h, a, b, i + 6, w);
-            Sha2Round<P>(b, c, d, e, f, g, h, a, i + 7, w);
+            const W* k = P::kK + i;
+            const auto wk = [&w, k](int j) { return k[j] + w[j]; };
+            Sha2EightRounds<P>(v, 0, wk, bc);
+            Sha2EightRounds<P>(v, 8, wk, bc);
         }
-        const W result[8] = {a, b, c, d, e, f, g, h};
-        for (int i = 0; i < 8; ++i)
-            state[i] += result[i];
+        for (int j = 0; j < 8; ++j)
+            state[j] += v[j];
     }
 }
 
@@ -214,10 +226,90 @@ void Sha512BlocksPortable(uint64_t state[8], const uint8_t* data, size_t blocks)
 
 #ifdef DARIRUDIZI_X86
 
-[[gnu::target("bmi2")]] void Sha512BlocksBmi2(uint64_t state[8], const uint8_t* data,
-                                              size_t blocks) {
+// The same code with the three-operand rotate and AND-NOT instructions.
+[[gnu::target("bmi,bmi2")]] void Sha512BlocksBmi2(uint64_t state[8], const uint8_t* data,
+                                                  size_t blocks) {
     Sha2BlocksBody<Sha512Params>(state, data, blocks);
 }
+
+#define SHA512_VECTOR_TARGET gnu::target("avx512f,avx512vl,bmi,bmi2")
+
+// With 64-bit vector rotates, the message schedule moves to the vector units, two words at a
+// time, one step ahead of the rounds, and the integer units do nothing but rounds. Two blocks go
+// together: each 256-bit register holds the same pair of words of both, so one schedule
+// computation serves two blocks. Sixteen words live in eight registers; the words one and seven
+// back are formed by byte alignment. The first block's rounds run alongside the schedule, the
+// second block's on words already computed.
+[[SHA512_VECTOR_TARGET]] inline __m256i Sha512NextPairs(const __m256i x[8], int j) {
+    const __m256i w16 = x[j];
+    const __m256i w15 = _mm256_alignr_epi8(x[(j + 1) % 8], x[j], 8);
+    const __m256i w7 = _mm256_alignr_epi8(x[(j + 5) % 8], x[(j + 4) % 8], 8);
+    const __m256i w2 = x[(j + 7) % 8];
+    const __m256i s0 = _mm256_ternarylogic_epi64(_mm256_ror_epi64(w15, 1), _mm256_ror_epi64(w15, 8),
+                                                 _mm256_srli_epi64(w15, 7), 0x96);
+    const __m256i s1 = _mm256_ternarylogic_epi64(_mm256_ror_epi64(w2, 19), _mm256_ror_epi64(w2, 61),
+                                                 _mm256_srli_epi64(w2, 6), 0x96);
+    return _mm256_add_epi64(_mm256_add_epi64(w16, s0), _mm256_add_epi64(w7, s1));
+}
+
+// Constants 2j and 2j + 1, for both blocks.
+[[SHA512_VECTOR_TARGET]] inline __m256i Sha512ConstantPairs(const __m128i* k, int j) {
+    return _mm256_broadcastsi128_si256(_mm_load_si128(k + j));
+}
+
+[[SHA512_VECTOR_TARGET]] void Sha512BlockPairsAvx512(uint64_t state[8], const uint8_t* data,
+                                                     size_t pairs) {
+    const __m256i byteSwap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
+                                              7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    const auto* k = reinterpret_cast<const __m128i*>(kSha512K);
+    for (; pairs != 0; --pairs, data += 256) {
+        // wk[4 * j .. 4 * j + 1]: words 2j and 2j + 1 of the first block plus constants;
+        // wk[4 * j + 2 .. 4 * j + 3]: the same of the second block.
+        alignas(32) uint64_t wk[160];
+        auto* wkPairs = reinterpret_cast<__m256i*>(wk);
+        __m256i x[8];
+        for (int j = 0; j < 8; ++j) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * j));
+            const __m128i second =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 128 + 16 * j));
+            x[j] = _mm256_shuffle_epi8(
+                _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1), byteSwap);
+            _mm256_store_si256(wkPairs + j, _mm256_add_epi64(x[j], Sha512ConstantPairs(k, j)));
+        }
+        const auto firstBlock = [&wk](int t) { return wk[4 * (t / 2) + t % 2]; };
+        const auto secondBlock = [&wk](int t) { return wk[4 * (t / 2) + 2 + t % 2]; };
+
+        uint64_t v[8];
+        for (int j = 0; j < 8; ++j)
+            v[j] = state[j];
+        uint64_t bc = v[1] ^ v[2];
+#pragma GCC unroll 5
+        for (int i = 0; i < 80; i += 16) {
+            if (i + 16 < 80) {
+#pragma GCC unroll 8
+                for (int j = 0; j < 8; ++j) {
+                    const int pair = (i + 16) / 2 + j;
+                    x[j] = Sha512NextPairs(x, j);
+                    _mm256_store_si256(wkPairs + pair,
+                                       _mm256_add_epi64(x[j], Sha512ConstantPairs(k, pair)));
+                }
+            }
+            Sha2EightRounds<Sha512Params>(v, i, firstBlock, bc);
+            Sha2EightRounds<Sha512Params>(v, i + 8, firstBlock, bc);
+        }
+        for (int j = 0; j < 8; ++j)
+            v[j] = state[j] += v[j];
+
+        bc = v[1] ^ v[2];
+#pragma GCC unroll 10
+        for (int i = 0; i < 80; i += 8)
+            Sha2EightRounds<Sha512Params>(v, i, secondBlock, bc);
+        for (int j = 0; j < 8; ++j)
+            state[j] += v[j];
+    }
+}
+
+#undef SHA512_VECTOR_TARGET
 
 // ---------------------------------------------------------------------------------------------
 // SHA instructions. The state is kept in the register order the instructions want and converted
@@ -373,7 +465,14 @@ void Sha256Blocks(uint32_t state[8], const uint8_t* data, size_t blocks) {
 
 void Sha512Blocks(uint64_t state[8], const uint8_t* data, size_t blocks) {
 #ifdef DARIRUDIZI_X86
-    if (UsableCpuFeatures().bmi2)
+    const CpuFeatures cpu = UsableCpuFeatures();
+    if (cpu.avx512vl && cpu.bmi2) {
+        Sha512BlockPairsAvx512(state, data, blocks / 2);
+        if (blocks % 2)
+            Sha512BlocksBmi2(state, data + 128 * (blocks - 1), 1);
+        return;
+    }
+    if (cpu.bmi2)
         return Sha512BlocksBmi2(state, data, blocks);
 #endif
     Sha512BlocksPortable(state, data, blocks);
