@@ -5,7 +5,7 @@
 #include "crypto/Md5.h"
 #include "platform/SafeFile.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -58,9 +58,7 @@ private:
     CShadigest sha_;
 };
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
+constexpr uint64_t kMinimumBlock = 64 * 1024;
 
 } // namespace
 
@@ -70,19 +68,16 @@ FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm,
     FileDigest result;
     result.facts = file.facts;
 
-    constexpr size_t kBlock = platform::kIoBlockSize;
-    // One buffer per thread, kept: a fresh megabyte per file would be mapped, faulted in page by
-    // page and unmapped again for every small file of a tree.
-    thread_local std::unique_ptr<uint8_t, FreeDeleter> buffer;
-    if (!buffer) {
-        buffer.reset(static_cast<uint8_t*>(std::aligned_alloc(4096, kBlock)));
-        if (!buffer)
-            throw std::bad_alloc();
-    }
+    // Large files are read a megabyte at a time; a small file gets a buffer just past its size,
+    // so a tree of small files costs no large allocation per file. A file that grows while it is
+    // read is still read to its end.
+    const size_t blockSize =
+        size_t(std::clamp<uint64_t>(file.facts.size + 1, kMinimumBlock, platform::kIoBlockSize));
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(blockSize);
 
     Digester digester(algorithm);
     for (;;) {
-        const size_t got = platform::ReadFull(file.fd.get(), buffer.get(), kBlock, path);
+        const size_t got = platform::ReadFull(file.fd.get(), buffer.get(), blockSize, path);
         if (got == 0)
             break;
         digester.update(buffer.get(), got);
@@ -91,7 +86,7 @@ FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm,
             result.cancelled = true;
             return result;
         }
-        if (got < kBlock)
+        if (got < blockSize)
             break;
     }
     digester.finish(result.raw, result.hex);
