@@ -145,7 +145,7 @@ void EncryptStream(int inFd, const std::string& inPath, int outFd, const std::st
 // ---------------------------------------------------------------------------------
 
 CbcEncryptor::CbcEncryptor(const FileKey& key, const Iv& iv, ByteSink sink)
-    : sink_(std::move(sink)), out_(kChunk) {
+    : sink_(std::move(sink)) {
     aes_.Init(CAescipher::kModeEcb, CAescipher::kEncrypt, key.data(), CAescipher::kKey256);
     std::memcpy(chain_, iv.data(), 16);
 }
@@ -157,6 +157,10 @@ CbcEncryptor::~CbcEncryptor() {
 }
 
 void CbcEncryptor::encryptWhole(const uint8_t* data, size_t blocks) {
+    // Grown to what the stream needs, so the many small files of a backup run cost no megabyte
+    // each.
+    if (out_.size() < blocks * 16)
+        out_.resize(blocks * 16);
     uint8_t chainBefore[16];
     std::memcpy(chainBefore, chain_, 16);
     aes_.EncryptCbc(data, out_.data(), blocks, chain_);
