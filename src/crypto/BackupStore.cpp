@@ -81,30 +81,6 @@ platform::UniqueFd OpenForAppend(const BackupStoreAccess& access, std::string& i
     return platform::CreateExclusive(access.store.filePath);
 }
 
-// Writes one copy of the source to the sink; returns the source's bytes.
-uint64_t WriteCopy(const FileKey& key, const Iv& iv, const std::string& sourcePath, char letter,
-                   const ByteSink& sink) {
-    platform::OpenedFile source = platform::OpenRegularForRead(sourcePath);
-    std::vector<uint8_t> buffer(kChunk);
-    std::optional<CbcEncryptor> encryptor;
-    if (letter == kCopyEncrypted)
-        encryptor.emplace(key, iv, sink);
-    uint64_t total = 0;
-    for (;;) {
-        const size_t got = platform::ReadFull(source.fd.get(), buffer.data(), kChunk, sourcePath);
-        total += got;
-        if (encryptor)
-            encryptor->push(buffer.data(), got);
-        else if (got > 0)
-            sink(buffer.data(), got);
-        if (got < kChunk)
-            break;
-    }
-    if (encryptor)
-        encryptor->finish();
-    return total;
-}
-
 } // namespace
 
 const char* const kMissingBackupFileMessage =
@@ -218,8 +194,9 @@ BackupIndexEntry AppendBackupCopy(const BackupStoreAccess& access, const std::st
         BackupIndexEntry entry;
         entry.path = sourcePath;
         entry.letter = letter;
-        entry.size = WriteCopy(access.key, store.iv, sourcePath, letter,
-                               [&](const uint8_t* data, size_t size) { writer.write(data, size); });
+        entry.size = WriteBackupCopyData(
+            access.key, store.iv, sourcePath, letter,
+            [&](const uint8_t* data, size_t size) { writer.write(data, size); });
         writer.flush();
         entry.storedLength = writer.written();
         platform::SyncData(file.get(), store.filePath);
@@ -272,6 +249,29 @@ void RollbackBackupStore(const BackupStoreAccess& access, const BackupStoreMark&
         platform::UniqueFd file = platform::OpenRegularForUpdate(access.store.filePath);
         TruncateTo(file.get(), mark.fileLength, access.store.filePath);
     }
+}
+
+uint64_t WriteBackupCopyData(const FileKey& key, const Iv& iv, const std::string& sourcePath,
+                             char letter, const ByteSink& sink) {
+    platform::OpenedFile source = platform::OpenRegularForRead(sourcePath);
+    std::vector<uint8_t> buffer(kChunk);
+    std::optional<CbcEncryptor> encryptor;
+    if (letter == kCopyEncrypted)
+        encryptor.emplace(key, iv, sink);
+    uint64_t total = 0;
+    for (;;) {
+        const size_t got = platform::ReadFull(source.fd.get(), buffer.data(), kChunk, sourcePath);
+        total += got;
+        if (encryptor)
+            encryptor->push(buffer.data(), got);
+        else if (got > 0)
+            sink(buffer.data(), got);
+        if (got < kChunk)
+            break;
+    }
+    if (encryptor)
+        encryptor->finish();
+    return total;
 }
 
 bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries) {

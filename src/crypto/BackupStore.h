@@ -94,6 +94,11 @@ struct BackupStoreMark {
 BackupStoreMark MarkBackupStore(const BackupStoreAccess& access);
 void RollbackBackupStore(const BackupStoreAccess& access, const BackupStoreMark& mark);
 
+// Writes the copy of the file at sourcePath to the sink as the store keeps it: encrypted under iv
+// for an "N" copy, the bytes as they are otherwise. Returns the file's bytes read.
+uint64_t WriteBackupCopyData(const FileKey& key, const Iv& iv, const std::string& sourcePath,
+                             char letter, const ByteSink& sink);
+
 // True when at least one entry is an "N" copy.
 bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries);
 

@@ -1,0 +1,299 @@
+#include "filecontents/check/CheckEngine.h"
+
+#include "app/ConfigValues.h"
+#include "crypto/BackupStore.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/EncryptedFile.h"
+#include "crypto/FileDigest.h"
+#include "crypto/StorePaths.h"
+#include "database/FileContentsEntry.h"
+#include "filecontents/check/ChangeSound.h"
+#include "filecontents/check/CheckTexts.h"
+#include "filecontents/check/UpdateEntry.h"
+#include "platform/FileError.h"
+#include "platform/Numbers.h"
+#include "platform/RecordText.h"
+#include "platform/SafeFile.h"
+#include "ui/Progress.h"
+#include "ui/Prompter.h"
+
+#include <optional>
+#include <unistd.h>
+
+namespace filecontents {
+
+namespace {
+
+constexpr int64_t kBarUnits = 65000;
+
+// Deletes the plain working copy on every way out of the check.
+class WorkingCopy {
+public:
+    explicit WorkingCopy(std::string path) : path_(std::move(path)) {}
+    ~WorkingCopy() { ::unlink(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+    // Replaces the plain copy by new text: the old one is wiped first.
+    void rewrite(const std::string& text) const {
+        if (platform::TryStat(path_))
+            crypto::WipeFile(path_);
+        crypto::WriteWorkingCopy(path_, [&](const crypto::ByteSink& sink) {
+            sink(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        });
+    }
+
+private:
+    std::string path_;
+};
+
+// How the bar and the remaining-data text move: every chunksPerStep chunks of 64 bytes digested
+// the bar moves barStep units and the remaining data drops by bytesPerStep, so the 65000 units
+// spread over the recorded total.
+struct ProgressScale {
+    int64_t chunksPerStep = 1000;
+    int64_t bytesPerStep = 64000;
+    int64_t barStep = 0;
+};
+
+ProgressScale ScaleFor(double totalSize) {
+    ProgressScale scale;
+    const double chunks = totalSize / 64.0;
+    if (chunks < 1.0) // nothing to spread: the bar only moves at the end
+        return scale;
+    float step = static_cast<float>(65000000.0 / chunks);
+    if (step < 1.0f) {
+        step = static_cast<float>(650000000.0 / chunks);
+        scale.chunksPerStep = 10000;
+        scale.bytesPerStep = 640000;
+    }
+    scale.barStep = static_cast<int64_t>(step);
+    return scale;
+}
+
+// The text of the recorded digest: exactly the algorithm's length after the path's separator.
+std::string RecordedDigest(std::string_view line, size_t length) {
+    const size_t separator = line.find(platform::kFieldSeparator);
+    if (separator == std::string_view::npos)
+        return {};
+    return std::string(line.substr(separator + 1, length));
+}
+
+double RecordedSize(std::string_view line) {
+    const std::vector<std::string_view> fields = platform::SplitFields(line);
+    if (fields.size() < 3)
+        return 0;
+    return platform::ScanLeadingDouble(fields[2]).value_or(0);
+}
+
+} // namespace
+
+std::string CheckProgressCaption(const std::string& databasePath) {
+    return "Checking all files in Database: " + databasePath;
+}
+
+CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCount) {
+    CheckResult result;
+    if (listedCount == 0)
+        return result;
+    ui::Prompter& prompter = env_.prompter;
+
+    const std::optional<SoundRequest> changeSound =
+        ChangeSoundFor(static_cast<int>(app::ReadNumberSetting(app::Setting::Config13, prompter)),
+                       app::ReadTextSetting(app::Setting::Config14, prompter));
+    const std::optional<std::string> backupFolder =
+        app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+    if (!backupFolder) {
+        result.end = CheckResult::End::NoSettings;
+        return result;
+    }
+    const std::string indexPath = crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName);
+    const crypto::DatabaseIndexAccess sealAccess{
+        indexPath, env_.key, env_.indexIv,
+        crypto::CallFor("CListview::DecryptFileWithKey", &prompter)};
+    const crypto::DatabaseIndexAccess indexAccess{
+        indexPath, env_.key, env_.indexIv, crypto::CallFor("CListview::DecryptFile", &prompter)};
+
+    int decryptFailed = 0;
+    crypto::DecryptDatabase(
+        databasePath, env_.key,
+        crypto::CallFor("CListview::DecryptDatabase", &prompter, &decryptFailed));
+    const WorkingCopy workingCopy(crypto::DatabaseWorkingCopyName(databasePath));
+
+    // The seal test, and the digest the database was made with.
+    const std::optional<crypto::DatabaseIndexRecord> record =
+        crypto::FindDatabaseIndexRecord(sealAccess, databasePath);
+    const std::optional<crypto::DigestAlgorithm> algorithm =
+        record && record->digestDigit ? crypto::DigestAlgorithmFromDigit(*record->digestDigit)
+                                      : std::nullopt;
+    if (!algorithm) {
+        prompter.warn(databasePath +
+                      " has no record in the Database Index, so the digest its files were "
+                      "recorded with is unknown and it cannot be checked.");
+        result.end = CheckResult::End::NoRecord;
+        return result;
+    }
+    if (crypto::SealOfFile(databasePath) != record->seal) {
+        prompter.warn(databasePath + " database file has been changed and cannot be checked!");
+        result.end = CheckResult::End::SealChanged;
+        return result;
+    }
+    const size_t digestLength = crypto::DigestHexLength(*algorithm);
+    const std::string lastChecked =
+        LastCheckedText(record->lastChecked ? &*record->lastChecked : nullptr);
+
+    // The count and the progress scale.
+    std::vector<std::string> lines;
+    {
+        const std::string text = platform::ReadWholeFile(workingCopy.path());
+        for (const std::string_view line : platform::SplitLines(text))
+            lines.emplace_back(line);
+    }
+    result.listed = static_cast<int64_t>(lines.size());
+    for (const std::string& line : lines)
+        result.totalSize += RecordedSize(line);
+    const ProgressScale scale = ScaleFor(result.totalSize);
+
+    std::unique_ptr<ui::Progress> progress = env_.openProgress(CheckProgressCaption(databasePath));
+    progress->setRange(0, kBarUnits);
+    int64_t remainingFiles = result.listed;
+    double remainingBytes = result.totalSize;
+    int64_t chunkCount = 0;
+    const std::string databaseIndexPath = indexPath;
+
+    const RestoreEnvironment restoreEnv{env_.key,    env_.indexIv, prompter,
+                                        env_.status, env_.mounts,  env_.link};
+    bool cancelled = false;
+    size_t index = 0;
+    while (index < lines.size() && !cancelled) {
+        const std::string line = lines[index];
+        const std::string path = database::EntryLinePath(line);
+        const std::string recorded = RecordedDigest(line, digestLength);
+
+        progress->setText(ui::progress_ids::kCheckFile, ProgressPathText(path));
+        --remainingFiles;
+        progress->setText(ui::progress_ids::kFilesLeft, platform::FormatInteger(remainingFiles));
+        progress->setFileIcon(path);
+
+        uint64_t chunksOfFile = 0;
+        const auto onBlock = [&](uint64_t bytesDigested) {
+            const uint64_t chunks = bytesDigested / 64;
+            chunkCount += static_cast<int64_t>(chunks - chunksOfFile);
+            chunksOfFile = chunks;
+            while (chunkCount >= scale.chunksPerStep) {
+                chunkCount -= scale.chunksPerStep;
+                progress->offsetPosition(scale.barStep);
+                remainingBytes -= static_cast<double>(scale.bytesPerStep);
+                progress->setText(ui::progress_ids::kDataLeft, RemainingDataText(remainingBytes));
+            }
+            return !progress->checkCancel();
+        };
+        crypto::FileDigest digest;
+        try {
+            digest = crypto::DigestFile(path, *algorithm, onBlock);
+        } catch (const platform::FileError& error) {
+            prompter.warn("Couldn't check " + path + "\nReason: " + error.causeName());
+            ++result.unchecked;
+            ++index;
+            continue;
+        }
+        if (digest.cancelled || (digest.bytesDigested == 0 && progress->checkCancel())) {
+            cancelled = true;
+            break;
+        }
+        if (digest.hex == recorded) {
+            ++index;
+            continue;
+        }
+
+        ++result.changed;
+        if (changeSound)
+            env_.sound.play(*changeSound);
+        prompter.ask({path + " has been changed! ", {}, ui::Icon::None, ui::Buttons::Ok});
+
+        const std::optional<database::FileContentsEntry> entry = database::ParseEntryLine(line);
+        ChangedFileDetails details;
+        details.path = path;
+        details.name = SplitNameLines(path);
+        details.lastChecked = lastChecked;
+        details.fileType = (env_.fileTypeText ? env_.fileTypeText(path) : std::string()) + ".";
+        details.digestAdded = recorded;
+        details.digestNow = digest.hex;
+        details.sizeAdded = SizeText(RecordedSize(line));
+        details.sizeNow = SizeText(static_cast<double>(digest.facts.size));
+        details.attributesAdded =
+            entry ? std::string(AttributesAddedText(entry->attributeCode)) : "";
+        details.attributesNow = std::string(AttributesNowText(digest.facts.attributes));
+        details.modifiedAdded = entry ? FileTimeText(entry->modified) : "Indeterminate";
+        details.modifiedNow = FileTimeText(digest.facts.lastWrite);
+        details.createdAdded = entry ? FileTimeText(entry->created) : "Indeterminate";
+        details.createdNow = FileTimeText(digest.facts.creation);
+        details.databaseIndexChanged = path == databaseIndexPath;
+        details.digestTruncated = *algorithm == crypto::DigestAlgorithm::Sha512;
+        ChangeAction action = env_.dialogs.showChangedFile(details);
+        if (details.databaseIndexChanged)
+            action = ChangeAction::Ignore;
+
+        if (action == ChangeAction::UpdateAndRenewBackup ||
+            action == ChangeAction::UpdateKeepBackup) {
+            const database::FileContentsEntry updated =
+                database::MakeFileContentsEntry(path, digest.hex, digest.facts);
+            RewrittenEntries rewritten = RewriteWithUpdatedEntry(lines, index, updated);
+            workingCopy.rewrite(JoinEntryLines(rewritten.lines));
+            crypto::EncryptDatabase(databasePath, env_.key,
+                                    crypto::CallFor("CListview::EncryptDatabase", &prompter));
+            lines = std::move(rewritten.lines);
+            index = rewritten.resumeIndex;
+            result.entriesRewritten = true;
+            if (action == ChangeAction::UpdateAndRenewBackup) {
+                const std::optional<int64_t> number = record->backupNumber();
+                const bool encrypted = app::ReadSwitchSetting(app::Setting::Config17, prompter);
+                if (number)
+                    RenewBackupCopy(
+                        {crypto::BackupStoreOf(*backupFolder, *number), env_.key, &prompter}, path,
+                        encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain, prompter);
+            }
+            crypto::UpdateDatabaseIndexDigest(indexAccess, databasePath);
+            continue;
+        }
+        if (action == ChangeAction::Restore) {
+            RestoreChoice choice;
+            choice.path = path;
+            choice.name = details.name;
+            const ChangedFileAction fate = env_.dialogs.chooseRestoreAction(choice);
+            RestoreRequest request;
+            request.databasePath = databasePath;
+            request.filePath = path;
+            request.attributeCode = entry ? entry->attributeCode : 8;
+            request.action = fate;
+            request.expectedDigest = recorded;
+            request.algorithm = *algorithm;
+            RestoreWithMessages(request, restoreEnv, RestorePlace::CheckAllFiles);
+        }
+        ++index;
+    }
+
+    if (!cancelled) {
+        result.checked = result.listed - result.unchecked;
+        result.identical = result.checked - result.changed;
+        progress->setPosition(kBarUnits);
+        progress->finish();
+        CheckSummary summary;
+        summary.name = SplitNameLines(databasePath);
+        summary.checkedTime = LocalTimeText(platform::FileTimeNow());
+        summary.filesChecked = platform::FormatInteger(result.checked);
+        summary.filesChanged = platform::FormatInteger(result.changed);
+        summary.filesIdentical = platform::FormatInteger(result.identical);
+        summary.filesUnchecked = platform::FormatInteger(result.unchecked);
+        summary.filesListed = platform::FormatInteger(result.listed);
+        summary.totalListed = summary.filesListed;
+        env_.dialogs.showSummary(summary);
+        result.end = CheckResult::End::Completed;
+    } else {
+        progress->finish();
+        result.end = CheckResult::End::Cancelled;
+    }
+    crypto::UpdateDatabaseIndexLastChecked(indexAccess, databasePath);
+    return result;
+}
+
+} // namespace filecontents

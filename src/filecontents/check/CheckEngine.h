@@ -1,0 +1,76 @@
+#pragma once
+
+#include "crypto/FileKey.h"
+#include "filecontents/check/CheckDialogs.h"
+#include "filecontents/check/RestoreFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ui {
+class Progress;
+class Prompter;
+} // namespace ui
+
+// The check of every file listed in an open file-contents database: the seal test, the walk that
+// digests each file and compares it with its entry, the prompts, details and actions at each
+// change, the summary, and the last-checked time.
+namespace filecontents {
+
+class SoundPlayer;
+class StatusBar;
+
+struct CheckEnvironment {
+    const crypto::FileKey& key;
+    crypto::Iv indexIv;
+    ui::Prompter& prompter;
+    CheckDialogs& dialogs;
+    SoundPlayer& sound;
+    // Opens the progress window (with its caption) once the database has passed its seal test.
+    std::function<std::unique_ptr<ui::Progress>(const std::string& caption)> openProgress;
+    // The type text of a file, from its name.
+    std::function<std::string(const std::string& path)> fileTypeText;
+    StatusBar* status = nullptr;
+    // Seams of the restore (see RestoreEnvironment).
+    const platform::MountTable* mounts = nullptr;
+    LinkFunction link;
+};
+
+struct CheckResult {
+    enum class End {
+        NothingListed, // the database lists no file: nothing happened
+        NoSettings,    // the backup folder could not be read
+        NoRecord,      // no Database Index record: the digest is unknown
+        SealChanged,   // the stored database does not match its seal
+        Completed,     // the walk reached the end and the summary was shown
+        Cancelled,
+    };
+    End end = End::NothingListed;
+    int64_t listed = 0;
+    int64_t checked = 0;
+    int64_t changed = 0;
+    int64_t identical = 0;
+    int64_t unchecked = 0;
+    double totalSize = 0;          // the sum of the recorded sizes, as counted before the walk
+    bool entriesRewritten = false; // the list should be shown again
+};
+
+class CheckEngine {
+public:
+    explicit CheckEngine(CheckEnvironment env) : env_(std::move(env)) {}
+
+    // listedCount is the number of entries the list view shows; with none the check does nothing.
+    // Throws platform::FileError when the database cannot be decrypted or read (its working copy
+    // is gone by then).
+    CheckResult run(const std::string& databasePath, int64_t listedCount);
+
+private:
+    CheckEnvironment env_;
+};
+
+// The caption of the progress window.
+std::string CheckProgressCaption(const std::string& databasePath);
+
+} // namespace filecontents

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "crypto/DigestAlgorithm.h"
+#include "crypto/FileKey.h"
+#include "filecontents/check/CheckDialogs.h"
+#include "ui/Prompter.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+class MountTable;
+}
+
+// Putting a changed file back from its database's backup store. The copy is written to a private
+// temporary beside the file, verified against the entry's digest, given the replaced file's owner
+// and mode, and renamed over the path, so the path never stands empty and a symlink planted there
+// is replaced rather than written through. A changed file that is kept goes to the Changed Files
+// folder under a name no other file has; when it cannot go there, nothing is restored.
+namespace filecontents {
+
+class StatusBar;
+
+// Where the restore runs: the automatic restore of the logging passes tells its outcome as text,
+// the check of all files and the standard-mode pass in message boxes.
+enum class RestorePlace { Automatic, CheckAllFiles, StandardPass };
+
+struct RestoreRequest {
+    std::string databasePath;
+    std::string filePath;
+    uint8_t attributeCode = 8;
+    ChangedFileAction action = ChangedFileAction::MoveToChangedFiles;
+    std::string expectedDigest;
+    crypto::DigestAlgorithm algorithm = crypto::DigestAlgorithm::Md5;
+};
+
+// Makes a second name for a file without replacing anything: 0 on success, else an errno value
+// (EEXIST when the name is taken, EXDEV across file systems). Tests inject failures here.
+using LinkFunction = std::function<int(const std::string& existing, const std::string& newName)>;
+
+struct RestoreEnvironment {
+    const crypto::FileKey& key;
+    crypto::Iv indexIv;
+    // Registry errors and the messages of the stored files; the outcome too in the interactive
+    // places.
+    ui::Prompter& prompter;
+    StatusBar* status = nullptr;
+    // Classifies the file's drive when a temporary cannot be made; the live table when null.
+    const platform::MountTable* mounts = nullptr;
+    LinkFunction link; // ::link when empty
+};
+
+enum class RestoreFailure {
+    None,
+    Registry,          // a folder could not be read from the settings
+    NoRecord,          // the database has no Database Index record
+    MissingBackupFile, // Backup File N was missing (an empty one was made)
+    NotBackedUp,       // the file has no line in the Backup Index
+    BackupModified,    // the copy does not give the recorded digest
+    Drive,             // no temporary could be made beside the file
+    Placement,         // the changed file could not be moved aside, or the copy put in place
+};
+
+struct RestoreOutcome {
+    bool restored = false;
+    RestoreFailure failure = RestoreFailure::None;
+    // Empty after a restore; otherwise the reason, as the automatic restore returns it.
+    std::string reason;
+    // Where the kept changed file went (empty when it was deleted or nothing was restored).
+    std::string keptAs;
+};
+
+// Restores one file and returns the outcome; shows nothing but the messages of the stored files
+// and registry errors.
+RestoreOutcome RestoreFileFromBackup(const RestoreRequest& request, const RestoreEnvironment& env);
+
+// The restore of the check of all files and of the standard-mode pass: the outcome in a message
+// box with its icon.
+RestoreOutcome RestoreWithMessages(const RestoreRequest& request, const RestoreEnvironment& env,
+                                   RestorePlace place);
+
+// "Couldn't restore " + path + " at this time."
+std::string CouldNotRestoreText(const std::string& path);
+
+} // namespace filecontents

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The main window's status bar as the engines of a check use it: a text in its first pane and a
+// progress bar after it while bytes are copied.
+namespace filecontents {
+
+class StatusBar {
+public:
+    virtual ~StatusBar() = default;
+    virtual void beginProgress(const std::string& text, int64_t steps) = 0;
+    virtual void stepProgress(int64_t steps) = 0;
+    // Removes the bar and shows the text ("Ready", "Processing...").
+    virtual void endProgress(const std::string& paneText) = 0;
+};
+
+// A status bar that shows nothing, for callers without a window.
+class NoStatusBar : public StatusBar {
+public:
+    void beginProgress(const std::string&, int64_t) override {}
+    void stepProgress(int64_t) override {}
+    void endProgress(const std::string&) override {}
+};
+
+// The steps of a byte-copy progress bar for a copy of n bytes, and the bytes per step: one step
+// per 10, 100, 1000 or 10000 bytes in the bands above 65,000 bytes (bounds excluded), otherwise
+// one per byte.
+struct ByteCopySteps {
+    int64_t steps = 0;
+    int64_t bytesPerStep = 1;
+};
+ByteCopySteps StepsForByteCopy(uint64_t n);
+
+} // namespace filecontents

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/ConfigValues.h"
+#include "crypto/BackupStore.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/DigestAlgorithm.h"
+#include "crypto/EncryptedFile.h"
+#include "crypto/FileKey.h"
+#include "filecontents/check/ChangeSound.h"
+#include "filecontents/check/CheckDialogs.h"
+#include "filecontents/check/CheckEngine.h"
+#include "support/FixtureTree.h"
+#include "support/RecordingProgress.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace checktest {
+
+// Answers the dialogs of a check from queues (Ignore, and move-to-Changed-Files, when empty) and
+// keeps what each showed.
+class ScriptedDialogs : public filecontents::CheckDialogs {
+public:
+    filecontents::ChangeAction showChangedFile(const filecontents::ChangedFileDetails& d) override;
+    filecontents::ChangedFileAction
+    chooseRestoreAction(const filecontents::RestoreChoice& c) override;
+    void showSummary(const filecontents::CheckSummary& summary) override {
+        summaries.push_back(summary);
+    }
+
+    std::deque<filecontents::ChangeAction> actions;
+    std::deque<filecontents::ChangedFileAction> fates;
+    std::vector<filecontents::ChangedFileDetails> details;
+    std::vector<filecontents::RestoreChoice> restoreChoices;
+    std::vector<filecontents::CheckSummary> summaries;
+};
+
+// An installation in a temporary folder (settings, backup and Changed Files folders) with one
+// file-contents database made through the store.
+struct CheckFixture {
+    CheckFixture();
+
+    // Writes the database listing the files (with backup copies stored under letter, or none
+    // when letter is 0), its backup store and its Database Index record.
+    void makeDatabase(const std::vector<std::string>& files, crypto::DigestAlgorithm algorithm,
+                      char letter = crypto::kCopyEncrypted);
+    filecontents::CheckResult check(int64_t listed = -1);
+
+    crypto::DatabaseIndexAccess indexAccess();
+    crypto::BackupStoreAccess backupAccess();
+    std::string indexText();
+    std::string databaseText();
+    std::vector<std::string> checkedFiles() const; // the file texts the progress window showed
+    filecontents::RestoreEnvironment restoreEnvironment();
+
+    testsupport::ScopedSettings settings;
+    testsupport::TempDir dir;
+    testsupport::ScriptedPrompter prompter;
+    ScriptedDialogs dialogs;
+    filecontents::RecordingSoundPlayer sound;
+    testsupport::RecordingProgress* window = nullptr; // owned by the engine's run
+    std::vector<std::string> windowFiles;
+    crypto::FileKey key = crypto::DeriveFileKey("fixture password");
+    std::string backupFolder, changedFolder, tree, database;
+    int64_t backupNumber = 0;
+    size_t fileCount = 0;
+    filecontents::LinkFunction link;
+    std::function<void(testsupport::RecordingProgress&)> onWindow;
+};
+
+} // namespace checktest

@@ -1,0 +1,248 @@
+#include "CheckFixture.h"
+#include "crypto/FileDigest.h"
+#include "crypto/StorePaths.h"
+#include "filecontents/check/RestoreFile.h"
+#include "filecontents/check/UpdateEntry.h"
+#include "platform/SafeFile.h"
+
+#include <cerrno>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace checktest;
+using namespace filecontents;
+using namespace testsupport;
+
+namespace {
+
+RestoreRequest RequestFor(CheckFixture& f, const std::string& path, const std::string& digest,
+                          ChangedFileAction action, uint8_t code = 0x80) {
+    RestoreRequest request;
+    request.databasePath = f.database;
+    request.filePath = path;
+    request.attributeCode = code;
+    request.action = action;
+    request.expectedDigest = digest;
+    request.algorithm = crypto::DigestAlgorithm::Sha512;
+    return request;
+}
+
+std::string Sha512(const std::string& path) {
+    return crypto::DigestFile(path, crypto::DigestAlgorithm::Sha512).hex;
+}
+
+} // namespace
+
+TEST(Restore, EncryptedAndPlainCopiesWithEitherActionAreVerifiedAndPutBack) {
+    for (const char letter : {crypto::kCopyEncrypted, crypto::kCopyPlain}) {
+        for (const auto action :
+             {ChangedFileAction::Delete, ChangedFileAction::MoveToChangedFiles}) {
+            SCOPED_TRACE(std::string(1, letter) + std::to_string(static_cast<int>(action)));
+            CheckFixture f;
+            const std::string first = f.tree + "/a.txt2", file = f.tree + "/a.txt";
+            const std::string original = RandomBytes(70000, 9);
+            WriteFile(first, "listed first, and its name begins with the other's");
+            WriteFile(file, original);
+            ::chown(file.c_str(), 1234, 4321);
+            ::chmod(file.c_str(), 0640);
+            f.makeDatabase({first, file}, crypto::DigestAlgorithm::Sha512, letter);
+            const std::string digest = Sha512(file);
+            WriteFile(file, "changed");
+            WriteFile(f.changedFolder + "a.txt.CHANGED", "older");
+            WriteFile(f.changedFolder + "a.txt.CHANGED1", "older still");
+
+            const RestoreOutcome outcome =
+                RestoreWithMessages(RequestFor(f, file, digest, action), f.restoreEnvironment(),
+                                    RestorePlace::CheckAllFiles);
+            EXPECT_TRUE(outcome.restored);
+            EXPECT_EQ(f.prompter.texts(),
+                      (std::vector<std::string>{file + " successfully restored."}));
+            EXPECT_EQ(ReadFile(file), original);
+            const platform::FileFacts facts = platform::Stat(file);
+            EXPECT_EQ(facts.uid, 1234u);
+            EXPECT_EQ(facts.gid, 4321u);
+            EXPECT_EQ(facts.mode & 07777, 0640u);
+            EXPECT_EQ(ReadFile(f.changedFolder + "a.txt.CHANGED"), "older");
+            EXPECT_EQ(ReadFile(f.changedFolder + "a.txt.CHANGED1"), "older still");
+            if (action == ChangedFileAction::MoveToChangedFiles) {
+                EXPECT_EQ(outcome.keptAs, f.changedFolder + "a.txt.CHANGED2");
+                EXPECT_EQ(ReadFile(f.changedFolder + "a.txt.CHANGED2"), "changed");
+            } else {
+                EXPECT_FALSE(platform::TryStat(f.changedFolder + "a.txt.CHANGED2"));
+            }
+        }
+    }
+}
+
+TEST(Restore, AChangedFileThatCannotBeKeptStaysAndNothingIsRestored) {
+    CheckFixture f;
+    const std::string file = f.tree + "/x";
+    WriteFile(file, "original");
+    f.makeDatabase({file}, crypto::DigestAlgorithm::Sha512);
+    const std::string digest = Sha512(file);
+    WriteFile(file, "changed");
+
+    struct Case {
+        const char* name;
+        LinkFunction link;
+        bool restored;
+    };
+    int calls = 0;
+    const std::vector<Case> cases = {
+        {"every name taken",
+         [&](const std::string&, const std::string&) {
+             ++calls;
+             return EEXIST;
+         },
+         false},
+        {"other file system", [](const std::string&, const std::string&) { return EXDEV; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, "changed");
+        f.prompter.clear();
+        f.link = c.link;
+        const RestoreOutcome outcome =
+            RestoreWithMessages(RequestFor(f, file, digest, ChangedFileAction::MoveToChangedFiles),
+                                f.restoreEnvironment(), RestorePlace::CheckAllFiles);
+        EXPECT_EQ(outcome.restored, c.restored);
+        if (c.restored) {
+            EXPECT_EQ(ReadFile(file), "original");
+            EXPECT_EQ(ReadFile(outcome.keptAs), "changed");
+        } else {
+            EXPECT_EQ(ReadFile(file), "changed");
+            EXPECT_EQ(f.prompter.texts(),
+                      (std::vector<std::string>{"Couldn't restore " + file + " at this time."}));
+        }
+    }
+    EXPECT_EQ(calls, 10000);
+}
+
+TEST(Restore, AChangedFileOnAnotherFileSystemIsCopiedAside) {
+    CheckFixture f;
+    const std::string mountPoint = f.dir.file("small");
+    MakeDirs(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const std::string file = mountPoint + "/report.doc";
+    WriteFile(file, "the original");
+    f.makeDatabase({file}, crypto::DigestAlgorithm::Sha512, crypto::kCopyPlain);
+    const std::string digest = Sha512(file);
+    WriteFile(file, "changed on tmpfs");
+    const RestoreOutcome outcome =
+        RestoreWithMessages(RequestFor(f, file, digest, ChangedFileAction::MoveToChangedFiles),
+                            f.restoreEnvironment(), RestorePlace::CheckAllFiles);
+    EXPECT_TRUE(outcome.restored);
+    EXPECT_EQ(ReadFile(file), "the original");
+    EXPECT_EQ(ReadFile(f.changedFolder + "report.doc.CHANGED"), "changed on tmpfs");
+}
+
+TEST(Restore, ASymlinkPlantedAtTheListedPathIsReplacedNotWrittenThrough) {
+    CheckFixture f;
+    const std::string file = f.tree + "/config", victim = f.dir.file("victim");
+    WriteFile(file, "listed contents");
+    WriteFile(victim, "must stay");
+    f.makeDatabase({file}, crypto::DigestAlgorithm::Sha512);
+    const std::string digest = Sha512(file);
+    ::unlink(file.c_str());
+    MakeSymlink(victim, file);
+
+    const RestoreOutcome outcome =
+        RestoreWithMessages(RequestFor(f, file, digest, ChangedFileAction::Delete, 0x01),
+                            f.restoreEnvironment(), RestorePlace::CheckAllFiles);
+    EXPECT_TRUE(outcome.restored);
+    EXPECT_EQ(ReadFile(victim), "must stay");
+    const platform::FileFacts facts = platform::Stat(file);
+    EXPECT_TRUE(facts.isRegular());
+    EXPECT_EQ(facts.mode & 0222, 0u); // the recorded read-only attribute
+    EXPECT_EQ(ReadFile(file), "listed contents");
+}
+
+TEST(Restore, FailuresLeaveTheFileAndSayWhy) {
+    CheckFixture f;
+    const std::string listed = f.tree + "/listed", unlisted = f.tree + "/unlisted";
+    WriteFile(listed, "listed");
+    WriteFile(unlisted, "unlisted");
+    f.makeDatabase({listed}, crypto::DigestAlgorithm::Sha512);
+    const std::string digest = Sha512(listed);
+    WriteFile(listed, "changed");
+    const auto env = f.restoreEnvironment();
+
+    RestoreWithMessages(RequestFor(f, unlisted, digest, ChangedFileAction::Delete), env,
+                        RestorePlace::CheckAllFiles);
+    RestoreWithMessages(RequestFor(f, listed, std::string(128, '0'), ChangedFileAction::Delete),
+                        env, RestorePlace::CheckAllFiles);
+    EXPECT_EQ(RestoreFileFromBackup(
+                  RequestFor(f, listed, std::string(128, '0'), ChangedFileAction::Delete), env)
+                  .reason,
+              "The backup file has also been modified!");
+    EXPECT_EQ(f.prompter.texts(),
+              (std::vector<std::string>{
+                  unlisted + " was not backed up. To enable restoration in future, change your "
+                             "settings with the 'Configuration' menu.",
+                  "The backup file has also been modified!\n\nBackup file not restored."}));
+    EXPECT_EQ(ReadFile(listed), "changed");
+    // No temporary is left beside the file.
+    EXPECT_EQ(ReadFile(listed), "changed");
+    size_t entries = 0;
+    for (const char* name : {"listed", "unlisted"})
+        entries += platform::TryStat(f.tree + "/" + name) ? 1 : 0;
+    EXPECT_EQ(entries, 2u);
+
+    // A missing backup file: said, made again empty; the copy the index lists then fails.
+    f.prompter.clear();
+    ::unlink(f.backupAccess().store.filePath.c_str());
+    RestoreWithMessages(RequestFor(f, listed, digest, ChangedFileAction::Delete), env,
+                        RestorePlace::CheckAllFiles);
+    EXPECT_EQ(f.prompter.texts(),
+              (std::vector<std::string>{
+                  "The backup file associated with this database does not exist!\n\nDarirudizi "
+                  "will try to repair the problem.",
+                  "The backup file has also been modified!\n\nBackup file not restored."}));
+    EXPECT_TRUE(platform::TryStat(f.backupAccess().store.filePath));
+}
+
+TEST(Restore, RenewingAMiddleCopyKeepsEveryOtherCopyWhole) {
+    for (const char letter : {crypto::kCopyEncrypted, crypto::kCopyPlain}) {
+        SCOPED_TRACE(letter);
+        CheckFixture f;
+        std::vector<std::string> files, contents;
+        for (int i = 0; i < 3; ++i) {
+            files.push_back(f.tree + "/file" + std::to_string(i));
+            contents.push_back(RandomBytes(1000 + 4097 * i, i));
+            WriteFile(files.back(), contents.back());
+        }
+        f.makeDatabase(files, crypto::DigestAlgorithm::Sha512, letter);
+        contents[1] = RandomBytes(123457, 77);
+        WriteFile(files[1], contents[1]);
+        EXPECT_EQ(RenewBackupCopy(f.backupAccess(), files[1], letter, f.prompter),
+                  RenewResult::Renewed);
+        const auto entries = crypto::ReadBackupIndex(f.backupAccess());
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries[1].path, files[1]);
+        EXPECT_EQ(entries[1].size, 123457u);
+        EXPECT_EQ(entries[1].storedLength, letter == crypto::kCopyEncrypted ? 123472u : 123457u);
+
+        // A file that cannot be read leaves the store as it was.
+        const std::string fileBefore = ReadFile(f.backupAccess().store.filePath);
+        EXPECT_EQ(RenewBackupCopy(f.backupAccess(), f.tree + "/missing", letter, f.prompter),
+                  RenewResult::SourceUnreadable);
+        EXPECT_EQ(ReadFile(f.backupAccess().store.filePath), fileBefore);
+        EXPECT_EQ(crypto::ReadBackupIndex(f.backupAccess()).size(), 3u);
+
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string digest = Sha512(files[i]);
+            WriteFile(files[i], "damaged");
+            EXPECT_TRUE(
+                RestoreFileFromBackup(RequestFor(f, files[i], digest, ChangedFileAction::Delete),
+                                      f.restoreEnvironment())
+                    .restored);
+            EXPECT_EQ(ReadFile(files[i]), contents[i]);
+        }
+    }
+}
