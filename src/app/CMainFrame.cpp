@@ -1,13 +1,1135 @@
 #include "app/CMainFrame.h"
 
-#include <QLabel>
-#include <QStatusBar>
+#include "app/CDocu.h"
+#include "app/ConfigValues.h"
+#include "app/InfoBarItem.h"
+#include "app/InfoBarTexts.h"
+#include "app/Pictures.h"
+#include "app/QtPrompter.h"
+#include "app/StatusProgressRules.h"
+#include "app/VIVerozave.h"
+#include "platform/Numbers.h"
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <optional>
+
+using frame::cmd::kViewToolbar;
+using toolbars::Bar;
+
+namespace {
+
+constexpr int kSmallIconSize = 16;
+constexpr int kLargeIconSize = 32;
+constexpr int kModeIconSize = 48;
+constexpr int kInfoItemHeight = 24;
+constexpr int kIconTimer = 245;
+constexpr int kInfoBarTimer = 114;
+// The width of a full-screen client area from which large buttons and the one-row info bars are
+// used.
+constexpr int kWideScreen = 1024;
+
+// The face pictures of each toolbar, over its buttons in order (Part of the toolbar resources).
+struct ToolbarSpec {
+    Bar bar;
+    int resource;
+    const char* name;
+    bool large;
+    std::vector<int> faces;
+};
+
+const std::vector<ToolbarSpec>& ToolbarSpecs() {
+    static const std::vector<ToolbarSpec> kSpecs = {
+        {Bar::ReportSmall, 637, "Report", false, {321, 657}},
+        {Bar::MainFileSmall,
+         128,
+         "Toolbar",
+         false,
+         {318, 319, 321, 521, 380, 381, 382, 383, 384, 472, 470, 471, 523}},
+        {Bar::MainOtherSmall,
+         630,
+         "Toolbar",
+         false,
+         {318, 521, 381, 382, 383, 384, 472, 470, 471, 523}},
+        {Bar::AddSmall,
+         212,
+         "Add Files",
+         false,
+         {591, 323, 324, 325, 326, 327, 328, 329, 330, 406, 385}},
+        {Bar::RemoveSmall,
+         213,
+         "Remove Files",
+         false,
+         {335, 336, 337, 338, 339, 340, 341, 342, 343, 407}},
+        {Bar::ReportLarge, 635, "Report", true, {351, 656}},
+        {Bar::MainOtherLarge,
+         626,
+         "Toolbar",
+         true,
+         {349, 520, 375, 376, 377, 378, 468, 467, 469, 522}},
+        {Bar::MainFileLarge,
+         302,
+         "Toolbar",
+         true,
+         {349, 350, 351, 520, 374, 375, 376, 377, 378, 468, 467, 469, 522}},
+        {Bar::AddLarge,
+         300,
+         "Add Files",
+         true,
+         {590, 353, 354, 355, 356, 357, 358, 359, 360, 403, 379}},
+        {Bar::RemoveLarge,
+         344,
+         "Remove Files",
+         true,
+         {361, 362, 363, 364, 365, 366, 367, 368, 369, 404}},
+    };
+    return kSpecs;
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The leading "%d" number of a setting's text, when it holds one.
+std::optional<int64_t> ReadConfigNumber(std::string_view name, ui::Prompter& prompter) {
+    const auto text = app::TryReadConfigValue(name, prompter);
+    if (!text)
+        return std::nullopt;
+    return platform::ScanLeadingInteger(*text);
+}
+
+int FullScreenWidth() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() : kWideScreen;
+}
+
+// Runs a handler so that no exception leaves the event loop.
+template <typename F> void Guarded(ui::Prompter& prompter, F&& body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        prompter.error(error.what());
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* parent)
+    : QMainWindow(parent), m_document(std::make_unique<CDocu>()) {
+    if (!prompter) {
+        m_ownPrompter = std::make_unique<QtPrompter>(this);
+        prompter = m_ownPrompter.get();
+    }
+    m_prompter = prompter;
     setWindowTitle(QStringLiteral("Darirudizi"));
-    auto* label = new QLabel(QStringLiteral("Darirudizi"), this);
-    label->setAlignment(Qt::AlignCenter);
-    setCentralWidget(label);
-    statusBar()->showMessage(QStringLiteral("Ready"));
+    setObjectName(QStringLiteral("CMainFrame"));
+
+    m_idleView = new VIVerozave(*this, backgroundStart, this);
+    setCentralWidget(m_idleView);
+    OnCreate();
     resize(1280, 800);
+}
+
+CMainFrame::~CMainFrame() {
+    // The views refer to the frame; take them down while it is still whole.
+    QWidget* central = takeCentralWidget();
+    if (central != m_idleView)
+        delete central;
+    delete m_idleView;
+    m_idleView = nullptr;
+}
+
+void CMainFrame::OnCreate() {
+    // This program always runs the newest system profile.
+    m_state.m_osXpOrLater = 1;
+    m_state.m_osAfterXp = 1;
+
+    SetTimer(kIconTimer, 170);
+    const auto seconds = ReadConfigNumber("Config16", *m_prompter);
+    SetTimer(kInfoBarTimer, static_cast<int>(seconds && *seconds >= 1 ? *seconds : 5) * 1000);
+    if (const auto animated = ReadConfigNumber("Config22", *m_prompter))
+        m_state.m_animatedIcon = static_cast<int>(*animated);
+    if (const auto xpStyle = ReadConfigNumber("Config21", *m_prompter))
+        m_state.m_xpStyleProgressBars = static_cast<int>(*xpStyle);
+
+    for (int i = 0; i < 12; ++i) {
+        static constexpr int kCursors[12] = {290, 280, 283, 284, 285, 286,
+                                             287, 288, 289, 279, 281, 282};
+        m_busyCursors[static_cast<size_t>(i)] = CursorResource(kCursors[i]);
+    }
+
+    createActions();
+    setIconSize(QSize(kSmallIconSize, kSmallIconSize));
+    for (const ToolbarSpec& spec : ToolbarSpecs()) {
+        QToolBar* bar = createToolbar(spec.resource, QString::fromUtf8(spec.name),
+                                      spec.large ? kLargeIconSize : kSmallIconSize, spec.faces);
+        bar->setObjectName(QStringLiteral("toolbar%1").arg(spec.resource));
+        switch (spec.bar) {
+        case Bar::ReportSmall:
+            m_reportBarSmall = bar;
+            break;
+        case Bar::MainFileSmall:
+            m_mainBarFileSmall = bar;
+            break;
+        case Bar::MainOtherSmall:
+            m_mainBarOtherSmall = bar;
+            break;
+        case Bar::AddSmall:
+            m_addBarSmall = bar;
+            break;
+        case Bar::RemoveSmall:
+            m_removeBarSmall = bar;
+            break;
+        case Bar::ReportLarge:
+            m_reportBarLarge = bar;
+            break;
+        case Bar::MainOtherLarge:
+            m_mainBarOtherLarge = bar;
+            break;
+        case Bar::MainFileLarge:
+            m_mainBarFileLarge = bar;
+            break;
+        case Bar::AddLarge:
+            m_addBarLarge = bar;
+            break;
+        case Bar::RemoveLarge:
+            m_removeBarLarge = bar;
+            break;
+        default:
+            break;
+        }
+    }
+    createInfoBars();
+    createStatusBar();
+    arrangeBars();
+    createModeBar();
+
+    measureMemoryAndDisk();
+    LoadMenu(128);
+    UpdateCommandStates();
+}
+
+QAction* CMainFrame::ensureAction(int id) {
+    if (auto found = m_actions.find(id); found != m_actions.end())
+        return found->second;
+    auto* action = new QAction(this);
+    action->setData(id);
+    const std::string text = frame::CommandText(id);
+    action->setText(Q(text));
+    action->setToolTip(Q(text));
+    action->setStatusTip(Q(text));
+    connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    m_actions.emplace(id, action);
+    return action;
+}
+
+void CMainFrame::createActions() {
+    std::vector<const frame::MenuEntry*> pending;
+    const std::vector<frame::MenuEntry> menu = frame::ModeMenu(128);
+    std::function<void(const std::vector<frame::MenuEntry>&)> walk =
+        [&](const std::vector<frame::MenuEntry>& entries) {
+            for (const auto& entry : entries) {
+                if (entry.isPopup())
+                    walk(entry.children);
+                else if (!entry.isSeparator())
+                    ensureAction(entry.id);
+            }
+        };
+    walk(menu);
+    for (int resource : {128, 630, 212, 213, 637, 601})
+        for (int id : frame::ToolbarCommands(resource))
+            ensureAction(id);
+    ensureAction(frame::cmd::kMemoryBarButton)->setText(QStringLiteral("Memory"));
+
+    for (const frame::Mode& mode : frame::Modes()) {
+        QAction* action = ensureAction(mode.command);
+        const std::string_view prompt = mode.prompt;
+        const auto split = prompt.find('\n');
+        action->setStatusTip(Q(std::string(prompt.substr(0, split))));
+        action->setToolTip(Q(std::string(prompt.substr(split + 1))));
+        action->setCheckable(true);
+    }
+    for (int id :
+         {kViewToolbar, frame::cmd::kViewAddFilesToolbar, frame::cmd::kViewRemoveFilesToolbar,
+          frame::cmd::kViewStatusBar, frame::cmd::kViewCountdownBar, frame::cmd::kViewMemoryBar,
+          frame::cmd::kViewDiskSpaceBar, frame::cmd::kViewDatabaseContentsBar,
+          frame::cmd::kViewDatabaseSizeBar, frame::cmd::kViewPageBar,
+          frame::cmd::kLargeToolbarButtons, frame::cmd::kSmallToolbarButtons,
+          frame::cmd::kGridLines, frame::cmd::kInvertColourScheme})
+        ensureAction(id)->setCheckable(true);
+    ensureAction(frame::cmd::kGridLines)->setChecked(true);
+
+    // The frame's own commands: the bars of the View menu and the framework's exit.
+    for (int id :
+         {kViewToolbar, frame::cmd::kViewAddFilesToolbar, frame::cmd::kViewRemoveFilesToolbar,
+          frame::cmd::kViewStatusBar, frame::cmd::kViewCountdownBar, frame::cmd::kViewMemoryBar,
+          frame::cmd::kViewDiskSpaceBar, frame::cmd::kViewDatabaseContentsBar,
+          frame::cmd::kViewDatabaseSizeBar, frame::cmd::kViewPageBar,
+          frame::cmd::kLargeToolbarButtons, frame::cmd::kSmallToolbarButtons})
+        m_handlers[id] = [this, id] { runFrameCommand(id); };
+    m_handlers[frame::cmd::kExit] = [this] { close(); };
+}
+
+QToolBar* CMainFrame::createToolbar(int resource, const QString& name, int iconSize,
+                                    const std::vector<int>& faces) {
+    auto* bar = new QToolBar(name, this);
+    bar->setIconSize(QSize(iconSize, iconSize));
+    bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const std::vector<int> commands = frame::ToolbarCommands(resource);
+    for (size_t i = 0; i < commands.size(); ++i) {
+        QAction* action = ensureAction(commands[i]);
+        // One action serves both sizes: its icon holds the small and the large face.
+        if (i < faces.size()) {
+            const QPixmap face = Picture(faces[i]);
+            if (!face.isNull()) {
+                QIcon icon = action->icon();
+                icon.addPixmap(face);
+                action->setIcon(icon);
+            }
+        }
+        bar->addAction(action);
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+            m_faceButtons.push_back(button);
+    }
+    return bar;
+}
+
+QToolBar* CMainFrame::createInfoBar(const QString& name, const QString& caption) {
+    auto* bar = new QToolBar(caption, this);
+    bar->setObjectName(name);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    bar->setIconSize(QSize(kSmallIconSize, kSmallIconSize));
+    bar->setContentsMargins(2, 1, 2, 1);
+    return bar;
+}
+
+InfoBarItem* CMainFrame::addInfoItem(QToolBar* bar, int id, int width, const std::string& text) {
+    const bool clickable = id == frame::cmd::kPreviousPage || id == frame::cmd::kNextPage;
+    auto* item = new InfoBarItem(*this, id, clickable, bar);
+    item->setFixedSize(width, kInfoItemHeight);
+    item->setWindowTitle(Q(text));
+    item->setObjectName(QStringLiteral("item%1").arg(id));
+    bar->addWidget(item);
+    return item;
+}
+
+void CMainFrame::createInfoBars() {
+    m_countdownBar =
+        createInfoBar(QStringLiteral("countdownBar"), QStringLiteral("Time To Next Check."));
+    m_nextCheckStatic = addInfoItem(m_countdownBar, 116, 84, "Next check:");
+    m_countdownStatic = addInfoItem(m_countdownBar, 117, 64, "00:00:00");
+
+    m_memoryBar =
+        createInfoBar(QStringLiteral("memoryBar"), QStringLiteral("Physical Memory Available."));
+    m_memoryStatic = addInfoItem(m_memoryBar, 119, 161, "Memory available:");
+    m_memoryGauge = addInfoItem(m_memoryBar, 118, 32, "00");
+    QAction* memoryButton = ensureAction(frame::cmd::kMemoryBarButton);
+    memoryButton->setIcon(QIcon(NamedPicture("memory-button")));
+    m_memoryBar->addAction(memoryButton);
+
+    m_diskBar = createInfoBar(QStringLiteral("diskBar"), QStringLiteral("Disk Space Available."));
+    m_diskStatic = addInfoItem(m_diskBar, 121, 245, "Disk space available:   ");
+    m_diskGauge = addInfoItem(m_diskBar, 120, 32, "00");
+
+    m_contentsBar = createInfoBar(QStringLiteral("contentsBar"),
+                                  QStringLiteral("Number Of Files Listed In The Database."));
+    m_contentsStatic = addInfoItem(m_contentsBar, 123, 225, "Databases locked");
+    m_contentsPicture = addInfoItem(m_contentsBar, 255, 23, "00");
+
+    m_sizeBar = createInfoBar(QStringLiteral("sizeBar"),
+                              QStringLiteral("Total Size Of Files In The Database."));
+    m_sizeStatic = addInfoItem(m_sizeBar, 125, 225, "Databases locked");
+    m_sizePicture = addInfoItem(m_sizeBar, 124, 23, "00");
+
+    m_pageBar = createInfoBar(QStringLiteral("pageBar"), QStringLiteral("Database Page."));
+    m_pageStatic = addInfoItem(m_pageBar, 128, 130, "Page 0 of 0");
+    m_prevPageButton = addInfoItem(m_pageBar, frame::cmd::kPreviousPage, 64, "");
+    m_nextPageButton = addInfoItem(m_pageBar, frame::cmd::kNextPage, 64, "");
+}
+
+void CMainFrame::createStatusBar() {
+    m_wndStatusBar = new QStatusBar(this);
+    m_wndStatusBar->setObjectName(QStringLiteral("statusBar"));
+    m_wndStatusBar->setSizeGripEnabled(true);
+    setStatusBar(m_wndStatusBar);
+    const QFontMetrics metrics(m_wndStatusBar->font());
+
+    m_messagePane = new QLabel(QStringLiteral("Ready"), m_wndStatusBar);
+    m_messagePane->setObjectName(QStringLiteral("pane0"));
+    m_messagePane->setMinimumWidth(1);
+    m_wndStatusBar->addWidget(m_messagePane, 1);
+
+    m_dbIntegrityPane = new QLabel(m_wndStatusBar);
+    m_dbIntegrityPane->setObjectName(QStringLiteral("pane1"));
+    m_dbIntegrityPane->setFixedWidth(metrics.horizontalAdvance(QString(47, QLatin1Char(' '))) + 8);
+    m_wndStatusBar->addPermanentWidget(m_dbIntegrityPane);
+
+    m_appIntegrityPane = new QLabel(m_wndStatusBar);
+    m_appIntegrityPane->setObjectName(QStringLiteral("pane2"));
+    m_appIntegrityPane->setFixedWidth(
+        metrics.horizontalAdvance(QStringLiteral("Application File Integrity            ")) + 8);
+    m_wndStatusBar->addPermanentWidget(m_appIntegrityPane);
+
+    m_appIntegrityIcon = new QLabel(m_appIntegrityPane);
+    m_appIntegrityIcon->hide();
+    m_dbIntegrityIcon = new QLabel(m_dbIntegrityPane);
+    m_dbIntegrityIcon->hide();
+
+    m_state.m_appIntegrityText = "Application File Integrity ";
+    SetPaneText(2, m_state.m_appIntegrityText);
+    // Status tips would overwrite pane 0, which the progress display owns.
+    connect(m_wndStatusBar, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        if (!message.isEmpty())
+            m_wndStatusBar->clearMessage();
+    });
+}
+
+void CMainFrame::arrangeBars() {
+    // Top: every toolbar in a row of its own, the small set then the large one.
+    const QToolBar* order[] = {m_reportBarSmall, m_mainBarOtherSmall, m_mainBarFileSmall,
+                               m_addBarSmall, m_removeBarSmall};
+    for (const QToolBar* bar : order) {
+        addToolBar(Qt::TopToolBarArea, const_cast<QToolBar*>(bar));
+        addToolBarBreak(Qt::TopToolBarArea);
+    }
+    DockLargeToolbars();
+
+    const bool wide = FullScreenWidth() >= kWideScreen;
+    if (wide) {
+        m_mainBarFileSmall->hide();
+    } else {
+        m_mainBarFileLarge->hide();
+        m_state.m_largeButtons = 0;
+    }
+    for (QToolBar* bar :
+         {m_mainBarOtherLarge, m_mainBarOtherSmall, m_reportBarLarge, m_reportBarSmall,
+          m_addBarLarge, m_removeBarLarge, m_addBarSmall, m_removeBarSmall})
+        bar->hide();
+
+    // Bottom: the info bars in two rows.
+    std::vector<std::vector<QToolBar*>> rows;
+    if (FullScreenWidth() > kWideScreen)
+        rows = {{m_memoryBar, m_diskBar, m_contentsBar, m_sizeBar}, {m_pageBar, m_countdownBar}};
+    else
+        rows = {{m_pageBar, m_countdownBar, m_memoryBar}, {m_diskBar, m_contentsBar, m_sizeBar}};
+    for (const auto& row : rows) {
+        for (QToolBar* bar : row)
+            addToolBar(Qt::BottomToolBarArea, bar);
+        addToolBarBreak(Qt::BottomToolBarArea);
+    }
+    m_barsArranged = true;
+}
+
+void CMainFrame::DockLargeToolbars() {
+    for (QToolBar* bar : {m_reportBarLarge, m_mainBarFileLarge, m_mainBarOtherLarge, m_addBarLarge,
+                          m_removeBarLarge}) {
+        if (m_barsArranged && toolBarArea(bar) == Qt::TopToolBarArea && !bar->isFloating())
+            continue;
+        const bool hidden = bar->isHidden();
+        addToolBar(Qt::TopToolBarArea, bar);
+        addToolBarBreak(Qt::TopToolBarArea);
+        bar->setHidden(hidden);
+    }
+}
+
+void CMainFrame::createModeBar() {
+    m_modeBar = new QToolBar(QStringLiteral("Modes"), this);
+    m_modeBar->setObjectName(QStringLiteral("modeBar"));
+    m_modeBar->setMovable(false);
+    m_modeBar->setFloatable(false);
+    m_modeBar->setAllowedAreas(Qt::LeftToolBarArea);
+    m_modeBar->setIconSize(QSize(kModeIconSize, kModeIconSize));
+    m_modeBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (int id : frame::ToolbarCommands(601)) {
+        QAction* action = ensureAction(id);
+        m_modeBar->addAction(action);
+        if (auto* button = qobject_cast<QToolButton*>(m_modeBar->widgetForAction(action)))
+            m_faceButtons.push_back(button);
+    }
+    addToolBar(Qt::LeftToolBarArea, m_modeBar);
+    SetModeFacePictures(0);
+    m_modeBar->show();
+}
+
+void CMainFrame::SetModeFacePictures(int currentMode) {
+    for (const frame::Mode& mode : frame::Modes()) {
+        const bool current = mode.mode == currentMode;
+        const QPixmap normal = Picture(current ? mode.ownNormal : mode.otherNormal);
+        const QPixmap pressed = Picture(current ? mode.ownPressed : mode.otherPressed);
+        QIcon icon;
+        if (!normal.isNull())
+            icon.addPixmap(normal, QIcon::Normal);
+        if (!pressed.isNull())
+            icon.addPixmap(pressed, QIcon::Selected);
+        QAction* action = ensureAction(mode.command);
+        action->setIcon(icon);
+        action->setChecked(current);
+    }
+    if (m_modeBar)
+        m_modeBar->repaint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus and commands
+
+void CMainFrame::fillMenu(QMenu* menu, const std::vector<frame::MenuEntry>& entries) {
+    for (const auto& entry : entries) {
+        if (entry.isSeparator()) {
+            menu->addSeparator();
+        } else if (entry.isPopup()) {
+            fillMenu(menu->addMenu(Q(entry.text)), entry.children);
+        } else if (entry.id == frame::cmd::kRecentFile1 && !m_recentFiles.empty()) {
+            for (size_t i = 0; i < m_recentFiles.size(); ++i) {
+                QAction* action = ensureAction(frame::cmd::kRecentFile1 + static_cast<int>(i));
+                action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(Q(m_recentFiles[i])));
+                menu->addAction(action);
+            }
+        } else {
+            QAction* action = ensureAction(entry.id);
+            action->setText(Q(entry.text));
+            menu->addAction(action);
+        }
+    }
+}
+
+void CMainFrame::LoadMenu(int menuResource) {
+    m_currentMenu = menuResource;
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    const std::vector<frame::MenuEntry> entries = frame::ModeMenu(menuResource);
+    for (const auto& popup : entries) {
+        QMenu* menu = bar->addMenu(Q(popup.text));
+        fillMenu(menu, popup.children);
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    }
+    ensureAction(frame::cmd::kRecentFile1)
+        ->setText(m_recentFiles.empty() ? QStringLiteral("Recently opened databases")
+                                        : QStringLiteral("&1 %1").arg(Q(m_recentFiles[0])));
+    bar->update();
+    UpdateCommandStates();
+}
+
+void CMainFrame::SetRecentFiles(const std::vector<std::string>& paths) {
+    m_recentFiles.assign(paths.begin(),
+                         paths.begin() + static_cast<long>(std::min<size_t>(paths.size(), 16)));
+    LoadMenu(m_currentMenu);
+}
+
+QAction* CMainFrame::commandAction(int id) const {
+    const auto found = m_actions.find(id);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {
+    if (handler)
+        m_handlers[id] = std::move(handler);
+    else
+        m_handlers.erase(id);
+    UpdateCommandStates();
+}
+
+bool CMainFrame::viewHandles(int id) const {
+    const auto* target = dynamic_cast<CommandTarget*>(activeView());
+    return target && target->HasCommandHandler(id);
+}
+
+bool CMainFrame::frameHandles(int id) const {
+    return m_handlers.count(id) != 0;
+}
+
+void CMainFrame::RunCommand(int id) {
+    Guarded(*m_prompter, [&] {
+        if (auto* target = dynamic_cast<CommandTarget*>(activeView());
+            target && target->HasCommandHandler(id)) {
+            target->OnCommand(id);
+        } else if (const auto found = m_handlers.find(id); found != m_handlers.end()) {
+            // A copy: the handler may replace itself.
+            const auto handler = found->second;
+            handler();
+        }
+    });
+    UpdateCommandStates();
+}
+
+void CMainFrame::UpdateCommandStates() {
+    for (const auto& [id, action] : m_actions) {
+        // The mode buttons are live whatever the view; a view without the mode commands ignores
+        // them.
+        const bool modeCommand = frame::ModeByCommand(id) != nullptr;
+        action->setEnabled(modeCommand || viewHandles(id) || frameHandles(id));
+    }
+    auto check = [this](int id, bool on) {
+        if (QAction* action = commandAction(id))
+            action->setChecked(on);
+    };
+    check(kViewToolbar, isBarVisible(toolbars::MainToolbar(m_state)));
+    check(frame::cmd::kViewAddFilesToolbar, isBarVisible(toolbars::AddFilesToolbar(m_state)));
+    check(frame::cmd::kViewRemoveFilesToolbar, isBarVisible(toolbars::RemoveFilesToolbar(m_state)));
+    check(frame::cmd::kViewCountdownBar, isBarVisible(Bar::Countdown));
+    check(frame::cmd::kViewMemoryBar, isBarVisible(Bar::Memory));
+    check(frame::cmd::kViewDiskSpaceBar, isBarVisible(Bar::Disk));
+    check(frame::cmd::kViewDatabaseContentsBar, isBarVisible(Bar::Contents));
+    check(frame::cmd::kViewDatabaseSizeBar, isBarVisible(Bar::Size));
+    check(frame::cmd::kViewPageBar, isBarVisible(Bar::Page));
+    check(frame::cmd::kLargeToolbarButtons, toolbars::LargeButtonsChecked(*this, m_state));
+    check(frame::cmd::kSmallToolbarButtons, toolbars::SmallButtonsChecked(*this, m_state));
+    check(frame::cmd::kViewStatusBar, m_wndStatusBar && !m_wndStatusBar->isHidden());
+    for (const frame::Mode& mode : frame::Modes())
+        check(mode.command, mode.mode == m_state.m_mode);
+}
+
+void CMainFrame::runFrameCommand(int id) {
+    switch (id) {
+    case kViewToolbar:
+        toolbars::ToggleBar(*this, toolbars::MainToolbar(m_state));
+        break;
+    case frame::cmd::kViewAddFilesToolbar:
+        toolbars::ToggleBar(*this, toolbars::AddFilesToolbar(m_state));
+        break;
+    case frame::cmd::kViewRemoveFilesToolbar:
+        toolbars::ToggleBar(*this, toolbars::RemoveFilesToolbar(m_state));
+        break;
+    case frame::cmd::kViewCountdownBar:
+        toolbars::ToggleBar(*this, Bar::Countdown);
+        break;
+    case frame::cmd::kViewMemoryBar:
+        toolbars::ToggleBar(*this, Bar::Memory);
+        break;
+    case frame::cmd::kViewDiskSpaceBar:
+        toolbars::ToggleBar(*this, Bar::Disk);
+        break;
+    case frame::cmd::kViewDatabaseContentsBar:
+        toolbars::ToggleBar(*this, Bar::Contents);
+        break;
+    case frame::cmd::kViewDatabaseSizeBar:
+        toolbars::ToggleBar(*this, Bar::Size);
+        break;
+    case frame::cmd::kViewPageBar:
+        toolbars::ToggleBar(*this, Bar::Page);
+        break;
+    case frame::cmd::kLargeToolbarButtons:
+        toolbars::UseLargeButtons(*this, m_state);
+        break;
+    case frame::cmd::kSmallToolbarButtons:
+        toolbars::UseSmallButtons(*this, m_state);
+        break;
+    case frame::cmd::kViewStatusBar:
+        m_wndStatusBar->setHidden(!m_wndStatusBar->isHidden());
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Views
+
+QWidget* CMainFrame::activeView() const {
+    return centralWidget();
+}
+
+void CMainFrame::SetActiveView(QWidget* view) {
+    if (!view || view == centralWidget())
+        return;
+    QWidget* old = takeCentralWidget();
+    if (old == m_idleView)
+        m_idleView->hide();
+    else
+        old->deleteLater();
+    if (view == m_idleView) {
+        m_otherView = nullptr;
+    } else {
+        m_otherView = view;
+    }
+    setCentralWidget(view);
+    view->show();
+    UpdateCommandStates();
+}
+
+void CMainFrame::ShowIdleView() {
+    if (centralWidget() == m_idleView)
+        return;
+    QWidget* old = takeCentralWidget();
+    if (old)
+        old->deleteLater();
+    m_otherView = nullptr;
+    setCentralWidget(m_idleView);
+    m_idleView->show();
+    UpdateCommandStates();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Toolbars
+
+QToolBar* CMainFrame::barOf(Bar bar) const {
+    switch (bar) {
+    case Bar::MainFileSmall:
+        return m_mainBarFileSmall;
+    case Bar::MainFileLarge:
+        return m_mainBarFileLarge;
+    case Bar::MainOtherSmall:
+        return m_mainBarOtherSmall;
+    case Bar::MainOtherLarge:
+        return m_mainBarOtherLarge;
+    case Bar::AddSmall:
+        return m_addBarSmall;
+    case Bar::AddLarge:
+        return m_addBarLarge;
+    case Bar::RemoveSmall:
+        return m_removeBarSmall;
+    case Bar::RemoveLarge:
+        return m_removeBarLarge;
+    case Bar::ReportSmall:
+        return m_reportBarSmall;
+    case Bar::ReportLarge:
+        return m_reportBarLarge;
+    case Bar::Countdown:
+        return m_countdownBar;
+    case Bar::Memory:
+        return m_memoryBar;
+    case Bar::Disk:
+        return m_diskBar;
+    case Bar::Contents:
+        return m_contentsBar;
+    case Bar::Size:
+        return m_sizeBar;
+    case Bar::Page:
+        return m_pageBar;
+    }
+    return nullptr;
+}
+
+Bar CMainFrame::barId(const QToolBar* bar) const {
+    for (int i = 0; i < toolbars::kBarCount; ++i)
+        if (barOf(static_cast<Bar>(i)) == bar)
+            return static_cast<Bar>(i);
+    return Bar::MainFileSmall;
+}
+
+// A bar counts as visible when it has not been hidden, whether or not the window is on screen.
+bool CMainFrame::isBarVisible(Bar bar) const {
+    const QToolBar* widget = barOf(bar);
+    return widget && !widget->isHidden();
+}
+
+void CMainFrame::setBarVisible(Bar bar, bool visible) {
+    if (QToolBar* widget = barOf(bar))
+        widget->setVisible(visible);
+}
+
+void CMainFrame::SwapToolbarPair(QToolBar* barA, QToolBar* barB, int order, int /*delay*/) {
+    toolbars::SwapToolbarPair(*this, barId(barA), barId(barB), order);
+}
+
+void CMainFrame::ShowModeToolbars() {
+    toolbars::ShowModeToolbars(*this, m_state);
+    UpdateCommandStates();
+}
+
+void CMainFrame::ShowReportToolbars() {
+    toolbars::ShowReportToolbars(*this, m_state);
+    UpdateCommandStates();
+}
+
+void CMainFrame::RestoreMainToolbars() {
+    toolbars::RestoreMainToolbars(*this);
+    UpdateCommandStates();
+}
+
+void CMainFrame::ShowAddFilesToolbar() {
+    toolbars::ShowAddFilesToolbar(*this, m_state);
+    UpdateCommandStates();
+}
+
+void CMainFrame::ShowRemoveFilesToolbar() {
+    toolbars::ShowRemoveFilesToolbar(*this, m_state);
+    UpdateCommandStates();
+}
+
+void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
+    // Only the free area along a docking edge offers the bar menu: not a bar's own buttons, not
+    // the view, not the status bar.
+    const QWidget* under = childAt(event->pos());
+    const bool inView = centralWidget() && centralWidget()->geometry().contains(event->pos());
+    if (under || inView)
+        return;
+    std::unique_ptr<QMenu> menu(createPopupMenu());
+    UpdateCommandStates();
+    menu->exec(event->globalPos());
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("Barpopup"));
+    fillMenu(menu, frame::BarContextMenu());
+    return menu;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status bar and its progress
+
+void CMainFrame::SetStatusText(const std::string& text) {
+    m_messagePane->setText(Q(text));
+}
+
+std::string CMainFrame::statusText() const {
+    return m_messagePane->text().toStdString();
+}
+
+void CMainFrame::SetPaneText(int pane, const std::string& text) {
+    if (pane == 0)
+        SetStatusText(text);
+    else if (pane == 1)
+        m_dbIntegrityPane->setText(Q(text));
+    else if (pane == 2)
+        m_appIntegrityPane->setText(Q(text));
+    OnPaint();
+}
+
+void CMainFrame::BeginStatusProgress(const std::string& text, int count) {
+    // The reader's rule: a number below 1 counts as 5000; an unreadable value as the setting's
+    // default.
+    const auto config15 = ReadConfigNumber("Config15", *m_prompter);
+    const int rowsPerPage =
+        !config15
+            ? 10000
+            : (*config15 < 1 ? 5000 : static_cast<int>(std::min<int64_t>(*config15, INT32_MAX)));
+
+    delete m_statusProgress;
+    const QRect pane = m_messagePane->geometry();
+    const int textWidth = QFontMetrics(m_wndStatusBar->font()).horizontalAdvance(Q(text));
+    const auto span = statusprogress::BarPlacement(pane.left(), pane.right() + 1, textWidth);
+
+    SetStatusText(text);
+    m_wndStatusBar->repaint();
+
+    auto* bar = new QProgressBar(m_wndStatusBar);
+    bar->setObjectName(QStringLiteral("statusProgress"));
+    bar->setTextVisible(false);
+    bar->setGeometry(span.left, pane.top() + 2, span.width, std::max(0, pane.height() - 4));
+    const bool capped = text == "Listing File Details..." && count >= rowsPerPage;
+    const int steps = capped ? rowsPerPage : count;
+    bar->setRange(0, statusprogress::BarRange(text, count, rowsPerPage));
+    bar->setValue(0);
+    statusprogress::BeginCursorPacing(m_state, steps);
+
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Base, Qt::black);
+    palette.setColor(QPalette::Window, Qt::black);
+    if (const auto colour = statusprogress::BarColour(text))
+        palette.setColor(QPalette::Highlight, QColor(colour->red, colour->green, colour->blue));
+    bar->setPalette(palette);
+    bar->setAutoFillBackground(true);
+    bar->show();
+    m_statusProgress = bar;
+}
+
+void CMainFrame::StepStatusProgress() {
+    if (m_statusProgress && m_statusProgress->value() < m_statusProgress->maximum())
+        m_statusProgress->setValue(m_statusProgress->value() + 1);
+    if (const auto cursor = statusprogress::StepCursorPacing(m_state)) {
+        m_shownBusyCursor = *cursor;
+        setCursor(m_busyCursors[static_cast<size_t>(*cursor)]);
+    }
+}
+
+void CMainFrame::EndStatusProgress(const std::string& paneText) {
+    delete m_statusProgress;
+    SetStatusText(paneText);
+    unsetCursor();
+    m_shownBusyCursor = -1;
+    m_wndStatusBar->repaint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+namespace {
+
+void DrawText(QPainter& painter, int x, int y, const std::string& text,
+              const QColor& colour = Qt::black) {
+    painter.setPen(colour);
+    const QFontMetrics metrics = painter.fontMetrics();
+    painter.drawText(x, y + metrics.ascent(), Q(text));
+}
+
+// A grey sunken frame around rect.
+void DrawSunkenFrame(QPainter& painter, const QRect& rect) {
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
+} // namespace
+
+void CMainFrame::OnDrawItem(int id, QPainter& painter, const QRect& rect, bool pressed) {
+    const int left = rect.left();
+    const int top = rect.top();
+    switch (id) {
+    case 116:
+        painter.drawPixmap(left + 2, top, Picture(307));
+        DrawText(painter, left + 4, top + 3, m_state.m_nextCheckLabel);
+        break;
+    case 117: {
+        painter.fillRect(rect, Qt::black);
+        DrawSunkenFrame(painter, rect.adjusted(2, 2, -2, -4));
+        m_state.m_countdownText = infobar::CountdownShown(m_state.m_countdownText);
+        DrawText(painter, left + 3, top + 3, m_state.m_countdownText, QColor(0, 255, 0));
+        break;
+    }
+    case 118:
+    case 120: {
+        const bool memory = id == 118;
+        const int percent = memory ? m_state.m_memoryPercent : m_state.m_diskPercent;
+        painter.drawPixmap(left, top - 1,
+                           Picture(memory ? infobar::MemoryGaugePicture(percent)
+                                          : infobar::DiskGaugePicture(percent)));
+        painter.setPen(QPen(Qt::black, 3));
+        painter.drawLine(left, top, rect.right(), top);
+        break;
+    }
+    case 119:
+        painter.fillRect(rect, Qt::black);
+        painter.drawPixmap(left, top, Picture(309));
+        DrawText(painter, left + 3, top + 3, m_state.m_memoryText);
+        break;
+    case 121:
+        painter.drawPixmap(left, top, Picture(411));
+        DrawText(painter, left + 4, top + 3, m_state.m_diskText);
+        break;
+    case 123:
+        painter.drawPixmap(left, top, Picture(314));
+        DrawText(painter, left + 4, top + 3, m_state.m_contentsText);
+        break;
+    case 125:
+        painter.drawPixmap(left, top, Picture(314));
+        DrawText(painter, left + 4, top + 3, m_state.m_sizeText);
+        break;
+    case 128:
+        painter.drawPixmap(left, top, Picture(313));
+        DrawText(painter, left + 4, top + 3, m_state.m_pageText);
+        break;
+    case 124:
+        painter.fillRect(rect, Qt::black);
+        if (m_state.m_sizePictureIndex > 0 && m_state.m_sizePictureIndex <= 35)
+            painter.drawPixmap(left + 3, top + 3, Picture(473 + m_state.m_sizePictureIndex));
+        DrawSunkenFrame(painter, rect.adjusted(0, 2, -2, -3));
+        break;
+    case 255:
+        painter.fillRect(rect, Qt::black);
+        if (m_state.m_countPictureIndex >= 1 && m_state.m_countPictureIndex <= 4)
+            painter.drawPixmap(left + 3, top + 3, Picture(513 + m_state.m_countPictureIndex));
+        DrawSunkenFrame(painter, rect.adjusted(0, 2, -2, -3));
+        break;
+    case frame::cmd::kPreviousPage:
+    case frame::cmd::kNextPage: {
+        const bool previous = id == frame::cmd::kPreviousPage;
+        const QPixmap picture = Picture(pressed ? (previous ? 273 : 275) : (previous ? 201 : 272));
+        if (picture.isNull())
+            return;
+        painter.drawPixmap(rect, picture);
+        break;
+    }
+    default:
+        break;
+    }
+
+    ++m_state.m_drawItemCount;
+    if (m_state.m_drawItemCount == 11 && !m_selfCheckScheduled) {
+        // The self-check may show messages, so it never runs inside painting: it follows as soon
+        // as the first paints are done.
+        m_selfCheckScheduled = true;
+        QTimer::singleShot(0, this, &CMainFrame::selfCheckTrigger);
+    }
+}
+
+void CMainFrame::selfCheckTrigger() {
+    setWindowTitle(QStringLiteral("Darirudizi"));
+    m_modeBar->repaint();
+    Guarded(*m_prompter, [this] { RunSelfCheck(); });
+}
+
+void CMainFrame::RunSelfCheck() {}
+
+void CMainFrame::OnPaint() {
+    if (!m_appIntegrityPane)
+        return;
+    const QFontMetrics metrics(m_wndStatusBar->font());
+
+    const QRect pane2 = m_appIntegrityPane->rect();
+    const int appTextWidth = metrics.horizontalAdvance(Q(m_state.m_appIntegrityText));
+    const int result = m_state.m_selfCheckResult;
+    const int appIcon = result == 1 ? 316 : result == 0 ? 473 : result == 2 ? 575 : 0;
+    if (appIcon && pane2.width() > appTextWidth + 20) {
+        m_appIntegrityIcon->setPixmap(IconResource(appIcon).pixmap(16, 16));
+        m_appIntegrityIcon->setGeometry(pane2.right() + 1 - 20, 0, 20, pane2.height());
+        m_appIntegrityIcon->setAlignment(Qt::AlignCenter);
+        m_appIntegrityIcon->show();
+    } else {
+        m_appIntegrityIcon->hide();
+    }
+
+    const QRect pane1 = m_dbIntegrityPane->rect();
+    const int dbTextWidth = metrics.horizontalAdvance(Q(m_state.m_dbIntegrityText));
+    if (m_state.m_showDbIntegrityIcon == 1 && pane1.width() > dbTextWidth + 32) {
+        const int dbIcon = m_state.m_databaseSealOk == 0 ? 473 : 316;
+        m_dbIntegrityIcon->setPixmap(IconResource(dbIcon).pixmap(16, 16));
+        m_dbIntegrityIcon->setGeometry(pane1.right() + 1 - 32, 0, 32, pane1.height());
+        m_dbIntegrityIcon->setAlignment(Qt::AlignCenter);
+        m_dbIntegrityIcon->show();
+    } else {
+        m_dbIntegrityIcon->hide();
+    }
+}
+
+void CMainFrame::RefreshInfoBars() {
+    for (QToolBar* bar :
+         {m_countdownBar, m_memoryBar, m_diskBar, m_contentsBar, m_sizeBar, m_pageBar})
+        bar->update();
+    for (InfoBarItem* item :
+         {m_nextCheckStatic, m_countdownStatic, m_memoryGauge, m_memoryStatic, m_diskGauge,
+          m_diskStatic, m_contentsStatic, m_contentsPicture, m_sizePicture, m_sizeStatic,
+          m_pageStatic, m_prevPageButton, m_nextPageButton})
+        item->update();
+    OnPaint();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    OnPaint();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    QTimer::singleShot(0, this, &CMainFrame::OnPaint);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timers
+
+QTimer* CMainFrame::timer(int id) {
+    const auto found = m_timers.find(id);
+    return found == m_timers.end() ? nullptr : found->second;
+}
+
+void CMainFrame::SetTimer(int id, int milliseconds) {
+    QTimer* t = timer(id);
+    if (!t) {
+        t = new QTimer(this);
+        t->setObjectName(QStringLiteral("timer%1").arg(id));
+        connect(t, &QTimer::timeout, this,
+                [this, id] { Guarded(*m_prompter, [&] { OnTimer(id); }); });
+        m_timers.emplace(id, t);
+    }
+    t->start(milliseconds);
+}
+
+void CMainFrame::KillTimer(int id) {
+    if (QTimer* t = timer(id))
+        t->stop();
+}
+
+void CMainFrame::OnTimer(int id) {
+    if (id == kIconTimer) {
+        m_state.m_frameIconId = infobar::NextFrameIconId(m_state.m_frameIconId);
+        const QIcon icon = IconResource(m_state.m_frameIconId);
+        if (!icon.isNull())
+            setWindowIcon(icon);
+        OnPaint();
+        UpdateCommandStates();
+    } else if (id == kInfoBarTimer) {
+        measureMemoryAndDisk();
+    }
+}
+
+void CMainFrame::measureMemoryAndDisk() {
+    // A settings error shows a message box, whose event loop runs this timer again; one
+    // measurement at a time.
+    if (m_measuring)
+        return;
+    m_measuring = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_measuring};
+
+    const std::string oldMemoryText = m_state.m_memoryText;
+    const std::string oldDiskText = m_state.m_diskText;
+
+    if (const auto memory = infobar::ReadMemoryStatus()) {
+        m_state.m_memoryPercent = infobar::MemoryPercent(*memory);
+        const std::string text = infobar::MemoryText(m_state.m_memoryPercent);
+        if (text != oldMemoryText) {
+            m_state.m_memoryText = text;
+            if (m_memoryStatic)
+                m_memoryStatic->setWindowTitle(Q(text));
+            if (m_memoryBar)
+                m_memoryBar->update();
+            if (m_memoryGauge)
+                m_memoryGauge->update();
+            if (m_memoryStatic)
+                m_memoryStatic->update();
+        }
+    }
+
+    std::string installDirectory;
+    if (auto folder = app::ReadFolderValue(app::Folder::Install, *m_prompter))
+        installDirectory = std::move(*folder);
+    m_state.m_installDriveFree = 0;
+    const auto measured = infobar::MeasureInstallDisk(installDirectory, m_state.m_diskPercent);
+    m_state.m_installDriveFree = measured.freeBytes;
+    m_state.m_diskPercent = measured.percent;
+    const std::string text = infobar::DiskSpaceText(m_state.m_installDriveFree);
+    if (text != oldDiskText) {
+        m_state.m_diskText = text;
+        if (m_diskStatic) {
+            m_diskStatic->setWindowTitle(Q(text));
+            m_diskStatic->update();
+        }
+        if (m_diskGauge)
+            m_diskGauge->update();
+        if (m_diskBar)
+            m_diskBar->update();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void CMainFrame::SetCloseHandler(std::function<void()> handler) {
+    m_closeHandler = std::move(handler);
+}
+
+void CMainFrame::OnEndSession() {
+    if (m_closeHandler && !m_closeHandlerRan) {
+        m_closeHandlerRan = true;
+        Guarded(*m_prompter, m_closeHandler);
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    OnEndSession();
+    event->accept();
 }

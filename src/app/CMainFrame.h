@@ -1,11 +1,220 @@
 #pragma once
 
-#include <QMainWindow>
+#include "app/FrameCommands.h"
+#include "app/MainFrameState.h"
+#include "app/ToolbarSwitching.h"
 
-// The program's main window.
-class CMainFrame : public QMainWindow {
+#include <QCursor>
+#include <QIcon>
+#include <QMainWindow>
+#include <QPointer>
+#include <QProgressBar>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDocu;
+class CommandTarget;
+class InfoBarItem;
+class QAction;
+class QLabel;
+class QMenu;
+class QPainter;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QtPrompter;
+class VIVerozave;
+
+namespace ui {
+class Prompter;
+}
+
+// The program's one top-level window: menus, toolbars, info bars, status bar and the view in
+// place. It owns the state every view and engine shares (state()). Widgets are owned by their Qt
+// parents; the pointers below stay valid for the frame's life.
+class CMainFrame : public QMainWindow, private toolbars::BarPanel {
     Q_OBJECT
 
 public:
-    explicit CMainFrame(QWidget* parent = nullptr);
+    // backgroundStart: the program was started with a command line; the idle view then starts
+    // background checking at its first paint. prompter: where messages go (a message box over
+    // this window when null).
+    explicit CMainFrame(ui::Prompter* prompter = nullptr, bool backgroundStart = false,
+                        QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    MainFrameState& state() { return m_state; }
+    const MainFrameState& state() const { return m_state; }
+    ui::Prompter& prompter() { return *m_prompter; }
+    CDocu& document() { return *m_document; }
+
+    // The view in place. The idle view is created with the frame and kept while another view is
+    // shown; any other view is owned by the frame while in place and deleted when replaced.
+    VIVerozave* idleView() const { return m_idleView; }
+    QWidget* activeView() const;
+    void SetActiveView(QWidget* view);
+    void ShowIdleView();
+
+    // Commands. Each command id has one action, shared by menus and toolbars.
+    QAction* commandAction(int id) const;
+    // A handler the frame runs when the view in place does not handle the command (the
+    // application's commands: about, exit, help, recent databases, ...). An empty handler removes
+    // it.
+    void SetCommandHandler(int id, std::function<void()> handler);
+    // Routes a command as a menu choice or a button would.
+    void RunCommand(int id);
+    // Enables each command by whether anyone handles it and sets the View menu's check marks.
+    void UpdateCommandStates();
+
+    // The recent-database entries listed on the Database menu (commands 57616 onwards).
+    void SetRecentFiles(const std::vector<std::string>& paths);
+
+    // Closing: the handler runs once the window is about to close or the session ends. The
+    // application gives its clean-up here.
+    void SetCloseHandler(std::function<void()> handler);
+    void OnEndSession();
+
+    // Makes a menu resource (128, 605, 613, 616, 620, 653) the window's menu bar.
+    void LoadMenu(int menuResource);
+    int currentMenu() const { return m_currentMenu; }
+    // Gives the six mode buttons their pictures, the button of currentMode its swapped pair, and
+    // redraws the mode bar at once.
+    void SetModeFacePictures(int currentMode);
+    // Sets the text of status pane 1 or 2 (pane 0 through SetStatusText).
+    void SetPaneText(int pane, const std::string& text);
+
+    // Toolbars.
+    void SwapToolbarPair(QToolBar* barA, QToolBar* barB, int order, int delay);
+    void ShowModeToolbars();
+    void ShowReportToolbars();
+    void RestoreMainToolbars();
+    void ShowAddFilesToolbar();
+    void ShowRemoveFilesToolbar();
+    void DockLargeToolbars();
+
+    // Status-bar progress. Ending the display is the caller's: EndStatusProgress removes the bar,
+    // sets pane 0 to paneText ("Ready" when the work is over) and repaints at once.
+    void BeginStatusProgress(const std::string& text, int count);
+    void StepStatusProgress();
+    void EndStatusProgress(const std::string& paneText);
+    void SetStatusText(const std::string& text);
+    std::string statusText() const;
+    QProgressBar* statusProgressBar() const { return m_statusProgress; }
+
+    // Drawing of the info-bar items and the status-bar result icons.
+    void OnDrawItem(int id, QPainter& painter, const QRect& rect, bool pressed = false);
+    void OnPaint();
+    // Writers of the drawn members call this after a change so the bars repaint.
+    void RefreshInfoBars();
+
+    // Timers by their numbers. 245 and 114 run for the frame's life; others are armed by their
+    // owners.
+    void OnTimer(int id);
+    QTimer* timer(int id);
+    void SetTimer(int id, int milliseconds);
+    void KillTimer(int id);
+
+    // The program self-check; it comes with the self-check commands and does nothing yet.
+    void RunSelfCheck();
+
+    // The busy cursor now shown by the status-bar progress (for tests); -1 when none.
+    int shownBusyCursor() const { return m_shownBusyCursor; }
+
+    // Controls, by their names.
+    std::vector<QToolButton*> m_faceButtons;
+    QIcon m_changedFileIcon;
+    std::array<QCursor, 12> m_busyCursors;
+    QToolBar* m_mainBarFileSmall = nullptr;
+    QToolBar* m_addBarSmall = nullptr;
+    QToolBar* m_removeBarSmall = nullptr;
+    QToolBar* m_mainBarFileLarge = nullptr;
+    QToolBar* m_addBarLarge = nullptr;
+    QToolBar* m_removeBarLarge = nullptr;
+    QToolBar* m_mainBarOtherLarge = nullptr;
+    QToolBar* m_mainBarOtherSmall = nullptr;
+    QToolBar* m_reportBarSmall = nullptr;
+    QToolBar* m_reportBarLarge = nullptr;
+    QToolBar* m_modeBar = nullptr;
+    QToolBar* m_countdownBar = nullptr;
+    QToolBar* m_memoryBar = nullptr;
+    QToolBar* m_diskBar = nullptr;
+    QToolBar* m_contentsBar = nullptr;
+    QToolBar* m_sizeBar = nullptr;
+    QToolBar* m_pageBar = nullptr;
+    InfoBarItem* m_nextCheckStatic = nullptr;
+    InfoBarItem* m_countdownStatic = nullptr;
+    InfoBarItem* m_memoryGauge = nullptr;
+    InfoBarItem* m_memoryStatic = nullptr;
+    InfoBarItem* m_diskGauge = nullptr;
+    InfoBarItem* m_diskStatic = nullptr;
+    InfoBarItem* m_contentsStatic = nullptr;
+    InfoBarItem* m_contentsPicture = nullptr;
+    InfoBarItem* m_sizePicture = nullptr;
+    InfoBarItem* m_sizeStatic = nullptr;
+    InfoBarItem* m_pageStatic = nullptr;
+    InfoBarItem* m_prevPageButton = nullptr;
+    InfoBarItem* m_nextPageButton = nullptr;
+    QStatusBar* m_wndStatusBar = nullptr;
+    QLabel* m_appIntegrityIcon = nullptr;
+    QLabel* m_dbIntegrityIcon = nullptr;
+    QPointer<QProgressBar> m_statusProgress;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    QMenu* createPopupMenu() override;
+
+private:
+    // BarPanel
+    bool isBarVisible(toolbars::Bar bar) const override;
+    void setBarVisible(toolbars::Bar bar, bool visible) override;
+    void dockLargeToolbars() override { DockLargeToolbars(); }
+    QToolBar* barOf(toolbars::Bar bar) const;
+    toolbars::Bar barId(const QToolBar* bar) const;
+
+    void OnCreate();
+    void createActions();
+    QAction* ensureAction(int id);
+    QToolBar* createToolbar(int resource, const QString& name, int iconSize,
+                            const std::vector<int>& faces);
+    QToolBar* createInfoBar(const QString& name, const QString& caption);
+    InfoBarItem* addInfoItem(QToolBar* bar, int id, int width, const std::string& text);
+    void createInfoBars();
+    void createStatusBar();
+    void createModeBar();
+    void arrangeBars();
+    void fillMenu(QMenu* menu, const std::vector<frame::MenuEntry>& entries);
+    void runFrameCommand(int id);
+    bool frameHandles(int id) const;
+    bool viewHandles(int id) const;
+    void measureMemoryAndDisk();
+    void selfCheckTrigger();
+
+    MainFrameState m_state;
+    std::unique_ptr<QtPrompter> m_ownPrompter;
+    ui::Prompter* m_prompter = nullptr;
+    std::unique_ptr<CDocu> m_document;
+    VIVerozave* m_idleView = nullptr;
+    QPointer<QWidget> m_otherView;
+    QLabel* m_messagePane = nullptr;
+    QLabel* m_dbIntegrityPane = nullptr;
+    QLabel* m_appIntegrityPane = nullptr;
+    int m_currentMenu = 128;
+    std::map<int, QAction*> m_actions;
+    std::map<int, std::function<void()>> m_handlers;
+    std::vector<std::string> m_recentFiles;
+    std::function<void()> m_closeHandler;
+    bool m_closeHandlerRan = false;
+    std::map<int, QTimer*> m_timers;
+    int m_shownBusyCursor = -1;
+    bool m_selfCheckScheduled = false;
+    bool m_barsArranged = false;
+    bool m_measuring = false;
 };

@@ -1,0 +1,231 @@
+#include "app/FrameCommands.h"
+
+#include <algorithm>
+
+namespace frame {
+
+namespace {
+
+MenuEntry Item(int id, std::string text) {
+    return {id, std::move(text), {}};
+}
+MenuEntry Separator() {
+    return {};
+}
+MenuEntry Popup(std::string text, std::vector<MenuEntry> children) {
+    return {0, std::move(text), std::move(children)};
+}
+
+bool IsModeMenu(int menuResource) {
+    return menuResource == 128 || std::any_of(Modes().begin(), Modes().end(), [&](const Mode& m) {
+               return m.menu == menuResource;
+           });
+}
+
+// Menu 128, the File Contents menu and the one the window starts with.
+std::vector<MenuEntry> FileContentsMenu() {
+    return {
+        Popup("&Database",
+              {Item(32797, "Create a Database"), Item(32798, "Open an existing Database"),
+               Item(32799, "Close the open Database"), Separator(), Item(32801, "Delete"),
+               Item(32800, "Details"), Separator(), Item(32836, "Print"), Separator(),
+               Item(cmd::kRecentFile1, "Recently opened databases"), Separator(),
+               Item(cmd::kExit, "Exit")}),
+        Popup("&View",
+              {Item(cmd::kViewToolbar, "&Toolbar"),
+               Item(cmd::kViewAddFilesToolbar, "Add Files Toolbar"),
+               Item(cmd::kViewRemoveFilesToolbar, "Remove Files Toolbar"),
+               Item(cmd::kViewStatusBar, "&Status Bar"),
+               Popup("Info Bars", {Item(cmd::kViewCountdownBar, "Countdown Bar"),
+                                   Item(cmd::kViewMemoryBar, "Memory Bar "),
+                                   Item(cmd::kViewDiskSpaceBar, "Disk Space Bar"),
+                                   Item(cmd::kViewDatabaseContentsBar, "Database Contents Bar"),
+                                   Item(cmd::kViewDatabaseSizeBar, "Database Size Bar")}),
+               Item(cmd::kViewPageBar, "Page Bar"), Separator(),
+               Item(cmd::kInvertColourScheme, "Invert Colour Scheme"),
+               Item(cmd::kGridLines, "Grid Lines"), Separator(),
+               Item(cmd::kLargeToolbarButtons, "Large Toolbar Buttons"),
+               Item(cmd::kSmallToolbarButtons, "Small Toolbar Buttons")}),
+        Popup("&Add",
+              {Item(32860, "All Files"), Item(32773, "Specific File"), Separator(),
+               Item(32788, "According to Location"), Item(32792, "According to Size"),
+               Item(32793, "According toTime"), Item(32791, "According toType"),
+               Item(32796, "According to Attributes"), Item(32818, "According to Contents"),
+               Item(32820, "According to Abilities / Functionality"), Item(32794, "Combination "),
+               Separator(), Item(32828, "Paste Files into the Database")}),
+        Popup("&Remove",
+              {Item(32790, "All Files"), Item(32780, "Selected Files"), Separator(),
+               Item(32783, "According to Location"), Item(32781, "According to Size"),
+               Item(32784, "According toTime"), Item(32782, "According toType"),
+               Item(32795, "According to Attributes"), Item(32819, "According to Contents"),
+               Item(32821, "According to Abilities / Functionality"), Item(32787, "Combination ")}),
+        Popup("&Checking",
+              {Item(cmd::kCheckDatabase, "Check All Files In The Open Database"), Separator(),
+               Item(32823, "Start Scheduled Checking"), Item(32778, "Stop Scheduled Checking"),
+               Item(32822, "Checking Schedule"), Separator(),
+               Item(32844, "Start Scheduled Checking [ Background Mode ]")}),
+        Popup("Logs", {Item(32837, "View Log File"), Item(32862, "Import Log File")}),
+        Popup("Reports", {Item(32879, "View Saved Report")}),
+        Popup("C&onfiguration", {Item(cmd::kConfiguration, "Adjust Darirudizi Configuration")}),
+        Popup("&Password", {Item(32849, "Change Password")}),
+        Popup("Per&missions", {Item(32859, "Darirudizi Folder Permissions"),
+                               Item(32861, "Check Darirudizi Folder Permissions")}),
+        Popup("&Help",
+              {Item(32850, "Darirudizi Help"),
+               Popup("Quick Start",
+                     {Item(32873, "File Contents Mode"), Item(32874, "Directory Structure Mode"),
+                      Item(32875, "Permissions Mode"), Item(32876, "Registry Mode"),
+                      Item(32880, "Services Mode"), Item(32877, "Complete System Mode")}),
+               Separator(), Item(32851, "Website"), Separator(),
+               Item(cmd::kAbout, "About Darirudizi")}),
+    };
+}
+
+// Drops the given commands, and separators left leading, trailing or doubled by that.
+void RemoveCommands(std::vector<MenuEntry>& entries, const std::vector<int>& ids) {
+    std::erase_if(entries, [&](const MenuEntry& e) {
+        return !e.isPopup() && std::find(ids.begin(), ids.end(), e.id) != ids.end();
+    });
+    for (size_t i = 0; i < entries.size();) {
+        const bool dangling = entries[i].isSeparator() &&
+                              (i == 0 || i + 1 == entries.size() || entries[i - 1].isSeparator());
+        if (dangling)
+            entries.erase(entries.begin() + static_cast<long>(i));
+        else
+            ++i;
+    }
+}
+
+void ForEachPopup(std::vector<MenuEntry>& entries, const auto& visit) {
+    for (auto& entry : entries)
+        if (entry.isPopup()) {
+            visit(entry);
+            ForEachPopup(entry.children, visit);
+        }
+}
+
+void Collect(const std::vector<MenuEntry>& entries, std::vector<const MenuEntry*>& out) {
+    for (const auto& entry : entries) {
+        if (entry.isPopup())
+            Collect(entry.children, out);
+        else if (!entry.isSeparator())
+            out.push_back(&entry);
+    }
+}
+
+} // namespace
+
+const std::vector<Mode>& Modes() {
+    static const std::vector<Mode> kModes = {
+        {0, cmd::kFileContentsMode, "Darirudizi - File Contents Mode.", 128, 603, 609, 609, 603,
+         "Check All Files In The Open Database", "File Contents Mode.\nFile Contents Mode."},
+        {1, cmd::kDirectoryStructureMode, "Darirudizi - Directory Structure Mode.", 605, 604, 608,
+         608, 604, "Check Directory Structure",
+         "Directory Structure Mode.\nDirectory Structure Mode."},
+        {2, cmd::kPermissionsMode, "Darirudizi - Permissions Mode.", 613, 641, 642, 642, 641,
+         "Check Permissions Database", "Permissions Mode.\nPermissions Mode."},
+        {3, cmd::kRegistryMode, "Darirudizi - Registry Mode.", 616, 643, 644, 644, 643,
+         "Check Registry Database", "Registry Mode.\nRegistry Mode."},
+        {5, cmd::kServicesMode, "Darirudizi - Services Mode.", 653, 654, 655, 655, 654,
+         "Check Services Database", "Services Mode.\nServices Mode."},
+        {4, cmd::kCompleteSystemMode, "Darirudizi - Complete Sysytem Mode.", 620, 645, 646, 646,
+         645, "Check Complete System Database", "Complete System Mode.\nComplete System Mode."},
+    };
+    return kModes;
+}
+
+const Mode* ModeByNumber(int mode) {
+    for (const auto& row : Modes())
+        if (row.mode == mode)
+            return &row;
+    return nullptr;
+}
+
+const Mode* ModeByCommand(int command) {
+    for (const auto& row : Modes())
+        if (row.command == command)
+            return &row;
+    return nullptr;
+}
+
+std::vector<MenuEntry> ModeMenu(int menuResource) {
+    std::vector<MenuEntry> menu = FileContentsMenu();
+    if (menuResource == 128 || !IsModeMenu(menuResource))
+        return menu;
+
+    std::erase_if(menu, [&](const MenuEntry& popup) {
+        return popup.text == "&Add" || popup.text == "&Remove" ||
+               (menuResource == 620 && popup.text == "Reports");
+    });
+    const char* checkText = "";
+    for (const auto& row : Modes())
+        if (row.menu == menuResource)
+            checkText = row.checkText;
+    ForEachPopup(menu, [&](MenuEntry& popup) {
+        RemoveCommands(popup.children, {32798, 32799, cmd::kRecentFile1});
+        for (auto& entry : popup.children)
+            if (entry.id == cmd::kCheckDatabase)
+                entry.text = checkText;
+    });
+    return menu;
+}
+
+std::vector<MenuEntry> BarContextMenu() {
+    return {Item(cmd::kViewToolbar, "&Toolbar"),
+            Item(cmd::kViewAddFilesToolbar, "Add Files Toolbar"),
+            Item(cmd::kViewRemoveFilesToolbar, "Remove Files Toolbar"),
+            Separator(),
+            Item(cmd::kViewStatusBar, "&Status Bar"),
+            Separator(),
+            Item(cmd::kViewCountdownBar, "Countdown Bar"),
+            Item(cmd::kViewMemoryBar, "Memory Bar "),
+            Item(cmd::kViewDiskSpaceBar, "Disk Space Bar"),
+            Item(cmd::kViewDatabaseContentsBar, "Database Contents Bar"),
+            Item(cmd::kViewDatabaseSizeBar, "Database Size Bar"),
+            Separator(),
+            Item(cmd::kViewPageBar, "Page Bar")};
+}
+
+std::vector<int> ToolbarCommands(int toolbarResource) {
+    switch (toolbarResource) {
+    case 637: // report, small and large
+    case 635:
+        return {32799, 32878};
+    case 128: // main, file contents mode
+    case 302:
+        return {32797, 32798, 32799, 32801, 32836, 32774, 32823,
+                32778, 32822, 32844, 32849, 32837, 65535};
+    case 630: // main, other modes
+    case 626:
+        return {32797, 32801, 32774, 32823, 32778, 32822, 32844, 32849, 32837, 65535};
+    case 212: // add files
+    case 300:
+        return {32860, 32773, 32788, 32792, 32793, 32791, 32796, 32818, 32820, 32794, 32828};
+    case 213: // remove files
+    case 344:
+        return {32790, 32780, 32783, 32781, 32784, 32782, 32795, 32819, 32821, 32787};
+    case 601: // modes
+        return {cmd::kFileContentsMode, cmd::kDirectoryStructureMode, cmd::kPermissionsMode,
+                cmd::kRegistryMode,     cmd::kServicesMode,           cmd::kCompleteSystemMode};
+    default:
+        return {};
+    }
+}
+
+std::string CommandText(int command) {
+    if (const Mode* mode = ModeByCommand(command)) {
+        const std::string_view prompt = mode->prompt;
+        return std::string(prompt.substr(0, prompt.find('\n')));
+    }
+    if (command == 32878)
+        return "Save";
+    static const std::vector<MenuEntry> kMenu = FileContentsMenu();
+    std::vector<const MenuEntry*> items;
+    Collect(kMenu, items);
+    for (const MenuEntry* entry : items)
+        if (entry->id == command)
+            return entry->text;
+    return {};
+}
+
+} // namespace frame

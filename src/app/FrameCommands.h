@@ -1,0 +1,84 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The commands of the main window: their ids, the menus of the six database modes, the buttons of
+// every toolbar and the mode table. Data only, so the window and the tests read the same tables.
+namespace frame {
+
+// Command ids the frame itself refers to.
+namespace cmd {
+inline constexpr int kFileContentsMode = 302;
+inline constexpr int kDirectoryStructureMode = 303;
+inline constexpr int kPermissionsMode = 314;
+inline constexpr int kRegistryMode = 315;
+inline constexpr int kCompleteSystemMode = 316;
+inline constexpr int kServicesMode = 339;
+inline constexpr int kPreviousPage = 129;
+inline constexpr int kNextPage = 130;
+inline constexpr int kViewToolbar = 59392;
+inline constexpr int kViewStatusBar = 59393;
+inline constexpr int kViewAddFilesToolbar = 32832;
+inline constexpr int kViewRemoveFilesToolbar = 32833;
+inline constexpr int kViewCountdownBar = 32809;
+inline constexpr int kViewMemoryBar = 32810;
+inline constexpr int kViewDiskSpaceBar = 32811;
+inline constexpr int kViewDatabaseContentsBar = 239;
+inline constexpr int kViewDatabaseSizeBar = 241;
+inline constexpr int kViewPageBar = 32817;
+inline constexpr int kLargeToolbarButtons = 32826;
+inline constexpr int kSmallToolbarButtons = 32827;
+inline constexpr int kInvertColourScheme = 32785;
+inline constexpr int kGridLines = 32786;
+inline constexpr int kCheckDatabase = 32774;
+inline constexpr int kConfiguration = 65535;
+inline constexpr int kMemoryBarButton = 32803;
+inline constexpr int kRecentFile1 = 57616; // the recent-database entries: 57616 .. 57631
+inline constexpr int kRecentFileLast = 57631;
+inline constexpr int kExit = 57665;
+inline constexpr int kAbout = 57664;
+} // namespace cmd
+
+// One row of the mode table.
+struct Mode {
+    int mode;          // m_mode
+    int command;       // the mode command
+    const char* title; // the main window's title
+    int menu;          // the menu resource
+    int ownNormal;     // the mode button's pictures while its mode is current
+    int ownPressed;
+    int otherNormal; // ... and while it is not
+    int otherPressed;
+    const char* checkText; // the text of command 32774 in its menu
+    const char* prompt;    // status prompt and tooltip of the mode command
+};
+
+// The six modes in mode-button order (302, 303, 314, 315, 339, 316).
+const std::vector<Mode>& Modes();
+// The row of a mode number or of a mode command; nullptr when there is none.
+const Mode* ModeByNumber(int mode);
+const Mode* ModeByCommand(int command);
+
+// A menu entry: a command, a separator (id 0, no text) or a popup (children).
+struct MenuEntry {
+    int id = 0;
+    std::string text;
+    std::vector<MenuEntry> children;
+    bool isSeparator() const { return id == 0 && text.empty(); }
+    bool isPopup() const { return !children.empty(); }
+};
+
+// The menu bar of a mode's menu resource (128, 605, 613, 616, 620, 653).
+std::vector<MenuEntry> ModeMenu(int menuResource);
+// The bar context menu (246).
+std::vector<MenuEntry> BarContextMenu();
+
+// A toolbar's button commands in order (0: separator), by toolbar resource.
+std::vector<int> ToolbarCommands(int toolbarResource);
+
+// The text shown for a command in menus and as its tooltip (menu 128's wording).
+std::string CommandText(int command);
+
+} // namespace frame

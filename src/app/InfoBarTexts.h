@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What the memory and disk-space info bars show, worked out without the window: the figures, the
+// texts and which gauge picture stands for a percentage.
+namespace infobar {
+
+// Available and total physical memory in bytes.
+struct MemoryStatus {
+    uint64_t availableBytes = 0;
+    uint64_t totalBytes = 0;
+};
+
+// Reads "MemTotal:" and "MemAvailable:" (kB) from the text of /proc/meminfo. Empty when either is
+// missing.
+std::optional<MemoryStatus> ParseMemInfo(std::string_view text);
+// The machine's memory now; empty when /proc/meminfo cannot be read.
+std::optional<MemoryStatus> ReadMemoryStatus();
+
+// available ÷ (total ÷ 100), both in integers; 0 when total is below 100.
+int MemoryPercent(const MemoryStatus& status);
+// "Memory available: " + percent + "%".
+std::string MemoryText(int percent);
+
+// Free space of one file system: what the caller may use, and its size.
+struct DiskSpace {
+    uint64_t freeToCallerBytes = 0;
+    uint64_t totalBytes = 0;
+};
+
+// The file system that holds path; empty when it cannot be asked.
+std::optional<DiskSpace> QueryDiskSpace(const std::string& path);
+// 100 × free ÷ total, truncated; 0 when total is 0.
+int DiskPercent(const DiskSpace& space);
+
+// "Disk space available: " followed by the amount with two decimals and its unit: KB above 1,024
+// bytes, MB from 1,048,576, GB from 1,073,741,824. Nothing follows the label at 1,024 bytes or
+// less.
+std::string DiskSpaceText(double freeBytes);
+
+// The measurement of the install folder's file system that the disk bar shows. When the folder's
+// file system cannot be asked, the process's working folder is measured instead; when that fails
+// too, free is 0 and percent keeps the previous value.
+struct DiskMeasurement {
+    double freeBytes = 0;
+    int percent = 0;
+};
+DiskMeasurement MeasureInstallDisk(const std::string& installDirectory, int previousPercent);
+
+// Gauge band of a percentage, 0 (below 20) .. 8 (90 and above); bands 1..7 are 20-29 .. 80-89.
+int GaugeLevel(int percent);
+// The picture ids of the gauges, by percentage.
+int MemoryGaugePicture(int percent);
+int DiskGaugePicture(int percent);
+
+// The window icon after id in the animation: 413 .. 422, then 412 again.
+int NextFrameIconId(int id);
+
+// The countdown as the bar shows it: an empty text reads "00:00:00".
+std::string CountdownShown(const std::string& countdownText);
+
+} // namespace infobar

@@ -1,0 +1,76 @@
+#include "app/VIVerozave.h"
+
+#include "app/CMainFrame.h"
+#include "app/FrameCommands.h"
+#include "app/Pictures.h"
+
+#include <QPainter>
+#include <QTimer>
+
+VIVerozave::VIVerozave(CMainFrame& frame, bool backgroundStart, QWidget* parent)
+    : QWidget(parent), m_frame(frame) {
+    if (backgroundStart)
+        m_windowOpened = 0;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CDocu& VIVerozave::GetDocument() {
+    return m_frame.document();
+}
+
+bool VIVerozave::HasCommandHandler(int id) const {
+    return frame::ModeByCommand(id) || id == frame::cmd::kPreviousPage ||
+           id == frame::cmd::kNextPage;
+}
+
+bool VIVerozave::OnCommand(int id) {
+    if (const frame::Mode* mode = frame::ModeByCommand(id)) {
+        SwitchMode(mode->mode);
+        return true;
+    }
+    if (id == frame::cmd::kPreviousPage) {
+        OnCommand129();
+        return true;
+    }
+    if (id == frame::cmd::kNextPage) {
+        OnCommand130();
+        return true;
+    }
+    return false;
+}
+
+void VIVerozave::OnStartBackgroundChecking() {}
+
+void VIVerozave::SwitchMode(int mode) {
+    const frame::Mode* row = frame::ModeByNumber(mode);
+    if (!row)
+        return;
+    MainFrameState& state = m_frame.state();
+    m_frame.setWindowTitle(QString::fromUtf8(row->title));
+    m_frame.LoadMenu(row->menu);
+    if (state.m_mode != mode)
+        m_frame.SetModeFacePictures(mode);
+    state.m_mode = mode;
+    m_frame.ShowModeToolbars();
+    m_frame.UpdateCommandStates();
+}
+
+void VIVerozave::paintEvent(QPaintEvent*) {
+    // Hiding the window from inside its own paint is not allowed, so the start is queued.
+    if (m_windowOpened == 0 && !m_backgroundStartQueued) {
+        m_backgroundStartQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_backgroundStartQueued = false;
+            if (m_windowOpened == 0)
+                OnStartBackgroundChecking();
+        });
+    }
+    QPainter painter(this);
+    const QPixmap picture = Picture(518);
+    if (picture.isNull()) {
+        painter.fillRect(rect(), palette().window());
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), picture);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/CommandTarget.h"
+
+#include <QWidget>
+
+class CMainFrame;
+class CDocu;
+
+// The idle view: in place in every mode while no file-contents database is listed and no report
+// is shown. It paints the program's picture and switches the frame between the six database modes;
+// the engines of the other database kinds and of scheduled checking come to live here.
+class VIVerozave : public QWidget, public CommandTarget {
+    Q_OBJECT
+
+public:
+    // backgroundStart: the program was started with a command line, so the first paint starts
+    // background checking instead of showing the window.
+    VIVerozave(CMainFrame& frame, bool backgroundStart, QWidget* parent = nullptr);
+
+    CDocu& GetDocument();
+
+    bool HasCommandHandler(int id) const override;
+    bool OnCommand(int id) override;
+
+    void OnFileContentsMode() { SwitchMode(0); }
+    void OnDirectoryStructureMode() { SwitchMode(1); }
+    void OnPermissionsMode() { SwitchMode(2); }
+    void OnRegistryMode() { SwitchMode(3); }
+    void OnCompleteSystemMode() { SwitchMode(4); }
+    void OnServicesMode() { SwitchMode(5); }
+    // The page bar's buttons do nothing under the idle view.
+    void OnCommand129() {}
+    void OnCommand130() {}
+
+    // Starts scheduled checking in the background (tray icon, hidden window); it comes with
+    // scheduled checking and does nothing yet.
+    void OnStartBackgroundChecking();
+
+    // 1 when the window is painted normally; 0 after a background start until the tray opens it.
+    int m_windowOpened = 1;
+
+    // State of the engines that live in this view.
+    int m_bCompleteCheckCancelled = 0;
+    int m_bOpenCancelled = 0;
+    int m_bCancelled = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void SwitchMode(int mode);
+
+    CMainFrame& m_frame;
+    bool m_backgroundStartQueued = false;
+};

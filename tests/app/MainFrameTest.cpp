@@ -1,0 +1,283 @@
+#include "app/CMainFrame.h"
+#include "app/ConfigValues.h"
+#include "app/FrameCommands.h"
+#include "app/VIVerozave.h"
+#include "platform/Registry.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A frame over private settings with the installer's values in place.
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(app::WriteConfigValue("Install Directory", folder.path() + "/", prompter));
+        ASSERT_TRUE(app::WriteConfigValue("Config15", "1000", prompter));
+        ASSERT_TRUE(app::WriteConfigValue("Config16", "5", prompter));
+        ASSERT_TRUE(app::WriteConfigValue("Config21", "0", prompter));
+        ASSERT_TRUE(app::WriteConfigValue("Config22", "1", prompter));
+        frame = std::make_unique<CMainFrame>(&prompter);
+    }
+
+    std::vector<QString> menuTitles() const {
+        std::vector<QString> titles;
+        for (QAction* action : frame->menuBar()->actions())
+            titles.push_back(action->text());
+        return titles;
+    }
+
+    // The one main or report toolbar on show.
+    QToolBar* shownMainBar() const {
+        QToolBar* shown = nullptr;
+        for (QToolBar* bar :
+             {frame->m_mainBarFileSmall, frame->m_mainBarFileLarge, frame->m_mainBarOtherSmall,
+              frame->m_mainBarOtherLarge, frame->m_reportBarSmall, frame->m_reportBarLarge}) {
+            if (!bar->isHidden()) {
+                EXPECT_EQ(shown, nullptr) << "two main toolbars shown";
+                shown = bar;
+            }
+        }
+        return shown;
+    }
+
+    testsupport::ScopedSettings settings;
+    testsupport::TempDir folder;
+    testsupport::ScriptedPrompter prompter;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(MainFrameTest, StartsInFileContentsModeWithItsBars) {
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Darirudizi"));
+    EXPECT_EQ(frame->state().m_mode, 0);
+    EXPECT_EQ(frame->currentMenu(), 128);
+    EXPECT_TRUE(prompter.shown().empty()) << prompter.texts().front();
+    QToolBar* main = shownMainBar();
+    EXPECT_TRUE(main == frame->m_mainBarFileLarge || main == frame->m_mainBarFileSmall);
+    for (QToolBar* bar : {frame->m_addBarSmall, frame->m_addBarLarge, frame->m_removeBarSmall,
+                          frame->m_removeBarLarge})
+        EXPECT_TRUE(bar->isHidden());
+    for (QToolBar* bar :
+         {frame->m_countdownBar, frame->m_memoryBar, frame->m_diskBar, frame->m_contentsBar,
+          frame->m_sizeBar, frame->m_pageBar, frame->m_modeBar})
+        EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(frame->state().m_contentsText, "Databases locked");
+    EXPECT_EQ(frame->state().m_pageText, "Page 0 of 0");
+    EXPECT_EQ(frame->statusText(), "Ready");
+}
+
+TEST_F(MainFrameTest, EachModeCommandSetsTitleMenuToolbarAndMode) {
+    const struct {
+        int command, mode, menu;
+        const char* title;
+    } modes[] = {
+        {303, 1, 605, "Darirudizi - Directory Structure Mode."},
+        {314, 2, 613, "Darirudizi - Permissions Mode."},
+        {315, 3, 616, "Darirudizi - Registry Mode."},
+        {316, 4, 620, "Darirudizi - Complete Sysytem Mode."},
+        {339, 5, 653, "Darirudizi - Services Mode."},
+        {302, 0, 128, "Darirudizi - File Contents Mode."},
+    };
+    const bool large = frame->state().m_largeButtons == 1;
+    for (const auto& m : modes) {
+        frame->RunCommand(m.command);
+        EXPECT_EQ(frame->windowTitle().toStdString(), m.title);
+        EXPECT_EQ(frame->state().m_mode, m.mode);
+        EXPECT_EQ(frame->currentMenu(), m.menu);
+        const auto titles = menuTitles();
+        const bool hasAdd = std::find(titles.begin(), titles.end(), "&Add") != titles.end();
+        EXPECT_EQ(hasAdd, m.mode == 0) << m.command;
+        QToolBar* expected =
+            m.mode == 0 ? (large ? frame->m_mainBarFileLarge : frame->m_mainBarFileSmall)
+                        : (large ? frame->m_mainBarOtherLarge : frame->m_mainBarOtherSmall);
+        EXPECT_EQ(shownMainBar(), expected) << m.command;
+        for (const frame::Mode& row : frame::Modes())
+            EXPECT_EQ(frame->commandAction(row.command)->isChecked(), row.mode == m.mode);
+        EXPECT_EQ(frame->commandAction(32774)->text().toStdString(),
+                  frame::ModeByNumber(m.mode)->checkText);
+    }
+}
+
+TEST_F(MainFrameTest, ChoosingTheCurrentModeAgainKeepsTheButtonPictures) {
+    frame->RunCommand(315);
+    const qint64 before = frame->commandAction(315)->icon().cacheKey();
+    frame->setWindowTitle(QStringLiteral("elsewhere"));
+    frame->RunCommand(315);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Darirudizi - Registry Mode."));
+    EXPECT_EQ(frame->commandAction(315)->icon().cacheKey(), before);
+    frame->RunCommand(339);
+    EXPECT_NE(frame->commandAction(315)->icon().cacheKey(), before);
+}
+
+TEST_F(MainFrameTest, ModeButtonsDoNothingUnderAnotherView) {
+    frame->SetActiveView(new QWidget);
+    frame->RunCommand(316);
+    EXPECT_EQ(frame->state().m_mode, 0);
+    EXPECT_EQ(frame->currentMenu(), 128);
+    frame->ShowIdleView();
+    frame->RunCommand(316);
+    EXPECT_EQ(frame->state().m_mode, 4);
+}
+
+TEST_F(MainFrameTest, CommandsOfLaterWorkAreDisabledNotFaked) {
+    for (int id : {32797, 32798, 32774, 32823, 32849, 65535, 32860, 32790})
+        EXPECT_FALSE(frame->commandAction(id)->isEnabled()) << id;
+    for (int id : {302, 339, 59392, 32810, 32826, 57665})
+        EXPECT_TRUE(frame->commandAction(id)->isEnabled()) << id;
+
+    // A handler given later enables its command and runs from it.
+    int runs = 0;
+    frame->SetCommandHandler(57664, [&] { ++runs; });
+    EXPECT_TRUE(frame->commandAction(57664)->isEnabled());
+    frame->commandAction(57664)->trigger();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MainFrameTest, ViewMenuTogglesAndSizeCommands) {
+    frame->RunCommand(32827); // small buttons
+    EXPECT_EQ(frame->state().m_largeButtons, 0);
+    EXPECT_EQ(shownMainBar(), frame->m_mainBarFileSmall);
+    EXPECT_TRUE(frame->commandAction(32827)->isChecked());
+    EXPECT_FALSE(frame->commandAction(32826)->isChecked());
+
+    // A check result shows the small report toolbar; the size commands leave it be.
+    frame->ShowReportToolbars();
+    EXPECT_EQ(shownMainBar(), frame->m_reportBarSmall);
+    frame->RunCommand(32826);
+    EXPECT_EQ(shownMainBar(), frame->m_reportBarSmall);
+    EXPECT_FALSE(frame->commandAction(32826)->isChecked());
+    EXPECT_FALSE(frame->commandAction(32827)->isChecked());
+    frame->RestoreMainToolbars();
+    EXPECT_EQ(shownMainBar(), frame->m_mainBarFileSmall);
+    frame->RunCommand(32827);
+
+    // "&Toolbar" hides the main toolbar for good: modes don't bring it back.
+    frame->RunCommand(59392);
+    EXPECT_EQ(shownMainBar(), nullptr);
+    EXPECT_FALSE(frame->commandAction(59392)->isChecked());
+    frame->RunCommand(303);
+    frame->RunCommand(302);
+    EXPECT_EQ(shownMainBar(), nullptr);
+
+    frame->RunCommand(32810);
+    EXPECT_TRUE(frame->m_memoryBar->isHidden());
+    EXPECT_FALSE(frame->commandAction(32810)->isChecked());
+    frame->RunCommand(32810);
+    EXPECT_FALSE(frame->m_memoryBar->isHidden());
+
+    frame->state().m_fileDatabaseOpen = 1;
+    frame->ShowAddFilesToolbar();
+    EXPECT_FALSE(frame->m_addBarSmall->isHidden());
+    EXPECT_TRUE(frame->commandAction(32832)->isChecked());
+}
+
+TEST_F(MainFrameTest, StatusProgressCapsTheFileListAndColoursByText) {
+    frame->BeginStatusProgress("Listing File Details...", 5000);
+    QProgressBar* bar = frame->statusProgressBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 1000); // Config15
+    EXPECT_EQ(frame->statusText(), "Listing File Details...");
+    EXPECT_EQ(bar->palette().color(QPalette::Highlight), QColor(0, 255, 0));
+    EXPECT_EQ(bar->palette().color(QPalette::Base), QColor(0, 0, 0));
+    EXPECT_LE(bar->width(), 200);
+    frame->StepStatusProgress();
+    EXPECT_EQ(bar->value(), 1);
+    frame->EndStatusProgress("Ready");
+    EXPECT_EQ(frame->statusProgressBar(), nullptr);
+    EXPECT_EQ(frame->statusText(), "Ready");
+
+    frame->BeginStatusProgress("Listing Report Details...", 5000);
+    EXPECT_EQ(frame->statusProgressBar()->maximum(), 5000);
+    frame->EndStatusProgress("Processing...");
+
+    frame->BeginStatusProgress("Checking Help File Integrity..", 24);
+    bar = frame->statusProgressBar();
+    EXPECT_EQ(bar->palette().color(QPalette::Highlight),
+              QProgressBar().palette().color(QPalette::Highlight));
+    frame->StepStatusProgress();
+    EXPECT_EQ(frame->shownBusyCursor(), -1);
+    frame->StepStatusProgress();
+    EXPECT_EQ(frame->shownBusyCursor(), 0);
+    frame->EndStatusProgress("Ready");
+    EXPECT_TRUE(prompter.shown().empty());
+}
+
+TEST_F(MainFrameTest, UnreadableRowsPerPageIsReportedAndTheWorkGoesOn) {
+    platform::Registry().deleteKey(platform::RegRoot::CurrentUser,
+                                   "Software\\Darirudizi\\Config15");
+    frame->BeginStatusProgress("Listing File Details...", 20000);
+    EXPECT_TRUE(prompter.sawText("Registry error."));
+    EXPECT_EQ(frame->statusProgressBar()->maximum(), 10000);
+    frame->EndStatusProgress("Ready");
+}
+
+TEST_F(MainFrameTest, InfoBarsShowMemoryAndTheInstallDisk) {
+    const MainFrameState& state = frame->state();
+    EXPECT_EQ(state.m_memoryText.rfind("Memory available: ", 0), 0u);
+    EXPECT_EQ(state.m_memoryText.back(), '%');
+    EXPECT_GT(state.m_installDriveFree, 0);
+    EXPECT_EQ(state.m_diskText.rfind("Disk space available: ", 0), 0u);
+    EXPECT_GE(state.m_diskPercent, 0);
+    EXPECT_LE(state.m_diskPercent, 100);
+    frame->OnTimer(114);
+    EXPECT_TRUE(prompter.shown().empty());
+
+    // The install folder value gone: "Registry error." and the working folder is measured.
+    platform::Registry().deleteKey(platform::RegRoot::CurrentUser,
+                                   "Software\\Darirudizi\\Install Directory");
+    frame->OnTimer(114);
+    EXPECT_TRUE(prompter.sawText("Registry error."));
+    EXPECT_GT(frame->state().m_installDriveFree, 0);
+}
+
+TEST_F(MainFrameTest, WindowIconAnimatesThroughElevenIcons) {
+    for (int i = 0; i < 11; ++i)
+        frame->OnTimer(245);
+    EXPECT_EQ(frame->state().m_frameIconId, 412);
+    frame->OnTimer(245);
+    EXPECT_EQ(frame->state().m_frameIconId, 413);
+    EXPECT_FALSE(frame->windowIcon().isNull());
+    ASSERT_NE(frame->timer(245), nullptr);
+    EXPECT_EQ(frame->timer(245)->interval(), 170);
+    EXPECT_EQ(frame->timer(114)->interval(), 5000);
+}
+
+TEST_F(MainFrameTest, TheSelfCheckFollowsTheFirstPaints) {
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    QTRY_VERIFY(frame->state().m_drawItemCount >= 11);
+    QTRY_COMPARE(frame->windowTitle(), QStringLiteral("Darirudizi"));
+    // An empty countdown is painted, and kept, as zero.
+    EXPECT_EQ(frame->state().m_countdownText, "00:00:00");
+}
+
+TEST(MainFrameConfig, InfoBarRefreshBelowOneSecondTakesFive) {
+    testsupport::ScopedSettings settings;
+    testsupport::ScriptedPrompter prompter;
+    ASSERT_TRUE(app::WriteConfigValue("Install Directory", "/", prompter));
+    ASSERT_TRUE(app::WriteConfigValue("Config16", "0", prompter));
+    CMainFrame frame(&prompter);
+    EXPECT_EQ(frame.timer(114)->interval(), 5000);
+    // Config22 unreadable: the animated icon stays on after the message.
+    EXPECT_EQ(frame.state().m_animatedIcon, 1);
+    EXPECT_TRUE(prompter.sawText("Registry error."));
+}
+
+TEST(MainFrameConfig, BackgroundStartLeavesTheWindowUnopened) {
+    testsupport::ScopedSettings settings;
+    testsupport::ScriptedPrompter prompter;
+    CMainFrame frame(&prompter, true);
+    EXPECT_EQ(frame.idleView()->m_windowOpened, 0);
+    CMainFrame normal(&prompter, false);
+    EXPECT_EQ(normal.idleView()->m_windowOpened, 1);
+}
+
+} // namespace
