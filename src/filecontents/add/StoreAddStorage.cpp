@@ -71,11 +71,14 @@ public:
         const crypto::BackupStore& store = access_.store;
         const uint64_t before = storeLength_;
         try {
-            platform::BlockWriter writer(file_.get(), store.filePath);
+            uint64_t stored = 0;
+            const auto write = [&](const uint8_t* data, size_t n) {
+                platform::WriteAll(file_.get(), data, n, store.filePath);
+                stored += n;
+            };
             std::optional<crypto::CbcEncryptor> encryptor;
             if (letter_ == crypto::kCopyEncrypted)
-                encryptor.emplace(access_.key, store.iv,
-                                  [&](const uint8_t* data, size_t n) { writer.write(data, n); });
+                encryptor.emplace(access_.key, store.iv, write);
             buffer_.resize(platform::kIoBlockSize);
             for (uint64_t offset = 0; offset < size;) {
                 const size_t want =
@@ -85,18 +88,17 @@ public:
                 if (encryptor)
                     encryptor->push(buffer_.data(), want);
                 else
-                    writer.write(buffer_.data(), want);
+                    write(buffer_.data(), want);
                 offset += want;
             }
             if (encryptor)
                 encryptor->finish();
-            writer.flush();
             crypto::BackupIndexEntry entry;
             entry.path = path;
             entry.letter = letter_;
-            entry.storedLength = writer.written();
+            entry.storedLength = stored;
             entry.size = size;
-            storeLength_ += entry.storedLength;
+            storeLength_ += stored;
             indexText_ += crypto::FormatBackupIndexEntry(entry);
         } catch (...) {
             storeLength_ = before;

@@ -1,0 +1,162 @@
+// Times the add of every file under a tree into a new file-contents database, for each digest and
+// with and without encrypted backup copies, through the same engine as the program.
+//
+//   tree_add_bench TREE WORKDIR [DIGITS] [MODES]
+//
+// DIGITS is a string of digest digits (default "0123"); MODES a comma list of "none", "N" and "P"
+// (default "none,N"). Each run starts from a new installation in WORKDIR.
+
+#include "crypto/BackupStore.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/EncryptedFile.h"
+#include "crypto/FileKey.h"
+#include "crypto/StorePaths.h"
+#include "filecontents/add/AddPrescan.h"
+#include "filecontents/add/AddRun.h"
+#include "filecontents/add/StoreAddStorage.h"
+#include "platform/MountTable.h"
+#include "platform/Process.h"
+#include "ui/Progress.h"
+#include "ui/Prompter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A window nobody looks at: it never cancels and always proceeds.
+class SilentProgress : public ui::Progress {
+public:
+    void setText(int, const std::string&) override {}
+    void setFileIcon(const std::string&) override {}
+    void setStatusIcon(StatusIcon) override {}
+    void setRange(int64_t, int64_t) override {}
+    void setStep(int64_t) override {}
+    void setPosition(int64_t) override {}
+    void offsetPosition(int64_t) override {}
+    void stepIt() override {}
+    void setSecondaryPosition(int64_t) override {}
+    void offsetSecondaryPosition(int64_t) override {}
+    void pump() override {}
+    bool checkCancel() override { return false; }
+    bool checkProceed() override { return true; }
+    void enableOk(bool) override {}
+    void enableProceed(bool) override {}
+    bool waitForAnswer() override { return true; }
+    void finish() override {}
+};
+
+class CountingPrompter : public ui::Prompter {
+public:
+    ui::Answer ask(const ui::Message& message) override {
+        ++shown;
+        last = message.text;
+        return message.defaultAnswer;
+    }
+    int shown = 0;
+    std::string last;
+};
+
+struct Installation {
+    std::string backupFolder;
+    std::string database;
+};
+
+Installation MakeInstallation(const std::string& dir, const crypto::FileKey& key, char digit) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/backup");
+    Installation inst{dir + "/backup", dir + "/Bench.dat"};
+    const int64_t number = crypto::CreateBackupStore(inst.backupFolder, 1);
+    crypto::EncryptFromMemory(inst.database, "", key, crypto::DatabaseIv(inst.database));
+    const std::string record = crypto::FormatDatabaseIndexRecord(
+        inst.database, digit, std::to_string(number), {}, crypto::SealOfFile(inst.database));
+    crypto::EncryptFromMemory(inst.backupFolder + "/Database Index", record, key,
+                              crypto::IndexIv());
+    return inst;
+}
+
+const char* AlgorithmName(char digit) {
+    switch (digit) {
+    case '0':
+        return "md5";
+    case '1':
+        return "sha1";
+    case '2':
+        return "sha256";
+    default:
+        return "sha512";
+    }
+}
+
+std::vector<std::string> SplitModes(const std::string& text) {
+    std::vector<std::string> modes;
+    std::stringstream stream(text);
+    for (std::string mode; std::getline(stream, mode, ',');)
+        modes.push_back(mode);
+    return modes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s TREE WORKDIR [DIGITS] [MODES]\n", argv[0]);
+        return 2;
+    }
+    platform::SetUpProcess();
+    const std::string tree = argv[1];
+    const std::string work = argv[2];
+    const std::string digits = argc > 3 ? argv[3] : "0123";
+    const std::vector<std::string> modes = SplitModes(argc > 4 ? argv[4] : "none,N");
+    const crypto::FileKey key = crypto::DeriveFileKey("bench password");
+    const platform::MountTable mounts = platform::MountTable::Load();
+
+    std::printf("%-7s %-8s %8s %10s %9s %9s %10s %8s\n", "digest", "backups", "files", "MB",
+                "prescan", "add s", "files/s", "MB/s");
+    for (const char digit : digits) {
+        for (const std::string& mode : modes) {
+            const Installation inst = MakeInstallation(work, key, digit);
+            CountingPrompter prompter;
+            filecontents::StoreAddStorage storage(key, inst.backupFolder, prompter);
+            SilentProgress window;
+
+            filecontents::PrescanContext context;
+            context.databasePath = inst.database;
+            context.backupFolder = inst.backupFolder;
+            context.backupFiles = mode != "none";
+            context.mounts = &mounts;
+            context.freeSpace = [](const std::string&) { return uint64_t(1) << 62; };
+
+            const auto t0 = std::chrono::steady_clock::now();
+            const filecontents::AddRequest request = filecontents::PrescanAdd(
+                {tree, false, false}, filecontents::AnyFile, context, storage, prompter, window);
+            const auto t1 = std::chrono::steady_clock::now();
+
+            filecontents::AddSettings settings;
+            settings.databasePath = inst.database;
+            settings.algorithm = *crypto::DigestAlgorithmFromDigit(digit);
+            settings.backupFiles = mode != "none";
+            settings.storageText = mode == "none" ? "P" : mode;
+            const filecontents::AddOutcome outcome = filecontents::RunAdd(
+                request, filecontents::AddCommand{}, settings, storage, mounts, prompter,
+                [](const std::string&) { return std::make_unique<SilentProgress>(); });
+            const auto t2 = std::chrono::steady_clock::now();
+
+            const double scan = std::chrono::duration<double>(t1 - t0).count();
+            const double seconds = std::chrono::duration<double>(t2 - t1).count();
+            const double mb = static_cast<double>(request.bytesToAdd) / 1e6;
+            std::printf("%-7s %-8s %8lld %10.1f %9.3f %9.3f %10.0f %8.1f\n", AlgorithmName(digit),
+                        mode.c_str(), static_cast<long long>(outcome.filesAdded), mb, scan, seconds,
+                        static_cast<double>(outcome.filesAdded) / seconds, mb / seconds);
+            if (outcome.end != filecontents::AddEnd::Finished)
+                std::fprintf(stderr, "run did not finish: %s\n", prompter.last.c_str());
+            std::fflush(stdout);
+        }
+    }
+    std::filesystem::remove_all(work);
+    return 0;
+}
