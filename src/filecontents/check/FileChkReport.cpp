@@ -1,0 +1,70 @@
+#include "filecontents/check/FileChkReport.h"
+
+#include "database/FileContentsEntry.h"
+#include "database/ListingFormat.h"
+#include "platform/FileFacts.h"
+#include "platform/RecordText.h"
+
+#include <algorithm>
+
+namespace filecontents {
+
+namespace {
+
+constexpr size_t kReportFields = 8;
+
+} // namespace
+
+std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text) {
+    std::vector<FileChkLine> lines;
+    for (const std::string_view raw : platform::SplitLines(text)) {
+        // Eight fields, each ended by the separator, and nothing after the last.
+        if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != kReportFields ||
+            raw.back() != platform::kFieldSeparator)
+            return std::nullopt;
+        const std::optional<database::FileContentsEntry> entry = database::ParseEntryLine(raw);
+        if (!entry || entry->path.empty())
+            return std::nullopt;
+        FileChkLine line;
+        line.path = entry->path;
+        line.digest = entry->digest;
+        line.size = entry->size;
+        line.attributeCode = entry->attributeCode;
+        line.modified = entry->modified;
+        line.created = entry->created;
+        line.current = lines.size() % 2 == 1;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string FormatFileChkLine(const FileChkLine& line) {
+    database::FileContentsEntry entry;
+    entry.path = line.path;
+    entry.digest = line.digest;
+    entry.size = line.size;
+    entry.attributeCode = line.attributeCode;
+    entry.modified = line.modified;
+    entry.created = line.created;
+    return database::FormatEntryLine(entry);
+}
+
+FileChkRow MakeFileChkRow(const FileChkLine& line, bool inverted) {
+    FileChkRow row;
+    row.fileName = std::string(platform::BaseName(line.path));
+    row.digest = line.digest;
+    row.size = database::SizeColumnText(line.size);
+    row.sizeImage = database::SizeImage(line.size, inverted);
+    row.location = line.path;
+    row.inRootFolder = platform::DirName(line.path) == "/";
+    row.attributes = std::string(database::AttributeText(line.attributeCode));
+    const std::optional<std::string> modified = database::TimeText(line.modified);
+    const std::optional<std::string> created = database::TimeText(line.created);
+    row.modifiedIndeterminate = !modified;
+    row.createdIndeterminate = !created;
+    row.modified = modified.value_or(database::kIndeterminate);
+    row.created = created.value_or(database::kIndeterminate);
+    return row;
+}
+
+} // namespace filecontents

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/FileTime.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The file-contents report ("FileChk") as its view reads it: pairs of lines, the entry as the
+// database recorded it and then the values the check found, each line eight fields each ended by
+// 0x7F. A report is judged by that structure alone; whether its files still exist says nothing
+// about it.
+namespace filecontents {
+
+struct FileChkLine {
+    std::string path;
+    std::string digest;
+    uint64_t size = 0;
+    uint8_t attributeCode = 8;
+    platform::FileTime modified;
+    platform::FileTime created;
+    bool current = false; // the second line of its pair: the values found by the check
+};
+
+// The lines of a report text; empty when any line does not have the report's shape.
+std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text);
+
+// The report's own line: its fields each followed by 0x7F (the writer ends it CR LF).
+std::string FormatFileChkLine(const FileChkLine& line);
+
+// The texts of one row of the report view.
+struct FileChkRow {
+    std::string fileName; // after the last "/"
+    std::string digest;
+    std::string size; // the digits and the KB/MB/GB bracket
+    int sizeImage = 0;
+    std::string location; // the whole path
+    bool inRootFolder = false;
+    std::string attributes; // "R", "A+H", ... or empty
+    std::string modified;   // "Indeterminate" before 1980
+    std::string created;
+    bool modifiedIndeterminate = false;
+    bool createdIndeterminate = false;
+};
+FileChkRow MakeFileChkRow(const FileChkLine& line, bool inverted);
+
+} // namespace filecontents
