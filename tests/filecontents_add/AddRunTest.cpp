@@ -12,6 +12,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -365,4 +366,40 @@ TEST(AddRun, AFullDiskUnderTheDatabaseLeavesItAsItWas) {
     EXPECT_EQ(ReadFile(f.database), oldLine);
     EXPECT_NE(f.prompter.texts().back().find("Reason: DiskFull."), std::string::npos);
     EXPECT_FALSE(platform::TryStat(f.database + ".094313510m").has_value());
+}
+
+TEST(AddRun, DeepFoldersAndDotNamesAreAllAdded) {
+    AddFixture f;
+    std::string deep = f.tree + "/L1";
+    for (int level = 2; level <= 12; ++level)
+        deep += "/L" + std::to_string(level);
+    WriteFile(deep + "/bottom", "b");
+    WriteFile(f.tree + "/Z/after-the-chain", "z");
+    WriteFile(f.tree + "/.profile", "p");
+    WriteFile(f.tree + "/.cache/inside", "c");
+    f.add(f.tree);
+    EXPECT_EQ(f.paths(),
+              (std::vector<std::string>{f.tree + "/.profile", f.tree + "/.cache/inside",
+                                        deep + "/bottom", f.tree + "/Z/after-the-chain"}));
+}
+
+TEST(AddRun, AFileThatGrowsWhileReadIsReportedNotListed) {
+    AddFixture f;
+    const std::string path = f.tree + "/growing";
+    WriteFile(path, RandomBytes(3 << 20, 8));
+    WriteFile(f.tree + "/steady", "s");
+    bool grown = false;
+    f.window.onPump = [&] {
+        if (!grown && f.window.text(ui::progress_ids::kFile) == path) {
+            grown = true;
+            FILE* file = std::fopen(path.c_str(), "ab");
+            std::fputs("more", file);
+            std::fclose(file);
+        }
+    };
+    const AddOutcome outcome = f.add(f.tree, true);
+    EXPECT_TRUE(grown);
+    EXPECT_EQ(outcome.filesAdded, 1);
+    EXPECT_EQ(f.paths(), (std::vector<std::string>{f.tree + "/steady"}));
+    EXPECT_TRUE(f.prompter.sawText("Couldn't add " + path + "\nReason: SharingViolation. "));
 }
