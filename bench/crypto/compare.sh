@@ -1,15 +1,17 @@
 #!/bin/sh
 # Builds the crypto benchmark, runs it, and prints our throughput beside `openssl speed` in one
 # table (MB/s = 10^6 bytes per second, both by CPU time). Each algorithm is measured by us and
-# then by openssl straight after, so both see the same machine load.
+# then by openssl straight after, ROUNDS times in turn, and the best figure of each side is kept,
+# so a burst of load on a shared machine does not decide the comparison.
 #
 #   bench/crypto/compare.sh            build into build-bench/ and run
-#   BUILD_DIR=/path SECONDS_EACH=3 bench/crypto/compare.sh
+#   BUILD_DIR=/path SECONDS_EACH=2 ROUNDS=3 bench/crypto/compare.sh
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
-seconds=${SECONDS_EACH:-3}
+seconds=${SECONDS_EACH:-2}
+rounds=${ROUNDS:-3}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target crypto_bench -j"$(nproc)" >/dev/null
@@ -18,33 +20,38 @@ bench="$build/bench/crypto/crypto_bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# ours NAME: median bytes/s per buffer size of the accelerated kernels, as "size rate" lines.
+# ours NAME: bytes/s per buffer size of the accelerated kernels, as "size rate" lines.
 ours() {
-    "$bench" --benchmark_filter="/$1/.*portable:0\$" --benchmark_repetitions=3 \
-        --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-        awk -F, '/_median"/ { split($1, p, "/"); sub("bytes:", "", p[3]); print p[3], $6 }'
+    "$bench" --benchmark_filter="/$1/.*portable:0\$" --benchmark_format=csv 2>/dev/null |
+        awk -F, '/^"/ { split($1, p, "/"); sub("bytes:", "", p[3]); print p[3], $6 }'
 }
 
-# theirs ARGS...: openssl's rate at 16384-byte blocks, in bytes/s.
+# theirs ARGS...: openssl's rate at 16384-byte blocks, in bytes/s, as a "their rate" line.
 theirs() {
     openssl speed -seconds "$seconds" -bytes 16384 "$@" 2>/dev/null |
-        awk 'END { v = $NF; sub("k$", "", v); print v * 1000 }'
+        awk 'END { v = $NF; sub("k$", "", v); print "their", v * 1000 }'
 }
 
 measure() { # label benchmark-name goal openssl-args...
     label=$1 name=$2 goal=$3
     shift 3
-    ours "$name" >"$work/ours"
-    their=$(theirs "$@")
-    awk -v label="$label" -v their="$their" -v goal="$goal" '
-        { rate[$1] = $2 }
+    : >"$work/rates"
+    i=0
+    while [ "$i" -lt "$rounds" ]; do
+        ours "$name" >>"$work/rates"
+        theirs "$@" >>"$work/rates"
+        i=$((i + 1))
+    done
+    awk -v label="$label" -v goal="$goal" '
+        $2 > rate[$1] { rate[$1] = $2 }
         END {
+            their = rate["their"]
             ratio = rate[16384] / their
             printf "%-16s %9.0f %9.0f %9.0f %9.0f | %9.0f | %5.2f  %4.2f  %s\n", label,
                 rate[16384] / 1e6, rate[1048576] / 1e6, rate[16777216] / 1e6,
                 rate[268435456] / 1e6, their / 1e6, ratio, goal,
                 (ratio >= goal ? "ok" : "BELOW GOAL")
-        }' "$work/ours"
+        }' "$work/rates"
 }
 
 printf "%-16s %9s %9s %9s %9s | %9s | %5s  %4s\n" "MB/s" "16 KiB" "1 MiB" "16 MiB" "256 MiB" \
