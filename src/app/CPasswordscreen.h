@@ -27,7 +27,7 @@ public:
     struct Services {
         ui::Prompter* prompter = nullptr;
         // The folders of the files a reset empties; nothing when they can't be read.
-        std::function<std::optional<app::ResetFolders>()> resetFolders;
+        std::function<std::optional<crypto::InstallationPaths>()> resetFolders;
         // Shows this screen's help topic.
         std::function<void(QWidget* owner)> openHelp;
         std::function<std::time_t()> now = [] { return std::time(nullptr); };

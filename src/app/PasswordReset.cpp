@@ -54,14 +54,14 @@ void CreateEmpty(const std::string& path) {
 
 } // namespace
 
-std::vector<std::string> ResetForgottenPassword(const ResetFolders& folders, std::time_t now) {
+std::vector<std::string> ResetForgottenPassword(const crypto::InstallationPaths& folders,
+                                                std::time_t now) {
     const std::string suffix = ResetSuffix(now);
-    const std::string log = folders.checkingSchedule + "Scheduled Checking Log File";
     const std::string emptied[] = {
-        folders.backupFiles + "Database Index",
-        log,
-        log + "~",
-        folders.checkingSchedule + "Database Checking Schedule",
+        crypto::DatabaseIndexPath(folders),
+        crypto::CheckingLogPath(folders),
+        crypto::SessionLogPath(folders),
+        crypto::CheckingSchedulePath(folders),
     };
     std::vector<std::string> keptAs;
     for (const std::string& path : emptied) {
@@ -71,7 +71,7 @@ std::vector<std::string> ResetForgottenPassword(const ResetFolders& folders, std
     }
     // The folder-permissions record is keyed by the password too; it is recorded again later.
     try {
-        const std::string permissions = folders.install + "Permissions";
+        const std::string permissions = crypto::ProgramPermissionsPath(folders);
         SetAside(permissions, suffix, keptAs);
         platform::RemoveIfExists(permissions);
     } catch (const platform::FileError&) {

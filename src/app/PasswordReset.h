@@ -1,17 +1,12 @@
 #pragma once
 
+#include "crypto/StorePaths.h"
+
 #include <ctime>
 #include <string>
 #include <vector>
 
 namespace app {
-
-// The folders of the files that a forgotten-password reset empties, each ending in "/".
-struct ResetFolders {
-    std::string backupFiles;      // "Backup\Backup Files Directory"
-    std::string checkingSchedule; // "Checking Schedule Directory"
-    std::string install;          // "Install Directory"
-};
 
 // Starts the stored files that depend on the password afresh: the Database Index, both
 // scheduled-checking logs and the checking schedule become empty files, and the program folder's
@@ -20,6 +15,7 @@ struct ResetFolders {
 // used again if the old password comes back. Throws platform::FileError naming the file that could
 // not be set aside or created; the files done before it stay done.
 // Returns the names the old files were given.
-std::vector<std::string> ResetForgottenPassword(const ResetFolders& folders, std::time_t now);
+std::vector<std::string> ResetForgottenPassword(const crypto::InstallationPaths& folders,
+                                                std::time_t now);
 
 } // namespace app

@@ -9,8 +9,6 @@ namespace app {
 namespace {
 
 constexpr const char* kReportNames[] = {"DirChk", "FileChk", "PermsChk", "RegChk", "ServsChk"};
-constexpr const char* kPlainSuffix = "084261495k";
-constexpr const char* kDatabaseCopySuffix = ".094313510m";
 
 // Overwrites and removes a plain copy if it is there; a copy that can't be wiped is passed over
 // without a message, as closing must go on.
@@ -35,10 +33,11 @@ void RemoveQuietly(const std::string& path) {
 void AddScheduleCopies(const std::string& folder, std::vector<std::string>& files) {
     if (folder.empty())
         return;
-    const std::string sessionLogCopy = folder + "Scheduled Checking Log File~" + kPlainSuffix;
+    const std::string sessionLogCopy =
+        crypto::PlainTwinName(crypto::InFolder(folder, crypto::kSessionLogName));
     files.push_back(sessionLogCopy);
-    files.push_back(sessionLogCopy + "m");
-    files.push_back(folder + "Database Checking Schedule" + kPlainSuffix);
+    files.push_back(sessionLogCopy + "m"); // the mail body
+    files.push_back(crypto::PlainTwinName(crypto::InFolder(folder, crypto::kCheckingScheduleName)));
 }
 
 } // namespace
@@ -48,30 +47,30 @@ std::vector<std::string> CurrentReportFiles(const std::string& installDirectory)
     if (installDirectory.empty())
         return files; // never look for these names in whatever the current folder is
     for (const char* name : kReportNames)
-        files.push_back(installDirectory + name + kPlainSuffix);
+        files.push_back(crypto::PlainTwinName(crypto::InFolder(installDirectory, name)));
     return files;
 }
 
 std::vector<std::string> PlainWorkingCopies(const CleanupFolders& folders,
                                             const std::string& openDatabasePath) {
     std::vector<std::string> files;
-    if (!folders.install.empty())
+    if (!folders.installFolder.empty())
         for (const char* name : kReportNames)
-            files.push_back(folders.install + name);
+            files.push_back(crypto::InFolder(folders.installFolder, name));
     if (!openDatabasePath.empty())
-        files.push_back(openDatabasePath + kDatabaseCopySuffix);
-    AddScheduleCopies(folders.checkingSchedule, files);
+        files.push_back(crypto::DatabaseWorkingCopyName(openDatabasePath));
+    AddScheduleCopies(folders.checkingScheduleFolder, files);
     return files;
 }
 
 void WipeStaleWorkingCopies(const CleanupFolders& folders) {
     std::vector<std::string> files = PlainWorkingCopies(folders, {});
-    if (!folders.checkingSchedule.empty())
-        files.push_back(folders.checkingSchedule + "Scheduled Checking Log File" + kPlainSuffix);
-    if (!folders.backupFiles.empty())
-        files.push_back(folders.backupFiles + "Database Index" + kPlainSuffix);
-    if (!folders.install.empty())
-        files.push_back(folders.install + "Permissions" + kPlainSuffix);
+    if (!folders.checkingScheduleFolder.empty())
+        files.push_back(crypto::PlainTwinName(crypto::CheckingLogPath(folders)));
+    if (!folders.backupFolder.empty())
+        files.push_back(crypto::PlainTwinName(crypto::DatabaseIndexPath(folders)));
+    if (!folders.installFolder.empty())
+        files.push_back(crypto::PlainTwinName(crypto::ProgramPermissionsPath(folders)));
     for (const std::string& path : files)
         WipeIfPresent(path);
 }
@@ -83,7 +82,7 @@ bool ShutdownCleanup::run() {
     if (steps_.saveRecentList)
         steps_.saveRecentList();
     const CleanupFolders folders = steps_.readFolders ? steps_.readFolders() : CleanupFolders{};
-    for (const std::string& path : CurrentReportFiles(folders.install))
+    for (const std::string& path : CurrentReportFiles(folders.installFolder))
         RemoveQuietly(path);
     const std::string openDatabase = steps_.openDatabasePath ? steps_.openDatabasePath() : "";
     for (const std::string& path : PlainWorkingCopies(folders, openDatabase))

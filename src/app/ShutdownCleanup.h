@@ -1,17 +1,16 @@
 #pragma once
 
+#include "crypto/StorePaths.h"
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace app {
 
-// The folders the clean-up looks in, each ending in "/" (empty when the value could not be read).
-struct CleanupFolders {
-    std::string install;          // "Install Directory"
-    std::string checkingSchedule; // "Checking Schedule Directory"
-    std::string backupFiles;      // "Backup\Backup Files Directory"
-};
+// The folders the clean-up looks in (empty when the value could not be read: such a folder is
+// passed over, never taken for the current directory).
+using CleanupFolders = crypto::InstallationPaths;
 
 // The encrypted current reports, which are only deleted.
 std::vector<std::string> CurrentReportFiles(const std::string& installDirectory);

@@ -138,32 +138,33 @@ TEST(MaskedPasswordTest, TakesAtMost128CharactersAndOnlyTheFirstOfAPaste) {
 
 TEST(ForgottenPasswordResetTest, EmptiesTheFilesAndKeepsTheOldOnesAside) {
     TempDir dir;
-    const app::ResetFolders folders{dir.path() + "/backup/", dir.path() + "/schedule/",
-                                    dir.path() + "/install/"};
-    WriteFile(folders.backupFiles + "Database Index", "old index bytes.");
-    WriteFile(folders.checkingSchedule + "Scheduled Checking Log File", "old log");
-    WriteFile(folders.install + "Permissions", "old permissions");
+    const crypto::InstallationPaths folders{dir.path() + "/backup/", dir.path() + "/schedule/",
+                                            dir.path() + "/install/"};
+    WriteFile(folders.backupFolder + "Database Index", "old index bytes.");
+    WriteFile(folders.checkingScheduleFolder + "Scheduled Checking Log File", "old log");
+    WriteFile(folders.installFolder + "Permissions", "old permissions");
     // The session log "~" and the schedule don't exist yet.
     const std::time_t resetTime = 1765690812; // 2025-12-14T05:40:12Z
 
     const auto keptAs = app::ResetForgottenPassword(folders, resetTime);
 
-    for (const std::string& emptied : {folders.backupFiles + "Database Index",
-                                       folders.checkingSchedule + "Scheduled Checking Log File",
-                                       folders.checkingSchedule + "Scheduled Checking Log File~",
-                                       folders.checkingSchedule + "Database Checking Schedule"}) {
+    for (const std::string& emptied :
+         {folders.backupFolder + "Database Index",
+          folders.checkingScheduleFolder + "Scheduled Checking Log File",
+          folders.checkingScheduleFolder + "Scheduled Checking Log File~",
+          folders.checkingScheduleFolder + "Database Checking Schedule"}) {
         EXPECT_EQ(ReadFile(emptied), "") << emptied;
     }
-    EXPECT_FALSE(std::filesystem::exists(folders.install + "Permissions"));
+    EXPECT_FALSE(std::filesystem::exists(folders.installFolder + "Permissions"));
     const std::string suffix = ".reset-20251214T054012Z";
     EXPECT_EQ(keptAs.size(), 3u);
-    EXPECT_EQ(ReadFile(folders.backupFiles + "Database Index" + suffix), "old index bytes.");
-    EXPECT_EQ(ReadFile(folders.checkingSchedule + "Scheduled Checking Log File" + suffix),
+    EXPECT_EQ(ReadFile(folders.backupFolder + "Database Index" + suffix), "old index bytes.");
+    EXPECT_EQ(ReadFile(folders.checkingScheduleFolder + "Scheduled Checking Log File" + suffix),
               "old log");
-    EXPECT_EQ(ReadFile(folders.install + "Permissions" + suffix), "old permissions");
+    EXPECT_EQ(ReadFile(folders.installFolder + "Permissions" + suffix), "old permissions");
 
     // A second reset has nothing more to keep, and leaves the same empty files.
     EXPECT_TRUE(app::ResetForgottenPassword(folders, resetTime).empty());
-    EXPECT_EQ(ReadFile(folders.backupFiles + "Database Index"), "");
-    EXPECT_EQ(ReadFile(folders.backupFiles + "Database Index" + suffix), "old index bytes.");
+    EXPECT_EQ(ReadFile(folders.backupFolder + "Database Index"), "");
+    EXPECT_EQ(ReadFile(folders.backupFolder + "Database Index" + suffix), "old index bytes.");
 }

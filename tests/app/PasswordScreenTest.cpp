@@ -20,15 +20,15 @@ namespace {
 struct ScreenFixture {
     ScriptedPrompter prompter;
     TempDir dir;
-    app::ResetFolders folders{dir.path() + "/backup/", dir.path() + "/schedule/",
-                              dir.path() + "/install/"};
+    crypto::InstallationPaths folders{dir.path() + "/backup/", dir.path() + "/schedule/",
+                                      dir.path() + "/install/"};
     int helpShown = 0;
     CPasswordscreen screen{{&prompter, [this] { return std::optional(folders); },
                             [this](QWidget*) { ++helpShown; }, [] { return std::time_t(0); }}};
 
     ScreenFixture() {
         for (const std::string& folder :
-             {folders.backupFiles, folders.checkingSchedule, folders.install})
+             {folders.backupFolder, folders.checkingScheduleFolder, folders.installFolder})
             testsupport::MakeDirs(folder);
         screen.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&screen));
@@ -82,7 +82,7 @@ TEST(PasswordScreen, ExitSetsItsFlagAndHelpShowsTheTopic) {
 
 TEST(PasswordScreen, ResetAnsweredNoChangesNothingAndYesResetsKeepingTheOldFiles) {
     ScreenFixture f;
-    const std::string index = f.folders.backupFiles + "Database Index";
+    const std::string index = f.folders.backupFolder + "Database Index";
     WriteFile(index, "sixteen bytes...");
     f.prompter.queue(ui::Answer::No);
     QTest::mouseClick(f.screen.resetButton(), Qt::LeftButton);
@@ -99,7 +99,7 @@ TEST(PasswordScreen, ResetAnsweredNoChangesNothingAndYesResetsKeepingTheOldFiles
     EXPECT_EQ(f.screen.m_bReset, 1);
     EXPECT_EQ(ReadFile(index), "");
     EXPECT_EQ(ReadFile(index + ".reset-19700101T000000Z"), "sixteen bytes...");
-    EXPECT_EQ(ReadFile(f.folders.checkingSchedule + "Database Checking Schedule"), "");
+    EXPECT_EQ(ReadFile(f.folders.checkingScheduleFolder + "Database Checking Schedule"), "");
     EXPECT_TRUE(f.screen.isVisible());
 }
 

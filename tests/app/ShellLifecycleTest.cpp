@@ -94,16 +94,16 @@ TEST(RecentFileListTest, LengthFollowsConfig6WhenConfig7IsOne) {
 
 TEST(ShutdownCleanupTest, RemovesReportsAndWorkingCopiesOnceAndRunsTwiceHarmlessly) {
     TempDir dir;
-    const app::CleanupFolders folders{dir.path() + "/install/", dir.path() + "/schedule/",
-                                      dir.path() + "/backup/"};
+    const app::CleanupFolders folders{dir.path() + "/backup/", dir.path() + "/schedule/",
+                                      dir.path() + "/install/"};
     const std::string database = dir.path() + "/db/Mine";
-    std::vector<std::string> files = app::CurrentReportFiles(folders.install);
+    std::vector<std::string> files = app::CurrentReportFiles(folders.installFolder);
     for (const std::string& plain : app::PlainWorkingCopies(folders, database))
         files.push_back(plain);
     for (const std::string& path : files)
         WriteFile(path, "plain text");
-    const std::string kept[] = {folders.checkingSchedule + "Database Checking Schedule",
-                                folders.backupFiles + "Database Index", database};
+    const std::string kept[] = {folders.checkingScheduleFolder + "Database Checking Schedule",
+                                folders.backupFolder + "Database Index", database};
     for (const std::string& path : kept)
         WriteFile(path, "stored");
     EXPECT_TRUE(Exists(database + ".094313510m"));
@@ -136,21 +136,21 @@ TEST(ShutdownCleanupTest, UnknownFoldersAreNotLookedForInTheCurrentFolder) {
 
 TEST(ShutdownCleanupTest, StartWipesWorkingCopiesLeftByACrash) {
     TempDir dir;
-    const app::CleanupFolders folders{dir.path() + "/install/", dir.path() + "/schedule/",
-                                      dir.path() + "/backup/"};
+    const app::CleanupFolders folders{dir.path() + "/backup/", dir.path() + "/schedule/",
+                                      dir.path() + "/install/"};
     const std::string leftovers[] = {
-        folders.backupFiles + "Database Index084261495k",
-        folders.checkingSchedule + "Database Checking Schedule084261495k",
-        folders.checkingSchedule + "Scheduled Checking Log File084261495k",
-        folders.install + "FileChk",
+        folders.backupFolder + "Database Index084261495k",
+        folders.checkingScheduleFolder + "Database Checking Schedule084261495k",
+        folders.checkingScheduleFolder + "Scheduled Checking Log File084261495k",
+        folders.installFolder + "FileChk",
     };
     for (const std::string& path : leftovers)
         WriteFile(path, "plain");
-    WriteFile(folders.install + "FileChk084261495k", "encrypted current report");
+    WriteFile(folders.installFolder + "FileChk084261495k", "encrypted current report");
     app::WipeStaleWorkingCopies(folders);
     for (const std::string& path : leftovers)
         EXPECT_FALSE(Exists(path)) << path;
-    EXPECT_TRUE(Exists(folders.install + "FileChk084261495k"));
+    EXPECT_TRUE(Exists(folders.installFolder + "FileChk084261495k"));
 }
 
 TEST(FolderIconsTest, WrittenToTheFolderAndItsSubfoldersAndRemovedAgain) {

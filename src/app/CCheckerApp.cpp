@@ -1,0 +1,374 @@
+#include "app/CCheckerApp.h"
+
+#include "app/CAboutbox.h"
+#include "app/CHelpWindow.h"
+#include "app/CMainFrame.h"
+#include "app/CPasswordscreen.h"
+#include "app/ConfigValues.h"
+#include "app/FolderIcons.h"
+#include "app/PasswordCheck.h"
+#include "app/QtPrompter.h"
+#include "app/RecentListStore.h"
+#include "app/SessionEndWatcher.h"
+#include "crypto/EncryptedString.h"
+#include "crypto/PasswordChange.h"
+#include "crypto/StorePaths.h"
+#include "platform/FileError.h"
+#include "platform/Numbers.h"
+#include "platform/Privileges.h"
+#include "platform/Registry.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+#include <cstring>
+
+namespace {
+
+constexpr int kAboutCommand = 57664;
+constexpr int kFirstRecentCommand = 57616;
+constexpr int kProgramHelpCommand = 32850;
+constexpr int kWebsiteCommand = 32851;
+constexpr const char* kWebsiteAddress = "https://darirudizi.org/";
+constexpr const char* kPasswordScreenTopic = "passwordscreen.html";
+
+struct QuickStart {
+    int command;
+    const char* topic;
+};
+constexpr QuickStart kQuickStarts[] = {
+    {32873, "quickstartfiles.html"}, {32874, "quickstartdir.html"},
+    {32875, "quickstartperm.html"},  {32876, "quickstartreg.html"},
+    {32880, "quickstartservs.html"}, {32877, "quickstartcomp.html"},
+};
+
+void Erase(void* data, size_t size) {
+    explicit_bzero(data, size);
+}
+
+} // namespace
+
+CCheckerApp::Environment CCheckerApp::Environment::Default() {
+    Environment environment;
+    environment.isAdministrator = platform::IsAdministrator;
+    environment.lockFolder = platform::InstanceLock::DefaultFolder();
+    environment.showPasswordScreen = [](CPasswordscreen& screen) { screen.exec(); };
+    environment.setBackupPrivilege = platform::SetBackupPrivilege;
+    return environment;
+}
+
+CCheckerApp::CCheckerApp(Environment environment)
+    : m_environment(std::move(environment)), m_registry(std::make_unique<platform::Registry>()),
+      m_cleanup({[this] { SaveRecentFileList(); }, [this] { return readCleanupFolders(); },
+                 [this] { return m_frame ? m_frame->state().m_databasePath : std::string(); },
+                 [this] {
+                     if (m_environment.setBackupPrivilege)
+                         m_environment.setBackupPrivilege(false);
+                 }}) {
+    m_prompter = m_environment.prompter;
+    if (!m_prompter) {
+        m_ownPrompter = std::make_unique<QtPrompter>();
+        m_prompter = m_ownPrompter.get();
+    }
+}
+
+CCheckerApp::~CCheckerApp() {
+    Erase(m_FileKey.data(), m_FileKey.size());
+    // The frame's close handler refers to this object; the frame goes first.
+    m_frame.reset();
+}
+
+CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
+    // One copy per user.
+    try {
+        m_instanceLock =
+            platform::InstanceLock::TryAcquire(m_environment.lockFolder, kInstanceLockName);
+    } catch (const platform::FileError& error) {
+        prompter().error("Darirudizi can't make sure that it runs only once:\n\n" + error.path() +
+                         "\n\nReason: " + error.causeName());
+        return Start::EndAtOnce;
+    }
+    if (!m_instanceLock) {
+        prompter().inform(kAlreadyRunning);
+        return Start::EndAtOnce;
+    }
+
+    // The operating-system profile is fixed (the newest); nothing is asked.
+    if (m_environment.isAdministrator && !m_environment.isAdministrator()) {
+        prompter().inform(kNotAdministrator);
+        return Start::EndWithoutWindow;
+    }
+
+    m_sessionWatcher = std::make_unique<SessionEndWatcher>();
+    connect(m_sessionWatcher.get(), &SessionEndWatcher::sessionEnding, this,
+            &CCheckerApp::onSessionEnding);
+
+    // Whatever a run that never reached its clean-up left in the clear goes before anything is
+    // decrypted again, and a password change cut short is finished or undone before the
+    // password is tested against the files it was rewriting.
+    const crypto::InstallationPaths folders = readCleanupFolders();
+    app::WipeStaleWorkingCopies(folders);
+    if (!completePendingPasswordChange(folders))
+        return Start::EndWithoutWindow;
+
+    CPasswordscreen screen(
+        {m_prompter,
+         [this]() -> std::optional<crypto::InstallationPaths> {
+             const auto backup = app::ReadFolderValue(app::Folder::BackupFiles, prompter());
+             const auto schedule = app::ReadFolderValue(app::Folder::CheckingSchedule, prompter());
+             const auto install = app::ReadFolderValue(app::Folder::Install, prompter());
+             if (!backup || !schedule || !install)
+                 return std::nullopt;
+             return crypto::InstallationPaths{*backup, *schedule, *install};
+         },
+         [this](QWidget* owner) { OpenHelp(owner, kPasswordScreenTopic); }});
+    m_passwordScreen = &screen;
+    const bool accepted = runPasswordLoop(screen);
+    m_passwordScreen = nullptr;
+    if (!accepted)
+        return Start::EndWithoutWindow;
+
+    if (screen.m_bReset)
+        ResetRecentFileList();
+    DeriveRecentListIv();
+    m_bBackgroundStart = arguments.isEmpty() ? 0 : 1;
+    loadRecentList(screen.m_bReset != 0);
+
+    m_frame = std::make_unique<CMainFrame>(m_prompter, m_bBackgroundStart != 0);
+    if (m_ownPrompter)
+        m_ownPrompter->setParent(m_frame.get());
+    handOverKey();
+    connectFrame();
+    m_frame->showMaximized();
+
+    if (m_recentEntriesToDecrypt)
+        decryptRecentEntries();
+    showRecentList();
+    markProgramFolders();
+    if (m_environment.setBackupPrivilege)
+        m_environment.setBackupPrivilege(true);
+    return Start::Run;
+}
+
+bool CCheckerApp::completePendingPasswordChange(const crypto::InstallationPaths& folders) {
+    if (folders.backupFolder.empty())
+        return true; // no journal can be found; the index test below reports the folder
+    try {
+        crypto::CompletePendingPasswordChange(folders);
+        return true;
+    } catch (const platform::FileError& error) {
+        prompter().error("Darirudizi could not finish the password change that was under way "
+                         "when it last ended:\n\n" +
+                         error.path() + "\n\nReason: " + error.causeName() +
+                         "\n\nNothing has been changed. Darirudizi will close; start it again "
+                         "once the file can be reached.");
+        return false;
+    }
+}
+
+bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
+    m_bPasswordAccepted = 0;
+    DeriveIndexIv();
+    for (;;) {
+        screen.ClearPassword();
+        m_environment.showPasswordScreen(screen);
+        if (screen.m_bExit || m_sessionEnding)
+            return false;
+        m_FileKey = crypto::DeriveFileKey(screen.password());
+        screen.ClearPassword();
+        switch (testKey()) {
+        case IndexState::Accepted:
+            m_bPasswordAccepted = 1;
+            return true;
+        case IndexState::Rejected:
+            m_bPasswordAccepted = 0;
+            break;
+        case IndexState::Missing:
+            Erase(m_FileKey.data(), m_FileKey.size());
+            prompter().error(kIndexMissing);
+            return false;
+        case IndexState::Unreadable:
+            Erase(m_FileKey.data(), m_FileKey.size());
+            prompter().error(m_indexProblem);
+            return false;
+        }
+    }
+}
+
+CCheckerApp::IndexState CCheckerApp::testKey() {
+    const auto backupFolder = app::ReadFolderValue(app::Folder::BackupFiles, prompter());
+    if (!backupFolder)
+        return IndexState::Missing;
+    const std::string indexPath = *backupFolder + std::string(crypto::kDatabaseIndexName);
+    const app::PasswordTestResult result = app::TestPasswordKey(indexPath, m_FileKey, m_IndexIv);
+    switch (result.verdict) {
+    case app::PasswordVerdict::Accepted:
+        return IndexState::Accepted;
+    case app::PasswordVerdict::Rejected:
+        return IndexState::Rejected;
+    case app::PasswordVerdict::IndexMissing:
+        return IndexState::Missing;
+    case app::PasswordVerdict::IndexUnreadable:
+        break;
+    }
+    m_indexProblem = result.reason;
+    return IndexState::Unreadable;
+}
+
+void CCheckerApp::LoadDatabaseIndexForPassword() {
+    m_bPasswordAccepted = testKey() == IndexState::Accepted ? 1 : 0;
+}
+
+void CCheckerApp::DeriveIndexIv() {
+    m_IndexIv = crypto::IndexIv();
+}
+
+void CCheckerApp::DeriveRecentListIv() {
+    m_RecentListIv = crypto::RecentListValue();
+}
+
+void CCheckerApp::handOverKey() {
+    MainFrameState& state = m_frame->state();
+    state.m_fileKey = m_FileKey;
+    state.m_indexIv = m_IndexIv;
+    Erase(m_FileKey.data(), m_FileKey.size());
+}
+
+void CCheckerApp::connectFrame() {
+    CMainFrame& frame = *m_frame;
+    frame.SetCloseHandler([this] { RunShutdownCleanup(); });
+    frame.SetCommandHandler(kAboutCommand, [this] { OnAboutBox(); });
+    for (int i = 0; i < 16; ++i)
+        frame.SetCommandHandler(kFirstRecentCommand + i,
+                                [this, i] { OnOpenRecentDatabase(kFirstRecentCommand + i); });
+    frame.SetCommandHandler(kProgramHelpCommand, [this] { OpenHelp(m_frame.get(), {}); });
+    for (const QuickStart& quickStart : kQuickStarts)
+        frame.SetCommandHandler(quickStart.command, [this, topic = quickStart.topic] {
+            OpenHelp(m_frame.get(), topic);
+        });
+    frame.SetCommandHandler(kWebsiteCommand, [] {
+        QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebsiteAddress)));
+    });
+}
+
+// ---- Recent-database list ----
+
+void CCheckerApp::loadRecentList(bool afterReset) {
+    if (afterReset)
+        return; // the ten empty entries stay for this run
+    const auto config6 = app::TryReadConfigValue("Config6", prompter());
+    const auto config7 = app::TryReadConfigValue("Config7", prompter());
+    const size_t length = app::RecentListLength(config6.value_or(""), config6.has_value(),
+                                                config7.value_or(""), config7.has_value());
+    m_recentList = app::RecentFileList(length);
+    m_recentEntriesToDecrypt = length > 0;
+}
+
+void CCheckerApp::decryptRecentEntries() {
+    const MainFrameState& state = m_frame->state();
+    const auto stored = app::ReadStoredRecentEntries(*m_registry, m_recentList.length());
+    for (size_t i = 0; i < stored.size(); ++i) {
+        if (!stored[i].empty())
+            m_recentList.setEntry(
+                i, crypto::DecryptString(stored[i], state.m_fileKey, m_RecentListIv));
+    }
+    m_recentEntriesToDecrypt = false;
+}
+
+void CCheckerApp::showRecentList() {
+    if (m_frame)
+        m_frame->SetRecentFiles(m_recentList.shown());
+}
+
+void CCheckerApp::AddToRecentFileList(const std::string& path) {
+    m_recentList.add(path);
+    showRecentList();
+}
+
+void CCheckerApp::RemoveRecentFile(const std::string& path) {
+    m_recentList.remove(path);
+    showRecentList();
+}
+
+void CCheckerApp::ResetRecentFileList() {
+    m_recentList.reset();
+    m_recentEntriesToDecrypt = false;
+}
+
+void CCheckerApp::ResizeRecentFileList(size_t length) {
+    // The entries go to the store encrypted, never in the clear, and come back for the new length.
+    SaveRecentFileList();
+    m_recentList = app::RecentFileList(length);
+    if (m_frame)
+        decryptRecentEntries();
+    showRecentList();
+}
+
+void CCheckerApp::SaveRecentFileList() {
+    if (!m_recentList.exists() || !m_frame)
+        return;
+    const MainFrameState& state = m_frame->state();
+    std::vector<std::string> stored;
+    for (const std::string& entry : m_recentList.entries())
+        stored.push_back(crypto::EncryptString(entry + "\n", state.m_fileKey, m_RecentListIv));
+    app::WriteStoredRecentEntries(*m_registry, stored);
+}
+
+void CCheckerApp::OnOpenRecentDatabase(int commandId) {
+    const int index = commandId - kFirstRecentCommand;
+    if (index < 0 || static_cast<size_t>(index) >= m_recentList.length() || !m_frame)
+        return;
+    if (m_databaseOpener)
+        m_databaseOpener(m_recentList.entry(static_cast<size_t>(index)));
+}
+
+// ---- Help and about ----
+
+void CCheckerApp::OpenHelp(QWidget* owner, const std::string& topic) {
+    const auto install = app::ReadFolderValue(app::Folder::Install, prompter());
+    OpenHelpTopic(owner, install.value_or(std::string()), topic);
+}
+
+void CCheckerApp::OnAboutBox() {
+    CAboutbox box([this](QWidget* owner, const char* topic) { OpenHelp(owner, topic); },
+                  m_frame.get());
+    box.exec();
+}
+
+// ---- Program folders ----
+
+void CCheckerApp::markProgramFolders() {
+    const auto config32 = app::TryReadConfigValue("Config32", prompter());
+    const auto install = app::ReadFolderValue(app::Folder::Install, prompter());
+    if (!install)
+        return;
+    const auto number = platform::ScanLeadingInteger(config32.value_or(""));
+    if (number.value_or(1) == 1)
+        app::WriteFolderIcons(*install, *install + "darirudizi.png");
+    else
+        app::RemoveFolderIcons(*install);
+}
+
+// ---- Closing ----
+
+app::CleanupFolders CCheckerApp::readCleanupFolders() {
+    const auto read = [this](app::Folder folder) {
+        return app::ReadFolderValue(folder, prompter()).value_or(std::string());
+    };
+    return {read(app::Folder::BackupFiles), read(app::Folder::CheckingSchedule),
+            read(app::Folder::Install)};
+}
+
+bool CCheckerApp::RunShutdownCleanup() {
+    return m_cleanup.run();
+}
+
+void CCheckerApp::onSessionEnding() {
+    m_sessionEnding = true;
+    if (m_passwordScreen)
+        m_passwordScreen->reject();
+    if (m_frame)
+        m_frame->OnEndSession();
+    RunShutdownCleanup();
+    QCoreApplication::quit();
+}

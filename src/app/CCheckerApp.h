@@ -1,0 +1,134 @@
+#pragma once
+
+#include "app/RecentFileList.h"
+#include "app/ShutdownCleanup.h"
+#include "crypto/FileKey.h"
+#include "platform/InstanceLock.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CMainFrame;
+class CPasswordscreen;
+class QtPrompter;
+class SessionEndWatcher;
+class QWidget;
+
+namespace platform {
+class Registry;
+}
+namespace ui {
+class Prompter;
+}
+
+// The application object: takes the program from process start to a shown main window (one copy
+// at a time, an administrator, the password), keeps the recent-database list, and runs the
+// clean-up when the program closes or the session ends.
+class CCheckerApp : public QObject {
+    Q_OBJECT
+
+public:
+    // What start-up uses of the machine, replaceable for tests.
+    struct Environment {
+        ui::Prompter* prompter = nullptr; // message boxes; null: Qt message boxes
+        std::function<bool()> isAdministrator;
+        std::string lockFolder;
+        // Shows the password screen until it closes; the default runs it modally.
+        std::function<void(CPasswordscreen&)> showPasswordScreen;
+        std::function<bool(bool enabled)> setBackupPrivilege;
+
+        static Environment Default();
+    };
+
+    // How start-up ended.
+    enum class Start {
+        Run,              // the main window is shown
+        EndAtOnce,        // a second copy, or the lock could not be taken
+        EndWithoutWindow, // not an administrator, EXIT, or the Database Index unusable
+    };
+
+    static constexpr const char* kInstanceLockName =
+        "Darirudizi-47e3e628-b79d-7866-d361-3880030e2356";
+    static constexpr const char* kAlreadyRunning = "Darirudizi is already running.";
+    static constexpr const char* kNotAdministrator =
+        "Darirudizi needs to be run from an Administrator account.\n\nIf you require a version "
+        "that can be run from other accounts, contact Brackenfold";
+    static constexpr const char* kIndexMissing =
+        "A vital file required by Darirudizi does not exist!\n\nIt is recommended that you "
+        "reinstall Darirudizi.\n\nSupport reference code: DBI";
+
+    explicit CCheckerApp(Environment environment = Environment::Default());
+    ~CCheckerApp() override;
+
+    // arguments: the command line after the program's name.
+    Start InitInstance(const QStringList& arguments);
+
+    // The password test of the key in m_FileKey; sets m_bPasswordAccepted.
+    void LoadDatabaseIndexForPassword();
+    void DeriveIndexIv();
+    void DeriveRecentListIv();
+
+    CMainFrame* mainFrame() const { return m_frame.get(); }
+    const app::RecentFileList& recentFileList() const { return m_recentList; }
+
+    // The recent-database list. Entries are plain paths in memory and encrypted only in the store.
+    void AddToRecentFileList(const std::string& path);
+    void RemoveRecentFile(const std::string& path);
+    void ResizeRecentFileList(size_t length);
+    void ResetRecentFileList();
+    void SaveRecentFileList();
+    void OnOpenRecentDatabase(int commandId);
+    // Opens a database by its path as the Open command does (the idle view's, once it has one).
+    void SetDatabaseOpener(std::function<void(const std::string& path)> opener) {
+        m_databaseOpener = std::move(opener);
+    }
+
+    void OnAboutBox();
+    // Shows a help topic (empty: the main page) over the given window.
+    void OpenHelp(QWidget* owner, const std::string& topic);
+
+    // The clean-up of closing and of the end of the session; true when it ran now.
+    bool RunShutdownCleanup();
+
+    int m_bPasswordAccepted = 0;
+    crypto::Iv m_IndexIv{};
+    crypto::Iv m_RecentListIv{};
+    crypto::FileKey m_FileKey{};
+    int m_bBackgroundStart = 0;
+
+private:
+    enum class IndexState { Accepted, Rejected, Missing, Unreadable };
+
+    bool completePendingPasswordChange(const crypto::InstallationPaths& folders);
+    bool runPasswordLoop(CPasswordscreen& screen);
+    IndexState testKey();
+    void handOverKey();
+    void loadRecentList(bool afterReset);
+    void decryptRecentEntries();
+    void showRecentList();
+    void markProgramFolders();
+    void connectFrame();
+    void onSessionEnding();
+    app::CleanupFolders readCleanupFolders();
+    ui::Prompter& prompter() const { return *m_prompter; }
+
+    Environment m_environment;
+    std::unique_ptr<QtPrompter> m_ownPrompter;
+    ui::Prompter* m_prompter = nullptr;
+    std::unique_ptr<platform::Registry> m_registry;
+    std::optional<platform::InstanceLock> m_instanceLock;
+    std::unique_ptr<SessionEndWatcher> m_sessionWatcher;
+    QPointer<CPasswordscreen> m_passwordScreen;
+    std::unique_ptr<CMainFrame> m_frame;
+    app::RecentFileList m_recentList;
+    bool m_recentEntriesToDecrypt = false;
+    std::string m_indexProblem; // why the Database Index could not be read
+    bool m_sessionEnding = false;
+    std::function<void(const std::string&)> m_databaseOpener;
+    app::ShutdownCleanup m_cleanup;
+};

@@ -1,0 +1,269 @@
+#include "app/CCheckerApp.h"
+#include "app/CMainFrame.h"
+#include "app/CPasswordscreen.h"
+#include "app/ConfigValues.h"
+#include "app/RecentListStore.h"
+#include "crypto/EncryptedFile.h"
+#include "crypto/EncryptedString.h"
+#include "platform/Registry.h"
+#include "support/FixtureTree.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <csignal>
+#include <deque>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using testsupport::MakeDirs;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+using Step = std::function<void(CPasswordscreen&)>;
+
+namespace {
+
+Step Type(const QString& password) {
+    return [password](CPasswordscreen& screen) {
+        QTest::keyClicks(screen.entryField(), password);
+        QTest::keyClick(screen.entryField(), Qt::Key_Return);
+    };
+}
+
+Step Click(QPushButton* (CPasswordscreen::*button)() const) {
+    return [button](CPasswordscreen& screen) {
+        QTest::mouseClick((screen.*button)(), Qt::LeftButton);
+    };
+}
+
+// An installation in a private folder, as the installer lays it out.
+struct Installation {
+    testsupport::ScopedSettings settings;
+    std::string install = settings.root() + "/inst/";
+    std::string backup = install + "Backup Files/";
+    std::string schedule = install + "Checking Schedule/";
+    std::string index = backup + "Database Index";
+    testsupport::ScriptedPrompter prompter;
+    std::deque<std::vector<Step>> showings; // the steps of each showing of the password screen
+    int shown = 0;
+    std::vector<bool> privilege;
+
+    Installation() {
+        for (const char* sub :
+             {"Backup Files", "Changed Files", "Checking Schedule", "Databases", "Reports"})
+            MakeDirs(install + sub);
+        WriteFile(index, "");
+        for (const app::SettingRule& rule : app::AllSettings())
+            set(std::string(rule.name).c_str(), std::string(rule.firstValue));
+        set("Install Directory", install);
+        set("Backup\\Backup Files Directory", backup);
+        set("Checking Schedule Directory", schedule);
+        set("Changed Files Directory", install + "Changed Files/");
+        set("Config6", "4");
+        set("Config7", "1");
+        set("Config32", "1");
+    }
+    void set(const char* name, const std::string& text) {
+        ASSERT_TRUE(app::WriteConfigValueQuietly(name, text));
+    }
+    void willShow(std::vector<Step> steps) { showings.push_back(std::move(steps)); }
+
+    CCheckerApp::Environment environment(bool administrator = true) {
+        CCheckerApp::Environment environment;
+        environment.prompter = &prompter;
+        environment.isAdministrator = [administrator] { return administrator; };
+        environment.lockFolder = settings.root();
+        environment.showPasswordScreen = [this](CPasswordscreen& screen) {
+            ++shown;
+            screen.show();
+            ASSERT_FALSE(showings.empty()) << "the password screen came once too often";
+            const std::vector<Step> steps = showings.front();
+            showings.pop_front();
+            for (const Step& step : steps)
+                step(screen);
+            screen.hide();
+        };
+        environment.setBackupPrivilege = [this](bool on) {
+            privilege.push_back(on);
+            return true;
+        };
+        return environment;
+    }
+};
+
+bool IsZero(const crypto::FileKey& key) {
+    return std::all_of(key.begin(), key.end(), [](uint8_t b) { return b == 0; });
+}
+
+} // namespace
+
+TEST(CheckerApp, ANonAdministratorIsToldAndNothingRuns) {
+    Installation setup;
+    CCheckerApp checker(setup.environment(false));
+    EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndWithoutWindow);
+    EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{CCheckerApp::kNotAdministrator});
+    EXPECT_EQ(setup.shown, 0);
+    EXPECT_EQ(checker.mainFrame(), nullptr);
+}
+
+TEST(CheckerApp, ASecondCopyIsRefused) {
+    Installation setup;
+    auto running =
+        platform::InstanceLock::TryAcquire(setup.settings.root(), CCheckerApp::kInstanceLockName);
+    ASSERT_TRUE(running);
+    CCheckerApp checker(setup.environment());
+    EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndAtOnce);
+    EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{CCheckerApp::kAlreadyRunning});
+    EXPECT_EQ(setup.shown, 0);
+}
+
+TEST(CheckerApp, FirstStartTakesAnyPasswordAndHandsTheKeyToTheFrame) {
+    Installation setup;
+    setup.willShow({Type("first")});
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({"/Background"}), CCheckerApp::Start::Run);
+    CMainFrame* frame = checker.mainFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->state().m_fileKey, crypto::DeriveFileKey("first"));
+    EXPECT_EQ(frame->state().m_indexIv, crypto::IndexIv());
+    EXPECT_TRUE(IsZero(checker.m_FileKey)) << "the frame holds the only copy";
+    EXPECT_EQ(checker.m_bBackgroundStart, 1);
+    EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(std::filesystem::exists(setup.install + "Reports/.directory"));
+    EXPECT_EQ(setup.privilege, std::vector<bool>{true});
+    EXPECT_TRUE(setup.prompter.texts().empty()) << ::testing::PrintToString(setup.prompter.texts());
+    frame->close();
+    EXPECT_EQ(setup.privilege, (std::vector<bool>{true, false})) << "given up at closing";
+}
+
+TEST(CheckerApp, AWrongPasswordShowsTheScreenAgainAndExitEnds) {
+    Installation setup;
+    const std::string record = std::string("/db/a\x7F") + "F\x7F" + "1\x7F" + "2\x7F" +
+                               std::string(32, 'a') + "\x7F" + "3\x7F\r\n";
+    crypto::EncryptFromMemory(setup.index, record, crypto::DeriveFileKey("right"),
+                              crypto::IndexIv());
+    setup.willShow({Type("wrong")});
+    setup.willShow({Type("right")});
+    {
+        CCheckerApp checker(setup.environment());
+        EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+        EXPECT_EQ(setup.shown, 2);
+        EXPECT_EQ(checker.m_bBackgroundStart, 0);
+        EXPECT_TRUE(setup.prompter.texts().empty())
+            << "a wrong password gets no message: "
+            << ::testing::PrintToString(setup.prompter.texts());
+    }
+    setup.shown = 0;
+    setup.willShow({Type("wrong")});
+    setup.willShow({Type("typed"), Click(&CPasswordscreen::exitButton)});
+    CCheckerApp checker(setup.environment());
+    EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndWithoutWindow);
+    EXPECT_EQ(setup.shown, 2);
+    EXPECT_EQ(checker.mainFrame(), nullptr);
+}
+
+TEST(CheckerApp, AnUnreadableOrMissingIndexEndsStartUpWithAClearMessage) {
+    Installation setup;
+    WriteFile(setup.index, std::string(20, 'x'));
+    setup.willShow({Type("any")});
+    {
+        CCheckerApp checker(setup.environment());
+        EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndWithoutWindow);
+        ASSERT_EQ(setup.prompter.texts().size(), 1u);
+        EXPECT_NE(setup.prompter.texts()[0].find("The Database Index can't be read"),
+                  std::string::npos);
+        EXPECT_EQ(ReadFile(setup.index), std::string(20, 'x')) << "nothing stored is lost";
+    }
+    std::filesystem::remove(setup.index);
+    setup.prompter.clear();
+    setup.willShow({Type("any")});
+    CCheckerApp checker(setup.environment());
+    EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndWithoutWindow);
+    EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{CCheckerApp::kIndexMissing});
+}
+
+TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
+    Installation setup;
+    const std::string unicode = "/db/Z\xC3\xBCrich \xE2\x82\xAC/two";
+    setup.willShow({Type("pw")});
+    {
+        CCheckerApp checker(setup.environment());
+        ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+        for (const std::string& path : {std::string("/db/one"), unicode, std::string("/db/3")})
+            checker.AddToRecentFileList(path);
+        checker.RemoveRecentFile("/db/one");
+        checker.mainFrame()->close();
+        EXPECT_FALSE(checker.RunShutdownCleanup()) << "the clean-up runs once";
+    }
+    const platform::Registry registry;
+    for (const std::string& stored : app::ReadStoredRecentEntries(registry, 4)) {
+        EXPECT_EQ(stored.find("/db/"), std::string::npos) << "stored encrypted";
+        EXPECT_EQ(stored.size() % 16, 0u);
+    }
+
+    setup.set("Config6", "1"); // a shorter list keeps the most recent entries
+    setup.willShow({Type("pw")});
+    {
+        CCheckerApp checker(setup.environment());
+        ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+        EXPECT_EQ(checker.recentFileList().entries(), std::vector<std::string>{"/db/3"});
+        checker.ResizeRecentFileList(3);
+        EXPECT_EQ(checker.recentFileList().entries(),
+                  (std::vector<std::string>{"/db/3", unicode, ""}));
+        checker.mainFrame()->close();
+    }
+
+    setup.set("Config7", "0");
+    setup.willShow({Type("pw")});
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    EXPECT_FALSE(checker.recentFileList().exists());
+}
+
+TEST(CheckerApp, AResetMakesTheNextPasswordTheNewOneAndEmptiesTheRecentList) {
+    Installation setup;
+    const std::string record = std::string("/db/a\x7F") + "F\x7F" + "1\x7F" + "2\x7F" +
+                               std::string(32, 'a') + "\x7F" + "3\x7F\r\n";
+    crypto::EncryptFromMemory(setup.index, record, crypto::DeriveFileKey("forgotten"),
+                              crypto::IndexIv());
+    const std::string oldIndex = ReadFile(setup.index);
+    setup.prompter.queue(ui::Answer::Yes);
+    setup.willShow({Click(&CPasswordscreen::resetButton), Type("new")});
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    EXPECT_EQ(checker.mainFrame()->state().m_fileKey, crypto::DeriveFileKey("new"));
+    EXPECT_EQ(checker.recentFileList().entries(), std::vector<std::string>(10));
+    EXPECT_EQ(ReadFile(setup.index), "");
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(setup.backup))
+        kept |= entry.path().filename().string().starts_with("Database Index.reset-") &&
+                ReadFile(entry.path().string()) == oldIndex;
+    EXPECT_TRUE(kept) << "the old index stays beside the new one";
+}
+
+TEST(CheckerApp, TheEndOfTheSessionRunsTheClosingCleanUpOnce) {
+    Installation setup;
+    setup.willShow({Type("pw")});
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    checker.AddToRecentFileList("/db/kept");
+    const std::string plainReport = setup.install + "FileChk";
+    WriteFile(plainReport, "plain report");
+
+    std::raise(SIGTERM);
+    for (int i = 0; i < 100 && setup.privilege.size() < 2; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(setup.privilege, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(std::filesystem::exists(plainReport));
+    const auto stored = app::ReadStoredRecentEntries(platform::Registry(), 1);
+    EXPECT_EQ(
+        crypto::DecryptString(stored[0], crypto::DeriveFileKey("pw"), crypto::RecentListValue()),
+        "/db/kept");
+
+    checker.mainFrame()->close();
+    EXPECT_FALSE(checker.RunShutdownCleanup());
+    EXPECT_EQ(setup.privilege.size(), 2u) << "closing after the signal does nothing twice";
+    EXPECT_EQ(app::ReadStoredRecentEntries(platform::Registry(), 1), stored);
+}
