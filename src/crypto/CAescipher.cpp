@@ -306,6 +306,54 @@ template <int Rounds>
 
 #undef AES_TARGET
 
+// With AES on 256-bit registers each instruction works on two blocks: eight registers carry
+// sixteen blocks through the rounds at once. The cipher block before each block, needed for the
+// final XOR, is taken from the registers already loaded, so in and out may be the same buffer.
+#define WIDE_AES_TARGET gnu::target("vaes,avx2,aes,sse4.1")
+
+template <int Rounds>
+[[WIDE_AES_TARGET]] void DecryptCbcWide(const uint32_t* schedule, const uint8_t* in, uint8_t* out,
+                                        size_t blocks, uint8_t chain[16]) {
+    const auto* rk = reinterpret_cast<const __m128i*>(schedule);
+    constexpr size_t kRegisters = 8;
+    constexpr size_t kStep = 2 * kRegisters;
+    __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain));
+    size_t i = 0;
+    for (; i + kStep <= blocks; i += kStep) {
+        const auto* src = reinterpret_cast<const __m256i*>(in + 16 * i);
+        auto* dst = reinterpret_cast<__m256i*>(out + 16 * i);
+        __m256i c[kRegisters], x[kRegisters];
+        const __m256i k0 = _mm256_broadcastsi128_si256(_mm_load_si128(rk));
+#pragma GCC unroll 8
+        for (size_t j = 0; j < kRegisters; ++j) {
+            c[j] = _mm256_loadu_si256(src + j);
+            x[j] = _mm256_xor_si256(c[j], k0);
+        }
+#pragma GCC unroll 14
+        for (int r = 1; r < Rounds; ++r) {
+            const __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(rk + r));
+#pragma GCC unroll 8
+            for (size_t j = 0; j < kRegisters; ++j)
+                x[j] = _mm256_aesdec_epi128(x[j], k);
+        }
+        const __m256i kLast = _mm256_broadcastsi128_si256(_mm_load_si128(rk + Rounds));
+        const __m256i first =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(prev), _mm256_castsi256_si128(c[0]), 1);
+        _mm256_storeu_si256(dst, _mm256_xor_si256(_mm256_aesdeclast_epi128(x[0], kLast), first));
+#pragma GCC unroll 8
+        for (size_t j = 1; j < kRegisters; ++j) {
+            const __m256i before = _mm256_permute2x128_si256(c[j - 1], c[j], 0x21);
+            _mm256_storeu_si256(dst + j,
+                                _mm256_xor_si256(_mm256_aesdeclast_epi128(x[j], kLast), before));
+        }
+        prev = _mm256_extracti128_si256(c[kRegisters - 1], 1);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), prev);
+    DecryptCbcNi<Rounds>(schedule, in + 16 * i, out + 16 * i, blocks - i, chain);
+}
+
+#undef WIDE_AES_TARGET
+
 // Calls fn.template operator()<Rounds>() for the object's round count.
 template <typename Fn> void WithRounds(uint32_t rounds, Fn&& fn) {
     switch (rounds) {
@@ -355,7 +403,9 @@ int CAescipher::Init(uint32_t mode, uint32_t direction, const uint8_t* key, uint
     ExpandKey(key, keyWords, int(m_rounds), m_keySchedule);
     if (direction == kDecrypt)
         ConvertToDecryption(int(m_rounds), m_keySchedule);
-    m_accelerated = UsableCpuFeatures().aesNi;
+    const CpuFeatures cpu = UsableCpuFeatures();
+    m_accelerated = cpu.aesNi;
+    m_wide = cpu.vaes;
     m_state = 0;
     return 0;
 }
@@ -395,6 +445,11 @@ void CAescipher::EncryptCbc(const uint8_t* in, uint8_t* out, size_t blocks,
 void CAescipher::DecryptCbc(const uint8_t* in, uint8_t* out, size_t blocks,
                             uint8_t chain[16]) const {
 #ifdef DARIRUDIZI_X86
+    if (m_wide) {
+        WithRounds(m_rounds,
+                   [&]<int R>() { DecryptCbcWide<R>(m_keySchedule, in, out, blocks, chain); });
+        return;
+    }
     if (m_accelerated) {
         WithRounds(m_rounds,
                    [&]<int R>() { DecryptCbcNi<R>(m_keySchedule, in, out, blocks, chain); });

@@ -54,7 +54,8 @@ private:
     // Round keys as words whose bytes lie in memory in block order, so the same schedule serves the
     // table code and the AES instructions. For decryption it is the equivalent inverse schedule.
     alignas(16) uint32_t m_keySchedule[60] = {};
-    bool m_accelerated = false;
+    bool m_accelerated = false; // AES instructions
+    bool m_wide = false;        // the same on 256-bit registers
 };
 
 } // namespace crypto

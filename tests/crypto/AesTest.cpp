@@ -92,7 +92,7 @@ TEST_P(AesTest, CbcBuffersMatchBlockByBlockChaining) {
     encrypt.Init(0, CAescipher::kEncrypt, key, CAescipher::kKey256);
     decrypt.Init(0, CAescipher::kDecrypt, key, CAescipher::kKey256);
 
-    for (size_t blocks : {0u, 1u, 7u, 8u, 9u, 16u, 17u, 37u}) {
+    for (size_t blocks : {0u, 1u, 7u, 8u, 9u, 16u, 17u, 37u, 64u}) {
         SCOPED_TRACE(blocks);
         std::vector<uint8_t> plain(16 * blocks);
         for (auto& b : plain)
