@@ -22,9 +22,9 @@ constexpr char kResetQuestion[] =
 
 // Places on the 798 by 564 screen: the entry field and the three buttons below it.
 const QRect kEntryPlace(14, 315, 263, 23);
-const QRect kExitPlace(11, 362, 81, 28);
-const QRect kHelpPlace(99, 362, 84, 28);
-const QRect kResetPlace(189, 362, 89, 29);
+const QRect kExitPlace(14, 362, 83, 28);
+const QRect kHelpPlace(104, 362, 83, 28);
+const QRect kResetPlace(194, 362, 83, 28);
 
 constexpr char kFieldStyle[] =
     "QLineEdit { background: rgba(255, 255, 255, 235); color: #0f223d; border: 1px solid #9db3d3;"

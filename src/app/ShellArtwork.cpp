@@ -37,7 +37,8 @@ void PaintEmblem(QPainter& painter, const QRectF& box) {
     QLinearGradient fill(box.topLeft(), box.bottomRight());
     fill.setColorAt(0, QColor(0x3d, 0x6f, 0xb0));
     fill.setColorAt(1, kDeepBlue);
-    painter.setPen(QPen(kSteel, qMax<qreal>(1.0, box.width() / 24)));
+    painter.setPen(QPen(kSteel, qMax<qreal>(1.0, box.width() / 24), Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
     painter.setBrush(fill);
     painter.drawPath(ShieldPath(box));
     QPainterPath tick;

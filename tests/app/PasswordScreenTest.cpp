@@ -139,3 +139,15 @@ TEST(AboutBox, AcknowledgementsOpenTheirTopicOverTheBox) {
     EXPECT_TRUE(shown->browser()->toPlainText().contains("libacl"));
     EXPECT_TRUE(box.isVisible());
 }
+
+// Saves a picture of the screen for the documentation when DARIRUDIZI_SCREENSHOT_DIR names a
+// folder (run under a real X server for true fonts).
+TEST(PasswordScreen, Screenshot) {
+    const QString folder = qEnvironmentVariable("DARIRUDIZI_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "DARIRUDIZI_SCREENSHOT_DIR is not set";
+    ScreenFixture f;
+    f.type("secret");
+    QTest::qWait(200);
+    EXPECT_TRUE(f.screen.grab().save(folder + "/password.png"));
+}
