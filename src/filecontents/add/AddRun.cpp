@@ -124,6 +124,7 @@ private:
     AddOutcome cancel();
     AddOutcome stopped(const RunStopped& stop);
     AddOutcome finish();
+    void abandon(const platform::FileError& error);
     void closeWindow() {
         if (window_)
             window_->finish();
@@ -155,12 +156,32 @@ AddOutcome AddRunner::run(const AddWindowFactory& openWindow) {
     if (!prepare(*number, openWindow))
         return outcome_;
     try {
-        if (!walk())
-            return cancel();
-    } catch (const RunStopped& stop) {
-        return stopped(stop);
+        try {
+            if (!walk())
+                return cancel();
+        } catch (const RunStopped& stop) {
+            return stopped(stop);
+        }
+        return finish();
+    } catch (const platform::FileError& error) {
+        // A cut-back that failed: nothing of the run was stored, so drop it whole.
+        abandon(error);
+        return outcome_;
     }
-    return finish();
+}
+
+void AddRunner::abandon(const platform::FileError& error) {
+    try {
+        if (backup_)
+            backup_->rollback();
+    } catch (const platform::FileError&) {
+        // The Backup File keeps bytes behind its index's end, which the next append cuts off.
+    }
+    closeWindow();
+    prompter_.error("No files were added to " + settings_.databasePath + ".\n" + ReasonText(error));
+    outcome_.end = AddEnd::Failed;
+    outcome_.filesAdded = 0;
+    outcome_.databaseChanged = false;
 }
 
 bool AddRunner::prepare(const std::string& backupNumber, const AddWindowFactory& openWindow) {
