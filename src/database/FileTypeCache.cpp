@@ -24,6 +24,14 @@ QIcon FileTypeCache::documentIcon() {
     return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
 }
 
+FileTypeCache::FileTypeCache() {
+    // Without a desktop session Qt knows no icon theme; the stock theme of the system then
+    // stands in, so file types still get their pictures.
+    static constexpr auto kProbe = "text-x-generic";
+    if (!QIcon::hasThemeIcon(QString::fromLatin1(kProbe)))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+}
+
 const FileTypeCache::FileType& FileTypeCache::describe(const QString& path) {
     const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
     const QMimeType type = mimes_.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);

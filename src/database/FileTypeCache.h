@@ -16,6 +16,8 @@ public:
         bool fromTheme = false;
     };
 
+    FileTypeCache();
+
     // path may be a full path or a bare name; only the part after the last "/" is used.
     const FileType& describe(const QString& path);
 

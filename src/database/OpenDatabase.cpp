@@ -1,0 +1,177 @@
+#include "database/OpenDatabase.h"
+
+#include "app/MainFrameState.h"
+#include "crypto/FileDigest.h"
+#include "platform/FileFacts.h"
+#include "platform/RecordText.h"
+#include "ui/Prompter.h"
+
+namespace database {
+
+namespace {
+
+bool IsKind(const crypto::DatabaseIndexRecord& record, std::string_view letter) {
+    return record.kind.size() >= 1 && std::string_view(record.kind).substr(0, 1) == letter;
+}
+
+std::vector<crypto::DatabaseIndexRecord> RecordsOf(std::string_view indexText) {
+    std::vector<crypto::DatabaseIndexRecord> records;
+    for (const std::string_view line : platform::SplitLines(indexText)) {
+        if (auto record = crypto::ParseDatabaseIndexRecord(line))
+            records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+void ShowIntegrity(MainFrameState& frame, bool intact) {
+    frame.m_databaseSealOk = intact ? 1 : 0;
+    frame.m_dbIntegrityText = std::string(kIntegrityPaneText);
+    frame.m_showDbIntegrityIcon = 1;
+}
+
+// The bar's position after `done` of `total` bytes, in the default range.
+int64_t PositionOf(uint64_t done, uint64_t total) {
+    if (total == 0)
+        return ui::kProgressUpper;
+    return static_cast<int64_t>(static_cast<double>(done) / static_cast<double>(total) *
+                                static_cast<double>(ui::kProgressUpper));
+}
+
+} // namespace
+
+std::string OpenDialogTitle(int mode) {
+    switch (mode) {
+    case 1:
+        return "Select a Directory Structure Database To Be Checked";
+    case 2:
+        return "Select a Permissions Database To Be Checked";
+    case 3:
+        return "Select a Registry Structure Database To Be Checked";
+    case 4:
+        return "Select a Complete System Database To Be Checked";
+    case 5:
+        return "Select a Services Database To Be Checked";
+    default:
+        return "Open Database";
+    }
+}
+
+std::string OpenDialogHelpTopic(int mode) {
+    return mode == 0 ? "databasesopen.html" : "selectcheck.html";
+}
+
+std::vector<std::string> DatabasesOfMode(std::string_view indexText, int mode) {
+    const std::vector<crypto::DatabaseIndexRecord> records = RecordsOf(indexText);
+    std::vector<std::string> listed;
+    static constexpr std::string_view kLetters[] = {"", "D", "P", "R", "", "S"};
+    for (size_t i = 0; i < records.size(); ++i) {
+        const crypto::DatabaseIndexRecord& record = records[i];
+        if (mode == 0) {
+            if (!crypto::IsKindLetter(record.kind))
+                listed.push_back(record.path);
+        } else if (mode == 4) {
+            // A complete system is its own record followed by its four component records; the
+            // component file is the database path with "D" appended.
+            if (IsKind(record, "D") && i + 3 < records.size() && IsKind(records[i + 1], "P") &&
+                IsKind(records[i + 2], "R") && IsKind(records[i + 3], "S") &&
+                !record.path.empty()) {
+                listed.push_back(record.path.substr(0, record.path.size() - 1));
+                i += 3;
+            }
+        } else if (mode >= 1 && mode <= 5 && IsKind(record, kLetters[mode])) {
+            listed.push_back(record.path);
+        }
+    }
+    return listed;
+}
+
+std::optional<char> DigestDigitOf(std::string_view indexText, std::string_view path) {
+    const auto record = crypto::FindDatabaseIndexRecord(indexText, path);
+    if (!record)
+        return std::nullopt;
+    return record->digestDigit;
+}
+
+std::string SelfCheckCaption(const std::string& path) {
+    return "Database: " + std::string(platform::BaseName(path));
+}
+
+SelfCheckResult RunSelfCheck(const std::string& path, const OpenContext& context) {
+    const std::shared_ptr<ui::Progress> window = context.makeWindow(SelfCheckCaption(path));
+    const uint64_t total = platform::Stat(path).size;
+    // The self-check cannot be cancelled: a press of Esc meanwhile only ends the wait below.
+    const crypto::FileDigest digest =
+        crypto::DigestFile(path, crypto::DigestAlgorithm::Md5, [&](uint64_t done) {
+            window->setPosition(PositionOf(done, total));
+            return true;
+        });
+    window->setPosition(ui::kProgressUpper);
+
+    SelfCheckResult result = SelfCheckResult::Intact;
+    const std::string indexText = crypto::ReadDatabaseIndex(context.index);
+    for (const std::string_view line : platform::SplitLines(indexText)) {
+        if (!crypto::LineIsRecordOf(line, path))
+            continue;
+        const auto record = crypto::ParseDatabaseIndexRecord(line);
+        if (!record)
+            continue;
+        if (record->seal == digest.hex) {
+            window->setText(ui::progress_ids::kStatus, std::string(kSelfCheckOkText));
+            window->setStatusIcon(ui::Progress::StatusIcon::Intact);
+            ShowIntegrity(context.frame, true);
+        } else {
+            result = SelfCheckResult::Changed;
+            context.frame.m_sealState = static_cast<int>(result);
+            window->setText(ui::progress_ids::kStatus, std::string(kSelfCheckChangedText));
+            window->setStatusIcon(ui::Progress::StatusIcon::Changed);
+            ShowIntegrity(context.frame, false);
+        }
+    }
+    window->enableOk(true);
+    window->waitForAnswer();
+    window->finish();
+    return result;
+}
+
+SelfCheckResult CheckChosenDatabase(const std::string& path, const OpenContext& context) {
+    MainFrameState& frame = context.frame;
+    frame.m_databaseChosen = 0;
+    frame.m_databasePath = path;
+    frame.m_listHandover = 0;
+    frame.m_currentPage = 1;
+    frame.m_pageCount = 1;
+    frame.m_sealState = static_cast<int>(SelfCheckResult::Intact);
+    const auto facts = platform::TryStat(path);
+    if (!facts) {
+        frame.m_sealState = static_cast<int>(SelfCheckResult::Missing);
+        return SelfCheckResult::Missing;
+    }
+    if (facts->size == 0)
+        return SelfCheckResult::Intact;
+    return RunSelfCheck(path, context);
+}
+
+bool CheckDatabaseFromPath(const std::string& path, const OpenContext& context,
+                           ui::Prompter& prompter) {
+    MainFrameState& frame = context.frame;
+    frame.m_sealState = static_cast<int>(SelfCheckResult::Intact);
+    frame.m_showDbIntegrityIcon = 0;
+    frame.m_dbIntegrityText.clear();
+    frame.m_databasePath = path;
+    frame.m_currentPage = 1;
+    frame.m_pageCount = 1;
+
+    const auto record =
+        crypto::FindDatabaseIndexRecord(crypto::ReadDatabaseIndex(context.index), path);
+    if (!record || !record->digestDigit) {
+        prompter.inform(path + std::string(kNotRegisteredText));
+        return false;
+    }
+    frame.m_digestType = std::string(1, *record->digestDigit);
+    frame.m_listHandover = 0;
+    if (const auto facts = platform::TryStat(path); facts && facts->size > 0)
+        RunSelfCheck(path, context);
+    return true;
+}
+
+} // namespace database

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "crypto/DatabaseIndex.h"
+#include "ui/Progress.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct MainFrameState;
+
+namespace ui {
+class Prompter;
+}
+
+// Opening a database of any kind: which registered databases the open dialog offers, the
+// self-check of the stored file against its seal in the Database Index, and what the frame keeps
+// of it for the list view and the check drivers.
+namespace database {
+
+// The self-check's verdict, kept in the frame's m_sealState for the list view and the check
+// drivers: 0 intact (or not checked), 1 changed, 2 the file does not exist.
+enum class SelfCheckResult : int { Intact = 0, Changed = 1, Missing = 2 };
+
+inline constexpr std::string_view kSelfCheckStartText = "Self check...";
+inline constexpr std::string_view kSelfCheckOkText = "Database File Integrity Self Check...OK";
+inline constexpr std::string_view kSelfCheckChangedText = "Self check...Database File Changed!";
+inline constexpr std::string_view kIntegrityPaneText = "Database File Integrity ";
+inline constexpr std::string_view kNotRegisteredText =
+    " is either a backup database or an old database that is no longer valid.";
+
+// The open dialog's title in each mode.
+std::string OpenDialogTitle(int mode);
+// The help topic of the open dialog in a mode.
+std::string OpenDialogHelpTopic(int mode);
+
+// The databases of a mode as the open dialog lists them, in index order: mode 0 every record with
+// a backup number (file contents and complete systems), modes 1, 2, 3 and 5 the records of their
+// kind letter, mode 4 the complete systems whose D, P, R and S component records follow one
+// another.
+std::vector<std::string> DatabasesOfMode(std::string_view indexText, int mode);
+
+// The digest digit of the database's record, when the record carries one.
+std::optional<char> DigestDigitOf(std::string_view indexText, std::string_view path);
+
+// "Database: " followed by the file name.
+std::string SelfCheckCaption(const std::string& path);
+
+// Makes the self-check window with its caption.
+using SelfCheckWindowFactory =
+    std::function<std::shared_ptr<ui::Progress>(const std::string& caption)>;
+
+// How the Database Index is reached for the self-check, and where its result goes.
+struct OpenContext {
+    const crypto::DatabaseIndexAccess& index;
+    MainFrameState& frame;
+    SelfCheckWindowFactory makeWindow;
+};
+
+// The self-check of an existing, non-empty stored database: its MD5 is computed in the window
+// (the bar fills with the bytes read), compared with the seal of its record, and the verdict is
+// shown until the user acknowledges it. Sets the frame's integrity state; Changed also sets
+// m_sealState. Throws platform::FileError when the stored file cannot be read.
+SelfCheckResult RunSelfCheck(const std::string& path, const OpenContext& context);
+
+// What the open step does once a database has been chosen: the frame's open path, page 1 of 1,
+// the hand-over cleared, the digit of its record, and the self-check when the file exists and is
+// not empty. Returns the result, also left in m_sealState.
+SelfCheckResult CheckChosenDatabase(const std::string& path, const OpenContext& context);
+
+// Opening a file-contents database by path (the recent-database list): the path must have a
+// record with a digest digit, else the "is either a backup database" message and false. The
+// integrity display is reset first.
+bool CheckDatabaseFromPath(const std::string& path, const OpenContext& context,
+                           ui::Prompter& prompter);
+
+} // namespace database

@@ -1,0 +1,123 @@
+#include "database/OpenDatabase.h"
+
+#include "DatabaseFixture.h"
+#include "support/FixtureTree.h"
+#include "support/RecordingProgress.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using database::SelfCheckResult;
+
+class OpenDatabaseTest : public ::testing::Test {
+protected:
+    database::OpenContext Context() {
+        return {db.index(), db.frame(), [this](const std::string& caption) {
+                    captions.push_back(caption);
+                    window = std::make_shared<testsupport::RecordingProgress>();
+                    return window;
+                }};
+    }
+
+    DatabaseFixture db;
+    std::vector<std::string> captions;
+    std::shared_ptr<testsupport::RecordingProgress> window;
+};
+
+TEST_F(OpenDatabaseTest, AnIntactDatabaseShowsItsVerdictUntilAcknowledged) {
+    const std::string path = db.databasePath("stock");
+    db.CreateDatabase(path, DatabaseFixture::Entries(3));
+
+    EXPECT_EQ(database::CheckChosenDatabase(path, Context()), SelfCheckResult::Intact);
+    EXPECT_EQ(captions, std::vector<std::string>{"Database: stock"});
+    EXPECT_EQ(window->text(ui::progress_ids::kStatus), database::kSelfCheckOkText);
+    EXPECT_EQ(window->statusIcon(), ui::Progress::StatusIcon::Intact);
+    EXPECT_EQ(window->position(), ui::kProgressUpper);
+    EXPECT_TRUE(window->okEnabled());
+    EXPECT_EQ(window->waits(), 1);
+    EXPECT_TRUE(window->finished());
+    EXPECT_EQ(db.frame().m_databasePath, path);
+    EXPECT_EQ(db.frame().m_sealState, 0);
+    EXPECT_EQ(db.frame().m_databaseSealOk, 1);
+    EXPECT_EQ(db.frame().m_showDbIntegrityIcon, 1);
+    EXPECT_EQ(db.frame().m_dbIntegrityText, "Database File Integrity ");
+    EXPECT_EQ(db.frame().m_currentPage, 1);
+    EXPECT_EQ(db.frame().m_pageCount, 1);
+}
+
+TEST_F(OpenDatabaseTest, AChangedByteIsReportedToTheCaller) {
+    const std::string path = db.databasePath("stock");
+    db.CreateDatabase(path, DatabaseFixture::Entries(3));
+    DatabaseFixture::Tamper(path);
+
+    EXPECT_EQ(database::CheckChosenDatabase(path, Context()), SelfCheckResult::Changed);
+    EXPECT_EQ(window->text(ui::progress_ids::kStatus), database::kSelfCheckChangedText);
+    EXPECT_EQ(window->statusIcon(), ui::Progress::StatusIcon::Changed);
+    EXPECT_EQ(db.frame().m_sealState, 1);
+    EXPECT_EQ(db.frame().m_databaseSealOk, 0);
+    EXPECT_EQ(db.frame().m_showDbIntegrityIcon, 1);
+}
+
+TEST_F(OpenDatabaseTest, MissingAndEmptyFilesAreNotDigested) {
+    const std::string empty = db.databasePath("empty");
+    db.CreateDatabase(empty, {});
+    EXPECT_EQ(database::CheckChosenDatabase(empty, Context()), SelfCheckResult::Intact);
+    EXPECT_EQ(database::CheckChosenDatabase(db.databasePath("gone"), Context()),
+              SelfCheckResult::Missing);
+    EXPECT_EQ(db.frame().m_sealState, 2);
+    EXPECT_TRUE(captions.empty());
+}
+
+TEST_F(OpenDatabaseTest, OnlyTheDatabasesOwnRecordCounts) {
+    // A directory-structure database whose path is two characters longer once carried a record
+    // that a cut-short comparison took for this database's.
+    const std::string path = db.databasePath("ab");
+    db.CreateDatabase(path, DatabaseFixture::Entries(2), false, '2');
+    db.AppendIndexLine(crypto::FormatDatabaseIndexRecord(
+        path + "cd", std::nullopt, "D", platform::FileTimeNow(), std::string(32, '0')));
+
+    EXPECT_EQ(database::CheckChosenDatabase(path, Context()), SelfCheckResult::Intact);
+    EXPECT_TRUE(database::CheckDatabaseFromPath(path, Context(), db.prompter()));
+    EXPECT_EQ(db.frame().m_digestType, "2");
+
+    testsupport::WriteFile(path + "cd", "a directory structure");
+    EXPECT_FALSE(database::CheckDatabaseFromPath(path + "cd", Context(), db.prompter()));
+    EXPECT_EQ(db.prompter().texts(),
+              std::vector<std::string>{path + "cd is either a backup database or an old database "
+                                              "that is no longer valid."});
+}
+
+TEST_F(OpenDatabaseTest, ABackupCopyCannotBeOpenedByPath) {
+    const std::string path = db.databasePath("stock");
+    db.CreateDatabase(path, DatabaseFixture::Entries(1));
+    EXPECT_FALSE(database::CheckDatabaseFromPath(path + "~", Context(), db.prompter()));
+    EXPECT_TRUE(db.prompter().sawText(path + "~" + std::string(database::kNotRegisteredText)));
+    EXPECT_TRUE(captions.empty());
+}
+
+TEST(DatabasesOfModeTest, ListsTheRegisteredDatabasesOfEachMode) {
+    const auto record = [](const std::string& path, std::optional<char> digit,
+                           const std::string& kind) {
+        return crypto::FormatDatabaseIndexRecord(path, digit, kind, platform::FileTime{},
+                                                 std::string(32, '0'));
+    };
+    const std::string index =
+        record("/db/files", '0', "3") + record("/db/dirs", {}, "D") + record("/db/all", '1', "4") +
+        record("/db/allD", {}, "D") + record("/db/allP", {}, "P") + record("/db/allR", {}, "R") +
+        record("/db/allS", {}, "S") + record("/db/perms", {}, "P") + record("/db/cut", '0', "5") +
+        record("/db/cutD", {}, "D") + record("/db/cutP", {}, "P") + record("/db/svc", {}, "S");
+    using List = std::vector<std::string>;
+    EXPECT_EQ(database::DatabasesOfMode(index, 0), (List{"/db/files", "/db/all", "/db/cut"}));
+    EXPECT_EQ(database::DatabasesOfMode(index, 1), (List{"/db/dirs", "/db/allD", "/db/cutD"}));
+    EXPECT_EQ(database::DatabasesOfMode(index, 2), (List{"/db/allP", "/db/perms", "/db/cutP"}));
+    EXPECT_EQ(database::DatabasesOfMode(index, 3), (List{"/db/allR"}));
+    EXPECT_EQ(database::DatabasesOfMode(index, 4), (List{"/db/all"}));
+    EXPECT_EQ(database::DatabasesOfMode(index, 5), (List{"/db/allS", "/db/svc"}));
+    EXPECT_EQ(database::DigestDigitOf(index, "/db/all"), '1');
+    EXPECT_EQ(database::DigestDigitOf(index, "/db/dirs"), std::nullopt);
+    EXPECT_EQ(database::OpenDialogTitle(0), "Open Database");
+    EXPECT_EQ(database::OpenDialogHelpTopic(5), "selectcheck.html");
+}
+
+} // namespace
