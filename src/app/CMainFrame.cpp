@@ -8,6 +8,7 @@
 #include "app/QtPrompter.h"
 #include "app/StatusProgressRules.h"
 #include "app/VIVerozave.h"
+#include "crypto/FileKey.h"
 #include "platform/Numbers.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -163,6 +165,8 @@ void CMainFrame::OnCreate() {
     // This program always runs the newest system profile.
     m_state.m_osXpOrLater = 1;
     m_state.m_osAfterXp = 1;
+    m_state.m_logIv = crypto::LogIv();
+    m_state.m_scheduleIv = crypto::ScheduleIv();
 
     SetTimer(kIconTimer, 170);
     const auto seconds = ReadConfigNumber("Config16", *m_prompter);
@@ -400,11 +404,6 @@ void CMainFrame::createStatusBar() {
 
     m_state.m_appIntegrityText = "Application File Integrity ";
     SetPaneText(2, m_state.m_appIntegrityText);
-    // Status tips would overwrite pane 0, which the progress display owns.
-    connect(m_wndStatusBar, &QStatusBar::messageChanged, this, [this](const QString& message) {
-        if (!message.isEmpty())
-            m_wndStatusBar->clearMessage();
-    });
 }
 
 void CMainFrame::arrangeBars() {
@@ -792,6 +791,7 @@ QMenu* CMainFrame::createPopupMenu() {
 // Status bar and its progress
 
 void CMainFrame::SetStatusText(const std::string& text) {
+    m_paneTextBeforeTip.reset();
     m_messagePane->setText(Q(text));
 }
 
@@ -1014,6 +1014,26 @@ void CMainFrame::RefreshInfoBars() {
           m_pageStatic, m_prevPageButton, m_nextPageButton})
         item->update();
     OnPaint();
+}
+
+bool CMainFrame::event(QEvent* event) {
+    // A command's prompt shows in pane 0 while the pointer is over it, as long as no progress
+    // display owns the pane; the pane's own text comes back after.
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (m_statusProgress)
+            return true;
+        if (!tip.isEmpty()) {
+            if (!m_paneTextBeforeTip)
+                m_paneTextBeforeTip = m_messagePane->text();
+            m_messagePane->setText(tip);
+        } else if (m_paneTextBeforeTip) {
+            m_messagePane->setText(*m_paneTextBeforeTip);
+            m_paneTextBeforeTip.reset();
+        }
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,7 @@ public:
     QPointer<QProgressBar> m_statusProgress;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -217,4 +219,5 @@ private:
     bool m_selfCheckScheduled = false;
     bool m_barsArranged = false;
     bool m_measuring = false;
+    std::optional<QString> m_paneTextBeforeTip;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/FileKey.h"
 #include "platform/SafeFile.h"
 
 #include <array>
@@ -12,8 +13,8 @@
 // bars. The frame owns the one instance and hands it out by reference; nothing here knows Qt, so
 // engines read and write it directly.
 struct MainFrameState {
-    using Key = std::array<uint8_t, 32>;
-    using Iv = std::array<uint8_t, 16>;
+    using Key = crypto::FileKey;
+    using Iv = crypto::Iv;
 
     // Database and report state.
     std::string m_digestType = "0"; // digest digit "0".."3" of the open file-contents database

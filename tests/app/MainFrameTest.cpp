@@ -7,8 +7,10 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -210,6 +212,21 @@ TEST_F(MainFrameTest, StatusProgressCapsTheFileListAndColoursByText) {
     EXPECT_TRUE(prompter.shown().empty());
 }
 
+TEST_F(MainFrameTest, CommandPromptShowsInPaneZeroWhileHovered) {
+    QStatusTipEvent over(QStringLiteral("Registry Mode."));
+    QApplication::sendEvent(frame.get(), &over);
+    EXPECT_EQ(frame->statusText(), "Registry Mode.");
+    QStatusTipEvent away{QString()};
+    QApplication::sendEvent(frame.get(), &away);
+    EXPECT_EQ(frame->statusText(), "Ready");
+
+    // A progress display owns the pane.
+    frame->BeginStatusProgress("Removing Files...", 10);
+    QApplication::sendEvent(frame.get(), &over);
+    EXPECT_EQ(frame->statusText(), "Removing Files...");
+    frame->EndStatusProgress("Ready");
+}
+
 TEST_F(MainFrameTest, UnreadableRowsPerPageIsReportedAndTheWorkGoesOn) {
     platform::Registry().deleteKey(platform::RegRoot::CurrentUser,
                                    "Software\\Darirudizi\\Config15");
@@ -278,6 +295,44 @@ TEST(MainFrameConfig, BackgroundStartLeavesTheWindowUnopened) {
     EXPECT_EQ(frame.idleView()->m_windowOpened, 0);
     CMainFrame normal(&prompter, false);
     EXPECT_EQ(normal.idleView()->m_windowOpened, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The window as a user sees it at 1280 x 800, in two modes. With DARIRUDIZI_SCREENSHOT_DIR set
+// (run under a real X server) the pictures are kept for the documentation.
+TEST(MainFrameLook, FillsTheWindowInTwoModes) {
+    testsupport::ScopedSettings settings;
+    testsupport::ScriptedPrompter prompter;
+    ASSERT_TRUE(app::WriteConfigValue("Install Directory", "/", prompter));
+    ASSERT_TRUE(app::WriteConfigValue("Config16", "5", prompter));
+    ASSERT_TRUE(app::WriteConfigValue("Config15", "10000", prompter));
+    CMainFrame frame(&prompter);
+    frame.resize(1280, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QTRY_VERIFY(frame.state().m_drawItemCount >= 11);
+    QTest::qWait(200);
+
+    const QString folder = qEnvironmentVariable("DARIRUDIZI_SCREENSHOT_DIR");
+    auto grab = [&](const QString& name) {
+        const QImage image = frame.grab().toImage();
+        EXPECT_EQ(image.size(), frame.size() * frame.devicePixelRatio());
+        if (!folder.isEmpty()) {
+            EXPECT_TRUE(image.save(folder + "/" + name));
+        }
+    };
+    grab(QStringLiteral("main-window-file-contents.png"));
+
+    frame.RunCommand(frame::cmd::kRegistryMode);
+    frame.BeginStatusProgress("Listing Report Details...", 100);
+    for (int i = 0; i < 40; ++i)
+        frame.StepStatusProgress();
+    QTest::qWait(200);
+    grab(QStringLiteral("main-window-registry.png"));
+    frame.EndStatusProgress("Ready");
 }
 
 } // namespace
