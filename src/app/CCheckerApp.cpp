@@ -325,8 +325,7 @@ void CCheckerApp::OnOpenRecentDatabase(int commandId) {
 // ---- Help and about ----
 
 void CCheckerApp::OpenHelp(QWidget* owner, const std::string& topic) {
-    const auto install = app::ReadFolderValue(app::Folder::Install, prompter());
-    OpenHelpTopic(owner, install.value_or(std::string()), topic);
+    OpenHelpTopic(owner, topic, prompter());
 }
 
 void CCheckerApp::OnAboutBox() {

@@ -1,5 +1,7 @@
 #include "app/CHelpWindow.h"
 
+#include "app/ConfigValues.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -119,7 +121,12 @@ QString HelpFilePath(const std::string& installDirectory) {
     return QCoreApplication::applicationDirPath() + "/" + kHelpFileName;
 }
 
-CHelpWindow* OpenHelpTopic(QWidget* owner, const std::string& installDirectory,
+CHelpWindow* OpenHelpTopic(QWidget* owner, const std::string& topic, ui::Prompter& prompter) {
+    const auto install = app::ReadFolderValue(app::Folder::Install, prompter);
+    return ShowHelpTopic(owner, install.value_or(std::string()), topic);
+}
+
+CHelpWindow* ShowHelpTopic(QWidget* owner, const std::string& installDirectory,
                            const std::string& topic) {
     QWidget* top = owner ? owner->window() : nullptr;
     const QString helpFile = HelpFilePath(installDirectory);

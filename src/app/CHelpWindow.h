@@ -9,6 +9,10 @@
 
 class QHelpEngineCore;
 
+namespace ui {
+class Prompter;
+}
+
 // The in-program viewer of the help file: one window, brought to the front for each topic.
 class CHelpWindow : public QWidget {
     Q_OBJECT
@@ -40,10 +44,14 @@ private:
     QTextBrowser* m_browser = nullptr;
 };
 
-// The one way the program shows help: the help file in the install folder (the copy built with the
-// program when none is installed there), at a topic or its main page, in the help window owned by
-// the given window's top level. Returns the window shown.
-CHelpWindow* OpenHelpTopic(QWidget* owner, const std::string& installDirectory,
+// The one way the program shows help, for every help command and Help button: the help file in
+// the folder of the "Install Directory" value (a failed read shows "Registry error."), at a topic
+// ("passwordscreen.html") or, for an empty topic, its main page, in the help window owned by the
+// given window's top level. Returns the window shown.
+CHelpWindow* OpenHelpTopic(QWidget* owner, const std::string& topic, ui::Prompter& prompter);
+// The same with the install folder given: the copy built with the program stands in when the
+// folder holds none.
+CHelpWindow* ShowHelpTopic(QWidget* owner, const std::string& installDirectory,
                            const std::string& topic = {});
 
 // Where the help file is: the install folder's copy when there is one, else the one built with the

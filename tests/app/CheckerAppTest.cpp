@@ -1,4 +1,5 @@
 #include "app/CCheckerApp.h"
+#include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "app/CPasswordscreen.h"
 #include "app/ConfigValues.h"
@@ -266,4 +267,23 @@ TEST(CheckerApp, TheEndOfTheSessionRunsTheClosingCleanUpOnce) {
     EXPECT_FALSE(checker.RunShutdownCleanup());
     EXPECT_EQ(setup.privilege.size(), 2u) << "closing after the signal does nothing twice";
     EXPECT_EQ(app::ReadStoredRecentEntries(platform::Registry(), 1), stored);
+}
+
+TEST(CheckerApp, HelpComesFromTheInstalledHelpFile) {
+    Installation setup;
+    const QString built = HelpFilePath({});
+    const std::string installed = setup.install + "Darirudizi.qch";
+    std::filesystem::copy_file(built.toStdString(), installed);
+    QWidget owner;
+    CHelpWindow* window = OpenHelpTopic(&owner, "quickstartreg.html", setup.prompter);
+    EXPECT_EQ(window->helpFile().toStdString(), installed);
+    EXPECT_EQ(window->currentTopic(), "quickstartreg.html");
+    EXPECT_TRUE(setup.prompter.texts().empty());
+
+    platform::Registry().deleteTree(platform::RegRoot::CurrentUser,
+                                    "Software\\Darirudizi\\Install Directory");
+    CHelpWindow* fallback = OpenHelpTopic(&owner, {}, setup.prompter);
+    EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{"Registry error."});
+    EXPECT_EQ(fallback->helpFile(), built);
+    EXPECT_EQ(fallback->currentTopic(), "index.html");
 }

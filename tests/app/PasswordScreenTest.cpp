@@ -109,14 +109,14 @@ TEST(HelpWindow, OpensEachTopicOfTheHelpFile) {
          {"passwordscreen.html", "quickstartfiles.html", "quickstartdir.html",
           "quickstartperm.html", "quickstartreg.html", "quickstartservs.html",
           "quickstartcomp.html", "ack.html", "recentdatabases.html", "closing.html"}) {
-        CHelpWindow* window = OpenHelpTopic(&owner, {}, topic);
+        CHelpWindow* window = ShowHelpTopic(&owner, {}, topic);
         EXPECT_EQ(window->currentTopic(), QString(topic));
         EXPECT_FALSE(window->browser()->toPlainText().contains("can't be found")) << topic;
     }
-    CHelpWindow* main = OpenHelpTopic(&owner, {});
+    CHelpWindow* main = ShowHelpTopic(&owner, {});
     EXPECT_EQ(main->currentTopic(), "index.html");
     EXPECT_TRUE(main->browser()->toPlainText().contains("Darirudizi records"));
-    EXPECT_EQ(OpenHelpTopic(&owner, {}, "nosuch.html"), main) << "one window per owner";
+    EXPECT_EQ(ShowHelpTopic(&owner, {}, "nosuch.html"), main) << "one window per owner";
     EXPECT_TRUE(main->browser()->toPlainText().contains("can't be found"));
 }
 
@@ -130,7 +130,7 @@ TEST(HelpWindow, AMissingHelpFileIsSaidInTheWindow) {
 TEST(AboutBox, AcknowledgementsOpenTheirTopicOverTheBox) {
     CHelpWindow* shown = nullptr;
     CAboutbox box(
-        [&](QWidget* owner, const char* topic) { shown = OpenHelpTopic(owner, {}, topic); });
+        [&](QWidget* owner, const char* topic) { shown = ShowHelpTopic(owner, {}, topic); });
     box.show();
     QTest::mouseClick(box.acknowledgementsButton(), Qt::LeftButton);
     ASSERT_TRUE(shown);
