@@ -1,5 +1,6 @@
 #include "app/FolderIcons.h"
 
+#include "platform/DesktopEntry.h"
 #include "platform/FileError.h"
 #include "platform/SafeFile.h"
 
@@ -21,27 +22,7 @@ void ForEachIconFile(const std::string& installDirectory, Action action) {
 } // namespace
 
 std::string FolderIconText(const std::string& iconPath) {
-    // Desktop-entry escapes, so no path can end the line and add a key of its own.
-    std::string escaped;
-    for (const char c : iconPath) {
-        switch (c) {
-        case '\\':
-            escaped += "\\\\";
-            break;
-        case '\n':
-            escaped += "\\n";
-            break;
-        case '\r':
-            escaped += "\\r";
-            break;
-        case '\t':
-            escaped += "\\t";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return "[Desktop Entry]\nIcon=" + escaped + "\n";
+    return "[Desktop Entry]\nIcon=" + platform::EscapeDesktopEntryString(iconPath) + "\n";
 }
 
 void WriteFolderIcons(const std::string& installDirectory, const std::string& iconPath) {
