@@ -10,16 +10,21 @@
 #include "app/QtPrompter.h"
 #include "app/RecentListStore.h"
 #include "app/SessionEndWatcher.h"
+#include "app/ShellArtwork.h"
 #include "crypto/EncryptedString.h"
 #include "crypto/PasswordChange.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
+#include "platform/FileFacts.h"
 #include "platform/Numbers.h"
 #include "platform/Privileges.h"
 #include "platform/Registry.h"
+#include "platform/SafeFile.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
+#include <QPixmap>
 #include <QUrl>
 #include <cstring>
 
@@ -342,10 +347,32 @@ void CCheckerApp::markProgramFolders() {
     if (!install)
         return;
     const auto number = platform::ScanLeadingInteger(config32.value_or(""));
-    if (number.value_or(1) == 1)
-        app::WriteFolderIcons(*install, *install + "darirudizi.png");
-    else
+    if (number.value_or(1) != 1) {
         app::RemoveFolderIcons(*install);
+        return;
+    }
+    const std::string iconPath = *install + "darirudizi.png";
+    writeProgramIcon(iconPath);
+    app::WriteFolderIcons(*install, iconPath);
+}
+
+// The picture the folder-icon files name: the window's first icon, written once.
+void CCheckerApp::writeProgramIcon(const std::string& path) {
+    if (platform::TryStat(path))
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QPixmap icon(QStringLiteral(":/icons/412-48.png"));
+    if (icon.isNull())
+        icon = artwork::Emblem(48);
+    if (!icon.save(&buffer, "PNG"))
+        return;
+    try {
+        platform::AtomicReplaceContents(path, std::string_view(png.constData(), png.size()), 0644);
+    } catch (const platform::FileError&) {
+        // Only the folders' looks depend on it.
+    }
 }
 
 // ---- Closing ----

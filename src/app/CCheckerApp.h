@@ -112,6 +112,7 @@ private:
     void decryptRecentEntries();
     void showRecentList();
     void markProgramFolders();
+    void writeProgramIcon(const std::string& path);
     void connectFrame();
     void onSessionEnding();
     app::CleanupFolders readCleanupFolders();

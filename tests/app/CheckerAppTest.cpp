@@ -11,6 +11,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -133,6 +134,8 @@ TEST(CheckerApp, FirstStartTakesAnyPasswordAndHandsTheKeyToTheFrame) {
     EXPECT_EQ(checker.m_bBackgroundStart, 1);
     EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(std::filesystem::exists(setup.install + "Reports/.directory"));
+    EXPECT_TRUE(QImage(QString::fromStdString(setup.install + "darirudizi.png")).width() > 0)
+        << "the icon the folder-icon files name";
     EXPECT_EQ(setup.privilege, std::vector<bool>{true});
     EXPECT_TRUE(setup.prompter.texts().empty()) << ::testing::PrintToString(setup.prompter.texts());
     frame->close();
