@@ -187,6 +187,7 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
             return true;
         case IndexState::Rejected:
             m_bPasswordAccepted = 0;
+            Erase(m_FileKey.data(), m_FileKey.size());
             break;
         case IndexState::Missing:
             Erase(m_FileKey.data(), m_FileKey.size());

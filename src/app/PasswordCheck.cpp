@@ -47,8 +47,8 @@ PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::F
     if (!platform::TryStat(indexPath, &err) && err == ENOENT)
         return {PasswordVerdict::IndexMissing, {}};
     try {
-        crypto::DecryptedText index =
-            crypto::DecryptToMemory(indexPath, key, iv, crypto::StoreCall{});
+        crypto::DecryptedText index = crypto::DecryptToMemory(
+            indexPath, key, iv, crypto::CallFor("CCheckerApp::DecryptFile", nullptr));
         if (index.missing)
             return {PasswordVerdict::IndexMissing, {}};
         const bool accepted = DatabaseIndexAcceptsKey(index.text);
