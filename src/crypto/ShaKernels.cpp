@@ -234,80 +234,154 @@ void Sha512BlocksPortable(uint64_t state[8], const uint8_t* data, size_t blocks)
 
 #define SHA512_VECTOR_TARGET gnu::target("avx512f,avx512vl,bmi,bmi2")
 
-// With 64-bit vector rotates, the message schedule moves to the vector units, two words at a
-// time, one step ahead of the rounds, and the integer units do nothing but rounds. Two blocks go
-// together: each 256-bit register holds the same pair of words of both, so one schedule
-// computation serves two blocks. Sixteen words live in eight registers; the words one and seven
-// back are formed by byte alignment. The first block's rounds run alongside the schedule, the
-// second block's on words already computed.
-[[SHA512_VECTOR_TARGET]] inline __m256i Sha512NextPairs(const __m256i x[8], int j) {
-    const __m256i w16 = x[j];
-    const __m256i w15 = _mm256_alignr_epi8(x[(j + 1) % 8], x[j], 8);
-    const __m256i w7 = _mm256_alignr_epi8(x[(j + 5) % 8], x[(j + 4) % 8], 8);
-    const __m256i w2 = x[(j + 7) % 8];
-    const __m256i s0 = _mm256_ternarylogic_epi64(_mm256_ror_epi64(w15, 1), _mm256_ror_epi64(w15, 8),
-                                                 _mm256_srli_epi64(w15, 7), 0x96);
-    const __m256i s1 = _mm256_ternarylogic_epi64(_mm256_ror_epi64(w2, 19), _mm256_ror_epi64(w2, 61),
-                                                 _mm256_srli_epi64(w2, 6), 0x96);
-    return _mm256_add_epi64(_mm256_add_epi64(w16, s0), _mm256_add_epi64(w7, s1));
+// One round in fixed instructions: the compiler's version spends extra moves on copies, and the
+// round is short enough that every instruction shows. bcIn is b ^ c; on return, abOut holds a ^ b
+// for the next round and bcIn is free (the two swap roles every round).
+[[gnu::always_inline]] inline void Sha512AsmRound(uint64_t a, uint64_t b, uint64_t& d, uint64_t e,
+                                                  uint64_t f, uint64_t g, uint64_t& h,
+                                                  const uint64_t& wk, uint64_t& bcIn,
+                                                  uint64_t& abOut) {
+    uint64_t t1, t2;
+    asm("add %[wk], %[h]\n\t"
+        "andn %[g], %[e], %[t1]\n\t"
+        "add %[t1], %[h]\n\t"
+        "mov %[e], %[t1]\n\t"
+        "and %[f], %[t1]\n\t"
+        "add %[t1], %[h]\n\t"
+        "rorx $14, %[e], %[t1]\n\t"
+        "rorx $18, %[e], %[t2]\n\t"
+        "xor %[t2], %[t1]\n\t"
+        "rorx $41, %[e], %[t2]\n\t"
+        "xor %[t2], %[t1]\n\t"
+        "add %[t1], %[h]\n\t"
+        "add %[h], %[d]\n\t"
+        "mov %[a], %[ab]\n\t"
+        "xor %[b], %[ab]\n\t"
+        "and %[ab], %[bc]\n\t"
+        "xor %[b], %[bc]\n\t"
+        "add %[bc], %[h]\n\t"
+        "rorx $28, %[a], %[t1]\n\t"
+        "rorx $34, %[a], %[t2]\n\t"
+        "xor %[t2], %[t1]\n\t"
+        "rorx $39, %[a], %[t2]\n\t"
+        "xor %[t2], %[t1]\n\t"
+        "add %[t1], %[h]"
+        :
+        [d] "+r"(d), [h] "+r"(h), [bc] "+r"(bcIn), [ab] "=&r"(abOut), [t1] "=&r"(t1), [t2] "=&r"(t2)
+        : [a] "r"(a), [b] "r"(b), [e] "r"(e), [f] "r"(f), [g] "r"(g), [wk] "m"(wk)
+        : "cc");
 }
 
-// Constants 2j and 2j + 1, for both blocks.
-[[SHA512_VECTOR_TARGET]] inline __m256i Sha512ConstantPairs(const __m128i* k, int j) {
-    return _mm256_broadcastsi128_si256(_mm_load_si128(k + j));
+template <typename WordPlusK>
+[[gnu::always_inline]] inline void
+Sha512AsmEightRounds(uint64_t v[8], int base, const WordPlusK& wk, uint64_t& x, uint64_t& y) {
+    uint64_t &a = v[0], &b = v[1], &c = v[2], &d = v[3], &e = v[4], &f = v[5], &g = v[6], &h = v[7];
+    Sha512AsmRound(a, b, d, e, f, g, h, wk(base), x, y);
+    Sha512AsmRound(h, a, c, d, e, f, g, wk(base + 1), y, x);
+    Sha512AsmRound(g, h, b, c, d, e, f, wk(base + 2), x, y);
+    Sha512AsmRound(f, g, a, b, c, d, e, wk(base + 3), y, x);
+    Sha512AsmRound(e, f, h, a, b, c, d, wk(base + 4), x, y);
+    Sha512AsmRound(d, e, g, h, a, b, c, wk(base + 5), y, x);
+    Sha512AsmRound(c, d, f, g, h, a, b, wk(base + 6), x, y);
+    Sha512AsmRound(b, c, e, f, g, h, a, wk(base + 7), y, x);
 }
 
-[[SHA512_VECTOR_TARGET]] void Sha512BlockPairsAvx512(uint64_t state[8], const uint8_t* data,
-                                                     size_t pairs) {
+// Words 2j and 2j + 1 of the block at p and of the one after it, in host order.
+[[SHA512_VECTOR_TARGET]] inline __m256i Sha512LoadPairs(const uint8_t* p) {
     const __m256i byteSwap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
                                               7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 128));
+    return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1),
+                               byteSwap);
+}
+
+// Hides where p points from the optimiser, so that the rounds load their words from the buffer
+// rather than extracting them from the vector registers that were stored there, one at a time.
+inline const uint64_t* Untraced(const uint64_t* p) {
+    asm("" : "+r"(p));
+    return p;
+}
+
+// GCC 12 takes the undefined upper operand of the 512-bit intrinsics for an uninitialised read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// With 64-bit vector rotates, the message schedule moves to the vector units, one step ahead of
+// the rounds, and the integer units do nothing but rounds. Four blocks go together: each 512-bit
+// register holds the same pair of words of all four, so one schedule computation serves four
+// blocks. Sixteen words live in eight registers; the pairs one and seven back straddle two of
+// them and a two-source permute picks them out. The first block's rounds run alongside the
+// schedule, the other three on words already computed.
+[[SHA512_VECTOR_TARGET]] inline __m512i Sha512NextQuads(const __m512i x[8], int j) {
+    const __m512i straddle = _mm512_setr_epi64(1, 8, 3, 10, 5, 12, 7, 14);
+    const __m512i w16 = x[j];
+    const __m512i w15 = _mm512_permutex2var_epi64(x[j], straddle, x[(j + 1) % 8]);
+    const __m512i w7 = _mm512_permutex2var_epi64(x[(j + 4) % 8], straddle, x[(j + 5) % 8]);
+    const __m512i w2 = x[(j + 7) % 8];
+    const __m512i s0 = _mm512_ternarylogic_epi64(_mm512_ror_epi64(w15, 1), _mm512_ror_epi64(w15, 8),
+                                                 _mm512_srli_epi64(w15, 7), 0x96);
+    const __m512i s1 = _mm512_ternarylogic_epi64(_mm512_ror_epi64(w2, 19), _mm512_ror_epi64(w2, 61),
+                                                 _mm512_srli_epi64(w2, 6), 0x96);
+    return _mm512_add_epi64(_mm512_add_epi64(w16, s0), _mm512_add_epi64(w7, s1));
+}
+
+// Constants 2j and 2j + 1, for all four blocks.
+[[SHA512_VECTOR_TARGET]] inline __m512i Sha512ConstantQuads(const __m128i* k, int j) {
+    return _mm512_broadcast_i32x4(_mm_load_si128(k + j));
+}
+
+[[SHA512_VECTOR_TARGET]] void Sha512BlockQuadsAvx512(uint64_t state[8], const uint8_t* data,
+                                                     size_t quads) {
     const auto* k = reinterpret_cast<const __m128i*>(kSha512K);
-    for (; pairs != 0; --pairs, data += 256) {
-        // wk[4 * j .. 4 * j + 1]: words 2j and 2j + 1 of the first block plus constants;
-        // wk[4 * j + 2 .. 4 * j + 3]: the same of the second block.
-        alignas(32) uint64_t wk[160];
-        auto* wkPairs = reinterpret_cast<__m256i*>(wk);
-        __m256i x[8];
+    for (; quads != 0; --quads, data += 512) {
+        // wk[8 * j + 2 * n .. 8 * j + 2 * n + 1]: words 2j and 2j + 1 of block n plus constants.
+        alignas(64) uint64_t wk[320];
+        auto* wkQuads = reinterpret_cast<__m512i*>(wk);
+        __m512i x[8];
         for (int j = 0; j < 8; ++j) {
-            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * j));
-            const __m128i second =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 128 + 16 * j));
-            x[j] = _mm256_shuffle_epi8(
-                _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1), byteSwap);
-            _mm256_store_si256(wkPairs + j, _mm256_add_epi64(x[j], Sha512ConstantPairs(k, j)));
+            x[j] = _mm512_inserti64x4(_mm512_castsi256_si512(Sha512LoadPairs(data + 16 * j)),
+                                      Sha512LoadPairs(data + 256 + 16 * j), 1);
+            _mm512_store_si512(wkQuads + j, _mm512_add_epi64(x[j], Sha512ConstantQuads(k, j)));
         }
-        const auto firstBlock = [&wk](int t) { return wk[4 * (t / 2) + t % 2]; };
-        const auto secondBlock = [&wk](int t) { return wk[4 * (t / 2) + 2 + t % 2]; };
+        const uint64_t* words = Untraced(wk);
+        const auto block = [words](int n) {
+            return
+                [words, n](int t) -> const uint64_t& { return words[8 * (t / 2) + 2 * n + t % 2]; };
+        };
 
         uint64_t v[8];
         for (int j = 0; j < 8; ++j)
             v[j] = state[j];
-        uint64_t bc = v[1] ^ v[2];
+        uint64_t bc = v[1] ^ v[2], ab = 0;
 #pragma GCC unroll 5
         for (int i = 0; i < 80; i += 16) {
             if (i + 16 < 80) {
 #pragma GCC unroll 8
                 for (int j = 0; j < 8; ++j) {
                     const int pair = (i + 16) / 2 + j;
-                    x[j] = Sha512NextPairs(x, j);
-                    _mm256_store_si256(wkPairs + pair,
-                                       _mm256_add_epi64(x[j], Sha512ConstantPairs(k, pair)));
+                    x[j] = Sha512NextQuads(x, j);
+                    _mm512_store_si512(wkQuads + pair,
+                                       _mm512_add_epi64(x[j], Sha512ConstantQuads(k, pair)));
                 }
             }
-            Sha2EightRounds<Sha512Params>(v, i, firstBlock, bc);
-            Sha2EightRounds<Sha512Params>(v, i + 8, firstBlock, bc);
+            Sha512AsmEightRounds(v, i, block(0), bc, ab);
+            Sha512AsmEightRounds(v, i + 8, block(0), bc, ab);
         }
-        for (int j = 0; j < 8; ++j)
-            v[j] = state[j] += v[j];
-
-        bc = v[1] ^ v[2];
+        for (int n = 1; n < 4; ++n) {
+            for (int j = 0; j < 8; ++j)
+                v[j] = state[j] += v[j];
+            bc = v[1] ^ v[2];
 #pragma GCC unroll 10
-        for (int i = 0; i < 80; i += 8)
-            Sha2EightRounds<Sha512Params>(v, i, secondBlock, bc);
+            for (int i = 0; i < 80; i += 8)
+                Sha512AsmEightRounds(v, i, block(n), bc, ab);
+        }
         for (int j = 0; j < 8; ++j)
             state[j] += v[j];
     }
 }
+
+#pragma GCC diagnostic pop
 
 #undef SHA512_VECTOR_TARGET
 
@@ -467,10 +541,10 @@ void Sha512Blocks(uint64_t state[8], const uint8_t* data, size_t blocks) {
 #ifdef DARIRUDIZI_X86
     const CpuFeatures cpu = UsableCpuFeatures();
     if (cpu.avx512vl && cpu.bmi2) {
-        Sha512BlockPairsAvx512(state, data, blocks / 2);
-        if (blocks % 2)
-            Sha512BlocksBmi2(state, data + 128 * (blocks - 1), 1);
-        return;
+        // A last few blocks are not worth a vector schedule for four.
+        Sha512BlockQuadsAvx512(state, data, blocks / 4);
+        const size_t done = blocks / 4 * 4;
+        return Sha512BlocksBmi2(state, data + 128 * done, blocks - done);
     }
     if (cpu.bmi2)
         return Sha512BlocksBmi2(state, data, blocks);
