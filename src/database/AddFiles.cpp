@@ -1,0 +1,279 @@
+#include "database/AddFiles.h"
+
+#include "app/ConfigValues.h"
+#include "app/MainFrameState.h"
+#include "crypto/BackupStore.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/DigestAlgorithm.h"
+#include "crypto/EncryptedFile.h"
+#include "crypto/FileDigest.h"
+#include "crypto/StorePaths.h"
+#include "database/DatabaseAccess.h"
+#include "database/FileContentsEntry.h"
+#include "filecontents/add/AddProgressMeter.h"
+#include "platform/FileError.h"
+#include "platform/Numbers.h"
+#include "platform/RecordText.h"
+#include "platform/SafeFile.h"
+#include "ui/Progress.h"
+#include "ui/Prompter.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+namespace database {
+
+namespace {
+
+constexpr int64_t kBarEnd = ui::kProgressUpper;
+bool SameFileVersion(const platform::FileFacts& a, const platform::FileFacts& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.lastWrite == b.lastWrite;
+}
+
+// Where the copies of the database's files go: its backup store, as its record names it.
+struct BackupTarget {
+    crypto::BackupStore store;
+    char letter = crypto::kCopyEncrypted;
+};
+
+// One add operation on the database: its working copy is decrypted once, lines are appended to it,
+// and at the end it is encrypted back (when anything was added), the copy refreshed and the
+// database re-sealed. The plain working copy never outlives the object.
+class AddSession {
+public:
+    AddSession(const OpenDatabase& database, MainFrameState& frame, ui::Prompter& prompter)
+        : database_(database), frame_(frame), prompter_(prompter),
+          workingPath_(crypto::DatabaseWorkingCopyName(database.path)) {
+        int unreadable = 0;
+        crypto::DecryptDatabase(
+            database.path, frame.m_fileKey,
+            crypto::CallFor("CListview::DecryptDatabase", &prompter, &unreadable));
+        listed_ = ListedPaths::Load(workingPath_);
+        fd_ = platform::OpenRegularForUpdate(workingPath_);
+        const off_t end = ::lseek(fd_.get(), 0, SEEK_END);
+        if (end < 0)
+            platform::ThrowFileError(errno, workingPath_);
+        length_ = static_cast<uint64_t>(end);
+    }
+
+    ~AddSession() {
+        fd_.reset();
+        try {
+            if (!finished_)
+                crypto::WipeFile(workingPath_);
+        } catch (const platform::FileError&) {
+        }
+    }
+
+    AddStatus add(const std::string& path, const crypto::DigestProgress& progress) {
+        if (listed_.contains(path)) {
+            prompter_.inform(path + " previously listed.");
+            return AddStatus::AlreadyListed;
+        }
+        try {
+            const crypto::FileDigest digest = crypto::DigestFile(path, algorithm(), progress);
+            if (digest.cancelled)
+                return AddStatus::Cancelled;
+            if (backupTarget())
+                appendBackupCopy(path, digest.facts);
+            appendLine(FormatEntryLine(MakeFileContentsEntry(path, digest.hex, digest.facts)));
+        } catch (const platform::FileError& error) {
+            if (error.path() == workingPath_)
+                throw; // the database itself is in trouble: the caller ends the operation
+            prompter_.warn("Couldn't add " + path + "\nReason: " + error.causeName());
+            return AddStatus::NotAdded;
+        }
+        listed_.insert(path);
+        changed_ = true;
+        return AddStatus::Added;
+    }
+
+    // Encrypts the working copy back when lines were added, then (when anything changed, or when
+    // asked to) refreshes the backup database copy and re-seals.
+    void finish(bool refreshUnchanged) {
+        fd_.reset();
+        if (changed_)
+            crypto::EncryptDatabase(database_.path, frame_.m_fileKey,
+                                    crypto::CallFor("CListview::EncryptDatabase", &prompter_));
+        finished_ = true;
+        crypto::WipeFile(workingPath_);
+        if (changed_ || refreshUnchanged) {
+            MakeBackupCopy(database_.path, ReadBackupCopySettings(prompter_));
+            if (const std::optional<std::string> folder =
+                    app::ReadFolderValue(app::Folder::BackupFiles, prompter_))
+                crypto::UpdateDatabaseIndexDigest(
+                    IndexAccess(*folder, frame_, "CListview::DecryptFile", prompter_),
+                    database_.path);
+        }
+    }
+
+private:
+    crypto::DigestAlgorithm algorithm() const {
+        return crypto::DigestAlgorithmFromDigit(database_.digestDigit)
+            .value_or(crypto::DigestAlgorithm::Md5);
+    }
+
+    void appendLine(const std::string& line) {
+        const std::string text = line + std::string(kEntryLineEnd);
+        try {
+            platform::WriteAll(fd_.get(), text.data(), text.size(), workingPath_);
+        } catch (const platform::FileError&) {
+            (void)::ftruncate(fd_.get(), static_cast<off_t>(length_)); // keep the copy whole
+            throw;
+        }
+        length_ += text.size();
+    }
+
+    // The store is looked up once: Config5, the backup folder, the database's backup number and
+    // Config17. Nothing is backed up when copies are off or the database has no record.
+    const BackupTarget* backupTarget() {
+        if (!backupLookedUp_) {
+            backupLookedUp_ = true;
+            if (app::ReadSwitchSetting(app::Setting::Config5, prompter_))
+                backup_ = findBackupTarget();
+        }
+        return backup_ ? &*backup_ : nullptr;
+    }
+
+    std::optional<BackupTarget> findBackupTarget() {
+        const std::optional<std::string> folder =
+            app::ReadFolderValue(app::Folder::BackupFiles, prompter_);
+        if (!folder)
+            return std::nullopt;
+        const std::optional<crypto::DatabaseIndexRecord> record = crypto::FindDatabaseIndexRecord(
+            IndexAccess(*folder, frame_, "CListview::DecryptFile", prompter_), database_.path);
+        const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
+        if (!number)
+            return std::nullopt;
+        const bool encrypted = app::ReadSwitchSetting(app::Setting::Config17, prompter_);
+        return BackupTarget{crypto::BackupStoreOf(*folder, *number),
+                            encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain};
+    }
+
+    // Appends the file's copy and its backup-index line as one unit. The copy must come from the
+    // file version that was digested; if the file changed in between, the copy is taken back.
+    void appendBackupCopy(const std::string& path, const platform::FileFacts& digested) {
+        const crypto::BackupStoreAccess access{backup_->store, frame_.m_fileKey, &prompter_};
+        const crypto::BackupStoreMark mark = crypto::MarkBackupStore(access);
+        const crypto::BackupIndexEntry entry =
+            crypto::AppendBackupCopy(access, path, backup_->letter);
+        const std::optional<platform::FileFacts> now = platform::TryStat(path);
+        if (entry.size != digested.size || !now || !SameFileVersion(*now, digested)) {
+            crypto::RollbackBackupStore(access, mark);
+            platform::ThrowFileCause(platform::kCauseSharingViolation, path);
+        }
+    }
+
+    const OpenDatabase& database_;
+    MainFrameState& frame_;
+    ui::Prompter& prompter_;
+    std::string workingPath_;
+    ListedPaths listed_;
+    platform::UniqueFd fd_;
+    uint64_t length_ = 0;
+    bool changed_ = false;
+    bool finished_ = false;
+    bool backupLookedUp_ = false;
+    std::optional<BackupTarget> backup_;
+};
+
+std::string CountText(int count, std::string_view what) {
+    return platform::FormatInteger(count) + " File" + (count > 1 ? "s" : "") + std::string(what);
+}
+
+} // namespace
+
+int64_t DigestBarPosition(uint64_t digested, uint64_t size) {
+    if (size == 0 || digested >= size)
+        return kBarEnd;
+    return static_cast<int64_t>(static_cast<double>(digested) / static_cast<double>(size) *
+                                kBarEnd);
+}
+
+std::string AddSummaryText(const AddFilesSummary& summary, bool pasted) {
+    std::string text;
+    if (summary.added > 0)
+        text = CountText(summary.added, pasted ? " successfully pasted into the database."
+                                               : " successfully dropped into the database.");
+    if (summary.alreadyListed > 0)
+        text += "\n" + CountText(summary.alreadyListed, " listed previously.");
+    return text;
+}
+
+AddStatus AddSpecificFile(const OpenDatabase& database, const std::string& filePath,
+                          ui::Progress& progress, MainFrameState& frame, ui::Prompter& prompter) {
+    progress.setText(ui::progress_ids::kFile, filePath);
+    progress.setText(ui::progress_ids::kFilesLeft, "1");
+    progress.setFileIcon(filePath);
+    const uint64_t size = platform::TryStat(filePath).value_or(platform::FileFacts{}).size;
+
+    AddSession session(database, frame, prompter);
+    const AddStatus status = session.add(filePath, [&](uint64_t digested) {
+        progress.setPosition(DigestBarPosition(digested, size));
+        progress.setText(ui::progress_ids::kDataLeft,
+                         filecontents::DataRemainingText(
+                             static_cast<double>(size - std::min(size, digested)), " Bytes."));
+        return !progress.checkCancel();
+    });
+    if (status == AddStatus::Added || status == AddStatus::AlreadyListed) {
+        progress.setPosition(kBarEnd);
+        progress.setText(ui::progress_ids::kDataLeft, "0 bytes.");
+        progress.setText(ui::progress_ids::kFilesLeft, "0");
+    }
+    session.finish(status == AddStatus::AlreadyListed);
+    return status;
+}
+
+AddFilesSummary AddFilesByPath(const OpenDatabase& database, const std::vector<std::string>& paths,
+                               ui::Progress& progress, MainFrameState& frame,
+                               ui::Prompter& prompter) {
+    AddFilesSummary summary;
+    try {
+        AddSession session(database, frame, prompter);
+        const auto pump = [&progress](uint64_t) {
+            progress.pump();
+            return true;
+        };
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (progress.checkCancel())
+                break;
+            progress.setText(ui::progress_ids::kFile, paths[i]);
+            progress.setText(ui::progress_ids::kFilesLeft,
+                             platform::FormatUnsigned(paths.size() - i));
+            progress.setFileIcon(paths[i]);
+            try {
+                switch (session.add(paths[i], pump)) {
+                case AddStatus::Added:
+                    ++summary.added;
+                    break;
+                case AddStatus::AlreadyListed:
+                    ++summary.alreadyListed;
+                    break;
+                default:
+                    ++summary.notAdded;
+                    break;
+                }
+            } catch (const platform::FileError& error) {
+                // The working copy could not take the line: keep what is whole and stop.
+                prompter.error(error.what());
+                break;
+            }
+            progress.setPosition(static_cast<int64_t>((i + 1) * kBarEnd / paths.size()));
+        }
+        progress.setText(ui::progress_ids::kFilesLeft, "0");
+        try {
+            session.finish(false);
+        } catch (const platform::FileError&) {
+            summary.added = 0; // the database kept its stored contents
+            throw;
+        }
+    } catch (const platform::FileError& error) {
+        prompter.error(error.what());
+    }
+    return summary;
+}
+
+} // namespace database

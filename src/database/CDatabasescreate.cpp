@@ -1,0 +1,127 @@
+#include "database/CDatabasescreate.h"
+
+#include "database/BannerStrip.h"
+#include "database/CreateDatabase.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kMaxTyped = 255;
+const char* const kDigestTexts[] = {"MD5  [128 Bit]        Fastest.", "SHA1 [160 Bit]",
+                                    "SHA2 [256 Bit]", "SHA2 [512 Bit]       Slowest."};
+} // namespace
+
+QString CDatabasescreate::TitleForMode(int mode) {
+    switch (mode) {
+    case database::mode::kDirectoryStructure:
+        return "Create a new directory structure database.";
+    case database::mode::kPermissions:
+        return "Create a new permissions database.";
+    case database::mode::kRegistry:
+        return "Create a new registry structure database.";
+    case database::mode::kCompleteSystem:
+        return "Create a new complete system database.";
+    case database::mode::kServices:
+        return "Create a new services database.";
+    default:
+        return "Create a new file database.";
+    }
+}
+
+CDatabasescreate::CDatabasescreate(int mode, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(TitleForMode(mode));
+    setObjectName("databasescreate");
+
+    m_name = new QLineEdit;
+    m_name->setObjectName("name1137");
+    m_name->setMaxLength(kMaxTyped);
+    m_location = new QLineEdit;
+    m_location->setObjectName("location1136");
+    m_location->setMaxLength(kMaxTyped);
+    m_location->setMinimumWidth(360);
+    auto* browse = new QPushButton("Browse...");
+    browse->setObjectName("browse1092");
+    connect(browse, &QPushButton::clicked, this, &CDatabasescreate::OnBrowse);
+
+    auto* fields = new QFormLayout;
+    fields->addRow("Name of new database:", m_name);
+    auto* locationRow = new QHBoxLayout;
+    locationRow->addWidget(m_location, 1);
+    locationRow->addWidget(browse);
+    fields->addRow("Location for new database:", locationRow);
+
+    auto* note = new QLabel("For security reasons the file extension can be anything [it can be "
+                            "the same \nas an existing unrelated filetype] and is optional.");
+    note->setWordWrap(true);
+
+    auto* digestBox = new QGroupBox("Database message digest algorithm:");
+    digestBox->setObjectName("digest1362");
+    auto* digestLayout = new QVBoxLayout(digestBox);
+    m_digest = new QButtonGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new QRadioButton(kDigestTexts[i]);
+        button->setObjectName(QString("digest%1").arg(1365 + i));
+        m_digest->addButton(button, i);
+        digestLayout->addWidget(button);
+    }
+    digestBox->setEnabled(database::ModeHasBackupStore(mode));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                         QDialogButtonBox::Help);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, &CDatabasescreate::OnHelp);
+
+    auto* column = new QVBoxLayout;
+    column->addLayout(fields);
+    column->addWidget(note);
+    column->addWidget(digestBox);
+    column->addStretch(1);
+    column->addWidget(buttons);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(new BannerStrip);
+    layout->addLayout(column, 1);
+}
+
+void CDatabasescreate::UpdateData(bool saveAndValidate) {
+    if (saveAndValidate) {
+        m_strLocation = m_location->text().toStdString();
+        m_strName = m_name->text().toStdString();
+        m_nDigest = std::max(0, m_digest->checkedId());
+        return;
+    }
+    m_location->setText(QString::fromStdString(m_strLocation));
+    m_name->setText(QString::fromStdString(m_strName));
+    if (QAbstractButton* button = m_digest->button(m_nDigest))
+        button->setChecked(true);
+}
+
+void CDatabasescreate::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    UpdateData(false);
+    m_name->setFocus();
+}
+
+void CDatabasescreate::OnBrowse() {
+    const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_location->text());
+    UpdateData(true);
+    // Only a local folder becomes the location.
+    if (folder.startsWith('/'))
+        m_strLocation = folder.toStdString();
+    UpdateData(false);
+}
+
+void CDatabasescreate::OnHelp() {
+    if (m_openHelp)
+        m_openHelp("databasescreate.html");
+}

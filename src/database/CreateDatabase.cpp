@@ -1,0 +1,231 @@
+#include "database/CreateDatabase.h"
+
+#include "app/ConfigValues.h"
+#include "app/MainFrameState.h"
+#include "crypto/BackupStore.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/Md5.h"
+#include "crypto/StorePaths.h"
+#include "database/DatabaseAccess.h"
+#include "platform/FileError.h"
+#include "platform/FileTime.h"
+#include "platform/Numbers.h"
+#include "platform/RecordText.h"
+#include "platform/SafeFile.h"
+#include "ui/Prompter.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <vector>
+
+namespace database {
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Removes what a pass created when a later step of it fails, so a failed creation leaves nothing.
+class CreatedFiles {
+public:
+    void add(std::string path) { paths_.push_back(std::move(path)); }
+    void keep() { paths_.clear(); }
+    ~CreatedFiles() {
+        for (const std::string& path : paths_)
+            platform::RemoveIfExists(path);
+    }
+
+private:
+    std::vector<std::string> paths_;
+};
+
+void CreateEmptyFile(const std::string& path, CreatedFiles& created) {
+    platform::UniqueFd fd = platform::CreateExclusive(path);
+    created.add(path);
+    platform::SyncFile(fd.get(), path);
+}
+
+int64_t AdvanceBackupCounter(const std::string& backupFolder, ui::Prompter& prompter) {
+    const std::optional<std::string> text =
+        app::TryReadConfigValue(app::kBackupNumberValue, prompter);
+    const int64_t counter = text ? platform::ScanLeadingInteger(*text).value_or(0) : 0;
+    const int64_t number = NextBackupNumber(counter, backupFolder);
+    // The number is handed out whether or not the write succeeds; the store check above keeps a
+    // repeated number from reusing a store.
+    app::WriteConfigValue(app::kBackupNumberValue, platform::FormatInteger(number), prompter);
+    return number;
+}
+
+std::string RecordLine(const std::string& path, int databaseMode, char digestDigit,
+                       int64_t backupNumber) {
+    std::optional<char> digit;
+    if (ModeHasBackupStore(databaseMode))
+        digit = digestDigit;
+    return crypto::FormatDatabaseIndexRecord(path, digit, KindField(databaseMode, backupNumber),
+                                             platform::FileTimeNow(),
+                                             crypto::MD5Hex(crypto::MD5OfBytes("", 0)));
+}
+
+void ReportCreateFailure(const platform::FileError& error, ui::Prompter& prompter) {
+    prompter.error(error.path() + " could not be created.\nReason: " + error.causeName());
+}
+
+} // namespace
+
+bool HasForbiddenNameCharacter(std::string_view name) {
+    for (const char c : name)
+        if (kForbiddenNameCharacters.find(c) != std::string_view::npos || c == '\x7F' ||
+            c == '\r' || c == '\n')
+            return true;
+    return false;
+}
+
+std::string NormaliseLocation(std::string_view location) {
+    std::string folder(location);
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+bool IsValidLocation(std::string_view location) {
+    if (location.empty() || location.front() != '/')
+        return false;
+    struct stat st {};
+    return ::stat(std::string(location).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PathsCollide(std::string_view newPath, std::string_view registeredPath) {
+    if (newPath == registeredPath)
+        return true;
+    for (const std::string_view suffix : kAttachedSuffixes) {
+        const auto attached = [suffix](std::string_view longer, std::string_view shorter) {
+            return longer.size() == shorter.size() + suffix.size() &&
+                   longer.substr(0, shorter.size()) == shorter &&
+                   longer.substr(shorter.size()) == suffix;
+        };
+        if (attached(newPath, registeredPath) || attached(registeredPath, newPath))
+            return true;
+    }
+    return false;
+}
+
+std::string KindField(int databaseMode, int64_t backupNumber) {
+    switch (databaseMode) {
+    case mode::kDirectoryStructure:
+        return "D";
+    case mode::kPermissions:
+        return "P";
+    case mode::kRegistry:
+        return "R";
+    case mode::kServices:
+        return "S";
+    default:
+        return platform::FormatInteger(backupNumber);
+    }
+}
+
+int64_t NextBackupNumber(int64_t counter, const std::string& backupFolder) {
+    int64_t number = counter + 1;
+    while (Exists(crypto::BackupFilePath(backupFolder, number)) ||
+           Exists(crypto::BackupIndexPath(backupFolder, number)))
+        ++number;
+    return number;
+}
+
+NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request, MainFrameState& frame,
+                                      ui::Prompter& prompter) {
+    NewDatabaseOutcome outcome;
+    if (HasForbiddenNameCharacter(request.name)) {
+        prompter.inform(std::string(kForbiddenNameMessage));
+        outcome.clearName = true;
+        return outcome; // the emptied name leaves nothing more to say
+    }
+    if (request.location.empty() || request.name.empty())
+        return outcome;
+    const bool locationValid = IsValidLocation(request.location);
+    if (locationValid && request.location.size() + request.name.size() >= kMaxPathLength) {
+        prompter.inform(std::string(kLengthMessage));
+        return outcome;
+    }
+    if (!locationValid) {
+        prompter.error(request.location + "  is not a valid location.");
+        return outcome;
+    }
+
+    const std::string path = NormaliseLocation(request.location) + request.name;
+    outcome.databasePath = path;
+    const std::optional<std::string> backupFolder =
+        app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+    if (!backupFolder)
+        return outcome;
+    outcome.backupNumber = AdvanceBackupCounter(*backupFolder, prompter);
+
+    const crypto::DatabaseIndexAccess index =
+        IndexAccess(*backupFolder, frame, "VIVerozave::DecryptFile", prompter);
+    std::string indexText;
+    try {
+        indexText = crypto::ReadDatabaseIndex(index);
+    } catch (const platform::FileError& error) {
+        // An index that exists but cannot be read is never replaced by one holding a single record.
+        prompter.error(std::string(error.what()));
+        return outcome;
+    }
+
+    bool databaseExists = false;
+    for (const std::string_view line : platform::SplitLines(indexText)) {
+        const std::optional<crypto::DatabaseIndexRecord> record =
+            crypto::ParseDatabaseIndexRecord(line);
+        if (record && PathsCollide(path, record->path))
+            databaseExists = true;
+    }
+    if (databaseExists) {
+        outcome.clearLocation = outcome.clearName = true;
+        prompter.error(path + "  is the name of an existing database.");
+        if (Exists(path))
+            prompter.error("The file " + path + " already exists.");
+        return outcome;
+    }
+
+    const bool hasStore = ModeHasBackupStore(request.mode);
+    try {
+        CreatedFiles created;
+        try {
+            CreateEmptyFile(path, created);
+        } catch (const platform::FileError& error) {
+            if (error.osError() != EEXIST)
+                throw;
+            outcome.clearLocation = outcome.clearName = true;
+            prompter.error("The file " + path + " already exists.");
+            return outcome;
+        }
+        if (hasStore) {
+            const int64_t number = crypto::CreateBackupStore(*backupFolder, outcome.backupNumber);
+            const crypto::BackupStore store = crypto::BackupStoreOf(*backupFolder, number);
+            created.add(store.filePath);
+            created.add(store.indexPath);
+            if (number != outcome.backupNumber) { // a store appeared since the counter moved on
+                outcome.backupNumber = number;
+                app::WriteConfigValue(app::kBackupNumberValue, platform::FormatInteger(number),
+                                      prompter);
+            }
+        }
+        crypto::AppendDatabaseIndexRecord(
+            index, RecordLine(path, request.mode, request.digestDigit, outcome.backupNumber));
+        created.keep();
+    } catch (const platform::FileError& error) {
+        ReportCreateFailure(error, prompter);
+        return outcome;
+    }
+
+    outcome.created = true;
+    frame.m_databasePath = path;
+    frame.m_currentPage = 1;
+    frame.m_pageCount = 1;
+    if (hasStore)
+        frame.m_digestType = std::string(1, request.digestDigit);
+    return outcome;
+}
+
+} // namespace database

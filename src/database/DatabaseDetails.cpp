@@ -1,0 +1,81 @@
+#include "database/DatabaseDetails.h"
+
+#include "app/ConfigValues.h"
+#include "app/MainFrameState.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/EncryptedFile.h"
+#include "crypto/FileKey.h"
+#include "database/DatabaseAccess.h"
+#include "database/ListingFormat.h"
+#include "filecontents/add/AddProgressMeter.h"
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/Numbers.h"
+#include "platform/RecordText.h"
+#include "ui/Prompter.h"
+
+namespace database {
+
+namespace {
+
+constexpr size_t kPathLineLength = 92;
+
+std::string TimeOrIndeterminate(platform::FileTime time) {
+    return TimeText(time).value_or(kIndeterminate);
+}
+
+} // namespace
+
+std::array<std::string, 3> DetailsPathLines(const std::string& path) {
+    std::array<std::string, 3> lines;
+    lines[0] = path.substr(0, kPathLineLength);
+    if (path.size() > kPathLineLength)
+        lines[1] = path.substr(kPathLineLength, kPathLineLength);
+    if (path.size() > 2 * kPathLineLength)
+        lines[2] = path.substr(2 * kPathLineLength);
+    return lines;
+}
+
+DatabaseDetailsTexts ReadDatabaseDetails(const std::string& databasePath, MainFrameState& frame,
+                                         ui::Prompter& prompter) {
+    DatabaseDetailsTexts texts;
+    texts.pathLines = DetailsPathLines(databasePath);
+    texts.lastChecked = "Unchecked";
+    if (const std::optional<platform::FileFacts> facts = platform::TryStat(databasePath))
+        texts.modified = TimeOrIndeterminate(facts->lastWrite);
+
+    if (const std::optional<std::string> folder =
+            app::ReadFolderValue(app::Folder::BackupFiles, prompter)) {
+        try {
+            const std::optional<crypto::DatabaseIndexRecord> record =
+                crypto::FindDatabaseIndexRecord(
+                    IndexAccess(*folder, frame, "CListview::DecryptFile", prompter), databasePath);
+            if (record) {
+                texts.created = TimeOrIndeterminate(record->created);
+                texts.digestValue = record->seal;
+                if (record->lastChecked)
+                    texts.lastChecked = TimeText(*record->lastChecked).value_or("Unchecked");
+            }
+        } catch (const platform::FileError& error) {
+            prompter.error(error.what());
+        }
+    }
+
+    int unreadable = 0;
+    const crypto::DecryptedText stored = crypto::DecryptToMemory(
+        databasePath, frame.m_fileKey, crypto::DatabaseIv(databasePath),
+        crypto::CallFor("CListview::DecryptDatabase", &prompter, &unreadable));
+    uint64_t count = 0;
+    double total = 0;
+    for (const std::string_view line : platform::SplitLines(stored.text)) {
+        if (line.empty())
+            continue;
+        ++count;
+        total += platform::ScanLeadingDouble(platform::FieldAt(line, 2)).value_or(0);
+    }
+    texts.fileCount = platform::FormatUnsigned(count);
+    texts.totalSize = filecontents::DataRemainingText(total, " bytes.");
+    return texts;
+}
+
+} // namespace database

@@ -1,0 +1,237 @@
+#include "database/DeleteDatabase.h"
+
+#include "app/ConfigValues.h"
+#include "app/MainFrameState.h"
+#include "crypto/BackupStore.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/EncryptedFile.h"
+#include "crypto/StorePaths.h"
+#include "database/DatabaseAccess.h"
+#include "platform/FileError.h"
+#include "platform/RecordText.h"
+#include "platform/SafeFile.h"
+#include "ui/Prompter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace database {
+
+namespace {
+
+constexpr std::string_view kComponentLetters[] = {"D", "P", "R", "S"};
+constexpr std::string_view kCompanionSuffixes[] = {"d", "a", "Bn"};
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.size() <= 18 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void AddWithCompanions(std::vector<std::string>& files, const std::string& path,
+                       std::string_view kind) {
+    files.push_back(path);
+    if (kind == "D")
+        for (const std::string_view suffix : kCompanionSuffixes)
+            files.push_back(path + std::string(suffix));
+}
+
+// What went wrong while deleting, told to the user at the end instead of the success message.
+class Failures {
+public:
+    void add(const std::string& path, const char* causeName) {
+        text_ += "\n" + path + "\nReason: " + causeName;
+    }
+    void add(const platform::FileError& error) { add(error.path(), error.causeName()); }
+    bool any() const { return !text_.empty(); }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// Removes one file (wiped first on the list view's route); a file that is not there is passed over.
+void RemoveFile(const std::string& path, DeleteRoute route, Failures& failures) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            failures.add(platform::FileError::FromErrno(errno, path));
+        return;
+    }
+    try {
+        if (route == DeleteRoute::ListView && S_ISREG(st.st_mode)) {
+            platform::WipeFile(path);
+            return;
+        }
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            platform::ThrowFileError(errno, path);
+    } catch (const platform::FileError& error) {
+        failures.add(error);
+    }
+}
+
+void RewriteSchedule(const std::string& path, MainFrameState& frame, ui::Prompter& prompter,
+                     Failures& failures) {
+    const std::optional<std::string> folder =
+        app::ReadFolderValue(app::Folder::CheckingSchedule, prompter);
+    if (!folder) {
+        failures.add("Checking Schedule Directory",
+                     platform::FileCauseName(platform::kCauseBadPath));
+        return;
+    }
+    crypto::InstallationPaths paths;
+    paths.checkingScheduleFolder = *folder;
+    const std::string schedulePath = crypto::CheckingSchedulePath(paths);
+    try {
+        const crypto::DecryptedText schedule = crypto::DecryptToMemory(
+            schedulePath, frame.m_fileKey, frame.m_scheduleIv,
+            crypto::CallFor("CMainFrame::DecryptFileTrimmed", &prompter), crypto::EndRule::Trimmed);
+        crypto::EncryptFromMemory(schedulePath, ScheduleWithout(schedule.text, path),
+                                  frame.m_fileKey, frame.m_scheduleIv);
+    } catch (const platform::FileError& error) {
+        failures.add(error);
+    }
+}
+
+} // namespace
+
+DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& path) {
+    DatabaseParts parts;
+    parts.path = path;
+    const std::vector<std::string_view> lines = platform::SplitLines(indexText);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!crypto::LineIsRecordOf(lines[i], path))
+            continue;
+        const std::optional<crypto::DatabaseIndexRecord> record =
+            crypto::ParseDatabaseIndexRecord(lines[i]);
+        if (!record)
+            continue;
+        parts.records.emplace_back(lines[i]);
+        parts.kind = record->kind;
+        AddWithCompanions(parts.files, path, parts.kind);
+        if (crypto::IsKindLetter(parts.kind))
+            break;
+        // A complete system's components follow its record, each named by its letter.
+        for (const std::string_view letter : kComponentLetters) {
+            if (i + 1 >= lines.size())
+                break;
+            const std::string component = path + std::string(letter);
+            const std::optional<crypto::DatabaseIndexRecord> next =
+                crypto::ParseDatabaseIndexRecord(lines[i + 1]);
+            if (!next || next->kind != letter || next->path != component)
+                continue;
+            parts.records.emplace_back(lines[++i]);
+            AddWithCompanions(parts.files, component, letter);
+        }
+        break;
+    }
+    return parts;
+}
+
+std::string ScheduleWithout(std::string_view scheduleText, const std::string& path) {
+    std::string kept;
+    for (const std::string_view line : platform::SplitLines(scheduleText)) {
+        if (line.substr(0, line.find(platform::kFieldSeparator)) == path)
+            continue;
+        kept += line;
+        kept += '\n';
+    }
+    return kept;
+}
+
+std::vector<std::string> ListRegisteredDatabases(MainFrameState& frame, ui::Prompter& prompter) {
+    std::vector<std::string> paths;
+    const std::optional<std::string> folder =
+        app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+    if (!folder)
+        return paths;
+    crypto::DatabaseIndexAccess index =
+        IndexAccess(*folder, frame, "CMainFrame::DecryptFileTrimmed", prompter);
+    try {
+        const std::string text = crypto::ReadDatabaseIndex(index);
+        for (const std::string_view line : platform::SplitLines(text))
+            if (const auto record = crypto::ParseDatabaseIndexRecord(line))
+                paths.push_back(record->path);
+    } catch (const platform::FileError& error) {
+        prompter.error(error.what());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route, MainFrameState& frame,
+                            ui::Prompter& prompter,
+                            const std::function<void(const std::string&)>& removeRecent) {
+    if (path.empty())
+        return DeleteResult::NotDone;
+    const std::optional<std::string> backupFolder =
+        app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+    if (!backupFolder)
+        return DeleteResult::NotDone;
+    const bool listView = route == DeleteRoute::ListView;
+    const crypto::DatabaseIndexAccess index = IndexAccess(
+        *backupFolder, frame,
+        listView ? "CListview::DecryptFile" : "CMainFrame::DecryptFile(delete)", prompter);
+    DatabaseParts parts;
+    try {
+        parts = FindDatabaseParts(crypto::ReadDatabaseIndex(index), path);
+    } catch (const platform::FileError& error) {
+        prompter.error(error.what());
+        return DeleteResult::NotDone;
+    }
+    if (parts.records.empty()) {
+        prompter.error(path + " is not a valid database. A valid database can be selected from the "
+                              "drop-down box.");
+        return DeleteResult::NotDone;
+    }
+
+    const std::string question =
+        listView ? std::string(kListViewDeleteQuestion)
+                 : "Are you sure you would like to delete database: " + path + "  and its backups?";
+    if (prompter.askYesNo(question, ui::Icon::Warning) != ui::Answer::Yes)
+        return DeleteResult::NotDone;
+
+    // The index goes first: while its record stands, the database stays whole and usable.
+    try {
+        crypto::RewriteDatabaseIndex(index, [&parts](std::string_view line) {
+            const bool ours = std::find(parts.records.begin(), parts.records.end(),
+                                        platform::StripLineEnd(line)) != parts.records.end();
+            return ours ? std::string() : std::string(line);
+        });
+    } catch (const platform::FileError& error) {
+        prompter.error(path + " could not be deleted.\nReason: " + error.causeName() + "\n" +
+                       error.path());
+        return DeleteResult::NotDone;
+    }
+
+    Failures failures;
+    if (AllDigits(parts.kind)) {
+        const crypto::BackupStore store =
+            crypto::BackupStoreOf(*backupFolder, std::stoll(parts.kind));
+        RemoveFile(store.indexPath, DeleteRoute::Dialog, failures);
+        RemoveFile(store.filePath, DeleteRoute::Dialog, failures);
+    }
+    RewriteSchedule(path, frame, prompter, failures);
+    if (removeRecent)
+        removeRecent(path);
+
+    const BackupCopySettings copies = ReadBackupCopySettings(prompter);
+    for (const std::string& file : parts.files) {
+        RemoveFile(file, route, failures);
+        if (const std::optional<std::string> copy = BackupCopyName(file, copies))
+            RemoveFile(*copy, route, failures);
+    }
+
+    if (failures.any()) {
+        prompter.error(
+            path + " was not deleted completely. These could not be removed:" + failures.text());
+        return DeleteResult::Incomplete;
+    }
+    prompter.inform(listView ? path + ", its backup, and the backups of the files listed within it "
+                                      "successfully deleted."
+                             : path + ", and its backups successfully deleted.");
+    return DeleteResult::Deleted;
+}
+
+} // namespace database

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct MainFrameState;
+
+namespace ui {
+class Prompter;
+}
+
+// Deleting a database of any kind with everything that belongs to it: its records in the Database
+// Index (a complete system's component records included), its backup store, its lines in the
+// checking schedule, its recent-list entry, its files (companions and components included) and
+// their backup database copies.
+namespace database {
+
+// The list view deletes the open file-contents database and wipes its files; the deletion dialog
+// deletes any registered database and removes its files without overwriting them.
+enum class DeleteRoute { ListView, Dialog };
+
+inline constexpr std::string_view kListViewDeleteQuestion =
+    "Are you sure you would like to delete this database, its backup, and the backups of the "
+    "files listed within it?";
+
+// The records and files that belong to one database.
+struct DatabaseParts {
+    std::string path;
+    std::string kind;                 // field 2 of its record
+    std::vector<std::string> records; // its record and the records of its components
+    std::vector<std::string> files;   // its file, companions and components
+};
+
+// The parts of the database at path in a Database Index held as text; empty records when the
+// index has none.
+DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& path);
+
+// The schedule text without the lines of the database at path (a line's text before its first
+// 0x7F is its database's path).
+std::string ScheduleWithout(std::string_view scheduleText, const std::string& path);
+
+// The paths of every record of the Database Index, sorted, for the deletion dialog. A failure is
+// reported and gives an empty list.
+std::vector<std::string> ListRegisteredDatabases(MainFrameState& frame, ui::Prompter& prompter);
+
+enum class DeleteResult {
+    NotDone,    // empty or unregistered path, unreadable index, or the answer No: nothing changed
+    Deleted,    // everything went; the success message was shown
+    Incomplete, // the record went but some part could not be removed; each failure was reported
+};
+
+// Asks, then deletes. removeRecent takes the path out of the recent-database list.
+DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route, MainFrameState& frame,
+                            ui::Prompter& prompter,
+                            const std::function<void(const std::string&)>& removeRecent);
+
+} // namespace database

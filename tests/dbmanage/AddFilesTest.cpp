@@ -1,0 +1,204 @@
+#include "database/AddFiles.h"
+
+#include "Installation.h"
+#include "crypto/EncryptedFile.h"
+#include "crypto/FileDigest.h"
+#include "crypto/FileKey.h"
+#include "crypto/Md5.h"
+#include "database/FileContentsEntry.h"
+#include "platform/RecordText.h"
+#include "support/FixtureTree.h"
+#include "support/RecordingProgress.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using database::AddFilesByPath;
+using database::AddSpecificFile;
+using database::AddStatus;
+using dbmanage_test::Installation;
+
+namespace {
+
+// An installation with one empty file-contents database, "stock", backup number 6.
+struct AddFixture : ::testing::Test {
+    AddFixture() {
+        db = inst.db("stock");
+        inst.writeDatabase(db, "");
+        inst.writeIndex(Installation::Record(inst.db("stock2") + "*2", "9") +
+                        Installation::Record(db + "*2", "6"));
+        testsupport::WriteFile(inst.backupFolder() + "Backup File 6", "");
+        crypto::EncryptFromMemory(inst.backupFolder() + "Backup Index 6", "", inst.frame.m_fileKey,
+                                  crypto::BackupIv(inst.backupFolder() + "Backup Index 6"));
+        database.path = db;
+        database.digestDigit = '2';
+    }
+
+    std::vector<std::string> entryPaths() {
+        std::vector<std::string> paths;
+        for (const std::string& line : dbmanage_test::Lines(inst.databaseText(db)))
+            paths.push_back(database::EntryLinePath(line));
+        return paths;
+    }
+    std::string seal() {
+        const std::vector<std::string> lines = dbmanage_test::Lines(inst.indexText());
+        return std::string(platform::FieldAt(lines.at(1), 4));
+    }
+    uint64_t backupFileSize() {
+        return testsupport::ReadFile(inst.backupFolder() + "Backup File 6").size();
+    }
+
+    Installation inst;
+    std::string db;
+    database::OpenDatabase database;
+    testsupport::RecordingProgress progress;
+};
+
+TEST_F(AddFixture, HundredByteFileGoesIntoBackupEncryptedOrPlain) {
+    for (const std::string mode : {"N", "P"}) {
+        inst.setConfig("Config17", mode);
+        const std::string file = inst.db("file-" + mode + ".bin");
+        const std::string content = testsupport::RandomBytes(100, mode == "N" ? 1 : 2);
+        testsupport::WriteFile(file, content);
+        const uint64_t before = backupFileSize();
+
+        EXPECT_EQ(AddSpecificFile(database, file, progress, inst.frame, inst.prompter),
+                  AddStatus::Added);
+
+        const uint64_t stored = mode == "N" ? 112 : 100;
+        EXPECT_EQ(backupFileSize(), before + stored) << mode;
+        const std::string copy =
+            testsupport::ReadFile(inst.backupFolder() + "Backup File 6").substr(before);
+        if (mode == "N")
+            EXPECT_EQ(crypto::DecryptBytes(copy, inst.frame.m_fileKey,
+                                           crypto::BackupIv(inst.backupFolder() + "Backup Index 6"),
+                                           crypto::EndRule::ByteCount, 100),
+                      content);
+        else
+            EXPECT_EQ(copy, content);
+        const std::vector<std::string> lines = dbmanage_test::Lines(inst.backupIndexText(6));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), file + '\x7F' + mode + '\x7F' +
+                                    (mode == "N" ? "112.00" : "100.00") + "\x7F" + "100");
+    }
+    EXPECT_EQ(entryPaths(),
+              (std::vector<std::string>{inst.db("file-N.bin"), inst.db("file-P.bin")}));
+    // Nothing is left beside the backup file, and no plain working copy remains.
+    for (const std::string& name : inst.files()) {
+        EXPECT_EQ(name.find("Ntemp"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".094313510m"), std::string::npos) << name;
+        EXPECT_EQ(name.find("084261495k"), std::string::npos) << name;
+    }
+    // The seal is the stored file's MD5, and the backup database copy matches it.
+    EXPECT_EQ(seal(), crypto::MD5Hex(crypto::MD5OfFile(db)));
+    EXPECT_EQ(testsupport::ReadFile(db + "~"), testsupport::ReadFile(db));
+    EXPECT_EQ(progress.position(), ui::kProgressUpper);
+    EXPECT_EQ(progress.text(ui::progress_ids::kDataLeft), "0 bytes.");
+}
+
+TEST_F(AddFixture, EntryHoldsTheDigestAndFactsOfTheFile) {
+    const std::string file = inst.db("a.txt");
+    testsupport::WriteFile(file, "hello");
+    ASSERT_EQ(AddSpecificFile(database, file, progress, inst.frame, inst.prompter),
+              AddStatus::Added);
+    const auto entry = database::ParseEntryLine(inst.databaseText(db));
+    ASSERT_TRUE(entry);
+    const crypto::FileDigest digest = crypto::DigestFile(file, crypto::DigestAlgorithm::Sha256);
+    EXPECT_EQ(entry->digest, digest.hex);
+    EXPECT_EQ(entry->size, 5u);
+    EXPECT_EQ(entry->modified, digest.facts.lastWrite);
+}
+
+TEST_F(AddFixture, AlreadyListedFileIsNotAddedTwice) {
+    const std::string file = inst.db("a.txt");
+    testsupport::WriteFile(file, "hello");
+    ASSERT_EQ(AddSpecificFile(database, file, progress, inst.frame, inst.prompter),
+              AddStatus::Added);
+    const std::string stored = testsupport::ReadFile(db);
+    const uint64_t backup = backupFileSize();
+    inst.prompter.clear();
+
+    EXPECT_EQ(AddSpecificFile(database, file, progress, inst.frame, inst.prompter),
+              AddStatus::AlreadyListed);
+    EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{file + " previously listed."});
+    EXPECT_EQ(testsupport::ReadFile(db), stored);
+    EXPECT_EQ(backupFileSize(), backup);
+    // A path that only begins a listed one is not listed.
+    testsupport::WriteFile(inst.db("a.tx"), "x");
+    EXPECT_EQ(AddSpecificFile(database, inst.db("a.tx"), progress, inst.frame, inst.prompter),
+              AddStatus::Added);
+}
+
+TEST_F(AddFixture, UnreadableFileIsReportedAndNothingAppended) {
+    const std::string stored = testsupport::ReadFile(db);
+    const std::string sealBefore = seal();
+    for (const std::string& path : {inst.db("missing"), inst.dbFolder()}) {
+        inst.prompter.clear();
+        EXPECT_EQ(AddSpecificFile(database, path, progress, inst.frame, inst.prompter),
+                  AddStatus::NotAdded);
+        ASSERT_EQ(inst.prompter.shown().size(), 1u);
+        EXPECT_EQ(inst.prompter.shown()[0].icon, ui::Icon::Warning);
+    }
+    EXPECT_EQ(inst.prompter.texts()[0],
+              "Couldn't add " + inst.dbFolder() + "\nReason: InvalidFile.");
+    EXPECT_EQ(testsupport::ReadFile(db), stored);
+    EXPECT_EQ(seal(), sealBefore);
+    EXPECT_EQ(backupFileSize(), 0u);
+}
+
+TEST_F(AddFixture, CancelDuringDigestLeavesDatabaseUnchanged) {
+    const std::string file = inst.db("big.bin");
+    testsupport::WriteFile(file, std::string(3 << 20, 'x')); // several read blocks
+    const std::string stored = testsupport::ReadFile(db);
+    progress.pressCancel();
+    EXPECT_EQ(AddSpecificFile(database, file, progress, inst.frame, inst.prompter),
+              AddStatus::Cancelled);
+    EXPECT_EQ(testsupport::ReadFile(db), stored);
+    EXPECT_EQ(backupFileSize(), 0u);
+    EXPECT_EQ(inst.backupIndexText(6), "");
+    EXPECT_FALSE(std::filesystem::exists(db + ".094313510m"));
+}
+
+TEST_F(AddFixture, DropAddsFilesRefusesFolderAndSummarisesOnce) {
+    const std::vector<std::string> paths = {inst.db("one"), inst.db("two"),
+                                            inst.dbFolder() + "/sub", inst.db("three")};
+    testsupport::WriteFile(paths[0], "1");
+    testsupport::WriteFile(paths[1], "22");
+    testsupport::MakeDirs(paths[2]);
+    testsupport::WriteFile(paths[3], "333");
+
+    const database::AddFilesSummary summary =
+        AddFilesByPath(database, paths, progress, inst.frame, inst.prompter);
+    EXPECT_EQ(summary.added, 3);
+    EXPECT_EQ(summary.notAdded, 1);
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{"Couldn't add " + paths[2] + "\nReason: InvalidFile."});
+    EXPECT_EQ(database::AddSummaryText(summary, false),
+              "3 Files successfully dropped into the database.");
+    EXPECT_EQ(entryPaths(), (std::vector<std::string>{paths[0], paths[1], paths[3]}));
+    EXPECT_EQ(dbmanage_test::Lines(inst.backupIndexText(6)).size(), 3u);
+    EXPECT_EQ(seal(), crypto::MD5Hex(crypto::MD5OfFile(db)));
+    EXPECT_EQ(progress.position(), ui::kProgressUpper);
+
+    // Pasting them again adds nothing; a missing path is reported each time it comes.
+    inst.prompter.clear();
+    const auto again = AddFilesByPath(database, {paths[0], inst.db("four"), inst.db("four")},
+                                      progress, inst.frame, inst.prompter);
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.alreadyListed, 1);
+    EXPECT_EQ(again.notAdded, 2);
+    testsupport::WriteFile(inst.db("four"), "4");
+    const auto mixed = AddFilesByPath(database, {paths[0], inst.db("four"), paths[1]}, progress,
+                                      inst.frame, inst.prompter);
+    EXPECT_EQ(database::AddSummaryText(mixed, true),
+              "1 File successfully pasted into the database.\n2 Files listed previously.");
+    EXPECT_EQ(database::AddSummaryText({0, 2, 0}, false), "\n2 Files listed previously.");
+}
+
+TEST(AddFilesTextTest, BarFollowsTheDigestedShare) {
+    EXPECT_EQ(database::DigestBarPosition(0, 0), 65000);
+    EXPECT_EQ(database::DigestBarPosition(50, 100), 32500);
+    EXPECT_EQ(database::DigestBarPosition(100, 100), 65000);
+}
+
+} // namespace

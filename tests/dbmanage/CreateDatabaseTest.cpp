@@ -1,0 +1,196 @@
+#include "database/CreateDatabase.h"
+
+#include "Installation.h"
+#include "crypto/StorePaths.h"
+#include "platform/FileTime.h"
+#include "platform/RecordText.h"
+#include "support/FixtureTree.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using database::CreateDatabasePass;
+using database::NewDatabaseRequest;
+using dbmanage_test::Installation;
+
+namespace {
+
+NewDatabaseRequest Request(const std::string& location, const std::string& name,
+                           int mode = database::mode::kFileContents, char digit = '0') {
+    return NewDatabaseRequest{location, name, mode, digit};
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+TEST(CreateDatabaseTest, RefusedNamesLeaveNothingBehind) {
+    Installation inst;
+    testsupport::WriteFile(inst.db("plain"), "not a database");
+    inst.writeIndex(Installation::Record(inst.db("stock") + "*0", "3"));
+    const std::string before = inst.indexText();
+    const std::vector<std::string> filesBefore = inst.files();
+    const std::string forbidden = std::string(database::kForbiddenNameMessage);
+    const std::string folder = inst.dbFolder();
+    // A name that fills the 260 characters together with the location.
+    const std::string longName(database::kMaxPathLength - folder.size(), 'n');
+
+    struct Case {
+        std::string location, name;
+        std::vector<std::string> messages;
+        bool clearName, clearLocation;
+    };
+    std::vector<Case> cases;
+    for (const char c : std::string("\\/:*?\"<>|\x7F\r\n"))
+        cases.push_back({folder, std::string("db") + c + "x", {forbidden}, true, false});
+    cases.push_back({folder, longName, {std::string(database::kLengthMessage)}, false, false});
+    cases.push_back(
+        {folder + "/missing", "x", {folder + "/missing  is not a valid location."}, false, false});
+    cases.push_back({"relative", "x", {"relative  is not a valid location."}, false, false});
+    cases.push_back(
+        {inst.db("plain"), "x", {inst.db("plain") + "  is not a valid location."}, false, false});
+    cases.push_back({"", "x", {}, false, false});
+    cases.push_back({folder, "", {}, false, false});
+    cases.push_back({folder,
+                     "stock",
+                     {inst.db("stock") + "  is the name of an existing database."},
+                     true,
+                     true});
+    cases.push_back({folder + "/",
+                     "stockBn",
+                     {inst.db("stockBn") + "  is the name of an existing database."},
+                     true,
+                     true});
+    cases.push_back(
+        {folder, "plain", {"The file " + inst.db("plain") + " already exists."}, true, true});
+
+    for (const Case& c : cases) {
+        inst.prompter.clear();
+        const auto outcome =
+            CreateDatabasePass(Request(c.location, c.name), inst.frame, inst.prompter);
+        const std::vector<std::string> shown = inst.prompter.texts();
+        const std::string label = c.location + " | " + c.name;
+        EXPECT_FALSE(outcome.created) << label;
+        EXPECT_EQ(shown, c.messages) << label;
+        EXPECT_EQ(outcome.clearName, c.clearName) << label;
+        EXPECT_EQ(outcome.clearLocation, c.clearLocation) << label;
+    }
+    EXPECT_EQ(inst.indexText(), before);
+    EXPECT_EQ(inst.files(), filesBefore);
+}
+
+TEST(CreateDatabaseTest, LengthLimitCountsLocationAndNameAsTyped) {
+    Installation inst;
+    const std::string folder = inst.dbFolder();
+    const std::string name(database::kMaxPathLength - 1 - folder.size(), 'n');
+    const auto outcome = CreateDatabasePass(Request(folder, name), inst.frame, inst.prompter);
+    EXPECT_TRUE(outcome.created);
+    EXPECT_EQ(outcome.databasePath, folder + "/" + name);
+    EXPECT_TRUE(inst.prompter.texts().empty());
+}
+
+TEST(CreateDatabaseTest, FileContentsDatabaseGetsRecordBackupStoreAndEmptyFile) {
+    Installation inst;
+    inst.writeIndex(Installation::Record(inst.db("other"), "R"));
+    const platform::FileTime before = platform::FileTimeNow();
+    const auto outcome =
+        CreateDatabasePass(Request(inst.dbFolder(), "stock", database::mode::kFileContents, '3'),
+                           inst.frame, inst.prompter);
+    ASSERT_TRUE(outcome.created);
+    EXPECT_TRUE(inst.prompter.texts().empty());
+    EXPECT_EQ(outcome.backupNumber, 6);
+    EXPECT_EQ(inst.config("Backup\\Backup Database Index"), "6");
+
+    const std::vector<std::string> lines = dbmanage_test::Lines(inst.indexText());
+    ASSERT_EQ(lines.size(), 2u);
+    const std::vector<std::string_view> fields = platform::SplitFields(lines[1]);
+    ASSERT_EQ(fields.size(), 5u);
+    EXPECT_EQ(fields[0], inst.db("stock") + "*3");
+    EXPECT_EQ(fields[1], "6");
+    const auto high = platform::ParseFileTimeHalf(fields[2]);
+    const auto low = platform::ParseFileTimeHalf(fields[3]);
+    ASSERT_TRUE(high && low);
+    EXPECT_GE(platform::FileTime::FromHalves(*high, *low).value, before.value);
+    EXPECT_EQ(fields[4], "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(lines[1].back(), '\x7F');
+
+    EXPECT_EQ(testsupport::ReadFile(inst.db("stock")), "");
+    EXPECT_EQ(testsupport::ReadFile(inst.backupFolder() + "Backup File 6"), "");
+    EXPECT_EQ(testsupport::ReadFile(inst.backupFolder() + "Backup Index 6"), "");
+    EXPECT_EQ(inst.frame.m_databasePath, inst.db("stock"));
+    EXPECT_EQ(inst.frame.m_digestType, "3");
+    EXPECT_EQ(inst.frame.m_currentPage, 1);
+    EXPECT_EQ(inst.frame.m_pageCount, 1);
+}
+
+TEST(CreateDatabaseTest, PermissionsDatabaseHasKindLetterAndNoBackupStore) {
+    Installation inst;
+    const auto outcome = CreateDatabasePass(
+        Request(inst.dbFolder(), "perms", database::mode::kPermissions), inst.frame, inst.prompter);
+    ASSERT_TRUE(outcome.created);
+    const std::string text = inst.indexText();
+    EXPECT_EQ(platform::FieldAt(text, 0), inst.db("perms"));
+    EXPECT_EQ(platform::FieldAt(text, 1), "P");
+    EXPECT_EQ(inst.config("Backup\\Backup Database Index"), "6");
+    EXPECT_FALSE(Exists(inst.backupFolder() + "Backup File 6"));
+    EXPECT_FALSE(Exists(inst.backupFolder() + "Backup Index 6"));
+}
+
+TEST(CreateDatabaseTest, CounterSkipsNumbersWhoseStoreExists) {
+    Installation inst;
+    testsupport::WriteFile(inst.backupFolder() + "Backup File 6", "old copies");
+    testsupport::WriteFile(inst.backupFolder() + "Backup Index 7", "old index");
+    const auto outcome =
+        CreateDatabasePass(Request(inst.dbFolder(), "stock"), inst.frame, inst.prompter);
+    ASSERT_TRUE(outcome.created);
+    EXPECT_EQ(outcome.backupNumber, 8);
+    EXPECT_EQ(platform::FieldAt(inst.indexText(), 1), "8");
+    EXPECT_EQ(testsupport::ReadFile(inst.backupFolder() + "Backup File 6"), "old copies");
+    EXPECT_EQ(inst.config("Backup\\Backup Database Index"), "8");
+}
+
+TEST(CreateDatabaseTest, ComparesRegisteredPathsExactlyAndGuardsAttachedNames) {
+    Installation inst;
+    inst.writeIndex(Installation::Record(inst.db("stock2") + "*0", "6") +
+                    Installation::Record(inst.db("dirs"), "D"));
+    // A name that merely begins another database's name is free.
+    EXPECT_TRUE(
+        CreateDatabasePass(Request(inst.dbFolder(), "stock"), inst.frame, inst.prompter).created);
+    // Names of files that belong to a registered database are not.
+    for (const std::string name : {"dirsd", "dirsa", "dirsBn", "stockD", "stockS", "dir"}) {
+        const bool refused = name != "dir";
+        const auto outcome =
+            CreateDatabasePass(Request(inst.dbFolder(), name), inst.frame, inst.prompter);
+        EXPECT_EQ(outcome.created, !refused) << name;
+        EXPECT_EQ(Exists(inst.db(name)), !refused) << name;
+    }
+    // "dirs" + "a": a new "dir" does not collide, but "dirsa" was refused above; and a database
+    // whose companion would be an existing database's file is refused too.
+    EXPECT_FALSE(
+        CreateDatabasePass(Request(inst.dbFolder(), "dirs"), inst.frame, inst.prompter).created);
+}
+
+TEST(CreateDatabaseTest, UnreadableIndexIsNeverReplaced) {
+    Installation inst;
+    testsupport::WriteFile(inst.indexPath(), "seventeen bytes!!"); // not whole cipher blocks
+    const auto outcome =
+        CreateDatabasePass(Request(inst.dbFolder(), "stock"), inst.frame, inst.prompter);
+    EXPECT_FALSE(outcome.created);
+    EXPECT_EQ(testsupport::ReadFile(inst.indexPath()), "seventeen bytes!!");
+    EXPECT_FALSE(Exists(inst.db("stock")));
+    ASSERT_EQ(inst.prompter.texts().size(), 1u);
+}
+
+TEST(CreateDatabaseTest, MissingIndexIsReportedAndStartedAfresh) {
+    Installation inst;
+    ::unlink(inst.indexPath().c_str());
+    const auto outcome =
+        CreateDatabasePass(Request(inst.dbFolder(), "stock"), inst.frame, inst.prompter);
+    EXPECT_TRUE(outcome.created);
+    EXPECT_TRUE(inst.prompter.sawText(
+        "A required file does not exist!\n\nDarirudizi support reference code: CCDN"));
+    EXPECT_EQ(dbmanage_test::Lines(inst.indexText()).size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "Installation.h"
+#include "database/CDatabasedetails.h"
+#include "database/CDatabasescreate.h"
+#include "database/CDatabasesdelete.h"
+#include "database/CDbopen.h"
+#include "database/CFileadd.h"
+#include "database/CreateDatabase.h"
+#include "database/DroppedPaths.h"
+#include "database/ListingPrinter.h"
+#include "database/PrintListing.h"
+#include "support/FixtureTree.h"
+#include "support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using dbmanage_test::Installation;
+
+namespace {
+
+QString AcceptLabel(QFileDialog& dialog) {
+    for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Open))
+            return ok->text();
+    return dialog.labelText(QFileDialog::Accept);
+}
+
+TEST(DatabaseDialogsTest, CreateDialogTitlesAndDigestChoice) {
+    CDatabasescreate fileContents(database::mode::kFileContents);
+    EXPECT_EQ(fileContents.windowTitle(), "Create a new file database.");
+    EXPECT_TRUE(fileContents.findChild<QGroupBox*>("digest1362")->isEnabled());
+    CDatabasescreate permissions(database::mode::kPermissions);
+    EXPECT_EQ(permissions.windowTitle(), "Create a new permissions database.");
+    EXPECT_FALSE(permissions.findChild<QGroupBox*>("digest1362")->isEnabled());
+    EXPECT_EQ(CDatabasescreate::TitleForMode(database::mode::kRegistry),
+              "Create a new registry structure database.");
+
+    // The members and the controls trade values both ways; the edits take 255 characters.
+    fileContents.m_strLocation = "/srv/db";
+    fileContents.m_strName = "stock";
+    fileContents.m_nDigest = 3;
+    fileContents.UpdateData(false);
+    EXPECT_EQ(fileContents.locationEdit()->text(), "/srv/db");
+    EXPECT_EQ(fileContents.digestGroup()->checkedId(), 3);
+    fileContents.nameEdit()->setText(QString(300, 'n'));
+    fileContents.UpdateData(true);
+    EXPECT_EQ(fileContents.m_strName.size(), 255u);
+    EXPECT_EQ(fileContents.m_nDigest, 3);
+}
+
+TEST(DatabaseDialogsTest, FileDialogsNameTheirButtons) {
+    CFileadd add;
+    EXPECT_EQ(add.windowTitle(), "Add file to database.");
+    EXPECT_EQ(AcceptLabel(add), "Add");
+    CDbopen sound;
+    EXPECT_EQ(sound.windowTitle(), "Select WAV file.");
+    EXPECT_EQ(AcceptLabel(sound), "Select");
+    EXPECT_EQ(sound.nameFilters(), QStringList{"WAV (*.WAV *.wav)"});
+
+    // Cancel leaves the WAV-file text as it was.
+    std::string wav = "/old/bell.wav";
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<CDbopen*>(w))
+                dialog->reject();
+    });
+    EXPECT_FALSE(CDbopen::ChooseWavFile(nullptr, wav));
+    EXPECT_EQ(wav, "/old/bell.wav");
+}
+
+TEST(DatabaseDialogsTest, DetailsDialogShowsEveryText) {
+    database::DatabaseDetailsTexts texts;
+    texts.created = "10:00:00   1.2.2024";
+    texts.lastChecked = "Unchecked";
+    texts.fileCount = "12";
+    texts.totalSize = "1536 bytes. [1.50 KB]";
+    texts.digestValue = "feedface";
+    texts.pathLines = {"/first", "/second", "/third"};
+    CDatabasedetails dialog(texts);
+    EXPECT_EQ(dialog.windowTitle(), "Database Details.");
+    EXPECT_EQ(dialog.shownText(1223), "10:00:00   1.2.2024");
+    EXPECT_EQ(dialog.shownText(1225), "Unchecked");
+    EXPECT_EQ(dialog.shownText(1226), "12");
+    EXPECT_EQ(dialog.shownText(124), "1536 bytes. [1.50 KB]");
+    EXPECT_EQ(dialog.shownText(1227), "feedface");
+    EXPECT_EQ(dialog.shownText(1179), "/third");
+}
+
+TEST(DatabaseDialogsTest, DeleteDialogListsDeletesAndRefreshes) {
+    Installation inst;
+    const std::string a = inst.db("a"), b = inst.db("b");
+    testsupport::WriteFile(a, "x");
+    testsupport::WriteFile(b, "x");
+    inst.writeIndex(Installation::Record(b + "*0", "3") + Installation::Record(a, "R"));
+    std::vector<std::string> removed;
+    CDatabasesdelete dialog(inst.frame, inst.prompter);
+    dialog.setRecentListRemover([&](const std::string& path) { removed.push_back(path); });
+    QComboBox* list = dialog.databaseList();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->itemText(0).toStdString(), a);
+    EXPECT_TRUE(list->currentText().isEmpty());
+
+    dialog.OnDelete(); // empty text: nothing at all
+    EXPECT_TRUE(inst.prompter.texts().empty());
+
+    list->setEditText(QString::fromStdString(b));
+    inst.prompter.queue(ui::Answer::No);
+    dialog.OnDelete();
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentText().toStdString(), b); // No changes nothing
+
+    inst.prompter.queue(ui::Answer::Yes);
+    dialog.OnDelete();
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0).toStdString(), a);
+    EXPECT_TRUE(list->currentText().isEmpty());
+    EXPECT_EQ(removed, std::vector<std::string>{b});
+    EXPECT_TRUE(inst.prompter.sawText(b + ", and its backups successfully deleted."));
+}
+
+TEST(DatabaseDialogsTest, DroppedDataGivesLocalPathsOnly) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/data/a b.txt"), QUrl("https://example.invalid/x"),
+                  QUrl::fromLocalFile("/data/sub")});
+    EXPECT_EQ(database::LocalPathsOf(data),
+              (std::vector<std::string>{"/data/a b.txt", "/data/sub"}));
+    QMimeData text;
+    text.setText("just text");
+    EXPECT_TRUE(database::LocalPathsOf(text).empty());
+}
+
+TEST(DatabaseDialogsTest, PrintedPdfHoldsEveryEntry) {
+    testsupport::TempDir dir;
+    database::PrintListing listing;
+    listing.title = "Darirudizi Database: /srv/db/stock";
+    listing.lastChecked = "Last checked: Unchecked";
+    const int count = 240;
+    for (int i = 0; i < count; ++i)
+        listing.entries.push_back(
+            {"/srv/files/folder" + std::to_string(i % 9) + "/entry-" + std::to_string(i) + ".dat",
+             std::string(32, 'a') + "  " + std::to_string(i) +
+                 "Bytes  Modified: 10:00:00  1.1.2024"});
+    listing.contains = "Contains: " + std::to_string(count) + " Files";
+
+    const QString pdf = QString::fromStdString(dir.file("listing.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(database::PrintListingTo(printer, listing));
+
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(text.contains(QString("/entry-%1.dat").arg(i))) << i;
+    EXPECT_TRUE(text.contains("Page 2"));
+    EXPECT_TRUE(text.contains("Contains: 240 Files"));
+    EXPECT_TRUE(text.contains("Last checked: Unchecked"));
+}
+
+} // namespace

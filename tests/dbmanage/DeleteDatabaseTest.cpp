@@ -1,0 +1,169 @@
+#include "database/DeleteDatabase.h"
+
+#include "Installation.h"
+#include "platform/RecordText.h"
+#include "support/FixtureTree.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using database::DeleteDatabase;
+using database::DeleteRoute;
+using dbmanage_test::Installation;
+
+namespace {
+
+bool Exists(const std::string& path) {
+    return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+std::string ScheduleLine(const std::string& path) {
+    return path + "\x7F"
+                  "1\x7F"
+                  "0\x7F\n";
+}
+
+struct DeleteFixture : ::testing::Test {
+    // Writes a database file, its backup database copy and (with a number) its backup store.
+    void makeDatabase(const std::string& path, const std::string& number = {}) {
+        testsupport::WriteFile(path, "stored " + path);
+        testsupport::WriteFile(path + "~", "copy " + path);
+        if (!number.empty()) {
+            testsupport::WriteFile(inst.backupFolder() + "Backup File " + number, "copies");
+            testsupport::WriteFile(inst.backupFolder() + "Backup Index " + number, "");
+        }
+    }
+    database::DeleteResult run(const std::string& path, DeleteRoute route = DeleteRoute::Dialog) {
+        return DeleteDatabase(
+            path, route, inst.frame, inst.prompter,
+            [this](const std::string& removed) { recentRemoved.push_back(removed); });
+    }
+
+    Installation inst;
+    std::vector<std::string> recentRemoved;
+};
+
+TEST_F(DeleteFixture, DeletingDataLeavesData2Alone) {
+    const std::string data = inst.db("Data"), data2 = inst.db("Data2");
+    makeDatabase(data, "7");
+    makeDatabase(data2, "8");
+    inst.writeIndex(Installation::Record(data2 + "*0", "8") +
+                    Installation::Record(data + "*0", "7"));
+    inst.writeSchedule(ScheduleLine(data2) + ScheduleLine(data) + ScheduleLine(data2));
+
+    inst.prompter.queue(ui::Answer::Yes);
+    EXPECT_EQ(run(data), database::DeleteResult::Deleted);
+
+    EXPECT_EQ(inst.prompter.texts(),
+              (std::vector<std::string>{"Are you sure you would like to delete database: " + data +
+                                            "  and its backups?",
+                                        data + ", and its backups successfully deleted."}));
+    EXPECT_EQ(inst.indexText(), Installation::Record(data2 + "*0", "8"));
+    EXPECT_EQ(inst.scheduleText() + "\n", ScheduleLine(data2) + ScheduleLine(data2));
+    EXPECT_EQ(recentRemoved, std::vector<std::string>{data});
+    for (const std::string& gone : {data, data + "~", inst.backupFolder() + "Backup File 7",
+                                    inst.backupFolder() + "Backup Index 7"})
+        EXPECT_FALSE(Exists(gone)) << gone;
+    for (const std::string& kept : {data2, data2 + "~", inst.backupFolder() + "Backup File 8",
+                                    inst.backupFolder() + "Backup Index 8"})
+        EXPECT_TRUE(Exists(kept)) << kept;
+}
+
+TEST_F(DeleteFixture, CompleteSystemLosesItsComponentsAndTheirFiles) {
+    const std::string sys = inst.db("system");
+    makeDatabase(sys, "9");
+    for (const std::string part : {"D", "Dd", "Da", "DBn", "P", "R", "S"})
+        makeDatabase(sys + part);
+    const std::string other = inst.db("systemX");
+    makeDatabase(other);
+    inst.writeIndex(Installation::Record(sys + "*1", "9") + Installation::Record(sys + "D", "D") +
+                    Installation::Record(sys + "P", "P") + Installation::Record(sys + "R", "R") +
+                    Installation::Record(sys + "S", "S") + Installation::Record(other, "R"));
+
+    inst.prompter.queue(ui::Answer::Yes);
+    EXPECT_EQ(run(sys), database::DeleteResult::Deleted);
+    EXPECT_EQ(inst.indexText(), Installation::Record(other, "R"));
+    for (const std::string part : {"", "D", "Dd", "Da", "DBn", "P", "R", "S"}) {
+        EXPECT_FALSE(Exists(sys + part)) << part;
+        EXPECT_FALSE(Exists(sys + part + "~")) << part;
+    }
+    EXPECT_TRUE(Exists(other));
+    EXPECT_FALSE(Exists(inst.backupFolder() + "Backup File 9"));
+}
+
+TEST_F(DeleteFixture, ListViewRouteWipesAndUsesItsTexts) {
+    const std::string db = inst.db("stock.dat");
+    makeDatabase(db, "3");
+    inst.writeIndex(Installation::Record(db + "*2", "3"));
+    inst.prompter.queue(ui::Answer::Yes);
+    EXPECT_EQ(run(db, DeleteRoute::ListView), database::DeleteResult::Deleted);
+    EXPECT_EQ(inst.prompter.texts(),
+              (std::vector<std::string>{std::string(database::kListViewDeleteQuestion),
+                                        db + ", its backup, and the backups of the files listed "
+                                             "within it successfully deleted."}));
+    EXPECT_FALSE(Exists(db));
+    EXPECT_FALSE(Exists(inst.db("stock~.dat")));
+}
+
+TEST_F(DeleteFixture, NothingChangesWithoutARegisteredDatabaseOrAYes) {
+    const std::string db = inst.db("stock");
+    makeDatabase(db, "3");
+    testsupport::WriteFile(inst.db("unknown"), "someone's file");
+    inst.writeIndex(Installation::Record(db + "*0", "3"));
+    const std::vector<std::string> files = inst.files();
+    const std::string index = inst.indexText();
+
+    EXPECT_EQ(run(""), database::DeleteResult::NotDone);
+    EXPECT_TRUE(inst.prompter.texts().empty());
+    EXPECT_EQ(run(inst.db("unknown")), database::DeleteResult::NotDone);
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{inst.db("unknown") +
+                                       " is not a valid database. A valid database can be selected "
+                                       "from the drop-down box."});
+    inst.prompter.queue(ui::Answer::No);
+    EXPECT_EQ(run(db), database::DeleteResult::NotDone);
+    EXPECT_EQ(inst.files(), files);
+    EXPECT_EQ(inst.indexText(), index);
+    EXPECT_TRUE(recentRemoved.empty());
+}
+
+TEST_F(DeleteFixture, FailuresAreReportedNeverSuccess) {
+    const std::string db = inst.db("stock");
+    makeDatabase(db, "3");
+    inst.writeIndex(Installation::Record(db + "*0", "3"));
+    testsupport::WriteFile(inst.schedulePath(), "not whole cipher blocks");
+    // The backup copy's name is taken by a folder with something in it: it cannot be removed.
+    std::filesystem::remove(db + "~");
+    testsupport::WriteFile(db + "~/inside", "x");
+
+    inst.prompter.queue(ui::Answer::Yes);
+    EXPECT_EQ(run(db), database::DeleteResult::Incomplete);
+    const std::vector<std::string> texts = inst.prompter.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1].rfind(db + " was not deleted completely.", 0), 0u) << texts[1];
+    EXPECT_NE(texts[1].find(inst.schedulePath()), std::string::npos);
+    EXPECT_NE(texts[1].find(db + "~"), std::string::npos);
+    // The schedule that could not be read was not replaced; what could go, went.
+    EXPECT_EQ(testsupport::ReadFile(inst.schedulePath()), "not whole cipher blocks");
+    EXPECT_FALSE(Exists(db));
+    EXPECT_EQ(inst.indexText(), "");
+}
+
+TEST_F(DeleteFixture, UnreadableIndexStopsTheDeletion) {
+    const std::string db = inst.db("stock");
+    makeDatabase(db, "3");
+    testsupport::WriteFile(inst.indexPath(), "not whole cipher blocks");
+    EXPECT_EQ(run(db), database::DeleteResult::NotDone);
+    EXPECT_EQ(inst.prompter.texts().size(), 1u);
+    EXPECT_TRUE(Exists(db));
+    EXPECT_EQ(testsupport::ReadFile(inst.indexPath()), "not whole cipher blocks");
+}
+
+TEST_F(DeleteFixture, DialogListsEveryRegisteredPathSorted) {
+    inst.writeIndex(Installation::Record(inst.db("b") + "*0", "3") +
+                    Installation::Record(inst.db("a"), "R"));
+    EXPECT_EQ(database::ListRegisteredDatabases(inst.frame, inst.prompter),
+              (std::vector<std::string>{inst.db("a"), inst.db("b")}));
+}
+
+} // namespace
