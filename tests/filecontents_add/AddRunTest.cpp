@@ -188,8 +188,8 @@ TEST(AddRun, SpecialFilesAreReportedAndNotAdded) {
     EXPECT_EQ(f.paths(), (std::vector<std::string>{f.tree + "/a"}));
     EXPECT_TRUE(f.prompter.sawText("Couldn't add " + f.tree + "/fifo\nReason: InvalidFile."));
     EXPECT_TRUE(f.prompter.sawText("Couldn't add " + f.tree + "/link\nReason: InvalidFile."));
-    // Both were given back to the files remaining.
-    EXPECT_EQ(f.window.text(ui::progress_ids::kFilesLeft), "1");
+    // Both were given back to the files remaining, which the window shows at the end.
+    EXPECT_EQ(f.window.text(ui::progress_ids::kFilesLeft), "2");
 }
 
 TEST(AddRun, PathsWithLineBreaksAreEscapedInTheEntry) {
@@ -389,13 +389,18 @@ TEST(AddRun, AFileThatGrowsWhileReadIsReportedNotListed) {
     WriteFile(path, RandomBytes(3 << 20, 8));
     WriteFile(f.tree + "/steady", "s");
     bool grown = false;
-    f.window.onPump = [&] {
-        if (!grown && f.window.text(ui::progress_ids::kFile) == path) {
-            grown = true;
-            FILE* file = std::fopen(path.c_str(), "ab");
-            std::fputs("more", file);
-            std::fclose(file);
-        }
+    // Once the add (not the pre-scan) takes the file up, it grows at the first pump of its digest.
+    f.command.criterion = [&](const platform::WalkEntry& entry) {
+        if (entry.path == path && f.window.pumps() > 0)
+            f.window.onPump = [&] {
+                if (grown)
+                    return;
+                grown = true;
+                FILE* file = std::fopen(path.c_str(), "ab");
+                std::fputs("more", file);
+                std::fclose(file);
+            };
+        return true;
     };
     const AddOutcome outcome = f.add(f.tree, true);
     EXPECT_TRUE(grown);

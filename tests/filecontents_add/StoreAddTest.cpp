@@ -38,9 +38,11 @@ TEST(StoreAdd, CancelWithNoLeavesEveryStoredFileByteForByte) {
 
     WriteFile(f.tree + "/second", RandomBytes(100000, 4));
     WriteFile(f.tree + "/third", RandomBytes(3 << 20, 6));
-    f.window.onPump = [&] {
-        if (f.window.text(ui::progress_ids::kFile) == f.tree + "/third")
-            f.window.pressCancel();
+    // Cancel is pressed while the add digests "third".
+    f.command.criterion = [&](const platform::WalkEntry& entry) {
+        if (entry.name == "third" && f.window.pumps() > 0)
+            f.window.onPump = [&] { f.window.pressCancel(); };
+        return true;
     };
     f.prompter.queue(ui::Answer::No);
     EXPECT_EQ(f.add().end, AddEnd::CancelledDropped);

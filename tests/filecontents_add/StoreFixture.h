@@ -34,6 +34,7 @@ struct StoreFixture {
     platform::MountTable table = platform::MountTable::Parse("");
     RecordingProgress search, window;
     AddSettings settings;
+    AddCommand command;
     int64_t number = 0;
 
     StoreFixture() {
@@ -69,9 +70,9 @@ struct StoreFixture {
         context.mounts = &table;
         context.freeSpace = [](const std::string&) { return uint64_t(1) << 50; };
         const AddRequest request =
-            PrescanAdd({tree, false, false}, AnyFile, context, storage, prompter, search);
+            PrescanAdd({tree, false, false}, command.criterion, context, storage, prompter, search);
         return RunAdd(
-            request, AddCommand{}, settings, storage, table, prompter,
+            request, command, settings, storage, table, prompter,
             [&](const std::string&) { return std::make_unique<RecordingProgressRef>(window); });
     }
 

@@ -36,14 +36,14 @@ database::ListedPaths LoadListedPaths(const std::string& databasePath, AddStorag
     return database::ListedPaths::Load(workingCopy);
 }
 
-// Refreshes the counts of the search window about every 50 ms, and at the end.
+// Refreshes the counts of the search window every kTextInterval, and at the end.
 class SearchCounts {
 public:
     explicit SearchCounts(ui::Progress& window) : window_(window) {}
 
     void maybeShow(int64_t files, uint64_t bytes) {
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastShown_ < std::chrono::milliseconds(50))
+        if (now - lastShown_ < kTextInterval)
             return;
         lastShown_ = now;
         show(files, bytes);

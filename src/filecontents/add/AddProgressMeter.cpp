@@ -45,6 +45,10 @@ void AddProgressMeter::takeUp(const std::string& path) {
         --filesRemaining_;
     if (!showing())
         return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - fileShown_ < kTextInterval)
+        return;
+    fileShown_ = now;
     progress_->setText(ui::progress_ids::kFile, path);
     progress_->setText(ui::progress_ids::kFilesLeft, platform::FormatInteger(filesRemaining_));
     progress_->setFileIcon(path);
@@ -75,6 +79,7 @@ void AddProgressMeter::finish() {
     if (!showing())
         return;
     progress_->setPosition(ui::kProgressUpper);
+    progress_->setText(ui::progress_ids::kFilesLeft, platform::FormatInteger(filesRemaining_));
     progress_->setText(ui::progress_ids::kDataLeft, "0 bytes.");
 }
 

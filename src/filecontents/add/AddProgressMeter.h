@@ -2,11 +2,16 @@
 
 #include "ui/Progress.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace filecontents {
+
+// How often texts that change with every file are shown: the window repaints no more often, so
+// setting them in between costs time and shows nothing.
+inline constexpr std::chrono::milliseconds kTextInterval{50};
 
 // " [1.50 KB]", " [2.00 MB]" or " [1.00 GB]" for a byte count strictly inside a band; empty at
 // exactly 1024, 1048576 or 1073741824 bytes and below 1024.
@@ -29,13 +34,14 @@ public:
 
     bool showing() const { return progress_ != nullptr && bytesToAdd_ != 0; }
 
-    // A file is taken up: it is shown and the files remaining go down.
+    // A file is taken up: the files remaining go down, and the file is shown unless one was shown
+    // less than kTextInterval ago.
     void takeUp(const std::string& path);
     // A file taken up is given back to the files remaining (skipped with a known cause).
     void giveBack() { ++filesRemaining_; }
     // Bytes of the file in hand have been digested.
     void advance(uint64_t bytes);
-    // The end of the run: the bar full and no data remaining.
+    // The end of the run: the bar full, no data remaining, and the files remaining as they are.
     void finish();
 
     int64_t filesRemaining() const { return filesRemaining_; }
@@ -50,6 +56,7 @@ private:
     uint64_t bytesDone_ = 0;
     int64_t shownPosition_ = 0;
     int64_t minimumMove_;
+    std::chrono::steady_clock::time_point fileShown_{};
 };
 
 } // namespace filecontents
