@@ -1,6 +1,7 @@
 #include "platform/InstanceLock.h"
 
 #include "platform/FileError.h"
+#include "platform/FileFacts.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,8 +12,10 @@
 namespace platform {
 
 std::string InstanceLock::DefaultFolder() {
-    if (geteuid() == 0)
-        return "/run/lock";
+    if (geteuid() == 0) {
+        const auto runLock = TryStat("/run/lock");
+        return runLock && runLock->isDirectory() ? "/run/lock" : "/tmp";
+    }
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         return runtime;
     return "/tmp";

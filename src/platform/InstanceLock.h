@@ -12,7 +12,7 @@ namespace platform {
 class InstanceLock {
 public:
     // The folder of the lock file: /run/lock for root (its XDG_RUNTIME_DIR, when sudo keeps it,
-    // belongs to the invoking user), else $XDG_RUNTIME_DIR, else /tmp.
+    // belongs to the invoking user), else $XDG_RUNTIME_DIR; /tmp where those are missing.
     static std::string DefaultFolder();
 
     // Takes the lock, or returns nothing when another process holds it. A lock file that can't be
