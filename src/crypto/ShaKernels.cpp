@@ -236,12 +236,13 @@ void Sha512BlocksPortable(uint64_t state[8], const uint8_t* data, size_t blocks)
 
 // One round in fixed instructions: the compiler's version spends extra moves on copies, and the
 // round is short enough that every instruction shows. bcIn is b ^ c; on return, abOut holds a ^ b
-// for the next round and bcIn is free (the two swap roles every round).
+// for the next round and bcIn is free (the two swap roles every round). Both double as scratch
+// while they hold nothing, so the round needs only one register of its own.
 [[gnu::always_inline]] inline void Sha512AsmRound(uint64_t a, uint64_t b, uint64_t& d, uint64_t e,
                                                   uint64_t f, uint64_t g, uint64_t& h,
                                                   const uint64_t& wk, uint64_t& bcIn,
                                                   uint64_t& abOut) {
-    uint64_t t1, t2;
+    uint64_t t1;
     asm("add %[wk], %[h]\n\t"
         "andn %[g], %[e], %[t1]\n\t"
         "add %[t1], %[h]\n\t"
@@ -249,10 +250,10 @@ void Sha512BlocksPortable(uint64_t state[8], const uint8_t* data, size_t blocks)
         "and %[f], %[t1]\n\t"
         "add %[t1], %[h]\n\t"
         "rorx $14, %[e], %[t1]\n\t"
-        "rorx $18, %[e], %[t2]\n\t"
-        "xor %[t2], %[t1]\n\t"
-        "rorx $41, %[e], %[t2]\n\t"
-        "xor %[t2], %[t1]\n\t"
+        "rorx $18, %[e], %[ab]\n\t"
+        "xor %[ab], %[t1]\n\t"
+        "rorx $41, %[e], %[ab]\n\t"
+        "xor %[ab], %[t1]\n\t"
         "add %[t1], %[h]\n\t"
         "add %[h], %[d]\n\t"
         "mov %[a], %[ab]\n\t"
@@ -261,13 +262,12 @@ void Sha512BlocksPortable(uint64_t state[8], const uint8_t* data, size_t blocks)
         "xor %[b], %[bc]\n\t"
         "add %[bc], %[h]\n\t"
         "rorx $28, %[a], %[t1]\n\t"
-        "rorx $34, %[a], %[t2]\n\t"
-        "xor %[t2], %[t1]\n\t"
-        "rorx $39, %[a], %[t2]\n\t"
-        "xor %[t2], %[t1]\n\t"
+        "rorx $34, %[a], %[bc]\n\t"
+        "xor %[bc], %[t1]\n\t"
+        "rorx $39, %[a], %[bc]\n\t"
+        "xor %[bc], %[t1]\n\t"
         "add %[t1], %[h]"
-        :
-        [d] "+r"(d), [h] "+r"(h), [bc] "+r"(bcIn), [ab] "=&r"(abOut), [t1] "=&r"(t1), [t2] "=&r"(t2)
+        : [d] "+r"(d), [h] "+r"(h), [bc] "+r"(bcIn), [ab] "=&r"(abOut), [t1] "=&r"(t1)
         : [a] "r"(a), [b] "r"(b), [e] "r"(e), [f] "r"(f), [g] "r"(g), [wk] "m"(wk)
         : "cc");
 }
