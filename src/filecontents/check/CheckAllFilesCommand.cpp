@@ -1,0 +1,65 @@
+#include "filecontents/check/CheckAllFilesCommand.h"
+
+#include "app/CHelpWindow.h"
+#include "app/CMainFrame.h"
+#include "database/CCheckprogress.h"
+#include "database/FileTypeCache.h"
+#include "filecontents/check/CFileanalysis.h"
+#include "filecontents/check/ChangeSound.h"
+#include "filecontents/check/QtCheckDialogs.h"
+#include "platform/FileError.h"
+
+namespace {
+
+constexpr const char* kHelpTopic = "filechanges.html";
+
+} // namespace
+
+filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
+                                           CheckAllFilesState& state) {
+    MainFrameState& shared = frame.state();
+    ui::Prompter& prompter = frame.prompter();
+    FileTypeCache fileTypes;
+    FrameStatusBar status(frame);
+    filecontents::SilentSoundPlayer sound;
+
+    QtCheckDialogs dialogs(owner, fileTypes);
+    dialogs.help = [&prompter, owner] { OpenHelpTopic(owner, kHelpTopic, prompter); };
+    dialogs.furtherAnalysis = [&](const std::string& path) {
+        shared.m_analysisFilePath = path;
+        CFileanalysis analysis(
+            {state.databasePath, path, shared.m_fileKey, shared.m_indexIv, &prompter, &status},
+            owner);
+        analysis.onHelp = dialogs.help;
+        analysis.exec();
+    };
+
+    filecontents::CheckEnvironment env{
+        shared.m_fileKey, shared.m_indexIv, prompter, dialogs, sound, {}, {}, &status, nullptr, {}};
+    env.openProgress = [owner](const std::string& caption) {
+        auto window = std::make_unique<CCheckprogress>(owner);
+        window->setWindowTitle(QString::fromStdString(caption));
+        window->showProgress();
+        return std::unique_ptr<ui::Progress>(std::move(window));
+    };
+    env.fileTypeText = [&fileTypes](const std::string& path) {
+        return fileTypes.describe(QString::fromStdString(path)).text.toStdString();
+    };
+
+    filecontents::CheckResult result;
+    try {
+        result = filecontents::CheckEngine(env).run(state.databasePath, state.entryCount);
+    } catch (const platform::FileError& error) {
+        prompter.warn(error.path() + "\nReason: " + error.causeName());
+    } catch (const std::exception& error) {
+        prompter.warn(std::string("The check could not be completed.\n") + error.what());
+    }
+    if (result.end != filecontents::CheckResult::End::NothingListed) {
+        state.countdownSeconds = 0;
+        if (result.listed > 0 || result.end == filecontents::CheckResult::End::Completed) {
+            state.entryCount = result.listed;
+            state.totalSize = result.totalSize;
+        }
+    }
+    return result;
+}

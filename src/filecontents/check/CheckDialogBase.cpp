@@ -1,0 +1,63 @@
+#include "filecontents/check/CheckDialogBase.h"
+
+#include "app/Pictures.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kStripPicture = 519;
+constexpr int kStripWidth = 64;
+} // namespace
+
+CheckDialogBase::CheckDialogBase(QWidget* parent, const QString& caption) : QDialog(parent) {
+    setWindowTitle(caption);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* outer = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    m_body = new QGridLayout;
+    m_body->setHorizontalSpacing(10);
+    m_body->setVerticalSpacing(6);
+    left->addLayout(m_body);
+    left->addStretch(1);
+    left->addSpacing(8);
+    m_buttons = new QHBoxLayout;
+    left->addLayout(m_buttons);
+    outer->addLayout(left, 1);
+
+    auto* strip = new QLabel(this);
+    strip->setObjectName("banner1120");
+    strip->setPixmap(Picture(kStripPicture));
+    strip->setScaledContents(true);
+    strip->setFixedWidth(kStripWidth);
+    // The strip follows the dialog's height rather than setting it.
+    strip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    strip->setMinimumHeight(120);
+    strip->setFrameShape(QFrame::Box);
+    outer->addWidget(strip);
+}
+
+void CheckDialogBase::addNameRows(int row, const QString& label,
+                                  const filecontents::NameLines& name, const QPixmap& icon) {
+    auto* iconLabel = new QLabel(this);
+    iconLabel->setObjectName("icon1200");
+    if (!icon.isNull())
+        iconLabel->setPixmap(icon.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    iconLabel->setFixedSize(36, 36);
+    m_body->addWidget(iconLabel, row, 0, Qt::AlignTop);
+    m_body->addWidget(new QLabel(label, this), row, 1, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    const int ids[3] = {1177, 1178, 1179};
+    for (int i = 0; i < 3; ++i) {
+        auto* line = new QLabel(Text(name[i]), this);
+        line->setObjectName(QString("name%1").arg(ids[i]));
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        lines->addWidget(line);
+        if (name[i].empty() && i > 0)
+            line->hide();
+    }
+    m_body->addLayout(lines, row, 2, 1, 3, Qt::AlignTop);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "filecontents/check/CheckDialogs.h"
+#include "filecontents/check/StatusBar.h"
+
+#include <functional>
+#include <memory>
+
+class CMainFrame;
+class FileTypeCache;
+class QWidget;
+
+// The check's dialogs as Qt windows: each is built from the engine's data, shown modally over the
+// owner and read back into plain data.
+class QtCheckDialogs : public filecontents::CheckDialogs {
+public:
+    QtCheckDialogs(QWidget* owner, FileTypeCache& fileTypes);
+
+    filecontents::ChangeAction showChangedFile(const filecontents::ChangedFileDetails& d) override;
+    filecontents::ChangedFileAction
+    chooseRestoreAction(const filecontents::RestoreChoice& choice) override;
+    void showSummary(const filecontents::CheckSummary& summary) override;
+
+    std::function<void(const std::string& path)> furtherAnalysis;
+    std::function<void()> help;
+
+private:
+    QWidget* m_owner;
+    FileTypeCache& m_fileTypes;
+};
+
+// The main window's status bar behind the engines' StatusBar.
+class FrameStatusBar : public filecontents::StatusBar {
+public:
+    explicit FrameStatusBar(CMainFrame& frame) : m_frame(frame) {}
+    void beginProgress(const std::string& text, int64_t steps) override;
+    void stepProgress(int64_t steps) override;
+    void endProgress(const std::string& paneText) override;
+
+private:
+    CMainFrame& m_frame;
+};

@@ -1,0 +1,162 @@
+#include "CheckFixture.h"
+#include "database/FileTypeCache.h"
+#include "filecontents/check/CChecksummary.h"
+#include "filecontents/check/CFileanalysis.h"
+#include "filecontents/check/CFilechanges.h"
+#include "filecontents/check/CFilerestore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+using namespace checktest;
+using namespace filecontents;
+using namespace testsupport;
+
+namespace {
+
+ChangedFileDetails Details() {
+    ChangedFileDetails d;
+    d.path = "/srv/data/report.txt";
+    d.name = SplitNameLines(d.path);
+    d.lastChecked = "Database last checked:   10:11:12   3.4.2025";
+    d.fileType = "plain text document.";
+    d.digestAdded = d.digestNow = std::string(128, 'a');
+    d.sizeAdded = d.sizeNow = "13 Bytes. ";
+    d.attributesAdded = d.attributesNow = "";
+    d.createdAdded = d.createdNow = "Indeterminate";
+    d.modifiedAdded = "10:00:00   1.1.2025";
+    d.modifiedNow = "11:00:00   1.1.2025";
+    d.digestTruncated = true;
+    return d;
+}
+
+QRadioButton* Choice(QWidget& dialog, int id) {
+    return dialog.findChild<QRadioButton*>(QString("choice%1").arg(id));
+}
+
+QColor TextColour(QWidget& dialog, const QString& name) {
+    return dialog.findChild<QLabel*>(name)->palette().color(QPalette::WindowText);
+}
+
+// Saves a picture of the window when DARIRUDIZI_SCREENSHOT_DIR names a folder.
+void Snapshot(QWidget& window, const char* name) {
+    const QByteArray folder = qgetenv("DARIRUDIZI_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    window.show();
+    window.adjustSize();
+    QApplication::processEvents();
+    window.grab().save(QDir(QString::fromUtf8(folder)).filePath(QString("check-%1.png").arg(name)));
+}
+
+} // namespace
+
+TEST(CheckDialogs, DetailsMarkOnlyTheChangedRowAndKeepThePresetWithoutOk) {
+    const ChangedFileDetails d = Details();
+    CFilechanges dialog(d, QIcon());
+    for (const int id : {1192, 1191, 1196, 1190})
+        EXPECT_TRUE(
+            dialog.findChild<QLabel*>(QString("mark%1").arg(id))->property("same").toBool());
+    EXPECT_FALSE(dialog.findChild<QLabel*>("mark1189")->property("same").toBool());
+    EXPECT_EQ(TextColour(dialog, "now1189"), QColor(255, 0, 0));
+    EXPECT_EQ(TextColour(dialog, "now1191"), QColor(0, 0, 255));
+    bool truncated = false;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        truncated |= label->text() == "[Truncated]";
+    EXPECT_TRUE(truncated);
+
+    Choice(dialog, 1205)->setChecked(true);
+    dialog.reject(); // Escape: the preset Ignore stands
+    EXPECT_EQ(dialog.m_nAction, 0);
+    Choice(dialog, 1206)->setChecked(true);
+    dialog.accept();
+    EXPECT_EQ(dialog.m_nAction, static_cast<int>(ChangeAction::UpdateKeepBackup));
+
+    std::string analysed;
+    dialog.onFurtherAnalysis = [&](const std::string& path) { analysed = path; };
+    dialog.OnFurtherAnalysis();
+    EXPECT_EQ(analysed, d.path);
+
+    ChangedFileDetails index = d;
+    index.databaseIndexChanged = true;
+    CFilechanges indexDialog(index, QIcon());
+    EXPECT_TRUE(Choice(indexDialog, 1203)->isEnabled());
+    for (const int id : {1204, 1205, 1206})
+        EXPECT_FALSE(Choice(indexDialog, id)->isEnabled());
+}
+
+TEST(CheckDialogs, RestoreChoiceCancelMovesAndSummaryMarksItsCounts) {
+    RestoreChoice choice;
+    choice.path = "/srv/data/report.txt";
+    choice.name = SplitNameLines(choice.path);
+    CFilerestore restore(choice, QIcon());
+    Choice(restore, 1201)->setChecked(true);
+    restore.reject();
+    EXPECT_EQ(restore.m_nChangedFileAction, 1);
+    restore.accept();
+    EXPECT_EQ(restore.m_nChangedFileAction, 0);
+
+    CheckSummary s;
+    s.name = SplitNameLines("/srv/databases/files.db");
+    s.checkedTime = "12:00:00   1.2.2025";
+    s.filesListed = s.totalListed = "10";
+    s.filesChecked = "9";
+    s.filesUnchecked = "1";
+    s.filesChanged = "9";
+    s.filesIdentical = "0";
+    CChecksummary summary(s);
+    for (const int id : {1219, 1224, 1220, 1221})
+        EXPECT_FALSE(
+            summary.findChild<QLabel*>(QString("mark%1").arg(id))->property("good").toBool());
+}
+
+TEST(CheckDialogs, AnalysisListsBothFilesAsTextAndHex) {
+    CheckFixture f;
+    const std::string file = f.tree + "/notes.txt";
+    WriteFile(file, std::string(128, 'n'));
+    f.makeDatabase({file}, crypto::DigestAlgorithm::Md5);
+    WriteFile(file, std::string(128, 'n') + "more");
+    CFileanalysis analysis({f.database, file, f.key, crypto::IndexIv(), &f.prompter, nullptr});
+    analysis.OnTextDisplay();
+    EXPECT_EQ(analysis.backupList()->topLevelItemCount(), 2);
+    EXPECT_EQ(analysis.fileNowList()->topLevelItemCount(), 2);
+    EXPECT_EQ(analysis.fileNowList()->topLevelItem(1)->text(1), "more");
+    analysis.OnHexDisplay();
+    EXPECT_EQ(analysis.fileNowList()->columnCount(), 3);
+    EXPECT_EQ(analysis.fileNowList()->topLevelItemCount(), 5);
+    EXPECT_EQ(analysis.fileNowList()->topLevelItem(4)->text(1), "6D 6F 72 65 ");
+}
+
+// Pictures of one check with a changed file, for the documentation (only with a screenshot folder).
+TEST(CheckDialogs, Screenshots) {
+    if (qgetenv("DARIRUDIZI_SCREENSHOT_DIR").isEmpty())
+        GTEST_SKIP() << "DARIRUDIZI_SCREENSHOT_DIR not set";
+    ChangedFileDetails d = Details();
+    d.digestAdded = "9b3c0d5e1f2a7c6b8d4e0f1a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e"
+                    "6f708192a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e";
+    d.digestNow = "04e1f2a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f7"
+                  "08192a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f7";
+    d.sizeNow = "14 Bytes. ";
+    QMessageBox prompt(QMessageBox::NoIcon, "Darirudizi",
+                       QString::fromStdString(d.path + " has been changed! "), QMessageBox::Ok);
+    Snapshot(prompt, "prompt");
+    CFilechanges details(d, FileTypeCache::documentIcon());
+    Snapshot(details, "details");
+    RestoreChoice choice{d.path, d.name, ChangedFileAction::MoveToChangedFiles};
+    CFilerestore restore(choice, FileTypeCache::documentIcon());
+    Snapshot(restore, "restore");
+    CheckSummary s;
+    s.name = SplitNameLines("/srv/databases/files.db");
+    s.checkedTime = "12:00:00   1.2.2025";
+    s.filesListed = s.totalListed = "10";
+    s.filesChecked = "10";
+    s.filesUnchecked = "0";
+    s.filesChanged = "1";
+    s.filesIdentical = "9";
+    CChecksummary summary(s);
+    Snapshot(summary, "summary");
+}
