@@ -654,10 +654,13 @@ void CMainFrame::SetActiveView(QWidget* view) {
     if (!view || view == centralWidget())
         return;
     QWidget* old = takeCentralWidget();
-    if (old == m_idleView)
+    if (old == m_idleView) {
+        // Kept for later, still owned by the frame.
+        m_idleView->setParent(this);
         m_idleView->hide();
-    else
+    } else if (old) {
         old->deleteLater();
+    }
     if (view == m_idleView) {
         m_otherView = nullptr;
     } else {
@@ -769,11 +772,14 @@ void CMainFrame::ShowRemoveFilesToolbar() {
 }
 
 void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
-    // Only the free area along a docking edge offers the bar menu: not a bar's own buttons, not
-    // the view, not the status bar.
-    const QWidget* under = childAt(event->pos());
-    const bool inView = centralWidget() && centralWidget()->geometry().contains(event->pos());
-    if (under || inView)
+    // Only the free area along a docking edge offers the bar menu. A bar fills its row, so the
+    // free area is a bar's empty stretch or the frame's own edge; a bar's buttons and items, the
+    // view and the status bar offer nothing.
+    QWidget* under = childAt(event->pos());
+    const bool freeArea =
+        under ? qobject_cast<QToolBar*>(under) != nullptr
+              : !(centralWidget() && centralWidget()->geometry().contains(event->pos()));
+    if (!freeArea)
         return;
     std::unique_ptr<QMenu> menu(createPopupMenu());
     UpdateCommandStates();

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusTipEvent>
@@ -127,6 +128,37 @@ TEST_F(MainFrameTest, ModeButtonsDoNothingUnderAnotherView) {
     frame->ShowIdleView();
     frame->RunCommand(316);
     EXPECT_EQ(frame->state().m_mode, 4);
+}
+
+TEST_F(MainFrameTest, BarMenuOnlyOnTheFreeDockingArea) {
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    QString shown;
+    auto rightClick = [&](QWidget* target, QPoint at) {
+        shown.clear();
+        QTimer::singleShot(0, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                shown = popup->objectName();
+                popup->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+        QApplication::processEvents();
+    };
+    // Right of the main toolbar's buttons, in its row: free docking area.
+    QToolBar* main = shownMainBar();
+    const QPoint free(main->width() - 10, main->height() / 2);
+    ASSERT_EQ(main->childAt(free), nullptr);
+    rightClick(main, free);
+    EXPECT_EQ(shown, QStringLiteral("Barpopup"));
+
+    // A toolbar's own button, and the view: nothing.
+    QWidget* button = main->widgetForAction(frame->commandAction(32797));
+    rightClick(button, QPoint(3, 3));
+    EXPECT_TRUE(shown.isEmpty());
+    rightClick(frame->idleView(), QPoint(50, 50));
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST_F(MainFrameTest, CommandsOfLaterWorkAreDisabledNotFaked) {
