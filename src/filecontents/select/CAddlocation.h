@@ -1,0 +1,23 @@
+#pragma once
+
+#include "filecontents/select/CriteriaDialog.h"
+
+// "According to Location": every file below one folder, or on every file system for "*".
+//
+//     CAddlocation dlg(parent);
+//     if (dlg.exec() == QDialog::Accepted)
+//         criteria = dlg.criteria();
+class CAddlocation : public CriteriaDialog {
+    Q_OBJECT
+
+public:
+    explicit CAddlocation(QWidget* parent = nullptr);
+
+    filecontents::AddCriteria criteria() const override;
+    void setCriteria(const filecontents::AddCriteria& criteria) override;
+
+    static constexpr int kLocationLimit = 260;
+
+protected:
+    void exchangeOwn(bool) override {}
+};

@@ -1,0 +1,38 @@
+#include "filecontents/select/CAddtime.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+CAddtime::CAddtime(QWidget* parent)
+    : CriteriaDialog("   Add files to the database according to their creation / modification "
+                     "time.",
+                     "addtime.html", 530, parent),
+      m_time(this, 1147) {
+    setObjectName("addtime");
+    body()->addWidget(m_time.makeGroup("Add all files which were:"));
+    QGroupBox* location = makeLocationGroup("Which are located in:", kLocationLimit, 1105);
+    body()->addWidget(location);
+    addNotifyChecks(true);
+    setFirstFocus(location->findChild<QLineEdit*>());
+    m_time.syncEnabling();
+}
+
+void CAddtime::exchangeOwn(bool save) {
+    m_time.exchange(save, m_nTimeTest, m_nTimeKind, m_tFirstDate, m_tFirstTime, m_tSecondDate,
+                    m_tSecondTime);
+}
+
+filecontents::AddCriteria CAddtime::criteria() const {
+    filecontents::AddCriteria criteria;
+    fillShared(criteria);
+    TimeChoice::Fill(criteria, m_nTimeTest, m_nTimeKind, m_tFirstDate, m_tFirstTime, m_tSecondDate,
+                     m_tSecondTime);
+    return criteria;
+}
+
+void CAddtime::setCriteria(const filecontents::AddCriteria& criteria) {
+    takeShared(criteria);
+    TimeChoice::Take(criteria, m_nTimeTest, m_nTimeKind, m_tFirstDate, m_tFirstTime, m_tSecondDate,
+                     m_tSecondTime);
+}
