@@ -42,6 +42,7 @@ CheckFixture::CheckFixture() {
     app::WriteNumberSetting(app::Setting::Config13, 2, prompter);
     app::WriteTextSetting(app::Setting::Config14, "", prompter);
     app::WriteSwitchSetting(app::Setting::Config17, true, prompter);
+    app::WriteNumberSetting(app::Setting::Config15, 5000, prompter);
 }
 
 crypto::DatabaseIndexAccess CheckFixture::indexAccess() {

@@ -1,9 +1,14 @@
 #include "CheckFixture.h"
+#include "app/CMainFrame.h"
+#include "crypto/StorePaths.h"
 #include "database/FileTypeCache.h"
 #include "filecontents/check/CChecksummary.h"
 #include "filecontents/check/CFileanalysis.h"
 #include "filecontents/check/CFilechanges.h"
 #include "filecontents/check/CFilerestore.h"
+#include "filecontents/check/CFileview.h"
+#include "filecontents/check/FileChkReport.h"
+#include "platform/FileFacts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -159,4 +164,43 @@ TEST(CheckDialogs, Screenshots) {
     s.filesIdentical = "9";
     CChecksummary summary(s);
     Snapshot(summary, "summary");
+}
+
+TEST(FileContentsReportView, ListsPairsWithTheFoundValuesInRedAndRefusesMalformedReports) {
+    CheckFixture f; // settings, with the install folder in its temporary folder
+    CMainFrame frame(&f.prompter);
+    frame.state().m_fileKey = f.key;
+    frame.state().m_indexIv = crypto::IndexIv();
+    const std::string report = f.dir.path() + "/FileChk084261495k";
+    FileChkLine recorded{"/no/longer/there.txt",
+                         std::string(32, 'a'),
+                         10,
+                         0x20,
+                         platform::FileTimeFromUnix(1700000000, 0),
+                         platform::FileTimeFromUnix(1600000000, 0),
+                         false};
+    FileChkLine found = recorded;
+    found.digest = std::string(32, 'b');
+    crypto::EncryptFromMemory(
+        report, FormatFileChkLine(recorded) + "\r\n" + FormatFileChkLine(found) + "\r\n", f.key,
+        crypto::IndexIv());
+    f.prompter.clear();
+    CFileview view(frame);
+    view.OnInitialUpdate();
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{}); // its files need not exist
+    ASSERT_EQ(view.listControl()->topLevelItemCount(), 2);
+    EXPECT_EQ(view.listControl()->topLevelItem(0)->text(0), "there.txt");
+    EXPECT_EQ(view.listControl()->topLevelItem(1)->foreground(0).color(), QColor(255, 0, 0));
+    EXPECT_EQ(view.listControl()->topLevelItem(1)->text(1), QString(32, 'b'));
+
+    crypto::EncryptFromMemory(report, "not a report\r\n", f.key, crypto::IndexIv());
+    view.OnInitialUpdate();
+    EXPECT_EQ(f.prompter.texts(),
+              (std::vector<std::string>{
+                  report + " does not appear to be a Darirudizi File Contents Report"}));
+    EXPECT_EQ(view.listControl()->topLevelItemCount(), 0);
+
+    f.prompter.clear();
+    view.OnCloseDatabase();
+    EXPECT_FALSE(platform::TryStat(report));
 }

@@ -73,8 +73,7 @@ void CFileview::OnInitialUpdate() {
             // The report is read into memory: no plain copy of it reaches the disk.
             const crypto::DecryptedText plain = crypto::DecryptToMemory(
                 reportPath, state.m_fileKey, state.m_indexIv,
-                crypto::CallFor("CMainFrame::DecryptFileTrimmed", &prompter),
-                crypto::EndRule::Trimmed);
+                crypto::CallFor("CMainFrame::DecryptFileTrimmed", &prompter));
             missing = plain.missing;
             lines = filecontents::ParseFileChkReport(plain.text);
         } catch (const platform::FileError&) {

@@ -17,7 +17,10 @@ constexpr size_t kReportFields = 8;
 
 std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text) {
     std::vector<FileChkLine> lines;
-    for (const std::string_view raw : platform::SplitLines(text)) {
+    for (std::string_view raw : platform::SplitLines(text)) {
+        // A reader that cut the final line feed leaves its carriage return.
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
         // Eight fields, each ended by the separator, and nothing after the last.
         if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != kReportFields ||
             raw.back() != platform::kFieldSeparator)
