@@ -594,7 +594,10 @@ TEST(CriteriaDialogPictures, SavedWhenAskedFor) {
                     {"criteria-time.png", Make<CAddtime>()},
                     {"criteria-attributes.png", Make<CAddattributes>()},
                     {"criteria-combination.png", Make<CAddcombo>()},
-                    {"criteria-all.png", Make<CAddall>()}};
+                    {"criteria-all.png", Make<CAddall>()},
+                    {"criteria-type.png", Make<CAddtype>()},
+                    {"criteria-contents.png", Make<CAddcontents>()},
+                    {"criteria-abilities.png", Make<CAddabilities>()}};
     for (const auto& picture : pictures) {
         Shown shown(picture.make());
         QTest::qWait(100);
