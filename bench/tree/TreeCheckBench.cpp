@@ -1,0 +1,164 @@
+// Times the check of every file of a file-contents database built over a tree by the add engine:
+// once with the tree unchanged, once after the contents of one file in a hundred changed (each
+// change answered with Ignore), through the same engines as the program.
+//
+//   tree_check_bench TREE WORKDIR [DIGITS]
+//
+// The changed files get their contents back after the second pass (their times stay changed).
+
+#include "TreeBench.h"
+#include "app/ConfigValues.h"
+#include "filecontents/add/AddPrescan.h"
+#include "filecontents/add/AddRun.h"
+#include "filecontents/add/StoreAddStorage.h"
+#include "filecontents/check/ChangeSound.h"
+#include "filecontents/check/CheckEngine.h"
+#include "platform/MountTable.h"
+#include "platform/Process.h"
+#include "platform/SafeFile.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace treebench;
+
+// Ignores every change and shows nothing.
+class IgnoringDialogs : public filecontents::CheckDialogs {
+public:
+    filecontents::ChangeAction showChangedFile(const filecontents::ChangedFileDetails&) override {
+        ++changes;
+        return filecontents::ChangeAction::Ignore;
+    }
+    filecontents::ChangedFileAction
+    chooseRestoreAction(const filecontents::RestoreChoice& c) override {
+        return c.preset;
+    }
+    void showSummary(const filecontents::CheckSummary&) override {}
+    int changes = 0;
+};
+
+void WriteSettings(const std::string& backupFolder, ui::Prompter& prompter) {
+    app::WriteConfigValue(app::FolderValueName(app::Folder::BackupFiles), backupFolder + "/",
+                          prompter);
+    app::WriteNumberSetting(app::Setting::Config13, 3, prompter); // no sound
+    app::WriteTextSetting(app::Setting::Config14, "", prompter);
+}
+
+struct ChangedFile {
+    std::string path;
+    off_t size;
+};
+
+// Appends a byte to every hundredth file that the database lists.
+std::vector<ChangedFile> ChangeOnePercent(const std::string& workingText) {
+    std::vector<ChangedFile> changed;
+    int index = 0;
+    size_t start = 0;
+    while (start < workingText.size()) {
+        const size_t end = workingText.find('\n', start);
+        const std::string line = workingText.substr(start, end - start);
+        start = end == std::string::npos ? workingText.size() : end + 1;
+        if (index++ % 100 != 50)
+            continue;
+        const std::string path = line.substr(0, line.find('\x7F'));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        if (size >= 0 && ::write(fd, "x", 1) == 1)
+            changed.push_back({path, size});
+        ::close(fd);
+    }
+    return changed;
+}
+
+// Puts the changed files' contents back, so the tree is the same for the next run.
+void UndoChanges(const std::vector<ChangedFile>& changed) {
+    for (const ChangedFile& file : changed) {
+        if (::truncate(file.path.c_str(), file.size) != 0)
+            std::perror(file.path.c_str());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s TREE WORKDIR [DIGITS]\n", argv[0]);
+        return 2;
+    }
+    platform::SetUpProcess();
+    const std::string tree = argv[1];
+    const std::string work = argv[2];
+    const std::string digits = argc > 3 ? argv[3] : "0123";
+    const crypto::FileKey key = crypto::DeriveFileKey("bench password");
+    const platform::MountTable mounts = platform::MountTable::Load();
+    const std::string registry = work + ".registry";
+    std::filesystem::remove_all(registry);
+    ::setenv("DARIRUDIZI_REGISTRY", registry.c_str(), 1);
+
+    std::printf("%-7s %8s %10s %11s %11s %9s %8s %8s\n", "digest", "files", "MB", "unchanged s",
+                "1% chg s", "files/s", "MB/s", "changes");
+    for (const char digit : digits) {
+        const Installation inst = MakeInstallation(work, key, digit);
+        CountingPrompter prompter;
+        WriteSettings(inst.backupFolder, prompter);
+        filecontents::StoreAddStorage storage(key, inst.backupFolder, prompter);
+        SilentProgress window;
+        filecontents::PrescanContext context;
+        context.databasePath = inst.database;
+        context.backupFolder = inst.backupFolder;
+        context.mounts = &mounts;
+        context.freeSpace = [](const std::string&) { return uint64_t(1) << 62; };
+        const filecontents::AddRequest request = filecontents::PrescanAdd(
+            {tree, false, false}, filecontents::AnyFile, context, storage, prompter, window);
+        filecontents::AddSettings settings;
+        settings.databasePath = inst.database;
+        settings.algorithm = *crypto::DigestAlgorithmFromDigit(digit);
+        settings.storageText = "P";
+        const filecontents::AddOutcome added = filecontents::RunAdd(
+            request, filecontents::AddCommand{}, settings, storage, mounts, prompter,
+            [](const std::string&) { return std::make_unique<SilentProgress>(); });
+
+        IgnoringDialogs dialogs;
+        filecontents::SilentSoundPlayer sound;
+        filecontents::CheckEnvironment env{key, crypto::IndexIv(), prompter, dialogs, sound, {},
+                                           {},  nullptr,           nullptr,  {}};
+        env.openProgress = [](const std::string&) { return std::make_unique<SilentProgress>(); };
+        env.fileTypeText = [](const std::string&) { return std::string("File"); };
+        filecontents::CheckEngine engine(env);
+
+        const auto t0 = std::chrono::steady_clock::now();
+        const filecontents::CheckResult unchanged = engine.run(inst.database, added.filesAdded);
+        const auto t1 = std::chrono::steady_clock::now();
+        const std::string plain =
+            crypto::DecryptToMemory(inst.database, key, crypto::DatabaseIv(inst.database),
+                                    crypto::CallFor("CListview::DecryptFile", &prompter))
+                .text;
+        const std::vector<ChangedFile> touched = ChangeOnePercent(plain);
+        const auto t2 = std::chrono::steady_clock::now();
+        const filecontents::CheckResult changed = engine.run(inst.database, added.filesAdded);
+        const auto t3 = std::chrono::steady_clock::now();
+        UndoChanges(touched);
+
+        const double first = std::chrono::duration<double>(t1 - t0).count();
+        const double second = std::chrono::duration<double>(t3 - t2).count();
+        const double mb = unchanged.totalSize / 1e6;
+        std::printf("%-7s %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld\n", AlgorithmName(digit),
+                    static_cast<long long>(unchanged.listed), mb, first, second,
+                    static_cast<double>(unchanged.listed) / first, mb / first,
+                    static_cast<long long>(changed.changed));
+        if (unchanged.end != filecontents::CheckResult::End::Completed || unchanged.changed != 0)
+            std::fprintf(stderr, "unchanged check: %s\n", prompter.last.c_str());
+        std::fflush(stdout);
+    }
+    std::filesystem::remove_all(work);
+    std::filesystem::remove_all(registry);
+    return 0;
+}
