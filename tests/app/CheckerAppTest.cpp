@@ -2,6 +2,7 @@
 #include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "app/CPasswordscreen.h"
+#include "app/VIVerozave.h"
 #include "app/ConfigValues.h"
 #include "app/RecentListStore.h"
 #include "crypto/EncryptedFile.h"
@@ -11,6 +12,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -289,4 +291,30 @@ TEST(CheckerApp, HelpComesFromTheInstalledHelpFile) {
     EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{"Registry error."});
     EXPECT_EQ(fallback->helpFile(), built);
     EXPECT_EQ(fallback->currentTopic(), "index.html");
+}
+
+TEST(CheckerApp, HelpCommandsOpenTheirTopicsWhateverTheMode) {
+    Installation setup;
+    setup.willShow({Type("pw")});
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    CMainFrame& frame = *checker.mainFrame();
+    frame.idleView()->OnRegistryMode();
+    const auto shownTopic = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* help = qobject_cast<CHelpWindow*>(widget); help && help->isVisible())
+                return help->currentTopic();
+        return QString();
+    };
+    const std::pair<int, const char*> commands[] = {
+        {32850, "index.html"},          {32873, "quickstartfiles.html"},
+        {32874, "quickstartdir.html"},  {32875, "quickstartperm.html"},
+        {32876, "quickstartreg.html"},  {32880, "quickstartservs.html"},
+        {32877, "quickstartcomp.html"},
+    };
+    for (const auto& [command, topic] : commands) {
+        frame.RunCommand(command);
+        EXPECT_EQ(shownTopic(), QString(topic)) << command;
+    }
+    frame.close();
 }
