@@ -11,6 +11,7 @@
 #include "app/RecentListStore.h"
 #include "app/SessionEndWatcher.h"
 #include "app/ShellArtwork.h"
+#include "app/VIVerozave.h"
 #include "crypto/EncryptedString.h"
 #include "crypto/PasswordChange.h"
 #include "crypto/StorePaths.h"
@@ -255,6 +256,11 @@ void CCheckerApp::connectFrame() {
     frame.SetCommandHandler(kWebsiteCommand, [] {
         QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebsiteAddress)));
     });
+    if (VIVerozave* idle = frame.idleView()) {
+        idle->m_openHooks = {[this](const std::string& path) { AddToRecentFileList(path); },
+                             [this](const std::string& topic) { OpenHelp(m_frame.get(), topic); }};
+        SetDatabaseOpener([idle](const std::string& path) { idle->OpenDatabaseFromPath(path); });
+    }
 }
 
 // ---- Recent-database list ----

@@ -18,9 +18,13 @@ CDocu& VIVerozave::GetDocument() {
     return m_frame.document();
 }
 
+namespace {
+constexpr int kOpenDatabaseCommand = 32798;
+}
+
 bool VIVerozave::HasCommandHandler(int id) const {
     return frame::ModeByCommand(id) || id == frame::cmd::kPreviousPage ||
-           id == frame::cmd::kNextPage;
+           id == frame::cmd::kNextPage || id == kOpenDatabaseCommand;
 }
 
 bool VIVerozave::OnCommand(int id) {
@@ -36,7 +40,22 @@ bool VIVerozave::OnCommand(int id) {
         OnCommand130();
         return true;
     }
+    if (id == kOpenDatabaseCommand) {
+        OnOpenDatabase();
+        return true;
+    }
     return false;
+}
+
+void VIVerozave::OnOpenDatabase() {
+    m_bCancelled = 0;
+    m_bOpenCancelled = database::RunOpenDatabase(m_frame, m_openHooks) ? 1 : 0;
+    if (!m_bOpenCancelled)
+        m_strDatabasePath = m_frame.state().m_databasePath;
+}
+
+void VIVerozave::OpenDatabaseFromPath(const std::string& path) {
+    database::RunOpenDatabaseFromPath(m_frame, path, m_openHooks);
 }
 
 void VIVerozave::OnStartBackgroundChecking() {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandTarget.h"
+#include "database/OpenDatabaseCommand.h"
 
 #include <QWidget>
 
@@ -32,6 +33,15 @@ public:
     // The page bar's buttons do nothing under the idle view.
     void OnCommand129() {}
     void OnCommand130() {}
+
+    // "Open an existing Database" in the file-contents mode, and the open step with which the
+    // check commands of the other modes begin: m_bOpenCancelled tells them the user cancelled.
+    void OnOpenDatabase();
+    // Opens a file-contents database from the recent-database list.
+    void OpenDatabaseFromPath(const std::string& path);
+    // What the application gives the open command (the recent list, help).
+    database::OpenHooks m_openHooks;
+    std::string m_strDatabasePath;
 
     // Starts scheduled checking in the background (tray icon, hidden window); it comes with
     // scheduled checking and does nothing yet.

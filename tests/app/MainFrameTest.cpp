@@ -162,7 +162,7 @@ TEST_F(MainFrameTest, BarMenuOnlyOnTheFreeDockingArea) {
 }
 
 TEST_F(MainFrameTest, CommandsOfLaterWorkAreDisabledNotFaked) {
-    for (int id : {32797, 32798, 32774, 32823, 32849, 65535, 32860, 32790})
+    for (int id : {32797, 32774, 32823, 32849, 65535, 32860, 32790})
         EXPECT_FALSE(frame->commandAction(id)->isEnabled()) << id;
     for (int id : {302, 339, 59392, 32810, 32826, 57665})
         EXPECT_TRUE(frame->commandAction(id)->isEnabled()) << id;

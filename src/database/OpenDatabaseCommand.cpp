@@ -1,0 +1,105 @@
+#include "database/OpenDatabaseCommand.h"
+
+#include "app/CMainFrame.h"
+#include "app/ConfigValues.h"
+#include "database/CListview.h"
+#include "database/CSelectcheck.h"
+#include "database/CSelfcheckprogress.h"
+#include "database/DatabaseAccess.h"
+#include "database/OpenDatabase.h"
+
+#include <optional>
+
+namespace database {
+
+namespace {
+
+// The countdown of the idle view, which an open stops.
+constexpr int kIdleCountdownTimer = 115;
+
+std::optional<std::string> BackupFolder(CMainFrame& frame) {
+    return app::ReadFolderValue(app::Folder::BackupFiles, frame.prompter());
+}
+
+SelfCheckWindowFactory SelfCheckWindows(CMainFrame& frame) {
+    return [&frame](const std::string& caption) {
+        auto window =
+            std::make_shared<CSelfcheckprogress>(&frame, frame.state().m_xpStyleProgressBars == 1);
+        window->setWindowTitle(QString::fromUtf8(caption.c_str()));
+        window->showProgress();
+        return window;
+    };
+}
+
+void ShowIntegrityPane(CMainFrame& frame) {
+    frame.SetPaneText(1, frame.state().m_dbIntegrityText);
+    frame.RefreshInfoBars();
+}
+
+} // namespace
+
+CListview* ShowFileContentsList(CMainFrame& frame, const OpenHooks& hooks) {
+    auto* view = new CListview(frame);
+    view->setRecentListAdder(hooks.addToRecentList);
+    frame.SetActiveView(view);
+    view->OnInitialUpdate();
+    if (view->m_bFallbackDeclined) {
+        frame.state().m_fileDatabaseOpen = 0;
+        frame.ShowAddFilesToolbar();
+        frame.ShowRemoveFilesToolbar();
+        frame.ShowIdleView();
+        return nullptr;
+    }
+    frame.state().m_sealState = static_cast<int>(SelfCheckResult::Intact);
+    return view;
+}
+
+bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
+    MainFrameState& state = frame.state();
+    frame.KillTimer(kIdleCountdownTimer);
+    state.m_sealState = static_cast<int>(SelfCheckResult::Intact);
+    // Without the backup folder there is no index to choose from ("Registry error." was shown).
+    const auto folder = BackupFolder(frame);
+    if (!folder)
+        return true;
+    const std::string& backupFolder = *folder;
+
+    const crypto::DatabaseIndexAccess listing =
+        IndexAccess(backupFolder, state, "CMainFrame::DecryptFileTrimmed", frame.prompter());
+    const std::string indexText = crypto::ReadDatabaseIndex(listing);
+    CSelectcheck dialog(state.m_mode, DatabasesOfMode(indexText, state.m_mode), frame.prompter(),
+                        &frame);
+    if (hooks.openHelp)
+        dialog.setHelpOpener(hooks.openHelp);
+    const bool chosen = dialog.choose();
+    state.m_databaseChosen = chosen ? 1 : 0;
+    if (!chosen)
+        return true;
+    if (const auto digit = DigestDigitOf(indexText, dialog.chosenPath()))
+        state.m_digestType = std::string(1, *digit);
+
+    const crypto::DatabaseIndexAccess index =
+        IndexAccess(backupFolder, state, "VIVerozave::DecryptFileWithKey", frame.prompter());
+    CheckChosenDatabase(dialog.chosenPath(), {index, state, SelfCheckWindows(frame)});
+    ShowIntegrityPane(frame);
+    if (state.m_mode == 0)
+        ShowFileContentsList(frame, hooks);
+    return false;
+}
+
+void RunOpenDatabaseFromPath(CMainFrame& frame, const std::string& path, const OpenHooks& hooks) {
+    MainFrameState& state = frame.state();
+    frame.KillTimer(kIdleCountdownTimer);
+    const auto folder = BackupFolder(frame);
+    if (!folder)
+        return;
+    const crypto::DatabaseIndexAccess index =
+        IndexAccess(*folder, state, "CMainFrame::DecryptFileTrimmed", frame.prompter());
+    const bool registered =
+        CheckDatabaseFromPath(path, {index, state, SelfCheckWindows(frame)}, frame.prompter());
+    ShowIntegrityPane(frame);
+    if (registered)
+        ShowFileContentsList(frame, hooks);
+}
+
+} // namespace database

@@ -1,0 +1,303 @@
+#include "DatabaseFixture.h"
+#include "app/CMainFrame.h"
+#include "app/ConfigValues.h"
+#include "app/VIVerozave.h"
+#include "database/CListview.h"
+#include "database/CSelectcheck.h"
+#include "database/CSelfcheckprogress.h"
+#include "database/FileContentsModel.h"
+#include "database/OpenDatabaseCommand.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ui::Answer;
+
+QString Cell(const CListview& view, int row, int column) {
+    const auto* model = view.listModel();
+    return model->data(model->index(row, column), Qt::DisplayRole).toString();
+}
+
+// A main window over private settings whose backup folder holds the fixture's Database Index.
+class ListviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& prompter = db.prompter();
+        ASSERT_TRUE(app::WriteConfigValue("Install Directory", install.path() + "/", prompter));
+        ASSERT_TRUE(
+            app::WriteConfigValue("Backup\\Backup Files Directory", db.backupFolder(), prompter));
+        for (const auto& [name, value] : {std::pair{"Config1", "~"},
+                                          {"Config2", "1"},
+                                          {"Config3", ""},
+                                          {"Config4", "1"},
+                                          {"Config15", "5000"},
+                                          {"Config16", "5"},
+                                          {"Config21", "0"},
+                                          {"Config22", "1"}})
+            ASSERT_TRUE(app::WriteConfigValue(name, value, prompter));
+        frame = std::make_unique<CMainFrame>(&prompter);
+        frame->state().m_fileKey = db.key();
+        frame->state().m_indexIv = db.index().iv;
+        frame->resize(1200, 700);
+    }
+
+    // What the open step leaves in the frame before it shows the list.
+    CListview* Open(const std::string& path, int sealState = 0) {
+        frame->state().m_databasePath = path;
+        frame->state().m_digestType = "0";
+        frame->state().m_currentPage = 1;
+        frame->state().m_pageCount = 1;
+        frame->state().m_sealState = sealState;
+        return database::ShowFileContentsList(*frame);
+    }
+
+    testsupport::ScopedSettings settings;
+    testsupport::TempDir install;
+    DatabaseFixture db;
+    std::unique_ptr<CMainFrame> frame;
+    std::string path = db.databasePath("stock.db");
+    std::string copy = db.databasePath("stock~.db");
+};
+
+TEST_F(ListviewTest, ListsTheOpenDatabase) {
+    auto entries = DatabaseFixture::Entries(3, 1023);
+    entries[0].path = "/rootfile";
+    entries[1].modified = platform::FileTimeFromUnix(300000000, 0); // 1979
+    db.CreateDatabase(path, entries);
+    CListview* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(frame->activeView(), view);
+    ASSERT_EQ(view->listModel()->rowCount(), 3);
+    EXPECT_EQ(Cell(*view, 0, FileContentsModel::FileName), "rootfile");
+    EXPECT_EQ(Cell(*view, 0, FileContentsModel::FileType), "File");
+    EXPECT_EQ(Cell(*view, 1, FileContentsModel::Location), "/data/file1024.txt");
+    EXPECT_EQ(Cell(*view, 1, FileContentsModel::Size), "1024");
+    EXPECT_EQ(Cell(*view, 2, FileContentsModel::Size), "1025 [1.0 KB]");
+    EXPECT_EQ(Cell(*view, 2, FileContentsModel::Attributes), "A");
+    EXPECT_EQ(Cell(*view, 1, FileContentsModel::Modified), "Indeterminate");
+    EXPECT_EQ(Cell(*view, 2, FileContentsModel::Digest), QString(32, u'a'));
+    EXPECT_EQ(view->listModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              "Digest value [MD5]");
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Darirudizi   - Database: " + path);
+    EXPECT_EQ(frame->state().m_contentsText, "Database contains 3 Files");
+    EXPECT_EQ(frame->state().m_fileDatabaseOpen, 1);
+    EXPECT_TRUE(view->listControl()->showGrid());
+    EXPECT_EQ(view->m_nEntryCount, 3);
+    EXPECT_TRUE(db.prompter().shown().empty());
+}
+
+TEST_F(ListviewTest, PagesForwardAndBackWithinTheDatabase) {
+    db.CreateDatabase(path, DatabaseFixture::Entries(5001));
+    CListview* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->listModel()->rowCount(), 5000);
+    EXPECT_EQ(frame->state().m_pageText, "Page: 1 of 2");
+    view->OnPreviousPage(); // on page 1: nothing happens
+    EXPECT_EQ(view->m_nPage, 1);
+    view->OnNextPage();
+    EXPECT_EQ(view->listModel()->rowCount(), 1);
+    EXPECT_EQ(Cell(*view, 0, FileContentsModel::FileName), "file5001.txt");
+    EXPECT_EQ(frame->state().m_pageText, "Page: 2 of 2");
+    view->OnNextPage(); // on the last page: nothing happens
+    EXPECT_EQ(view->m_nPage, 2);
+    view->OnPreviousPage();
+    EXPECT_EQ(view->listModel()->rowCount(), 5000);
+}
+
+TEST_F(ListviewTest, FallsBackToTheCopyAndKeepsListingItAfterADeclinedRestore) {
+    db.CreateDatabase(path, DatabaseFixture::Entries(4));
+    DatabaseFixture::Tamper(path);
+    db.prompter().queue(Answer::Yes); // open the backup database
+    db.prompter().queue(Answer::No);  // do not restore
+    CListview* view = Open(path, 1);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->listModel()->rowCount(), 4);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Darirudizi  - Database: " + copy);
+    EXPECT_EQ(view->m_strDatabasePath, copy);
+    EXPECT_EQ(frame->state().m_sealState, 0);
+
+    db.prompter().clear();
+    view->OnGridLines(); // any refresh
+    EXPECT_EQ(view->listModel()->rowCount(), 4);
+    EXPECT_FALSE(view->listControl()->showGrid());
+    EXPECT_TRUE(db.prompter().shown().empty());
+    view->OnGridLines();
+}
+
+TEST_F(ListviewTest, DecliningTheCopyBringsTheIdleViewBack) {
+    db.CreateDatabase(path, DatabaseFixture::Entries(2));
+    DatabaseFixture::Tamper(path);
+    db.prompter().queue(Answer::No);
+    EXPECT_EQ(Open(path, 1), nullptr);
+    EXPECT_EQ(frame->activeView(), frame->idleView());
+    EXPECT_EQ(frame->state().m_fileDatabaseOpen, 0);
+}
+
+TEST_F(ListviewTest, ColourSchemeAndGridLinesToggleWithTheirCheckMarks) {
+    db.CreateDatabase(path, DatabaseFixture::Entries(2));
+    CListview* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    QAction* invert = frame->commandAction(frame::cmd::kInvertColourScheme);
+    QAction* grid = frame->commandAction(frame::cmd::kGridLines);
+    ASSERT_TRUE(invert && grid);
+    EXPECT_TRUE(grid->isChecked());
+    EXPECT_FALSE(invert->isChecked());
+    frame->RunCommand(frame::cmd::kInvertColourScheme);
+    EXPECT_TRUE(invert->isChecked());
+    EXPECT_EQ(view->listControl()->palette().color(QPalette::Base), QColor(Qt::black));
+    frame->RunCommand(frame::cmd::kInvertColourScheme);
+    EXPECT_FALSE(invert->isChecked());
+    EXPECT_EQ(view->listControl()->palette().color(QPalette::Text), QColor(Qt::black));
+    // Commands of features still to come are disabled rather than pretending to work.
+    EXPECT_FALSE(frame->commandAction(32774)->isEnabled());
+}
+
+TEST_F(ListviewTest, TheKeyboardContextMenuOpensBesideTheListCorner) {
+    db.CreateDatabase(path, DatabaseFixture::Entries(1));
+    CListview* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    frame->show();
+    QTimer::singleShot(50, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    view->OnContextMenu(QPoint(-1, -1));
+    EXPECT_EQ(view->lastContextMenuPosition(),
+              view->listControl()->viewport()->mapToGlobal(QPoint(5, 5)));
+}
+
+TEST_F(ListviewTest, ClosingReturnsToTheIdleView) {
+    db.CreateDatabase(path, DatabaseFixture::Entries(2));
+    CListview* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    frame->RunCommand(32799);
+    EXPECT_EQ(frame->activeView(), frame->idleView());
+    EXPECT_EQ(frame->state().m_contentsText, "Databases locked");
+    EXPECT_EQ(frame->state().m_sizeText, "Databases locked");
+    EXPECT_EQ(frame->state().m_fileDatabaseOpen, 0);
+    EXPECT_EQ(frame->state().m_showDbIntegrityIcon, 0);
+    EXPECT_TRUE(frame->state().m_databasePath.empty());
+    EXPECT_EQ(frame->windowTitle(), "Darirudizi");
+}
+
+// Under a real X server (QT_QPA_PLATFORM=xcb) with DARIRUDIZI_LISTVIEW_SCREENSHOT set, saves a
+// picture of a listed database there.
+TEST_F(ListviewTest, Screenshot) {
+    const QByteArray target = qgetenv("DARIRUDIZI_LISTVIEW_SCREENSHOT");
+    if (target.isEmpty())
+        GTEST_SKIP() << "no screenshot asked for";
+    std::vector<database::FileContentsEntry> entries;
+    const char* names[] = {"/home/ann/report.txt",
+                           "/home/ann/photo.png",
+                           "/etc/hosts",
+                           "/usr/bin/env",
+                           "/home/ann/notes.pdf",
+                           "/var/log/syslog",
+                           "/home/ann/song.ogg",
+                           "/opt/tool/setup.sh",
+                           "/home/ann/data.csv",
+                           "/home/ann/archive.tar.gz",
+                           "/vmlinuz",
+                           "/home/ann/empty.cfg"};
+    uint64_t sizes[] = {1834,    2456789, 412,   48264,     845112,   9123456,
+                        5123456, 2210,    88213, 734003200, 11534336, 0};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        database::FileContentsEntry entry = DatabaseFixture::Entries(1)[0];
+        entry.path = names[i];
+        entry.size = sizes[i];
+        entry.digest = "9e107d9d372bb6826bd81d3542a419d6";
+        entry.attributeCode = i % 4 == 0 ? 0x21 : 0x20;
+        entry.modified =
+            platform::FileTimeFromUnix(1700000000 + static_cast<int64_t>(i) * 86400, 0);
+        entry.created = i == 11 ? platform::FileTime{} : platform::FileTimeFromUnix(1690000000, 0);
+        entries.push_back(entry);
+    }
+    db.CreateDatabase(path, entries);
+    frame->resize(1280, 800);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    frame->state().m_dbIntegrityText = "Database File Integrity ";
+    frame->state().m_showDbIntegrityIcon = 1;
+    frame->state().m_databaseSealOk = 1;
+    frame->SetPaneText(1, frame->state().m_dbIntegrityText);
+    ASSERT_NE(Open(path), nullptr);
+    QTest::qWait(300);
+    ASSERT_TRUE(frame->grab().save(QString::fromLocal8Bit(target)));
+}
+
+} // namespace
+
+namespace {
+
+// Answers the open dialog with a typed path and acknowledges the self-check's verdict.
+void AnswerOpenDialogs(const std::string& typedPath, std::string* verdict) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, typedPath, verdict] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<CSelectcheck*>(modal)) {
+            dialog->findChild<QLineEdit*>("fileNameEdit")
+                ->setText(QString::fromStdString(typedPath));
+            dialog->OnOK();
+            return;
+        }
+        if (auto* window = qobject_cast<CSelfcheckprogress*>(modal);
+            window && window->cancelButton()->isEnabled()) {
+            *verdict = window->shownText(ui::progress_ids::kStatus).toStdString();
+            window->cancelButton()->click();
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+}
+
+TEST_F(ListviewTest, TheOpenCommandChecksTheSealThenListsTheDatabase) {
+    db.CreateDatabase(path, DatabaseFixture::Entries(3));
+    std::string verdict;
+    AnswerOpenDialogs(path, &verdict);
+    EXPECT_FALSE(database::RunOpenDatabase(*frame));
+    EXPECT_EQ(verdict, "Database File Integrity Self Check...OK");
+    auto* view = dynamic_cast<CListview*>(frame->activeView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->listModel()->rowCount(), 3);
+    EXPECT_EQ(frame->state().m_databaseSealOk, 1);
+    EXPECT_EQ(frame->state().m_showDbIntegrityIcon, 1);
+    EXPECT_EQ(frame->state().m_sealState, 0);
+    EXPECT_EQ(frame->state().m_digestType, "0");
+}
+
+TEST_F(ListviewTest, AChangedDatabaseIsReportedBeforeItsCopyIsOffered) {
+    db.CreateDatabase(path, DatabaseFixture::Entries(3));
+    DatabaseFixture::Tamper(path);
+    db.prompter().queue(Answer::No); // do not open the backup database
+    std::string verdict;
+    AnswerOpenDialogs(path, &verdict);
+    EXPECT_FALSE(database::RunOpenDatabase(*frame));
+    EXPECT_EQ(verdict, "Self check...Database File Changed!");
+    EXPECT_EQ(db.prompter().texts().at(0),
+              path + " has been changed!\n\nWould you like to open the backup database? ");
+    EXPECT_EQ(frame->activeView(), frame->idleView());
+    EXPECT_EQ(frame->state().m_databaseSealOk, 0);
+}
+
+TEST_F(ListviewTest, EscapeInTheOpenDialogCancelsTheOpen) {
+    db.CreateDatabase(path, DatabaseFixture::Entries(1));
+    QTimer::singleShot(50, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(database::RunOpenDatabase(*frame));
+    EXPECT_EQ(frame->activeView(), frame->idleView());
+    EXPECT_EQ(frame->state().m_databaseChosen, 0);
+}
+
+} // namespace
