@@ -1,0 +1,90 @@
+#include "filecontents/add/AddLocationCommand.h"
+
+#include "app/ConfigValues.h"
+#include "app/InfoBarTexts.h"
+#include "app/MainFrameState.h"
+#include "database/CAddprogress.h"
+#include "database/CSearchsummary.h"
+#include "database/DatabaseAccess.h"
+#include "filecontents/add/AddLocationPrompt.h"
+#include "filecontents/add/AddPrescan.h"
+#include "filecontents/add/StoreAddStorage.h"
+#include "platform/FileError.h"
+#include "ui/Prompter.h"
+
+#include <QString>
+
+namespace filecontents {
+
+namespace {
+
+template <typename Window>
+std::unique_ptr<ui::Progress> ShowWindow(QWidget* owner, bool themedBars,
+                                         const std::string& title) {
+    auto window = std::make_unique<Window>(owner, themedBars);
+    if (!title.empty())
+        window->setWindowTitle(QString::fromStdString(title));
+    window->showProgress();
+    return window;
+}
+
+} // namespace
+
+AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                         ui::Prompter& prompter, const LocationDialogFactory& dialog) {
+    AddOutcome outcome;
+    outcome.end = AddEnd::CancelledDropped;
+    try {
+        const std::optional<std::string> backupFolder =
+            app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+        if (!backupFolder)
+            return outcome;
+        const bool themedBars = frame.m_xpStyleProgressBars != 0;
+        const platform::MountTable mounts = platform::MountTable::Load();
+        StoreAddStorage storage(frame.m_fileKey, *backupFolder, prompter);
+
+        PrescanContext context;
+        context.databasePath = databasePath;
+        context.backupFolder = *backupFolder;
+        context.backupFiles = app::ReadSwitchSetting(app::Setting::Config5, prompter);
+        context.mounts = &mounts;
+        context.freeSpace = [](const std::string& folder) -> std::optional<uint64_t> {
+            const auto space = infobar::QueryDiskSpace(folder);
+            if (!space)
+                return std::nullopt;
+            return space->freeToCallerBytes;
+        };
+        const LocationDialog showDialog =
+            dialog ? dialog(owner) : [owner](const LocationChoice& last) {
+                return AddLocationPrompt::Ask(owner, last);
+            };
+        const AddRequest request = PrescanAddLocation(showDialog, context, storage, prompter, [&] {
+            return ShowWindow<CSearchsummary>(owner, themedBars, "Searching...");
+        });
+        if (request.cancelled)
+            return outcome;
+
+        AddSettings settings;
+        settings.databasePath = databasePath;
+        settings.algorithm = crypto::DigestAlgorithmFromDigit(
+                                 frame.m_digestType.empty() ? '0' : frame.m_digestType[0])
+                                 .value_or(crypto::DigestAlgorithm::Md5);
+        settings.backupFiles = context.backupFiles;
+        const bool encryptCopies = app::ReadSwitchSetting(app::Setting::Config17, prompter);
+        settings.storageText = std::string(1, encryptCopies ? 'N' : 'P');
+        settings.backupCopy = database::ReadBackupCopySettings(prompter);
+        return RunAdd(request, AddCommand{}, settings, storage, mounts, prompter,
+                      [&](const std::string& title) {
+                          return ShowWindow<CAddprogress>(owner, themedBars, title);
+                      });
+    } catch (const platform::FileError& error) {
+        prompter.error("No files were added to " + databasePath +
+                       ".\nReason: " + error.causeName() + " (" + error.path() + ")");
+    } catch (const std::exception& error) {
+        prompter.error("No files were added to " + databasePath + ".\n" + error.what());
+    }
+    outcome.end = AddEnd::Failed;
+    return outcome;
+}
+
+} // namespace filecontents

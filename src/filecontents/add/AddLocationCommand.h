@@ -1,0 +1,26 @@
+#pragma once
+
+#include "filecontents/add/AddPrescan.h"
+#include "filecontents/add/AddRun.h"
+
+#include <string>
+
+class QWidget;
+struct MainFrameState;
+
+namespace ui {
+class Prompter;
+}
+
+namespace filecontents {
+
+// The location dialog of the command; the criteria dialog takes its place when it exists.
+using LocationDialogFactory = std::function<LocationDialog(QWidget* owner)>;
+
+// "According to Location" on the open database: the front end with its dialog and "Searching..."
+// window, then the add in the add window. The caller rebuilds its list when the outcome says the
+// database changed.
+AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                         ui::Prompter& prompter, const LocationDialogFactory& dialog = {});
+
+} // namespace filecontents
