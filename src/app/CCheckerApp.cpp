@@ -253,6 +253,15 @@ void CCheckerApp::connectFrame() {
         frame.SetCommandHandler(quickStart.command, [this, topic = quickStart.topic] {
             OpenHelp(m_frame.get(), topic);
         });
+    // Databases that are opened join the recent list; their dialogs' Help buttons show help.
+    if (VIVerozave* idle = frame.idleView()) {
+        idle->m_openHooks.addToRecentList = [this](const std::string& path) {
+            AddToRecentFileList(path);
+        };
+        idle->m_openHooks.openHelp = [this](const std::string& topic) {
+            OpenHelp(m_frame.get(), topic);
+        };
+    }
     frame.SetCommandHandler(kWebsiteCommand, [] {
         QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebsiteAddress)));
     });
@@ -330,8 +339,11 @@ void CCheckerApp::OnOpenRecentDatabase(int commandId) {
     const int index = commandId - kFirstRecentCommand;
     if (index < 0 || static_cast<size_t>(index) >= m_recentList.length() || !m_frame)
         return;
+    const std::string& path = m_recentList.entry(static_cast<size_t>(index));
     if (m_databaseOpener)
-        m_databaseOpener(m_recentList.entry(static_cast<size_t>(index)));
+        m_databaseOpener(path);
+    else if (VIVerozave* idle = m_frame->idleView())
+        idle->OpenDatabaseFromPath(path);
 }
 
 // ---- Help and about ----

@@ -83,7 +83,7 @@ public:
     void ResetRecentFileList();
     void SaveRecentFileList();
     void OnOpenRecentDatabase(int commandId);
-    // Opens a database by its path as the Open command does (the idle view's, once it has one).
+    // Opens a database by its path as the Open command does; the idle view's by default.
     void SetDatabaseOpener(std::function<void(const std::string& path)> opener) {
         m_databaseOpener = std::move(opener);
     }

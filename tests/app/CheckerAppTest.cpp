@@ -2,9 +2,9 @@
 #include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "app/CPasswordscreen.h"
-#include "app/VIVerozave.h"
 #include "app/ConfigValues.h"
 #include "app/RecentListStore.h"
+#include "app/VIVerozave.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/EncryptedString.h"
 #include "platform/Registry.h"
@@ -317,4 +317,19 @@ TEST(CheckerApp, HelpCommandsOpenTheirTopicsWhateverTheMode) {
         EXPECT_EQ(shownTopic(), QString(topic)) << command;
     }
     frame.close();
+}
+
+TEST(CheckerApp, ARecentEntryOnTheMenuOpensItsDatabase) {
+    Installation setup;
+    setup.willShow({Type("pw")});
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    std::vector<std::string> opened;
+    checker.SetDatabaseOpener([&](const std::string& path) { opened.push_back(path); });
+    checker.AddToRecentFileList("/db/older");
+    checker.AddToRecentFileList("/db/newer");
+    checker.mainFrame()->RunCommand(57617);
+    checker.mainFrame()->RunCommand(57616);
+    EXPECT_EQ(opened, (std::vector<std::string>{"/db/older", "/db/newer"}));
+    checker.mainFrame()->close();
 }
