@@ -44,8 +44,7 @@ constexpr int kModeIconSize = 48;
 constexpr int kInfoItemHeight = 24;
 constexpr int kIconTimer = 245;
 constexpr int kInfoBarTimer = 114;
-// The width of a full-screen client area from which large buttons and the one-row info bars are
-// used.
+// What a full-screen window is taken to be when no screen can be asked.
 constexpr int kWideScreen = 1024;
 
 // The face pictures of each toolbar, over its buttons in order (Part of the toolbar resources).
@@ -416,8 +415,8 @@ void CMainFrame::arrangeBars() {
     }
     DockLargeToolbars();
 
-    const bool wide = FullScreenWidth() >= kWideScreen;
-    if (wide) {
+    const int width = FullScreenWidth();
+    if (toolbars::LargeButtonsForWidth(width)) {
         m_mainBarFileSmall->hide();
     } else {
         m_mainBarFileLarge->hide();
@@ -429,14 +428,9 @@ void CMainFrame::arrangeBars() {
         bar->hide();
 
     // Bottom: the info bars in two rows.
-    std::vector<std::vector<QToolBar*>> rows;
-    if (FullScreenWidth() > kWideScreen)
-        rows = {{m_memoryBar, m_diskBar, m_contentsBar, m_sizeBar}, {m_pageBar, m_countdownBar}};
-    else
-        rows = {{m_pageBar, m_countdownBar, m_memoryBar}, {m_diskBar, m_contentsBar, m_sizeBar}};
-    for (const auto& row : rows) {
-        for (QToolBar* bar : row)
-            addToolBar(Qt::BottomToolBarArea, bar);
+    for (const auto& row : toolbars::InfoBarRows(width)) {
+        for (Bar bar : row)
+            addToolBar(Qt::BottomToolBarArea, barOf(bar));
         addToolBarBreak(Qt::BottomToolBarArea);
     }
     m_barsArranged = true;

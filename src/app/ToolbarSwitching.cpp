@@ -98,6 +98,16 @@ bool SmallButtonsChecked(const BarPanel& panel, const MainFrameState& state) {
     return panel.isBarVisible(MainToolbarOfSize(state, false));
 }
 
+bool LargeButtonsForWidth(int fullScreenWidth) {
+    return fullScreenWidth >= 1024;
+}
+
+std::vector<std::vector<Bar>> InfoBarRows(int fullScreenWidth) {
+    if (fullScreenWidth > 1024)
+        return {{Bar::Memory, Bar::Disk, Bar::Contents, Bar::Size}, {Bar::Page, Bar::Countdown}};
+    return {{Bar::Page, Bar::Countdown, Bar::Memory}, {Bar::Disk, Bar::Contents, Bar::Size}};
+}
+
 void ToggleBar(BarPanel& panel, Bar bar) {
     panel.setBarVisible(bar, !panel.isBarVisible(bar));
 }

@@ -2,6 +2,8 @@
 
 #include "app/MainFrameState.h"
 
+#include <vector>
+
 // Which toolbars the main window shows, worked out over any set of bars that can be asked whether
 // they are visible and be shown or hidden. The rule: at most one bar of each small/large pair is
 // shown, and the main toolbar and the report toolbar are never shown together. Every move replaces
@@ -58,6 +60,11 @@ void UseSmallButtons(BarPanel& panel, MainFrameState& state);
 // Check marks of the size commands: the main toolbar of that size and the mode kind is visible.
 bool LargeButtonsChecked(const BarPanel& panel, const MainFrameState& state);
 bool SmallButtonsChecked(const BarPanel& panel, const MainFrameState& state);
+
+// The layout chosen at creation by the width of a full-screen window: large buttons from 1024
+// pixels, and the info bars in rows, top row first (one long row of the four figures above 1024).
+bool LargeButtonsForWidth(int fullScreenWidth);
+std::vector<std::vector<Bar>> InfoBarRows(int fullScreenWidth);
 
 // The View menu's toggles: hide a visible bar, show a hidden one.
 void ToggleBar(BarPanel& panel, Bar bar);

@@ -244,6 +244,21 @@ TEST(ToolbarSwitching, AddAndRemoveToolbarsFollowTheOpenDatabase) {
     EXPECT_TRUE(panel.visible_.empty());
 }
 
+TEST(ToolbarSwitching, ScreenWidthChoosesButtonsAndInfoBarRows) {
+    EXPECT_FALSE(toolbars::LargeButtonsForWidth(1023));
+    // Exactly 1024: large buttons, yet the info-bar rows of narrow screens.
+    EXPECT_TRUE(toolbars::LargeButtonsForWidth(1024));
+    EXPECT_EQ(toolbars::InfoBarRows(1024), toolbars::InfoBarRows(800));
+    EXPECT_EQ(toolbars::InfoBarRows(1025).front(),
+              (std::vector<Bar>{Bar::Memory, Bar::Disk, Bar::Contents, Bar::Size}));
+    for (int width : {800, 1280}) {
+        std::set<Bar> all;
+        for (const auto& row : toolbars::InfoBarRows(width))
+            all.insert(row.begin(), row.end());
+        EXPECT_EQ(all.size(), 6u) << width;
+    }
+}
+
 // ---- Menus of the modes ----
 
 bool HasCommand(const std::vector<frame::MenuEntry>& entries, int id, std::string* text = nullptr) {
