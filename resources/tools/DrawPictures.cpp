@@ -588,16 +588,16 @@ void LabelStrip(QPainter& p, const QRectF& r) {
 }
 
 void Gauge(QPainter& p, const QRectF& r, int level, const QColor& colour) {
-    // Nine bars from empty (level 0, one low bar lit) to full.
+    // Nine pictures from empty (level 0) to full (level 8); the two lowest lit levels warn in red.
     p.fillRect(r, QColor(0x1b, 0x22, 0x2c));
     const int bars = 8;
     const qreal w = (r.width() - 6) / bars;
     for (int i = 0; i < bars; ++i) {
         const qreal h = 4 + (r.height() - 9) * (i + 1) / bars;
         const QRectF bar(3 + i * w, r.height() - 3 - h, w - 1, h);
-        const bool lit = i < level || (level == 0 && i == 0);
+        const bool lit = i < level;
         QColor c = lit ? colour : QColor(0x3a, 0x44, 0x52);
-        if (lit && level <= 1)
+        if (lit && level <= 2)
             c = kRed;
         p.fillRect(bar, c);
     }
