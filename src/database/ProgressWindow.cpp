@@ -1,9 +1,10 @@
 #include "database/ProgressWindow.h"
 
+#include "database/BannerStrip.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,17 +28,6 @@ QString PercentText(int64_t position, int64_t lower, int64_t upper) {
     return QString::number(ui::ProgressPercent(position, lower, upper)) + u'%';
 }
 
-// The banner down the right edge of every progress window.
-QWidget* MakeBanner(QWidget* parent) {
-    auto* banner = new QFrame(parent);
-    banner->setFixedWidth(56);
-    banner->setFrameShape(QFrame::Box);
-    banner->setStyleSheet(QStringLiteral(
-        "QFrame { border: 1px solid black; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-        "stop:0 #0b2a4a, stop:0.55 #1f6f8b, stop:1 #99d6e0); }"));
-    return banner;
-}
-
 } // namespace
 
 ProgressWindow::ProgressWindow(QWidget* owner, bool themedBars)
@@ -48,7 +38,7 @@ ProgressWindow::ProgressWindow(QWidget* owner, bool themedBars)
     grid_ = new QGridLayout;
     grid_->setColumnStretch(1, 1);
     outer->addLayout(grid_, 1);
-    outer->addWidget(MakeBanner(this));
+    outer->addWidget(new BannerStrip(this));
 }
 
 ProgressWindow::~ProgressWindow() {
