@@ -7,6 +7,7 @@
 #include "database/DatabaseAccess.h"
 #include "database/FileContentsModel.h"
 #include "database/ListingFormat.h"
+#include "filecontents/add/AddLocationCommand.h"
 #include "platform/FileError.h"
 #include "ui/Prompter.h"
 
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr int kCloseDatabase = 32799;
+constexpr int kAddLocation = 32788;
 constexpr int kPasteFiles = 32828;
 constexpr int kRemoveSelectedFiles = 32780;
 
@@ -80,6 +82,7 @@ bool CListview::HasCommandHandler(int id) const {
     case frame::cmd::kNextPage:
     case frame::cmd::kPreviousPage:
     case kCloseDatabase:
+    case kAddLocation:
         return true;
     default:
         // The commands of later features get their handlers with them; until then the frame
@@ -104,6 +107,9 @@ bool CListview::OnCommand(int id) {
         return true;
     case kCloseDatabase:
         OnCloseDatabase();
+        return true;
+    case kAddLocation:
+        OnAddLocation();
         return true;
     default:
         return false;
@@ -295,4 +301,11 @@ void CListview::OnCloseDatabase() {
 
 void CListview::DescribeFileType(std::string path) {
     m_hFileTypeIcon = m_fileTypes.describe(Q(path)).icon;
+}
+
+void CListview::OnAddLocation() {
+    const filecontents::AddOutcome outcome = filecontents::OnAddLocation(
+        &m_frame, m_frame.state(), m_strDatabasePath, m_frame.prompter());
+    if (outcome.databaseChanged)
+        OnInitialUpdate();
 }

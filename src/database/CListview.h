@@ -49,6 +49,8 @@ public:
     // globalPos (-1, -1): asked for from the keyboard.
     void OnContextMenu(QPoint globalPos);
     void OnCloseDatabase();
+    // "According to Location": adds the files below a folder, then lists them.
+    void OnAddLocation();
 
     // Leaves the type icon of the file's name in m_hFileTypeIcon.
     void DescribeFileType(std::string path);

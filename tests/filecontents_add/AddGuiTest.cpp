@@ -1,14 +1,20 @@
 #include "StoreFixture.h"
+#include "app/CMainFrame.h"
 #include "app/ConfigValues.h"
 #include "app/MainFrameState.h"
 #include "app/QtPrompter.h"
 #include "database/CAddprogress.h"
+#include "database/CListview.h"
 #include "database/CSearchsummary.h"
+#include "database/FileContentsModel.h"
+#include "database/OpenDatabaseCommand.h"
 #include "filecontents/add/AddLocationCommand.h"
+#include "filecontents/add/AddLocationPrompt.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace testsupport;
@@ -20,13 +26,16 @@ namespace {
 // summary.
 class WindowWatcher {
 public:
-    WindowWatcher() : folder_(qgetenv("DARIRUDIZI_ADD_SCREENSHOTS")) {
+    explicit WindowWatcher(bool savePictures = true)
+        : folder_(savePictures ? qgetenv("DARIRUDIZI_ADD_SCREENSHOTS") : QByteArray()) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
         timer_.start(15);
     }
 
     QStringList summaries;
     bool sawMovingBar = false;
+    // What to type into the location dialog when it comes up.
+    std::string location;
 
 private:
     void save(QWidget* window, const char* name) {
@@ -48,6 +57,10 @@ private:
                 sawMovingBar = true;
                 save(add, "add-progress.png");
             }
+        }
+        if (auto* prompt = qobject_cast<AddLocationPrompt*>(QApplication::activeModalWidget())) {
+            prompt->setChoice({location, false, false});
+            prompt->accept();
         }
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             summaries << box->text();
@@ -102,4 +115,54 @@ TEST(AddGui, AddsAFolderThroughItsWindows) {
                                                  "/ successfully added to the database.")});
     EXPECT_EQ(f.listedPaths().size(), 7u);
     EXPECT_EQ(f.restore(f.tree + "/notes.txt"), "Budget notes\n");
+}
+
+// The whole way a user takes: the open database's list, the Add menu's "According to Location",
+// the dialog, the two windows, the summary and the list showing the new files.
+TEST(AddGui, TheListViewCommandAddsAndListsTheFiles) {
+    ScopedSettings settings;
+    StoreFixture f;
+    TempDir install;
+    QtPrompter prompter;
+    for (const app::SettingRule& rule : app::AllSettings())
+        ASSERT_TRUE(app::WriteConfigValue(rule.name, rule.firstValue, prompter));
+    ASSERT_TRUE(app::WriteConfigValue("Install Directory", install.path() + "/", prompter));
+    ASSERT_TRUE(app::WriteConfigValue(app::FolderValueName(app::Folder::BackupFiles),
+                                      f.backupFolder + "/", prompter));
+    ASSERT_TRUE(app::WriteConfigValue("Config15", "5000", prompter));
+    WriteFile(f.tree + "/budget.xls", RandomBytes(40000, 1));
+    WriteFile(f.tree + "/letters/to-the-bank.txt", "Dear Sir,\n");
+    WriteFile(f.tree + "/letters/minutes.doc", RandomBytes(9000, 2));
+
+    CMainFrame frame(&prompter);
+    prompter.setParent(&frame);
+    frame.state().m_fileKey = f.key;
+    frame.state().m_indexIv = crypto::IndexIv();
+    frame.state().m_databasePath = f.database;
+    frame.state().m_digestType = "0";
+    frame.state().m_currentPage = 1;
+    frame.state().m_pageCount = 1;
+    frame.resize(1280, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CListview* view = database::ShowFileContentsList(frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->HasCommandHandler(32788));
+
+    WindowWatcher watcher(false); // the windows were pictured above, with a larger tree
+    watcher.location = f.tree;
+    ASSERT_TRUE(view->OnCommand(32788));
+
+    EXPECT_EQ(watcher.summaries,
+              QStringList{QString::fromStdString("3 Files located in " + f.tree +
+                                                 "/ successfully added to the database.")});
+    auto* shown = qobject_cast<CListview*>(frame.activeView());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->listModel()->rowCount(), 3);
+    EXPECT_EQ(f.restore(f.tree + "/letters/to-the-bank.txt"), "Dear Sir,\n");
+    const QByteArray folder = qgetenv("DARIRUDIZI_ADD_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QTest::qWait(200);
+        frame.grab().save(QString::fromLocal8Bit(folder) + "/add-list.png");
+    }
 }

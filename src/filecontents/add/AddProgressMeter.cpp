@@ -45,19 +45,28 @@ void AddProgressMeter::takeUp(const std::string& path) {
         --filesRemaining_;
     if (!showing())
         return;
+    fileInHand_ = path;
+    fileInHandShown_ = false;
+    showFileInHand();
+}
+
+void AddProgressMeter::showFileInHand() {
     const auto now = std::chrono::steady_clock::now();
-    if (now - fileShown_ < kTextInterval)
+    if (fileInHandShown_ || now - fileShown_ < kTextInterval)
         return;
     fileShown_ = now;
-    progress_->setText(ui::progress_ids::kFile, path);
+    fileInHandShown_ = true;
+    progress_->setText(ui::progress_ids::kFile, fileInHand_);
     progress_->setText(ui::progress_ids::kFilesLeft, platform::FormatInteger(filesRemaining_));
-    progress_->setFileIcon(path);
+    progress_->setFileIcon(fileInHand_);
 }
 
 void AddProgressMeter::advance(uint64_t bytes) {
     bytesDone_ += bytes;
     if (!showing())
         return;
+    // A large file taken up just after another is shown while it is read.
+    showFileInHand();
     const uint64_t done = std::min(bytesDone_, bytesToAdd_);
     const auto position =
         static_cast<int64_t>(static_cast<double>(done) / static_cast<double>(bytesToAdd_) *

@@ -34,8 +34,8 @@ public:
 
     bool showing() const { return progress_ != nullptr && bytesToAdd_ != 0; }
 
-    // A file is taken up: the files remaining go down, and the file is shown unless one was shown
-    // less than kTextInterval ago.
+    // A file is taken up: the files remaining go down, and the file is shown, once kTextInterval
+    // has passed since the last one was (while it is digested, if not at once).
     void takeUp(const std::string& path);
     // A file taken up is given back to the files remaining (skipped with a known cause).
     void giveBack() { ++filesRemaining_; }
@@ -48,6 +48,7 @@ public:
 
 private:
     void showData();
+    void showFileInHand();
 
     ui::Progress* progress_;
     uint64_t bytesToAdd_;
@@ -57,6 +58,8 @@ private:
     int64_t shownPosition_ = 0;
     int64_t minimumMove_;
     std::chrono::steady_clock::time_point fileShown_{};
+    std::string fileInHand_;
+    bool fileInHandShown_ = true;
 };
 
 } // namespace filecontents
