@@ -9,7 +9,7 @@
 #include "database/FileContentsModel.h"
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/add/AddLocationCommand.h"
-#include "filecontents/add/AddLocationPrompt.h"
+#include "filecontents/select/CAddlocation.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -58,9 +58,12 @@ private:
                 save(add, "add-progress.png");
             }
         }
-        if (auto* prompt = qobject_cast<AddLocationPrompt*>(QApplication::activeModalWidget())) {
-            prompt->setChoice({location, false, false});
-            prompt->accept();
+        if (auto* dialog = qobject_cast<CAddlocation*>(QApplication::activeModalWidget())) {
+            AddCriteria criteria;
+            criteria.location = location;
+            dialog->setCriteria(criteria);
+            dialog->UpdateData(false);
+            dialog->accept();
         }
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             summaries << box->text();

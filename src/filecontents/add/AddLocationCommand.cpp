@@ -1,14 +1,15 @@
 #include "filecontents/add/AddLocationCommand.h"
 
+#include "app/CHelpWindow.h"
 #include "app/ConfigValues.h"
 #include "app/InfoBarTexts.h"
 #include "app/MainFrameState.h"
 #include "database/CAddprogress.h"
 #include "database/CSearchsummary.h"
 #include "database/DatabaseAccess.h"
-#include "filecontents/add/AddLocationPrompt.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/StoreAddStorage.h"
+#include "filecontents/select/CAddlocation.h"
 #include "platform/FileError.h"
 #include "ui/Prompter.h"
 
@@ -54,10 +55,20 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
                 return std::nullopt;
             return space->freeToCallerBytes;
         };
+        // One dialog for the whole front end, so that it comes back holding what was typed.
+        CAddlocation locationDialog(owner);
+        locationDialog.setPrompter(prompter);
+        locationDialog.setHelpOpener([owner, &prompter](const std::string& topic) {
+            OpenHelpTopic(owner, topic, prompter);
+        });
         const LocationDialog showDialog =
-            dialog ? dialog(owner) : [owner](const LocationChoice& last) {
-                return AddLocationPrompt::Ask(owner, last);
-            };
+            dialog ? dialog(owner) : [&](const LocationChoice&) -> std::optional<LocationChoice> {
+            if (locationDialog.exec() != QDialog::Accepted)
+                return std::nullopt;
+            const AddCriteria criteria = locationDialog.criteria();
+            return LocationChoice{criteria.location, criteria.notifyListed,
+                                  criteria.notifyNotAddable};
+        };
         const AddRequest request = PrescanAddLocation(showDialog, context, storage, prompter, [&] {
             return ShowWindow<CSearchsummary>(owner, themedBars, "Searching...");
         });

@@ -14,7 +14,7 @@ class Prompter;
 
 namespace filecontents {
 
-// The location dialog of the command; the criteria dialog takes its place when it exists.
+// Stands in for the command's criteria dialog (tests).
 using LocationDialogFactory = std::function<LocationDialog(QWidget* owner)>;
 
 // "According to Location" on the open database: the front end with its dialog and "Searching..."
