@@ -265,11 +265,6 @@ void CCheckerApp::connectFrame() {
     frame.SetCommandHandler(kWebsiteCommand, [] {
         QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebsiteAddress)));
     });
-    if (VIVerozave* idle = frame.idleView()) {
-        idle->m_openHooks = {[this](const std::string& path) { AddToRecentFileList(path); },
-                             [this](const std::string& topic) { OpenHelp(m_frame.get(), topic); }};
-        SetDatabaseOpener([idle](const std::string& path) { idle->OpenDatabaseFromPath(path); });
-    }
 }
 
 // ---- Recent-database list ----
