@@ -8,6 +8,7 @@
 #include "database/FileContentsModel.h"
 #include "database/ListingFormat.h"
 #include "filecontents/add/AddLocationCommand.h"
+#include "filecontents/check/CheckAllFilesCommand.h"
 #include "platform/FileError.h"
 #include "ui/Prompter.h"
 
@@ -83,6 +84,7 @@ bool CListview::HasCommandHandler(int id) const {
     case frame::cmd::kPreviousPage:
     case kCloseDatabase:
     case kAddLocation:
+    case frame::cmd::kCheckDatabase:
         return true;
     default:
         // The commands of later features get their handlers with them; until then the frame
@@ -110,6 +112,9 @@ bool CListview::OnCommand(int id) {
         return true;
     case kAddLocation:
         OnAddLocation();
+        return true;
+    case frame::cmd::kCheckDatabase:
+        OnCheckAllFiles();
         return true;
     default:
         return false;
@@ -307,5 +312,15 @@ void CListview::OnAddLocation() {
     const filecontents::AddOutcome outcome = filecontents::OnAddLocation(
         &m_frame, m_frame.state(), m_strDatabasePath, m_frame.prompter());
     if (outcome.databaseChanged)
+        OnInitialUpdate();
+}
+
+void CListview::OnCheckAllFiles() {
+    CheckAllFilesState state{m_strDatabasePath, m_nEntryCount, m_dTotalSize, m_nCountdownSeconds};
+    const filecontents::CheckResult result = RunCheckAllFiles(m_frame, this, state);
+    m_nEntryCount = state.entryCount;
+    m_dTotalSize = state.totalSize;
+    m_nCountdownSeconds = state.countdownSeconds;
+    if (result.entriesRewritten)
         OnInitialUpdate();
 }
