@@ -15,6 +15,7 @@
 #include "crypto/EncryptedString.h"
 #include "crypto/PasswordChange.h"
 #include "crypto/StorePaths.h"
+#include "database/DatabaseCommands.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
@@ -35,6 +36,7 @@ constexpr int kAboutCommand = 57664;
 constexpr int kFirstRecentCommand = 57616;
 constexpr int kProgramHelpCommand = 32850;
 constexpr int kWebsiteCommand = 32851;
+constexpr int kDeleteDatabaseCommand = 32801;
 constexpr const char* kWebsiteAddress = "https://darirudizi.org/";
 constexpr const char* kPasswordScreenTopic = "passwordscreen.html";
 
@@ -264,6 +266,13 @@ void CCheckerApp::connectFrame() {
     }
     frame.SetCommandHandler(kWebsiteCommand, [] {
         QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebsiteAddress)));
+    });
+    // "Delete": the open database in the list view, otherwise the deletion dialog.
+    frame.SetCommandHandler(kDeleteDatabaseCommand, [this] {
+        database::RunDeleteCommand(
+            *m_frame, {[this](const std::string& path) { AddToRecentFileList(path); },
+                       [this](const std::string& path) { RemoveRecentFile(path); },
+                       [this](const std::string& topic) { OpenHelp(m_frame.get(), topic); }});
     });
 }
 

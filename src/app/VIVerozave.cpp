@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/FrameCommands.h"
 #include "app/Pictures.h"
+#include "database/DatabaseCommands.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -20,11 +21,13 @@ CDocu& VIVerozave::GetDocument() {
 
 namespace {
 constexpr int kOpenDatabaseCommand = 32798;
-}
+constexpr int kCreateDatabaseCommand = 32797;
+} // namespace
 
 bool VIVerozave::HasCommandHandler(int id) const {
     return frame::ModeByCommand(id) || id == frame::cmd::kPreviousPage ||
-           id == frame::cmd::kNextPage || id == kOpenDatabaseCommand;
+           id == frame::cmd::kNextPage || id == kOpenDatabaseCommand ||
+           (id == kCreateDatabaseCommand && database::CanCreateInMode(m_frame.state().m_mode));
 }
 
 bool VIVerozave::OnCommand(int id) {
@@ -38,6 +41,11 @@ bool VIVerozave::OnCommand(int id) {
     }
     if (id == frame::cmd::kNextPage) {
         OnCommand130();
+        return true;
+    }
+    if (id == kCreateDatabaseCommand) {
+        database::RunCreateDatabase(m_frame,
+                                    {m_openHooks.addToRecentList, {}, m_openHooks.openHelp});
         return true;
     }
     if (id == kOpenDatabaseCommand) {

@@ -18,6 +18,7 @@ target_sources(darirudizi_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CDatabasesdelete.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CDbopen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CFileadd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DatabaseCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DroppedPaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ListingPrinter.cpp
 )

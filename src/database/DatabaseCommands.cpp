@@ -1,0 +1,183 @@
+#include "database/DatabaseCommands.h"
+
+#include "app/CMainFrame.h"
+#include "database/AddFiles.h"
+#include "database/CAddprogress.h"
+#include "database/CDatabasedetails.h"
+#include "database/CDatabasescreate.h"
+#include "database/CDatabasesdelete.h"
+#include "database/CFileadd.h"
+#include "database/CListview.h"
+#include "database/CreateDatabase.h"
+#include "database/DatabaseDetails.h"
+#include "database/DeleteDatabase.h"
+#include "database/DroppedPaths.h"
+#include "database/ListingPrinter.h"
+#include "database/OpenDatabaseCommand.h"
+#include "database/PrintListing.h"
+#include "platform/FileError.h"
+#include "ui/Prompter.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <exception>
+
+namespace database {
+
+namespace {
+
+// No exception leaves a command: whatever escapes is told to the user.
+template <typename Command> void Reported(ui::Prompter& prompter, Command&& command) {
+    try {
+        command();
+    } catch (const platform::FileError& error) {
+        prompter.error(error.what());
+    } catch (const std::exception& error) {
+        prompter.error(error.what());
+    }
+}
+
+OpenDatabase OpenDatabaseOf(CListview& view) {
+    const std::string& digit = view.frame().state().m_digestType;
+    return OpenDatabase{view.m_strDatabasePath, digit.empty() ? '0' : digit[0]};
+}
+
+} // namespace
+
+bool CanCreateInMode(int mode) {
+    return mode == mode::kFileContents;
+}
+
+void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks) {
+    MainFrameState& state = frame.state();
+    ui::Prompter& prompter = frame.prompter();
+    if (!CanCreateInMode(state.m_mode))
+        return;
+    CDatabasescreate dialog(state.m_mode, &frame);
+    dialog.setHelpHandler(hooks.openHelp);
+    bool created = false;
+    Reported(prompter, [&] {
+        while (!created) {
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            dialog.UpdateData(true);
+            const NewDatabaseRequest request{dialog.m_strLocation, dialog.m_strName, state.m_mode,
+                                             static_cast<char>('0' + dialog.m_nDigest)};
+            const NewDatabaseOutcome outcome = CreateDatabasePass(request, state, prompter);
+            if (outcome.clearName)
+                dialog.m_strName.clear();
+            if (outcome.clearLocation)
+                dialog.m_strLocation.clear();
+            created = outcome.created;
+        }
+    });
+    if (created && state.m_mode == mode::kFileContents)
+        ShowFileContentsList(frame, OpenHooks{hooks.addToRecentList, hooks.openHelp});
+}
+
+void RunDeleteDatabaseDialog(CMainFrame& frame, const CommandHooks& hooks) {
+    CDatabasesdelete dialog(frame.state(), frame.prompter(), &frame);
+    dialog.setRecentListRemover(hooks.removeFromRecentList);
+    dialog.setHelpHandler(hooks.openHelp);
+    dialog.exec();
+}
+
+void RunDeleteOpenDatabase(CListview& view, const CommandHooks& hooks) {
+    CMainFrame& frame = view.frame();
+    DeleteResult result = DeleteResult::NotDone;
+    Reported(frame.prompter(), [&] {
+        result = DeleteDatabase(view.m_strDatabasePath, DeleteRoute::ListView, frame.state(),
+                                frame.prompter(), hooks.removeFromRecentList);
+    });
+    if (result != DeleteResult::NotDone)
+        view.OnCloseDatabase();
+}
+
+void RunDeleteCommand(CMainFrame& frame, const CommandHooks& hooks) {
+    if (auto* view = qobject_cast<CListview*>(frame.activeView()))
+        RunDeleteOpenDatabase(*view, hooks);
+    else
+        RunDeleteDatabaseDialog(frame, hooks);
+}
+
+void RunAddSpecificFile(CListview& view) {
+    CMainFrame& frame = view.frame();
+    CFileadd dialog(&frame);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const std::string path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+    AddStatus status = AddStatus::NotAdded;
+    {
+        CAddprogress progress(&frame, frame.state().m_xpStyleProgressBars == 1);
+        progress.setWindowTitle(
+            QString::fromStdString("Adding file to: " + view.m_strDatabasePath));
+        progress.showProgress();
+        Reported(frame.prompter(), [&] {
+            status = AddSpecificFile(OpenDatabaseOf(view), path, progress, frame.state(),
+                                     frame.prompter());
+        });
+        progress.finish();
+    }
+    if (status == AddStatus::Added || status == AddStatus::Cancelled)
+        view.OnInitialUpdate();
+}
+
+void RunAddDroppedFiles(CListview& view, const std::vector<std::string>& paths, bool pasted) {
+    CMainFrame& frame = view.frame();
+    AddFilesSummary summary;
+    {
+        CAddprogress progress(&frame, frame.state().m_xpStyleProgressBars == 1);
+        progress.setWindowTitle(
+            QString::fromStdString("Adding file to: " + view.m_strDatabasePath));
+        progress.showProgress();
+        Reported(frame.prompter(), [&] {
+            summary = AddFilesByPath(OpenDatabaseOf(view), paths, progress, frame.state(),
+                                     frame.prompter());
+        });
+        progress.finish();
+    }
+    if (summary.added > 0)
+        view.OnInitialUpdate();
+    frame.prompter().inform(AddSummaryText(summary, pasted));
+}
+
+void RunPasteFiles(CListview& view) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasUrls()) {
+        view.frame().prompter().inform("There are no files on the clipboard.");
+        return;
+    }
+    RunAddDroppedFiles(view, LocalPathsOf(*data), true);
+}
+
+void RunDatabaseDetails(CListview& view) {
+    CMainFrame& frame = view.frame();
+    Reported(frame.prompter(), [&] {
+        const DatabaseDetailsTexts texts =
+            ReadDatabaseDetails(view.m_strDatabasePath, frame.state(), frame.prompter());
+        CDatabasedetails dialog(texts, &frame);
+        dialog.exec();
+    });
+}
+
+void RunPrintListing(CListview& view) {
+    CMainFrame& frame = view.frame();
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, &frame);
+    // The whole listing is printed, and on the printer chosen.
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize |
+                      QAbstractPrintDialog::PrintCollateCopies);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    Reported(frame.prompter(), [&] {
+        const PrintListing listing =
+            ReadPrintListing(view.m_strDatabasePath, frame.state(), frame.prompter());
+        PrintListingTo(printer, listing);
+    });
+}
+
+} // namespace database
