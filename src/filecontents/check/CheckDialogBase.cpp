@@ -1,16 +1,11 @@
 #include "filecontents/check/CheckDialogBase.h"
 
-#include "app/Pictures.h"
+#include "database/BannerStrip.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int kStripPicture = 519;
-constexpr int kStripWidth = 64;
-} // namespace
 
 CheckDialogBase::CheckDialogBase(QWidget* parent, const QString& caption) : QDialog(parent) {
     setWindowTitle(caption);
@@ -27,15 +22,10 @@ CheckDialogBase::CheckDialogBase(QWidget* parent, const QString& caption) : QDia
     left->addLayout(m_buttons);
     outer->addLayout(left, 1);
 
-    auto* strip = new QLabel(this);
-    strip->setObjectName("banner1120");
-    strip->setPixmap(Picture(kStripPicture));
-    strip->setScaledContents(true);
-    strip->setFixedWidth(kStripWidth);
     // The strip follows the dialog's height rather than setting it.
+    auto* strip = new BannerStrip(this);
     strip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     strip->setMinimumHeight(120);
-    strip->setFrameShape(QFrame::Box);
     outer->addWidget(strip);
 }
 
