@@ -47,8 +47,8 @@ constexpr int kInfoBarTimer = 114;
 // What a full-screen window is taken to be when no screen can be asked.
 constexpr int kWideScreen = 1024;
 
-// The face pictures of each toolbar, over its buttons in order (Part of the toolbar resources).
-struct ToolbarSpec {
+// Each toolbar with the face pictures over its buttons, in order.
+struct ToolbarLayout {
     Bar bar;
     int resource;
     const char* name;
@@ -56,8 +56,8 @@ struct ToolbarSpec {
     std::vector<int> faces;
 };
 
-const std::vector<ToolbarSpec>& ToolbarSpecs() {
-    static const std::vector<ToolbarSpec> kSpecs = {
+const std::vector<ToolbarLayout>& ToolbarLayouts() {
+    static const std::vector<ToolbarLayout> kLayouts = {
         {Bar::ReportSmall, 637, "Report", false, {321, 657}},
         {Bar::MainFileSmall,
          128,
@@ -101,7 +101,7 @@ const std::vector<ToolbarSpec>& ToolbarSpecs() {
          true,
          {361, 362, 363, 364, 365, 366, 367, 368, 369, 404}},
     };
-    return kSpecs;
+    return kLayouts;
 }
 
 QString Q(const std::string& text) {
@@ -183,11 +183,11 @@ void CMainFrame::OnCreate() {
 
     createActions();
     setIconSize(QSize(kSmallIconSize, kSmallIconSize));
-    for (const ToolbarSpec& spec : ToolbarSpecs()) {
-        QToolBar* bar = createToolbar(spec.resource, QString::fromUtf8(spec.name),
-                                      spec.large ? kLargeIconSize : kSmallIconSize, spec.faces);
-        bar->setObjectName(QStringLiteral("toolbar%1").arg(spec.resource));
-        switch (spec.bar) {
+    for (const ToolbarLayout& layout : ToolbarLayouts()) {
+        QToolBar* bar = createToolbar(layout.resource, QString::fromUtf8(layout.name),
+                                      layout.large ? kLargeIconSize : kSmallIconSize, layout.faces);
+        bar->setObjectName(QStringLiteral("toolbar%1").arg(layout.resource));
+        switch (layout.bar) {
         case Bar::ReportSmall:
             m_reportBarSmall = bar;
             break;
