@@ -5,6 +5,8 @@
 #include "app/ConfigValues.h"
 #include "app/FrameCommands.h"
 #include "database/DatabaseAccess.h"
+#include "database/DatabaseCommands.h"
+#include "database/DroppedPaths.h"
 #include "database/FileContentsModel.h"
 #include "database/ListingFormat.h"
 #include "filecontents/add/AddLocationCommand.h"
@@ -14,9 +16,12 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -28,6 +33,10 @@ namespace {
 constexpr int kCloseDatabase = 32799;
 constexpr int kAddLocation = 32788;
 constexpr int kPasteFiles = 32828;
+constexpr int kAddSpecificFile = 32773;
+constexpr int kPaste = 57637;
+constexpr int kDatabaseDetails = 32800;
+constexpr int kPrint = 32836;
 constexpr int kRemoveSelectedFiles = 32780;
 
 QString Q(const std::string& text) {
@@ -72,6 +81,23 @@ CListview::CListview(CMainFrame& frame, QWidget* parent)
 
 CListview::~CListview() = default;
 
+void CListview::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CListview::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CListview::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    database::RunAddDroppedFiles(*this, database::LocalPathsOf(*event->mimeData()), false);
+}
+
 CDocu& CListview::GetDocument() {
     return m_frame.document();
 }
@@ -84,6 +110,11 @@ bool CListview::HasCommandHandler(int id) const {
     case frame::cmd::kPreviousPage:
     case kCloseDatabase:
     case kAddLocation:
+    case kAddSpecificFile:
+    case kPasteFiles:
+    case kPaste:
+    case kDatabaseDetails:
+    case kPrint:
     case frame::cmd::kCheckDatabase:
         return true;
     default:
@@ -109,6 +140,19 @@ bool CListview::OnCommand(int id) {
         return true;
     case kCloseDatabase:
         OnCloseDatabase();
+        return true;
+    case kAddSpecificFile:
+        database::RunAddSpecificFile(*this);
+        return true;
+    case kPasteFiles:
+    case kPaste:
+        database::RunPasteFiles(*this);
+        return true;
+    case kDatabaseDetails:
+        database::RunDatabaseDetails(*this);
+        return true;
+    case kPrint:
+        database::RunPrintListing(*this);
         return true;
     case kAddLocation:
         OnAddLocation();

@@ -88,6 +88,10 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Files dropped from a file manager are added to the database (OnDropFiles).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void applyAppearance();
