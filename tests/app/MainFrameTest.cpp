@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,6 +76,11 @@ TEST_F(MainFrameTest, StartsInFileContentsModeWithItsBars) {
     EXPECT_EQ(frame->state().m_contentsText, "Databases locked");
     EXPECT_EQ(frame->state().m_pageText, "Page 0 of 0");
     EXPECT_EQ(frame->statusText(), "Ready");
+
+    // A face over every toolbar button; the last six are the mode buttons.
+    ASSERT_EQ(frame->m_faceButtons.size(), 98u);
+    for (size_t i = 92; i < 98; ++i)
+        EXPECT_EQ(frame->m_faceButtons[i]->parent(), frame->m_modeBar);
 }
 
 TEST_F(MainFrameTest, EachModeCommandSetsTitleMenuToolbarAndMode) {
@@ -161,11 +167,16 @@ TEST_F(MainFrameTest, BarMenuOnlyOnTheFreeDockingArea) {
     EXPECT_TRUE(shown.isEmpty());
 }
 
-TEST_F(MainFrameTest, CommandsOfLaterWorkAreDisabledNotFaked) {
+TEST_F(MainFrameTest, CommandsNobodyHandlesAreDisabled) {
+    // Under a view that handles nothing, the views' commands have no handler; the frame's own
+    // and the mode buttons stay live.
+    frame->SetActiveView(new QWidget);
     for (int id : {32797, 32774, 32823, 32849, 65535, 32860, 32790})
         EXPECT_FALSE(frame->commandAction(id)->isEnabled()) << id;
     for (int id : {302, 339, 59392, 32810, 32826, 57665})
         EXPECT_TRUE(frame->commandAction(id)->isEnabled()) << id;
+    frame->ShowIdleView();
+    EXPECT_TRUE(frame->commandAction(302)->isEnabled());
 
     // A handler given later enables its command and runs from it.
     int runs = 0;
