@@ -46,6 +46,16 @@ OpenDatabase OpenDatabaseOf(CListview& view) {
     return OpenDatabase{view.m_strDatabasePath, digit.empty() ? '0' : digit[0]};
 }
 
+// Runs an add in the add window titled with the database, which closes again afterwards.
+template <typename Add> void WithAddWindow(CListview& view, Add&& add) {
+    CMainFrame& frame = view.frame();
+    CAddprogress progress(&frame, frame.state().m_xpStyleProgressBars == 1);
+    progress.setWindowTitle(QString::fromStdString("Adding file to: " + view.m_strDatabasePath));
+    progress.showProgress();
+    Reported(frame.prompter(), [&] { add(progress); });
+    progress.finish();
+}
+
 } // namespace
 
 bool CanCreateInMode(int mode) {
@@ -111,17 +121,10 @@ void RunAddSpecificFile(CListview& view) {
         return;
     const std::string path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
     AddStatus status = AddStatus::NotAdded;
-    {
-        CAddprogress progress(&frame, frame.state().m_xpStyleProgressBars == 1);
-        progress.setWindowTitle(
-            QString::fromStdString("Adding file to: " + view.m_strDatabasePath));
-        progress.showProgress();
-        Reported(frame.prompter(), [&] {
-            status = AddSpecificFile(OpenDatabaseOf(view), path, progress, frame.state(),
-                                     frame.prompter());
-        });
-        progress.finish();
-    }
+    WithAddWindow(view, [&](ui::Progress& progress) {
+        status =
+            AddSpecificFile(OpenDatabaseOf(view), path, progress, frame.state(), frame.prompter());
+    });
     if (status == AddStatus::Added || status == AddStatus::Cancelled)
         view.OnInitialUpdate();
 }
@@ -129,17 +132,10 @@ void RunAddSpecificFile(CListview& view) {
 void RunAddDroppedFiles(CListview& view, const std::vector<std::string>& paths, bool pasted) {
     CMainFrame& frame = view.frame();
     AddFilesSummary summary;
-    {
-        CAddprogress progress(&frame, frame.state().m_xpStyleProgressBars == 1);
-        progress.setWindowTitle(
-            QString::fromStdString("Adding file to: " + view.m_strDatabasePath));
-        progress.showProgress();
-        Reported(frame.prompter(), [&] {
-            summary = AddFilesByPath(OpenDatabaseOf(view), paths, progress, frame.state(),
-                                     frame.prompter());
-        });
-        progress.finish();
-    }
+    WithAddWindow(view, [&](ui::Progress& progress) {
+        summary =
+            AddFilesByPath(OpenDatabaseOf(view), paths, progress, frame.state(), frame.prompter());
+    });
     if (summary.added > 0)
         view.OnInitialUpdate();
     frame.prompter().inform(AddSummaryText(summary, pasted));
