@@ -159,7 +159,7 @@ TEST_F(ListviewTest, ColourSchemeAndGridLinesToggleWithTheirCheckMarks) {
     EXPECT_FALSE(invert->isChecked());
     EXPECT_EQ(view->listControl()->palette().color(QPalette::Text), QColor(Qt::black));
     // Commands of features still to come are disabled rather than pretending to work.
-    EXPECT_FALSE(frame->commandAction(32774)->isEnabled());
+    EXPECT_FALSE(frame->commandAction(32790)->isEnabled());
 }
 
 TEST_F(ListviewTest, TheKeyboardContextMenuOpensBesideTheListCorner) {
