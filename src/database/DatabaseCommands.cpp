@@ -41,6 +41,17 @@ template <typename Command> void Reported(ui::Prompter& prompter, Command&& comm
     }
 }
 
+// Adding writes the stored file and re-seals it. The backup copy shown after a fall-back has no
+// record and is read with its database's vector, so it is never written through these commands.
+bool RefusedOnBackupCopy(CListview& view) {
+    if (!view.m_shown.isBackupCopy())
+        return false;
+    view.frame().prompter().warn(
+        "Files can't be added while the backup copy of the database is shown.\n"
+        "Restore the database from its backup copy first.");
+    return true;
+}
+
 OpenDatabase OpenDatabaseOf(CListview& view) {
     const std::string& digit = view.frame().state().m_digestType;
     return OpenDatabase{view.m_strDatabasePath, digit.empty() ? '0' : digit[0]};
@@ -116,6 +127,8 @@ void RunDeleteCommand(CMainFrame& frame, const CommandHooks& hooks) {
 
 void RunAddSpecificFile(CListview& view) {
     CMainFrame& frame = view.frame();
+    if (RefusedOnBackupCopy(view))
+        return;
     CFileadd dialog(&frame);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -131,6 +144,8 @@ void RunAddSpecificFile(CListview& view) {
 
 void RunAddDroppedFiles(CListview& view, const std::vector<std::string>& paths, bool pasted) {
     CMainFrame& frame = view.frame();
+    if (RefusedOnBackupCopy(view))
+        return;
     AddFilesSummary summary;
     WithAddWindow(view, [&](ui::Progress& progress) {
         summary =
