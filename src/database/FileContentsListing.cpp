@@ -17,25 +17,6 @@ namespace database {
 
 namespace {
 
-// Wipes a plain working copy on every way out of the run.
-class WorkingCopyGuard {
-public:
-    explicit WorkingCopyGuard(std::string path) : path_(std::move(path)) {}
-    ~WorkingCopyGuard() {
-        try {
-            if (platform::TryStat(path_))
-                crypto::WipeFile(path_);
-        } catch (const platform::FileError&) {
-            platform::RemoveIfExists(path_);
-        }
-    }
-    WorkingCopyGuard(const WorkingCopyGuard&) = delete;
-    WorkingCopyGuard& operator=(const WorkingCopyGuard&) = delete;
-
-private:
-    std::string path_;
-};
-
 // Whether the stored file can be opened, and the cause when it cannot. Writing is tried first as
 // the later commands will need it; a file that can only be read still lists.
 std::optional<platform::FileError> OpenFailure(const std::string& path) {
@@ -204,7 +185,7 @@ Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& con
     frame.m_databaseSealOk = 1;
     DecryptShownDatabase(shown, context.key, context.prompter);
     {
-        const WorkingCopyGuard guard(shown.workingCopyPath());
+        const platform::ScopedWipe guard(shown.workingCopyPath());
         ReadPage(shown.workingCopyPath(), listing, frame.m_currentPage, context.rowsPerPage);
     }
     listing.listed = true;

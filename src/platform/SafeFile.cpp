@@ -279,6 +279,15 @@ void WipeFile(const std::string& path) {
     ::unlink(path.c_str()); // a failed deletion is not reported
 }
 
+ScopedWipe::~ScopedWipe() {
+    try {
+        if (TryStat(path_))
+            WipeFile(path_);
+    } catch (...) {
+        RemoveIfExists(path_);
+    }
+}
+
 bool RemoveIfExists(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }

@@ -108,8 +108,22 @@ std::string TemporaryNameBeside(const std::string& path);
 // deletes it. Refuses a symlink or anything that is not a regular file. A missing file is an error.
 void WipeFile(const std::string& path);
 
-// Replaces "to" atomically by a byte copy of the regular file "from" (never read through a symlink).
+// Replaces "to" atomically by a byte copy of the regular file "from" (never read through a
+// symlink).
 void CopyFileAtomically(const std::string& from, const std::string& to);
+
+// Wipes a plain working copy when it goes out of scope, on every way out of an operation. A copy
+// that cannot be wiped is still removed.
+class ScopedWipe {
+public:
+    explicit ScopedWipe(std::string path) : path_(std::move(path)) {}
+    ~ScopedWipe();
+    ScopedWipe(const ScopedWipe&) = delete;
+    ScopedWipe& operator=(const ScopedWipe&) = delete;
+
+private:
+    std::string path_;
+};
 
 // Removes a file if it is there; true when something was removed.
 bool RemoveIfExists(const std::string& path);

@@ -12,26 +12,9 @@ namespace filecontents {
 
 namespace {
 
-// Removes a plain working copy on every way out.
-class WorkingCopyGuard {
-public:
-    explicit WorkingCopyGuard(std::string path) : path_(std::move(path)) {}
-    ~WorkingCopyGuard() {
-        try {
-            platform::RemoveIfExists(path_);
-        } catch (...) {
-        }
-    }
-    WorkingCopyGuard(const WorkingCopyGuard&) = delete;
-    WorkingCopyGuard& operator=(const WorkingCopyGuard&) = delete;
-
-private:
-    std::string path_;
-};
-
 database::ListedPaths LoadListedPaths(const std::string& databasePath, AddStorage& storage) {
     const std::string workingCopy = crypto::DatabaseWorkingCopyName(databasePath);
-    WorkingCopyGuard guard(workingCopy);
+    platform::ScopedWipe guard(workingCopy);
     storage.decryptDatabase(databasePath, workingCopy);
     return database::ListedPaths::Load(workingCopy);
 }
