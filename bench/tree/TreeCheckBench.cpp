@@ -11,11 +11,11 @@
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
 #include "filecontents/add/StoreAddStorage.h"
-#include "filecontents/check/ChangeSound.h"
 #include "filecontents/check/CheckEngine.h"
 #include "platform/MountTable.h"
 #include "platform/Process.h"
 #include "platform/SafeFile.h"
+#include "ui/SoundPlayer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
             [](const std::string&) { return std::make_unique<SilentProgress>(); });
 
         IgnoringDialogs dialogs;
-        filecontents::SilentSoundPlayer sound;
+        ui::SilentSoundPlayer sound;
         filecontents::CheckEnvironment env{key, crypto::IndexIv(), prompter, dialogs, sound, {},
                                            {},  nullptr,           nullptr,  {}};
         env.openProgress = [](const std::string&) { return std::make_unique<SilentProgress>(); };

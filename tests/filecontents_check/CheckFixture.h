@@ -6,13 +6,13 @@
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
-#include "filecontents/check/ChangeSound.h"
 #include "filecontents/check/CheckDialogs.h"
 #include "filecontents/check/CheckEngine.h"
 #include "support/FixtureTree.h"
 #include "support/RecordingProgress.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "ui/SoundPlayer.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ struct CheckFixture {
     testsupport::TempDir dir;
     testsupport::ScriptedPrompter prompter;
     ScriptedDialogs dialogs;
-    filecontents::RecordingSoundPlayer sound;
+    ui::RecordingSoundPlayer sound;
     testsupport::RecordingProgress* window = nullptr; // owned by the engine's run
     std::vector<std::string> windowFiles;
     crypto::FileKey key = crypto::DeriveFileKey("fixture password");

@@ -1,7 +1,7 @@
 #include "filecontents/check/CheckTexts.h"
 
-#include "filecontents/check/ChangeSound.h"
 #include "filecontents/check/StatusBar.h"
+#include "ui/SoundPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +50,11 @@ TEST(CheckTexts, AttributeTextsAndTheReadOnlyCode) {
 }
 
 TEST(CheckTexts, ChangeSoundsAndCopySteps) {
-    EXPECT_EQ(ChangeSoundFor(0, "x")->name, "clm");
-    EXPECT_EQ(ChangeSoundFor(1, "x")->name, "zaaz");
-    EXPECT_EQ(ChangeSoundFor(4, "/s.wav"), (SoundRequest{SoundRequest::Source::File, "/s.wav"}));
-    EXPECT_FALSE(ChangeSoundFor(3, "x"));
+    EXPECT_EQ(ui::ChangeSoundFor(0, "x")->name, "clm");
+    EXPECT_EQ(ui::ChangeSoundFor(1, "x")->name, "zaaz");
+    EXPECT_EQ(ui::ChangeSoundFor(4, "/s.wav"),
+              (ui::SoundRequest{ui::SoundRequest::Source::File, "/s.wav"}));
+    EXPECT_FALSE(ui::ChangeSoundFor(3, "x"));
     EXPECT_EQ(StepsForByteCopy(65000).steps, 65000);
     EXPECT_EQ(StepsForByteCopy(65001).bytesPerStep, 10);
     EXPECT_EQ(StepsForByteCopy(700000).steps, 7000);

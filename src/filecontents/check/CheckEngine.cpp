@@ -7,7 +7,6 @@
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "database/FileContentsEntry.h"
-#include "filecontents/check/ChangeSound.h"
 #include "filecontents/check/CheckTexts.h"
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/FileError.h"
@@ -16,6 +15,7 @@
 #include "platform/SafeFile.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
+#include "ui/SoundPlayer.h"
 
 #include <optional>
 #include <unistd.h>
@@ -97,9 +97,9 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
         return result;
     ui::Prompter& prompter = env_.prompter;
 
-    const std::optional<SoundRequest> changeSound =
-        ChangeSoundFor(static_cast<int>(app::ReadNumberSetting(app::Setting::Config13, prompter)),
-                       app::ReadTextSetting(app::Setting::Config14, prompter));
+    const std::optional<ui::SoundRequest> changeSound = ui::ChangeSoundFor(
+        static_cast<int>(app::ReadNumberSetting(app::Setting::Config13, prompter)),
+        app::ReadTextSetting(app::Setting::Config14, prompter));
     const std::optional<std::string> backupFolder =
         app::ReadFolderValue(app::Folder::BackupFiles, prompter);
     if (!backupFolder) {

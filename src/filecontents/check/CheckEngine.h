@@ -12,6 +12,7 @@
 namespace ui {
 class Progress;
 class Prompter;
+class SoundPlayer;
 } // namespace ui
 
 // The check of every file listed in an open file-contents database: the seal test, the walk that
@@ -19,7 +20,6 @@ class Prompter;
 // change, the summary, and the last-checked time.
 namespace filecontents {
 
-class SoundPlayer;
 class StatusBar;
 
 struct CheckEnvironment {
@@ -27,7 +27,7 @@ struct CheckEnvironment {
     crypto::Iv indexIv;
     ui::Prompter& prompter;
     CheckDialogs& dialogs;
-    SoundPlayer& sound;
+    ui::SoundPlayer& sound;
     // Opens the progress window (with its caption) once the database has passed its seal test.
     std::function<std::unique_ptr<ui::Progress>(const std::string& caption)> openProgress;
     // The type text of a file, from its name.

@@ -1,6 +1,6 @@
-#include "filecontents/check/ChangeSound.h"
+#include "ui/SoundPlayer.h"
 
-namespace filecontents {
+namespace ui {
 
 std::optional<SoundRequest> ChangeSoundFor(int config13, const std::string& config14) {
     switch (config13) {
@@ -17,4 +17,4 @@ std::optional<SoundRequest> ChangeSoundFor(int config13, const std::string& conf
     }
 }
 
-} // namespace filecontents
+} // namespace ui

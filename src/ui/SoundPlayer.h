@@ -4,29 +4,30 @@
 #include <string>
 #include <vector>
 
-// The change sound of a check: one of the program's own sounds or the user's WAV file, played to
-// its end before the check goes on.
-namespace filecontents {
+// Sounds the program plays to the user: one of its own sounds or the user's WAV file, played to
+// the end before the caller goes on.
+namespace ui {
 
 struct SoundRequest {
     enum class Source { Resource, File };
     Source source = Source::Resource;
-    std::string name; // "clm", "zaaz", "rml", or the WAV file's path
+    std::string name; // "blp", "clm", "zaaz", "rml", or the WAV file's path
     bool operator==(const SoundRequest&) const = default;
 };
 
-// The sound Config13 chooses: 0 "clm", 1 "zaaz", 2 "rml", 4 the file named by Config14; 3 and
-// any other value none.
+// The change sound Config13 chooses: 0 "clm", 1 "zaaz", 2 "rml", 4 the file named by Config14;
+// 3 and any other value none.
 std::optional<SoundRequest> ChangeSoundFor(int config13, const std::string& config14);
 
 class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
-    // Returns when the sound has finished; a sound that cannot be played is silence.
+    // Returns when the sound has finished. A sound that cannot be played (no sound device, the
+    // device busy, a file that is not a playable WAV) is silence.
     virtual void play(const SoundRequest& sound) = 0;
 };
 
-// Plays nothing: the program's stand-in until the sound output exists.
+// Plays nothing.
 class SilentSoundPlayer : public SoundPlayer {
 public:
     void play(const SoundRequest&) override {}
@@ -39,4 +40,4 @@ public:
     std::vector<SoundRequest> played;
 };
 
-} // namespace filecontents
+} // namespace ui
