@@ -5,9 +5,9 @@
 #include "database/CCheckprogress.h"
 #include "database/FileTypeCache.h"
 #include "filecontents/check/CFileanalysis.h"
-#include "filecontents/check/ChangeSound.h"
 #include "filecontents/check/QtCheckDialogs.h"
 #include "platform/FileError.h"
+#include "platform/SoundOutput.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
     ui::Prompter& prompter = frame.prompter();
     FileTypeCache fileTypes;
     FrameStatusBar status(frame);
-    filecontents::SilentSoundPlayer sound;
+    platform::SoundOutput sound;
 
     QtCheckDialogs dialogs(owner, fileTypes);
     dialogs.help = [&prompter, owner] { OpenHelpTopic(owner, kHelpTopic, prompter); };
