@@ -32,11 +32,6 @@
 
 namespace {
 
-constexpr int kAboutCommand = 57664;
-constexpr int kFirstRecentCommand = 57616;
-constexpr int kProgramHelpCommand = 32850;
-constexpr int kWebsiteCommand = 32851;
-constexpr int kDeleteDatabaseCommand = 32801;
 constexpr const char* kWebsiteAddress = "https://darirudizi.org/";
 constexpr const char* kPasswordScreenTopic = "passwordscreen.html";
 
@@ -246,11 +241,11 @@ void CCheckerApp::handOverKey() {
 void CCheckerApp::connectFrame() {
     CMainFrame& frame = *m_frame;
     frame.SetCloseHandler([this] { RunShutdownCleanup(); });
-    frame.SetCommandHandler(kAboutCommand, [this] { OnAboutBox(); });
+    frame.SetCommandHandler(frame::cmd::kAbout, [this] { OnAboutBox(); });
     for (int i = 0; i < 16; ++i)
-        frame.SetCommandHandler(kFirstRecentCommand + i,
-                                [this, i] { OnOpenRecentDatabase(kFirstRecentCommand + i); });
-    frame.SetCommandHandler(kProgramHelpCommand, [this] { OpenHelp(m_frame.get(), {}); });
+        frame.SetCommandHandler(frame::cmd::kRecentFile1 + i,
+                                [this, i] { OnOpenRecentDatabase(frame::cmd::kRecentFile1 + i); });
+    frame.SetCommandHandler(frame::cmd::kProgramHelp, [this] { OpenHelp(m_frame.get(), {}); });
     for (const QuickStart& quickStart : kQuickStarts)
         frame.SetCommandHandler(quickStart.command, [this, topic = quickStart.topic] {
             OpenHelp(m_frame.get(), topic);
@@ -264,11 +259,11 @@ void CCheckerApp::connectFrame() {
             OpenHelp(m_frame.get(), topic);
         };
     }
-    frame.SetCommandHandler(kWebsiteCommand, [] {
+    frame.SetCommandHandler(frame::cmd::kWebsite, [] {
         QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebsiteAddress)));
     });
     // "Delete": the open database in the list view, otherwise the deletion dialog.
-    frame.SetCommandHandler(kDeleteDatabaseCommand, [this] {
+    frame.SetCommandHandler(frame::cmd::kDeleteDatabase, [this] {
         database::RunDeleteCommand(
             *m_frame, {[this](const std::string& path) { AddToRecentFileList(path); },
                        [this](const std::string& path) { RemoveRecentFile(path); },
@@ -340,7 +335,7 @@ void CCheckerApp::SaveRecentFileList() {
 }
 
 void CCheckerApp::OnOpenRecentDatabase(int commandId) {
-    const int index = commandId - kFirstRecentCommand;
+    const int index = commandId - frame::cmd::kRecentFile1;
     if (index < 0 || static_cast<size_t>(index) >= m_recentList.length() || !m_frame)
         return;
     const std::string& path = m_recentList.entry(static_cast<size_t>(index));

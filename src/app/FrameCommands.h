@@ -8,7 +8,7 @@
 // every toolbar and the mode table. Data only, so the window and the tests read the same tables.
 namespace frame {
 
-// Command ids the frame itself refers to.
+// Command ids the frame, the views and the application refer to by name.
 namespace cmd {
 inline constexpr int kFileContentsMode = 302;
 inline constexpr int kDirectoryStructureMode = 303;
@@ -33,6 +33,18 @@ inline constexpr int kSmallToolbarButtons = 32827;
 inline constexpr int kInvertColourScheme = 32785;
 inline constexpr int kGridLines = 32786;
 inline constexpr int kCheckDatabase = 32774;
+inline constexpr int kCreateDatabase = 32797;
+inline constexpr int kOpenDatabase = 32798;
+inline constexpr int kCloseDatabase = 32799;
+inline constexpr int kDatabaseDetails = 32800;
+inline constexpr int kDeleteDatabase = 32801;
+inline constexpr int kPrint = 32836;
+inline constexpr int kAddSpecificFile = 32773;
+inline constexpr int kAddLocation = 32788;
+inline constexpr int kPasteFiles = 32828;
+inline constexpr int kRemoveSelectedFiles = 32780;
+inline constexpr int kProgramHelp = 32850;
+inline constexpr int kWebsite = 32851;
 inline constexpr int kConfiguration = 65535;
 inline constexpr int kMemoryBarButton = 32803;
 inline constexpr int kRecentFile1 = 57616; // the recent-database entries: 57616 .. 57631

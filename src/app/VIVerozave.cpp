@@ -19,15 +19,10 @@ CDocu& VIVerozave::GetDocument() {
     return m_frame.document();
 }
 
-namespace {
-constexpr int kOpenDatabaseCommand = 32798;
-constexpr int kCreateDatabaseCommand = 32797;
-} // namespace
-
 bool VIVerozave::HasCommandHandler(int id) const {
     return frame::ModeByCommand(id) || id == frame::cmd::kPreviousPage ||
-           id == frame::cmd::kNextPage || id == kOpenDatabaseCommand ||
-           (id == kCreateDatabaseCommand && database::CanCreateInMode(m_frame.state().m_mode));
+           id == frame::cmd::kNextPage || id == frame::cmd::kOpenDatabase ||
+           (id == frame::cmd::kCreateDatabase && database::CanCreateInMode(m_frame.state().m_mode));
 }
 
 bool VIVerozave::OnCommand(int id) {
@@ -43,12 +38,12 @@ bool VIVerozave::OnCommand(int id) {
         OnCommand130();
         return true;
     }
-    if (id == kCreateDatabaseCommand) {
+    if (id == frame::cmd::kCreateDatabase) {
         database::RunCreateDatabase(m_frame,
                                     {m_openHooks.addToRecentList, {}, m_openHooks.openHelp});
         return true;
     }
-    if (id == kOpenDatabaseCommand) {
+    if (id == frame::cmd::kOpenDatabase) {
         OnOpenDatabase();
         return true;
     }

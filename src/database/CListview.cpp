@@ -30,14 +30,7 @@
 
 namespace {
 
-constexpr int kCloseDatabase = 32799;
-constexpr int kAddLocation = 32788;
-constexpr int kPasteFiles = 32828;
-constexpr int kAddSpecificFile = 32773;
 constexpr int kPaste = 57637;
-constexpr int kDatabaseDetails = 32800;
-constexpr int kPrint = 32836;
-constexpr int kRemoveSelectedFiles = 32780;
 
 QString Q(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -108,13 +101,13 @@ bool CListview::HasCommandHandler(int id) const {
     case frame::cmd::kGridLines:
     case frame::cmd::kNextPage:
     case frame::cmd::kPreviousPage:
-    case kCloseDatabase:
-    case kAddLocation:
-    case kAddSpecificFile:
-    case kPasteFiles:
+    case frame::cmd::kCloseDatabase:
+    case frame::cmd::kAddLocation:
+    case frame::cmd::kAddSpecificFile:
+    case frame::cmd::kPasteFiles:
     case kPaste:
-    case kDatabaseDetails:
-    case kPrint:
+    case frame::cmd::kDatabaseDetails:
+    case frame::cmd::kPrint:
     case frame::cmd::kCheckDatabase:
         return true;
     default:
@@ -138,23 +131,23 @@ bool CListview::OnCommand(int id) {
     case frame::cmd::kPreviousPage:
         OnPreviousPage();
         return true;
-    case kCloseDatabase:
+    case frame::cmd::kCloseDatabase:
         OnCloseDatabase();
         return true;
-    case kAddSpecificFile:
+    case frame::cmd::kAddSpecificFile:
         database::RunAddSpecificFile(*this);
         return true;
-    case kPasteFiles:
+    case frame::cmd::kPasteFiles:
     case kPaste:
         database::RunPasteFiles(*this);
         return true;
-    case kDatabaseDetails:
+    case frame::cmd::kDatabaseDetails:
         database::RunDatabaseDetails(*this);
         return true;
-    case kPrint:
+    case frame::cmd::kPrint:
         database::RunPrintListing(*this);
         return true;
-    case kAddLocation:
+    case frame::cmd::kAddLocation:
         OnAddLocation();
         return true;
     case frame::cmd::kCheckDatabase:
@@ -318,7 +311,7 @@ void CListview::OnContextMenu(QPoint globalPos) {
         globalPos = m_list->viewport()->mapToGlobal(QPoint(5, 5));
     m_lastMenuPosition = globalPos;
     QMenu menu(&m_frame);
-    for (const int id : {kPasteFiles, kRemoveSelectedFiles}) {
+    for (const int id : {frame::cmd::kPasteFiles, frame::cmd::kRemoveSelectedFiles}) {
         if (QAction* action = m_frame.commandAction(id))
             menu.addAction(action);
     }
