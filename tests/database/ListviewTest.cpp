@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -245,8 +246,11 @@ void AnswerOpenDialogs(const std::string& typedPath, std::string* verdict) {
     QObject::connect(timer, &QTimer::timeout, [timer, typedPath, verdict] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* dialog = qobject_cast<CSelectcheck*>(modal)) {
-            dialog->findChild<QLineEdit*>("fileNameEdit")
-                ->setText(QString::fromStdString(typedPath));
+            // Go to the folder, then type the name: a whole path typed into the name field is
+            // cut to its name by the dialog's completion, which may run before the folder follows.
+            const QFileInfo typed(QString::fromStdString(typedPath));
+            dialog->setDirectory(typed.absolutePath());
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed.fileName());
             dialog->OnOK();
             return;
         }
