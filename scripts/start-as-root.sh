@@ -9,7 +9,5 @@ umask 077
 installer=build/darirudizi-install
 install_dir="$HOME/.local/share/darirudizi"
 # Lays out a default installation only when none exists yet.
-if [ ! -e "$install_dir/Database Index" ]; then
-  "$installer" --prefix "$install_dir" --program "$PWD/build/darirudizi"
-fi
+"$installer" --if-missing --prefix "$install_dir" --program "$PWD/build/darirudizi"
 exec build/darirudizi "$@"

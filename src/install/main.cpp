@@ -18,7 +18,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: darirudizi-install [--prefix DIR] [--program PATH] [--help-file PATH] [--force]\n"
+    "Usage: darirudizi-install [--prefix DIR] [--program PATH] [--help-file PATH]\n"
+    "                          [--force | --if-missing]\n"
     "\n"
     "Lays out a Darirudizi installation: the install folder with its subfolders \"Backup Files\",\n"
     "\"Changed Files\", \"Checking Schedule\", \"Databases\" and \"Reports\", the program and its\n"
@@ -33,6 +34,7 @@ constexpr const char* kUsage =
     "                    or in ../share/darirudizi, when there is one)\n"
     "  --force           replace an existing installation; its database index and backup\n"
     "                    numbering are kept, the settings go back to their first values\n"
+    "  --if-missing      do nothing, successfully, when an installation already exists\n"
     "  --help            show this text\n"
     "\n"
     "The settings go to the store named by DARIRUDIZI_REGISTRY (default:\n"
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
     platform::SetUpProcess();
     install::InstallRequest request;
     std::optional<std::string> prefix, program, helpFile;
+    bool ifMissing = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&](std::optional<std::string>& into) {
@@ -94,6 +97,8 @@ int main(int argc, char** argv) {
         }
         if (arg == "--force") {
             request.force = true;
+        } else if (arg == "--if-missing") {
+            ifMissing = true;
         } else if ((arg == "--prefix" && value(prefix)) || (arg == "--program" && value(program)) ||
                    (arg == "--help-file" && value(helpFile))) {
         } else {
@@ -103,8 +108,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (ifMissing && request.force)
+        return Fail("--force and --if-missing exclude each other");
     const std::string here = InstallerFolder();
     request.installFolder = Absolute(prefix.value_or(platform::DataHomeFolder() + "/darirudizi"));
+    if (ifMissing && install::InstallationExists(request.installFolder))
+        return 0;
     if (!program)
         program = FirstRegularFile({here + "/" + std::string(app::kProgramFileName)});
     if (!program)

@@ -107,10 +107,12 @@ TEST_F(InstallerTest, LaysOutEverythingTheProgramReads) {
     EXPECT_EQ(value.data, "");
 }
 
-// A second installation is refused unless forced; forcing keeps the databases' index and the
-// backup numbering while it renews the program and the settings.
+// A second installation is refused unless forced (or left alone, successfully, with --if-missing);
+// forcing keeps the databases' index and the backup numbering while it renews the program and the
+// settings.
 TEST_F(InstallerTest, ReplacesAnInstallationOnlyWhenForced) {
-    ASSERT_EQ(RunInstaller(settings, arguments()).status, 0);
+    ASSERT_EQ(RunInstaller(settings, arguments("--if-missing")).status, 0);
+    ASSERT_TRUE(fs::exists(prefix + "/App SC"));
     testsupport::WriteFile(prefix + "/Backup Files/Database Index", "sealed records");
     ASSERT_TRUE(app::WriteConfigValue(app::kBackupNumberValue, "7", prompter));
     ASSERT_TRUE(app::WriteConfigValue("Config6", "3", prompter));
@@ -119,6 +121,9 @@ TEST_F(InstallerTest, ReplacesAnInstallationOnlyWhenForced) {
     const InstallerRun refused = RunInstaller(settings, arguments());
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/darirudizi"), programBytes);
+    const InstallerRun kept = RunInstaller(settings, arguments("--if-missing"));
+    EXPECT_EQ(kept.status, 0) << kept.err;
     EXPECT_EQ(testsupport::ReadFile(prefix + "/darirudizi"), programBytes);
 
     ::chmod(source.c_str(), 0755);
