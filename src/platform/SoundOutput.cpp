@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <alsa/asoundlib.h>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -119,14 +118,7 @@ SoundOutput::SoundOutput(std::string device) : device_(std::move(device)) {}
 bool SoundOutput::playSound(const ui::SoundRequest& sound) {
     if (sound.source == ui::SoundRequest::Source::Resource) {
         const std::string_view wave = ProgramSound(sound.name);
-        const ReadAt fromMemory = [wave](uint64_t offset, void* buffer, size_t size) -> size_t {
-            if (offset >= wave.size())
-                return 0;
-            const size_t count = std::min<size_t>(size, wave.size() - offset);
-            std::memcpy(buffer, wave.data() + offset, count);
-            return count;
-        };
-        return Play(device_, fromMemory, wave.size());
+        return Play(device_, ReadAtMemory(wave), wave.size());
     }
     // The user's file: a regular file only, read in blocks as it plays.
     try {

@@ -67,6 +67,16 @@ bool ReadFormat(const unsigned char* fmt, size_t size, WaveLayout& layout) {
 
 } // namespace
 
+ReadAt ReadAtMemory(std::string_view bytes) {
+    return [bytes](uint64_t offset, void* buffer, size_t size) -> size_t {
+        if (offset >= bytes.size())
+            return 0;
+        const size_t count = std::min<size_t>(size, bytes.size() - offset);
+        std::memcpy(buffer, bytes.data() + offset, count);
+        return count;
+    };
+}
+
 std::optional<WaveLayout> ReadWaveLayout(const ReadAt& readAt, uint64_t fileSize) {
     unsigned char header[12];
     if (fileSize < sizeof header || readAt(0, header, sizeof header) != sizeof header ||

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 // The layout of a RIFF WAVE file: its sample format and where its sample data lies.
 namespace platform {
@@ -27,6 +28,9 @@ struct WaveLayout {
 
 // Reads up to `size` bytes at `offset` into `buffer`; returns how many it read (fewer at the end).
 using ReadAt = std::function<size_t(uint64_t offset, void* buffer, size_t size)>;
+
+// Reads from bytes in memory, which must outlive the reader.
+ReadAt ReadAtMemory(std::string_view bytes);
 
 // Finds the "fmt " and "data" chunks of a WAVE file of `fileSize` bytes. Gives nothing for a file
 // that is not a WAVE file or whose format can't be played: PCM of 8, 16, 24 or 32 bits, IEEE float

@@ -3,7 +3,6 @@
 #include "platform/WaveFormat.h"
 #include "support/TempDir.h"
 
-#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -66,15 +65,7 @@ std::string Riff(const std::string& chunks) {
 }
 
 std::optional<WaveLayout> Layout(const std::string& file) {
-    return platform::ReadWaveLayout(
-        [&file](uint64_t offset, void* buffer, size_t size) -> size_t {
-            if (offset >= file.size())
-                return 0;
-            const size_t count = std::min<size_t>(size, file.size() - offset);
-            std::memcpy(buffer, file.data() + offset, count);
-            return count;
-        },
-        file.size());
+    return platform::ReadWaveLayout(platform::ReadAtMemory(file), file.size());
 }
 
 TEST(WaveFormat, ReadsPlayableLayouts) {
