@@ -1,6 +1,7 @@
 #include "platform/FileFacts.h"
 
 #include "platform/FileError.h"
+#include "platform/PathResolver.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -89,20 +90,34 @@ std::string_view DirName(std::string_view path) {
     return path.substr(0, slash);
 }
 
-std::optional<FileFacts> TryStat(const std::string& path, int* err) {
+std::optional<FileFacts> TryStatAt(int folder, const std::string& name, int* err) {
     struct statx sx {};
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) !=
-        0) {
+    if (statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) {
         if (err)
             *err = errno;
         return std::nullopt;
     }
-    return FactsFromStatx(sx, BaseName(path));
+    return FactsFromStatx(sx, name);
+}
+
+std::optional<FileFacts> TryStat(const std::string& path, int* err) {
+    int failure = 0;
+    try {
+        const ResolvedPath at = ResolveNoSymlinks(path);
+        if (auto facts = TryStatAt(at.folder.get(), at.name, &failure))
+            return facts;
+    } catch (const FileError& error) {
+        failure = error.osError() != 0 ? error.osError() : EIO;
+    }
+    if (err)
+        *err = failure;
+    return std::nullopt;
 }
 
 FileFacts Stat(const std::string& path) {
+    const ResolvedPath at = ResolveNoSymlinks(path);
     int err = 0;
-    auto facts = TryStat(path, &err);
+    auto facts = TryStatAt(at.folder.get(), at.name, &err);
     if (!facts)
         ThrowFileError(err, path);
     return *facts;

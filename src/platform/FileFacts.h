@@ -51,10 +51,13 @@ std::string_view BaseName(std::string_view path);
 // Everything before the last "/" ("/" for a file in the root, "" for a bare name).
 std::string_view DirName(std::string_view path);
 
-// Facts of the path itself, never following a final symlink. Empty on failure, with errno in *err.
+// Facts of the path itself, reached without following a symlink in any component (see
+// PathResolver.h). Empty on failure, with errno in *err (ELOOP for a symlinked folder).
 std::optional<FileFacts> TryStat(const std::string& path, int* err = nullptr);
-// As TryStat, throwing FileError.
+// As TryStat, throwing FileError (kCauseInvalidFile for a symlinked folder).
 FileFacts Stat(const std::string& path);
+// Facts of a name in a folder already reached, never following it.
+std::optional<FileFacts> TryStatAt(int folder, const std::string& name, int* err = nullptr);
 // Facts from a statx record; name gives the hidden bit.
 FileFacts FactsFromStatx(const struct statx& sx, std::string_view name);
 // Facts of an open descriptor; name gives the hidden bit.

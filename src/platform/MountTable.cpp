@@ -53,7 +53,7 @@ bool IsUnder(std::string_view path, std::string_view mountPoint) {
 
 bool ReadFlag(const std::string& path) {
     try {
-        const std::string text = ReadWholeFile(path);
+        const std::string text = ReadKernelFile(path);
         return !text.empty() && text[0] == '1';
     } catch (...) {
         return false;
@@ -77,7 +77,7 @@ bool IsFatFileSystem(std::string_view fsType) {
 }
 
 MountTable MountTable::Load(const std::string& mountInfoPath) {
-    return Parse(ReadWholeFile(mountInfoPath));
+    return Parse(ReadKernelFile(mountInfoPath));
 }
 
 MountTable MountTable::Parse(std::string_view text) {

@@ -1,9 +1,11 @@
 #include "platform/SafeFile.h"
 
 #include "platform/FileError.h"
+#include "platform/PathResolver.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -12,42 +14,48 @@
 
 namespace platform {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other)
-        reset(other.release());
-    return *this;
+namespace {
+
+// Clears O_NONBLOCK once the descriptor is known to be a regular file, so reads behave normally.
+void ClearNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-void UniqueFd::reset(int fd) {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = fd;
-}
+constexpr int kCreateFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
-OpenedFile OpenRegularForRead(const std::string& path) {
+} // namespace
+
+OpenedFile OpenRegularForReadIn(int folder, const std::string& name, const std::string& path) {
+    // Only a regular file is opened: a device's open alone can have effects.
     int err = 0;
-    auto before = TryStat(path, &err);
+    auto before = TryStatAt(folder, name, &err);
     if (!before)
         ThrowFileError(err, path);
     if (!before->isRegular())
         ThrowFileCause(kCauseInvalidFile, path);
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    UniqueFd fd(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd)
         ThrowFileError(errno, path);
-    FileFacts facts = StatFd(fd.get(), BaseName(path), path);
+    FileFacts facts = StatFd(fd.get(), name, path);
     OpenedFile opened{std::move(fd), facts};
     if (!opened.facts.isRegular())
         ThrowFileCause(kCauseInvalidFile, path);
-    // Regular files never block; clear the flag so reads behave normally.
-    const int flags = ::fcntl(opened.fd.get(), F_GETFL);
-    if (flags >= 0)
-        ::fcntl(opened.fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    ClearNonBlocking(opened.fd.get());
     ::posix_fadvise(opened.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return opened;
 }
 
-UniqueFd OpenRegularForUpdate(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+OpenedFile OpenRegularForRead(const std::string& path) {
+    const ResolvedPath at = ResolveNoSymlinks(path);
+    return OpenRegularForReadIn(at.folder.get(), at.name, path);
+}
+
+UniqueFd OpenRegularForUpdateIn(int folder, const std::string& name, const std::string& path) {
+    UniqueFd fd(
+        ::openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd)
         ThrowFileError(errno, path);
     struct stat st {};
@@ -55,26 +63,33 @@ UniqueFd OpenRegularForUpdate(const std::string& path) {
         ThrowFileError(errno, path);
     if (!S_ISREG(st.st_mode))
         ThrowFileCause(kCauseInvalidFile, path);
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    ClearNonBlocking(fd.get());
     return fd;
 }
 
-UniqueFd CreateExclusive(const std::string& path, bool removeStale) {
-    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    UniqueFd fd(::open(path.c_str(), flags, 0600));
+UniqueFd OpenRegularForUpdate(const std::string& path) {
+    const ResolvedPath at = ResolveNoSymlinks(path);
+    return OpenRegularForUpdateIn(at.folder.get(), at.name, path);
+}
+
+UniqueFd CreateExclusiveIn(int folder, const std::string& name, const std::string& path,
+                           bool removeStale) {
+    UniqueFd fd(::openat(folder, name.c_str(), kCreateFlags, 0600));
     if (!fd && errno == EEXIST && removeStale) {
-        int err = 0;
-        auto facts = TryStat(path, &err);
-        if (facts && facts->isRegular() && ::unlink(path.c_str()) == 0)
-            fd.reset(::open(path.c_str(), flags, 0600));
+        auto facts = TryStatAt(folder, name);
+        if (facts && facts->isRegular() && ::unlinkat(folder, name.c_str(), 0) == 0)
+            fd.reset(::openat(folder, name.c_str(), kCreateFlags, 0600));
         else
             errno = EEXIST;
     }
     if (!fd)
         ThrowFileError(errno, path);
     return fd;
+}
+
+UniqueFd CreateExclusive(const std::string& path, bool removeStale) {
+    const ResolvedPath at = ResolveNoSymlinks(path);
+    return CreateExclusiveIn(at.folder.get(), at.name, path, removeStale);
 }
 
 size_t ReadFull(int fd, void* buffer, size_t size, const std::string& pathForErrors) {
@@ -138,29 +153,51 @@ void SyncFile(int fd, const std::string& pathForErrors) {
         ThrowFileError(errno, pathForErrors);
 }
 
-void SyncDirectoryOf(const std::string& path) {
-    const std::string_view parent = DirName(path);
-    const std::string dir = parent.empty() ? std::string(".") : std::string(parent);
-    UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void SyncFolder(int folder) {
+    // The resolved folder is an O_PATH descriptor, which fsync refuses: open the folder itself.
+    UniqueFd fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd)
         ::fsync(fd.get()); // best effort: some file systems refuse fsync on a directory
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    OpenedFile file = OpenRegularForRead(path);
+void SyncDirectoryOf(const std::string& path) {
+    try {
+        SyncFolder(ResolveNoSymlinks(path).folder.get());
+    } catch (const FileError&) {
+        // best effort, as above
+    }
+}
+
+namespace {
+
+std::string ReadToEnd(int fd, uint64_t sizeHint, const std::string& path) {
     std::string data;
-    data.resize(static_cast<size_t>(file.facts.size));
-    size_t got = ReadFull(file.fd.get(), data.data(), data.size(), path);
+    data.resize(static_cast<size_t>(sizeHint));
+    size_t got = ReadFull(fd, data.data(), data.size(), path);
     data.resize(got);
-    // The file may have grown since it was measured.
+    // The file may have grown since it was measured (and kernel files report no size).
     char block[65536];
     for (;;) {
-        const size_t n = ReadFull(file.fd.get(), block, sizeof block, path);
+        const size_t n = ReadFull(fd, block, sizeof block, path);
         if (n == 0)
             break;
         data.append(block, n);
     }
     return data;
+}
+
+} // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+    OpenedFile file = OpenRegularForRead(path);
+    return ReadToEnd(file.fd.get(), file.facts.size, path);
+}
+
+std::string ReadKernelFile(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (!fd)
+        ThrowFileError(errno, path);
+    return ReadToEnd(fd.get(), 0, path);
 }
 
 BlockWriter::BlockWriter(int fd, std::string path, size_t blockSize)
@@ -192,46 +229,68 @@ void BlockWriter::flush() {
     buffer_.clear();
 }
 
-std::string TemporaryNameBeside(const std::string& path) {
+std::string TemporaryName() {
     static std::atomic<uint64_t> counter{0};
     thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string dir(DirName(path));
-    std::string name(BaseName(path));
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".%d.%llx.%llx.tmp", static_cast<int>(::getpid()),
+    char name[48];
+    std::snprintf(name, sizeof name, ".dz%x.%llx.%06llx.tmp", static_cast<unsigned>(::getpid()),
                   static_cast<unsigned long long>(counter.fetch_add(1)),
                   static_cast<unsigned long long>(random() & 0xFFFFFF));
-    std::string temp;
-    temp.reserve(dir.size() + name.size() + sizeof suffix + 2);
-    if (!dir.empty()) {
-        temp.append(dir);
-        if (dir != "/")
-            temp.push_back('/');
+    return name;
+}
+
+std::string PathBeside(const std::string& path, std::string_view name) {
+    const std::string_view dir = DirName(path);
+    std::string beside(dir);
+    if (!dir.empty() && dir != "/")
+        beside.push_back('/');
+    beside.append(name);
+    return beside;
+}
+
+std::string TemporaryNameBeside(const std::string& path) {
+    return PathBeside(path, TemporaryName());
+}
+
+void CommitReplaceIn(int folder, const std::string& temporaryName, const std::string& name,
+                     const std::string& path) {
+    if (::renameat(folder, temporaryName.c_str(), folder, name.c_str()) != 0) {
+        const int err = errno;
+        ::unlinkat(folder, temporaryName.c_str(), 0);
+        ThrowFileError(err, path);
     }
-    temp.push_back('.');
-    temp.append(name);
-    temp.append(suffix);
-    return temp;
+    SyncFolder(folder);
 }
 
 void CommitReplace(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+    ResolvedPath source;
+    try {
+        source = ResolveNoSymlinks(from);
+    } catch (const FileError&) {
+        RemoveIfExists(from);
+        throw;
+    }
+    const ResolvedPath target = ResolveNoSymlinks(to);
+    if (::renameat(source.folder.get(), source.name.c_str(), target.folder.get(),
+                   target.name.c_str()) != 0) {
         const int err = errno;
-        ::unlink(from.c_str());
+        ::unlinkat(source.folder.get(), source.name.c_str(), 0);
         ThrowFileError(err, to);
     }
-    SyncDirectoryOf(to);
+    SyncFolder(target.folder.get());
 }
 
 void AtomicReplace(const std::string& path, const std::function<void(int fd)>& writer,
                    uint32_t newFileMode) {
+    const ResolvedPath at = ResolveNoSymlinks(path);
+    const int folder = at.folder.get();
     uint32_t mode = newFileMode;
-    int err = 0;
-    if (auto existing = TryStat(path, &err); existing && existing->isRegular())
+    if (auto existing = TryStatAt(folder, at.name); existing && existing->isRegular())
         mode = existing->mode & 07777;
 
-    const std::string temp = TemporaryNameBeside(path);
-    UniqueFd fd = CreateExclusive(temp);
+    const std::string temporaryName = TemporaryName();
+    const std::string temp = PathBeside(path, temporaryName);
+    UniqueFd fd = CreateExclusiveIn(folder, temporaryName, temp);
     try {
         if (::fchmod(fd.get(), mode) != 0)
             ThrowFileError(errno, temp);
@@ -240,10 +299,10 @@ void AtomicReplace(const std::string& path, const std::function<void(int fd)>& w
         fd.reset();
     } catch (...) {
         fd.reset();
-        ::unlink(temp.c_str());
+        ::unlinkat(folder, temporaryName.c_str(), 0);
         throw;
     }
-    CommitReplace(temp, path);
+    CommitReplaceIn(folder, temporaryName, at.name, path);
 }
 
 void AtomicReplaceContents(const std::string& path, std::string_view contents,
@@ -253,7 +312,8 @@ void AtomicReplaceContents(const std::string& path, std::string_view contents,
 }
 
 void WipeFile(const std::string& path) {
-    UniqueFd fd = OpenRegularForUpdate(path);
+    const ResolvedPath at = ResolveNoSymlinks(path);
+    UniqueFd fd = OpenRegularForUpdateIn(at.folder.get(), at.name, path);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         ThrowFileError(errno, path);
@@ -276,7 +336,7 @@ void WipeFile(const std::string& path) {
         }
     }
     fd.reset();
-    ::unlink(path.c_str()); // a failed deletion is not reported
+    ::unlinkat(at.folder.get(), at.name.c_str(), 0); // a failed deletion is not reported
 }
 
 ScopedWipe::~ScopedWipe() {
@@ -289,7 +349,12 @@ ScopedWipe::~ScopedWipe() {
 }
 
 bool RemoveIfExists(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
+    try {
+        const ResolvedPath at = ResolveNoSymlinks(path);
+        return ::unlinkat(at.folder.get(), at.name.c_str(), 0) == 0;
+    } catch (const FileError&) {
+        return false; // its folder is gone, or is not a folder of its own
+    }
 }
 
 void CopyFileAtomically(const std::string& from, const std::string& to) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileFacts.h"
+#include "platform/UniqueFd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,46 +15,31 @@ namespace platform {
 // Reads and writes go in blocks of this size or larger.
 inline constexpr size_t kIoBlockSize = 1 << 20;
 
-// An owned file descriptor, closed on destruction.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1);
-
-private:
-    int fd_ = -1;
-};
-
 // A regular file opened for reading, with the facts of that same descriptor.
 struct OpenedFile {
     UniqueFd fd;
     FileFacts facts;
 };
 
+// Every path below is reached without following a symlink in any component (PathResolver.h): a
+// folder on the way that is a symlink gives kCauseInvalidFile. The "In" forms work on a name in a
+// folder already reached, for callers that keep to one folder through several steps; their path
+// only names the file in errors.
+
 // Opens a regular file for reading without following a symlink or blocking on a FIFO. A path that
 // is not a regular file gives kCauseInvalidFile.
 OpenedFile OpenRegularForRead(const std::string& path);
+OpenedFile OpenRegularForReadIn(int folder, const std::string& name, const std::string& path);
 
 // Opens an existing regular file for reading and writing, never through a symlink.
 UniqueFd OpenRegularForUpdate(const std::string& path);
+UniqueFd OpenRegularForUpdateIn(int folder, const std::string& name, const std::string& path);
 
 // Creates a new file, mode 0600, O_EXCL|O_NOFOLLOW. With removeStale, a regular file already at
 // the path (a leftover of ours) is removed first; a symlink or other object there is an error.
 UniqueFd CreateExclusive(const std::string& path, bool removeStale = false);
+UniqueFd CreateExclusiveIn(int folder, const std::string& name, const std::string& path,
+                           bool removeStale = false);
 
 // Reads until size bytes or end of file; returns the bytes read.
 size_t ReadFull(int fd, void* buffer, size_t size, const std::string& pathForErrors);
@@ -63,10 +49,15 @@ size_t ReadFullAt(int fd, void* buffer, size_t size, uint64_t offset,
 void WriteAll(int fd, const void* data, size_t size, const std::string& pathForErrors);
 void SyncData(int fd, const std::string& pathForErrors);
 void SyncFile(int fd, const std::string& pathForErrors);
+// Syncs the folder that holds path, or a folder already reached; best effort.
 void SyncDirectoryOf(const std::string& path);
+void SyncFolder(int folder);
 
 // Reads a whole regular file into memory.
 std::string ReadWholeFile(const std::string& path);
+// Reads a whole file that the kernel provides (/proc, /sys). Their symlinks ("self", the device
+// links) are the kernel's own, which no user can plant, so they are followed.
+std::string ReadKernelFile(const std::string& path);
 
 // Collects writes into large blocks before they reach the descriptor.
 class BlockWriter {
@@ -97,12 +88,19 @@ void AtomicReplace(const std::string& path, const std::function<void(int fd)>& w
 void AtomicReplaceContents(const std::string& path, std::string_view contents,
                            uint32_t newFileMode = 0600);
 
-// Renames the temporary file "from" over "to" after syncing it. Used by callers that build the
-// temporary themselves.
+// Renames the temporary file "from" (already synced) over "to"; the temporary is removed when
+// the rename fails. Used by callers that build the temporary themselves. The "In" form renames
+// within one folder already reached.
 void CommitReplace(const std::string& from, const std::string& to);
+void CommitReplaceIn(int folder, const std::string& temporaryName, const std::string& name,
+                     const std::string& path);
 
+// A unique name of our own for a temporary, short so that it fits beside a file of any name.
+std::string TemporaryName();
 // A unique temporary name in the folder of path, for building a replacement beside it.
 std::string TemporaryNameBeside(const std::string& path);
+// The path of name in the folder of path.
+std::string PathBeside(const std::string& path, std::string_view name);
 
 // Overwrites a regular file four times with 0x00 then 0xFF (eight passes, each synced to disk) and
 // deletes it. Refuses a symlink or anything that is not a regular file. A missing file is an error.

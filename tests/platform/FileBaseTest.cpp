@@ -172,3 +172,12 @@ TEST(SafeFile, WipeRemovesTheFileAndRefusesASymlink) {
     EXPECT_TRUE(TryStat(dir.file("link")));
     EXPECT_THROW(WipeFile(dir.file("missing")), FileError);
 }
+
+TEST(SafeFile, AFileWithTheLongestNameCanBeReplaced) {
+    TempDir dir;
+    const std::string path = dir.file(std::string(255, 'n'));
+    WriteFile(path, "old");
+    AtomicReplaceContents(path, "new");
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_LT(BaseName(TemporaryNameBeside(path)).size(), 40u);
+}

@@ -12,7 +12,11 @@ TempDir::TempDir() {
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/darirudizi-test-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // The program refuses paths that lead through a symlinked folder; TMPDIR may hold one.
+    std::error_code ec;
+    path_ = std::filesystem::canonical(pattern, ec).string();
+    if (ec)
+        path_ = pattern;
 }
 
 TempDir::~TempDir() {

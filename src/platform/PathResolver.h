@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/UniqueFd.h"
+
+#include <string>
+
+// The program runs as root, so a path that it writes, renames, links or reads content from must
+// not lead through a symlink that someone else planted in any of its folders: every such path is
+// resolved here, from "/" (or the working folder for a relative path), without following a
+// symlink, and the operation then works on the folder descriptor that was reached. A folder
+// swapped for a symlink is a FileError with kCauseInvalidFile.
+namespace platform {
+
+// How the folders of a path are reached. Automatic asks the kernel to resolve the whole path in
+// one call where it can, and walks it one component at a time where it cannot; tests name the
+// walk to cover both.
+enum class Resolution { Automatic, ComponentWalk };
+
+// The folder that holds a path's final component, and that component.
+struct ResolvedPath {
+    UniqueFd folder;  // an O_PATH descriptor: usable as the folder of the *at calls
+    std::string name; // never empty and without "/"; "." for the root itself
+};
+
+// Opens the folder at path as an O_PATH descriptor. Throws FileError.
+UniqueFd OpenFolderNoSymlinks(const std::string& path,
+                              Resolution resolution = Resolution::Automatic);
+
+// Reaches the folder that holds path (a trailing "/" is ignored). Throws FileError.
+ResolvedPath ResolveNoSymlinks(const std::string& path,
+                               Resolution resolution = Resolution::Automatic);
+
+} // namespace platform

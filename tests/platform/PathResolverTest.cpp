@@ -1,0 +1,122 @@
+#include "platform/PathResolver.h"
+
+#include "platform/FileError.h"
+#include "platform/SafeFile.h"
+#include "support/FixtureTree.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace platform;
+using testsupport::MakeDirs;
+using testsupport::MakeSymlink;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+// a/b/c/file is real; every link below stands for a folder (or the file) on that path.
+struct Tree {
+    TempDir dir;
+    std::string root = dir.path();
+    Tree() {
+        WriteFile(root + "/a/b/c/file", "real");
+        WriteFile(root + "/elsewhere/file", "other");
+        MakeSymlink(root + "/a", root + "/first");
+        MakeSymlink("b", root + "/a/middle");
+        MakeSymlink(root + "/elsewhere", root + "/a/b/last");
+        MakeSymlink("file", root + "/a/b/c/final");
+        MakeSymlink("/", root + "/a/slash");
+    }
+};
+
+// The cause of reading the file at path with the folder reached that way; kCauseNone when read.
+int CauseOfReading(const std::string& path, Resolution resolution) {
+    try {
+        const ResolvedPath at = ResolveNoSymlinks(path, resolution);
+        OpenRegularForReadIn(at.folder.get(), at.name, path);
+        return kCauseNone;
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.path(), path);
+        return error.cause();
+    }
+}
+
+} // namespace
+
+TEST(PathResolver, ASymlinkAtAnyLevelIsRefusedByBothResolutions) {
+    Tree t;
+    const struct {
+        const char* path;
+        int cause;
+    } cases[] = {
+        {"/a/b/c/file", kCauseNone},
+        {"/a//b/./c/file", kCauseNone},
+        {"/a/b/../b/c/file", kCauseNone},
+        {"/first/b/c/file", kCauseInvalidFile},
+        {"/a/middle/c/file", kCauseInvalidFile},
+        {"/a/b/last/file", kCauseInvalidFile},
+        {"/a/b/c/final", kCauseInvalidFile},
+        {"/a/slash/etc/hostname", kCauseInvalidFile},
+        {"/a/middle/../b/c/file", kCauseInvalidFile},
+        {"/a/missing/file", kCauseFileNotFound},
+        {"/a/b/c/file/x", kCauseBadPath},
+    };
+    for (const Resolution resolution : {Resolution::Automatic, Resolution::ComponentWalk}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.path) +
+                         (resolution == Resolution::Automatic ? " kernel" : " walk"));
+            EXPECT_EQ(CauseOfReading(t.root + c.path, resolution), c.cause);
+        }
+        // The symlinks themselves are folders only by their targets.
+        EXPECT_THROW(OpenFolderNoSymlinks(t.root + "/a/slash", resolution), FileError);
+        EXPECT_TRUE(OpenFolderNoSymlinks("/", resolution));
+        EXPECT_EQ(ResolveNoSymlinks("/", resolution).name, ".");
+        EXPECT_EQ(ResolveNoSymlinks(t.root + "/a/b/", resolution).name, "b");
+    }
+}
+
+// Every operation that writes, removes or reads content refuses a path through a folder that was
+// swapped for a symlink, and leaves the file the symlink leads to as it was.
+TEST(PathResolver, NoFileOperationGoesThroughASymlinkedFolder) {
+    Tree t;
+    const std::string victim = t.root + "/elsewhere/file";
+    const std::string through = t.root + "/a/b/last/file";
+    const std::string real = t.root + "/a/b/c/file";
+    const struct {
+        const char* name;
+        std::function<void()> operation;
+    } cases[] = {
+        {"read", [&] { ReadWholeFile(through); }},
+        {"update", [&] { OpenRegularForUpdate(through); }},
+        {"create", [&] { CreateExclusive(t.root + "/a/b/last/new"); }},
+        {"stale create", [&] { CreateExclusive(through, /*removeStale=*/true); }},
+        {"replace", [&] { AtomicReplaceContents(through, "written"); }},
+        {"copy to", [&] { CopyFileAtomically(real, through); }},
+        {"copy from", [&] { CopyFileAtomically(through, real); }},
+        {"commit", [&] { CommitReplace(real, through); }},
+        {"wipe", [&] { WipeFile(through); }},
+        {"stat", [&] { Stat(through); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.operation();
+            ADD_FAILURE() << "went through";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.cause(), kCauseInvalidFile);
+        }
+        EXPECT_EQ(ReadFile(victim), "other");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.root + "/elsewhere"),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+    EXPECT_FALSE(RemoveIfExists(through));
+    EXPECT_EQ(ReadFile(victim), "other");
+    int err = 0;
+    EXPECT_FALSE(TryStat(through, &err));
+    EXPECT_EQ(err, ELOOP);
+}
