@@ -140,13 +140,18 @@ std::string ConfigValueKey(std::string_view name) {
     return key;
 }
 
-std::optional<std::string> TryReadConfigValue(std::string_view name, ui::Prompter& prompter) {
+std::optional<std::string> ReadConfigValueQuietly(std::string_view name) {
     std::string text;
     if (platform::Registry().queryDefaultText(RegRoot::CurrentUser, ConfigValueKey(name), text,
-                                              kConfigValueBufferSize) != reg::kSuccess) {
-        prompter.error(std::string(kRegistryErrorText));
+                                              kConfigValueBufferSize) != reg::kSuccess)
         return std::nullopt;
-    }
+    return text;
+}
+
+std::optional<std::string> TryReadConfigValue(std::string_view name, ui::Prompter& prompter) {
+    std::optional<std::string> text = ReadConfigValueQuietly(name);
+    if (!text)
+        prompter.error(std::string(kRegistryErrorText));
     return text;
 }
 

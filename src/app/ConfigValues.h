@@ -35,6 +35,8 @@ std::optional<std::string> TryReadConfigValue(std::string_view name, ui::Prompte
 bool WriteConfigValue(std::string_view name, std::string_view text, ui::Prompter& prompter);
 // As WriteConfigValue without the message, for the one writer that reports nothing.
 bool WriteConfigValueQuietly(std::string_view name, std::string_view text);
+// As TryReadConfigValue without the message, for readers that fall back on their own.
+std::optional<std::string> ReadConfigValueQuietly(std::string_view name);
 
 // ---- The settings ----
 

@@ -85,6 +85,7 @@ struct MainFrameState {
     int m_invertColours = 0;
     int m_sizePictureIndex = 0; // 0..35
     std::string m_databasePath;
+    std::string m_lastDatabaseFolder; // where a database was last created or opened this session
     int m_listHandover = 0;
     int m_currentPage = 0;
     int m_pageCount = 0;

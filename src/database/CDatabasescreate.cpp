@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -113,7 +114,11 @@ void CDatabasescreate::showEvent(QShowEvent* event) {
 }
 
 void CDatabasescreate::OnBrowse() {
-    const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_location->text());
+    const QString typed = m_location->text();
+    const QString start = !typed.isEmpty() && QFileInfo(typed).isDir()
+                              ? typed
+                              : QString::fromStdString(m_startFolder);
+    const QString folder = QFileDialog::getExistingDirectory(this, QString(), start);
     UpdateData(true);
     // Only a local folder becomes the location.
     if (folder.startsWith('/'))

@@ -27,6 +27,9 @@ public:
 
     static QString TitleForMode(int mode);
 
+    // The folder Browse opens in while the location names no folder.
+    void setStartFolder(std::string folder) { m_startFolder = std::move(folder); }
+
     std::string m_strLocation;
     std::string m_strName;
     int m_nDigest = 0; // 0 MD5, 1 SHA1, 2 SHA-256, 3 SHA-512
@@ -46,4 +49,5 @@ private:
     QLineEdit* m_name;
     QButtonGroup* m_digest;
     std::function<void(const std::string&)> m_openHelp;
+    std::string m_startFolder;
 };

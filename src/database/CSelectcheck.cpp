@@ -167,14 +167,12 @@ void CSelectcheck::OnOK() {
             return;
         }
     }
-    m_chosen = candidate;
-    m_confirmed = true;
-    QDialog::done(QDialog::Accepted);
+    confirm(candidate);
 }
 
 void CSelectcheck::accept() {
-    // Enter or a double click on a file: a listed database is noted, and the dialog's own OK
-    // confirms it. A folder is entered as usual.
+    // Enter on a typed path or a double click on a file opens a listed database. A folder is
+    // entered as usual.
     const QStringList selected = selectedFiles();
     const QString path = selected.isEmpty() ? QString() : selected.first();
     if (path.isEmpty() || QFileInfo(path).isDir()) {
@@ -182,10 +180,17 @@ void CSelectcheck::accept() {
         return;
     }
     const std::string chosen = S(path);
-    if (isListed(chosen))
-        m_chosen = chosen;
-    else
+    if (!isListed(chosen)) {
         m_prompter.error(chosen + kFindAllHint);
+        return;
+    }
+    confirm(chosen);
+}
+
+void CSelectcheck::confirm(const std::string& path) {
+    m_chosen = path;
+    m_confirmed = true;
+    QDialog::done(QDialog::Accepted);
 }
 
 void CSelectcheck::reject() {

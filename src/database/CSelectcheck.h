@@ -15,7 +15,8 @@ class Prompter;
 
 // The open-database dialog: a file dialog that accepts only databases the Database Index lists for
 // the current mode, typed or picked in its folder view or chosen from the "Find All" list. Its own
-// OK confirms a listed choice; Cancel, Esc and the title bar's close all cancel.
+// OK, or Enter on a typed path, opens a listed choice; Cancel, Esc and the title bar's close all
+// cancel.
 class CSelectcheck : public QFileDialog {
     Q_OBJECT
 
@@ -41,13 +42,14 @@ public:
 
     int m_nDatabaseCount = 0;
 
-    // Enter or a double click on a file notes a listed database; the dialog's own OK confirms it.
+    // Enter on a typed path or a double click on a file opens a listed database.
     void accept() override;
     // Cancel, Esc and the title bar.
     void reject() override;
 
 private:
     bool isListed(const std::string& path) const;
+    void confirm(const std::string& path);
     QWidget* standard(const char* name) const;
     void showFileNameField(bool shown);
 

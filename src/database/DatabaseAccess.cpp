@@ -3,6 +3,7 @@
 #include "app/ConfigValues.h"
 #include "app/MainFrameState.h"
 #include "crypto/StorePaths.h"
+#include "platform/FileFacts.h"
 
 namespace database {
 
@@ -25,6 +26,20 @@ crypto::DatabaseIndexAccess IndexAccess(const std::string& backupFolder,
     return crypto::DatabaseIndexAccess{crypto::DatabaseIndexPath(paths), frame.m_fileKey,
                                        frame.m_indexIv,
                                        crypto::CallFor(decryptEntryPoint, &prompter)};
+}
+
+std::string DatabaseDialogFolder(const MainFrameState& frame) {
+    const auto isFolder = [](const std::string& path) {
+        const auto facts = platform::TryStat(path);
+        return facts && facts->kind == platform::FileKind::Directory;
+    };
+    if (!frame.m_lastDatabaseFolder.empty() && isFolder(frame.m_lastDatabaseFolder))
+        return frame.m_lastDatabaseFolder;
+    const auto install = app::ReadConfigValueQuietly(app::FolderValueName(app::Folder::Install));
+    if (!install || install->empty() || install->front() != '/')
+        return {};
+    std::string databases = crypto::InFolder(*install, "Databases");
+    return isFolder(databases) ? databases : std::string();
 }
 
 } // namespace database

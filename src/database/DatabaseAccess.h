@@ -27,4 +27,9 @@ crypto::DatabaseIndexAccess IndexAccess(const std::string& backupFolder,
                                         const MainFrameState& frame,
                                         std::string_view decryptEntryPoint, ui::Prompter& prompter);
 
+// Where the Create and Open dialogs start: the folder a database was last created or opened in
+// this session, else the installation's "Databases" folder; empty when neither is a folder (the
+// dialogs never fall back on the folder the program was started from).
+std::string DatabaseDialogFolder(const MainFrameState& frame);
+
 } // namespace database

@@ -9,6 +9,7 @@
 #include "database/CFileadd.h"
 #include "database/CListview.h"
 #include "database/CreateDatabase.h"
+#include "database/DatabaseAccess.h"
 #include "database/DatabaseDetails.h"
 #include "database/DeleteDatabase.h"
 #include "database/DroppedPaths.h"
@@ -80,6 +81,8 @@ void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks) {
         return;
     CDatabasescreate dialog(state.m_mode, &frame);
     dialog.setHelpHandler(hooks.openHelp);
+    dialog.m_strLocation = DatabaseDialogFolder(state);
+    dialog.setStartFolder(dialog.m_strLocation);
     bool created = false;
     Reported(prompter, [&] {
         while (!created) {
@@ -95,6 +98,7 @@ void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks) {
                 dialog.m_strLocation.clear();
             created = outcome.created;
         }
+        state.m_lastDatabaseFolder = dialog.m_strLocation;
     });
     if (created && state.m_mode == mode::kFileContents)
         ShowFileContentsList(frame, OpenHooks{hooks.addToRecentList, hooks.openHelp});

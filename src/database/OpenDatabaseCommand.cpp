@@ -7,6 +7,7 @@
 #include "database/CSelfcheckprogress.h"
 #include "database/DatabaseAccess.h"
 #include "database/OpenDatabase.h"
+#include "platform/FileFacts.h"
 
 #include <optional>
 
@@ -71,10 +72,13 @@ bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
                         &frame);
     if (hooks.openHelp)
         dialog.setHelpOpener(hooks.openHelp);
+    if (const std::string start = DatabaseDialogFolder(state); !start.empty())
+        dialog.setDirectory(QString::fromStdString(start));
     const bool chosen = dialog.choose();
     state.m_databaseChosen = chosen ? 1 : 0;
     if (!chosen)
         return true;
+    state.m_lastDatabaseFolder = std::string(platform::DirName(dialog.chosenPath()));
     if (const auto digit = DigestDigitOf(indexText, dialog.chosenPath()))
         state.m_digestType = std::string(1, *digit);
 

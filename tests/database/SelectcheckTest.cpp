@@ -80,17 +80,27 @@ TEST_F(SelectcheckTest, FindAllOffersTheRegisteredDatabases) {
                                        "can be selected from the drop-down box."});
 }
 
-TEST_F(SelectcheckTest, EscapeCancelsEvenAfterADatabaseWasPicked) {
+TEST_F(SelectcheckTest, EnterOnATypedPathOpensItAndEscapeCancels) {
+    // A whole path typed in another folder, as the user types it, then Enter.
+    CSelectcheck typed(0, {dir.file("db/stock")}, prompter);
+    EXPECT_TRUE(Run(typed, [&] {
+        typed.setDirectory(QString::fromStdString(dir.file("other")));
+        QApplication::setActiveWindow(&typed);
+        FileNameEdit(typed)->setFocus();
+        QTest::keyClicks(FileNameEdit(typed), QString::fromStdString(dir.file("db/stock")));
+        QTest::keyClick(FileNameEdit(typed), Qt::Key_Return);
+    }));
+    EXPECT_EQ(typed.chosenPath(), dir.file("db/stock"));
+
     CSelectcheck dialog(0, {dir.file("db/stock")}, prompter);
     const bool chosen = Run(dialog, [&] {
         dialog.selectFile(QString::fromStdString(dir.file("db/stock")));
         FileNameEdit(dialog)->setText("stock");
-        QTest::keyClick(FileNameEdit(dialog), Qt::Key_Return); // picks, does not confirm
-        EXPECT_TRUE(dialog.isVisible());
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     EXPECT_FALSE(chosen);
     EXPECT_TRUE(dialog.chosenPath().empty());
+    EXPECT_TRUE(prompter.texts().empty());
 }
 
 } // namespace
