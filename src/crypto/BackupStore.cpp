@@ -213,22 +213,49 @@ BackupIndexEntry AppendBackupCopy(const BackupStoreAccess& access, const std::st
     }
 }
 
-void ExtractBackupCopy(const BackupStoreAccess& access, const BackupCopyLocation& location,
-                       const std::string& destinationPath) {
+namespace {
+
+// The Backup File, checked to hold the whole copy at its offset.
+platform::OpenedFile OpenForExtract(const BackupStoreAccess& access,
+                                    const BackupCopyLocation& location) {
     const BackupStore& store = access.store;
     const BackupIndexEntry& entry = location.entry;
     platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
     if (location.offset + entry.storedLength > file.facts.size ||
         (entry.letter == kCopyEncrypted && entry.storedLength % 16 != 0))
         platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
+    return file;
+}
+
+void ProduceBackupCopy(const BackupStoreAccess& access, const BackupCopyLocation& location,
+                       const platform::OpenedFile& file, const ByteSink& sink) {
+    const BackupStore& store = access.store;
+    const BackupIndexEntry& entry = location.entry;
     const ByteSource source = ReaderAt(file.fd.get(), store.filePath, location.offset);
+    if (entry.letter == kCopyEncrypted)
+        DecryptBlocks(access.key, store.iv, entry.storedLength / 16, EndRule::ByteCount, entry.size,
+                      source, sink);
+    else
+        CopyBytes(source, entry.storedLength, sink);
+}
+
+} // namespace
+
+void ExtractBackupCopy(const BackupStoreAccess& access, const BackupCopyLocation& location,
+                       const std::string& destinationPath) {
+    const platform::OpenedFile file = OpenForExtract(access, location);
     WriteWorkingCopy(destinationPath, [&](const ByteSink& sink) {
-        if (entry.letter == kCopyEncrypted)
-            DecryptBlocks(access.key, store.iv, entry.storedLength / 16, EndRule::ByteCount,
-                          entry.size, source, sink);
-        else
-            CopyBytes(source, entry.storedLength, sink);
+        ProduceBackupCopy(access, location, file, sink);
     });
+}
+
+void ExtractBackupCopyInto(const BackupStoreAccess& access, const BackupCopyLocation& location,
+                           int destination, const std::string& destinationPath) {
+    const platform::OpenedFile file = OpenForExtract(access, location);
+    platform::BlockWriter writer(destination, destinationPath);
+    ProduceBackupCopy(access, location, file,
+                      [&](const uint8_t* data, size_t size) { writer.write(data, size); });
+    writer.flush();
 }
 
 BackupStoreMark MarkBackupStore(const BackupStoreAccess& access) {

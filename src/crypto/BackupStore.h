@@ -85,6 +85,10 @@ BackupIndexEntry AppendBackupCopy(const BackupStoreAccess& access, const std::st
 // reaches beyond the end of the backup file is refused with a FileError.
 void ExtractBackupCopy(const BackupStoreAccess& access, const BackupCopyLocation& location,
                        const std::string& destinationPath);
+// The same into a file the caller has created (in a folder it has reached); destinationPath only
+// names it in errors.
+void ExtractBackupCopyInto(const BackupStoreAccess& access, const BackupCopyLocation& location,
+                           int destination, const std::string& destinationPath);
 
 // The lengths of a store before a run that appends to it, and the cut back to them.
 struct BackupStoreMark {

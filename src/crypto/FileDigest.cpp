@@ -64,7 +64,11 @@ constexpr uint64_t kMinimumBlock = 64 * 1024;
 
 FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm,
                       const DigestProgress& progress) {
-    platform::OpenedFile file = platform::OpenRegularForRead(path);
+    return DigestOpenedFile(platform::OpenRegularForRead(path), path, algorithm, progress);
+}
+
+FileDigest DigestOpenedFile(const platform::OpenedFile& file, const std::string& path,
+                            DigestAlgorithm algorithm, const DigestProgress& progress) {
     FileDigest result;
     result.facts = file.facts;
 

@@ -2,6 +2,7 @@
 
 #include "crypto/DigestAlgorithm.h"
 #include "platform/FileFacts.h"
+#include "platform/SafeFile.h"
 
 #include <array>
 #include <cstddef>
@@ -30,6 +31,9 @@ struct FileDigest {
 // chosen algorithm. Throws platform::FileError when it cannot be opened or read.
 FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm,
                       const DigestProgress& progress = {});
+// The same for a file already opened (in a folder the caller has reached), from its start.
+FileDigest DigestOpenedFile(const platform::OpenedFile& file, const std::string& path,
+                            DigestAlgorithm algorithm, const DigestProgress& progress = {});
 
 // The lower-case hexadecimal digest of bytes in memory.
 std::string DigestBuffer(DigestAlgorithm algorithm, const void* data, size_t length);

@@ -6,6 +6,7 @@
 #include "platform/SafeFile.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,11 @@ using namespace filecontents;
 using namespace testsupport;
 
 namespace {
+
+int EntriesIn(const std::string& folder) {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder),
+                                          std::filesystem::directory_iterator()));
+}
 
 RestoreRequest RequestFor(CheckFixture& f, const std::string& path, const std::string& digest,
                           ChangedFileAction action, uint8_t code = 0x80) {
@@ -161,6 +167,75 @@ TEST(Restore, ASymlinkPlantedAtTheListedPathIsReplacedNotWrittenThrough) {
     EXPECT_TRUE(facts.isRegular());
     EXPECT_EQ(facts.mode & 0222, 0u); // the recorded read-only attribute
     EXPECT_EQ(ReadFile(file), "listed contents");
+}
+
+// The owner of a monitored folder swaps it for a symlink to a folder holding a file of the same
+// name: the check does not read through it, and the restore writes nothing anywhere.
+TEST(Restore, AFolderSwappedForASymlinkIsNeitherCheckedNorWrittenThrough) {
+    CheckFixture f;
+    const std::string folder = f.tree + "/home/x", file = folder + "/passwd";
+    const std::string other = f.dir.file("etc"), victim = other + "/passwd";
+    WriteFile(file, "the user's own");
+    WriteFile(victim, "root's");
+    f.makeDatabase({file}, crypto::DigestAlgorithm::Sha512);
+    const std::string digest = Sha512(file);
+    WriteFile(file, "changed");
+    std::filesystem::remove_all(folder);
+    MakeSymlink(other, folder);
+
+    f.check();
+    EXPECT_EQ(f.prompter.texts(),
+              (std::vector<std::string>{"Couldn't check " + file + "\nReason: InvalidFile."}));
+    EXPECT_TRUE(f.dialogs.details.empty());
+
+    const std::string refusal = "Couldn't restore " + file + " at this time.\nReason: InvalidFile.";
+    for (const RestorePlace place : {RestorePlace::CheckAllFiles, RestorePlace::StandardPass}) {
+        f.prompter.clear();
+        const RestoreOutcome outcome =
+            RestoreWithMessages(RequestFor(f, file, digest, ChangedFileAction::MoveToChangedFiles),
+                                f.restoreEnvironment(), place);
+        EXPECT_FALSE(outcome.restored);
+        ASSERT_EQ(f.prompter.shown().size(), 1u);
+        EXPECT_EQ(f.prompter.shown()[0].text, refusal);
+        EXPECT_EQ(f.prompter.shown()[0].icon, ui::Icon::Warning);
+    }
+    EXPECT_EQ(RestoreFileFromBackup(RequestFor(f, file, digest, ChangedFileAction::Delete),
+                                    f.restoreEnvironment())
+                  .reason,
+              refusal);
+    EXPECT_EQ(ReadFile(victim), "root's");
+    EXPECT_EQ(EntriesIn(other), 1);
+    EXPECT_EQ(EntriesIn(f.changedFolder), 0);
+}
+
+// Names as long as a folder holds: the restored copy's temporary fits beside them, and the kept
+// changed files get shortened names that still differ for names that begin alike.
+TEST(Restore, FilesWithTheLongestNamesAreRestoredAndKeptUnderShortenedNames) {
+    CheckFixture f;
+    const std::string a = f.tree + "/" + std::string(255, 'n');
+    const std::string b = f.tree + "/" + std::string(254, 'n') + "m";
+    WriteFile(a, "original a");
+    WriteFile(b, "original b");
+    f.makeDatabase({a, b}, crypto::DigestAlgorithm::Sha512);
+    const std::string digestA = Sha512(a), digestB = Sha512(b);
+
+    std::vector<std::string> kept;
+    for (const auto& [file, digest] : {std::pair{a, digestA}, {b, digestB}, {a, digestA}}) {
+        WriteFile(file, "changed " + std::to_string(kept.size()));
+        f.prompter.clear();
+        const RestoreOutcome outcome =
+            RestoreWithMessages(RequestFor(f, file, digest, ChangedFileAction::MoveToChangedFiles),
+                                f.restoreEnvironment(), RestorePlace::CheckAllFiles);
+        EXPECT_EQ(f.prompter.texts(), (std::vector<std::string>{file + " successfully restored."}));
+        EXPECT_LE(platform::BaseName(outcome.keptAs).size(), 255u);
+        EXPECT_EQ(ReadFile(outcome.keptAs), "changed " + std::to_string(kept.size()));
+        kept.push_back(outcome.keptAs);
+    }
+    EXPECT_EQ(ReadFile(a), "original a");
+    EXPECT_EQ(ReadFile(b), "original b");
+    EXPECT_NE(kept[0] + "1", kept[1]);
+    EXPECT_EQ(kept[2], kept[0] + "1");
+    EXPECT_EQ(kept[0].substr(kept[0].size() - 8), ".CHANGED");
 }
 
 TEST(Restore, FailuresLeaveTheFileAndSayWhy) {

@@ -10,11 +10,13 @@
 #include "platform/FileError.h"
 #include "platform/MountTable.h"
 #include "platform/Numbers.h"
+#include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -36,24 +38,32 @@ RestoreOutcome Failed(RestoreFailure failure, std::string reason) {
     return outcome;
 }
 
-// Removes a temporary of ours when it is still there, whatever way the restore leaves.
+// Removes a temporary of ours from the file's folder, once made, whatever way the restore leaves
+// unless it was put in place.
 class TemporaryGuard {
 public:
-    explicit TemporaryGuard(std::string path) : path_(std::move(path)) {}
+    explicit TemporaryGuard(int folder) : folder_(folder) {}
     ~TemporaryGuard() {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
+        if (!name_.empty())
+            ::unlinkat(folder_, name_.c_str(), 0);
     }
-    void release() { path_.clear(); }
-    const std::string& path() const { return path_; }
+    void arm(std::string name) { name_ = std::move(name); }
+    void release() { name_.clear(); }
 
 private:
-    std::string path_;
+    int folder_;
+    std::string name_;
 };
 
-// The report when nothing can be created beside the file, by the kind of its file system.
-std::string DriveReport(const std::string& filePath, const platform::FileError& error,
-                        const platform::MountTable* given) {
+std::string ReasonReport(const std::string& filePath, const platform::FileError& error) {
+    return CouldNotRestoreText(filePath) + "\nReason: " + error.causeName();
+}
+
+// The report when nothing can be created beside the file on a drive of a kind that explains it;
+// none for an ordinary drive.
+std::optional<std::string> DriveReport(const std::string& filePath,
+                                       const platform::FileError& error,
+                                       const platform::MountTable* given) {
     std::optional<platform::MountTable> loaded;
     if (!given) {
         try {
@@ -79,66 +89,116 @@ std::string DriveReport(const std::string& filePath, const platform::FileError& 
             }
         }
     }
-    return CouldNotRestoreText(filePath) + "\nReason: " + error.causeName();
+    return std::nullopt;
 }
 
-// Copies a regular file to a new name that must not exist yet, synced; the new file is removed
-// again when the copy fails. errno-style result as LinkFunction.
-int CopyToNewName(const std::string& from, const std::string& to) {
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    platform::UniqueFd out(fd);
+RestoreOutcome CannotWriteBeside(const std::string& filePath, const platform::FileError& error,
+                                 const platform::MountTable* mounts) {
+    if (std::optional<std::string> report = DriveReport(filePath, error, mounts))
+        return Failed(RestoreFailure::Drive, std::move(*report));
+    return Failed(RestoreFailure::Folder, ReasonReport(filePath, error));
+}
+
+// The changed file's name in the Changed Files folder, before its number. A name too long to take
+// ".CHANGED9999" within the longest name a folder holds keeps its start (whole characters) and
+// gains a digest of the whole name, so two long names that begin alike still differ.
+std::string ChangedFileBase(const std::string& name) {
+    constexpr size_t kLongestName = 255;
+    constexpr std::string_view kChanged = ".CHANGED";
+    constexpr size_t kNumberDigits = 4;
+    constexpr size_t kTagLength = 9; // "~" and 8 hexadecimal digits
+    const size_t room = kLongestName - kChanged.size() - kNumberDigits;
+    if (name.size() <= room)
+        return name + std::string(kChanged);
+    size_t keep = room - kTagLength;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    const std::string tag =
+        crypto::DigestBuffer(crypto::DigestAlgorithm::Md5, name.data(), name.size()).substr(0, 8);
+    return name.substr(0, keep) + "~" + tag + std::string(kChanged);
+}
+
+// Where a changed file was kept: the Changed Files folder as reached, and its name there.
+struct KeptFile {
+    platform::UniqueFd folder;
+    std::string name;
+    std::string path;
+};
+
+// Copies the changed file to a new name in the Changed Files folder, synced; the new file is
+// removed again when the copy fails. errno-style result as LinkFunction.
+int CopyToNewName(const platform::ResolvedPath& file, const std::string& filePath, int folder,
+                  const std::string& name, const std::string& path) {
+    platform::UniqueFd out;
     try {
-        platform::OpenedFile source = platform::OpenRegularForRead(from);
+        out = platform::CreateExclusiveIn(folder, name, path);
+    } catch (const platform::FileError& error) {
+        return error.osError() != 0 ? error.osError() : EIO;
+    }
+    try {
+        platform::OpenedFile source =
+            platform::OpenRegularForReadIn(file.folder.get(), file.name, filePath);
         ::fchmod(out.get(), source.facts.mode & 07777);
         std::vector<char> buffer(platform::kIoBlockSize);
         for (;;) {
             const size_t got =
-                platform::ReadFull(source.fd.get(), buffer.data(), buffer.size(), from);
-            platform::WriteAll(out.get(), buffer.data(), got, to);
+                platform::ReadFull(source.fd.get(), buffer.data(), buffer.size(), filePath);
+            platform::WriteAll(out.get(), buffer.data(), got, path);
             if (got < buffer.size())
                 break;
         }
-        platform::SyncFile(out.get(), to);
+        platform::SyncFile(out.get(), path);
         return 0;
     } catch (const platform::FileError& error) {
         out.reset();
-        ::unlink(to.c_str());
+        ::unlinkat(folder, name.c_str(), 0);
         return error.osError() != 0 ? error.osError() : EIO;
     }
 }
 
 // A copy of a symlink, made as a new link with the same target.
-int CopySymlinkToNewName(const std::string& from, const std::string& to) {
+int CopySymlinkToNewName(const platform::ResolvedPath& file, int folder, const std::string& name) {
     std::string target(4096, '\0');
-    const ssize_t n = ::readlink(from.c_str(), target.data(), target.size());
+    const ssize_t n =
+        ::readlinkat(file.folder.get(), file.name.c_str(), target.data(), target.size());
     if (n < 0)
         return errno;
     target.resize(static_cast<size_t>(n));
-    return ::symlink(target.c_str(), to.c_str()) == 0 ? 0 : errno;
+    return ::symlinkat(target.c_str(), folder, name.c_str()) == 0 ? 0 : errno;
 }
 
 // Gives the changed file a second name in the Changed Files folder, never replacing a file there:
 // a hard link where the folder is on the same file system, a synced copy where it is not. The
-// changed file's own name goes when the restored copy is renamed over it. Empty when every name
-// up to ".CHANGED9999" is taken or the file cannot be copied.
-std::optional<std::string> KeepChangedFile(const std::string& filePath,
-                                           const platform::FileFacts& facts,
-                                           const std::string& changedFolder,
-                                           const LinkFunction& link) {
-    const std::string base =
-        crypto::InFolder(changedFolder, platform::BaseName(filePath)) + ".CHANGED";
+// changed file's own name goes when the restored copy is renamed over it. Empty when the folder
+// cannot be reached, every name up to ".CHANGED9999" is taken or the file cannot be copied.
+std::optional<KeptFile> KeepChangedFile(const platform::ResolvedPath& file,
+                                        const std::string& filePath,
+                                        const platform::FileFacts& facts,
+                                        const std::string& changedFolder,
+                                        const LinkFunction& link) {
+    KeptFile kept;
+    try {
+        kept.folder = platform::OpenFolderNoSymlinks(changedFolder);
+    } catch (const platform::FileError&) {
+        return std::nullopt;
+    }
+    const int folder = kept.folder.get();
+    const std::string base = ChangedFileBase(file.name);
     for (int suffix = 0; suffix <= kMaxChangedSuffix; ++suffix) {
-        const std::string name = suffix == 0 ? base : base + platform::FormatInteger(suffix);
+        kept.name = suffix == 0 ? base : base + platform::FormatInteger(suffix);
+        kept.path = crypto::InFolder(changedFolder, kept.name);
         int err =
-            link ? link(filePath, name) : (::link(filePath.c_str(), name.c_str()) == 0 ? 0 : errno);
+            link
+                ? link(filePath, kept.path)
+                : (::linkat(file.folder.get(), file.name.c_str(), folder, kept.name.c_str(), 0) == 0
+                       ? 0
+                       : errno);
         if (err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP)
-            err = facts.isSymlink() ? CopySymlinkToNewName(filePath, name)
-                                    : CopyToNewName(filePath, name);
+            err = facts.isSymlink() ? CopySymlinkToNewName(file, folder, kept.name)
+                                    : CopyToNewName(file, filePath, folder, kept.name, kept.path);
         if (err == 0) {
-            platform::SyncDirectoryOf(name);
-            return name;
+            platform::SyncFolder(folder);
+            return kept;
         }
         if (err != EEXIST)
             return std::nullopt;
@@ -148,19 +208,18 @@ std::optional<std::string> KeepChangedFile(const std::string& filePath,
 
 // The mode and owner the restored file takes: those of the file it replaces, with read-only as
 // the entry recorded it (the one attribute that has a meaning here).
-void PrepareRestoredCopy(const std::string& copyPath, const std::optional<platform::FileFacts>& old,
-                         uint8_t attributeCode) {
-    platform::UniqueFd fd = platform::OpenRegularForUpdate(copyPath);
+void PrepareRestoredCopy(int fd, const std::string& copyPath,
+                         const std::optional<platform::FileFacts>& old, uint8_t attributeCode) {
     uint32_t mode = old && old->isRegular() ? old->mode & 07777 : 0644;
     if (CodeIsReadOnly(attributeCode))
         mode &= ~static_cast<uint32_t>(0222);
     else if ((mode & 0222) == 0)
         mode |= 0200;
-    if (old && old->isRegular() && ::fchown(fd.get(), old->uid, old->gid) != 0)
+    if (old && old->isRegular() && ::fchown(fd, old->uid, old->gid) != 0)
         platform::ThrowFileError(errno, copyPath);
-    if (::fchmod(fd.get(), mode) != 0)
+    if (::fchmod(fd, mode) != 0)
         platform::ThrowFileError(errno, copyPath);
-    platform::SyncFile(fd.get(), copyPath);
+    platform::SyncFile(fd, copyPath);
 }
 
 } // namespace
@@ -213,56 +272,73 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     if (!copy)
         return Failed(RestoreFailure::NotBackedUp, filePath + " was not backed up.");
 
+    // The file's folder, reached once without following a symlink: every step below works in
+    // it, so a folder swapped for a symlink since the check cannot lead a write elsewhere.
+    platform::ResolvedPath target;
+    try {
+        target = platform::ResolveNoSymlinks(filePath);
+    } catch (const platform::FileError& error) {
+        return Failed(RestoreFailure::Folder, ReasonReport(filePath, error));
+    }
+    const int folder = target.folder.get();
+
     // The restored copy: a private file beside the target, so the final rename never crosses a
     // file system and never follows whatever stands at the path.
-    TemporaryGuard temporary(platform::TemporaryNameBeside(filePath));
+    const std::string temporaryName = platform::TemporaryName();
+    const std::string temporaryPath = platform::PathBeside(filePath, temporaryName);
+    TemporaryGuard temporary(folder);
+    platform::UniqueFd restored;
     const ByteCopySteps steps = StepsForByteCopy(copy->entry.storedLength);
     status.beginProgress("Restoring File...", steps.steps);
     try {
-        crypto::ExtractBackupCopy(store, *copy, temporary.path());
+        restored = platform::CreateExclusiveIn(folder, temporaryName, temporaryPath);
+        temporary.arm(temporaryName);
+        crypto::ExtractBackupCopyInto(store, *copy, restored.get(), temporaryPath);
     } catch (const platform::FileError& error) {
         status.endProgress("Ready");
-        if (error.path() == temporary.path())
-            return Failed(RestoreFailure::Drive, DriveReport(filePath, error, env.mounts));
+        if (error.path() == temporaryPath)
+            return CannotWriteBeside(filePath, error, env.mounts);
         if (error.cause() != platform::kCauseEndOfFile)
-            return Failed(RestoreFailure::Placement,
-                          CouldNotRestoreText(filePath) + "\nReason: " + error.causeName());
+            return Failed(RestoreFailure::Placement, ReasonReport(filePath, error));
         // A copy the backup file does not hold whole cannot give the recorded digest.
         return Failed(RestoreFailure::BackupModified, kBackupModifiedText);
     }
     status.stepProgress(steps.steps);
     status.endProgress("Ready");
 
-    const std::optional<platform::FileFacts> old = platform::TryStat(filePath);
+    const std::optional<platform::FileFacts> old = platform::TryStatAt(folder, target.name);
     try {
-        const crypto::FileDigest digest = crypto::DigestFile(temporary.path(), request.algorithm);
+        const crypto::FileDigest digest = crypto::DigestOpenedFile(
+            platform::OpenRegularForReadIn(folder, temporaryName, temporaryPath), temporaryPath,
+            request.algorithm);
         if (digest.hex != request.expectedDigest)
             return Failed(RestoreFailure::BackupModified, kBackupModifiedText);
-        PrepareRestoredCopy(temporary.path(), old, request.attributeCode);
+        PrepareRestoredCopy(restored.get(), temporaryPath, old, request.attributeCode);
     } catch (const platform::FileError&) {
         return Failed(RestoreFailure::Placement, CouldNotRestoreText(filePath));
     }
+    restored.reset();
 
     RestoreOutcome outcome;
+    std::optional<KeptFile> kept;
     if (request.action == ChangedFileAction::MoveToChangedFiles && old) {
         const std::optional<std::string> changedFolder =
             app::ReadFolderValue(app::Folder::ChangedFiles, env.prompter);
         if (!changedFolder)
             return Failed(RestoreFailure::Registry, std::string(app::kRegistryErrorText));
-        const std::optional<std::string> kept =
-            KeepChangedFile(filePath, *old, *changedFolder, env.link);
+        kept = KeepChangedFile(target, filePath, *old, *changedFolder, env.link);
         if (!kept)
             return Failed(RestoreFailure::Placement, CouldNotRestoreText(filePath));
-        outcome.keptAs = *kept;
+        outcome.keptAs = kept->path;
     }
 
-    if (::rename(temporary.path().c_str(), filePath.c_str()) != 0) {
-        if (!outcome.keptAs.empty())
-            ::unlink(outcome.keptAs.c_str());
+    if (::renameat(folder, temporaryName.c_str(), folder, target.name.c_str()) != 0) {
+        if (kept)
+            ::unlinkat(kept->folder.get(), kept->name.c_str(), 0);
         return Failed(RestoreFailure::Placement, CouldNotRestoreText(filePath));
     }
     temporary.release();
-    platform::SyncDirectoryOf(filePath);
+    platform::SyncFolder(folder);
     outcome.restored = true;
     return outcome;
 }
@@ -297,6 +373,9 @@ RestoreOutcome RestoreWithMessages(const RestoreRequest& request, const RestoreE
         break;
     case RestoreFailure::Drive:
         env.prompter.inform(outcome.reason);
+        break;
+    case RestoreFailure::Folder:
+        env.prompter.warn(outcome.reason);
         break;
     case RestoreFailure::NoRecord:
         env.prompter.warn(outcome.reason);

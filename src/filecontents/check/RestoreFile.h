@@ -16,8 +16,10 @@ class MountTable;
 // Putting a changed file back from its database's backup store. The copy is written to a private
 // temporary beside the file, verified against the entry's digest, given the replaced file's owner
 // and mode, and renamed over the path, so the path never stands empty and a symlink planted there
-// is replaced rather than written through. A changed file that is kept goes to the Changed Files
-// folder under a name no other file has; when it cannot go there, nothing is restored.
+// is replaced rather than written through. Every step works in the file's folder as it was reached
+// without following a symlink: a folder swapped for one is refused, and nothing is written. A
+// changed file that is kept goes to the Changed Files folder under a name no other file has; when
+// it cannot go there, nothing is restored.
 namespace filecontents {
 
 class StatusBar;
@@ -48,7 +50,7 @@ struct RestoreEnvironment {
     StatusBar* status = nullptr;
     // Classifies the file's drive when a temporary cannot be made; the live table when null.
     const platform::MountTable* mounts = nullptr;
-    LinkFunction link; // ::link when empty
+    LinkFunction link; // a hard link between the folders reached when empty
 };
 
 enum class RestoreFailure {
@@ -58,7 +60,8 @@ enum class RestoreFailure {
     MissingBackupFile, // Backup File N was missing (an empty one was made)
     NotBackedUp,       // the file has no line in the Backup Index
     BackupModified,    // the copy does not give the recorded digest
-    Drive,             // no temporary could be made beside the file
+    Drive,             // no temporary could be made on the file's drive, of a kind that says why
+    Folder,            // the file's folder could not be reached (a symlinked folder) or written
     Placement,         // the changed file could not be moved aside, or the copy put in place
 };
 
