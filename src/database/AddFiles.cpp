@@ -11,6 +11,7 @@
 #include "database/DatabaseAccess.h"
 #include "database/FileContentsEntry.h"
 #include "filecontents/add/AddProgressMeter.h"
+#include "platform/CanonicalPath.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
@@ -68,7 +69,9 @@ public:
         }
     }
 
-    AddStatus add(const std::string& path, const crypto::DigestProgress& progress) {
+    AddStatus add(const std::string& givenPath, const crypto::DigestProgress& progress) {
+        // Every spelling of a file is one entry, under its canonical path.
+        const std::string path = platform::CanonicalEntryPath(givenPath).value_or(givenPath);
         if (listed_.contains(path)) {
             prompter_.inform(path + " previously listed.");
             return AddStatus::AlreadyListed;

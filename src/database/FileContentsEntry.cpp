@@ -1,5 +1,6 @@
 #include "database/FileContentsEntry.h"
 
+#include "platform/CanonicalPath.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
@@ -156,6 +157,13 @@ ListedPaths ListedPaths::Load(const std::string& workingCopyPath) {
     while (reader.next(line)) {
         if (line.find(platform::kFieldSeparator) != std::string::npos)
             listed.insert(EntryLinePath(line));
+    }
+    platform::CanonicalFolderCache folders;
+    for (const std::string& path : listed.paths_) {
+        std::optional<std::string> canonical =
+            platform::CanonicalEntryPath(path, nullptr, &folders);
+        if (canonical && *canonical != path)
+            listed.otherSpellings_.insert(std::move(*canonical));
     }
     return listed;
 }

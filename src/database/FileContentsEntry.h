@@ -48,18 +48,24 @@ std::optional<FileContentsEntry> ParseEntryLine(std::string_view line);
 // The path of a line: its first field, decoded. Cheaper than a full parse for the listed test.
 std::string EntryLinePath(std::string_view line);
 
-// The listed test: the paths of a working copy, read once, compared exactly.
+// The listed test: the paths of a working copy, read once, compared exactly. Adds compare
+// canonical paths; an entry listed under another spelling of its folder (one written before
+// locations were made canonical, or through a symlinked folder) also answers to its canonical
+// path, so it is not listed again.
 class ListedPaths {
 public:
     // Reads every line of a plain working copy. Throws platform::FileError.
     static ListedPaths Load(const std::string& workingCopyPath);
 
-    bool contains(const std::string& path) const { return paths_.count(path) != 0; }
+    bool contains(const std::string& path) const {
+        return paths_.count(path) != 0 || otherSpellings_.count(path) != 0;
+    }
     void insert(std::string path) { paths_.insert(std::move(path)); }
     size_t size() const { return paths_.size(); }
 
 private:
     std::unordered_set<std::string> paths_;
+    std::unordered_set<std::string> otherSpellings_; // canonical paths of entries spelt otherwise
 };
 
 } // namespace database

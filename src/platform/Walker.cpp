@@ -28,8 +28,6 @@ struct Pending {
     bool isRoot = false;
 };
 
-using FolderId = std::pair<uint64_t, uint64_t>;
-
 // Reads one folder's entries with their facts. Returns false when the folder cannot be listed.
 bool ListFolder(const std::string& path, std::vector<Listed>& out, int& err) {
     out.clear();
@@ -68,7 +66,16 @@ bool ListFolder(const std::string& path, std::vector<Listed>& out, int& err) {
     return true;
 }
 
+FileId IdOf(const FileFacts& facts) {
+    return {facts.device, facts.inode};
+}
+
 } // namespace
+
+void WalkOptions::skipPath(const std::string& path) {
+    if (const std::optional<FileFacts> facts = TryStat(path))
+        skipFiles.insert(IdOf(*facts));
+}
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
     std::string path;
@@ -87,7 +94,7 @@ bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVis
         return true;
     const uint64_t device = rootFacts->device;
 
-    std::set<FolderId> entered;
+    std::set<FileId> entered;
     std::vector<Pending> stack;
     stack.push_back({root, *rootFacts, true});
     std::vector<Listed> listing;
@@ -96,7 +103,7 @@ bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVis
     while (!stack.empty()) {
         Pending folder = std::move(stack.back());
         stack.pop_back();
-        const FolderId id{folder.facts.device, folder.facts.inode};
+        const FileId id = IdOf(folder.facts);
         const bool enter = folder.facts.device == device && !entered.count(id);
         if (!folder.isRoot) {
             const WalkEntry entry{folder.path, BaseName(folder.path), folder.facts, enter};
@@ -122,7 +129,7 @@ bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVis
                 folders.push_back({std::move(path), item.facts, false});
                 continue;
             }
-            if (options.skipPaths.count(path))
+            if (options.skipFiles.count(IdOf(item.facts)))
                 continue;
             const WalkEntry entry{path, item.name, item.facts, false};
             if (visit(entry) == WalkStep::Stop)

@@ -2,11 +2,12 @@
 
 #include "platform/FileFacts.h"
 
+#include <compare>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 namespace platform {
 
@@ -22,10 +23,20 @@ struct WalkEntry {
 
 enum class WalkStep { Continue, SkipFolder, Stop };
 
+// A file as the system knows it, whatever path leads to it.
+struct FileId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    auto operator<=>(const FileId&) const = default;
+};
+
 struct WalkOptions {
     // Files the running operation holds open (its working copies, temporaries, Backup File): left
-    // out as if they could not be seen.
-    std::unordered_set<std::string> skipPaths;
+    // out as if they could not be seen. Known by device and inode, so no spelling of a path, hard
+    // link or bind mount brings one back into the walk.
+    std::set<FileId> skipFiles;
+    // Adds the file at path (never followed) when it exists.
+    void skipPath(const std::string& path);
     // Called for a folder whose listing cannot be read; the walk treats it as empty.
     std::function<void(const std::string& path, int err)> onUnreadableFolder;
 };

@@ -118,9 +118,17 @@ TEST_F(AddFixture, AlreadyListedFileIsNotAddedTwice) {
     const uint64_t backup = backupFileSize();
     inst.prompter.clear();
 
-    EXPECT_EQ(AddSpecificFile(database, file, progress, inst.frame, inst.prompter),
-              AddStatus::AlreadyListed);
-    EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{file + " previously listed."});
+    // Every spelling of the file is the one listed entry.
+    testsupport::MakeSymlink(inst.dbFolder(), inst.dbFolder() + "/../alias");
+    for (const std::string& spelling :
+         {file, "/" + inst.dbFolder() + "/./a.txt", inst.dbFolder() + "/../db/a.txt",
+          inst.dbFolder() + "/../alias/a.txt"}) {
+        inst.prompter.clear();
+        EXPECT_EQ(AddSpecificFile(database, spelling, progress, inst.frame, inst.prompter),
+                  AddStatus::AlreadyListed)
+            << spelling;
+        EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{file + " previously listed."});
+    }
     EXPECT_EQ(testsupport::ReadFile(db), stored);
     EXPECT_EQ(backupFileSize(), backup);
     // A path that only begins a listed one is not listed.

@@ -43,6 +43,7 @@ struct LocationCase {
     int probeError;    // -1: probe the real folder
     bool usable;
     std::vector<std::string> messages;
+    std::string location = {}; // the location the add walks, when it is usable
 };
 
 std::string Expand(std::string text, const std::string& root) {
@@ -60,18 +61,24 @@ TEST(AddLocation, ChecksTypedLocations) {
     MakeDirs(root + "/proc");
     MakeDirs(root + "/net");
     WriteFile(root + "/file", "x");
+    MakeDirs(root + "/data/sub");
     MakeSymlink(root + "/data", root + "/link");
     const platform::MountTable table = TableFor(root, sys.path());
 
     const std::vector<LocationCase> cases = {
-        {"*", -1, true, {}},
-        {"@/data", -1, true, {}},
-        {"@/data/", -1, true, {}},
+        {"*", -1, true, {}, "*"},
+        {"@/data", -1, true, {}, "@/data/"},
+        {"@/data/", -1, true, {}, "@/data/"},
+        // Every spelling of a folder is walked as the one canonical folder.
+        {"@//data/./", -1, true, {}, "@/data/"},
+        {"@/data/sub/..", -1, true, {}, "@/data/"},
+        {"@/net/../data", -1, true, {}, "@/data/"},
+        {"@/link", -1, true, {}, "@/data/"},
+        {"@/link/sub/", -1, true, {}, "@/data/sub/"},
         {"", -1, false, {}},
         {"data", -1, false, {"data is not a valid location."}},
         {"@/missing", -1, false, {"@/missing is not a valid location."}},
         {"@/file", -1, false, {"@/file is not a valid location."}},
-        {"@/link", -1, false, {"@/link is not a valid location."}},
         {"@/proc", -1, false, {"@/proc is not a valid location."}},
         {"@/net/gone", -1, false, {"@/net/gone/ is an unaccessable network drive."}},
         {"@/cd/gone", -1, false, {"There is no disc in @/cd/gone/"}},
@@ -89,6 +96,9 @@ TEST(AddLocation, ChecksTypedLocations) {
             probe = [&](const std::string&) { return c.probeError; };
         const LocationVerdict verdict = CheckLocation(Expand(c.typed, root), table, probe);
         EXPECT_EQ(verdict.usable, c.usable);
+        if (c.usable) {
+            EXPECT_EQ(verdict.location, Expand(c.location, root));
+        }
         std::vector<std::string> texts;
         for (const ui::Message& message : verdict.messages)
             texts.push_back(message.text);

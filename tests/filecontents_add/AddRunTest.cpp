@@ -151,6 +151,36 @@ TEST(AddRun, ListedTestIsExactAndCoversTheRunItself) {
                   "2 Files successfully added to the database.\n\n2 Files listed previously."}));
 }
 
+TEST(AddRun, EverySpellingOfALocationListsItsFilesOnce) {
+    AddFixture f;
+    f.settings.backupFiles = true;
+    WriteFile(f.tree + "/a", "first");
+    WriteFile(f.tree + "/sub/b", "second");
+    MakeDirs(f.root + "/x");
+    MakeSymlink(f.tree, f.root + "/alias");
+    EXPECT_EQ(f.add(f.tree + "/").filesAdded, 2);
+    const std::vector<std::string> listed = {f.tree + "/a", f.tree + "/sub/b"};
+    ASSERT_EQ(f.paths(), listed);
+    const std::string store = f.store(), index = f.index();
+
+    for (const std::string& spelling :
+         {"/" + f.tree + "/./", f.tree + "/sub/..", f.root + "/x/../tree", f.root + "/alias",
+          f.root + "/alias/sub/../"}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(f.add(spelling).filesAdded, 0);
+        EXPECT_EQ(f.paths(), listed);
+        EXPECT_EQ(f.store(), store);
+        EXPECT_EQ(f.index(), index);
+    }
+
+    // Entries listed under a spelling that now leads to the canonical path count as listed.
+    AddFixture older(EntryLine("/" + f.tree + "/a", "00", 5) + "\r\n" +
+                     EntryLine(f.root + "/alias/sub/b", "00", 6) + "\r\n");
+    EXPECT_EQ(older.add(f.tree).filesAdded, 0);
+    EXPECT_EQ(older.paths(),
+              (std::vector<std::string>{"/" + f.tree + "/a", f.root + "/alias/sub/b"}));
+}
+
 TEST(AddRun, AllLocationsWalkEveryRealMountOnce) {
     AddFixture f;
     WriteFile(f.tree + "/m1/one", "1");

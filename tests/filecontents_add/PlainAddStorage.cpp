@@ -114,7 +114,7 @@ PlainAddStorage::openBackupStore(const std::string& number, const std::string& s
                                            &failAppendAfter);
 }
 
-std::vector<std::string> PlainAddStorage::backupStorePaths(const std::string& number) const {
+std::vector<std::string> PlainAddStorage::programFilePaths(const std::string& number) const {
     return {storePath(number), indexPath(number)};
 }
 

@@ -28,7 +28,7 @@ public:
     void resealDatabase(const std::string& databasePath) override { ++reseals[databasePath]; }
     std::unique_ptr<filecontents::BackupAppender>
     openBackupStore(const std::string& backupNumber, const std::string& storageText) override;
-    std::vector<std::string> backupStorePaths(const std::string& backupNumber) const override;
+    std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;
 
 private:
     std::string backupFolder_;

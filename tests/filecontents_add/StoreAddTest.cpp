@@ -53,3 +53,32 @@ TEST(StoreAdd, CancelWithNoLeavesEveryStoredFileByteForByte) {
     EXPECT_EQ(ReadFile(f.indexPath()), databaseIndexBefore);
     EXPECT_FALSE(platform::TryStat(f.database + ".094313510m").has_value());
 }
+
+// The database and the backup folder lie inside the folder that is added, spelt with "/./" and
+// then with "//": the program's own files are never listed nor copied, and the second spelling
+// lists nothing twice.
+TEST(StoreAdd, TheProgramsOwnFilesAreLeftOutUnderEverySpelling) {
+    StoreFixture f;
+    WriteFile(f.tree + "/a", "data");
+    const auto backup = f.backupAccess().store;
+
+    EXPECT_EQ(f.add(f.root + "/./").end, AddEnd::Finished);
+    const std::vector<std::string> listed = f.listedPaths();
+    // The stored database is a file like any other; its working copy and the files the add
+    // rewrites are not.
+    EXPECT_EQ(listed, (std::vector<std::string>{f.database, f.tree + "/a"}));
+    std::vector<std::string> copied;
+    for (const crypto::BackupIndexEntry& entry : crypto::ReadBackupIndex(f.backupAccess()))
+        copied.push_back(entry.path);
+    EXPECT_EQ(copied, listed);
+    const std::string fileBefore = ReadFile(backup.filePath);
+    const std::string indexBefore = ReadFile(backup.indexPath);
+
+    f.prompter.clear();
+    EXPECT_EQ(f.add("/" + f.root + "/db/../tree/./").end, AddEnd::Finished);
+    EXPECT_EQ(f.listedPaths(), listed);
+    EXPECT_EQ(ReadFile(backup.filePath), fileBefore);
+    EXPECT_EQ(ReadFile(backup.indexPath), indexBefore);
+    EXPECT_EQ(f.prompter.texts().back(),
+              "All files  located in " + f.tree + "/ were previously listed.");
+}

@@ -62,15 +62,16 @@ struct StoreFixture {
                 crypto::CallFor("CListview::DecryptFile", &prompter)};
     }
 
-    AddOutcome add() {
+    AddOutcome add() { return add(tree); }
+    AddOutcome add(const std::string& location) {
         PrescanContext context;
         context.databasePath = database;
         context.backupFolder = backupFolder;
         context.backupFiles = true;
         context.mounts = &table;
         context.freeSpace = [](const std::string&) { return uint64_t(1) << 50; };
-        const AddRequest request =
-            PrescanAdd({tree, false, false}, command.criterion, context, storage, prompter, search);
+        const AddRequest request = PrescanAdd({location, false, false}, command.criterion, context,
+                                              storage, prompter, search);
         return RunAdd(
             request, command, settings, storage, table, prompter,
             [&](const std::string&) { return std::make_unique<RecordingProgressRef>(window); });

@@ -83,8 +83,12 @@ TEST(Walker, SkipsHeldFilesAndCanStopOrSkipAFolder) {
     WriteFile(r + "/keep", "k");
     WriteFile(r + "/skipme/inside", "i");
     WriteFile(r + "/zz/inside", "i");
+    // Held files are known by what they are, not how they are spelt: a hard link to one is
+    // left out too.
+    ASSERT_EQ(::link((r + "/db.094313510m").c_str(), (r + "/skipme/alias").c_str()), 0);
     WalkOptions options;
-    options.skipPaths.insert(r + "/db.094313510m");
+    options.skipPath(r + "/./db.094313510m");
+    options.skipPath(r + "/missing"); // nothing to leave out
     EXPECT_EQ(Walk(r, options),
               (std::vector<std::string>{"keep", "skipme/", "skipme/inside", "zz/", "zz/inside"}));
 

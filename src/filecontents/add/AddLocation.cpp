@@ -1,6 +1,7 @@
 #include "filecontents/add/AddLocation.h"
 
 #include "filecontents/add/AddRequest.h"
+#include "platform/CanonicalPath.h"
 #include "platform/FileFacts.h"
 
 #include <cerrno>
@@ -25,6 +26,9 @@ std::string NormaliseLocation(std::string_view typed) {
     std::string location(typed);
     if (location.empty() || location == kAllLocations)
         return location;
+    // A folder that cannot be resolved keeps its spelling: it is refused, and named as typed.
+    if (std::optional<std::string> canonical = platform::CanonicalFolder(location))
+        location = std::move(*canonical);
     if (location.back() != '/')
         location.push_back('/');
     return location;

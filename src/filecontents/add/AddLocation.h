@@ -20,12 +20,14 @@ using FolderProbe = std::function<int(const std::string& folder)>;
 // Opens the folder itself (never through a symlink) and closes it again.
 int ProbeFolder(const std::string& folder);
 
-// "*" as typed; any other text with a final "/" added when it lacks one.
+// "*" as typed; an existing folder in its canonical form (see platform::CanonicalFolder), so every
+// spelling of it is walked and compared as one; any other text as typed. A final "/" is added when
+// it lacks one.
 std::string NormaliseLocation(std::string_view typed);
 
 struct LocationVerdict {
     bool usable = false;
-    std::string location;              // normalised
+    std::string location;              // normalised: canonical when usable
     std::vector<ui::Message> messages; // to show, in order, when it is not usable
 };
 

@@ -64,10 +64,10 @@ bool PassesBackupGates(uint64_t bytesToAdd, const PrescanContext& context, ui::P
 
 platform::WalkOptions AddWalkOptions(const std::string& databasePath, AddStorage& storage) {
     platform::WalkOptions options;
-    options.skipPaths.insert(crypto::DatabaseWorkingCopyName(databasePath));
+    options.skipPath(crypto::DatabaseWorkingCopyName(databasePath));
     if (const auto number = storage.backupNumber(databasePath)) {
-        for (std::string& path : storage.backupStorePaths(*number))
-            options.skipPaths.insert(std::move(path));
+        for (const std::string& path : storage.programFilePaths(*number))
+            options.skipPath(path);
     }
     return options;
 }

@@ -51,8 +51,9 @@ inline constexpr const char* kFatLimitText =
     "Your file system does not support files larger than 4GB.\n\nTry creating databases smaller "
     "than 4GB or change your backup configuration from the Configuration menu.";
 
-// The walk options of every pre-scan and add of the database: the files the add holds open (its
-// working copy and the backup store) are left out, so both meet the same files.
+// The walk options of every pre-scan and add of the database: the files the add holds open or
+// rewrites (its working copy, the backup store and the Database Index) are left out by device and
+// inode, however the location spells the way to them, so both meet the same files.
 platform::WalkOptions AddWalkOptions(const std::string& databasePath, AddStorage& storage);
 
 // The common part of every front end after its dialog: walks the location with the criterion and

@@ -59,9 +59,10 @@ public:
     // Opens the database's backup store for one add; storageText "N" encrypts the copies.
     virtual std::unique_ptr<BackupAppender> openBackupStore(const std::string& backupNumber,
                                                             const std::string& storageText) = 0;
-    // The files of the backup store named by backupNumber that an add holds open, so a walk
-    // leaves them out whether or not copies are made.
-    virtual std::vector<std::string> backupStorePaths(const std::string& backupNumber) const = 0;
+    // The program's files that an add holds open or rewrites, besides the working copy: the
+    // backup store named by backupNumber and the Database Index. A walk leaves them out whether
+    // or not copies are made.
+    virtual std::vector<std::string> programFilePaths(const std::string& backupNumber) const = 0;
 };
 
 } // namespace filecontents

@@ -203,8 +203,10 @@ std::unique_ptr<BackupAppender> StoreAddStorage::openBackupStore(const std::stri
     return std::make_unique<RunBackupAppender>(std::move(access), letter);
 }
 
-std::vector<std::string> StoreAddStorage::backupStorePaths(const std::string& backupNumber) const {
-    return {crypto::BackupFilePath(backupFolder_, NumberOf(backupNumber))};
+std::vector<std::string> StoreAddStorage::programFilePaths(const std::string& backupNumber) const {
+    const crypto::BackupStore store = crypto::BackupStoreOf(backupFolder_, NumberOf(backupNumber));
+    return {store.filePath, store.indexPath,
+            crypto::InFolder(backupFolder_, crypto::kDatabaseIndexName)};
 }
 
 } // namespace filecontents

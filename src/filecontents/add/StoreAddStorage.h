@@ -25,7 +25,7 @@ public:
     void resealDatabase(const std::string& databasePath) override;
     std::unique_ptr<BackupAppender> openBackupStore(const std::string& backupNumber,
                                                     const std::string& storageText) override;
-    std::vector<std::string> backupStorePaths(const std::string& backupNumber) const override;
+    std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;
 
 private:
     const crypto::FileKey& key_;
