@@ -203,7 +203,7 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     const auto backupFolder = app::ReadFolderValue(app::Folder::BackupFiles, prompter());
     if (!backupFolder)
         return IndexState::Missing;
-    const std::string indexPath = *backupFolder + std::string(crypto::kDatabaseIndexName);
+    const std::string indexPath = crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName);
     const app::PasswordTestResult result = app::TestPasswordKey(indexPath, m_FileKey, m_IndexIv);
     switch (result.verdict) {
     case app::PasswordVerdict::Accepted:
@@ -369,7 +369,7 @@ void CCheckerApp::markProgramFolders() {
         app::RemoveFolderIcons(*install);
         return;
     }
-    const std::string iconPath = *install + "darirudizi.png";
+    const std::string iconPath = platform::InFolder(*install, "darirudizi.png");
     writeProgramIcon(iconPath);
     app::WriteFolderIcons(*install, iconPath);
 }

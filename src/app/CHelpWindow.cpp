@@ -1,6 +1,7 @@
 #include "app/CHelpWindow.h"
 
 #include "app/ConfigValues.h"
+#include "platform/FileFacts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr char kHelpFileName[] = "Darirudizi.qch";
 constexpr char kMainPage[] = "index.html";
 constexpr char kVirtualFolder[] = "doc";
 
@@ -110,7 +110,8 @@ QString CHelpWindow::currentTopic() const {
 
 QString HelpFilePath(const std::string& installDirectory) {
     if (!installDirectory.empty()) {
-        const QString installed = QString::fromStdString(installDirectory) + kHelpFileName;
+        const QString installed =
+            QString::fromStdString(platform::InFolder(installDirectory, app::kHelpFileName));
         if (QFileInfo(installed).isFile())
             return installed;
     }
@@ -118,7 +119,8 @@ QString HelpFilePath(const std::string& installDirectory) {
     if (QFileInfo(QStringLiteral(DARIRUDIZI_BUILT_HELP_FILE)).isFile())
         return QStringLiteral(DARIRUDIZI_BUILT_HELP_FILE);
 #endif
-    return QCoreApplication::applicationDirPath() + "/" + kHelpFileName;
+    return QCoreApplication::applicationDirPath() + "/" +
+           QString::fromUtf8(app::kHelpFileName.data(), app::kHelpFileName.size());
 }
 
 CHelpWindow* OpenHelpTopic(QWidget* owner, const std::string& topic, ui::Prompter& prompter) {

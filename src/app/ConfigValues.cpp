@@ -2,6 +2,7 @@
 
 #include "platform/DesktopEntry.h"
 #include "platform/FileError.h"
+#include "platform/FileFacts.h"
 #include "platform/Numbers.h"
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
@@ -241,11 +242,13 @@ std::optional<std::string> ReadFolderValue(Folder folder, ui::Prompter& prompter
         prompter.error(std::string(kRegistryErrorText));
         return std::nullopt;
     }
+    if (text)
+        return platform::InFolder(*text, {});
     return text;
 }
 
 std::string RunCommandLine(std::string_view installFolder) {
-    return "\"" + std::string(installFolder) + std::string(kProgramFileName) + "\" /Background";
+    return "\"" + platform::InFolder(installFolder, kProgramFileName) + "\" /Background";
 }
 
 std::string AutostartFilePath() {
@@ -264,7 +267,7 @@ void WriteRunEntry(bool on, ui::Prompter& prompter) {
         const std::optional<std::string> installFolder = ReadFolderValue(Folder::Install, prompter);
         if (!installFolder)
             return; // a start entry naming no real program would be worse than none
-        programPath = *installFolder + std::string(kProgramFileName);
+        programPath = platform::InFolder(*installFolder, kProgramFileName);
         commandLine = RunCommandLine(*installFolder);
     }
 

@@ -124,9 +124,9 @@ inline constexpr std::array<std::string_view, 5> kProgramSubfolders = {
 // The serial number last given to a database with a backup store.
 inline constexpr std::string_view kBackupNumberValue = "Backup\\Backup Database Index";
 
-// A folder value, ending in "/". A failed read, or a text that is no absolute path, shows
-// "Registry error." and gives nothing: the caller ends its operation rather than act in whatever
-// the current directory happens to be.
+// A folder value, ending in "/" whether or not the stored text does. A failed read, or a text that
+// is no absolute path, shows "Registry error." and gives nothing: the caller ends its operation
+// rather than act in whatever the current directory happens to be.
 std::optional<std::string> ReadFolderValue(Folder folder, ui::Prompter& prompter);
 
 // ---- Start at logon ----

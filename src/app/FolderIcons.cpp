@@ -1,22 +1,22 @@
 #include "app/FolderIcons.h"
 
+#include "app/ConfigValues.h"
 #include "platform/DesktopEntry.h"
 #include "platform/FileError.h"
+#include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
 
 namespace app {
 
 namespace {
 
-constexpr const char* kIconFileName = ".directory";
-constexpr const char* kSubfolders[] = {"Backup Files/", "Changed Files/", "Checking Schedule/",
-                                       "Databases/", "Reports/"};
+constexpr std::string_view kIconFileName = ".directory";
 
 template <typename Action>
 void ForEachIconFile(const std::string& installDirectory, Action action) {
-    action(installDirectory + kIconFileName);
-    for (const char* subfolder : kSubfolders)
-        action(installDirectory + subfolder + kIconFileName);
+    action(platform::InFolder(installDirectory, kIconFileName));
+    for (const std::string_view subfolder : kProgramSubfolders)
+        action(platform::InFolder(platform::InFolder(installDirectory, subfolder), kIconFileName));
 }
 
 } // namespace

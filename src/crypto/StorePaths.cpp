@@ -4,14 +4,6 @@
 
 namespace crypto {
 
-std::string InFolder(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (!path.empty() && path.back() != '/')
-        path.push_back('/');
-    path.append(name);
-    return path;
-}
-
 std::string DatabaseIndexPath(const InstallationPaths& paths) {
     return InFolder(paths.backupFolder, kDatabaseIndexName);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileFacts.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,8 +17,7 @@ struct InstallationPaths {
     std::string installFolder;          // "Install Directory"
 };
 
-// folder + "/" + name, with no doubled separator.
-std::string InFolder(std::string_view folder, std::string_view name);
+using platform::InFolder;
 
 // Suffixes of the plain and re-keyed twins, appended to the full path of the stored file.
 inline constexpr std::string_view kDatabaseWorkingSuffix = ".094313510m";

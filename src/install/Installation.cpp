@@ -4,6 +4,7 @@
 #include "crypto/Md5.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
+#include "platform/FileFacts.h"
 #include "platform/Numbers.h"
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
@@ -69,10 +70,13 @@ void WriteSettings(const std::string& folder, ui::Prompter& prompter) {
     const auto write = [&](std::string_view name, std::string_view text) {
         written = app::WriteConfigValue(name, text, prompter) && written;
     };
-    write(app::FolderValueName(app::Folder::Install), folder);
-    write(app::FolderValueName(app::Folder::BackupFiles), folder + "Backup Files/");
-    write(app::FolderValueName(app::Folder::CheckingSchedule), folder + "Checking Schedule/");
-    write(app::FolderValueName(app::Folder::ChangedFiles), folder + "Changed Files/");
+    const auto subfolder = [&](std::string_view name) {
+        return platform::InFolder(platform::InFolder(folder, name), {});
+    };
+    write(app::FolderValueName(app::Folder::Install), platform::InFolder(folder, {}));
+    write(app::FolderValueName(app::Folder::BackupFiles), subfolder("Backup Files"));
+    write(app::FolderValueName(app::Folder::CheckingSchedule), subfolder("Checking Schedule"));
+    write(app::FolderValueName(app::Folder::ChangedFiles), subfolder("Changed Files"));
     write(app::kBackupNumberValue, BackupNumberToKeep());
     for (const app::SettingRule& rule : app::AllSettings())
         write(rule.name, rule.firstValue);
@@ -94,7 +98,7 @@ bool HoldsOtherFiles(const std::string& folder) {
         return false;
     if (std::filesystem::is_empty(folder, error) || error)
         return false;
-    return !platform::TryStat(folder + "/" + std::string(kDigestFileName));
+    return !platform::TryStat(platform::InFolder(folder, kDigestFileName));
 }
 
 } // namespace
@@ -105,7 +109,7 @@ bool InstallationExists(const std::string& installFolder) {
         platform::Registry().queryDefaultText(
             RegRoot::CurrentUser, app::ConfigValueKey(app::FolderValueName(app::Folder::Install)),
             text) == reg::kSuccess;
-    return named || platform::TryStat(installFolder + "/" + std::string(kDigestFileName));
+    return named || platform::TryStat(platform::InFolder(installFolder, kDigestFileName));
 }
 
 void Install(const InstallRequest& request, ui::Prompter& prompter) {
@@ -125,22 +129,23 @@ void Install(const InstallRequest& request, ui::Prompter& prompter) {
                            " already holds files that are not an installation; choose a new or "
                            "empty folder");
 
-    const std::string folder = request.installFolder + "/";
-    MakePrivateFolder(request.installFolder);
+    const std::string& folder = request.installFolder;
+    MakePrivateFolder(folder);
     for (const std::string_view sub : app::kProgramSubfolders)
-        MakePrivateFolder(folder + std::string(sub));
+        MakePrivateFolder(platform::InFolder(folder, sub));
 
-    const std::string installedProgram = folder + std::string(app::kProgramFileName);
+    const std::string installedProgram = platform::InFolder(folder, app::kProgramFileName);
     InstallCopy(request.program, installedProgram, 0700);
     const crypto::Md5Digest digest = crypto::MD5OfFile(installedProgram);
     platform::AtomicReplaceContents(
-        folder + std::string(kDigestFileName),
+        platform::InFolder(folder, kDigestFileName),
         std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
     if (!request.helpFile.empty())
-        InstallCopy(request.helpFile, folder + std::string(app::kHelpFileName), 0600);
+        InstallCopy(request.helpFile, platform::InFolder(folder, app::kHelpFileName), 0600);
 
     // An empty index is an index without databases; an existing one is kept with its databases.
-    const std::string index = folder + "Backup Files/" + std::string(crypto::kDatabaseIndexName);
+    const std::string index =
+        platform::InFolder(platform::InFolder(folder, "Backup Files"), crypto::kDatabaseIndexName);
     if (!platform::TryStat(index))
         platform::AtomicReplaceContents(index, {});
 

@@ -90,6 +90,14 @@ std::string_view DirName(std::string_view path) {
     return path.substr(0, slash);
 }
 
+std::string InFolder(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && path.back() != '/')
+        path.push_back('/');
+    path.append(name);
+    return path;
+}
+
 std::optional<FileFacts> TryStatAt(int folder, const std::string& name, int* err) {
     struct statx sx {};
     if (statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) {

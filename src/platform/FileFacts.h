@@ -50,6 +50,10 @@ struct FileFacts {
 std::string_view BaseName(std::string_view path);
 // Everything before the last "/" ("/" for a file in the root, "" for a bare name).
 std::string_view DirName(std::string_view path);
+// A name in a folder: folder + "/" + name, the "/" added only when the folder does not end in one,
+// so a folder setting works with or without its final "/". An empty name gives the folder ending
+// in "/".
+std::string InFolder(std::string_view folder, std::string_view name);
 
 // Facts of the path itself, reached without following a symlink in any component (see
 // PathResolver.h). Empty on failure, with errno in *err (ELOOP for a symlinked folder).

@@ -73,6 +73,13 @@ struct Installation {
         ASSERT_TRUE(app::WriteConfigValueQuietly(name, text));
     }
     void willShow(std::vector<Step> steps) { showings.push_back(std::move(steps)); }
+    // An index with one database, encrypted with the password's key.
+    void encryptIndexWith(const char* password) {
+        const std::string record = std::string("/db/a\x7F") + "F\x7F" + "1\x7F" + "2\x7F" +
+                                   std::string(32, 'a') + "\x7F" + "3\x7F\r\n";
+        crypto::EncryptFromMemory(index, record, crypto::DeriveFileKey(password),
+                                  crypto::IndexIv());
+    }
 
     CCheckerApp::Environment environment(bool administrator = true) {
         CCheckerApp::Environment environment;
@@ -144,12 +151,41 @@ TEST(CheckerApp, FirstStartTakesAnyPasswordAndHandsTheKeyToTheFrame) {
     EXPECT_EQ(setup.privilege, (std::vector<bool>{true, false})) << "given up at closing";
 }
 
+// Folder settings stored without their final "/" start the program the same way, and nothing is
+// written beside the folders.
+TEST(CheckerApp, FolderSettingsWithoutTheirFinalSeparatorStartAsWithIt) {
+    for (const bool finalSeparator : {true, false}) {
+        Installation setup;
+        const auto stored = [&](const std::string& folder) {
+            return finalSeparator ? folder : folder.substr(0, folder.size() - 1);
+        };
+        setup.set("Install Directory", stored(setup.install));
+        setup.set("Backup\\Backup Files Directory", stored(setup.backup));
+        setup.set("Checking Schedule Directory", stored(setup.schedule));
+        setup.set("Changed Files Directory", stored(setup.install + "Changed Files/"));
+        setup.encryptIndexWith("right");
+        setup.willShow({Type("wrong")});
+        setup.willShow({Type("right")});
+        CCheckerApp checker(setup.environment());
+        ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run) << finalSeparator;
+        EXPECT_EQ(setup.shown, 2) << "the index was found and tested: " << finalSeparator;
+        EXPECT_TRUE(setup.prompter.texts().empty())
+            << finalSeparator << ::testing::PrintToString(setup.prompter.texts());
+        EXPECT_TRUE(std::filesystem::exists(setup.install + "darirudizi.png")) << finalSeparator;
+        EXPECT_TRUE(std::filesystem::exists(setup.install + "Reports/.directory"))
+            << finalSeparator;
+        std::vector<std::string> beside;
+        for (const auto& entry : std::filesystem::directory_iterator(setup.settings.root()))
+            if (entry.path().filename().string().rfind("inst", 0) == 0)
+                beside.push_back(entry.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{"inst"}) << finalSeparator;
+        checker.mainFrame()->close();
+    }
+}
+
 TEST(CheckerApp, AWrongPasswordShowsTheScreenAgainAndExitEnds) {
     Installation setup;
-    const std::string record = std::string("/db/a\x7F") + "F\x7F" + "1\x7F" + "2\x7F" +
-                               std::string(32, 'a') + "\x7F" + "3\x7F\r\n";
-    crypto::EncryptFromMemory(setup.index, record, crypto::DeriveFileKey("right"),
-                              crypto::IndexIv());
+    setup.encryptIndexWith("right");
     setup.willShow({Type("wrong")});
     setup.willShow({Type("right")});
     {

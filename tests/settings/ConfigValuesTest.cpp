@@ -1,5 +1,6 @@
 #include "app/ConfigValues.h"
 
+#include "platform/FileFacts.h"
 #include "platform/Registry.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
@@ -158,6 +159,37 @@ TEST_F(ConfigValuesTest, FolderValuesRefuseAnythingButAnAbsoluteFolder) {
     prompter.clear();
     store("Backup\\Backup Files Directory", "/srv/d/Backup Files/");
     EXPECT_EQ(app::ReadFolderValue(app::Folder::BackupFiles, prompter), "/srv/d/Backup Files/");
+    EXPECT_TRUE(messages().empty());
+}
+
+// Every folder setting reads as a folder ending in "/", and names join to it with one separator,
+// whether or not the stored text has its final "/".
+TEST_F(ConfigValuesTest, FolderValuesEndInOneSeparatorWithOrWithoutTheStoredOne) {
+    const struct {
+        app::Folder folder;
+        const char* stored;
+    } cases[] = {
+        {app::Folder::Install, "/srv/dz"},
+        {app::Folder::Install, "/srv/dz/"},
+        {app::Folder::BackupFiles, "/srv/dz/Backup Files"},
+        {app::Folder::BackupFiles, "/srv/dz/Backup Files/"},
+        {app::Folder::CheckingSchedule, "/srv/dz/Checking Schedule"},
+        {app::Folder::CheckingSchedule, "/srv/dz/Checking Schedule/"},
+        {app::Folder::ChangedFiles, "/srv/dz/Changed Files"},
+        {app::Folder::ChangedFiles, "/srv/dz/Changed Files/"},
+    };
+    for (const auto& c : cases) {
+        store(app::FolderValueName(c.folder), c.stored);
+        std::string expected = c.stored;
+        if (expected.back() != '/')
+            expected += '/';
+        const std::optional<std::string> folder = app::ReadFolderValue(c.folder, prompter);
+        EXPECT_EQ(folder, expected) << c.stored;
+        EXPECT_EQ(platform::InFolder(folder.value_or(""), "Database Index"),
+                  expected + "Database Index");
+        EXPECT_EQ(platform::InFolder(c.stored, "Database Index"), expected + "Database Index");
+    }
+    EXPECT_EQ(app::RunCommandLine("/srv/dz"), "\"/srv/dz/darirudizi\" /Background");
     EXPECT_TRUE(messages().empty());
 }
 
