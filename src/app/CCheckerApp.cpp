@@ -87,8 +87,11 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
         m_instanceLock =
             platform::InstanceLock::TryAcquire(m_environment.lockFolder, kInstanceLockName);
     } catch (const platform::FileError& error) {
-        prompter().error("Darirudizi can't make sure that it runs only once:\n\n" + error.path() +
-                         "\n\nReason: " + error.causeName());
+        std::string text = "Darirudizi can't make sure that it runs only once:\n\n" + error.path() +
+                           "\n\nReason: " + error.causeName();
+        if (error.cause() == platform::kCauseInvalidFile)
+            text += kUnsafeLockFolder;
+        prompter().error(text);
         return Start::EndAtOnce;
     }
     if (!m_instanceLock) {

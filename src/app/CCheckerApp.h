@@ -55,6 +55,11 @@ public:
     static constexpr const char* kInstanceLockName =
         "Darirudizi-47e3e628-b79d-7866-d361-3880030e2356";
     static constexpr const char* kAlreadyRunning = "Darirudizi is already running.";
+    // Added to the lock failure when the lock folder is not root's own private folder.
+    static constexpr const char* kUnsafeLockFolder =
+        "\n\nThe folder is a symlink, belongs to another user or others may write in it, so "
+        "someone else could hold the lock. Darirudizi does not use it; remove it so that "
+        "Darirudizi can make it again.";
     static constexpr const char* kNotAdministrator =
         "Darirudizi needs to be run from an Administrator account.\n\nIf you require a version "
         "that can be run from other accounts, contact Brackenfold";

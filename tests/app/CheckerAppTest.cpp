@@ -21,6 +21,7 @@
 #include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using testsupport::MakeDirs;
 using testsupport::ReadFile;
@@ -127,6 +128,24 @@ TEST(CheckerApp, ASecondCopyIsRefused) {
     CCheckerApp checker(setup.environment());
     EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndAtOnce);
     EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{CCheckerApp::kAlreadyRunning});
+    EXPECT_EQ(setup.shown, 0);
+}
+
+TEST(CheckerApp, ALockFolderSomeoneElseCouldHaveMadeIsRefusedWithWhy) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the lock folder of root";
+    Installation setup;
+    const std::string planted = setup.settings.root() + "/lock";
+    std::filesystem::create_symlink(setup.install, planted);
+    CCheckerApp::Environment environment = setup.environment();
+    environment.lockFolder = planted;
+    CCheckerApp checker(environment);
+    EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndAtOnce);
+    EXPECT_EQ(setup.prompter.texts(),
+              std::vector<std::string>{"Darirudizi can't make sure that it runs only once:\n\n" +
+                                       planted + "\n\nReason: InvalidFile." +
+                                       CCheckerApp::kUnsafeLockFolder});
+    EXPECT_FALSE(std::filesystem::exists(setup.install + CCheckerApp::kInstanceLockName));
     EXPECT_EQ(setup.shown, 0);
 }
 

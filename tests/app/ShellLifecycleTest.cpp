@@ -1,12 +1,17 @@
 #include "app/FolderIcons.h"
 #include "app/RecentFileList.h"
 #include "app/ShutdownCleanup.h"
+#include "platform/FileError.h"
 #include "platform/InstanceLock.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +45,90 @@ TEST(InstanceLockTest, ASecondProcessIsRefusedWhileTheFirstRuns) {
     EXPECT_EQ(tryInChild(), 1) << "refused while held";
     first.reset();
     EXPECT_EQ(tryInChild(), 0) << "free once the first copy has gone";
+}
+
+// As root the lock lies in a folder of its own under the run folder (a temporary folder stands in
+// for /run here): made private when missing, refused and never followed when someone else could
+// have prepared it.
+TEST(InstanceLockTest, RootsLockFolderIsPrivateAndAPreparedOneIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the lock folder of root";
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char* what;
+        std::function<void(const std::string& folder, const std::string& elsewhere)> prepare;
+        bool refused;
+    } cases[] = {
+        {"missing", [](const std::string&, const std::string&) {}, false},
+        {"root's own", [](const std::string& f, const std::string&) { mkdir(f.c_str(), 0700); },
+         false},
+        {"a symlink to a private folder",
+         [](const std::string& f, const std::string& elsewhere) {
+             std::filesystem::create_symlink(elsewhere, f);
+         },
+         true},
+        {"another owner",
+         [](const std::string& f, const std::string&) {
+             mkdir(f.c_str(), 0700);
+             ASSERT_EQ(chown(f.c_str(), kNobody, kNobody), 0);
+         },
+         true},
+        {"group writable",
+         [](const std::string& f, const std::string&) {
+             mkdir(f.c_str(), 0700);
+             chmod(f.c_str(), 0770);
+         },
+         true},
+        {"world writable",
+         [](const std::string& f, const std::string&) {
+             mkdir(f.c_str(), 0700);
+             chmod(f.c_str(), 01777);
+         },
+         true},
+    };
+    const std::string name = "Darirudizi-test-lock";
+    for (const auto& c : cases) {
+        TempDir run;
+        TempDir elsewhere;
+        const std::string folder = platform::InstanceLock::DefaultFolder(run.path());
+        EXPECT_EQ(folder, run.path() + "/darirudizi");
+        c.prepare(folder, elsewhere.path());
+        if (!c.refused) {
+            const auto lock = platform::InstanceLock::TryAcquire(folder, name);
+            EXPECT_TRUE(lock) << c.what;
+            struct stat facts {};
+            ASSERT_EQ(lstat(folder.c_str(), &facts), 0);
+            EXPECT_TRUE(S_ISDIR(facts.st_mode) && facts.st_uid == 0 &&
+                        (facts.st_mode & 07777) == 0700)
+                << c.what;
+            continue;
+        }
+        try {
+            platform::InstanceLock::TryAcquire(folder, name);
+            ADD_FAILURE() << c.what << " was taken";
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(error.cause(), platform::kCauseInvalidFile) << c.what;
+            EXPECT_EQ(error.path(), folder) << c.what;
+        }
+        EXPECT_FALSE(Exists(elsewhere.file(name))) << c.what << ": followed";
+        EXPECT_FALSE(Exists(folder + "/" + name) && !std::filesystem::is_symlink(folder))
+            << c.what << ": a lock file was made";
+    }
+}
+
+// A lock held by anyone in the shared lock folder of old no longer keeps root's copy from starting.
+TEST(InstanceLockTest, ALockInTheSharedLockFolderDoesNotBlockRoot) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the lock folder of root";
+    TempDir run;
+    const std::string name = "Darirudizi-test-lock";
+    testsupport::MakeDirs(run.file("lock"));
+    const platform::UniqueFd planted(
+        open(run.file("lock/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_TRUE(planted);
+    ASSERT_EQ(flock(planted.get(), LOCK_EX | LOCK_NB), 0);
+    EXPECT_TRUE(platform::InstanceLock::TryAcquire(
+        platform::InstanceLock::DefaultFolder(run.path()), name));
 }
 
 TEST(RecentFileListTest, AddMovesToTheTopAndDropsTheOldest) {
