@@ -2,8 +2,6 @@
 #include "platform/Process.h"
 
 #include <QApplication>
-#include <QTimer>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,11 +19,6 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     platform::ForceNumericCLocale();
     QApplication::setApplicationName(QStringLiteral("Darirudizi"));
-
-    // For smoke tests: end after the given number of milliseconds, as the end of the session
-    // does, whether the password screen or the main window is up by then.
-    if (const char* quitAfter = std::getenv("DARIRUDIZI_QUIT_AFTER_MS"))
-        QTimer::singleShot(std::atoi(quitAfter), &application, [] { std::raise(SIGTERM); });
 
     CCheckerApp checker;
     switch (checker.InitInstance(QApplication::arguments().mid(1))) {

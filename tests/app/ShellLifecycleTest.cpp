@@ -6,9 +6,11 @@
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -129,6 +131,47 @@ TEST(InstanceLockTest, ALockInTheSharedLockFolderDoesNotBlockRoot) {
     ASSERT_EQ(flock(planted.get(), LOCK_EX | LOCK_NB), 0);
     EXPECT_TRUE(platform::InstanceLock::TryAcquire(
         platform::InstanceLock::DefaultFolder(run.path()), name));
+}
+
+// The shipped program has no environment switch that ends it: only the end of the session (or
+// a close) does. Started as nobody it stops at the administrator message, touching nothing of the
+// machine, and is still there when the variable that once ended it would have.
+TEST(ShippedProgramTest, NoEnvironmentVariableEndsIt) {
+    TempDir runtime;
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(runtime.path().c_str(), 65534, 65534), 0);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (root && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                     setresuid(65534, 65534, 65534) != 0))
+            _exit(120);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        const std::string home = "HOME=" + runtime.path();
+        const std::string runtimeDir = "XDG_RUNTIME_DIR=" + runtime.path();
+        const char* const environment[] = {"QT_QPA_PLATFORM=offscreen",
+                                           "DARIRUDIZI_QUIT_AFTER_MS=1", home.c_str(),
+                                           runtimeDir.c_str(), nullptr};
+        const char* const arguments[] = {DARIRUDIZI_PROGRAM, nullptr};
+        execve(DARIRUDIZI_PROGRAM, const_cast<char* const*>(arguments),
+               const_cast<char* const*>(environment));
+        _exit(121);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 20 && ended == 0; ++i) {
+        usleep(100 * 1000);
+        ended = waitpid(child, &status, WNOHANG);
+    }
+    EXPECT_EQ(ended, 0) << "ended by itself, status " << status;
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
 }
 
 TEST(RecentFileListTest, AddMovesToTheTopAndDropsTheOldest) {
