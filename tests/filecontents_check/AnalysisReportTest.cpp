@@ -2,7 +2,12 @@
 #include "filecontents/check/FileAnalysis.h"
 #include "filecontents/check/FileChkReport.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace checktest;
 using namespace filecontents;
@@ -11,15 +16,21 @@ using namespace testsupport;
 namespace {
 
 std::vector<AnalysisRow> RowsOf(AnalysisForm form, const std::string& bytes) {
-    size_t at = 0;
-    return ListAnalysisRows(form,
-                            [&](char* buffer, size_t size) {
-                                const size_t n = std::min(size, bytes.size() - at);
-                                std::copy_n(bytes.data() + at, n, buffer);
-                                at += n;
-                                return n;
-                            },
-                            {});
+    TempDir dir;
+    const std::string path = dir.file("rows");
+    WriteFile(path, bytes);
+    AnalysisRowReader reader(platform::OpenRegularForRead(path), path, form);
+    std::vector<AnalysisRow> rows;
+    for (uint64_t i = 0; i < reader.rowCount(); ++i)
+        rows.push_back(reader.row(i));
+    return rows;
+}
+
+std::vector<RowMark> MarksOf(FileAnalysis& analysis) {
+    std::vector<RowMark> marks;
+    for (uint64_t i = 0; i < analysis.nowRowCount(); ++i)
+        marks.push_back(analysis.mark(i));
+    return marks;
 }
 
 } // namespace
@@ -61,30 +72,83 @@ TEST(FileAnalysis, RowsOfLongerShorterAndUnbackedFilesAreMarked) {
     now[3] ^= 0x55;
     now += std::string(40, 'z');
     WriteFile(file, now);
-    AnalysisListing listing = AnalyseFile({f.database, file, AnalysisForm::Hex}, f.key,
-                                          crypto::IndexIv(), f.prompter, {});
-    ASSERT_TRUE(listing.backedUp);
-    EXPECT_EQ(listing.backupRows.size(), 4u);
-    EXPECT_EQ(listing.marks,
+    FileAnalysis listing =
+        AnalyseFile({f.database, file, AnalysisForm::Hex}, f.key, crypto::IndexIv(), f.prompter);
+    ASSERT_TRUE(listing.backedUp());
+    EXPECT_EQ(listing.backupRowCount(), 4u);
+    EXPECT_EQ(MarksOf(listing),
               (std::vector<RowMark>{RowMark::Different, RowMark::Equal, RowMark::Equal,
                                     RowMark::Different, RowMark::Different}));
 
     // Shorter: the backup keeps its extra rows; the last row of the file now differs.
     WriteFile(file, original.substr(0, 64));
-    listing = AnalyseFile({f.database, file, AnalysisForm::Hex}, f.key, crypto::IndexIv(),
-                          f.prompter, {});
-    EXPECT_EQ(listing.backupRows.size(), 4u);
-    EXPECT_EQ(listing.marks,
+    listing =
+        AnalyseFile({f.database, file, AnalysisForm::Hex}, f.key, crypto::IndexIv(), f.prompter);
+    EXPECT_EQ(listing.backupRowCount(), 4u);
+    EXPECT_EQ(MarksOf(listing),
               (std::vector<RowMark>{RowMark::Equal, RowMark::Equal, RowMark::Different}));
 
     listing = AnalyseFile({f.database, unlisted, AnalysisForm::Text}, f.key, crypto::IndexIv(),
-                          f.prompter, {});
-    EXPECT_FALSE(listing.backedUp);
-    EXPECT_EQ(listing.marks, (std::vector<RowMark>{RowMark::NotBackedUp}));
+                          f.prompter);
+    EXPECT_FALSE(listing.backedUp());
+    EXPECT_EQ(MarksOf(listing), (std::vector<RowMark>{RowMark::NotBackedUp}));
     // The temporary copy does not stay in the backup folder.
     const auto entries = std::distance(std::filesystem::directory_iterator(f.backupFolder),
                                        std::filesystem::directory_iterator());
     EXPECT_EQ(entries, 3); // the Database Index, Backup Index 1 and Backup File 1
+}
+
+// A file of 100,000,000 bytes, backed up, then changed in its last byte: the analysis opens it
+// without reading it into memory, and the rows at both ends are right. Run in a child process,
+// whose peak resident size starts from what it holds when it is made.
+TEST(FileAnalysis, AHugeFileIsListedFromBothEndsInBoundedMemory) {
+    constexpr uint64_t kSize = 100'000'000;
+    CheckFixture f;
+    const std::string file = f.tree + "/huge.bin";
+    {
+        const platform::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(::ftruncate(fd.get(), kSize), 0); // sparse but for its two ends
+        ASSERT_EQ(::pwrite(fd.get(), "head", 4, 0), 4);
+        ASSERT_EQ(::pwrite(fd.get(), "tail", 4, kSize - 4), 4);
+    }
+    f.makeDatabase({file}, crypto::DigestAlgorithm::Md5);
+    {
+        const platform::UniqueFd fd(::open(file.c_str(), O_WRONLY));
+        ASSERT_EQ(::pwrite(fd.get(), "X", 1, kSize - 1), 1);
+    }
+    const auto peakKb = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    EXPECT_EXIT(
+        {
+            const long before = peakKb();
+            FileAnalysis hex = AnalyseFile({f.database, file, AnalysisForm::Hex}, f.key,
+                                           crypto::IndexIv(), f.prompter);
+            const uint64_t last = kSize / 32 - 1; // the last full row; an empty one follows
+            const bool right =
+                hex.nowRowCount() == kSize / 32 + 1 && hex.backupRowCount() == kSize / 32 + 1 &&
+                hex.nowRow(0).hex.starts_with("68 65 61 64 00 ") &&
+                hex.nowRow(last).offset == "5F5E0E0" && hex.nowRow(last).ascii.ends_with("taiX") &&
+                hex.backupRow(last).ascii.ends_with("tail") && hex.mark(0) == RowMark::Equal &&
+                hex.mark(last) == RowMark::Different && hex.mark(last + 1) == RowMark::Equal &&
+                hex.nowRow(last + 1).offset == "5F5E100" && hex.nowRow(last + 1).ascii.empty();
+            FileAnalysis text = AnalyseFile({f.database, file, AnalysisForm::Text}, f.key,
+                                            crypto::IndexIv(), f.prompter);
+            const bool textRight = text.nowRowCount() == kSize / 128 + 1 &&
+                                   text.nowRow(kSize / 128 - 1).offset == "99999872" &&
+                                   text.mark(kSize / 128 - 1) == RowMark::Different;
+            const long grownKb = peakKb() - before;
+            std::fprintf(stderr, "rows %s, text rows %s, cache %zu bytes, grew %ld KB\n",
+                         right ? "right" : "WRONG", textRight ? "right" : "WRONG",
+                         hex.cachedBytes(), grownKb);
+            std::_Exit(right && textRight && hex.cachedBytes() <= (8 << 20) && grownKb < 64 * 1024
+                           ? 0
+                           : 1);
+        },
+        ::testing::ExitedWithCode(0), "rows right");
 }
 
 TEST(FileChkReport, AReportIsJudgedByItsStructure) {

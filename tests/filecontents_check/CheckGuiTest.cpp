@@ -7,7 +7,9 @@
 #include "filecontents/check/CFilechanges.h"
 #include "filecontents/check/CFilerestore.h"
 #include "filecontents/check/CFileview.h"
+#include "filecontents/check/CheckMarks.h"
 #include "filecontents/check/FileChkReport.h"
+#include "filecontents/check/LazyRowsView.h"
 #include "platform/FileFacts.h"
 
 #include <QApplication>
@@ -126,14 +128,38 @@ TEST(CheckDialogs, AnalysisListsBothFilesAsTextAndHex) {
     f.makeDatabase({file}, crypto::DigestAlgorithm::Md5);
     WriteFile(file, std::string(128, 'n') + "more");
     CFileanalysis analysis({f.database, file, f.key, crypto::IndexIv(), &f.prompter, nullptr});
+    const auto text = [](LazyRowsView* list, int row, int column) {
+        return list->model()->index(row, column).data().toString();
+    };
     analysis.OnTextDisplay();
-    EXPECT_EQ(analysis.backupList()->topLevelItemCount(), 2);
-    EXPECT_EQ(analysis.fileNowList()->topLevelItemCount(), 2);
-    EXPECT_EQ(analysis.fileNowList()->topLevelItem(1)->text(1), "more");
+    EXPECT_EQ(analysis.backupList()->model()->rowCount(), 2);
+    EXPECT_EQ(analysis.fileNowList()->model()->rowCount(), 2);
+    EXPECT_EQ(text(analysis.fileNowList(), 1, 1), "more");
     analysis.OnHexDisplay();
-    EXPECT_EQ(analysis.fileNowList()->columnCount(), 3);
-    EXPECT_EQ(analysis.fileNowList()->topLevelItemCount(), 5);
-    EXPECT_EQ(analysis.fileNowList()->topLevelItem(4)->text(1), "6D 6F 72 65 ");
+    EXPECT_EQ(analysis.fileNowList()->model()->columnCount(), 3);
+    EXPECT_EQ(analysis.fileNowList()->model()->rowCount(), 5);
+    EXPECT_EQ(text(analysis.fileNowList(), 4, 1), "6D 6F 72 65 ");
+    EXPECT_EQ(analysis.fileNowList()->model()->headerData(1, Qt::Horizontal).toString(),
+              "Bytes [Hex]");
+
+    // The list draws the rows it scrolls to; the last one is marked as differing.
+    analysis.resize(800, 400);
+    analysis.show();
+    analysis.fileNowList()->setCurrentRow(4);
+    EXPECT_EQ(analysis.fileNowList()->currentRow(), 4);
+    EXPECT_FALSE(analysis.fileNowList()->grab().isNull());
+    const QIcon mark =
+        analysis.fileNowList()->model()->index(4, 0).data(Qt::DecorationRole).value<QIcon>();
+    EXPECT_EQ(mark.pixmap(16).toImage(),
+              QIcon(checkmarks::MarkPixmap(checkmarks::Mark::Cross, 16)).pixmap(16).toImage());
+
+    // A file that is not in the store says so in the backup list.
+    const std::string unlisted = f.tree + "/unlisted.txt";
+    WriteFile(unlisted, "u");
+    CFileanalysis other({f.database, unlisted, f.key, crypto::IndexIv(), &f.prompter, nullptr});
+    other.OnTextDisplay();
+    EXPECT_EQ(text(other.backupList(), 0, 1), "File was not backed up.");
+    EXPECT_EQ(other.fileNowList()->model()->rowCount(), 1);
 }
 
 // Pictures of one check with a changed file, for the documentation (only with a screenshot folder).

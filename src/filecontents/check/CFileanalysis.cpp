@@ -1,51 +1,27 @@
 #include "filecontents/check/CFileanalysis.h"
 
 #include "filecontents/check/CheckMarks.h"
+#include "filecontents/check/LazyRowsView.h"
+#include "platform/FileError.h"
+#include "ui/Prompter.h"
 
-#include <QApplication>
+#include <QAbstractTableModel>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <climits>
+#include <optional>
 
 using filecontents::AnalysisForm;
 using filecontents::AnalysisRow;
+using filecontents::FileAnalysis;
 using filecontents::RowMark;
 
 namespace {
-
-QTreeWidget* MakeList(QWidget* parent, const char* name) {
-    auto* list = new QTreeWidget(parent);
-    list->setObjectName(name);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    return list;
-}
-
-void SetColumns(QTreeWidget* list, AnalysisForm form) {
-    list->clear();
-    if (form == AnalysisForm::Text) {
-        list->setHeaderLabels({"Offset", "ASCII"});
-        list->setColumnWidth(0, 80);
-    } else {
-        list->setHeaderLabels({"Offset", "Bytes [Hex]", "ASCII"});
-        list->setColumnWidth(0, 80);
-        list->setColumnWidth(1, 560);
-    }
-}
-
-QTreeWidgetItem* RowItem(AnalysisForm form, const AnalysisRow& row) {
-    QStringList texts{QString::fromStdString(row.offset)};
-    if (form == AnalysisForm::Hex)
-        texts << QString::fromStdString(row.hex);
-    texts << QString::fromLatin1(row.ascii.data(), static_cast<int>(row.ascii.size()));
-    return new QTreeWidgetItem(texts);
-}
 
 QIcon MarkIcon(RowMark mark) {
     switch (mark) {
@@ -59,19 +35,125 @@ QIcon MarkIcon(RowMark mark) {
     return QIcon(checkmarks::MarkPixmap(checkmarks::Mark::Warning, 16));
 }
 
+int ShownCount(uint64_t rows) {
+    return static_cast<int>(std::min<uint64_t>(rows, INT_MAX - 1));
+}
+
 } // namespace
+
+// One side of the analysis as a table: the rows are made from the files when the view asks for
+// them, with the last one made kept, as a view asks for each of its columns in turn.
+class AnalysisRowsModel : public QAbstractTableModel {
+public:
+    enum class Side { Backup, FileNow };
+    AnalysisRowsModel(Side side, QObject* parent) : QAbstractTableModel(parent), side_(side) {}
+
+    void show(FileAnalysis* analysis) {
+        beginResetModel();
+        analysis_ = analysis;
+        made_.reset();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || !analysis_)
+            return 0;
+        if (side_ == Side::Backup)
+            return analysis_->backedUp() ? ShownCount(analysis_->backupRowCount())
+                                         : kNotBackedUpRows;
+        return ShownCount(analysis_->nowRowCount()) + (analysis_->nowError().empty() ? 0 : 1);
+    }
+
+    int columnCount(const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || !analysis_)
+            return 0;
+        return analysis_->form() == AnalysisForm::Text ? 2 : 3;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        if (section == 0)
+            return QString("Offset");
+        return section == 1 && columnCount() == 3 ? QString("Bytes [Hex]") : QString("ASCII");
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!analysis_ || (role != Qt::DisplayRole && role != Qt::DecorationRole))
+            return {};
+        const int row = index.row(), column = index.column();
+        if (side_ == Side::Backup && !analysis_->backedUp())
+            return notBackedUpData(row, column, role);
+        if (side_ == Side::FileNow && static_cast<uint64_t>(row) >= analysis_->nowRowCount())
+            return column == 1 && role == Qt::DisplayRole
+                       ? QString::fromStdString(analysis_->nowError())
+                       : QVariant();
+        try {
+            if (role == Qt::DecorationRole)
+                return side_ == Side::FileNow && column == 0 ? MarkIcon(analysis_->mark(row))
+                                                             : QVariant();
+            const AnalysisRow& made = rowAt(row);
+            if (column == 0)
+                return QString::fromStdString(made.offset);
+            if (column == 1 && analysis_->form() == AnalysisForm::Hex)
+                return QString::fromStdString(made.hex);
+            return QString::fromLatin1(made.ascii.data(),
+                                       static_cast<qsizetype>(made.ascii.size()));
+        } catch (const platform::FileError& error) {
+            return column == 1 && role == Qt::DisplayRole ? QString("Reason: ") + error.causeName()
+                                                          : QVariant();
+        }
+    }
+
+private:
+    static constexpr int kNotBackedUpRows = 3;
+
+    static QVariant notBackedUpData(int row, int column, int role) {
+        if (column != 1)
+            return {};
+        if (row == 0)
+            return role == Qt::DisplayRole ? QVariant(QString("File was not backed up."))
+                                           : QVariant(MarkIcon(RowMark::NotBackedUp));
+        if (row == 2 && role == Qt::DisplayRole)
+            return QString("To enable comparison in future, change your settings with the "
+                           "'Configuration' menu.");
+        return {};
+    }
+
+    const AnalysisRow& rowAt(int row) const {
+        if (!made_ || made_->first != row) {
+            made_.reset(); // a failed read leaves nothing half made
+            made_.emplace(row, side_ == Side::Backup ? analysis_->backupRow(row)
+                                                     : analysis_->nowRow(row));
+        }
+        return made_->second;
+    }
+
+    Side side_;
+    FileAnalysis* analysis_ = nullptr;
+    mutable std::optional<std::pair<int, AnalysisRow>> made_;
+};
 
 CFileanalysis::CFileanalysis(Inputs inputs, QWidget* parent)
     : QDialog(parent), m_inputs(std::move(inputs)) {
     setWindowTitle("File Analysis: " + QString::fromStdString(m_inputs.filePath));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(1000, 640);
+    m_backupRows = new AnalysisRowsModel(AnalysisRowsModel::Side::Backup, this);
+    m_fileNowRows = new AnalysisRowsModel(AnalysisRowsModel::Side::FileNow, this);
+    const auto makeList = [this](const char* name, AnalysisRowsModel* rows) {
+        auto* list = new LazyRowsView(this);
+        list->setObjectName(name);
+        list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        list->setModel(rows);
+        return list;
+    };
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Backup file:", this));
-    m_listBackup = MakeList(this, "list1238");
+    m_listBackup = makeList("list1238", m_backupRows);
     layout->addWidget(m_listBackup, 1);
     layout->addWidget(new QLabel("File now:", this));
-    m_listFileNow = MakeList(this, "list1237");
+    m_listFileNow = makeList("list1237", m_fileNowRows);
     layout->addWidget(m_listFileNow, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -98,46 +180,32 @@ CFileanalysis::CFileanalysis(Inputs inputs, QWidget* parent)
     });
 }
 
+CFileanalysis::~CFileanalysis() {
+    // The models let go of the files before they are closed (and the copy wiped).
+    m_backupRows->show(nullptr);
+    m_fileNowRows->show(nullptr);
+}
+
 void CFileanalysis::list(AnalysisForm form) {
     for (QPushButton* button : {m_ok, m_hex, m_text})
         button->setEnabled(false);
-    SetColumns(m_listBackup, form);
-    SetColumns(m_listFileNow, form);
-    // A stop is seen between rows; the dialog keeps answering while rows are read.
-    const auto stop = [this] {
-        QApplication::processEvents();
-        return m_bStopListing != 0;
-    };
-    const filecontents::AnalysisListing listing =
-        filecontents::AnalyseFile({m_inputs.databasePath, m_inputs.filePath, form}, m_inputs.key,
-                                  m_inputs.indexIv, *m_inputs.prompter, stop, m_inputs.status);
-
-    QList<QTreeWidgetItem*> backupItems;
-    if (listing.backedUp) {
-        for (const AnalysisRow& row : listing.backupRows)
-            backupItems << RowItem(form, row);
-    } else {
-        auto* notBackedUp = new QTreeWidgetItem(QStringList{{}, "File was not backed up."});
-        notBackedUp->setIcon(1, MarkIcon(RowMark::NotBackedUp));
-        backupItems << notBackedUp << new QTreeWidgetItem(QStringList{})
-                    << new QTreeWidgetItem(QStringList{
-                           {},
-                           "To enable comparison in future, change your settings with the "
-                           "'Configuration' menu."});
+    m_backupRows->show(nullptr);
+    m_fileNowRows->show(nullptr);
+    m_analysis.reset();
+    try {
+        m_analysis = std::make_unique<FileAnalysis>(filecontents::AnalyseFile(
+            {m_inputs.databasePath, m_inputs.filePath, form}, m_inputs.key, m_inputs.indexIv,
+            *m_inputs.prompter, m_inputs.status));
+    } catch (const platform::FileError& error) {
+        m_inputs.prompter->warn(error.path() + "\nReason: " + error.causeName());
     }
-    m_listBackup->addTopLevelItems(backupItems);
-
-    QList<QTreeWidgetItem*> nowItems;
-    for (size_t i = 0; i < listing.nowRows.size(); ++i) {
-        QTreeWidgetItem* item = RowItem(form, listing.nowRows[i]);
-        item->setIcon(0, MarkIcon(listing.marks[i]));
-        nowItems << item;
+    m_backupRows->show(m_analysis.get());
+    m_fileNowRows->show(m_analysis.get());
+    for (LazyRowsView* list : {m_listBackup, m_listFileNow}) {
+        list->header()->resizeSection(0, 80);
+        if (form == AnalysisForm::Hex)
+            list->header()->resizeSection(1, 560);
     }
-    if (!listing.nowError.empty())
-        nowItems << new QTreeWidgetItem(QStringList{{}, QString::fromStdString(listing.nowError)});
-    m_listFileNow->addTopLevelItems(nowItems);
-
-    m_bStopListing = 0;
     for (QPushButton* button : {m_ok, m_hex, m_text})
         button->setEnabled(true);
 }

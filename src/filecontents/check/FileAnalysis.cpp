@@ -10,9 +10,9 @@
 #include "platform/SafeFile.h"
 #include "ui/Prompter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <unistd.h>
 
 namespace filecontents {
 
@@ -21,6 +21,13 @@ namespace {
 constexpr const char* kMissingBackupFileText =
     "The backup file associated with this database does not exist!\n\nDarirudizi will try to "
     "repair the problem.";
+
+// Blocks kept per file: enough for both lists' visible rows and a scroll back.
+constexpr size_t kCachedBlocks = 4;
+
+std::string DetailsSuffix(AnalysisForm form) {
+    return form == AnalysisForm::Text ? " [Text details]..." : " [Hex details]...";
+}
 
 std::string UpperHexOffset(uint64_t value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -32,34 +39,25 @@ std::string UpperHexOffset(uint64_t value) {
     return text;
 }
 
-std::vector<AnalysisRow> RowsOfFile(AnalysisForm form, const std::string& path,
-                                    const std::function<bool()>& stop) {
-    platform::OpenedFile file = platform::OpenRegularForRead(path);
-    return ListAnalysisRows(
-        form,
-        [&](char* buffer, size_t size) {
-            return platform::ReadFull(file.fd.get(), buffer, size, path);
-        },
-        stop);
-}
-
-// The backup copy's rows; backedUp stays false when the store has no copy of the file.
-std::vector<AnalysisRow> BackupRows(const AnalysisRequest& request, const crypto::FileKey& key,
-                                    const crypto::Iv& indexIv, ui::Prompter& prompter,
-                                    const std::function<bool()>& stop, StatusBar& status,
-                                    bool& backedUp) {
+// Extracts the backup copy into the analysis's temporary and opens it. backedUp stays false when
+// the store has no copy of the file; an empty copy, or one that could not be read whole, gives no
+// reader.
+void OpenBackupCopy(const AnalysisRequest& request, const crypto::FileKey& key,
+                    const crypto::Iv& indexIv, ui::Prompter& prompter, StatusBar& status,
+                    bool& backedUp, std::unique_ptr<platform::ScopedWipe>& temporary,
+                    std::unique_ptr<AnalysisRowReader>& reader) {
     backedUp = false;
     const std::optional<std::string> backupFolder =
         app::ReadFolderValue(app::Folder::BackupFiles, prompter);
     if (!backupFolder)
-        return {};
+        return;
     const crypto::DatabaseIndexAccess indexAccess{
         crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), key, indexIv,
         crypto::CallFor("CMainFrame::DecryptFileTrimmed", &prompter)};
     const auto record = crypto::FindDatabaseIndexRecord(indexAccess, request.databasePath);
     const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
     if (!number) // never another database's store
-        return {};
+        return;
     const crypto::BackupStoreAccess store{crypto::BackupStoreOf(*backupFolder, *number), key,
                                           &prompter};
     if (int err = 0; !platform::TryStat(store.store.filePath, &err) && err == ENOENT) {
@@ -68,33 +66,24 @@ std::vector<AnalysisRow> BackupRows(const AnalysisRequest& request, const crypto
     }
     const auto copy = crypto::FindBackupCopy(store, request.filePath);
     if (!copy)
-        return {};
+        return;
     backedUp = true;
     if (copy->entry.storedLength == 0)
-        return {};
+        return;
 
-    const std::string temporary = platform::TemporaryNameBeside(
+    const std::string path = platform::TemporaryNameBeside(
         crypto::InFolder(*backupFolder, platform::BaseName(request.filePath)));
-    struct Remove {
-        const std::string& path;
-        ~Remove() { ::unlink(path.c_str()); }
-    } remove{temporary};
-    const std::string suffix =
-        request.form == AnalysisForm::Text ? " [Text details]..." : " [Hex details]...";
-    status.beginProgress("Initiating File Analysis" + suffix,
+    temporary = std::make_unique<platform::ScopedWipe>(path); // the copy's content in the clear
+    status.beginProgress("Initiating File Analysis" + DetailsSuffix(request.form),
                          StepsForByteCopy(copy->entry.storedLength).steps);
     try {
-        crypto::ExtractBackupCopy(store, *copy, temporary);
+        crypto::ExtractBackupCopy(store, *copy, path);
+        reader = std::make_unique<AnalysisRowReader>(platform::OpenRegularForRead(path), path,
+                                                     request.form);
     } catch (const platform::FileError&) {
-        status.endProgress("Ready");
-        return {}; // nothing is listed from a copy that could not be read whole
+        temporary.reset(); // nothing is listed from a copy that could not be read whole
     }
     status.endProgress("Ready");
-    status.beginProgress("Analysing Backup File" + suffix,
-                         StepsForByteCopy(copy->entry.storedLength / RowWidth(request.form)).steps);
-    std::vector<AnalysisRow> rows = RowsOfFile(request.form, temporary, stop);
-    status.endProgress("Ready");
-    return rows;
 }
 
 } // namespace
@@ -121,73 +110,118 @@ AnalysisRow MakeAnalysisRow(AnalysisForm form, uint64_t offset, std::string_view
     return row;
 }
 
-std::vector<AnalysisRow> ListAnalysisRows(AnalysisForm form,
-                                          const std::function<size_t(char*, size_t)>& readMore,
-                                          const std::function<bool()>& stop) {
-    const size_t width = RowWidth(form);
-    std::vector<AnalysisRow> rows;
-    std::string pending;
-    std::string block(platform::kIoBlockSize, '\0');
-    uint64_t offset = 0;
-    bool ended = false;
-    while (!ended) {
-        const size_t got = readMore(block.data(), block.size());
-        ended = got < block.size();
-        pending.append(block.data(), got);
-        size_t used = 0;
-        while (pending.size() - used >= width) {
-            if (stop && stop())
-                return rows;
-            rows.push_back(
-                MakeAnalysisRow(form, offset, std::string_view(pending).substr(used, width)));
-            offset += width;
-            used += width;
-        }
-        pending.erase(0, used);
-    }
-    if (stop && stop())
-        return rows;
-    rows.push_back(MakeAnalysisRow(form, offset, pending));
-    return rows;
-}
-
 const std::string& ComparedColumn(AnalysisForm form, const AnalysisRow& row) {
     return form == AnalysisForm::Text ? row.ascii : row.hex;
 }
 
-AnalysisListing AnalyseFile(const AnalysisRequest& request, const crypto::FileKey& key,
-                            const crypto::Iv& indexIv, ui::Prompter& prompter,
-                            const std::function<bool()>& stop, StatusBar* status) {
+AnalysisRowReader::AnalysisRowReader(platform::OpenedFile file, std::string path, AnalysisForm form)
+    : file_(std::move(file)), path_(std::move(path)), form_(form), width_(RowWidth(form)),
+      length_(file_.facts.size) {}
+
+const AnalysisRowReader::Block& AnalysisRowReader::block(uint64_t number) {
+    ++uses_;
+    for (Block& held : blocks_) {
+        if (held.number == number) {
+            held.lastUse = uses_;
+            return held;
+        }
+    }
+    Block* slot = nullptr;
+    if (blocks_.size() < kCachedBlocks) {
+        slot = &blocks_.emplace_back();
+    } else {
+        slot =
+            &*std::min_element(blocks_.begin(), blocks_.end(), [](const Block& a, const Block& b) {
+                return a.lastUse < b.lastUse;
+            });
+    }
+    slot->number = number;
+    slot->lastUse = uses_;
+    slot->bytes.resize(platform::kIoBlockSize);
+    try {
+        slot->bytes.resize(platform::ReadFullAt(file_.fd.get(), slot->bytes.data(),
+                                                slot->bytes.size(), number * platform::kIoBlockSize,
+                                                path_));
+    } catch (...) {
+        slot->bytes.clear();
+        slot->lastUse = 0; // not a block of the file: read again next time
+        slot->number = UINT64_MAX;
+        throw;
+    }
+    return *slot;
+}
+
+AnalysisRow AnalysisRowReader::row(uint64_t index) {
+    // The block size is a multiple of both row widths, so a row never spans two blocks.
+    static_assert(platform::kIoBlockSize % 128 == 0 && platform::kIoBlockSize % 32 == 0);
+    const uint64_t offset = index * width_;
+    const uint64_t end = std::min<uint64_t>(offset + width_, length_);
+    std::string_view bytes;
+    if (offset < end) {
+        const Block& held = block(offset / platform::kIoBlockSize);
+        const size_t at = offset % platform::kIoBlockSize;
+        // A file that shrank since it was opened gives what is still there.
+        if (at < held.bytes.size())
+            bytes = std::string_view(held.bytes).substr(at, end - offset);
+    }
+    return MakeAnalysisRow(form_, offset, bytes);
+}
+
+size_t AnalysisRowReader::cachedBytes() const {
+    size_t total = 0;
+    for (const Block& held : blocks_)
+        total += held.bytes.capacity();
+    return total;
+}
+
+FileAnalysis::FileAnalysis(FileAnalysis&&) noexcept = default;
+FileAnalysis& FileAnalysis::operator=(FileAnalysis&&) noexcept = default;
+FileAnalysis::~FileAnalysis() = default;
+
+uint64_t FileAnalysis::backupRowCount() const {
+    return backup_ ? backup_->rowCount() : 0;
+}
+
+uint64_t FileAnalysis::nowRowCount() const {
+    return now_ ? now_->rowCount() : 0;
+}
+
+AnalysisRow FileAnalysis::backupRow(uint64_t index) {
+    return index < backupRowCount() ? backup_->row(index) : AnalysisRow{};
+}
+
+AnalysisRow FileAnalysis::nowRow(uint64_t index) {
+    return index < nowRowCount() ? now_->row(index) : AnalysisRow{};
+}
+
+RowMark FileAnalysis::mark(uint64_t index) {
+    if (!backedUp_)
+        return RowMark::NotBackedUp;
+    const AnalysisRow now = nowRow(index);
+    const AnalysisRow backup = backupRow(index);
+    return ComparedColumn(form_, now) == ComparedColumn(form_, backup) ? RowMark::Equal
+                                                                       : RowMark::Different;
+}
+
+size_t FileAnalysis::cachedBytes() const {
+    return (backup_ ? backup_->cachedBytes() : 0) + (now_ ? now_->cachedBytes() : 0);
+}
+
+FileAnalysis AnalyseFile(const AnalysisRequest& request, const crypto::FileKey& key,
+                         const crypto::Iv& indexIv, ui::Prompter& prompter, StatusBar* status) {
     NoStatusBar noStatus;
     StatusBar& bar = status ? *status : noStatus;
-    AnalysisListing listing;
-    listing.backupRows = BackupRows(request, key, indexIv, prompter, stop, bar, listing.backedUp);
-
-    const std::string suffix =
-        request.form == AnalysisForm::Text ? " [Text details]..." : " [Hex details]...";
+    FileAnalysis analysis;
+    analysis.form_ = request.form;
+    OpenBackupCopy(request, key, indexIv, prompter, bar, analysis.backedUp_, analysis.temporary_,
+                   analysis.backup_);
     try {
-        const platform::FileFacts facts = platform::Stat(request.filePath);
-        bar.beginProgress("Analysing File" + suffix,
-                          StepsForByteCopy(facts.size / RowWidth(request.form)).steps);
-        listing.nowRows = RowsOfFile(request.form, request.filePath, stop);
+        analysis.now_ = std::make_unique<AnalysisRowReader>(
+            platform::OpenRegularForRead(request.filePath), request.filePath, request.form);
     } catch (const platform::FileError& error) {
-        listing.nowError = std::string("Reason: ") + error.causeName();
+        analysis.nowError_ = std::string("Reason: ") + error.causeName();
     }
-    bar.endProgress("Ready");
-
-    static const AnalysisRow kEmpty;
-    for (size_t i = 0; i < listing.nowRows.size(); ++i) {
-        if (!listing.backedUp) {
-            listing.marks.push_back(RowMark::NotBackedUp);
-            continue;
-        }
-        const AnalysisRow& other = i < listing.backupRows.size() ? listing.backupRows[i] : kEmpty;
-        listing.marks.push_back(ComparedColumn(request.form, listing.nowRows[i]) ==
-                                        ComparedColumn(request.form, other)
-                                    ? RowMark::Equal
-                                    : RowMark::Different);
-    }
-    return listing;
+    return analysis;
 }
 
 } // namespace filecontents

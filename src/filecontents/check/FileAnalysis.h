@@ -1,10 +1,12 @@
 #pragma once
 
 #include "crypto/FileKey.h"
+#include "platform/SafeFile.h"
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -13,7 +15,7 @@ class Prompter;
 
 // The file analysis: a changed file and its copy in the backup store listed side by side, as
 // text (rows of 128 bytes) or hexadecimal (rows of 32), each row of the file now marked as equal
-// to the backup row at the same place or not.
+// to the backup row at the same place or not. Rows are read from the files when they are shown.
 namespace filecontents {
 
 class StatusBar;
@@ -33,22 +35,37 @@ enum class RowMark { Equal = 0, Different = 1, NotBackedUp = 3 };
 
 AnalysisRow MakeAnalysisRow(AnalysisForm form, uint64_t offset, std::string_view bytes);
 
-// The rows of a byte stream: full rows, then the rest; a stream whose length is a multiple of
-// the row width (an empty one too) ends with an empty row at that length. readMore fills the
-// buffer and returns how many bytes it gave (0 at the end); stop is asked before each row.
-std::vector<AnalysisRow> ListAnalysisRows(AnalysisForm form,
-                                          const std::function<size_t(char*, size_t)>& readMore,
-                                          const std::function<bool()>& stop);
-
 // The column the two lists are compared by: "ASCII" as text, "Bytes [Hex]" as hexadecimal.
 const std::string& ComparedColumn(AnalysisForm form, const AnalysisRow& row);
 
-struct AnalysisListing {
-    bool backedUp = false;
-    std::vector<AnalysisRow> backupRows;
-    std::vector<AnalysisRow> nowRows;
-    std::vector<RowMark> marks; // one per row of the file now
-    std::string nowError;       // why the file now could not be read (its rows are then empty)
+// The rows of one file, read by offset as they are asked for: full rows, then the rest; a file
+// whose length is a multiple of the row width (an empty one too) ends with an empty row at that
+// length. Only a few blocks are kept, so a file of any size costs the same memory. The length is
+// the file's when it was opened; a read that fails throws platform::FileError.
+class AnalysisRowReader {
+public:
+    AnalysisRowReader(platform::OpenedFile file, std::string path, AnalysisForm form);
+
+    uint64_t rowCount() const { return length_ / width_ + 1; }
+    AnalysisRow row(uint64_t index);
+    // The bytes held in the cache now.
+    size_t cachedBytes() const;
+
+private:
+    struct Block {
+        uint64_t number = 0;
+        std::string bytes;
+        uint64_t lastUse = 0;
+    };
+    const Block& block(uint64_t number);
+
+    platform::OpenedFile file_;
+    std::string path_;
+    AnalysisForm form_;
+    size_t width_;
+    uint64_t length_;
+    std::vector<Block> blocks_;
+    uint64_t uses_ = 0;
 };
 
 struct AnalysisRequest {
@@ -57,10 +74,46 @@ struct AnalysisRequest {
     AnalysisForm form = AnalysisForm::Text;
 };
 
-// Reads the copy from the backup store (through a private temporary in the backup folder, removed
-// again) and the file now, and marks the rows. Settings and store messages go to the prompter.
-AnalysisListing AnalyseFile(const AnalysisRequest& request, const crypto::FileKey& key,
-                            const crypto::Iv& indexIv, ui::Prompter& prompter,
-                            const std::function<bool()>& stop, StatusBar* status = nullptr);
+// A changed file and its backup copy, opened for listing. The copy is read from a private
+// temporary in the backup folder, which is wiped when the analysis goes.
+class FileAnalysis {
+public:
+    FileAnalysis(FileAnalysis&&) noexcept;
+    FileAnalysis& operator=(FileAnalysis&&) noexcept;
+    ~FileAnalysis();
+
+    AnalysisForm form() const { return form_; }
+    // Whether the store holds a copy of the file; its rows may still be none (an empty copy, or
+    // one that could not be read whole).
+    bool backedUp() const { return backedUp_; }
+    uint64_t backupRowCount() const;
+    uint64_t nowRowCount() const;
+    AnalysisRow backupRow(uint64_t index);
+    AnalysisRow nowRow(uint64_t index);
+    // The mark of a row of the file now: equal to the backup row at its place (an empty one past
+    // the copy's end) or not.
+    RowMark mark(uint64_t index);
+    // Why the file now could not be opened ("Reason: ..."); it then has no rows.
+    const std::string& nowError() const { return nowError_; }
+    size_t cachedBytes() const;
+
+private:
+    friend FileAnalysis AnalyseFile(const AnalysisRequest&, const crypto::FileKey&,
+                                    const crypto::Iv&, ui::Prompter&, StatusBar*);
+    FileAnalysis() = default;
+
+    AnalysisForm form_ = AnalysisForm::Text;
+    bool backedUp_ = false;
+    std::string nowError_;
+    std::unique_ptr<platform::ScopedWipe> temporary_; // declared first: wiped after its reader
+    std::unique_ptr<AnalysisRowReader> backup_;
+    std::unique_ptr<AnalysisRowReader> now_;
+};
+
+// Extracts the copy from the backup store and opens both files. Settings and store messages go to
+// the prompter.
+FileAnalysis AnalyseFile(const AnalysisRequest& request, const crypto::FileKey& key,
+                         const crypto::Iv& indexIv, ui::Prompter& prompter,
+                         StatusBar* status = nullptr);
 
 } // namespace filecontents
