@@ -278,6 +278,12 @@ void RollbackBackupStore(const BackupStoreAccess& access, const BackupStoreMark&
     }
 }
 
+std::string BackupNotCutBackText(std::string_view databasePath, const platform::FileError& error) {
+    return "The backup files of " + std::string(databasePath) +
+           " could not be put back as they were before the add.\nReason: " + error.causeName() +
+           " (" + error.path() + ")";
+}
+
 uint64_t WriteBackupCopyData(const FileKey& key, const Iv& iv, const std::string& sourcePath,
                              char letter, const ByteSink& sink) {
     platform::OpenedFile source = platform::OpenRegularForRead(sourcePath);

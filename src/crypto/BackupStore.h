@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+class FileError;
+}
 namespace ui {
 class Prompter;
 }
@@ -97,6 +100,9 @@ struct BackupStoreMark {
 };
 BackupStoreMark MarkBackupStore(const BackupStoreAccess& access);
 void RollbackBackupStore(const BackupStoreAccess& access, const BackupStoreMark& mark);
+// What the user is told when a store could not be cut back after an add whose entries the
+// database did not take: the store may hold copies that no entry lists.
+std::string BackupNotCutBackText(std::string_view databasePath, const platform::FileError& error);
 
 // Writes the copy of the file at sourcePath to the sink as the store keeps it: encrypted under iv
 // for an "N" copy, the bytes as they are otherwise. Returns the file's bytes read.

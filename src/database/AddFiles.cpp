@@ -42,7 +42,8 @@ struct BackupTarget {
 
 // One add operation on the database: its working copy is decrypted once, lines are appended to it,
 // and at the end it is encrypted back (when anything was added), the copy refreshed and the
-// database re-sealed. The plain working copy never outlives the object.
+// database re-sealed. The plain working copy never outlives the object, and neither does a backup
+// copy whose entry the database did not take: a later add of the file would restore from it.
 class AddSession {
 public:
     AddSession(const OpenDatabase& database, MainFrameState& frame, ui::Prompter& prompter)
@@ -67,6 +68,11 @@ public:
                 crypto::WipeFile(workingPath_);
         } catch (const platform::FileError&) {
         }
+        try {
+            if (!finished_)
+                dropSessionCopies();
+        } catch (...) {
+        }
     }
 
     AddStatus add(const std::string& givenPath, const crypto::DigestProgress& progress) {
@@ -80,9 +86,18 @@ public:
             const crypto::FileDigest digest = crypto::DigestFile(path, algorithm(), progress);
             if (digest.cancelled)
                 return AddStatus::Cancelled;
-            if (backupTarget())
-                appendBackupCopy(path, digest.facts);
-            appendLine(FormatEntryLine(MakeFileContentsEntry(path, digest.hex, digest.facts)));
+            std::optional<crypto::BackupStoreMark> mark;
+            if (backupTarget()) {
+                mark = markBackupStore();
+                appendBackupCopy(path, digest.facts, *mark);
+            }
+            try {
+                appendLine(FormatEntryLine(MakeFileContentsEntry(path, digest.hex, digest.facts)));
+            } catch (const platform::FileError&) {
+                if (mark)
+                    cutBackupStoreBack(*mark);
+                throw;
+            }
         } catch (const platform::FileError& error) {
             if (error.path() == workingPath_)
                 throw; // the database itself is in trouble: the caller ends the operation
@@ -98,9 +113,15 @@ public:
     // asked to) refreshes the backup database copy and re-seals.
     void finish(bool refreshUnchanged) {
         fd_.reset();
-        if (changed_)
-            crypto::EncryptDatabase(database_.path, frame_.m_fileKey,
-                                    crypto::CallFor("CListview::EncryptDatabase", &prompter_));
+        if (changed_) {
+            try {
+                crypto::EncryptDatabase(database_.path, frame_.m_fileKey,
+                                        crypto::CallFor("CListview::EncryptDatabase", &prompter_));
+            } catch (const platform::FileError&) {
+                dropSessionCopies();
+                throw;
+            }
+        }
         finished_ = true;
         crypto::WipeFile(workingPath_);
         if (changed_ || refreshUnchanged) {
@@ -156,16 +177,47 @@ private:
                             encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain};
     }
 
+    crypto::BackupStoreAccess backupAccess() const {
+        return {backup_->store, frame_.m_fileKey, &prompter_};
+    }
+
+    // The store before the next copy; the first mark of the session is the one every copy of the
+    // session is dropped back to.
+    crypto::BackupStoreMark markBackupStore() {
+        const crypto::BackupStoreMark mark = crypto::MarkBackupStore(backupAccess());
+        if (!sessionMark_)
+            sessionMark_ = mark;
+        return mark;
+    }
+
+    // Cuts the store back to a mark. One that stays longer holds copies no entry lists, so a
+    // failure is told to the user, who otherwise would later get such a copy back.
+    void cutBackupStoreBack(const crypto::BackupStoreMark& mark) {
+        try {
+            crypto::RollbackBackupStore(backupAccess(), mark);
+        } catch (const platform::FileError& error) {
+            prompter_.error(crypto::BackupNotCutBackText(database_.path, error));
+        }
+    }
+
+    // The database did not take the session's entries: none of its copies stay.
+    void dropSessionCopies() {
+        if (!sessionMark_)
+            return;
+        const crypto::BackupStoreMark mark = *sessionMark_;
+        sessionMark_.reset();
+        cutBackupStoreBack(mark);
+    }
+
     // Appends the file's copy and its backup-index line as one unit. The copy must come from the
     // file version that was digested; if the file changed in between, the copy is taken back.
-    void appendBackupCopy(const std::string& path, const platform::FileFacts& digested) {
-        const crypto::BackupStoreAccess access{backup_->store, frame_.m_fileKey, &prompter_};
-        const crypto::BackupStoreMark mark = crypto::MarkBackupStore(access);
+    void appendBackupCopy(const std::string& path, const platform::FileFacts& digested,
+                          const crypto::BackupStoreMark& mark) {
         const crypto::BackupIndexEntry entry =
-            crypto::AppendBackupCopy(access, path, backup_->letter);
+            crypto::AppendBackupCopy(backupAccess(), path, backup_->letter);
         const std::optional<platform::FileFacts> now = platform::TryStat(path);
         if (entry.size != digested.size || !now || !SameFileVersion(*now, digested)) {
-            crypto::RollbackBackupStore(access, mark);
+            cutBackupStoreBack(mark);
             platform::ThrowFileCause(platform::kCauseSharingViolation, path);
         }
     }
@@ -181,6 +233,7 @@ private:
     bool finished_ = false;
     bool backupLookedUp_ = false;
     std::optional<BackupTarget> backup_;
+    std::optional<crypto::BackupStoreMark> sessionMark_;
 };
 
 std::string CountText(int count, std::string_view what) {

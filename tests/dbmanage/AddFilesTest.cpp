@@ -1,12 +1,15 @@
 #include "database/AddFiles.h"
 
 #include "Installation.h"
+#include "crypto/BackupStore.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileDigest.h"
 #include "crypto/FileKey.h"
 #include "crypto/Md5.h"
+#include "crypto/StorePaths.h"
 #include "database/FileContentsEntry.h"
 #include "platform/RecordText.h"
+#include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
 #include "support/RecordingProgress.h"
 
@@ -201,6 +204,70 @@ TEST_F(AddFixture, DropAddsFilesRefusesFolderAndSummarisesOnce) {
     EXPECT_EQ(database::AddSummaryText(mixed, true),
               "1 File successfully pasted into the database.\n2 Files listed previously.");
     EXPECT_EQ(database::AddSummaryText({0, 2, 0}, false), "\n2 Files listed previously.");
+}
+
+// A failure after the file's backup copy went in: the entry line cannot be written, or the
+// working copy cannot be encrypted back. The database does not take the entry, so the copy must
+// not stay behind for a later add to restore from.
+TEST_F(AddFixture, AFailedEntryWriteOrEncryptBackLeavesNoCopyBehind) {
+    const std::string file = inst.db("new.bin");
+    testsupport::WriteFile(file, "the first version");
+    const crypto::FileDigest digest = crypto::DigestFile(file, crypto::DigestAlgorithm::Sha256);
+    const size_t line =
+        database::FormatEntryLine(database::MakeFileContentsEntry(file, digest.hex, digest.facts))
+            .size() +
+        2;
+    // Entries enough that the database outgrows every other file the add writes, and a length
+    // that leaves the encrypted form (whole blocks) longer than the plain one.
+    std::string listed;
+    for (int i = 0; i < 40; ++i)
+        listed += "/elsewhere/filler-" + std::to_string(i) + "\x7F" + "x\x7F\r\n";
+    if ((listed.size() + line) % 16 == 0)
+        listed = "/" + listed;
+    inst.writeDatabase(db, listed);
+    const std::string backupFile = inst.backupFolder() + "Backup File 6";
+    const std::string backupIndex = inst.backupFolder() + "Backup Index 6";
+    const std::string databaseBefore = testsupport::ReadFile(db);
+    const std::string fileBefore = testsupport::ReadFile(backupFile);
+    const std::string indexBefore = testsupport::ReadFile(backupIndex);
+    const std::string databaseIndexBefore = testsupport::ReadFile(inst.indexPath());
+
+    struct FailureCase {
+        const char* name;
+        uint64_t limit; // no file may grow past it
+        bool dropped;
+    };
+    for (const FailureCase& c : std::vector<FailureCase>{
+             {"entry write, one file", listed.size() + 1, false},
+             {"entry write, dropped", listed.size() + 1, true},
+             {"encrypt back, one file", listed.size() + line, false},
+             {"encrypt back, dropped", listed.size() + line, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        testsupport::RunInChild([&] {
+            testsupport::LimitFileSize(c.limit);
+            if (c.dropped)
+                return AddFilesByPath(database, {file}, progress, inst.frame, inst.prompter).added;
+            AddSpecificFile(database, file, progress, inst.frame, inst.prompter);
+            return 0;
+        });
+        EXPECT_EQ(testsupport::ReadFile(db), databaseBefore);
+        EXPECT_EQ(testsupport::ReadFile(backupFile), fileBefore);
+        EXPECT_EQ(testsupport::ReadFile(backupIndex), indexBefore);
+        EXPECT_EQ(testsupport::ReadFile(inst.indexPath()), databaseIndexBefore);
+        EXPECT_FALSE(std::filesystem::exists(db + ".094313510m"));
+    }
+
+    // A later add takes a copy of the file as it is then.
+    testsupport::WriteFile(file, "the second version");
+    ASSERT_EQ(AddSpecificFile(database, file, progress, inst.frame, inst.prompter),
+              AddStatus::Added);
+    const crypto::BackupStoreAccess access{crypto::BackupStoreOf(inst.backupFolder(), 6),
+                                           inst.frame.m_fileKey, nullptr};
+    const auto copy = crypto::FindBackupCopy(access, file);
+    ASSERT_TRUE(copy);
+    crypto::ExtractBackupCopy(access, *copy, inst.db("restored"));
+    EXPECT_EQ(testsupport::ReadFile(inst.db("restored")), "the second version");
 }
 
 TEST(AddFilesTextTest, BarFollowsTheDigestedShare) {

@@ -368,6 +368,46 @@ TEST(AddRun, AFailingBackupWriteStopsTheAddAndKeepsWhatIsWhole) {
     EXPECT_EQ(f.storage.reseals[f.database], 1);
 }
 
+// The database cannot take the run's entries: the copies made for them go, and a store that
+// cannot be cut back is told, never passed over.
+TEST(AddRun, ADatabaseThatCannotBeStoredLeavesNoCopyBehind) {
+    for (const bool cutBackFails : {false, true}) {
+        SCOPED_TRACE(cutBackFails);
+        AddFixture f;
+        f.settings.backupFiles = true;
+        WriteFile(f.storage.storePath("3"), "old copy");
+        WriteFile(f.storage.indexPath("3"), "old index line\r\n");
+        WriteFile(f.tree + "/a", "first version");
+        f.storage.failEncrypt = true;
+        f.storage.failRollback = cutBackFails;
+        EXPECT_EQ(f.add(f.tree).end, AddEnd::Failed);
+
+        EXPECT_EQ(f.lines(), std::vector<std::string>{});
+        const std::string reason = "Reason: DiskFull. (" + f.database + ")\n\n";
+        if (cutBackFails) {
+            EXPECT_EQ(f.prompter.texts().back(),
+                      "The files could not be added to " + f.database + ".\n" + reason +
+                          "The database is as it was before the add.\nThe backup files of " +
+                          f.database +
+                          " could not be put back as they were before the add.\nReason: "
+                          "Generic. (" +
+                          f.storage.indexPath("3") + ")");
+            continue;
+        }
+        EXPECT_EQ(f.prompter.texts().back(),
+                  "The files could not be added to " + f.database + ".\n" + reason +
+                      "The database and its backup files are as they were before the add.");
+        EXPECT_EQ(f.store(), "old copy");
+        EXPECT_EQ(f.index(), "old index line\r\n");
+
+        // A later add copies the file as it is then.
+        f.storage.failEncrypt = false;
+        WriteFile(f.tree + "/a", "second version");
+        EXPECT_EQ(f.add(f.tree).end, AddEnd::Finished);
+        EXPECT_EQ(f.store(), "old copysecond version");
+    }
+}
+
 TEST(AddRun, AFullDiskUnderTheDatabaseLeavesItAsItWas) {
     if (!HaveMountRights())
         GTEST_SKIP() << "needs root to mount a small tmpfs";

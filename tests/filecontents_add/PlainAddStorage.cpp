@@ -33,9 +33,10 @@ platform::UniqueFd OpenAppend(const std::string& path) {
 
 class PlainAppender : public filecontents::BackupAppender {
 public:
-    PlainAppender(std::string store, std::string index, std::string storageText, int* failAfter)
+    PlainAppender(std::string store, std::string index, std::string storageText,
+                  PlainAddStorage& storage)
         : store_(std::move(store)), index_(std::move(index)), storageText_(std::move(storageText)),
-          failAfter_(failAfter) {
+          storage_(storage) {
         storeFd_ = OpenAppend(store_);
         indexFd_ = OpenAppend(index_);
         initial_ = mark();
@@ -44,10 +45,11 @@ public:
     void append(int fd, const std::string& path, uint64_t size) override {
         const Mark before = mark();
         try {
-            if (*failAfter_ == 0)
+            int& failAfter = storage_.failAppendAfter;
+            if (failAfter == 0)
                 platform::ThrowFileError(ENOSPC, store_);
-            if (*failAfter_ > 0)
-                --*failAfter_;
+            if (failAfter > 0)
+                --failAfter;
             std::string buffer(size, '\0');
             if (platform::ReadFullAt(fd, buffer.data(), size, 0, path) != size)
                 platform::ThrowFileCause(platform::kCauseEndOfFile, path);
@@ -69,12 +71,16 @@ public:
         CutTo(index_, mark.indexLength);
     }
     void commit() override {}
-    void rollback() override { rollbackTo(initial_); }
+    void rollback() override {
+        if (storage_.failRollback)
+            platform::ThrowFileError(EIO, index_);
+        rollbackTo(initial_);
+    }
     std::vector<std::string> heldPaths() const override { return {store_, index_}; }
 
 private:
     std::string store_, index_, storageText_;
-    int* failAfter_;
+    PlainAddStorage& storage_;
     platform::UniqueFd storeFd_, indexFd_;
     Mark initial_;
 };
@@ -105,13 +111,15 @@ void PlainAddStorage::decryptDatabase(const std::string& databasePath,
 
 void PlainAddStorage::encryptDatabase(const std::string& workingCopy,
                                       const std::string& databasePath) {
+    if (failEncrypt)
+        platform::ThrowFileError(ENOSPC, databasePath);
     platform::CopyFileAtomically(workingCopy, databasePath);
 }
 
 std::unique_ptr<filecontents::BackupAppender>
 PlainAddStorage::openBackupStore(const std::string& number, const std::string& storageText) {
     return std::make_unique<PlainAppender>(storePath(number), indexPath(number), storageText,
-                                           &failAppendAfter);
+                                           *this);
 }
 
 std::vector<std::string> PlainAddStorage::programFilePaths(const std::string& number) const {

@@ -18,6 +18,9 @@ public:
     std::map<std::string, int> reseals;               // database path -> times re-sealed
     // After this many appends the next append fails with ENOSPC (negative: never).
     int failAppendAfter = -1;
+    // Storing the database fails with ENOSPC; cutting the backup store back fails with EIO.
+    bool failEncrypt = false;
+    bool failRollback = false;
 
     std::string storePath(const std::string& number) const;
     std::string indexPath(const std::string& number) const;

@@ -1,5 +1,6 @@
 #include "filecontents/add/AddRun.h"
 
+#include "crypto/BackupStore.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "database/FileContentsEntry.h"
@@ -120,6 +121,11 @@ private:
     // Stores the working copy and the backup store. When either cannot be stored, both are left
     // as they were before the run and false is returned with the reason in failure.
     bool store(std::optional<platform::FileError>& failure);
+    // Cuts the backup store back to where the run found it. A store that stays longer holds copies
+    // no entry lists, which a later add would restore from, so the failure is kept to be told.
+    void rollBackBackup();
+    // How a run that stored nothing leaves the stored files.
+    std::string asBeforeText() const;
     void reseal();
     AddOutcome cancel();
     AddOutcome stopped(const RunStopped& stop);
@@ -143,6 +149,7 @@ private:
     std::optional<AddProgressMeter> meter_;
     database::ListedPaths listed_;
     AddOutcome outcome_;
+    std::optional<platform::FileError> backupCutBackFailure_;
 };
 
 AddOutcome AddRunner::run(const AddWindowFactory& openWindow) {
@@ -171,14 +178,14 @@ AddOutcome AddRunner::run(const AddWindowFactory& openWindow) {
 }
 
 void AddRunner::abandon(const platform::FileError& error) {
-    try {
-        if (backup_)
-            backup_->rollback();
-    } catch (const platform::FileError&) {
-        // The Backup File keeps bytes behind its index's end, which the next append cuts off.
-    }
+    rollBackBackup();
     closeWindow();
-    prompter_.error("No files were added to " + settings_.databasePath + ".\n" + ReasonText(error));
+    std::string text =
+        "No files were added to " + settings_.databasePath + ".\n" + ReasonText(error);
+    if (backupCutBackFailure_)
+        text +=
+            "\n\n" + crypto::BackupNotCutBackText(settings_.databasePath, *backupCutBackFailure_);
+    prompter_.error(text);
     outcome_.end = AddEnd::Failed;
     outcome_.filesAdded = 0;
     outcome_.databaseChanged = false;
@@ -323,13 +330,24 @@ bool AddRunner::store(std::optional<platform::FileError>& failure) {
     } catch (const platform::FileError& error) {
         failure = error;
     }
+    rollBackBackup();
+    return false;
+}
+
+void AddRunner::rollBackBackup() {
     try {
         if (backup_)
             backup_->rollback();
-    } catch (const platform::FileError&) {
-        // The first failure is the one the user needs to hear about.
+    } catch (const platform::FileError& error) {
+        backupCutBackFailure_ = error;
     }
-    return false;
+}
+
+std::string AddRunner::asBeforeText() const {
+    if (backupCutBackFailure_)
+        return "The database is as it was before the add.\n" +
+               crypto::BackupNotCutBackText(settings_.databasePath, *backupCutBackFailure_);
+    return "The database and its backup files are as they were before the add.";
 }
 
 void AddRunner::reseal() {
@@ -350,9 +368,11 @@ AddOutcome AddRunner::cancel() {
         workingCopy_.cutBack(workingCopy_.lengthBeforeRun());
         workingCopy_.close();
         workingCopy_.wipeOnRemoval();
-        if (backup_)
-            backup_->rollback();
+        rollBackBackup();
         closeWindow();
+        if (backupCutBackFailure_)
+            prompter_.error(
+                crypto::BackupNotCutBackText(settings_.databasePath, *backupCutBackFailure_));
         outcome_.end = AddEnd::CancelledDropped;
         outcome_.filesAdded = 0;
         return outcome_;
@@ -362,8 +382,7 @@ AddOutcome AddRunner::cancel() {
     closeWindow();
     if (!stored) {
         prompter_.error("The files added before you pressed Cancel could not be kept.\n" +
-                        ReasonText(*failure) +
-                        "\n\nThe database and its backup files are as they were before the add.");
+                        ReasonText(*failure) + "\n\n" + asBeforeText());
         outcome_.end = AddEnd::Failed;
         outcome_.filesAdded = 0;
         return outcome_;
@@ -383,7 +402,7 @@ AddOutcome AddRunner::stopped(const RunStopped& stop) {
     if (stored)
         text += "The files added before it are kept.";
     else
-        text += "The database and its backup files are as they were before the add.";
+        text += asBeforeText();
     prompter_.error(text);
     if (stored)
         reseal();
@@ -399,8 +418,7 @@ AddOutcome AddRunner::finish() {
     if (!store(failure)) {
         closeWindow();
         prompter_.error("The files could not be added to " + settings_.databasePath + ".\n" +
-                        ReasonText(*failure) +
-                        "\n\nThe database and its backup files are as they were before the add.");
+                        ReasonText(*failure) + "\n\n" + asBeforeText());
         outcome_.end = AddEnd::Failed;
         outcome_.filesAdded = 0;
         return outcome_;
