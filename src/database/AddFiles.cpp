@@ -75,9 +75,8 @@ public:
         }
     }
 
-    AddStatus add(const std::string& givenPath, const crypto::DigestProgress& progress) {
-        // Every spelling of a file is one entry, under its canonical path.
-        const std::string path = platform::CanonicalEntryPath(givenPath).value_or(givenPath);
+    // path is canonical (see EntryPathOf).
+    AddStatus add(const std::string& path, const crypto::DigestProgress& progress) {
         if (listed_.contains(path)) {
             prompter_.inform(path + " previously listed.");
             return AddStatus::AlreadyListed;
@@ -236,6 +235,12 @@ private:
     std::optional<crypto::BackupStoreMark> sessionMark_;
 };
 
+// Every spelling of a chosen or dropped file is one entry, under its canonical path; a path that
+// cannot be resolved is kept as given and fails when it is read.
+std::string EntryPathOf(const std::string& given) {
+    return platform::CanonicalEntryPath(given).value_or(given);
+}
+
 std::string CountText(int count, std::string_view what) {
     return platform::FormatInteger(count) + " File" + (count > 1 ? "s" : "") + std::string(what);
 }
@@ -259,8 +264,9 @@ std::string AddSummaryText(const AddFilesSummary& summary, bool pasted) {
     return text;
 }
 
-AddStatus AddSpecificFile(const OpenDatabase& database, const std::string& filePath,
+AddStatus AddSpecificFile(const OpenDatabase& database, const std::string& chosenPath,
                           ui::Progress& progress, MainFrameState& frame, ui::Prompter& prompter) {
+    const std::string filePath = EntryPathOf(chosenPath);
     progress.setText(ui::progress_ids::kFile, filePath);
     progress.setText(ui::progress_ids::kFilesLeft, "1");
     progress.setFileIcon(filePath);
@@ -296,12 +302,13 @@ AddFilesSummary AddFilesByPath(const OpenDatabase& database, const std::vector<s
         for (size_t i = 0; i < paths.size(); ++i) {
             if (progress.checkCancel())
                 break;
-            progress.setText(ui::progress_ids::kFile, paths[i]);
+            const std::string path = EntryPathOf(paths[i]);
+            progress.setText(ui::progress_ids::kFile, path);
             progress.setText(ui::progress_ids::kFilesLeft,
                              platform::FormatUnsigned(paths.size() - i));
-            progress.setFileIcon(paths[i]);
+            progress.setFileIcon(path);
             try {
-                switch (session.add(paths[i], pump)) {
+                switch (session.add(path, pump)) {
                 case AddStatus::Added:
                     ++summary.added;
                     break;

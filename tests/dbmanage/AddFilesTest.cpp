@@ -131,6 +131,7 @@ TEST_F(AddFixture, AlreadyListedFileIsNotAddedTwice) {
                   AddStatus::AlreadyListed)
             << spelling;
         EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{file + " previously listed."});
+        EXPECT_EQ(progress.text(ui::progress_ids::kFile), file);
     }
     EXPECT_EQ(testsupport::ReadFile(db), stored);
     EXPECT_EQ(backupFileSize(), backup);
