@@ -1,5 +1,6 @@
 #include "crypto/EncryptedFile.h"
 
+#include "crypto/PlainCopy.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/SafeFile.h"
@@ -64,7 +65,7 @@ void RequireWholeBlocks(uint64_t size, const std::string& path) {
 
 void WriteWorkingCopy(const std::string& plainPath,
                       const std::function<void(const ByteSink&)>& produce) {
-    platform::UniqueFd out = platform::CreateExclusive(plainPath, true);
+    platform::UniqueFd out = CreatePlainCopyFile(plainPath);
     try {
         platform::BlockWriter writer(out.get(), plainPath);
         produce([&](const uint8_t* data, size_t size) { writer.write(data, size); });
@@ -83,7 +84,7 @@ void WriteWorkingCopy(const std::string& plainPath,
 namespace {
 
 void CreateEmptyPlainOutput(const std::string& plainPath) {
-    platform::CreateExclusive(plainPath, true);
+    CreatePlainCopyFile(plainPath);
 }
 
 // The plain output of a decryption whose input was missing, as the call prescribes.
@@ -92,25 +93,31 @@ void HandleMissingDecryptInput(const std::string& plainPath, const StoreCall& ca
         CreateEmptyPlainOutput(plainPath);
 }
 
-bool DecryptFileCore(const std::string& encryptedPath, const std::string& plainPath,
-                     const FileKey& key, const Iv& iv, const StoreCall& call, EndRule rule,
-                     uint64_t byteCount) {
-    std::optional<platform::OpenedFile> input;
+// Opens the input of a decryption whose plain output is plainPath. Empty when the input is
+// missing and the call allows that; an unreadable input of the list view's database wipes a stale
+// plain copy of ours at plainPath and sets the call's flag before the error goes on.
+std::optional<platform::OpenedFile> OpenDecryptInput(const std::string& encryptedPath,
+                                                     const std::string& plainPath,
+                                                     const StoreCall& call) {
     try {
-        input = OpenInput(encryptedPath, call);
+        std::optional<platform::OpenedFile> input = OpenInput(encryptedPath, call);
         if (input)
             RequireWholeBlocks(input->facts.size, encryptedPath);
+        return input;
     } catch (...) {
         if (call.missing == MissingInput::WipeFlagThrow) {
             if (call.unreadableFlag)
                 *call.unreadableFlag = 1;
-            try {
-                platform::WipeFile(plainPath); // a stale working copy of ours
-            } catch (const platform::FileError&) {
-            }
+            platform::WipeIfPresent(plainPath);
         }
         throw;
     }
+}
+
+bool DecryptFileCore(const std::string& encryptedPath, const std::string& plainPath,
+                     const FileKey& key, const Iv& iv, const StoreCall& call, EndRule rule,
+                     uint64_t byteCount) {
+    std::optional<platform::OpenedFile> input = OpenDecryptInput(encryptedPath, plainPath, call);
     if (!input) {
         HandleMissingDecryptInput(plainPath, call);
         return false;
@@ -339,6 +346,29 @@ bool DecryptDatabase(const std::string& databasePath, const FileKey& key, const 
     const std::string& stored = storedPath.empty() ? databasePath : storedPath;
     return DecryptFileCore(stored, DatabaseWorkingCopyName(stored), key, DatabaseIv(databasePath),
                            call, EndRule::LineEnd, 0);
+}
+
+PlainCopy DecryptDatabaseCopy(const std::string& databasePath, const FileKey& key,
+                              const StoreCall& call, const std::string& storedPath) {
+    const std::string& stored = storedPath.empty() ? databasePath : storedPath;
+    const std::string name = DatabaseWorkingCopyName(stored);
+    // A copy a run left on disk under this name goes now, whatever form the new one takes.
+    platform::WipeIfPresent(name);
+    std::optional<platform::OpenedFile> input = OpenDecryptInput(stored, name, call);
+    const uint64_t size = input ? input->facts.size : 0;
+    PlainCopy copy = PlainCopy::Create(name, size);
+    if (input)
+        DecryptBlocks(key, DatabaseIv(databasePath), size / 16, EndRule::LineEnd, 0,
+                      ReaderOf(input->fd.get(), stored), copy.appender());
+    return copy;
+}
+
+void EncryptDatabaseCopy(const std::string& databasePath, const PlainCopy& copy, const FileKey& key,
+                         const std::string& storedPath) {
+    const std::string& stored = storedPath.empty() ? databasePath : storedPath;
+    platform::AtomicReplace(stored, [&](int fd) {
+        EncryptStream(copy.rewound(), copy.name(), fd, stored, key, DatabaseIv(databasePath));
+    });
 }
 
 void WipeFile(const std::string& path) {

@@ -21,6 +21,8 @@ class Prompter;
 // block's cipher input (zeros when there is none). Readers find the data's end from that tail.
 namespace crypto {
 
+class PlainCopy;
+
 // Receives plaintext or ciphertext in pieces.
 using ByteSink = std::function<void(const uint8_t* data, size_t size)>;
 // Fills exactly `size` bytes or throws.
@@ -123,6 +125,14 @@ bool DecryptBackupSegment(const std::string& encryptedPath, const std::string& p
 bool EncryptDatabase(const std::string& databasePath, const FileKey& key, const StoreCall& call);
 bool DecryptDatabase(const std::string& databasePath, const FileKey& key, const StoreCall& call,
                      const std::string& storedPath = {});
+
+// The same into a plain copy held by the caller (in memory unless its size forbids), under the
+// working copy's name; a missing input that the call allows gives an empty copy.
+PlainCopy DecryptDatabaseCopy(const std::string& databasePath, const FileKey& key,
+                              const StoreCall& call, const std::string& storedPath = {});
+// Encrypts a plain copy over the stored database (or over its copy at storedPath) as one step.
+void EncryptDatabaseCopy(const std::string& databasePath, const PlainCopy& copy, const FileKey& key,
+                         const std::string& storedPath = {});
 
 // Writes a plain working copy as a new private file (O_EXCL|O_NOFOLLOW, 0600, a stale regular file
 // of ours removed first) from what `produce` hands its sink; a failure part-way wipes it again.

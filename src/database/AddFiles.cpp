@@ -7,6 +7,7 @@
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileDigest.h"
+#include "crypto/PlainCopy.h"
 #include "crypto/StorePaths.h"
 #include "database/DatabaseAccess.h"
 #include "database/FileContentsEntry.h"
@@ -42,32 +43,20 @@ struct BackupTarget {
 
 // One add operation on the database: its working copy is decrypted once, lines are appended to it,
 // and at the end it is encrypted back (when anything was added), the copy refreshed and the
-// database re-sealed. The plain working copy never outlives the object, and neither does a backup
-// copy whose entry the database did not take: a later add of the file would restore from it.
+// database re-sealed. The plain working copy wipes itself and never outlives the object, and
+// neither does a backup copy whose entry the database did not take: a later add of the file would
+// restore from it.
 class AddSession {
 public:
     AddSession(const OpenDatabase& database, MainFrameState& frame, ui::Prompter& prompter)
         : database_(database), frame_(frame), prompter_(prompter),
-          workingPath_(crypto::DatabaseWorkingCopyName(database.path)) {
-        int unreadable = 0;
-        crypto::DecryptDatabase(
-            database.path, frame.m_fileKey,
-            crypto::CallFor("CListview::DecryptDatabase", &prompter, &unreadable));
-        listed_ = ListedPaths::Load(workingPath_);
-        fd_ = platform::OpenRegularForUpdate(workingPath_);
-        const off_t end = ::lseek(fd_.get(), 0, SEEK_END);
-        if (end < 0)
-            platform::ThrowFileError(errno, workingPath_);
-        length_ = static_cast<uint64_t>(end);
+          workingCopy_(crypto::DecryptDatabaseCopy(
+              database.path, frame.m_fileKey,
+              crypto::CallFor("CListview::DecryptDatabase", &prompter, &unreadable_))) {
+        listed_ = ListedPaths::Load(*workingCopy_);
     }
 
     ~AddSession() {
-        fd_.reset();
-        try {
-            if (!finished_)
-                crypto::WipeFile(workingPath_);
-        } catch (const platform::FileError&) {
-        }
         try {
             if (!finished_)
                 dropSessionCopies();
@@ -98,7 +87,7 @@ public:
                 throw;
             }
         } catch (const platform::FileError& error) {
-            if (error.path() == workingPath_)
+            if (error.path() == workingCopy_->name())
                 throw; // the database itself is in trouble: the caller ends the operation
             prompter_.warn("Couldn't add " + path + "\nReason: " + error.causeName());
             return AddStatus::NotAdded;
@@ -111,18 +100,16 @@ public:
     // Encrypts the working copy back when lines were added, then (when anything changed, or when
     // asked to) refreshes the backup database copy and re-seals.
     void finish(bool refreshUnchanged) {
-        fd_.reset();
         if (changed_) {
             try {
-                crypto::EncryptDatabase(database_.path, frame_.m_fileKey,
-                                        crypto::CallFor("CListview::EncryptDatabase", &prompter_));
+                crypto::EncryptDatabaseCopy(database_.path, *workingCopy_, frame_.m_fileKey);
             } catch (const platform::FileError&) {
                 dropSessionCopies();
                 throw;
             }
         }
         finished_ = true;
-        crypto::WipeFile(workingPath_);
+        workingCopy_.reset();
         if (changed_ || refreshUnchanged) {
             MakeBackupCopy(database_.path, ReadBackupCopySettings(prompter_));
             if (const std::optional<std::string> folder =
@@ -140,14 +127,7 @@ private:
     }
 
     void appendLine(const std::string& line) {
-        const std::string text = line + std::string(kEntryLineEnd);
-        try {
-            platform::WriteAll(fd_.get(), text.data(), text.size(), workingPath_);
-        } catch (const platform::FileError&) {
-            (void)::ftruncate(fd_.get(), static_cast<off_t>(length_)); // keep the copy whole
-            throw;
-        }
-        length_ += text.size();
+        workingCopy_->append(line + std::string(kEntryLineEnd)); // cut back when it fails
     }
 
     // The store is looked up once: Config5, the backup folder, the database's backup number and
@@ -224,10 +204,9 @@ private:
     const OpenDatabase& database_;
     MainFrameState& frame_;
     ui::Prompter& prompter_;
-    std::string workingPath_;
+    int unreadable_ = 0;
+    std::optional<crypto::PlainCopy> workingCopy_;
     ListedPaths listed_;
-    platform::UniqueFd fd_;
-    uint64_t length_ = 0;
     bool changed_ = false;
     bool finished_ = false;
     bool backupLookedUp_ = false;

@@ -149,9 +149,8 @@ std::string EntryLinePath(std::string_view line) {
     return platform::UnescapeRecordText(line.substr(0, line.find(platform::kFieldSeparator)));
 }
 
-ListedPaths ListedPaths::Load(const std::string& workingCopyPath) {
-    platform::OpenedFile file = platform::OpenRegularForRead(workingCopyPath);
-    platform::LineReader reader(file.fd.get(), workingCopyPath);
+ListedPaths ListedPaths::Load(const crypto::PlainCopy& workingCopy) {
+    platform::LineReader reader(workingCopy.rewound(), workingCopy.name());
     ListedPaths listed;
     std::string line;
     while (reader.next(line)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/PlainCopy.h"
 #include "platform/FileFacts.h"
 #include "platform/FileTime.h"
 
@@ -55,7 +56,7 @@ std::string EntryLinePath(std::string_view line);
 class ListedPaths {
 public:
     // Reads every line of a plain working copy. Throws platform::FileError.
-    static ListedPaths Load(const std::string& workingCopyPath);
+    static ListedPaths Load(const crypto::PlainCopy& workingCopy);
 
     bool contains(const std::string& path) const {
         return paths_.count(path) != 0 || otherSpellings_.count(path) != 0;

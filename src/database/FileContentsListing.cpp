@@ -81,13 +81,12 @@ std::optional<std::string> FallBackToCopy(const std::string& ownPath, SelfCheckR
 
 // One pass over the working copy: every line counts and adds its size; the lines from `first` on,
 // up to `count` of them, are kept.
-std::vector<std::string> ScanWorkingCopy(const std::string& workingCopy, int64_t first,
+std::vector<std::string> ScanWorkingCopy(const crypto::PlainCopy& workingCopy, int64_t first,
                                          int64_t count, Listing& listing) {
     listing.entryCount = 0;
     listing.totalSize = 0;
     std::vector<std::string> kept;
-    platform::OpenedFile file = platform::OpenRegularForRead(workingCopy);
-    platform::LineReader reader(file.fd.get(), workingCopy);
+    platform::LineReader reader(workingCopy.rewound(), workingCopy.name());
     std::string line;
     while (reader.next(line)) {
         if (const auto size = platform::ScanLeadingInteger(platform::FieldAt(line, 2)))
@@ -109,7 +108,7 @@ FileContentsEntry RowOf(const std::string& line) {
     return damaged;
 }
 
-void ReadPage(const std::string& workingCopy, Listing& listing, int64_t requestedPage,
+void ReadPage(const crypto::PlainCopy& workingCopy, Listing& listing, int64_t requestedPage,
               int64_t rowsPerPage) {
     requestedPage = std::max<int64_t>(requestedPage, 1);
     std::vector<std::string> lines =
@@ -133,23 +132,18 @@ std::string CouldNotOpenMessage(const std::string& path, const platform::FileErr
     return path + " could not be opened. " + "\n\nReason: " + error.causeName();
 }
 
-std::string ShownDatabase::workingCopyPath() const {
-    return crypto::DatabaseWorkingCopyName(storedPath.empty() ? ownPath : storedPath);
+crypto::PlainCopy DecryptShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
+                                       ui::Prompter& prompter, int* unreadable) {
+    return crypto::DecryptDatabaseCopy(
+        shown.ownPath, key, crypto::CallFor("CListview::DecryptDatabase", &prompter, unreadable),
+        shown.storedPath.empty() ? shown.ownPath : shown.storedPath);
 }
 
-void DecryptShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
-                          ui::Prompter& prompter, int* unreadable) {
-    crypto::DecryptDatabase(shown.ownPath, key,
-                            crypto::CallFor("CListview::DecryptDatabase", &prompter, unreadable),
-                            shown.storedPath.empty() ? shown.ownPath : shown.storedPath);
-}
-
-void EncryptShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
-                          const crypto::DatabaseIndexAccess& index,
+void EncryptShownDatabase(const ShownDatabase& shown, const crypto::PlainCopy& copy,
+                          const crypto::FileKey& key, const crypto::DatabaseIndexAccess& index,
                           const BackupCopySettings& copies) {
-    const std::string stored = shown.storedPath.empty() ? shown.ownPath : shown.storedPath;
-    crypto::EncryptFile(stored, shown.workingCopyPath(), key, crypto::DatabaseIv(shown.ownPath),
-                        crypto::CallFor("CListview::EncryptDatabase", nullptr));
+    crypto::EncryptDatabaseCopy(shown.ownPath, copy, key,
+                                shown.storedPath.empty() ? shown.ownPath : shown.storedPath);
     if (shown.isBackupCopy())
         return;
     crypto::UpdateDatabaseIndexDigest(index, shown.ownPath);
@@ -183,11 +177,8 @@ Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& con
     }
 
     frame.m_databaseSealOk = 1;
-    DecryptShownDatabase(shown, context.key, context.prompter);
-    {
-        const platform::ScopedWipe guard(shown.workingCopyPath());
-        ReadPage(shown.workingCopyPath(), listing, frame.m_currentPage, context.rowsPerPage);
-    }
+    ReadPage(DecryptShownDatabase(shown, context.key, context.prompter), listing,
+             frame.m_currentPage, context.rowsPerPage);
     listing.listed = true;
 
     frame.m_currentPage = static_cast<int>(listing.page);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/DatabaseIndex.h"
+#include "crypto/PlainCopy.h"
 #include "database/BackupCopy.h"
 #include "database/FileContentsEntry.h"
 #include "database/OpenDatabase.h"
@@ -31,18 +32,17 @@ struct ShownDatabase {
     std::string storedPath;
 
     bool isBackupCopy() const { return !storedPath.empty() && storedPath != ownPath; }
-    std::string workingCopyPath() const;
 };
 
-// Decrypts the shown database into its working copy (the store's list-view entry point: a file
-// that cannot be read sets *unreadable and throws platform::FileError).
-void DecryptShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
-                          ui::Prompter& prompter, int* unreadable = nullptr);
+// Decrypts the shown database into a plain copy (the store's list-view entry point: a file that
+// cannot be read sets *unreadable and throws platform::FileError).
+crypto::PlainCopy DecryptShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
+                                       ui::Prompter& prompter, int* unreadable = nullptr);
 
-// Encrypts the working copy back over the stored file under the database's own vector. Only the
+// Encrypts the plain copy back over the stored file under the database's own vector. Only the
 // database itself is re-sealed and copied to its backup database copy; a shown copy is neither.
-void EncryptShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
-                          const crypto::DatabaseIndexAccess& index,
+void EncryptShownDatabase(const ShownDatabase& shown, const crypto::PlainCopy& copy,
+                          const crypto::FileKey& key, const crypto::DatabaseIndexAccess& index,
                           const BackupCopySettings& copies);
 
 // Everything one listing run needs besides the view's own state.

@@ -339,13 +339,20 @@ void WipeFile(const std::string& path) {
     ::unlinkat(at.folder.get(), at.name.c_str(), 0); // a failed deletion is not reported
 }
 
-ScopedWipe::~ScopedWipe() {
+bool WipeIfPresent(const std::string& path) {
+    const std::optional<FileFacts> facts = TryStat(path);
+    if (!facts || !facts->isRegular())
+        return false;
     try {
-        if (TryStat(path_))
-            WipeFile(path_);
+        WipeFile(path);
     } catch (...) {
-        RemoveIfExists(path_);
+        RemoveIfExists(path);
     }
+    return true;
+}
+
+ScopedWipe::~ScopedWipe() {
+    WipeIfPresent(path_);
 }
 
 bool RemoveIfExists(const std::string& path) {

@@ -106,6 +106,10 @@ std::string PathBeside(const std::string& path, std::string_view name);
 // deletes it. Refuses a symlink or anything that is not a regular file. A missing file is an error.
 void WipeFile(const std::string& path);
 
+// Wipes a plain copy of ours if one is there: a regular file at path is wiped (and still removed
+// when the wipe fails); anything else there is left alone. True when a file was there.
+bool WipeIfPresent(const std::string& path);
+
 // Replaces "to" atomically by a byte copy of the regular file "from" (never read through a
 // symlink).
 void CopyFileAtomically(const std::string& from, const std::string& to);

@@ -143,9 +143,10 @@ TEST(ListedPathsTest, MatchesTheExactPathOnly) {
     }
     entry.path = "/data/new";
     contents += database::FormatEntryLine(entry) + "\n"; // rewritten files end lines in LF
-    testsupport::WriteFile(dir.file("db.094313510m"), contents);
+    crypto::PlainCopy copy = crypto::PlainCopy::Create(dir.file("db.094313510m"), contents.size());
+    copy.append(contents);
 
-    const auto listed = database::ListedPaths::Load(dir.file("db.094313510m"));
+    const auto listed = database::ListedPaths::Load(copy);
     EXPECT_EQ(listed.size(), 3u);
     EXPECT_TRUE(listed.contains("/data/report.txt"));
     EXPECT_TRUE(listed.contains("/data/new"));

@@ -190,13 +190,9 @@ TEST_F(ListingTest, WritingTheCopyBackNeverSealsIt) {
     ASSERT_TRUE(List().listed);
     const std::string sealBefore = crypto::FindDatabaseIndexRecord(db.index(), path)->seal;
 
-    database::DecryptShownDatabase(shown, db.key(), db.prompter());
-    testsupport::WriteFile(shown.workingCopyPath(),
-                           testsupport::ReadFile(shown.workingCopyPath()) +
-                               database::FormatEntryLine(DatabaseFixture::Entries(1, 9)[0]) +
-                               "\r\n");
-    database::EncryptShownDatabase(shown, db.key(), db.index(), db.copies());
-    ::unlink(shown.workingCopyPath().c_str());
+    crypto::PlainCopy plain = database::DecryptShownDatabase(shown, db.key(), db.prompter());
+    plain.append(database::FormatEntryLine(DatabaseFixture::Entries(1, 9)[0]) + "\r\n");
+    database::EncryptShownDatabase(shown, plain, db.key(), db.index(), db.copies());
 
     EXPECT_EQ(crypto::FindDatabaseIndexRecord(db.index(), path)->seal, sealBefore);
     EXPECT_FALSE(Exists(db.databasePath("stock~~.db")));

@@ -1,5 +1,6 @@
 #include "PlainAddStorage.h"
 
+#include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
@@ -102,18 +103,19 @@ std::optional<std::string> PlainAddStorage::backupNumber(const std::string& data
     return it->second;
 }
 
-void PlainAddStorage::decryptDatabase(const std::string& databasePath,
-                                      const std::string& workingCopy) {
+crypto::PlainCopy PlainAddStorage::decryptDatabase(const std::string& databasePath) {
     const std::string text = platform::ReadWholeFile(databasePath);
-    platform::UniqueFd fd = platform::CreateExclusive(workingCopy, true);
-    platform::WriteAll(fd.get(), text.data(), text.size(), workingCopy);
+    crypto::PlainCopy copy =
+        crypto::PlainCopy::Create(crypto::DatabaseWorkingCopyName(databasePath), text.size());
+    copy.append(text);
+    return copy;
 }
 
-void PlainAddStorage::encryptDatabase(const std::string& workingCopy,
+void PlainAddStorage::encryptDatabase(const crypto::PlainCopy& workingCopy,
                                       const std::string& databasePath) {
     if (failEncrypt)
         platform::ThrowFileError(ENOSPC, databasePath);
-    platform::CopyFileAtomically(workingCopy, databasePath);
+    platform::AtomicReplaceContents(databasePath, workingCopy.readAll());
 }
 
 std::unique_ptr<filecontents::BackupAppender>

@@ -26,8 +26,9 @@ public:
     std::string indexPath(const std::string& number) const;
 
     std::optional<std::string> backupNumber(const std::string& databasePath) override;
-    void decryptDatabase(const std::string& databasePath, const std::string& workingCopy) override;
-    void encryptDatabase(const std::string& workingCopy, const std::string& databasePath) override;
+    crypto::PlainCopy decryptDatabase(const std::string& databasePath) override;
+    void encryptDatabase(const crypto::PlainCopy& workingCopy,
+                         const std::string& databasePath) override;
     void resealDatabase(const std::string& databasePath) override { ++reseals[databasePath]; }
     std::unique_ptr<filecontents::BackupAppender>
     openBackupStore(const std::string& backupNumber, const std::string& storageText) override;

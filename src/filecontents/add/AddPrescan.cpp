@@ -13,10 +13,7 @@ namespace filecontents {
 namespace {
 
 database::ListedPaths LoadListedPaths(const std::string& databasePath, AddStorage& storage) {
-    const std::string workingCopy = crypto::DatabaseWorkingCopyName(databasePath);
-    platform::ScopedWipe guard(workingCopy);
-    storage.decryptDatabase(databasePath, workingCopy);
-    return database::ListedPaths::Load(workingCopy);
+    return database::ListedPaths::Load(storage.decryptDatabase(databasePath));
 }
 
 // Refreshes the counts of the search window every kTextInterval, and at the end.

@@ -21,70 +21,29 @@ namespace filecontents {
 namespace {
 
 // The plain working copy of the database during a run: appended line by line, every write
-// checked, and cut back to its last complete line when one fails.
+// checked, and cut back to its last complete line when one fails. The copy wipes itself however
+// the run ends.
 class WorkingCopy {
 public:
-    explicit WorkingCopy(std::string path) : path_(std::move(path)) {}
-    ~WorkingCopy() {
-        fd_.reset();
-        try {
-            if (wipe_)
-                platform::WipeFile(path_);
-            else
-                platform::RemoveIfExists(path_);
-        } catch (...) {
-            platform::RemoveIfExists(path_);
-        }
-    }
-    WorkingCopy(const WorkingCopy&) = delete;
-    WorkingCopy& operator=(const WorkingCopy&) = delete;
-
-    const std::string& path() const { return path_; }
-    uint64_t lengthBeforeRun() const { return lengthBeforeRun_; }
-
-    void open() {
-        fd_ = platform::OpenRegularForUpdate(path_);
-        struct stat st {};
-        if (::fstat(fd_.get(), &st) != 0)
-            platform::ThrowFileError(errno, path_);
-        length_ = lengthBeforeRun_ = static_cast<uint64_t>(st.st_size);
-        if (::lseek(fd_.get(), 0, SEEK_END) < 0)
-            platform::ThrowFileError(errno, path_);
+    void open(crypto::PlainCopy copy) {
+        copy_.emplace(std::move(copy));
+        const uint64_t length = copy_->size();
         // A last line without its line end would run into the first new one.
         char last = '\n';
-        if (length_ > 0 && ::pread(fd_.get(), &last, 1, static_cast<off_t>(length_ - 1)) != 1)
-            platform::ThrowFileError(errno, path_);
+        if (length > 0 &&
+            platform::ReadFullAt(copy_->fd(), &last, 1, length - 1, copy_->name()) != 1)
+            platform::ThrowFileCause(platform::kCauseEndOfFile, copy_->name());
         if (last != '\n')
             append(database::kEntryLineEnd);
     }
 
-    void append(std::string_view line) {
-        try {
-            platform::WriteAll(fd_.get(), line.data(), line.size(), path_);
-        } catch (const platform::FileError&) {
-            cutBack(length_);
-            throw;
-        }
-        length_ += line.size();
-    }
-
-    void cutBack(uint64_t length) {
-        if (::ftruncate(fd_.get(), static_cast<off_t>(length)) != 0 ||
-            ::lseek(fd_.get(), static_cast<off_t>(length), SEEK_SET) < 0)
-            platform::ThrowFileError(errno, path_);
-        length_ = length;
-    }
-
-    void close() { fd_.reset(); }
-    // The working copy of a dropped run is wiped rather than deleted.
-    void wipeOnRemoval() { wipe_ = true; }
+    const crypto::PlainCopy& copy() const { return *copy_; }
+    void append(std::string_view line) { copy_->append(line); }
+    // The copy of a dropped run goes at once.
+    void discard() { copy_.reset(); }
 
 private:
-    std::string path_;
-    platform::UniqueFd fd_;
-    uint64_t length_ = 0;
-    uint64_t lengthBeforeRun_ = 0;
-    bool wipe_ = false;
+    std::optional<crypto::PlainCopy> copy_;
 };
 
 // A stored file failed while a file was being added: the run stops.
@@ -104,8 +63,7 @@ public:
     AddRunner(const AddRequest& request, const AddCommand& command, const AddSettings& settings,
               AddStorage& storage, const platform::MountTable& mounts, ui::Prompter& prompter)
         : request_(request), command_(command), settings_(settings), storage_(storage),
-          mounts_(mounts), prompter_(prompter),
-          workingCopy_(crypto::DatabaseWorkingCopyName(settings.databasePath)) {}
+          mounts_(mounts), prompter_(prompter) {}
 
     AddOutcome run(const AddWindowFactory& openWindow);
 
@@ -198,9 +156,8 @@ bool AddRunner::prepare(const std::string& backupNumber, const AddWindowFactory&
         if (request_.filesToAdd != 0)
             window_ = openWindow("Adding files to: " + settings_.databasePath);
         meter_.emplace(window_.get(), request_.bytesToAdd, request_.filesToAdd, command_.unitWord);
-        storage_.decryptDatabase(settings_.databasePath, workingCopy_.path());
-        workingCopy_.open();
-        listed_ = database::ListedPaths::Load(workingCopy_.path());
+        workingCopy_.open(storage_.decryptDatabase(settings_.databasePath));
+        listed_ = database::ListedPaths::Load(workingCopy_.copy());
     } catch (const platform::FileError& error) {
         closeWindow();
         prompter_.error("No files were added to " + settings_.databasePath + ".\n" +
@@ -321,11 +278,10 @@ void AddRunner::copyToBackup(const std::string& path, const crypto::FileDigest& 
 }
 
 bool AddRunner::store(std::optional<platform::FileError>& failure) {
-    workingCopy_.close();
     try {
         if (backup_)
             backup_->commit();
-        storage_.encryptDatabase(workingCopy_.path(), settings_.databasePath);
+        storage_.encryptDatabase(workingCopy_.copy(), settings_.databasePath);
         return true;
     } catch (const platform::FileError& error) {
         failure = error;
@@ -364,10 +320,8 @@ AddOutcome AddRunner::cancel() {
         prompter_.ask({kKeepQuestion, {}, ui::Icon::Warning, ui::Buttons::YesNo, ui::Answer::Yes});
     if (answer == ui::Answer::No) {
         // The stored database was never changed by the run: it stays as it is, and the plain
-        // copy of what was added is cut back and wiped.
-        workingCopy_.cutBack(workingCopy_.lengthBeforeRun());
-        workingCopy_.close();
-        workingCopy_.wipeOnRemoval();
+        // copy of what was added is wiped.
+        workingCopy_.discard();
         rollBackBackup();
         closeWindow();
         if (backupCutBackFailure_)

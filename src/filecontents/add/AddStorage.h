@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/PlainCopy.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,10 +50,9 @@ public:
     virtual std::optional<std::string> backupNumber(const std::string& databasePath) = 0;
 
     // Decrypts the stored database into a new plain working copy. Throws platform::FileError.
-    virtual void decryptDatabase(const std::string& databasePath,
-                                 const std::string& workingCopy) = 0;
+    virtual crypto::PlainCopy decryptDatabase(const std::string& databasePath) = 0;
     // Encrypts the working copy over the stored database as one step. Throws platform::FileError.
-    virtual void encryptDatabase(const std::string& workingCopy,
+    virtual void encryptDatabase(const crypto::PlainCopy& workingCopy,
                                  const std::string& databasePath) = 0;
     // Writes the seal of the stored database into its Database Index record.
     virtual void resealDatabase(const std::string& databasePath) = 0;

@@ -175,20 +175,14 @@ std::optional<std::string> StoreAddStorage::backupNumber(const std::string& data
     return platform::FormatInteger(*number);
 }
 
-void StoreAddStorage::decryptDatabase(const std::string& databasePath,
-                                      const std::string& workingCopy) {
-    if (workingCopy != crypto::DatabaseWorkingCopyName(databasePath))
-        platform::ThrowFileCause(platform::kCauseBadPath, workingCopy);
-    crypto::DecryptDatabase(databasePath, key_,
-                            crypto::CallFor("CListview::DecryptDatabase", &prompter_));
+crypto::PlainCopy StoreAddStorage::decryptDatabase(const std::string& databasePath) {
+    return crypto::DecryptDatabaseCopy(databasePath, key_,
+                                       crypto::CallFor("CListview::DecryptDatabase", &prompter_));
 }
 
-void StoreAddStorage::encryptDatabase(const std::string& workingCopy,
+void StoreAddStorage::encryptDatabase(const crypto::PlainCopy& workingCopy,
                                       const std::string& databasePath) {
-    if (workingCopy != crypto::DatabaseWorkingCopyName(databasePath))
-        platform::ThrowFileCause(platform::kCauseBadPath, workingCopy);
-    crypto::EncryptDatabase(databasePath, key_,
-                            crypto::CallFor("CListview::EncryptDatabase", &prompter_));
+    crypto::EncryptDatabaseCopy(databasePath, workingCopy, key_);
 }
 
 void StoreAddStorage::resealDatabase(const std::string& databasePath) {

@@ -20,8 +20,9 @@ public:
     StoreAddStorage(const crypto::FileKey& key, std::string backupFolder, ui::Prompter& prompter);
 
     std::optional<std::string> backupNumber(const std::string& databasePath) override;
-    void decryptDatabase(const std::string& databasePath, const std::string& workingCopy) override;
-    void encryptDatabase(const std::string& workingCopy, const std::string& databasePath) override;
+    crypto::PlainCopy decryptDatabase(const std::string& databasePath) override;
+    void encryptDatabase(const crypto::PlainCopy& workingCopy,
+                         const std::string& databasePath) override;
     void resealDatabase(const std::string& databasePath) override;
     std::unique_ptr<BackupAppender> openBackupStore(const std::string& backupNumber,
                                                     const std::string& storageText) override;

@@ -5,6 +5,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileDigest.h"
+#include "crypto/PlainCopy.h"
 #include "crypto/StorePaths.h"
 #include "database/FileContentsEntry.h"
 #include "filecontents/check/CheckTexts.h"
@@ -25,26 +26,6 @@ namespace filecontents {
 namespace {
 
 constexpr int64_t kBarUnits = 65000;
-
-// Deletes the plain working copy on every way out of the check.
-class WorkingCopy {
-public:
-    explicit WorkingCopy(std::string path) : path_(std::move(path)) {}
-    ~WorkingCopy() { ::unlink(path_.c_str()); }
-    const std::string& path() const { return path_; }
-
-    // Replaces the plain copy by new text: the old one is wiped first.
-    void rewrite(const std::string& text) const {
-        if (platform::TryStat(path_))
-            crypto::WipeFile(path_);
-        crypto::WriteWorkingCopy(path_, [&](const crypto::ByteSink& sink) {
-            sink(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        });
-    }
-
-private:
-    std::string path_;
-};
 
 // How the bar and the remaining-data text move: every chunksPerStep chunks of 64 bytes digested
 // the bar moves barStep units and the remaining data drops by bytesPerStep, so the 65000 units
@@ -114,10 +95,10 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
         indexPath, env_.key, env_.indexIv, crypto::CallFor("CListview::DecryptFile", &prompter)};
 
     int decryptFailed = 0;
-    crypto::DecryptDatabase(
+    // The plain copy wipes itself on every way out of the check.
+    crypto::PlainCopy workingCopy = crypto::DecryptDatabaseCopy(
         databasePath, env_.key,
         crypto::CallFor("CListview::DecryptDatabase", &prompter, &decryptFailed));
-    const WorkingCopy workingCopy(crypto::DatabaseWorkingCopyName(databasePath));
 
     // The seal test, and the digest the database was made with.
     const std::optional<crypto::DatabaseIndexRecord> record =
@@ -144,7 +125,7 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     // The count and the progress scale.
     std::vector<std::string> lines;
     {
-        const std::string text = platform::ReadWholeFile(workingCopy.path());
+        const std::string text = workingCopy.readAll();
         for (const std::string_view line : platform::SplitLines(text))
             lines.emplace_back(line);
     }
@@ -239,8 +220,7 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
                 database::MakeFileContentsEntry(path, digest.hex, digest.facts);
             RewrittenEntries rewritten = RewriteWithUpdatedEntry(lines, index, updated);
             workingCopy.rewrite(JoinEntryLines(rewritten.lines));
-            crypto::EncryptDatabase(databasePath, env_.key,
-                                    crypto::CallFor("CListview::EncryptDatabase", &prompter));
+            crypto::EncryptDatabaseCopy(databasePath, workingCopy, env_.key);
             lines = std::move(rewritten.lines);
             index = rewritten.resumeIndex;
             result.entriesRewritten = true;

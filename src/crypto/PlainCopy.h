@@ -1,0 +1,63 @@
+#pragma once
+
+#include "crypto/EncryptedFile.h"
+#include "platform/SafeFile.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace crypto {
+
+// A plain copy of a stored file. It lives in memory (an anonymous file, never linked into a
+// folder) unless its size forbids; then it is a private file at its disk name (0600,
+// O_EXCL|O_NOFOLLOW, a stale copy of ours wiped first). Whatever way its owner leaves, the copy is
+// wiped: a file on disk is overwritten and synced before it is deleted, never only unlinked.
+class PlainCopy {
+public:
+    // A new, empty copy for about expectedSize bytes: in memory when that fits under memoryLimit,
+    // otherwise on disk at diskName. Throws platform::FileError.
+    static PlainCopy Create(std::string diskName, uint64_t expectedSize,
+                            uint64_t memoryLimit = MemoryLimit());
+    // A new, empty copy on disk, for the callers that hand a path to others.
+    static PlainCopy OnDisk(std::string diskName);
+    // The largest copy kept in memory: a quarter of the memory available now.
+    static uint64_t MemoryLimit();
+
+    PlainCopy(PlainCopy&& other) noexcept;
+    PlainCopy& operator=(PlainCopy&& other) noexcept;
+    PlainCopy(const PlainCopy&) = delete;
+    PlainCopy& operator=(const PlainCopy&) = delete;
+    ~PlainCopy();
+
+    bool onDisk() const { return onDisk_; }
+    // The copy's disk name; in memory, the name its errors are reported under.
+    const std::string& name() const { return name_; }
+    int fd() const { return fd_.get(); }
+    uint64_t size() const { return size_; }
+
+    void append(std::string_view data);
+    ByteSink appender();
+    // Cuts the copy back to length bytes (a failed append leaves the last whole line).
+    void cutBack(uint64_t length);
+    // Replaces the whole content; on disk the old content is wiped first.
+    void rewrite(std::string_view text);
+    // Positions the descriptor at the start, for a reader that reads it in order.
+    int rewound() const;
+    std::string readAll() const;
+
+private:
+    PlainCopy(std::string name, int fd, bool onDisk);
+    void wipe() noexcept;
+
+    std::string name_;
+    platform::UniqueFd fd_;
+    bool onDisk_ = false;
+    uint64_t size_ = 0;
+};
+
+// Creates a plain copy's file on disk: 0600, O_EXCL|O_NOFOLLOW, a stale copy of ours at that name
+// wiped first.
+platform::UniqueFd CreatePlainCopyFile(const std::string& path);
+
+} // namespace crypto

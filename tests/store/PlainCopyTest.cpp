@@ -1,0 +1,145 @@
+#include "crypto/PlainCopy.h"
+
+#include "crypto/StorePaths.h"
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "store/StoreTestSupport.h"
+#include "support/FixtureTree.h"
+#include "support/TempDir.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <unistd.h>
+
+using namespace crypto;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+const FileKey kKey = storetest::KeyFrom(7);
+
+StoreCall Quiet() {
+    return StoreCall{MissingInput::Throw, {}, nullptr, nullptr};
+}
+
+bool Exists(const std::string& path) {
+    return platform::TryStat(path).has_value();
+}
+
+// Plaintext on both sides of the first block a wipe writes, so a wipe that stops early shows.
+std::string SecretText() {
+    return "SECRET first line\r\n" + std::string(platform::kIoBlockSize, 'x') +
+           "\r\nSECRET last line\r\n";
+}
+
+} // namespace
+
+TEST(PlainCopy, LivesInMemoryUnlessItsSizeForbids) {
+    struct Case {
+        uint64_t memoryLimit;
+        bool onDisk;
+    };
+    for (const Case c : {Case{1 << 20, false}, Case{4, true}}) {
+        testsupport::TempDir dir;
+        const std::string name = DatabaseWorkingCopyName(dir.file("db"));
+        {
+            PlainCopy copy = PlainCopy::Create(name, 10, c.memoryLimit);
+            EXPECT_EQ(copy.onDisk(), c.onDisk);
+            EXPECT_EQ(Exists(name), c.onDisk);
+            if (c.onDisk) {
+                EXPECT_EQ(platform::Stat(name).mode & 0777, 0600u);
+            }
+            copy.append("one\r\n");
+            copy.append("two\r\n");
+            copy.cutBack(5);
+            EXPECT_EQ(copy.readAll(), "one\r\n");
+            copy.rewrite("three\n");
+            copy.append("four\n");
+            EXPECT_EQ(copy.readAll(), "three\nfour\n");
+            PlainCopy moved = std::move(copy);
+            EXPECT_EQ(moved.size(), 11u);
+        }
+        EXPECT_FALSE(Exists(name)) << c.onDisk;
+    }
+}
+
+TEST(PlainCopy, DatabaseComesBackThroughTheCopyByteForByte) {
+    testsupport::TempDir dir;
+    const std::string db = dir.file("sales.db");
+    const std::string text = SecretText();
+    {
+        PlainCopy copy = PlainCopy::Create(DatabaseWorkingCopyName(db), text.size());
+        copy.append(text);
+        EncryptDatabaseCopy(db, copy, kKey);
+    }
+    EXPECT_EQ(DecryptBytes(ReadFile(db), kKey, DatabaseIv(db)), text);
+    const PlainCopy back = DecryptDatabaseCopy(db, kKey, Quiet());
+    EXPECT_FALSE(back.onDisk());
+    EXPECT_FALSE(Exists(DatabaseWorkingCopyName(db)));
+    EXPECT_EQ(back.readAll(), text);
+}
+
+// A second hard link keeps the data blocks the copy had: a copy only unlinked still shows its
+// plaintext there, a wiped one shows the last pass.
+TEST(PlainCopy, APlainCopyOnDiskIsWipedNeverOnlyUnlinked) {
+    struct Case {
+        const char* way;
+        std::function<void(const std::string& db, const std::string& witness)> leave;
+    };
+    const auto linkTo = [](const std::string& path, const std::string& witness) {
+        ASSERT_EQ(::link(path.c_str(), witness.c_str()), 0);
+    };
+    const auto stale = [&](const std::string& db, const std::string& witness) {
+        WriteFile(DatabaseWorkingCopyName(db), SecretText()); // left by a crash
+        linkTo(DatabaseWorkingCopyName(db), witness);
+    };
+    const Case cases[] = {
+        {"the copy ends",
+         [&](const std::string& db, const std::string& witness) {
+             PlainCopy copy = PlainCopy::OnDisk(DatabaseWorkingCopyName(db));
+             copy.append(SecretText());
+             linkTo(copy.name(), witness);
+         }},
+        {"the copy is rewritten",
+         [&](const std::string& db, const std::string& witness) {
+             PlainCopy copy = PlainCopy::OnDisk(DatabaseWorkingCopyName(db));
+             copy.append(SecretText());
+             linkTo(copy.name(), witness);
+             copy.rewrite("short\n");
+             EXPECT_EQ(ReadFile(copy.name()), "short\n");
+         }},
+        {"a decrypt into memory finds a stale copy",
+         [&](const std::string& db, const std::string& witness) {
+             stale(db, witness);
+             EXPECT_EQ(DecryptDatabaseCopy(db, kKey, Quiet()).readAll(), "entry\r\n");
+         }},
+        {"a decrypt to disk finds a stale copy",
+         [&](const std::string& db, const std::string& witness) {
+             stale(db, witness);
+             ASSERT_TRUE(DecryptDatabase(db, kKey, Quiet()));
+             EXPECT_EQ(ReadFile(DatabaseWorkingCopyName(db)), "entry\r\n");
+             ::unlink(DatabaseWorkingCopyName(db).c_str());
+         }},
+        {"the list view's database cannot be read",
+         [&](const std::string& db, const std::string& witness) {
+             stale(db, witness);
+             WriteFile(db, "seventeen bytes!!");
+             int unreadable = 0;
+             EXPECT_THROW(
+                 DecryptDatabaseCopy(db, kKey,
+                                     CallFor("CListview::DecryptDatabase", nullptr, &unreadable)),
+                 platform::FileError);
+             EXPECT_EQ(unreadable, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        const std::string db = dir.file("sales.db"), witness = dir.file("witness");
+        WriteFile(db, EncryptBytes("entry\r\n", kKey, DatabaseIv(db)));
+        c.leave(db, witness);
+        EXPECT_EQ(ReadFile(witness), std::string(SecretText().size(), '\xFF')) << c.way;
+        EXPECT_FALSE(Exists(DatabaseWorkingCopyName(db))) << c.way;
+    }
+}
