@@ -105,27 +105,38 @@ bool IsPrintable(char c) {
     return c >= 0x20 && c < 0x7F;
 }
 
-// Writes or removes the logon start file; false when that fails.
-bool MirrorRunEntry(const std::optional<std::string>& programPath) {
-    const std::string file = AutostartFilePath();
-    if (!programPath) {
-        if (::unlink(file.c_str()) != 0 && errno != ENOENT)
-            return false;
-        return true;
-    }
-    const std::string folder = file.substr(0, file.rfind('/'));
-    const std::string parent = folder.substr(0, folder.rfind('/'));
-    ::mkdir(parent.c_str(), 0700);
-    ::mkdir(folder.c_str(), 0700);
-    const std::string contents = "[Desktop Entry]\n"
-                                 "Type=Application\n"
-                                 "Name=Darirudizi\n"
-                                 "Exec=" +
-                                 AutostartExecValue(*programPath) +
-                                 "\n"
-                                 "Terminal=false\n";
+// Writes or removes the logon start file of the desktop user; false when that fails. Root writes in
+// a folder of the user's, so nothing on the way is followed through a symlink, and the file is the
+// user's own.
+bool MirrorRunEntry(const std::optional<std::string>& programPath,
+                    const platform::AccountLookup& lookUp) {
+    const std::optional<platform::UserAccount> user = platform::InvokingUser(lookUp);
+    if (!user)
+        return false;
+    const std::string file = AutostartFilePath(*user);
     try {
-        platform::AtomicReplaceContents(file, contents, 0644);
+        if (!programPath) {
+            platform::RemoveIfExists(file);
+            return true;
+        }
+        const std::string_view folder = platform::DirName(file);
+        platform::MakeUserFolder(std::string(platform::DirName(folder)), *user);
+        platform::MakeUserFolder(std::string(folder), *user);
+        const std::string contents = "[Desktop Entry]\n"
+                                     "Type=Application\n"
+                                     "Name=Darirudizi\n"
+                                     "Exec=" +
+                                     AutostartExecValue(*programPath) +
+                                     "\n"
+                                     "Terminal=false\n";
+        platform::AtomicReplace(
+            file,
+            [&](int fd) {
+                platform::WriteAll(fd, contents.data(), contents.size(), file);
+                if (::fchown(fd, user->uid, user->gid) != 0)
+                    platform::ThrowFileError(errno, file);
+            },
+            0644);
     } catch (const platform::FileError&) {
         return false;
     }
@@ -251,15 +262,16 @@ std::string RunCommandLine(std::string_view installFolder) {
     return "\"" + platform::InFolder(installFolder, kProgramFileName) + "\" /Background";
 }
 
-std::string AutostartFilePath() {
-    return platform::ConfigHomeFolder() + "/autostart/darirudizi.desktop";
+std::string AutostartFilePath(const platform::UserAccount& user) {
+    return platform::InFolder(platform::InFolder(platform::ConfigHomeFolderOf(user), "autostart"),
+                              "darirudizi.desktop");
 }
 
 std::string AutostartExecValue(std::string_view programPath) {
-    return platform::QuoteDesktopExecArgument(programPath) + " /Background";
+    return "pkexec " + platform::QuoteDesktopExecArgument(programPath) + " /Background";
 }
 
-void WriteRunEntry(bool on, ui::Prompter& prompter) {
+void WriteRunEntry(bool on, ui::Prompter& prompter, const platform::AccountLookup& lookUp) {
     const platform::Registry registry;
     std::optional<std::string> programPath;
     std::string commandLine;
@@ -287,13 +299,13 @@ void WriteRunEntry(bool on, ui::Prompter& prompter) {
         prompter.error(std::string(kRegistryErrorText));
     }
 
-    if (!MirrorRunEntry(programPath))
+    if (!MirrorRunEntry(programPath, lookUp))
         prompter.error(std::string(kRegistryErrorText));
 }
 
-void WriteBackgroundStart(bool on, ui::Prompter& prompter) {
+void WriteBackgroundStart(bool on, ui::Prompter& prompter, const platform::AccountLookup& lookUp) {
     WriteSwitchSetting(Setting::BackgroundChecking, on, prompter);
-    WriteRunEntry(on, prompter);
+    WriteRunEntry(on, prompter, lookUp);
 }
 
 } // namespace app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UserFolders.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -140,15 +142,21 @@ inline constexpr std::string_view kRunValueName = "Darirudizi";
 // The command line of the Run value: the quoted program path in the install folder and
 // " /Background".
 std::string RunCommandLine(std::string_view installFolder);
-// The logon start file that mirrors the Run value: $XDG_CONFIG_HOME/autostart/darirudizi.desktop.
-std::string AutostartFilePath();
-// The Exec line's value that runs the program with /Background, quoted and escaped for a desktop
-// entry so that no character of the path can change what is run.
+// The logon start file that mirrors the Run value, in the autostart folder of the desktop user who
+// started the program (the program runs as root, and no desktop login reads root's own):
+// <that user's config folder>/autostart/darirudizi.desktop.
+std::string AutostartFilePath(const platform::UserAccount& user);
+// The Exec line's value: pkexec runs the program as root with /Background, as the installed polkit
+// action allows an administrator of the active session; the path is quoted and escaped for a
+// desktop entry so that no character of it can change what is run.
 std::string AutostartExecValue(std::string_view programPath);
 
 // Sets the Run value (and its logon start file) on or off, as the configuration command does.
-void WriteRunEntry(bool on, ui::Prompter& prompter);
+// lookUp finds the account of the desktop user whose logon start file it is.
+void WriteRunEntry(bool on, ui::Prompter& prompter,
+                   const platform::AccountLookup& lookUp = platform::LookUpAccount);
 // Stores "Background Checking" and sets the Run entry to match.
-void WriteBackgroundStart(bool on, ui::Prompter& prompter);
+void WriteBackgroundStart(bool on, ui::Prompter& prompter,
+                          const platform::AccountLookup& lookUp = platform::LookUpAccount);
 
 } // namespace app

@@ -92,6 +92,30 @@ void WriteSettings(const std::string& folder, ui::Prompter& prompter) {
                            platform::Registry().folder());
 }
 
+// Text for an XML element; a control character has no form there at all.
+std::string XmlText(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                throw InstallError("the path " + text +
+                                   " holds a control character, which a polkit action can't name");
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 bool HoldsOtherFiles(const std::string& folder) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
@@ -110,6 +134,38 @@ bool InstallationExists(const std::string& installFolder) {
             RegRoot::CurrentUser, app::ConfigValueKey(app::FolderValueName(app::Folder::Install)),
             text) == reg::kSuccess;
     return named || platform::TryStat(platform::InFolder(installFolder, kDigestFileName));
+}
+
+std::string BackgroundStartActionText(const std::string& programPath) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE policyconfig PUBLIC \"-//freedesktop//DTD PolicyKit Policy Configuration "
+           "1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd\">\n"
+           "<policyconfig>\n"
+           "  <action id=\"org.darirudizi.background\">\n"
+           "    <description>Start Darirudizi at logon to check in the background</description>\n"
+           "    <message>Darirudizi checks the whole computer, so it runs as an administrator. "
+           "Authenticate to start it.</message>\n"
+           "    <defaults>\n"
+           "      <allow_any>no</allow_any>\n"
+           "      <allow_inactive>no</allow_inactive>\n"
+           "      <allow_active>auth_admin_keep</allow_active>\n"
+           "    </defaults>\n"
+           "    <annotate key=\"org.freedesktop.policykit.exec.path\">" +
+           XmlText(programPath) +
+           "</annotate>\n"
+           "    <annotate key=\"org.freedesktop.policykit.exec.allow_gui\">true</annotate>\n"
+           "  </action>\n"
+           "</policyconfig>\n";
+}
+
+void WriteBackgroundStartAction(const std::string& polkitFolder, const std::string& programPath) {
+    platform::AtomicReplaceContents(platform::InFolder(polkitFolder, kBackgroundStartActionName),
+                                    BackgroundStartActionText(programPath), 0644);
+}
+
+std::string InstalledProgramPath(const std::string& installFolder) {
+    return platform::InFolder(installFolder, app::kProgramFileName);
 }
 
 void Install(const InstallRequest& request, ui::Prompter& prompter) {
@@ -134,7 +190,7 @@ void Install(const InstallRequest& request, ui::Prompter& prompter) {
     for (const std::string_view sub : app::kProgramSubfolders)
         MakePrivateFolder(platform::InFolder(folder, sub));
 
-    const std::string installedProgram = platform::InFolder(folder, app::kProgramFileName);
+    const std::string installedProgram = InstalledProgramPath(folder);
     InstallCopy(request.program, installedProgram, 0700);
     const crypto::Md5Digest digest = crypto::MD5OfFile(installedProgram);
     platform::AtomicReplaceContents(

@@ -24,8 +24,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The polkit action that lets an administrator of the active local session start exactly the
+// installed program as root (the logon start entry runs it through pkexec), in the folder polkit
+// reads its actions from.
+inline constexpr const char* kDefaultPolkitFolder = "/usr/share/polkit-1/actions";
+inline constexpr const char* kBackgroundStartActionName = "org.darirudizi.background.policy";
+
+// The action file for the program at programPath: authentication as an administrator, kept for a
+// while, for the active session; no one else. Throws InstallError for a path that XML can't hold.
+std::string BackgroundStartActionText(const std::string& programPath);
+// Writes it into polkitFolder, readable by all (polkit reads it as another user). Throws FileError
+// or InstallError.
+void WriteBackgroundStartAction(const std::string& polkitFolder, const std::string& programPath);
+
 // True when the settings already name an install folder or the folder holds a digest file.
 bool InstallationExists(const std::string& installFolder);
+
+// The installed program of an installation in installFolder.
+std::string InstalledProgramPath(const std::string& installFolder);
 
 // Throws InstallError, or platform::FileError for a file that cannot be written. Replacing an
 // installation keeps its database index and its backup numbering, so no database or backup copy

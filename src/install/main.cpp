@@ -19,12 +19,14 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: darirudizi-install [--prefix DIR] [--program PATH] [--help-file PATH]\n"
-    "                          [--force | --if-missing]\n"
+    "                          [--polkit-folder DIR] [--force | --if-missing]\n"
     "\n"
     "Lays out a Darirudizi installation: the install folder with its subfolders \"Backup Files\",\n"
     "\"Changed Files\", \"Checking Schedule\", \"Databases\" and \"Reports\", the program and its\n"
     "digest file \"App SC\", the help file, an empty database index, and every setting with its\n"
-    "first value.\n"
+    "first value. It also lays down the polkit action org.darirudizi.background.policy, which\n"
+    "lets an administrator of the active session start exactly the installed program as root\n"
+    "(through pkexec) when background checking starts it at logon.\n"
     "\n"
     "  --prefix DIR      the install folder (default: $XDG_DATA_HOME/darirudizi, that is\n"
     "                    ~/.local/share/darirudizi)\n"
@@ -32,6 +34,8 @@ constexpr const char* kUsage =
     "                    installer)\n"
     "  --help-file PATH  the help file to install (default: Darirudizi.qch beside this installer\n"
     "                    or in ../share/darirudizi, when there is one)\n"
+    "  --polkit-folder DIR  where polkit reads its actions (default:\n"
+    "                    /usr/share/polkit-1/actions)\n"
     "  --force           replace an existing installation; its database index and backup\n"
     "                    numbering are kept, the settings go back to their first values\n"
     "  --if-missing      do nothing, successfully, when an installation already exists\n"
@@ -81,7 +85,7 @@ int Fail(const std::string& text) {
 int main(int argc, char** argv) {
     platform::SetUpProcess();
     install::InstallRequest request;
-    std::optional<std::string> prefix, program, helpFile;
+    std::optional<std::string> prefix, program, helpFile, polkitFolder;
     bool ifMissing = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -100,7 +104,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--if-missing") {
             ifMissing = true;
         } else if ((arg == "--prefix" && value(prefix)) || (arg == "--program" && value(program)) ||
-                   (arg == "--help-file" && value(helpFile))) {
+                   (arg == "--help-file" && value(helpFile)) ||
+                   (arg == "--polkit-folder" && value(polkitFolder))) {
         } else {
             std::fprintf(stderr, "darirudizi-install: unknown or incomplete option \"%s\"\n\n%s",
                          arg.c_str(), kUsage);
@@ -134,6 +139,20 @@ int main(int argc, char** argv) {
         return Fail(e.what());
     }
     std::printf("Installed Darirudizi in %s/\n", request.installFolder.c_str());
+    // Without the action only the background start at logon is refused; the rest works.
+    const std::string actions = polkitFolder.value_or(install::kDefaultPolkitFolder);
+    try {
+        install::WriteBackgroundStartAction(actions,
+                                            install::InstalledProgramPath(request.installFolder));
+    } catch (const platform::FileError& e) {
+        std::fprintf(stderr,
+                     "darirudizi-install: the polkit action could not be written to %s "
+                     "(Reason: %s); Darirudizi can't start itself at logon until it is. Is polkit "
+                     "installed? Give its actions folder with --polkit-folder DIR.\n",
+                     actions.c_str(), e.causeName());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "darirudizi-install: %s\n", e.what());
+    }
     if (request.helpFile.empty())
         std::printf("No help file was found, so none was installed.\n");
     return 0;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,10 +195,12 @@ TEST_F(ConfigValuesTest, FolderValuesEndInOneSeparatorWithOrWithoutTheStoredOne)
 }
 
 TEST(AutostartExec, QuotesAndEscapesThePath) {
-    EXPECT_EQ(app::AutostartExecValue("/opt/dz/darirudizi"), "\"/opt/dz/darirudizi\" /Background");
+    EXPECT_EQ(app::AutostartExecValue("/opt/dz/darirudizi"),
+              "pkexec \"/opt/dz/darirudizi\" /Background");
     EXPECT_EQ(app::AutostartExecValue("/a b/$x`y\"z\\w%u/darirudizi"),
-              "\"/a b/\\\\$x\\\\`y\\\\\"z\\\\\\\\w%%u/darirudizi\" /Background");
-    EXPECT_EQ(app::AutostartExecValue("/n\nl/darirudizi"), "\"/n\\nl/darirudizi\" /Background");
+              "pkexec \"/a b/\\\\$x\\\\`y\\\\\"z\\\\\\\\w%%u/darirudizi\" /Background");
+    EXPECT_EQ(app::AutostartExecValue("/n\nl/darirudizi"),
+              "pkexec \"/n\\nl/darirudizi\" /Background");
 }
 
 class RunEntryTest : public ConfigValuesTest {
@@ -226,7 +229,8 @@ TEST_F(RunEntryTest, BackgroundStartWritesAndRemovesTheLogonEntry) {
     EXPECT_EQ(runValue(), "\"/opt/my dz/darirudizi\" /Background"); // no terminating NUL
     ASSERT_TRUE(std::filesystem::exists(autostart));
     const std::string desktop = testsupport::ReadFile(autostart);
-    EXPECT_NE(desktop.find("\nExec=\"/opt/my dz/darirudizi\" /Background\n"), std::string::npos)
+    EXPECT_NE(desktop.find("\nExec=pkexec \"/opt/my dz/darirudizi\" /Background\n"),
+              std::string::npos)
         << desktop;
     EXPECT_EQ(desktop.rfind("[Desktop Entry]\n", 0), 0u);
 
@@ -255,6 +259,67 @@ TEST_F(RunEntryTest, WithoutTheRunKeyTheEntryGoesToItsFallbackKey) {
     app::WriteRunEntry(true, prompter);
     EXPECT_EQ(messages(), std::vector<std::string>{"Registry error."});
     EXPECT_FALSE(std::filesystem::exists(autostart));
+}
+
+// Run through sudo, the program writes the logon entry into the autostart folder of the user who
+// ran sudo, as that user's own file, and never through a symlink that user planted.
+TEST_F(RunEntryTest, TheLogonEntryIsTheInvokingUsersOwn) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "writes for another user";
+    constexpr uint32_t kNobody = 65534;
+    testsupport::TempDir home;
+    ASSERT_EQ(chown(home.path().c_str(), kNobody, kNobody), 0);
+    testsupport::ScopedEnv sudo("SUDO_UID", "65534");
+    const platform::AccountLookup lookUp =
+        [&](uint32_t uid) -> std::optional<platform::UserAccount> {
+        if (uid != kNobody)
+            return std::nullopt;
+        return platform::UserAccount{kNobody, kNobody, home.path()};
+    };
+    platform::RegKey run;
+    ASSERT_EQ(registry.createKey(RegRoot::CurrentUser, app::kRunKey, run), reg::kSuccess);
+    store("Install Directory", "/opt/dz/");
+    const auto ownerOf = [](const std::string& path) {
+        struct stat facts {};
+        EXPECT_EQ(lstat(path.c_str(), &facts), 0) << path;
+        return std::pair{facts.st_uid, facts.st_gid};
+    };
+    const std::pair nobody{kNobody, kNobody};
+    const std::string entry = home.file(".config/autostart/darirudizi.desktop");
+
+    app::WriteBackgroundStart(true, prompter, lookUp);
+    EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+    EXPECT_FALSE(std::filesystem::exists(autostart)) << "root's own autostart folder";
+    ASSERT_TRUE(std::filesystem::is_regular_file(entry));
+    EXPECT_EQ(ownerOf(home.file(".config")), nobody);
+    EXPECT_EQ(ownerOf(home.file(".config/autostart")), nobody);
+    EXPECT_EQ(ownerOf(entry), nobody);
+    EXPECT_NE(
+        testsupport::ReadFile(entry).find("\nExec=pkexec \"/opt/dz/darirudizi\" /Background\n"),
+        std::string::npos);
+
+    // A symlink planted where the entry goes is replaced, not written through.
+    testsupport::TempDir elsewhere;
+    testsupport::WriteFile(elsewhere.file("passwd"), "root's");
+    std::filesystem::remove(entry);
+    std::filesystem::create_symlink(elsewhere.file("passwd"), entry);
+    app::WriteRunEntry(true, prompter, lookUp);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(testsupport::ReadFile(elsewhere.file("passwd")), "root's");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(entry)));
+
+    // An empty Run value removes the entry.
+    app::WriteBackgroundStart(false, prompter, lookUp);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(runValue(), "");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(entry)));
+
+    // An autostart folder swapped for a symlink is refused.
+    std::filesystem::remove(home.file(".config/autostart"));
+    std::filesystem::create_symlink(elsewhere.path(), home.file(".config/autostart"));
+    app::WriteRunEntry(true, prompter, lookUp);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Registry error."});
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.file("darirudizi.desktop")));
 }
 
 } // namespace

@@ -21,13 +21,14 @@ struct InstallerRun {
     std::string err;
 };
 
-// Runs the installer with the test's environment (its private settings store and folders).
+// Runs the installer with the test's environment (its private settings store and folders, and a
+// polkit actions folder of its own).
 InstallerRun RunInstaller(const testsupport::ScopedSettings& settings, const std::string& arguments,
                           const std::string& installer = DARIRUDIZI_INSTALL_PROGRAM) {
     const std::string out = settings.root() + "/installer.out";
     const std::string err = settings.root() + "/installer.err";
-    const std::string command =
-        "'" + installer + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
+    const std::string command = "'" + installer + "' --polkit-folder '" + settings.root() +
+                                "/actions' " + arguments + " >'" + out + "' 2>'" + err + "'";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testsupport::ReadFile(out),
             testsupport::ReadFile(err)};
@@ -143,6 +144,36 @@ TEST_F(InstallerTest, ReplacesAnInstallationOnlyWhenForced) {
     EXPECT_EQ(testsupport::ReadFile(prefix + "/Backup Files/Database Index"), "sealed records");
     EXPECT_EQ(app::ReadConfigValue(app::kBackupNumberValue, prompter), "7");
     EXPECT_EQ(app::ReadConfigValue("Config6", prompter), "10");
+}
+
+// The polkit action names exactly the installed program (a path XML must escape) and lets only an
+// administrator of the active session run it; without its folder the installation still stands.
+TEST_F(InstallerTest, LaysDownThePolkitActionForExactlyTheInstalledProgram) {
+    const std::string odd = settings.root() + "/opt/a&b<c>\"d";
+    const std::string policy = settings.root() + "/actions/org.darirudizi.background.policy";
+    const std::string options = "--program '" + source + "/darirudizi' --prefix '" + odd + "'";
+    const InstallerRun missing = RunInstaller(settings, options);
+    ASSERT_EQ(missing.status, 0) << missing.err;
+    EXPECT_NE(missing.err.find("polkit action could not be written"), std::string::npos)
+        << missing.err;
+
+    fs::create_directories(settings.root() + "/actions");
+    const InstallerRun run = RunInstaller(settings, "--force " + options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ModeOf(policy), 0644u);
+    const std::string text = testsupport::ReadFile(policy);
+    const std::string escaped = settings.root() + "/opt/a&amp;b&lt;c&gt;\"d/darirudizi";
+    for (const std::string& part :
+         {std::string("<action id=\"org.darirudizi.background\">"),
+          std::string("<allow_any>no</allow_any>"),
+          std::string("<allow_inactive>no</allow_inactive>"),
+          std::string("<allow_active>auth_admin_keep</allow_active>"),
+          "<annotate key=\"org.freedesktop.policykit.exec.path\">" + escaped + "</annotate>",
+          std::string(
+              "<annotate key=\"org.freedesktop.policykit.exec.allow_gui\">true</annotate>")})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
+    EXPECT_EQ(text.find("exec.path"), text.rfind("exec.path")) << "one program only";
 }
 
 // Without options the installer takes the program and help file beside itself and installs into

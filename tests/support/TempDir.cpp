@@ -43,7 +43,8 @@ ScopedSettings::ScopedSettings()
     : registry_("DARIRUDIZI_REGISTRY", dir_.path() + "/registry"),
       config_("XDG_CONFIG_HOME", dir_.path() + "/config"),
       data_("XDG_DATA_HOME", dir_.path() + "/data"),
-      runtime_("XDG_RUNTIME_DIR", dir_.path() + "/run") {
+      runtime_("XDG_RUNTIME_DIR", dir_.path() + "/run"), sudoUser_("SUDO_UID", ""),
+      pkexecUser_("PKEXEC_UID", "") {
     std::filesystem::create_directories(dir_.path() + "/run");
 }
 

@@ -35,7 +35,8 @@ private:
 };
 
 // Points DARIRUDIZI_REGISTRY, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR at a private
-// temporary folder, so a test never touches the machine's real settings.
+// temporary folder, and clears SUDO_UID and PKEXEC_UID (the program would write for that user),
+// so a test never touches the machine's real settings.
 class ScopedSettings {
 public:
     ScopedSettings();
@@ -48,6 +49,8 @@ private:
     ScopedEnv config_;
     ScopedEnv data_;
     ScopedEnv runtime_;
+    ScopedEnv sudoUser_;
+    ScopedEnv pkexecUser_;
 };
 
 } // namespace testsupport
