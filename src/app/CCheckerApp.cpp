@@ -15,6 +15,7 @@
 #include "crypto/EncryptedString.h"
 #include "crypto/PasswordChange.h"
 #include "crypto/StorePaths.h"
+#include "database/DatabaseAccess.h"
 #include "database/DatabaseCommands.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -133,6 +134,13 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     m_passwordScreen = nullptr;
     if (!accepted)
         return Start::EndWithoutWindow;
+    // With the index open, the working copies that a run which never reached its clean-up left of
+    // any registered database go too.
+    if (!folders.backupFolder.empty())
+        app::WipeRegisteredWorkingCopies(
+            {crypto::DatabaseIndexPath(folders), m_FileKey, m_IndexIv,
+             crypto::StoreCall{crypto::MissingInput::Silent, {}, nullptr, nullptr}},
+            database::ReadBackupCopySettings(prompter()));
 
     if (screen.m_bReset)
         ResetRecentFileList();

@@ -1,7 +1,9 @@
 #include "app/ShutdownCleanup.h"
 
+#include "database/DeleteDatabase.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
+#include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 
 namespace app {
@@ -9,18 +11,6 @@ namespace app {
 namespace {
 
 constexpr const char* kReportNames[] = {"DirChk", "FileChk", "PermsChk", "RegChk", "ServsChk"};
-
-// Overwrites and removes a plain copy if it is there; a copy that can't be wiped is passed over
-// without a message, as closing must go on.
-void WipeIfPresent(const std::string& path) {
-    const auto facts = platform::TryStat(path);
-    if (!facts || !facts->isRegular())
-        return;
-    try {
-        platform::WipeFile(path);
-    } catch (const platform::FileError&) {
-    }
-}
 
 void RemoveQuietly(const std::string& path) {
     try {
@@ -38,6 +28,24 @@ void AddScheduleCopies(const std::string& folder, std::vector<std::string>& file
     files.push_back(sessionLogCopy);
     files.push_back(sessionLogCopy + "m"); // the mail body
     files.push_back(crypto::PlainTwinName(crypto::InFolder(folder, crypto::kCheckingScheduleName)));
+}
+
+// The names of the plain working copies that the databases of an index can have on disk.
+std::vector<std::string> RegisteredWorkingCopies(std::string_view indexText,
+                                                 const database::BackupCopySettings& copies) {
+    std::vector<std::string> names;
+    for (const std::string_view line : platform::SplitLines(indexText)) {
+        const std::optional<crypto::DatabaseIndexRecord> record =
+            crypto::ParseDatabaseIndexRecord(line);
+        if (!record)
+            continue;
+        for (const std::string& file : database::FindDatabaseParts(indexText, record->path).files) {
+            names.push_back(crypto::DatabaseWorkingCopyName(file));
+            if (const std::optional<std::string> copy = database::BackupCopyName(file, copies))
+                names.push_back(crypto::DatabaseWorkingCopyName(*copy));
+        }
+    }
+    return names;
 }
 
 } // namespace
@@ -72,7 +80,19 @@ void WipeStaleWorkingCopies(const CleanupFolders& folders) {
     if (!folders.installFolder.empty())
         files.push_back(crypto::PlainTwinName(crypto::ProgramPermissionsPath(folders)));
     for (const std::string& path : files)
-        WipeIfPresent(path);
+        platform::WipeIfPresent(path);
+}
+
+void WipeRegisteredWorkingCopies(const crypto::DatabaseIndexAccess& index,
+                                 const database::BackupCopySettings& copies) {
+    std::string indexText;
+    try {
+        indexText = crypto::ReadDatabaseIndex(index);
+    } catch (const platform::FileError&) {
+        return;
+    }
+    for (const std::string& path : RegisteredWorkingCopies(indexText, copies))
+        platform::WipeIfPresent(path);
 }
 
 bool ShutdownCleanup::run() {
@@ -86,7 +106,7 @@ bool ShutdownCleanup::run() {
         RemoveQuietly(path);
     const std::string openDatabase = steps_.openDatabasePath ? steps_.openDatabasePath() : "";
     for (const std::string& path : PlainWorkingCopies(folders, openDatabase))
-        WipeIfPresent(path);
+        platform::WipeIfPresent(path);
     if (steps_.dropBackupPrivilege)
         steps_.dropBackupPrivilege();
     return true;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
+#include "database/BackupCopy.h"
 
 #include <functional>
 #include <string>
@@ -24,6 +26,13 @@ std::vector<std::string> PlainWorkingCopies(const CleanupFolders& folders,
 // without its clean-up (a crash, a power cut) are wiped. The open database of that run is not
 // known, so only the program's fixed working copies are looked for.
 void WipeStaleWorkingCopies(const CleanupFolders& folders);
+
+// At start, once the password has opened the Database Index: the working copies that a run which
+// ended without its clean-up left of any registered database (its file, companions and components,
+// and their backup database copies) are wiped. An index that cannot be read leaves them to the
+// next start; nothing is reported, as the password test has just read it.
+void WipeRegisteredWorkingCopies(const crypto::DatabaseIndexAccess& index,
+                                 const database::BackupCopySettings& copies);
 
 // What closing the program and the end of the session both do, once: store the recent-database
 // list, delete the current reports, wipe the plain working copies and give up the backup

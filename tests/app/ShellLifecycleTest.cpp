@@ -1,6 +1,8 @@
 #include "app/FolderIcons.h"
 #include "app/RecentFileList.h"
 #include "app/ShutdownCleanup.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/EncryptedFile.h"
 #include "platform/FileError.h"
 #include "platform/InstanceLock.h"
 #include "support/FixtureTree.h"
@@ -283,6 +285,37 @@ TEST(ShutdownCleanupTest, StartWipesWorkingCopiesLeftByACrash) {
     for (const std::string& path : leftovers)
         EXPECT_FALSE(Exists(path)) << path;
     EXPECT_TRUE(Exists(folders.installFolder + "FileChk084261495k"));
+}
+
+TEST(ShutdownCleanupTest, StartWipesTheWorkingCopiesOfEveryRegisteredDatabase) {
+    TempDir dir;
+    const crypto::FileKey key = crypto::DeriveFileKey("a password");
+    const std::string indexPath = dir.file("Database Index");
+    const std::string sales = dir.file("sales.db"), tree = dir.file("tree");
+    crypto::EncryptFromMemory(indexPath,
+                              crypto::FormatDatabaseIndexRecord(sales, '0', "1", {}, "seal") +
+                                  crypto::FormatDatabaseIndexRecord(tree, {}, "D", {}, "seal"),
+                              key, crypto::IndexIv());
+    const database::BackupCopySettings copies{true, "~", true, {}};
+    // A crash left the working copies of a database, of its backup copy and of a companion.
+    const std::string leftovers[] = {sales + ".094313510m", dir.file("sales~.db.094313510m"),
+                                     tree + ".094313510m", tree + "d.094313510m",
+                                     tree + "~.094313510m"};
+    for (const std::string& path : leftovers)
+        WriteFile(path, "/data/plain entry\r\n");
+    const std::string witness = dir.file("witness");
+    ASSERT_EQ(::link(leftovers[0].c_str(), witness.c_str()), 0);
+    const std::string unregistered = dir.file("other.db.094313510m");
+    WriteFile(unregistered, "no database of ours");
+
+    app::WipeRegisteredWorkingCopies(
+        {indexPath, key, crypto::IndexIv(),
+         crypto::StoreCall{crypto::MissingInput::Silent, {}, nullptr, nullptr}},
+        copies);
+    for (const std::string& path : leftovers)
+        EXPECT_FALSE(Exists(path)) << path;
+    EXPECT_EQ(ReadFile(witness), std::string(19, '\xFF')) << "wiped, not only unlinked";
+    EXPECT_EQ(ReadFile(unregistered), "no database of ours");
 }
 
 TEST(FolderIconsTest, WrittenToTheFolderAndItsSubfoldersAndRemovedAgain) {

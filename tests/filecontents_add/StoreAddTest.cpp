@@ -1,4 +1,6 @@
 #include "StoreFixture.h"
+#include "app/ShutdownCleanup.h"
+#include "support/CrashRun.h"
 
 #include <map>
 
@@ -81,4 +83,24 @@ TEST(StoreAdd, TheProgramsOwnFilesAreLeftOutUnderEverySpelling) {
     EXPECT_EQ(ReadFile(backup.indexPath), indexBefore);
     EXPECT_EQ(f.prompter.texts().back(),
               "All files  located in " + f.tree + "/ were previously listed.");
+}
+
+// kill -9 while the add copies a file, then the next start: nothing plain is left in any folder
+// the add writes (the database's, the backup folder), however far the run got.
+TEST(StoreAdd, AnAddKilledPartWayLeavesNoPlainCopyAfterTheNextStart) {
+    StoreFixture f;
+    WriteFile(f.tree + "/first", "listed before");
+    ASSERT_EQ(f.add().end, AddEnd::Finished);
+    WriteFile(f.tree + "/second", RandomBytes(3 << 20, 8));
+
+    EXPECT_TRUE(EndsKilled([&] {
+        f.window.onPump = [] { CrashNow(); };
+        f.add();
+    }));
+    const app::CleanupFolders folders{f.backupFolder + "/", {}, {}};
+    app::WipeStaleWorkingCopies(folders);
+    app::WipeRegisteredWorkingCopies(f.indexAccess(), database::BackupCopySettings{});
+
+    EXPECT_EQ(PlainCopiesUnder(f.root, f.tree + "/first"), std::vector<std::string>{});
+    EXPECT_EQ(f.listedPaths(), std::vector<std::string>{f.tree + "/first"});
 }

@@ -1,10 +1,12 @@
 #include "CheckFixture.h"
+#include "app/ShutdownCleanup.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "database/FileContentsEntry.h"
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "support/CrashRun.h"
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -160,6 +162,21 @@ TEST(CheckAllFiles, CancelShowsNoSummaryButRecordsTheCheck) {
     EXPECT_TRUE(f.dialogs.summaries.empty());
     EXPECT_EQ(FieldCount(RecordLineOf(f.indexText(), f.database)), 7u);
     EXPECT_FALSE(platform::TryStat(crypto::DatabaseWorkingCopyName(f.database)));
+}
+
+// kill -9 while the check digests a file, then the next start: nothing plain is left in any folder
+// the check writes (the database's, the installation's).
+TEST(CheckAllFiles, ACheckKilledPartWayLeavesNoPlainCopyAfterTheNextStart) {
+    CheckFixture f;
+    const std::string listed = f.tree + "/listed";
+    WriteFile(listed, RandomBytes(3 << 20, 5));
+    f.makeDatabase({listed}, crypto::DigestAlgorithm::Sha256);
+    f.onWindow = [](RecordingProgress&) { CrashNow(); };
+    EXPECT_TRUE(EndsKilled([&] { f.check(); }));
+
+    app::WipeStaleWorkingCopies({f.backupFolder, {}, f.dir.path() + "/"});
+    app::WipeRegisteredWorkingCopies(f.indexAccess(), database::BackupCopySettings{});
+    EXPECT_EQ(PlainCopiesUnder(f.dir.path(), listed), std::vector<std::string>{});
 }
 
 TEST(CheckAllFiles, UpdatesResumeAfterTheEntriesKeptAndMoveTheEntryLast) {
