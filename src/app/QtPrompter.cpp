@@ -1,9 +1,26 @@
 #include "app/QtPrompter.h"
 
+#include "database/PathLabel.h"
+
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
 
 namespace {
+
+// Longer lines (a path can have 4,096 bytes) are shown with their middle left out, so that the box
+// fits a small screen; the whole text is then in the box's details.
+constexpr qsizetype kLongestShownLine = 300;
+constexpr qsizetype kShownEnd = kLongestShownLine / 2 - 2;
+
+QString ShownText(const QString& text) {
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) {
+        if (line.size() > kLongestShownLine)
+            line = line.left(kShownEnd) + "..." + line.right(kShownEnd);
+    }
+    return lines.join(u'\n');
+}
 
 QMessageBox::Icon ToQt(ui::Icon icon) {
     switch (icon) {
@@ -88,8 +105,21 @@ ui::Answer FromQt(int button, ui::Buttons buttons) {
 ui::Answer QtPrompter::ask(const ui::Message& message) {
     const QString caption = message.caption.empty() ? QApplication::applicationName()
                                                     : QString::fromStdString(message.caption);
-    QMessageBox box(ToQt(message.icon), caption, QString::fromStdString(message.text),
-                    ToQt(message.buttons), parent_);
+    // A long path wraps rather than widen the box past the screen; the text can be selected, and
+    // what is copied from it loses the marks that let it wrap.
+    const QString text = QString::fromStdString(message.text);
+    const QString shown = ShownText(text);
+    QMessageBox box(ToQt(message.icon), caption, WithBreakMarks(shown), ToQt(message.buttons),
+                    parent_);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (shown != text)
+        box.setDetailedText(text);
     box.setDefaultButton(ToQt(message.defaultAnswer));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::dataChanged, &box, [clipboard] {
+        const QString copied = clipboard->text();
+        if (const QString plain = WithoutBreakMarks(copied); plain != copied)
+            clipboard->setText(plain);
+    });
     return FromQt(box.exec(), message.buttons);
 }

@@ -2,6 +2,7 @@
 
 #include "app/Pictures.h"
 #include "database/BannerStrip.h"
+#include "database/PathLabel.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -21,9 +22,8 @@ CDatabasedetails::CDatabasedetails(const database::DatabaseDetailsTexts& texts, 
     auto* grid = new QGridLayout;
     int row = 0;
     const auto addRow = [&](const QString& label, int id, const std::string& text) {
-        auto* value = new QLabel(QString::fromStdString(text));
+        auto* value = new PathLabel(QString::fromStdString(text));
         value->setObjectName(QString("text%1").arg(id));
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         if (!label.isEmpty())
             grid->addWidget(new QLabel(label), row, 0, Qt::AlignTop);
         grid->addWidget(value, row++, 1);
@@ -58,6 +58,6 @@ CDatabasedetails::CDatabasedetails(const database::DatabaseDetailsTexts& texts, 
 }
 
 QString CDatabasedetails::shownText(int controlId) const {
-    const auto* label = findChild<QLabel*>(QString("text%1").arg(controlId));
-    return label ? label->text() : QString();
+    const auto* label = findChild<PathLabel*>(QString("text%1").arg(controlId));
+    return label ? label->fullText() : QString();
 }

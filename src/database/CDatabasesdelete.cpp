@@ -2,6 +2,7 @@
 
 #include "database/BannerStrip.h"
 #include "database/DeleteDatabase.h"
+#include "database/PathLabel.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,8 +20,7 @@ CDatabasesdelete::CDatabasesdelete(MainFrameState& state, ui::Prompter& prompter
     m_list->setObjectName("list1212");
     m_list->setEditable(true);
     m_list->setInsertPolicy(QComboBox::NoInsert);
-    m_list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_list->setMinimumContentsLength(48);
+    KeepPathComboNarrow(m_list);
     auto* box = new QGroupBox("Select a  Database To Be Deleted:");
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->addWidget(m_list);

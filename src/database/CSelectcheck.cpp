@@ -1,6 +1,7 @@
 #include "database/CSelectcheck.h"
 
 #include "database/OpenDatabase.h"
+#include "database/PathLabel.h"
 #include "ui/Prompter.h"
 
 #include <QCheckBox>
@@ -51,6 +52,7 @@ CSelectcheck::CSelectcheck(int mode, std::vector<std::string> databases, ui::Pro
     m_combo = new QComboBox(this);
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
+    KeepPathComboNarrow(m_combo);
     std::vector<std::string> sorted = m_databases;
     std::sort(sorted.begin(), sorted.end());
     for (const std::string& path : sorted)

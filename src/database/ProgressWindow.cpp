@@ -1,6 +1,7 @@
 #include "database/ProgressWindow.h"
 
 #include "database/BannerStrip.h"
+#include "database/PathLabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,10 +50,8 @@ ProgressWindow::~ProgressWindow() {
 void ProgressWindow::addIconAndText(int controlId) {
     fileIcon_ = new QLabel(this);
     fileIcon_->setFixedSize(kIconSize, kIconSize);
-    auto* text = new QLabel(this);
-    text->setTextFormat(Qt::PlainText);
+    auto* text = new PathLabel({}, this);
     text->setMinimumWidth(360);
-    text->setWordWrap(true);
     grid_->addWidget(fileIcon_, row_, 0);
     grid_->addWidget(text, row_++, 1, 1, 2);
     texts_[controlId] = text;
@@ -60,8 +59,7 @@ void ProgressWindow::addIconAndText(int controlId) {
 
 void ProgressWindow::addLabelledText(const QString& label, int controlId) {
     auto* caption = new QLabel(label, this);
-    auto* value = new QLabel(this);
-    value->setTextFormat(Qt::PlainText);
+    auto* value = new PathLabel({}, this);
     grid_->addWidget(caption, row_, 0, 1, 2);
     grid_->addWidget(value, row_++, 2);
     texts_[controlId] = value;
@@ -135,7 +133,7 @@ void ProgressWindow::showProgress() {
 void ProgressWindow::setText(int controlId, const std::string& text) {
     const auto it = texts_.find(controlId);
     if (it != texts_.end())
-        it->second->setText(ToQString(text));
+        it->second->setFullText(ToQString(text));
 }
 
 void ProgressWindow::setFileIcon(const std::string& path) {
@@ -300,7 +298,7 @@ void ProgressWindow::finish() {
 
 QString ProgressWindow::shownText(int controlId) const {
     const auto it = texts_.find(controlId);
-    return it == texts_.end() ? QString() : it->second->text();
+    return it == texts_.end() ? QString() : it->second->fullText();
 }
 
 QString ProgressWindow::percentText() const {

@@ -10,6 +10,7 @@
 
 class QEventLoop;
 class QGridLayout;
+class PathLabel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -79,7 +80,7 @@ private:
     bool themedBars_;
     QGridLayout* grid_;
     int row_ = 0;
-    std::map<int, QLabel*> texts_;
+    std::map<int, PathLabel*> texts_;
     QLabel* fileIcon_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QLabel* percent_ = nullptr;

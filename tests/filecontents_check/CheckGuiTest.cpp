@@ -2,6 +2,7 @@
 #include "app/CMainFrame.h"
 #include "crypto/StorePaths.h"
 #include "database/FileTypeCache.h"
+#include "database/PathLabel.h"
 #include "filecontents/check/CChecksummary.h"
 #include "filecontents/check/CFileanalysis.h"
 #include "filecontents/check/CFilechanges.h"
@@ -16,7 +17,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTreeWidget>
 
 using namespace checktest;
@@ -94,6 +97,30 @@ TEST(CheckDialogs, DetailsMarkOnlyTheChangedRowAndKeepThePresetWithoutOk) {
     EXPECT_TRUE(Choice(indexDialog, 1203)->isEnabled());
     for (const int id : {1204, 1205, 1206})
         EXPECT_FALSE(Choice(indexDialog, id)->isEnabled());
+}
+
+// A path of 4,000 bytes in the change prompt: the window stays on the screen with OK and the
+// choices inside it, and the whole path is in reach as a tooltip.
+TEST(CheckDialogs, ALongPathKeepsTheChangePromptOnTheScreen) {
+    ChangedFileDetails d = Details();
+    d.path = "/srv/" + std::string(3995, 'p');
+    d.name = SplitNameLines(d.path);
+    CFilechanges dialog(d, QIcon());
+    dialog.show();
+    QApplication::processEvents();
+    const QRect available = dialog.screen()->availableGeometry();
+    EXPECT_LE(dialog.frameGeometry().width(), available.width());
+    const QRect inside(QPoint(0, 0), dialog.size());
+    std::vector<QWidget*> controls{Choice(dialog, 1203), Choice(dialog, 1206)};
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        controls.push_back(button);
+    for (QWidget* control : controls)
+        EXPECT_TRUE(inside.contains(QRect(control->mapTo(&dialog, QPoint(0, 0)), control->size())))
+            << control->objectName().toStdString();
+    const auto* last = dialog.findChild<PathLabel*>("name1179");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(WithoutBreakMarks(last->toolTip()).toStdString(), d.path);
+    EXPECT_TRUE(last->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 TEST(CheckDialogs, RestoreChoiceCancelMovesAndSummaryMarksItsCounts) {

@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <climits>
 #include <optional>
@@ -138,7 +139,8 @@ CFileanalysis::CFileanalysis(Inputs inputs, QWidget* parent)
     : QDialog(parent), m_inputs(std::move(inputs)) {
     setWindowTitle("File Analysis: " + QString::fromStdString(m_inputs.filePath));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    resize(1000, 640);
+    if (const QScreen* shown = screen())
+        resize(QSize(1000, 640).boundedTo(shown->availableGeometry().size()));
     m_backupRows = new AnalysisRowsModel(AnalysisRowsModel::Side::Backup, this);
     m_fileNowRows = new AnalysisRowsModel(AnalysisRowsModel::Side::FileNow, this);
     const auto makeList = [this](const char* name, AnalysisRowsModel* rows) {

@@ -1,5 +1,6 @@
 #include "filecontents/check/CFilechanges.h"
 
+#include "database/PathLabel.h"
 #include "filecontents/check/CheckMarks.h"
 
 #include <QButtonGroup>
@@ -18,12 +19,14 @@ namespace {
 // Digests longer than this stand cut with "[Truncated]" beside them; the whole one is the tip.
 constexpr size_t kShownDigest = 64;
 
-QLabel* ColouredLabel(const QString& text, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+// A recorded or current value; a digest is long enough to be cut on a small screen.
+PathLabel* ColouredLabel(const QString& text, const QString& whole, const QColor& colour,
+                         QWidget* parent) {
+    auto* label = new PathLabel(text, parent);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTipText(whole);
     return label;
 }
 
@@ -112,12 +115,11 @@ void CFilechanges::addComparedRow(int row, const QString& label, const std::stri
                                                                : Text(text.substr(0, kShownDigest));
     };
     grid->addWidget(new QLabel(label + " when added:", this), row, 1);
-    QLabel* addedLabel = ColouredLabel(shown(added), checkmarks::kBlue, this);
-    addedLabel->setToolTip(Text(added));
+    PathLabel* addedLabel = ColouredLabel(shown(added), Text(added), checkmarks::kBlue, this);
     grid->addWidget(addedLabel, row, 2, 1, suffix.isEmpty() ? 3 : 2);
     grid->addWidget(new QLabel(label + " now:", this), row + 1, 1);
-    QLabel* nowLabel = ColouredLabel(shown(now), same ? checkmarks::kBlue : checkmarks::kRed, this);
-    nowLabel->setToolTip(Text(now));
+    PathLabel* nowLabel =
+        ColouredLabel(shown(now), Text(now), same ? checkmarks::kBlue : checkmarks::kRed, this);
     nowLabel->setObjectName(QString("now%1").arg(markId));
     grid->addWidget(nowLabel, row + 1, 2, 1, suffix.isEmpty() ? 3 : 2);
     if (!suffix.isEmpty())

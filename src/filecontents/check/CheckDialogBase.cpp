@@ -1,6 +1,7 @@
 #include "filecontents/check/CheckDialogBase.h"
 
 #include "database/BannerStrip.h"
+#include "database/PathLabel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -41,10 +42,11 @@ void CheckDialogBase::addNameRows(int row, const QString& label,
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     const int ids[3] = {1177, 1178, 1179};
+    const QString whole = Text(filecontents::JoinNameLines(name));
     for (int i = 0; i < 3; ++i) {
-        auto* line = new QLabel(Text(name[i]), this);
+        auto* line = new PathLabel(Text(name[i]), this);
         line->setObjectName(QString("name%1").arg(ids[i]));
-        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        line->setTipText(whole);
         lines->addWidget(line);
         if (name[i].empty() && i > 0)
             line->hide();

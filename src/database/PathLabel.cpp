@@ -1,0 +1,112 @@
+#include "database/PathLabel.h"
+
+#include <QComboBox>
+#include <QScreen>
+#include <QStringList>
+
+namespace {
+
+constexpr QChar kBreakMark(0x200B);
+// Words longer than this get places to break, at most this far apart.
+constexpr qsizetype kLongestWord = 80;
+constexpr int kLongestRun = 40;
+// What a path label shows before it elides, in average characters.
+constexpr int kNarrowestChars = 16;
+constexpr int kComboChars = 48;
+
+} // namespace
+
+QString WithBreakMarks(const QString& text) {
+    QString marked;
+    marked.reserve(text.size() + text.size() / 8);
+    qsizetype at = 0;
+    while (at < text.size()) {
+        // A word at a time: one short enough to fit a line is left as it is.
+        qsizetype end = at;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        const QStringView word = QStringView(text).mid(at, end - at);
+        if (word.size() <= kLongestWord) {
+            marked += word;
+        } else {
+            int run = 0;
+            for (const QChar c : word) {
+                if (run == kLongestRun) {
+                    marked += kBreakMark;
+                    run = 0;
+                }
+                marked += c;
+                ++run;
+                if (c == u'/') {
+                    marked += kBreakMark;
+                    run = 0;
+                }
+            }
+        }
+        for (at = end; at < text.size() && text[at].isSpace(); ++at)
+            marked += text[at];
+    }
+    return marked;
+}
+
+QString WithoutBreakMarks(QString text) {
+    return text.remove(kBreakMark);
+}
+
+PathLabel::PathLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFullText(text);
+}
+
+void PathLabel::setFullText(const QString& text) {
+    full_ = text;
+    // Until a layout gives the label its width, it holds the whole text.
+    if (isVisible())
+        elide();
+    else
+        setText(full_);
+    updateGeometry();
+}
+
+void PathLabel::setTipText(const QString& text) {
+    tip_ = text;
+    setToolTip(WithBreakMarks(tip_));
+}
+
+QSize PathLabel::sizeHint() const {
+    int widest = 0;
+    for (const QString& line : full_.split(u'\n'))
+        widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+    const int half = screen() ? screen()->availableGeometry().width() / 2 : widest;
+    const QMargins margins = contentsMargins();
+    return {std::min(widest, half) + margins.left() + margins.right(), QLabel::sizeHint().height()};
+}
+
+QSize PathLabel::minimumSizeHint() const {
+    return {fontMetrics().averageCharWidth() * kNarrowestChars, QLabel::minimumSizeHint().height()};
+}
+
+void PathLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void PathLabel::elide() {
+    const int room = contentsRect().width();
+    QStringList lines = full_.split(u'\n');
+    for (QString& line : lines)
+        line = fontMetrics().elidedText(line, Qt::ElideMiddle, room);
+    const QString shown = lines.join(u'\n');
+    if (shown == text())
+        return;
+    setText(shown);
+    // What is cut is in the tooltip, marked so that the tip wraps rather than leave the screen.
+    if (tip_.isEmpty())
+        setToolTip(shown == full_ ? QString() : WithBreakMarks(full_));
+}
+
+void KeepPathComboNarrow(QComboBox* combo) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(kComboChars);
+}
