@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
@@ -19,7 +20,7 @@ TEST(QtPrompter, AMessageWithALongPathStaysOnTheScreen) {
     const std::string text = "Couldn't restore " + path + "\nReason: InvalidFile.";
     QRect box, available;
     std::vector<QRect> buttons;
-    QString shown, details;
+    QString shown, details, copied;
     bool selectable = false;
     QTimer::singleShot(0, [&] {
         auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -35,6 +36,10 @@ TEST(QtPrompter, AMessageWithALongPathStaysOnTheScreen) {
             selectable = label->textInteractionFlags() & Qt::TextSelectableByMouse;
         }
         details = message->detailedText();
+        // Text copied from the box is the path itself, without the marks that let it wrap.
+        QGuiApplication::clipboard()->setText(WithBreakMarks(QString::fromStdString(path)));
+        QApplication::processEvents();
+        copied = QGuiApplication::clipboard()->text();
         message->button(QMessageBox::No)->click();
     });
     QtPrompter prompter;
@@ -49,6 +54,7 @@ TEST(QtPrompter, AMessageWithALongPathStaysOnTheScreen) {
     EXPECT_TRUE(WithoutBreakMarks(shown).startsWith("Couldn't restore /srv/ppp"));
     EXPECT_TRUE(WithoutBreakMarks(shown).endsWith("ppp\nReason: InvalidFile."));
     EXPECT_EQ(details.toStdString(), text);
+    EXPECT_EQ(copied.toStdString(), path);
 }
 
 } // namespace
