@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -33,14 +34,14 @@ platform::UniqueFd CreatePlainCopyFile(const std::string& path) {
     return platform::CreateExclusive(path, true);
 }
 
-PlainCopy::PlainCopy(std::string name, int fd, bool onDisk)
-    : name_(std::move(name)), fd_(fd), onDisk_(onDisk) {}
+PlainCopy::PlainCopy(std::string name, int fd, bool onDisk, uint64_t memoryLimit)
+    : name_(std::move(name)), fd_(fd), onDisk_(onDisk), memoryLimit_(memoryLimit) {}
 
 PlainCopy PlainCopy::Create(std::string diskName, uint64_t expectedSize, uint64_t memoryLimit) {
     if (expectedSize <= memoryLimit) {
         const int fd = ::memfd_create("darirudizi-plain", MFD_CLOEXEC);
         if (fd >= 0)
-            return PlainCopy(std::move(diskName), fd, false);
+            return PlainCopy(std::move(diskName), fd, false, memoryLimit);
         // No anonymous file to be had (too many open, or no kernel support): the disk form.
     }
     return OnDisk(std::move(diskName));
@@ -48,7 +49,7 @@ PlainCopy PlainCopy::Create(std::string diskName, uint64_t expectedSize, uint64_
 
 PlainCopy PlainCopy::OnDisk(std::string diskName) {
     platform::UniqueFd fd = CreatePlainCopyFile(diskName);
-    return PlainCopy(std::move(diskName), fd.release(), true);
+    return PlainCopy(std::move(diskName), fd.release(), true, 0);
 }
 
 uint64_t PlainCopy::MemoryLimit() {
@@ -65,7 +66,7 @@ uint64_t PlainCopy::MemoryLimit() {
 
 PlainCopy::PlainCopy(PlainCopy&& other) noexcept
     : name_(std::move(other.name_)), fd_(std::move(other.fd_)), onDisk_(other.onDisk_),
-      size_(other.size_) {
+      memoryLimit_(other.memoryLimit_), size_(other.size_) {
     other.size_ = 0;
 }
 
@@ -75,6 +76,7 @@ PlainCopy& PlainCopy::operator=(PlainCopy&& other) noexcept {
         name_ = std::move(other.name_);
         fd_ = std::move(other.fd_);
         onDisk_ = other.onDisk_;
+        memoryLimit_ = other.memoryLimit_;
         size_ = other.size_;
         other.size_ = 0;
     }
@@ -109,7 +111,33 @@ void PlainCopy::wipe() noexcept {
     fd_.reset();
 }
 
+void PlainCopy::moveToDisk() {
+    platform::UniqueFd disk = CreatePlainCopyFile(name_);
+    std::vector<char> block(platform::kIoBlockSize);
+    try {
+        for (uint64_t offset = 0; offset < size_;) {
+            const size_t now =
+                static_cast<size_t>(std::min<uint64_t>(size_ - offset, block.size()));
+            if (platform::ReadFullAt(fd_.get(), block.data(), now, offset, name_) != now)
+                platform::ThrowFileCause(platform::kCauseEndOfFile, name_);
+            platform::WriteAll(disk.get(), block.data(), now, name_);
+            offset += now;
+        }
+    } catch (...) {
+        ::explicit_bzero(block.data(), block.size());
+        disk.reset();
+        platform::WipeIfPresent(name_);
+        throw;
+    }
+    ::explicit_bzero(block.data(), block.size());
+    wipe();
+    fd_ = std::move(disk);
+    onDisk_ = true;
+}
+
 void PlainCopy::append(std::string_view data) {
+    if (!onDisk_ && size_ + data.size() > memoryLimit_)
+        moveToDisk();
     SeekTo(fd_.get(), size_, name_);
     try {
         platform::WriteAll(fd_.get(), data.data(), data.size(), name_);

@@ -16,7 +16,8 @@ namespace crypto {
 class PlainCopy {
 public:
     // A new, empty copy for about expectedSize bytes: in memory when that fits under memoryLimit,
-    // otherwise on disk at diskName. Throws platform::FileError.
+    // otherwise on disk at diskName. A copy in memory that grows past the limit moves to disk.
+    // Throws platform::FileError.
     static PlainCopy Create(std::string diskName, uint64_t expectedSize,
                             uint64_t memoryLimit = MemoryLimit());
     // A new, empty copy on disk, for the callers that hand a path to others.
@@ -47,12 +48,14 @@ public:
     std::string readAll() const;
 
 private:
-    PlainCopy(std::string name, int fd, bool onDisk);
+    PlainCopy(std::string name, int fd, bool onDisk, uint64_t memoryLimit);
+    void moveToDisk();
     void wipe() noexcept;
 
     std::string name_;
     platform::UniqueFd fd_;
     bool onDisk_ = false;
+    uint64_t memoryLimit_ = 0;
     uint64_t size_ = 0;
 };
 

@@ -39,20 +39,24 @@ std::string SecretText() {
 TEST(PlainCopy, LivesInMemoryUnlessItsSizeForbids) {
     struct Case {
         uint64_t memoryLimit;
-        bool onDisk;
+        bool onDiskAtFirst;
+        bool onDiskAtLast; // it grew past the limit
     };
-    for (const Case c : {Case{1 << 20, false}, Case{4, true}}) {
+    for (const Case c : {Case{1 << 20, false, false}, Case{4, true, true}, Case{8, false, true}}) {
         testsupport::TempDir dir;
         const std::string name = DatabaseWorkingCopyName(dir.file("db"));
         {
-            PlainCopy copy = PlainCopy::Create(name, 10, c.memoryLimit);
-            EXPECT_EQ(copy.onDisk(), c.onDisk);
-            EXPECT_EQ(Exists(name), c.onDisk);
-            if (c.onDisk) {
-                EXPECT_EQ(platform::Stat(name).mode & 0777, 0600u);
-            }
+            PlainCopy copy = PlainCopy::Create(name, 5, c.memoryLimit);
+            EXPECT_EQ(copy.onDisk(), c.onDiskAtFirst);
+            EXPECT_EQ(Exists(name), c.onDiskAtFirst);
             copy.append("one\r\n");
             copy.append("two\r\n");
+            EXPECT_EQ(copy.onDisk(), c.onDiskAtLast);
+            EXPECT_EQ(Exists(name), c.onDiskAtLast);
+            if (c.onDiskAtLast) {
+                EXPECT_EQ(platform::Stat(name).mode & 0777, 0600u);
+                EXPECT_EQ(ReadFile(name), "one\r\ntwo\r\n");
+            }
             copy.cutBack(5);
             EXPECT_EQ(copy.readAll(), "one\r\n");
             copy.rewrite("three\n");
@@ -61,7 +65,7 @@ TEST(PlainCopy, LivesInMemoryUnlessItsSizeForbids) {
             PlainCopy moved = std::move(copy);
             EXPECT_EQ(moved.size(), 11u);
         }
-        EXPECT_FALSE(Exists(name)) << c.onDisk;
+        EXPECT_FALSE(Exists(name)) << c.memoryLimit;
     }
 }
 
