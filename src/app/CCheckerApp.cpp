@@ -13,7 +13,7 @@
 #include "app/ShellArtwork.h"
 #include "app/VIVerozave.h"
 #include "crypto/EncryptedString.h"
-#include "crypto/PasswordChange.h"
+#include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "database/DatabaseAccess.h"
 #include "database/DatabaseCommands.h"
@@ -111,11 +111,12 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
             &CCheckerApp::onSessionEnding);
 
     // Whatever a run that never reached its clean-up left in the clear goes before anything is
-    // decrypted again, and a password change cut short is finished or undone before the
-    // password is tested against the files it was rewriting.
+    // decrypted again, and a commit of stored files cut short (a password change, an update of
+    // a database) is finished or undone before the password is tested against the files it was
+    // rewriting.
     const crypto::InstallationPaths folders = readCleanupFolders();
     app::WipeStaleWorkingCopies(folders);
-    if (!completePendingPasswordChange(folders))
+    if (!completePendingCommit(folders))
         return Start::EndWithoutWindow;
 
     CPasswordscreen screen(
@@ -164,15 +165,15 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     return Start::Run;
 }
 
-bool CCheckerApp::completePendingPasswordChange(const crypto::InstallationPaths& folders) {
+bool CCheckerApp::completePendingCommit(const crypto::InstallationPaths& folders) {
     if (folders.backupFolder.empty())
         return true; // no journal can be found; the index test below reports the folder
     try {
-        crypto::CompletePendingPasswordChange(folders);
+        crypto::CompletePendingCommit(folders);
         return true;
     } catch (const platform::FileError& error) {
-        prompter().error("Darirudizi could not finish the password change that was under way "
-                         "when it last ended:\n\n" +
+        prompter().error("Darirudizi could not finish the change to its stored files that was "
+                         "under way when it last ended:\n\n" +
                          error.path() + "\n\nReason: " + error.causeName() +
                          "\n\nNothing has been changed. Darirudizi will close; start it again "
                          "once the file can be reached.");

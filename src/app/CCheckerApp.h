@@ -109,7 +109,7 @@ public:
 private:
     enum class IndexState { Accepted, Rejected, Missing, Unreadable };
 
-    bool completePendingPasswordChange(const crypto::InstallationPaths& folders);
+    bool completePendingCommit(const crypto::InstallationPaths& folders);
     bool runPasswordLoop(CPasswordscreen& screen);
     IndexState testKey();
     void handOverKey();

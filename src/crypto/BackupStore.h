@@ -4,6 +4,7 @@
 #include "crypto/FileKey.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,6 +84,10 @@ extern const char* const kMissingBackupFileMessage;
 // the user told. Returns the new line's entry.
 BackupIndexEntry AppendBackupCopy(const BackupStoreAccess& access, const std::string& sourcePath,
                                   char letter);
+
+// Told the bytes each block of a long copy moved, so that it can show its progress and let the
+// window breathe.
+using ByteProgress = std::function<void(uint64_t bytes)>;
 
 // Writes the file held by the copy to destinationPath (a new private working copy). A copy that
 // reaches beyond the end of the backup file is refused with a FileError.

@@ -1,6 +1,7 @@
 #include "crypto/DatabaseIndex.h"
 
 #include "crypto/FileDigest.h"
+#include "crypto/PreparedCommit.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 
@@ -167,12 +168,31 @@ void RewriteDatabaseIndex(const DatabaseIndexAccess& access, const IndexTransfor
     EncryptFromMemory(access.indexPath, rewritten, access.key, access.iv);
 }
 
-void UpdateDatabaseIndexDigest(const DatabaseIndexAccess& access, const std::string& databasePath) {
-    RewriteDatabaseIndex(access, [&](std::string_view line) {
+namespace {
+
+// Re-seals the database's record with the seal of storedFile (the database file, or its new
+// version).
+IndexTransform ResealWith(const std::string& databasePath, const std::string& storedFile) {
+    return [&databasePath, &storedFile](std::string_view line) {
         if (!LineIsRecordOf(line, databasePath))
             return std::string(line);
-        return ResealedRecordLine(line, SealOfFile(databasePath));
-    });
+        return ResealedRecordLine(line, SealOfFile(storedFile));
+    };
+}
+
+} // namespace
+
+void PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access, const std::string& databasePath,
+                                PreparedCommit& commit) {
+    const std::string newDatabase = PreparedCommit::preparedPath(databasePath);
+    const std::string text = TransformDatabaseIndexText(ReadDatabaseIndex(access),
+                                                        ResealWith(databasePath, newDatabase));
+    EncryptFromMemory(PreparedCommit::preparedPath(access.indexPath), text, access.key, access.iv);
+    commit.prepared(access.indexPath);
+}
+
+void UpdateDatabaseIndexDigest(const DatabaseIndexAccess& access, const std::string& databasePath) {
+    RewriteDatabaseIndex(access, ResealWith(databasePath, databasePath));
 }
 
 void UpdateDatabaseIndexLastChecked(const DatabaseIndexAccess& access,

@@ -92,6 +92,13 @@ SealState VerifyDatabaseSeal(const DatabaseIndexAccess& access, const std::strin
 // the stored index is unchanged. Nothing plain reaches the disk.
 void RewriteDatabaseIndex(const DatabaseIndexAccess& access, const IndexTransform& transform);
 
+class PreparedCommit;
+// Writes the index with the database's record re-sealed from the prepared new version of the
+// database file as the prepared new version of the index: the commit puts both in place together.
+// Throws platform::FileError when either can't be read or the new index can't be written.
+void PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access, const std::string& databasePath,
+                                PreparedCommit& commit);
+
 // Re-seals the database's record from its stored file. A path without a record leaves the records
 // as they were. Throws platform::FileError, with the index unchanged, when the file can't be read.
 void UpdateDatabaseIndexDigest(const DatabaseIndexAccess& access, const std::string& databasePath);

@@ -3,6 +3,7 @@
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
+#include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
@@ -10,9 +11,6 @@
 #include "ui/Prompter.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,9 +18,6 @@ namespace crypto {
 
 namespace {
 
-constexpr std::string_view kJournalName = "Password Change Journal";
-constexpr std::string_view kJournalPrepare = "prepare";
-constexpr std::string_view kJournalCommit = "commit";
 constexpr std::string_view kSavedReportLetters = "RDFPS";
 
 bool Exists(const std::string& path) {
@@ -36,50 +31,18 @@ bool LooksLikeText(std::string_view text) {
     });
 }
 
-std::string JournalText(std::string_view state, const std::vector<std::string>& targets) {
-    std::string text(state);
-    text.push_back('\n');
-    for (const std::string& target : targets) {
-        text += platform::EscapeRecordText(target);
-        text.push_back('\n');
-    }
-    return text;
-}
-
-void SyncFoldersOf(const std::vector<std::string>& paths) {
-    std::set<std::string> folders;
-    for (const std::string& path : paths)
-        folders.emplace(platform::DirName(path));
-    for (const std::string& folder : folders)
-        platform::SyncDirectoryOf(folder + "/x");
-}
-
-// Puts every re-keyed copy in place of its original; the paths that could not be renamed.
-std::vector<std::string> RenameIntoPlace(const std::vector<std::string>& targets) {
-    std::vector<std::string> failed;
-    for (const std::string& target : targets) {
-        const std::string copy = RekeyedCopyName(target);
-        if (!Exists(copy))
-            continue; // put in place before an interruption
-        if (std::rename(copy.c_str(), target.c_str()) != 0)
-            failed.push_back(target);
-    }
-    SyncFoldersOf(targets);
-    return failed;
-}
-
 class PasswordChangeRun {
 public:
     PasswordChangeRun(const FileKey& oldKey, const FileKey& newKey,
                       const PasswordChangeSetup& setup, const PasswordChangeUi& ui)
         : oldKey_(oldKey), newKey_(newKey), setup_(setup), ui_(ui),
-          journalPath_(PasswordChangeJournalPath(setup.paths)) {}
+          commit_(setup.paths.backupFolder) {}
 
     PasswordChangeResult run() {
         try {
             prepare();
         } catch (...) {
-            rollBack();
+            commit_.rollBack();
             endProgress();
             throw;
         }
@@ -223,13 +186,13 @@ private:
         const bool hasIndex = planned_.count(indexPath) > 0;
         if (hasIndex)
             targets.push_back(indexPath);
-        writeJournal(kJournalPrepare, targets);
+        commit_.plan(targets);
 
         for (const Item& item : items_) {
             pump();
             if (ui_.beforeRekey)
                 ui_.beforeRekey(item.path);
-            if (item.write(RekeyedCopyName(item.path)))
+            if (item.write(PreparedCommit::preparedPath(item.path)))
                 markWritten(item.path);
             else if (item.required)
                 result_.skipped.push_back(item.path);
@@ -239,18 +202,19 @@ private:
         if (hasIndex) {
             if (ui_.beforeRekey)
                 ui_.beforeRekey(indexPath);
-            EncryptFromMemory(RekeyedCopyName(indexPath), resealedIndex(), newKey_, IndexIv());
+            EncryptFromMemory(PreparedCommit::preparedPath(indexPath), resealedIndex(), newKey_,
+                              IndexIv());
             markWritten(indexPath);
             step();
         }
-        rekeyReports(targets);
+        rekeyReports();
     }
 
     std::string resealedIndex() const {
         std::unordered_map<std::string, std::string> seals;
         for (const std::string& path : databases_)
             if (writtenSet_.count(path) > 0)
-                seals.emplace(path, SealOfFile(RekeyedCopyName(path)));
+                seals.emplace(path, SealOfFile(PreparedCommit::preparedPath(path)));
         return TransformDatabaseIndexText(indexText_, [&](std::string_view line) {
             const auto record = ParseDatabaseIndexRecord(line);
             if (!record || !LineIsRecordOf(line, record->path))
@@ -268,7 +232,7 @@ private:
                                   : LooksLikeText(text.text);
     }
 
-    void rekeyReports(std::vector<std::string>& targets) {
+    void rekeyReports() {
         if (!ui_.prompter || !ui_.pickReportFile)
             return;
         while (ui_.prompter->askYesNo(std::string(kReportQuestion)) == ui::Answer::Yes) {
@@ -283,9 +247,8 @@ private:
                 continue;
             }
             planned_.insert(path);
-            targets.push_back(path);
-            writeJournal(kJournalPrepare, targets);
-            RekeyFileTo(path, RekeyedCopyName(path), oldKey_, newKey_, IndexIv());
+            commit_.plan({path});
+            RekeyFileTo(path, PreparedCommit::preparedPath(path), oldKey_, newKey_, IndexIv());
             markWritten(path);
         }
     }
@@ -293,32 +256,13 @@ private:
     // ---- Putting them in place --------------------------------------------------------------
 
     void commit() {
-        writeJournal(kJournalCommit, written_);
-        const std::vector<std::string> failed = RenameIntoPlace(written_);
+        result_.pendingAtNextStart = !commit_.commit().empty();
         result_.applied = true;
-        if (!failed.empty()) {
-            result_.pendingAtNextStart = true;
-            return;
-        }
-        platform::RemoveIfExists(journalPath_);
-        platform::SyncDirectoryOf(journalPath_);
-    }
-
-    void rollBack() noexcept {
-        for (const Item& item : items_)
-            platform::RemoveIfExists(RekeyedCopyName(item.path));
-        for (const std::string& path : written_)
-            platform::RemoveIfExists(RekeyedCopyName(path));
-        platform::RemoveIfExists(journalPath_);
     }
 
     void markWritten(const std::string& path) {
-        written_.push_back(path);
+        commit_.prepared(path);
         writtenSet_.insert(path);
-    }
-
-    void writeJournal(std::string_view state, const std::vector<std::string>& targets) {
-        platform::AtomicReplaceContents(journalPath_, JournalText(state, targets));
     }
 
     void finalMessage() {
@@ -359,12 +303,11 @@ private:
     const FileKey& newKey_;
     const PasswordChangeSetup& setup_;
     const PasswordChangeUi& ui_;
-    const std::string journalPath_;
+    PreparedCommit commit_;
     std::string indexText_;
     std::vector<Item> items_;
     std::unordered_set<std::string> planned_;
     std::vector<std::string> databases_;
-    std::vector<std::string> written_;
     std::unordered_set<std::string> writtenSet_;
     PasswordChangeResult result_;
 };
@@ -375,33 +318,6 @@ PasswordChangeResult ApplyPasswordChange(const FileKey& oldKey, const FileKey& n
                                          const PasswordChangeSetup& setup,
                                          const PasswordChangeUi& ui) {
     return PasswordChangeRun(oldKey, newKey, setup, ui).run();
-}
-
-std::string PasswordChangeJournalPath(const InstallationPaths& paths) {
-    return InFolder(paths.backupFolder, kJournalName);
-}
-
-PendingPasswordChange CompletePendingPasswordChange(const InstallationPaths& paths) {
-    const std::string journalPath = PasswordChangeJournalPath(paths);
-    if (!Exists(journalPath))
-        return PendingPasswordChange::None;
-    const std::string text = platform::ReadWholeFile(journalPath);
-    const std::vector<std::string_view> lines = platform::SplitLines(text);
-    std::vector<std::string> targets;
-    for (size_t i = 1; i < lines.size(); ++i)
-        if (!lines[i].empty())
-            targets.push_back(platform::UnescapeRecordText(lines[i]));
-    const bool committed = !lines.empty() && lines[0] == kJournalCommit;
-    if (committed) {
-        if (!RenameIntoPlace(targets).empty())
-            platform::ThrowFileCause(platform::kCauseSharingViolation, journalPath);
-    } else {
-        for (const std::string& target : targets)
-            platform::RemoveIfExists(RekeyedCopyName(target));
-    }
-    platform::RemoveIfExists(journalPath);
-    platform::SyncDirectoryOf(journalPath);
-    return committed ? PendingPasswordChange::Completed : PendingPasswordChange::RolledBack;
 }
 
 } // namespace crypto

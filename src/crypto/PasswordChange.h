@@ -14,9 +14,9 @@ namespace ui {
 class Prompter;
 }
 
-// Re-keys every stored file from the old key to the new one, all or nothing: each re-keyed file is
-// first written beside its original (name + "123456789n"), and only when all of them exist are they
-// renamed into place, under a journal that the next start completes or rolls back.
+// Re-keys every stored file from the old key to the new one, all or nothing, as one prepared
+// commit: each re-keyed file is first written beside its original, and only when all of them exist
+// are they renamed into place, under the journal that the next start completes or rolls back.
 namespace crypto {
 
 struct PasswordChangeSetup {
@@ -65,14 +65,5 @@ inline constexpr std::string_view kPasswordChangeDone = "Password change success
 PasswordChangeResult ApplyPasswordChange(const FileKey& oldKey, const FileKey& newKey,
                                          const PasswordChangeSetup& setup,
                                          const PasswordChangeUi& ui);
-
-// The journal of a change in progress, in the backup folder.
-std::string PasswordChangeJournalPath(const InstallationPaths& paths);
-
-enum class PendingPasswordChange { None, Completed, RolledBack };
-// At start-up, before the password is asked for: finishes a change that had reached its renames
-// (the new password then opens everything) or removes the files of one that had not (the old one
-// does).
-PendingPasswordChange CompletePendingPasswordChange(const InstallationPaths& paths);
 
 } // namespace crypto

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace checktest;
@@ -36,6 +37,16 @@ RestoreRequest RequestFor(CheckFixture& f, const std::string& path, const std::s
 
 std::string Sha512(const std::string& path) {
     return crypto::DigestFile(path, crypto::DigestAlgorithm::Sha512).hex;
+}
+
+// Renews the file's copy on its own, as the update of its entry does.
+bool Renew(CheckFixture& f, const std::string& file, char letter) {
+    const crypto::BackupStore store = f.backupAccess().store;
+    crypto::PreparedCommit commit(f.backupFolder);
+    commit.plan({store.filePath, store.indexPath});
+    if (!PrepareRenewedBackupCopy(f.backupAccess(), file, letter, f.prompter, commit))
+        return false;
+    return commit.commit().empty();
 }
 
 } // namespace
@@ -295,8 +306,7 @@ TEST(Restore, RenewingAMiddleCopyKeepsEveryOtherCopyWhole) {
         f.makeDatabase(files, crypto::DigestAlgorithm::Sha512, letter);
         contents[1] = RandomBytes(123457, 77);
         WriteFile(files[1], contents[1]);
-        EXPECT_EQ(RenewBackupCopy(f.backupAccess(), files[1], letter, f.prompter),
-                  RenewResult::Renewed);
+        EXPECT_TRUE(Renew(f, files[1], letter));
         const auto entries = crypto::ReadBackupIndex(f.backupAccess());
         ASSERT_EQ(entries.size(), 3u);
         EXPECT_EQ(entries[1].path, files[1]);
@@ -305,8 +315,7 @@ TEST(Restore, RenewingAMiddleCopyKeepsEveryOtherCopyWhole) {
 
         // A file that cannot be read leaves the store as it was.
         const std::string fileBefore = ReadFile(f.backupAccess().store.filePath);
-        EXPECT_EQ(RenewBackupCopy(f.backupAccess(), f.tree + "/missing", letter, f.prompter),
-                  RenewResult::SourceUnreadable);
+        EXPECT_FALSE(Renew(f, f.tree + "/missing", letter));
         EXPECT_EQ(ReadFile(f.backupAccess().store.filePath), fileBefore);
         EXPECT_EQ(crypto::ReadBackupIndex(f.backupAccess()).size(), 3u);
 

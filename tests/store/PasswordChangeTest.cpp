@@ -3,6 +3,7 @@
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
+#include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "support/FixtureTree.h"
@@ -138,7 +139,7 @@ protected:
     void expectNoLeftovers() const {
         for (const auto& [path, bytes] : snapshot())
             EXPECT_FALSE(path.ends_with(kRekeyedCopySuffix)) << path;
-        EXPECT_FALSE(platform::TryStat(PasswordChangeJournalPath(paths)));
+        EXPECT_FALSE(platform::TryStat(CommitJournalPath(paths.backupFolder)));
     }
 
     struct Stored {
@@ -236,13 +237,13 @@ TEST_F(PasswordChangeTest, MissingFilesAreSkippedAndNamedNeverCreated) {
 
 TEST_F(PasswordChangeTest, TheNextStartFinishesOrUndoesAnInterruptedChange) {
     const std::string log = CheckingLogPath(paths);
-    EXPECT_EQ(CompletePendingPasswordChange(paths), PendingPasswordChange::None);
+    EXPECT_EQ(CompletePendingCommit(paths), PendingCommit::None);
 
     // Interrupted before its renames: the re-keyed copies go, the old key still opens.
     ASSERT_TRUE(
         RekeyFileTo(filesDb, RekeyedCopyName(filesDb), oldKey, newKey, DatabaseIv(filesDb)));
-    WriteFile(PasswordChangeJournalPath(paths), "prepare\n" + filesDb + "\n" + log + "\n");
-    EXPECT_EQ(CompletePendingPasswordChange(paths), PendingPasswordChange::RolledBack);
+    WriteFile(CommitJournalPath(paths.backupFolder), "prepare\n" + filesDb + "\n" + log + "\n");
+    EXPECT_EQ(CompletePendingCommit(paths), PendingCommit::RolledBack);
     EXPECT_TRUE(opensWith(oldKey));
     expectNoLeftovers();
 
@@ -251,8 +252,8 @@ TEST_F(PasswordChangeTest, TheNextStartFinishesOrUndoesAnInterruptedChange) {
         RekeyFileTo(filesDb, RekeyedCopyName(filesDb), oldKey, newKey, DatabaseIv(filesDb)));
     ASSERT_TRUE(RekeyFileTo(log, RekeyedCopyName(log), oldKey, newKey, LogIv()));
     ASSERT_EQ(::rename(RekeyedCopyName(log).c_str(), log.c_str()), 0);
-    WriteFile(PasswordChangeJournalPath(paths), "commit\n" + filesDb + "\n" + log + "\n");
-    EXPECT_EQ(CompletePendingPasswordChange(paths), PendingPasswordChange::Completed);
+    WriteFile(CommitJournalPath(paths.backupFolder), "commit\n" + filesDb + "\n" + log + "\n");
+    EXPECT_EQ(CompletePendingCommit(paths), PendingCommit::Completed);
     EXPECT_TRUE(opensWith(newKey));
     EXPECT_EQ(DecryptBytes(ReadFile(log), newKey, LogIv()), "log line\r\n");
     expectNoLeftovers();

@@ -219,20 +219,23 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
             const database::FileContentsEntry updated =
                 database::MakeFileContentsEntry(path, digest.hex, digest.facts);
             RewrittenEntries rewritten = RewriteWithUpdatedEntry(lines, index, updated);
-            workingCopy.rewrite(JoinEntryLines(rewritten.lines));
-            crypto::EncryptDatabaseCopy(databasePath, workingCopy, env_.key);
-            lines = std::move(rewritten.lines);
-            index = rewritten.resumeIndex;
-            result.entriesRewritten = true;
+            EntryUpdate update{databasePath, JoinEntryLines(rewritten.lines), path, {}};
             if (action == ChangeAction::UpdateAndRenewBackup) {
                 const std::optional<int64_t> number = record->backupNumber();
                 const bool encrypted = app::ReadSwitchSetting(app::Setting::Config17, prompter);
                 if (number)
-                    RenewBackupCopy(
-                        {crypto::BackupStoreOf(*backupFolder, *number), env_.key, &prompter}, path,
-                        encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain, prompter);
+                    update.renewal = EntryUpdate::Renewal{
+                        crypto::BackupStoreOf(*backupFolder, *number),
+                        encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain};
             }
-            crypto::UpdateDatabaseIndexDigest(indexAccess, databasePath);
+            if (CommitEntryUpdate(update, indexAccess, prompter) == UpdateOutcome::KeptOld) {
+                ++index; // the entry stays as it was, in its place
+                continue;
+            }
+            workingCopy.rewrite(update.databaseText);
+            lines = std::move(rewritten.lines);
+            index = rewritten.resumeIndex;
+            result.entriesRewritten = true;
             continue;
         }
         if (action == ChangeAction::Restore) {
@@ -272,7 +275,13 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
         progress->finish();
         result.end = CheckResult::End::Cancelled;
     }
-    crypto::UpdateDatabaseIndexLastChecked(indexAccess, databasePath);
+    try {
+        crypto::UpdateDatabaseIndexLastChecked(indexAccess, databasePath);
+    } catch (const platform::FileError& error) {
+        prompter.warn(std::string("The time of this check could not be recorded in the Database "
+                                  "Index; the index is as it was.\nReason: ") +
+                      error.causeName());
+    }
     return result;
 }
 

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace filecontents {
 
@@ -19,17 +17,8 @@ constexpr const char* kMissingStoreText =
     "The backup file associated with this database does not exist!\n\nDarirudizi will try to "
     "repair the problem.";
 
-// Removes a temporary of ours unless it was renamed into place.
-struct TemporaryFile {
-    std::string path;
-    ~TemporaryFile() {
-        if (!path.empty())
-            ::unlink(path.c_str());
-    }
-};
-
 void CopyRange(int fd, const std::string& path, uint64_t offset, uint64_t count,
-               platform::BlockWriter& writer) {
+               platform::BlockWriter& writer, const crypto::ByteProgress& progress) {
     std::vector<char> buffer(
         static_cast<size_t>(std::min<uint64_t>(count, platform::kIoBlockSize)));
     while (count > 0) {
@@ -37,6 +26,8 @@ void CopyRange(int fd, const std::string& path, uint64_t offset, uint64_t count,
         if (platform::ReadFullAt(fd, buffer.data(), now, offset, path) != now)
             platform::ThrowFileCause(platform::kCauseEndOfFile, path);
         writer.write(buffer.data(), now);
+        if (progress)
+            progress(now);
         offset += now;
         count -= now;
     }
@@ -83,8 +74,9 @@ std::string JoinEntryLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-RenewResult RenewBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
-                            char letter, ui::Prompter& prompter) {
+bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
+                              char letter, ui::Prompter& prompter, crypto::PreparedCommit& commit,
+                              const crypto::ByteProgress& progress) {
     const crypto::BackupStore& store = access.store;
     RepairMissingStore(access, prompter);
 
@@ -102,67 +94,90 @@ RenewResult RenewBackupCopy(const crypto::BackupStoreAccess& access, const std::
         total += entry.storedLength;
     }
 
-    TemporaryFile newFile{platform::TemporaryNameBeside(store.filePath)};
-    TemporaryFile newIndex{platform::TemporaryNameBeside(store.indexPath)};
     crypto::BackupIndexEntry renewed;
     renewed.path = filePath;
     renewed.letter = letter;
+    const std::string newFile = crypto::PreparedCommit::preparedPath(store.filePath);
+    platform::OpenedFile old = platform::OpenRegularForRead(store.filePath);
+    if (total > old.facts.size)
+        platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
+    platform::UniqueFd out = platform::CreateExclusive(newFile, true);
+    platform::BlockWriter writer(out.get(), newFile);
+    CopyRange(old.fd.get(), store.filePath, 0, found ? offset : total, writer, progress);
+    writer.flush();
+    const uint64_t before = writer.written();
     try {
-        platform::OpenedFile old = platform::OpenRegularForRead(store.filePath);
-        if (total > old.facts.size)
-            platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
-        platform::UniqueFd out = platform::CreateExclusive(newFile.path);
-        if (::fchmod(out.get(), old.facts.mode & 07777) != 0)
-            platform::ThrowFileError(errno, newFile.path);
-        platform::BlockWriter writer(out.get(), newFile.path);
-        CopyRange(old.fd.get(), store.filePath, 0, found ? offset : total, writer);
-        writer.flush();
-        const uint64_t before = writer.written();
-        try {
-            renewed.size = crypto::WriteBackupCopyData(
-                access.key, store.iv, filePath, letter,
-                [&](const uint8_t* data, size_t size) { writer.write(data, size); });
-        } catch (const platform::FileError& error) {
-            prompter.warn("Couldn't check " + filePath + "\nReason: " + error.causeName());
-            return RenewResult::SourceUnreadable;
-        }
-        writer.flush();
-        renewed.storedLength = writer.written() - before;
-        if (found)
-            CopyRange(old.fd.get(), store.filePath, offset + oldLength, total - offset - oldLength,
-                      writer);
-        writer.flush();
-        platform::SyncFile(out.get(), newFile.path);
-
-        std::string text;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (found && i == *found) {
-                text += crypto::FormatBackupIndexEntry(renewed);
-            } else {
-                text += lines[i];
-                text += platform::kCrLf;
-            }
-        }
-        if (!found)
-            text += crypto::FormatBackupIndexEntry(renewed);
-        const std::string cipher = crypto::EncryptBytes(text, access.key, store.iv);
-        platform::UniqueFd indexOut = platform::CreateExclusive(newIndex.path);
-        if (auto facts = platform::TryStat(store.indexPath); facts && facts->isRegular())
-            ::fchmod(indexOut.get(), facts->mode & 07777);
-        platform::WriteAll(indexOut.get(), cipher.data(), cipher.size(), newIndex.path);
-        platform::SyncFile(indexOut.get(), newIndex.path);
+        renewed.size = crypto::WriteBackupCopyData(access.key, store.iv, filePath, letter,
+                                                   [&](const uint8_t* data, size_t size) {
+                                                       writer.write(data, size);
+                                                       if (progress)
+                                                           progress(size);
+                                                   });
     } catch (const platform::FileError& error) {
-        prompter.warn(
-            "The backup copy of " + filePath +
-            " could not be renewed; the backup store is unchanged.\nReason: " + error.causeName());
-        return RenewResult::StoreUnreadable;
+        if (error.path() != filePath)
+            throw;
+        prompter.warn("Couldn't check " + filePath + "\nReason: " + error.causeName());
+        return false;
     }
-    // Both halves are complete on disk: the copies first, then the index that describes them.
-    platform::CommitReplace(newFile.path, store.filePath);
-    newFile.path.clear();
-    platform::CommitReplace(newIndex.path, store.indexPath);
-    newIndex.path.clear();
-    return RenewResult::Renewed;
+    writer.flush();
+    renewed.storedLength = writer.written() - before;
+    if (found)
+        CopyRange(old.fd.get(), store.filePath, offset + oldLength, total - offset - oldLength,
+                  writer, progress);
+    writer.flush();
+    platform::SyncFile(out.get(), newFile);
+    commit.prepared(store.filePath);
+
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (found && i == *found) {
+            text += crypto::FormatBackupIndexEntry(renewed);
+        } else {
+            text += lines[i];
+            text += platform::kCrLf;
+        }
+    }
+    if (!found)
+        text += crypto::FormatBackupIndexEntry(renewed);
+    crypto::EncryptFromMemory(crypto::PreparedCommit::preparedPath(store.indexPath), text,
+                              access.key, store.iv);
+    commit.prepared(store.indexPath);
+    return true;
+}
+
+UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::DatabaseIndexAccess& index,
+                                ui::Prompter& prompter, const crypto::ByteProgress& progress) {
+    const std::string& databasePath = update.databasePath;
+    try {
+        crypto::PreparedCommit commit(platform::DirName(index.indexPath));
+        std::vector<std::string> targets;
+        if (update.renewal)
+            targets = {update.renewal->store.filePath, update.renewal->store.indexPath};
+        targets.push_back(databasePath);
+        targets.push_back(index.indexPath); // last: it holds the seal of the others
+        commit.plan(targets);
+        if (update.renewal && !PrepareRenewedBackupCopy(
+                                  {update.renewal->store, index.key, &prompter}, update.filePath,
+                                  update.renewal->letter, prompter, commit, progress))
+            return UpdateOutcome::KeptOld;
+        crypto::EncryptFromMemory(crypto::PreparedCommit::preparedPath(databasePath),
+                                  update.databaseText, index.key, crypto::DatabaseIv(databasePath));
+        commit.prepared(databasePath);
+        crypto::PrepareDatabaseIndexReseal(index, databasePath, commit);
+        if (!commit.commit().empty()) {
+            prompter.warn("The update of " + update.filePath +
+                          " could not be completed now; Darirudizi will complete it when it next "
+                          "starts.");
+            return UpdateOutcome::Pending;
+        }
+        return UpdateOutcome::Committed;
+    } catch (const platform::FileError& error) {
+        prompter.warn("The entry of " + update.filePath +
+                      " could not be updated; the database, its backup copies and the Database "
+                      "Index are as they were.\nReason: " +
+                      error.causeName());
+        return UpdateOutcome::KeptOld;
+    }
 }
 
 } // namespace filecontents

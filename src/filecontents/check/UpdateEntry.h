@@ -1,9 +1,12 @@
 #pragma once
 
 #include "crypto/BackupStore.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/PreparedCommit.h"
 #include "database/FileContentsEntry.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,15 +30,39 @@ RewrittenEntries RewriteWithUpdatedEntry(const std::vector<std::string>& lines, 
 // The database text of lines, each ended CR LF.
 std::string JoinEntryLines(const std::vector<std::string>& lines);
 
-enum class RenewResult { Renewed, SourceUnreadable, StoreUnreadable };
+// Writes the backup store with the file's copy replaced by a fresh one with the given storage
+// letter ("N" encrypted, anything else plain), in the old copy's place, or at the end for a file
+// that had none: the backup file and its index, both whole, as prepared new versions in the
+// commit, which puts them in place. A missing backup file or index is said and made empty first.
+// When the file can't be read this says "Couldn't check ..." and returns false with nothing
+// prepared; a store that can't be read or written throws platform::FileError.
+bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
+                              char letter, ui::Prompter& prompter, crypto::PreparedCommit& commit,
+                              const crypto::ByteProgress& progress = {});
 
-// Replaces the file's copy in the backup store by a fresh one with the given storage letter ("N"
-// encrypted, anything else plain), in the old copy's place, or at the end for a file that had
-// none. The backup file and its index are both rebuilt whole beside the old ones and only then
-// renamed over them; when the file or the old store cannot be read the old store stays as it was
-// (the file's failure shown as "Couldn't check ..."). A missing backup file or index is said and
-// made empty first.
-RenewResult RenewBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
-                            char letter, ui::Prompter& prompter);
+// An update of one entry (choices 1 and 2 of a change): the database with the entry rewritten,
+// and for choice 1 the file's renewed backup copy.
+struct EntryUpdate {
+    std::string databasePath;
+    std::string databaseText; // the plain database, every line ended CR LF
+    std::string filePath;
+    struct Renewal {
+        crypto::BackupStore store;
+        char letter = crypto::kCopyEncrypted;
+    };
+    std::optional<Renewal> renewal;
+};
+
+enum class UpdateOutcome {
+    Committed, // the database, its seal and the backup pair are the new ones
+    KeptOld,   // nothing changed; the user was told why
+    Pending,   // the new files could not all be put in place; the next start finishes them
+};
+
+// Makes the update as one unit: the new backup pair and the new database are written beside the
+// old files, the new seal goes into a new Database Index, and all of them are put in place through
+// one prepared commit, the index last. On a failure every old file stays and the user is told why.
+UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::DatabaseIndexAccess& index,
+                                ui::Prompter& prompter, const crypto::ByteProgress& progress = {});
 
 } // namespace filecontents

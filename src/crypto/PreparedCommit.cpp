@@ -1,0 +1,153 @@
+#include "crypto/PreparedCommit.h"
+
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/RecordText.h"
+#include "platform/SafeFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <set>
+#include <sys/stat.h>
+
+namespace crypto {
+
+namespace {
+
+constexpr std::string_view kJournalName = "Commit Journal";
+constexpr std::string_view kJournalPrepare = "prepare";
+constexpr std::string_view kJournalCommit = "commit";
+
+bool Exists(const std::string& path) {
+    return platform::TryStat(path).has_value();
+}
+
+void SyncFoldersOf(const std::vector<std::string>& paths) {
+    std::set<std::string> folders;
+    for (const std::string& path : paths)
+        folders.emplace(platform::DirName(path));
+    for (const std::string& folder : folders)
+        platform::SyncDirectoryOf(folder + "/x");
+}
+
+// Puts every prepared file in place of its target; the targets that could not be renamed.
+std::vector<std::string> RenameIntoPlace(const std::vector<std::string>& targets) {
+    std::vector<std::string> failed;
+    for (const std::string& target : targets) {
+        const std::string prepared = PreparedCommit::preparedPath(target);
+        if (!Exists(prepared))
+            continue; // put in place before an interruption
+        if (std::rename(prepared.c_str(), target.c_str()) != 0)
+            failed.push_back(target);
+    }
+    SyncFoldersOf(targets);
+    return failed;
+}
+
+void RemoveJournal(const std::string& journalPath) {
+    platform::RemoveIfExists(journalPath);
+    platform::SyncDirectoryOf(journalPath);
+}
+
+// Finishes or undoes the commit the journal describes, then removes the journal.
+PendingCommit CompleteJournal(const std::string& journalPath) {
+    if (!Exists(journalPath))
+        return PendingCommit::None;
+    const std::string text = platform::ReadWholeFile(journalPath);
+    const std::vector<std::string_view> lines = platform::SplitLines(text);
+    std::vector<std::string> targets;
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (!lines[i].empty())
+            targets.push_back(platform::UnescapeRecordText(lines[i]));
+    const bool committed = !lines.empty() && lines[0] == kJournalCommit;
+    if (committed) {
+        if (!RenameIntoPlace(targets).empty())
+            platform::ThrowFileCause(platform::kCauseSharingViolation, journalPath);
+    } else {
+        for (const std::string& target : targets)
+            platform::RemoveIfExists(PreparedCommit::preparedPath(target));
+    }
+    RemoveJournal(journalPath);
+    return committed ? PendingCommit::Completed : PendingCommit::RolledBack;
+}
+
+} // namespace
+
+std::string CommitJournalPath(std::string_view backupFolder) {
+    return InFolder(backupFolder, kJournalName);
+}
+
+PreparedCommit::PreparedCommit(std::string_view backupFolder)
+    : journalPath_(CommitJournalPath(backupFolder)) {}
+
+PreparedCommit::~PreparedCommit() {
+    if (!finished_ && !planned_.empty())
+        rollBack();
+}
+
+std::string PreparedCommit::preparedPath(const std::string& target) {
+    return RekeyedCopyName(target);
+}
+
+void PreparedCommit::plan(const std::vector<std::string>& targets) {
+    if (planned_.empty())
+        CompleteJournal(journalPath_);
+    std::vector<std::string> added;
+    for (const std::string& target : targets)
+        if (plannedSet_.insert(target).second)
+            added.push_back(target);
+    planned_.insert(planned_.end(), added.begin(), added.end());
+    try {
+        writeJournal(kJournalPrepare, planned_);
+    } catch (...) {
+        // Nothing of the new targets was written yet; they are not part of this commit.
+        for (const std::string& target : added)
+            plannedSet_.erase(target);
+        planned_.resize(planned_.size() - added.size());
+        throw;
+    }
+}
+
+void PreparedCommit::prepared(const std::string& target) {
+    // Replacing a file keeps its mode, as every atomic replace does.
+    if (const auto facts = platform::TryStat(target); facts && facts->isRegular()) {
+        const std::string path = preparedPath(target);
+        const platform::UniqueFd fd = platform::OpenRegularForUpdate(path);
+        if (::fchmod(fd.get(), facts->mode & 07777) != 0)
+            platform::ThrowFileError(errno, path);
+    }
+    prepared_.push_back(target);
+}
+
+std::vector<std::string> PreparedCommit::commit() {
+    writeJournal(kJournalCommit, prepared_);
+    finished_ = true;
+    const std::vector<std::string> failed = RenameIntoPlace(prepared_);
+    if (failed.empty())
+        RemoveJournal(journalPath_);
+    return failed;
+}
+
+void PreparedCommit::rollBack() noexcept {
+    for (const std::string& target : planned_)
+        platform::RemoveIfExists(preparedPath(target));
+    platform::RemoveIfExists(journalPath_);
+    finished_ = true;
+}
+
+void PreparedCommit::writeJournal(std::string_view state,
+                                  const std::vector<std::string>& targets) const {
+    std::string text(state);
+    text.push_back('\n');
+    for (const std::string& target : targets) {
+        text += platform::EscapeRecordText(target);
+        text.push_back('\n');
+    }
+    platform::AtomicReplaceContents(journalPath_, text);
+}
+
+PendingCommit CompletePendingCommit(const InstallationPaths& paths) {
+    return CompleteJournal(CommitJournalPath(paths.backupFolder));
+}
+
+} // namespace crypto

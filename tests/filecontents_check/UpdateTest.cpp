@@ -1,0 +1,174 @@
+#include "CheckFixture.h"
+#include "crypto/FileDigest.h"
+#include "crypto/PreparedCommit.h"
+#include "crypto/StorePaths.h"
+#include "database/FileContentsEntry.h"
+#include "filecontents/check/UpdateEntry.h"
+#include "platform/RecordText.h"
+#include "platform/SafeFile.h"
+
+#include <filesystem>
+#include <map>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace checktest;
+using namespace filecontents;
+using namespace testsupport;
+
+namespace {
+
+// Every stored file of the fixture's installation, by path, with its bytes.
+std::map<std::string, std::string> StoredFiles(CheckFixture& f) {
+    std::map<std::string, std::string> files;
+    for (const std::string& folder : {f.backupFolder, f.dir.file("Databases")})
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.is_regular_file())
+                files[entry.path().string()] = ReadFile(entry.path().string());
+    return files;
+}
+
+std::string SealField(CheckFixture& f) {
+    return crypto::FindDatabaseIndexRecord(f.indexAccess(), f.database)->seal;
+}
+
+struct Unmount {
+    std::string path;
+    ~Unmount() {
+        if (!path.empty())
+            ::umount2(path.c_str(), MNT_DETACH);
+    }
+};
+
+// The database text with the file's entry rewritten for its current state, last.
+std::string UpdatedText(CheckFixture& f, const std::string& file) {
+    const crypto::FileDigest digest = crypto::DigestFile(file, crypto::DigestAlgorithm::Md5);
+    const std::string text = f.databaseText();
+    std::vector<std::string> lines;
+    for (const std::string_view line : platform::SplitLines(text))
+        lines.emplace_back(line);
+    return JoinEntryLines(
+        RewriteWithUpdatedEntry(lines, 0,
+                                database::MakeFileContentsEntry(file, digest.hex, digest.facts))
+            .lines);
+}
+
+} // namespace
+
+// "Make this file the new backup" that fails half-way (an index cut short, a full disk) leaves the
+// database, its backup pair and its seal exactly as they were: the database still opens, and the
+// check goes on to its summary.
+TEST(EntryUpdate, AFailedUpdateKeepsEveryStoredFileAsItWas) {
+    enum class Fault { ShortBackupIndex, DiskFull };
+    for (const Fault fault : {Fault::ShortBackupIndex, Fault::DiskFull}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        CheckFixture f;
+        Unmount unmount;
+        if (fault == Fault::DiskFull) {
+            if (::mount("tmpfs", f.backupFolder.c_str(), "tmpfs", 0, "size=1m") != 0)
+                GTEST_SKIP() << "cannot mount a tmpfs here";
+            unmount.path = f.backupFolder;
+        }
+        const std::string file = f.tree + "/report.doc";
+        WriteFile(file, RandomBytes(400000, 1));
+        f.makeDatabase({file}, crypto::DigestAlgorithm::Md5);
+        WriteFile(file, RandomBytes(700000, 2)); // the old and the new store don't fit together
+        if (fault == Fault::ShortBackupIndex) {
+            const std::string index = f.backupAccess().store.indexPath;
+            WriteFile(index, ReadFile(index).substr(0, 40));
+        }
+        const auto before = StoredFiles(f);
+        const std::string seal = SealField(f);
+
+        f.dialogs.actions = {ChangeAction::UpdateAndRenewBackup};
+        const CheckResult result = f.check();
+        EXPECT_EQ(result.end, CheckResult::End::Completed);
+        EXPECT_FALSE(result.entriesRewritten);
+        const std::string reason = fault == Fault::DiskFull ? "DiskFull" : "EndOfFile";
+        const std::vector<std::string> texts = f.prompter.texts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back(), "The entry of " + file +
+                                    " could not be updated; the database, its backup copies and "
+                                    "the Database Index are as they were.\nReason: " +
+                                    reason + ".");
+
+        // Only the time of the check went into the Database Index.
+        auto after = StoredFiles(f);
+        const std::string indexPath = f.indexAccess().indexPath;
+        after.erase(indexPath);
+        auto expected = before;
+        expected.erase(indexPath);
+        EXPECT_EQ(after, expected);
+        EXPECT_EQ(SealField(f), seal);
+        EXPECT_EQ(crypto::VerifyDatabaseSeal(f.indexAccess(), f.database),
+                  crypto::SealState::Match);
+
+        // The entry is untouched: the next check meets the same change.
+        f.dialogs = {};
+        f.check();
+        EXPECT_EQ(f.dialogs.details.size(), 1u);
+    }
+}
+
+// A process that dies in the middle of an update leaves a journal; the next start undoes an
+// update whose new files were still being written and finishes one whose renames had begun.
+TEST(EntryUpdate, AnUpdateCutShortIsUndoneOrFinishedAtTheNextStart) {
+    for (const bool renamesBegan : {false, true}) {
+        SCOPED_TRACE(renamesBegan);
+        CheckFixture f;
+        const std::string kept = f.tree + "/kept", file = f.tree + "/file";
+        WriteFile(kept, "kept");
+        WriteFile(file, "old contents");
+        f.makeDatabase({kept, file}, crypto::DigestAlgorithm::Md5);
+        WriteFile(file, "new contents, longer");
+        const std::string newText = UpdatedText(f, file);
+        const auto before = StoredFiles(f);
+        const crypto::BackupStore store = f.backupAccess().store;
+        const std::vector<std::string> targets = {store.filePath, store.indexPath, f.database,
+                                                  f.indexAccess().indexPath};
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The steps of the update up to the point of death; no destructor runs after it.
+            crypto::PreparedCommit commit(f.backupFolder);
+            commit.plan(targets);
+            PrepareRenewedBackupCopy(f.backupAccess(), file, crypto::kCopyEncrypted, f.prompter,
+                                     commit);
+            crypto::EncryptFromMemory(crypto::PreparedCommit::preparedPath(f.database), newText,
+                                      f.key, crypto::DatabaseIv(f.database));
+            commit.prepared(f.database);
+            crypto::PrepareDatabaseIndexReseal(f.indexAccess(), f.database, commit);
+            if (renamesBegan) {
+                std::string journal = "commit\n";
+                for (const std::string& target : targets)
+                    journal += target + "\n";
+                WriteFile(crypto::CommitJournalPath(f.backupFolder), journal);
+                ::rename(crypto::PreparedCommit::preparedPath(store.filePath).c_str(),
+                         store.filePath.c_str());
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        const crypto::InstallationPaths paths{f.backupFolder, f.dir.file("schedule"), f.dir.path()};
+        EXPECT_EQ(crypto::CompletePendingCommit(paths), renamesBegan
+                                                            ? crypto::PendingCommit::Completed
+                                                            : crypto::PendingCommit::RolledBack);
+        EXPECT_FALSE(platform::TryStat(crypto::CommitJournalPath(f.backupFolder)));
+        for (const auto& [path, bytes] : StoredFiles(f))
+            EXPECT_FALSE(path.ends_with(crypto::kRekeyedCopySuffix)) << path;
+        if (!renamesBegan) {
+            EXPECT_EQ(StoredFiles(f), before);
+            continue;
+        }
+        EXPECT_EQ(crypto::VerifyDatabaseSeal(f.indexAccess(), f.database),
+                  crypto::SealState::Match);
+        EXPECT_EQ(f.databaseText(), newText);
+        EXPECT_EQ(crypto::FindBackupCopy(f.backupAccess(), file)->entry.size, 20u);
+        EXPECT_EQ(crypto::FindBackupCopy(f.backupAccess(), kept)->entry.size, 4u);
+    }
+}
+
