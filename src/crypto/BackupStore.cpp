@@ -228,10 +228,16 @@ platform::OpenedFile OpenForExtract(const BackupStoreAccess& access,
 }
 
 void ProduceBackupCopy(const BackupStoreAccess& access, const BackupCopyLocation& location,
-                       const platform::OpenedFile& file, const ByteSink& sink) {
+                       const platform::OpenedFile& file, const ByteSink& sink,
+                       const ByteProgress& progress = {}) {
     const BackupStore& store = access.store;
     const BackupIndexEntry& entry = location.entry;
-    const ByteSource source = ReaderAt(file.fd.get(), store.filePath, location.offset);
+    const ByteSource read = ReaderAt(file.fd.get(), store.filePath, location.offset);
+    const ByteSource source = [&](uint8_t* data, size_t size) {
+        read(data, size);
+        if (progress)
+            progress(size);
+    };
     if (entry.letter == kCopyEncrypted)
         DecryptBlocks(access.key, store.iv, entry.storedLength / 16, EndRule::ByteCount, entry.size,
                       source, sink);
@@ -250,11 +256,13 @@ void ExtractBackupCopy(const BackupStoreAccess& access, const BackupCopyLocation
 }
 
 void ExtractBackupCopyInto(const BackupStoreAccess& access, const BackupCopyLocation& location,
-                           int destination, const std::string& destinationPath) {
+                           int destination, const std::string& destinationPath,
+                           const ByteProgress& progress) {
     const platform::OpenedFile file = OpenForExtract(access, location);
     platform::BlockWriter writer(destination, destinationPath);
-    ProduceBackupCopy(access, location, file,
-                      [&](const uint8_t* data, size_t size) { writer.write(data, size); });
+    ProduceBackupCopy(
+        access, location, file, [&](const uint8_t* data, size_t size) { writer.write(data, size); },
+        progress);
     writer.flush();
 }
 

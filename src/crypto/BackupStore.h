@@ -94,9 +94,10 @@ using ByteProgress = std::function<void(uint64_t bytes)>;
 void ExtractBackupCopy(const BackupStoreAccess& access, const BackupCopyLocation& location,
                        const std::string& destinationPath);
 // The same into a file the caller has created (in a folder it has reached); destinationPath only
-// names it in errors.
+// names it in errors. The progress is told every block read.
 void ExtractBackupCopyInto(const BackupStoreAccess& access, const BackupCopyLocation& location,
-                           int destination, const std::string& destinationPath);
+                           int destination, const std::string& destinationPath,
+                           const ByteProgress& progress = {});
 
 // The lengths of a store before a run that appends to it, and the cut back to them.
 struct BackupStoreMark {

@@ -16,9 +16,6 @@
 
 namespace {
 
-// Input is let through at most this often, so an operation over many small files does not spend
-// its time redrawing.
-constexpr qint64 kPumpIntervalMs = 50;
 constexpr int kIconSize = 32;
 
 QString ToQString(const std::string& text) {
@@ -208,14 +205,14 @@ void ProgressWindow::updatePercent(QLabel* label, int64_t position) {
 }
 
 void ProgressWindow::pump() {
-    if (sincePump_.isValid() && sincePump_.elapsed() < kPumpIntervalMs)
+    if (!pacer_.due())
         return;
     pumpNow();
 }
 
 void ProgressWindow::pumpNow() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    sincePump_.start();
+    pacer_.restart();
     // A minimised progress window takes the program down to the task bar with it.
     if (owner_ && isMinimized() && !owner_->isMinimized())
         owner_->showMinimized();

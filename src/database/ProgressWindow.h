@@ -2,10 +2,10 @@
 
 #include "database/FileTypeCache.h"
 #include "ui/Progress.h"
+#include "ui/PumpPacer.h"
 
 #include <QColor>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <map>
 
 class QEventLoop;
@@ -96,7 +96,7 @@ private:
     bool cancelPressed_ = false;
     bool proceedPressed_ = false;
     bool closing_ = false;
-    QElapsedTimer sincePump_;
+    ui::PumpPacer pacer_;
     QEventLoop* waiting_ = nullptr;
     bool answer_ = false;
     FileTypeCache fileTypes_;

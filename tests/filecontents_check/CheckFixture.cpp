@@ -157,7 +157,7 @@ std::vector<std::string> CheckFixture::checkedFiles() const {
 }
 
 RestoreEnvironment CheckFixture::restoreEnvironment() {
-    return RestoreEnvironment{key, crypto::IndexIv(), prompter, nullptr, nullptr, link};
+    return RestoreEnvironment{key, crypto::IndexIv(), prompter, nullptr, nullptr, link, {}};
 }
 
 } // namespace checktest

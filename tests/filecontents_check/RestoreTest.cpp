@@ -2,11 +2,15 @@
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "filecontents/check/RestoreFile.h"
+#include "filecontents/check/StatusBar.h"
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/SafeFile.h"
+#include "ui/PumpPacer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -329,4 +333,74 @@ TEST(Restore, RenewingAMiddleCopyKeepsEveryOtherCopyWhole) {
             EXPECT_EQ(ReadFile(files[i]), contents[i]);
         }
     }
+}
+
+namespace {
+
+// The status bar as the restore drives it: whether a bar is up and the steps it was given.
+struct RecordingStatus : StatusBar {
+    void beginProgress(const std::string&, int64_t count) override {
+        open = true;
+        total = count;
+    }
+    void stepProgress(int64_t steps) override {
+        ++calls;
+        stepped += steps;
+    }
+    void endProgress(const std::string&) override { open = false; }
+    bool open = false;
+    int64_t total = 0, stepped = 0, calls = 0;
+};
+
+void MakeSparse(const std::string& path, off_t size) {
+    WriteFile(path, "head");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+} // namespace
+
+// Cutting the copy out of the backup file, verifying it and copying the changed file to another
+// file system each let the window breathe as they go, never more often than the pump interval,
+// and the bar moves while the copy is cut out.
+TEST(Restore, ALargeRestorePumpsThroughEveryLongStepPacedByTime) {
+    CheckFixture f;
+    const std::string large = f.tree + "/large", medium = f.tree + "/medium";
+    MakeSparse(large, off_t{64} << 20);
+    MakeSparse(medium, off_t{3} << 20);
+    f.makeDatabase({large, medium}, crypto::DigestAlgorithm::Sha512);
+    const std::string largeDigest = Sha512(large), mediumDigest = Sha512(medium);
+    WriteFile(large, "changed");
+    WriteFile(medium, "changed");
+    f.link = [](const std::string&, const std::string&) { return EXDEV; };
+    RecordingStatus status;
+    RestoreEnvironment env = f.restoreEnvironment();
+    env.status = &status;
+
+    // A pump that takes the whole interval makes every report of progress pump: each step
+    // reports as it goes.
+    std::set<std::string> steps;
+    env.pump = [&] {
+        const bool copying = platform::TryStat(f.changedFolder + "medium.CHANGED").has_value();
+        steps.insert(status.open ? (status.stepped > 0 ? "extracting" : "starting")
+                                 : (copying ? "copying" : "verifying"));
+        std::this_thread::sleep_for(ui::kPumpInterval);
+    };
+    EXPECT_TRUE(RestoreWithMessages(
+                    RequestFor(f, medium, mediumDigest, ChangedFileAction::MoveToChangedFiles), env,
+                    RestorePlace::CheckAllFiles)
+                    .restored);
+    EXPECT_EQ(steps, (std::set<std::string>{"starting", "extracting", "verifying", "copying"}));
+    EXPECT_GT(status.calls, 1);
+    EXPECT_EQ(status.stepped, status.total);
+
+    std::vector<std::chrono::steady_clock::time_point> pumps;
+    env.pump = [&] { pumps.push_back(std::chrono::steady_clock::now()); };
+    EXPECT_TRUE(RestoreWithMessages(
+                    RequestFor(f, large, largeDigest, ChangedFileAction::MoveToChangedFiles), env,
+                    RestorePlace::CheckAllFiles)
+                    .restored);
+    EXPECT_EQ(ReadFile(f.changedFolder + "large.CHANGED"), "changed");
+    ASSERT_FALSE(pumps.empty());
+    for (size_t i = 1; i < pumps.size(); ++i)
+        EXPECT_GE(pumps[i] - pumps[i - 1], ui::kPumpInterval);
 }

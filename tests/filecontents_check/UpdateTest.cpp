@@ -6,7 +6,9 @@
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "ui/PumpPacer.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sys/mount.h>
@@ -172,3 +174,29 @@ TEST(EntryUpdate, AnUpdateCutShortIsUndoneOrFinishedAtTheNextStart) {
     }
 }
 
+// Renewing the copy of a large file lets the check's window breathe while the new backup file is
+// written, never more often than the pump interval.
+TEST(EntryUpdate, RenewingALargeCopyPumpsPacedByTime) {
+    CheckFixture f;
+    const std::string small = f.tree + "/small", large = f.tree + "/large";
+    WriteFile(small, "listed first");
+    WriteFile(large, "head");
+    ASSERT_EQ(::truncate(large.c_str(), off_t{64} << 20), 0);
+    f.makeDatabase({small, large}, crypto::DigestAlgorithm::Md5);
+    WriteFile(large, "changed head");
+    ASSERT_EQ(::truncate(large.c_str(), off_t{64} << 20), 0);
+
+    const std::string newBackupFile =
+        crypto::PreparedCommit::preparedPath(f.backupAccess().store.filePath);
+    std::vector<std::chrono::steady_clock::time_point> pumps;
+    f.onWindow = [&](RecordingProgress&) {
+        if (platform::TryStat(newBackupFile))
+            pumps.push_back(std::chrono::steady_clock::now());
+    };
+    f.dialogs.actions = {ChangeAction::UpdateAndRenewBackup};
+    EXPECT_TRUE(f.check().entriesRewritten);
+    EXPECT_EQ(crypto::FindBackupCopy(f.backupAccess(), large)->entry.size, uint64_t{64} << 20);
+    ASSERT_FALSE(pumps.empty());
+    for (size_t i = 1; i < pumps.size(); ++i)
+        EXPECT_GE(pumps[i] - pumps[i - 1], ui::kPumpInterval);
+}

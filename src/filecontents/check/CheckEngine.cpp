@@ -16,6 +16,7 @@
 #include "platform/SafeFile.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
+#include "ui/PumpPacer.h"
 #include "ui/SoundPlayer.h"
 
 #include <optional>
@@ -141,8 +142,12 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     int64_t chunkCount = 0;
     const std::string databaseIndexPath = indexPath;
 
-    const RestoreEnvironment restoreEnv{env_.key,    env_.indexIv, prompter,
-                                        env_.status, env_.mounts,  env_.link};
+    // The long steps of an update or a restore let the window breathe, paced by time.
+    const std::function<void()> pumpWindow = [&progress] { progress->pump(); };
+    ui::PumpPacer pacer;
+    const crypto::ByteProgress breathe = [&](uint64_t) { pacer.pumpIfDue(pumpWindow); };
+    const RestoreEnvironment restoreEnv{env_.key,    env_.indexIv, prompter,  env_.status,
+                                        env_.mounts, env_.link,    pumpWindow};
     bool cancelled = false;
     size_t index = 0;
     while (index < lines.size() && !cancelled) {
@@ -228,7 +233,8 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
                         crypto::BackupStoreOf(*backupFolder, *number),
                         encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain};
             }
-            if (CommitEntryUpdate(update, indexAccess, prompter) == UpdateOutcome::KeptOld) {
+            if (CommitEntryUpdate(update, indexAccess, prompter, breathe) ==
+                UpdateOutcome::KeptOld) {
                 ++index; // the entry stays as it was, in its place
                 continue;
             }

@@ -128,7 +128,8 @@ struct KeptFile {
 // Copies the changed file to a new name in the Changed Files folder, synced; the new file is
 // removed again when the copy fails. errno-style result as LinkFunction.
 int CopyToNewName(const platform::ResolvedPath& file, const std::string& filePath, int folder,
-                  const std::string& name, const std::string& path) {
+                  const std::string& name, const std::string& path,
+                  const std::function<void()>& breathe) {
     platform::UniqueFd out;
     try {
         out = platform::CreateExclusiveIn(folder, name, path);
@@ -144,6 +145,7 @@ int CopyToNewName(const platform::ResolvedPath& file, const std::string& filePat
             const size_t got =
                 platform::ReadFull(source.fd.get(), buffer.data(), buffer.size(), filePath);
             platform::WriteAll(out.get(), buffer.data(), got, path);
+            breathe();
             if (got < buffer.size())
                 break;
         }
@@ -174,8 +176,8 @@ int CopySymlinkToNewName(const platform::ResolvedPath& file, int folder, const s
 std::optional<KeptFile> KeepChangedFile(const platform::ResolvedPath& file,
                                         const std::string& filePath,
                                         const platform::FileFacts& facts,
-                                        const std::string& changedFolder,
-                                        const LinkFunction& link) {
+                                        const std::string& changedFolder, const LinkFunction& link,
+                                        const std::function<void()>& breathe) {
     KeptFile kept;
     try {
         kept.folder = platform::OpenFolderNoSymlinks(changedFolder);
@@ -194,8 +196,9 @@ std::optional<KeptFile> KeepChangedFile(const platform::ResolvedPath& file,
                        ? 0
                        : errno);
         if (err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP)
-            err = facts.isSymlink() ? CopySymlinkToNewName(file, folder, kept.name)
-                                    : CopyToNewName(file, filePath, folder, kept.name, kept.path);
+            err = facts.isSymlink()
+                      ? CopySymlinkToNewName(file, folder, kept.name)
+                      : CopyToNewName(file, filePath, folder, kept.name, kept.path, breathe);
         if (err == 0) {
             platform::SyncFolder(folder);
             return kept;
@@ -288,14 +291,17 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     const std::string temporaryPath = platform::PathBeside(filePath, temporaryName);
     TemporaryGuard temporary(folder);
     platform::UniqueFd restored;
-    const ByteCopySteps steps = StepsForByteCopy(copy->entry.storedLength);
-    status.beginProgress("Restoring File...", steps.steps);
+    ui::PumpPacer pacer;
+    const std::function<void()> breathe = [&] { pacer.pumpIfDue(env.pump); };
+    ByteCopyProgress extracting(status, "Restoring File...", copy->entry.storedLength, env.pump,
+                                pacer);
     try {
         restored = platform::CreateExclusiveIn(folder, temporaryName, temporaryPath);
         temporary.arm(temporaryName);
-        crypto::ExtractBackupCopyInto(store, *copy, restored.get(), temporaryPath);
+        crypto::ExtractBackupCopyInto(store, *copy, restored.get(), temporaryPath,
+                                      [&](uint64_t bytes) { extracting(bytes); });
     } catch (const platform::FileError& error) {
-        status.endProgress("Ready");
+        extracting.end("Ready");
         if (error.path() == temporaryPath)
             return CannotWriteBeside(filePath, error, env.mounts);
         if (error.cause() != platform::kCauseEndOfFile)
@@ -303,14 +309,16 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
         // A copy the backup file does not hold whole cannot give the recorded digest.
         return Failed(RestoreFailure::BackupModified, kBackupModifiedText);
     }
-    status.stepProgress(steps.steps);
-    status.endProgress("Ready");
+    extracting.end("Ready");
 
     const std::optional<platform::FileFacts> old = platform::TryStatAt(folder, target.name);
     try {
         const crypto::FileDigest digest = crypto::DigestOpenedFile(
             platform::OpenRegularForReadIn(folder, temporaryName, temporaryPath), temporaryPath,
-            request.algorithm);
+            request.algorithm, [&](uint64_t) {
+                breathe();
+                return true;
+            });
         if (digest.hex != request.expectedDigest)
             return Failed(RestoreFailure::BackupModified, kBackupModifiedText);
         PrepareRestoredCopy(restored.get(), temporaryPath, old, request.attributeCode);
@@ -326,7 +334,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
             app::ReadFolderValue(app::Folder::ChangedFiles, env.prompter);
         if (!changedFolder)
             return Failed(RestoreFailure::Registry, std::string(app::kRegistryErrorText));
-        kept = KeepChangedFile(target, filePath, *old, *changedFolder, env.link);
+        kept = KeepChangedFile(target, filePath, *old, *changedFolder, env.link, breathe);
         if (!kept)
             return Failed(RestoreFailure::Placement, CouldNotRestoreText(filePath));
         outcome.keptAs = kept->path;

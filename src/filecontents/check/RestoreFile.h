@@ -51,6 +51,8 @@ struct RestoreEnvironment {
     // Classifies the file's drive when a temporary cannot be made; the live table when null.
     const platform::MountTable* mounts = nullptr;
     LinkFunction link; // a hard link between the folders reached when empty
+    // Lets the window breathe during the long steps (called often; paced here by time).
+    std::function<void()> pump;
 };
 
 enum class RestoreFailure {

@@ -1,5 +1,7 @@
 #include "filecontents/check/StatusBar.h"
 
+#include <algorithm>
+
 namespace filecontents {
 
 ByteCopySteps StepsForByteCopy(uint64_t n) {
@@ -16,6 +18,28 @@ ByteCopySteps StepsForByteCopy(uint64_t n) {
             return {static_cast<int64_t>(n) / band.perStep, band.perStep};
     }
     return {static_cast<int64_t>(n), 1};
+}
+
+ByteCopyProgress::ByteCopyProgress(StatusBar& status, const std::string& text, uint64_t total,
+                                   const std::function<void()>& pump, ui::PumpPacer& pacer)
+    : status_(status), pump_(pump), pacer_(pacer), steps_(StepsForByteCopy(total)) {
+    status_.beginProgress(text, steps_.steps);
+    pacer_.pumpIfDue(pump_);
+}
+
+void ByteCopyProgress::operator()(uint64_t bytes) {
+    done_ += bytes;
+    const int64_t reached = std::min(
+        steps_.steps, static_cast<int64_t>(done_ / static_cast<uint64_t>(steps_.bytesPerStep)));
+    if (reached > stepped_) {
+        status_.stepProgress(reached - stepped_);
+        stepped_ = reached;
+    }
+    pacer_.pumpIfDue(pump_);
+}
+
+void ByteCopyProgress::end(const std::string& paneText) {
+    status_.endProgress(paneText);
 }
 
 } // namespace filecontents

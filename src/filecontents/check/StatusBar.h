@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/PumpPacer.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The main window's status bar as the engines of a check use it: a text in its first pane and a
@@ -32,5 +35,26 @@ struct ByteCopySteps {
     int64_t bytesPerStep = 1;
 };
 ByteCopySteps StepsForByteCopy(uint64_t n);
+
+// One long step of an operation: the status bar's byte-copy progress over its bytes, and the
+// window let breathe (paced by time) as they go by. The pacer is the operation's, shared by its
+// steps.
+class ByteCopyProgress {
+public:
+    ByteCopyProgress(StatusBar& status, const std::string& text, uint64_t total,
+                     const std::function<void()>& pump, ui::PumpPacer& pacer);
+    // bytes more were copied (as crypto::ByteProgress).
+    void operator()(uint64_t bytes);
+    // Removes the bar and shows the text.
+    void end(const std::string& paneText);
+
+private:
+    StatusBar& status_;
+    const std::function<void()>& pump_;
+    ui::PumpPacer& pacer_;
+    ByteCopySteps steps_;
+    uint64_t done_ = 0;
+    int64_t stepped_ = 0;
+};
 
 } // namespace filecontents
