@@ -200,3 +200,28 @@ TEST(EntryUpdate, RenewingALargeCopyPumpsPacedByTime) {
     for (size_t i = 1; i < pumps.size(); ++i)
         EXPECT_GE(pumps[i] - pumps[i - 1], ui::kPumpInterval);
 }
+
+// The time of a check that can't be recorded (a full disk) is said, and the index stays whole.
+TEST(EntryUpdate, ALastCheckedTimeThatCannotBeStoredIsSaid) {
+    CheckFixture f;
+    if (::mount("tmpfs", f.backupFolder.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    Unmount unmount{f.backupFolder};
+    const std::string file = f.tree + "/a";
+    WriteFile(file, "a");
+    f.makeDatabase({file}, crypto::DigestAlgorithm::Md5);
+    {
+        const std::string block(4096, 'x');
+        const platform::UniqueFd filler = platform::CreateExclusive(f.backupFolder + "filler");
+        while (::write(filler.get(), block.data(), block.size()) > 0) {
+        }
+    }
+    const std::string indexBefore = ReadFile(f.indexAccess().indexPath);
+
+    EXPECT_EQ(f.check().end, CheckResult::End::Completed);
+    EXPECT_EQ(f.prompter.texts(),
+              (std::vector<std::string>{"The time of this check could not be recorded in the "
+                                        "Database Index; the index is as it was.\nReason: "
+                                        "DiskFull."}));
+    EXPECT_EQ(ReadFile(f.indexAccess().indexPath), indexBefore);
+}
