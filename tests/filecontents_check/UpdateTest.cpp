@@ -43,6 +43,14 @@ struct Unmount {
     }
 };
 
+// Takes every free byte of the file system the folder is on.
+void FillUp(const std::string& folder) {
+    const std::string block(4096, 'x');
+    const platform::UniqueFd filler = platform::CreateExclusive(folder + "/filler");
+    while (::write(filler.get(), block.data(), block.size()) > 0) {
+    }
+}
+
 // The database text with the file's entry rewritten for its current state, last.
 std::string UpdatedText(CheckFixture& f, const std::string& file) {
     const crypto::FileDigest digest = crypto::DigestFile(file, crypto::DigestAlgorithm::Md5);
@@ -58,16 +66,27 @@ std::string UpdatedText(CheckFixture& f, const std::string& file) {
 
 } // namespace
 
-// "Make this file the new backup" that fails half-way (an index cut short, a full disk) leaves the
-// database, its backup pair and its seal exactly as they were: the database still opens, and the
-// check goes on to its summary.
+// An update that fails half-way (a Backup Index cut short, a full disk) leaves the database, its
+// backup pair and its seal exactly as they were: the database still opens, and the check goes on
+// to its summary.
 TEST(EntryUpdate, AFailedUpdateKeepsEveryStoredFileAsItWas) {
-    enum class Fault { ShortBackupIndex, DiskFull };
-    for (const Fault fault : {Fault::ShortBackupIndex, Fault::DiskFull}) {
+    enum class Fault { ShortBackupIndex, StoreTooLarge, DiskFull };
+    struct Case {
+        Fault fault;
+        ChangeAction action;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {Fault::ShortBackupIndex, ChangeAction::UpdateAndRenewBackup, "EndOfFile."},
+        {Fault::StoreTooLarge, ChangeAction::UpdateAndRenewBackup, "DiskFull."},
+        {Fault::DiskFull, ChangeAction::UpdateKeepBackup, "DiskFull."},
+    };
+    for (const Case& c : cases) {
+        const Fault fault = c.fault;
         SCOPED_TRACE(static_cast<int>(fault));
         CheckFixture f;
         Unmount unmount;
-        if (fault == Fault::DiskFull) {
+        if (fault != Fault::ShortBackupIndex) {
             if (::mount("tmpfs", f.backupFolder.c_str(), "tmpfs", 0, "size=1m") != 0)
                 GTEST_SKIP() << "cannot mount a tmpfs here";
             unmount.path = f.backupFolder;
@@ -80,20 +99,21 @@ TEST(EntryUpdate, AFailedUpdateKeepsEveryStoredFileAsItWas) {
             const std::string index = f.backupAccess().store.indexPath;
             WriteFile(index, ReadFile(index).substr(0, 40));
         }
+        if (fault == Fault::DiskFull)
+            FillUp(f.backupFolder);
         const auto before = StoredFiles(f);
         const std::string seal = SealField(f);
 
-        f.dialogs.actions = {ChangeAction::UpdateAndRenewBackup};
+        f.dialogs.actions = {c.action};
         const CheckResult result = f.check();
         EXPECT_EQ(result.end, CheckResult::End::Completed);
         EXPECT_FALSE(result.entriesRewritten);
-        const std::string reason = fault == Fault::DiskFull ? "DiskFull" : "EndOfFile";
         const std::vector<std::string> texts = f.prompter.texts();
-        ASSERT_FALSE(texts.empty());
-        EXPECT_EQ(texts.back(), "The entry of " + file +
-                                    " could not be updated; the database, its backup copies and "
-                                    "the Database Index are as they were.\nReason: " +
-                                    reason + ".");
+        ASSERT_GE(texts.size(), 2u); // the change, then why it was not taken
+        EXPECT_EQ(texts[1], "The entry of " + file +
+                                " could not be updated; the database, its backup copies and "
+                                "the Database Index are as they were.\nReason: " +
+                                c.reason);
 
         // Only the time of the check went into the Database Index.
         auto after = StoredFiles(f);
@@ -210,12 +230,7 @@ TEST(EntryUpdate, ALastCheckedTimeThatCannotBeStoredIsSaid) {
     const std::string file = f.tree + "/a";
     WriteFile(file, "a");
     f.makeDatabase({file}, crypto::DigestAlgorithm::Md5);
-    {
-        const std::string block(4096, 'x');
-        const platform::UniqueFd filler = platform::CreateExclusive(f.backupFolder + "filler");
-        while (::write(filler.get(), block.data(), block.size()) > 0) {
-        }
-    }
+    FillUp(f.backupFolder);
     const std::string indexBefore = ReadFile(f.indexAccess().indexPath);
 
     EXPECT_EQ(f.check().end, CheckResult::End::Completed);
