@@ -40,8 +40,7 @@ void SetAside(const std::string& path, const std::string& suffix,
     if (facts->isRegular() && facts->size == 0)
         return;
     const std::string aside = FreeNameAside(path, suffix);
-    if (std::rename(path.c_str(), aside.c_str()) != 0)
-        platform::ThrowFileError(errno, path);
+    platform::RenameFile(path, aside);
     keptAs.push_back(aside);
 }
 

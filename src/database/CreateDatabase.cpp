@@ -15,6 +15,7 @@
 #include "ui/Prompter.h"
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -23,8 +24,7 @@ namespace database {
 namespace {
 
 bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return platform::TryStat(path).has_value();
 }
 
 // Removes what a pass created when a later step of it fails, so a failed creation leaves nothing.
@@ -92,8 +92,8 @@ std::string NormaliseLocation(std::string_view location) {
 bool IsValidLocation(std::string_view location) {
     if (location.empty() || location.front() != '/')
         return false;
-    struct stat st {};
-    return ::stat(std::string(location).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::optional<platform::FileFacts> facts = platform::TryStat(std::string(location));
+    return facts && facts->isDirectory();
 }
 
 bool PathsCollide(std::string_view newPath, std::string_view registeredPath) {

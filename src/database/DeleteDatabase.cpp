@@ -8,12 +8,14 @@
 #include "crypto/StorePaths.h"
 #include "database/DatabaseAccess.h"
 #include "platform/FileError.h"
+#include "platform/PathResolver.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,21 +55,25 @@ private:
 
 // Removes one file (wiped first on the list view's route); a file that is not there is passed over.
 void RemoveFile(const std::string& path, DeleteRoute route, Failures& failures) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT)
-            failures.add(platform::FileError::FromErrno(errno, path));
-        return;
-    }
     try {
-        if (route == DeleteRoute::ListView && S_ISREG(st.st_mode)) {
+        const platform::ResolvedPath at = platform::ResolveNoSymlinks(path);
+        int err = 0;
+        const std::optional<platform::FileFacts> facts =
+            platform::TryStatAt(at.folder.get(), at.name, &err);
+        if (!facts) {
+            if (err != ENOENT)
+                failures.add(platform::FileError::FromErrno(err, path));
+            return;
+        }
+        if (route == DeleteRoute::ListView && facts->isRegular()) {
             platform::WipeFile(path);
             return;
         }
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        if (::unlinkat(at.folder.get(), at.name.c_str(), 0) != 0 && errno != ENOENT)
             platform::ThrowFileError(errno, path);
     } catch (const platform::FileError& error) {
-        failures.add(error);
+        if (error.cause() != platform::kCauseFileNotFound)
+            failures.add(error);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
+#include "platform/PathResolver.h"
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
 #include "ui/Prompter.h"
@@ -26,19 +27,8 @@ constexpr std::string_view kDigestFileName = "App SC";
 
 // Makes the folder and any missing parent; the folder itself ends up private whatever it was.
 void MakePrivateFolder(const std::string& folder) {
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
-         slash = folder.find('/', slash + 1)) {
-        const std::string parent = folder.substr(0, slash);
-        if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST)
-            platform::ThrowFileError(errno, parent);
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        platform::ThrowFileError(errno, folder);
-    const platform::FileFacts facts = platform::Stat(folder);
-    if (!facts.isDirectory())
-        platform::ThrowFileCause(platform::kCauseInvalidFile, folder);
-    if (::chmod(folder.c_str(), 0700) != 0)
-        platform::ThrowFileError(errno, folder);
+    platform::MakeFoldersNoSymlinks(folder, 0700);
+    platform::ChangeMode(folder, 0700);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -50,8 +40,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 void InstallCopy(const std::string& from, const std::string& to, uint32_t mode) {
     if (!SameFile(from, to))
         platform::CopyFileAtomically(from, to);
-    if (::chmod(to.c_str(), mode) != 0)
-        platform::ThrowFileError(errno, to);
+    platform::ChangeMode(to, mode);
 }
 
 // The backup numbering only ever goes forward: numbers already given name backup files on disk.

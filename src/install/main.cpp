@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -68,8 +69,15 @@ std::optional<std::string> FirstRegularFile(std::initializer_list<std::string> c
     return std::nullopt;
 }
 
+// The administrator's own spelling of a path, in the canonical form the program works with: it
+// never follows a symlinked folder, so the links of the part that exists are resolved here.
 std::string Absolute(const std::string& path) {
-    std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+    std::error_code error;
+    std::filesystem::path canonical =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path), error);
+    if (error)
+        canonical = std::filesystem::absolute(path);
+    std::string absolute = canonical.lexically_normal().string();
     while (absolute.size() > 1 && absolute.back() == '/')
         absolute.pop_back();
     return absolute;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -42,7 +44,9 @@ bool IsSymlinkIn(int folder, const char* name) {
     return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
-UniqueFd OpenFolderByWalk(std::string_view folder, const std::string& pathForErrors) {
+// With createMode, a missing folder on the way is made with that mode.
+UniqueFd OpenFolderByWalk(std::string_view folder, const std::string& pathForErrors,
+                          std::optional<uint32_t> createMode = std::nullopt) {
     UniqueFd current(::open(folder.front() == '/' ? "/" : ".", kFolderFlags));
     if (!current)
         ThrowFileError(errno, pathForErrors);
@@ -54,6 +58,11 @@ UniqueFd OpenFolderByWalk(std::string_view folder, const std::string& pathForErr
         if (part.empty() || part == ".")
             continue;
         UniqueFd next(::openat(current.get(), part.c_str(), kFolderFlags));
+        if (!next && errno == ENOENT && createMode) {
+            if (::mkdirat(current.get(), part.c_str(), *createMode) != 0 && errno != EEXIST)
+                ThrowFileError(errno, pathForErrors);
+            next.reset(::openat(current.get(), part.c_str(), kFolderFlags));
+        }
         if (!next) {
             // O_NOFOLLOW|O_DIRECTORY on a symlink says ENOTDIR (or ELOOP): tell the two apart.
             const int err = errno;
@@ -89,6 +98,24 @@ UniqueFd OpenFolder(std::string_view folder, const std::string& pathForErrors,
 
 UniqueFd OpenFolderNoSymlinks(const std::string& path, Resolution resolution) {
     return OpenFolder(path, path, resolution);
+}
+
+UniqueFd MakeFoldersNoSymlinks(const std::string& path, uint32_t mode) {
+    try {
+        return OpenFolder(path, path, Resolution::Automatic);
+    } catch (const FileError& error) {
+        if (error.cause() != kCauseFileNotFound)
+            throw;
+    }
+    return OpenFolderByWalk(path, path, mode);
+}
+
+UniqueFd OpenFolderToList(const std::string& path) {
+    const UniqueFd folder = OpenFolder(path, path, Resolution::Automatic);
+    UniqueFd fd(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
+        ThrowFileError(errno, path);
+    return fd;
 }
 
 ResolvedPath ResolveNoSymlinks(const std::string& path, Resolution resolution) {

@@ -2,6 +2,7 @@
 
 #include "platform/UniqueFd.h"
 
+#include <cstdint>
 #include <string>
 
 // The program runs as root, so a path that it writes, renames, links or reads content from must
@@ -25,6 +26,13 @@ struct ResolvedPath {
 // Opens the folder at path as an O_PATH descriptor. Throws FileError.
 UniqueFd OpenFolderNoSymlinks(const std::string& path,
                               Resolution resolution = Resolution::Automatic);
+
+// As OpenFolderNoSymlinks, making each missing folder on the way with mode; a folder that exists
+// keeps its own mode.
+UniqueFd MakeFoldersNoSymlinks(const std::string& path, uint32_t mode);
+
+// Opens the folder at path for reading its entries (also for flock and fsync), reached as above.
+UniqueFd OpenFolderToList(const std::string& path);
 
 // Reaches the folder that holds path (a trailing "/" is ignored). Throws FileError.
 ResolvedPath ResolveNoSymlinks(const std::string& path,

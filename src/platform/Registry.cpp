@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/FileError.h"
+#include "platform/PathResolver.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "platform/UserFolders.h"
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -96,6 +96,36 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string_view>& names) {
     }
 }
 
+// A listing of the folder at path, reached without a symlink; null with err set when it fails.
+DIR* OpenFolderStream(const std::string& path, int& err) {
+    try {
+        UniqueFd fd = OpenFolderToList(path);
+        if (DIR* dir = ::fdopendir(fd.get())) {
+            fd.release();
+            return dir;
+        }
+        err = errno;
+    } catch (const FileError& error) {
+        err = error.osError();
+    }
+    return nullptr;
+}
+
+// Opens a file of the store with flags (O_NOFOLLOW and O_CLOEXEC added); empty with err set
+// when it fails.
+UniqueFd OpenNoSymlinks(const std::string& path, int flags, int& err) {
+    try {
+        const ResolvedPath at = ResolveNoSymlinks(path);
+        UniqueFd fd(::openat(at.folder.get(), at.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd)
+            err = errno;
+        return fd;
+    } catch (const FileError& error) {
+        err = error.osError();
+        return UniqueFd();
+    }
+}
+
 bool IsDirectoryEntry(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -103,28 +133,23 @@ bool IsDirectoryEntry(const std::string& path) {
 
 // Makes each missing folder of path, mode 0700.
 RegResult EnsureFolder(const std::string& path) {
-    std::string partial;
-    size_t pos = 0;
-    while (pos <= path.size()) {
-        const size_t next = path.find('/', pos);
-        partial = path.substr(0, next);
-        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            return ResultFromErrno(errno, reg::kCantWrite);
-        if (next == std::string::npos)
-            break;
-        pos = next + 1;
+    try {
+        MakeFoldersNoSymlinks(path, 0700);
+        return reg::kSuccess;
+    } catch (const FileError& error) {
+        return ResultFromErrno(error.osError(), reg::kCantWrite);
     }
-    return IsDirectoryEntry(path) ? reg::kSuccess : reg::kCantWrite;
 }
 
 // An open directory holding an exclusive lock, so the read-change-write of its values file, or
 // the look-up-then-create of a subkey, is one step for every thread and process.
 class DirectoryLock {
 public:
-    explicit DirectoryLock(const std::string& directory)
-        : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
-        if (!fd_) {
-            error_ = errno;
+    explicit DirectoryLock(const std::string& directory) {
+        try {
+            fd_ = OpenFolderToList(directory);
+        } catch (const FileError& error) {
+            error_ = error.osError();
             return;
         }
         while (::flock(fd_.get(), LOCK_EX) != 0) {
@@ -154,11 +179,9 @@ std::string FindSubkeyEntry(const std::string& directory, const std::string& wan
         err = errno;
         return {};
     }
-    DIR* dir = ::opendir(directory.c_str());
-    if (!dir) {
-        err = errno;
+    DIR* dir = OpenFolderStream(directory, err);
+    if (!dir)
         return {};
-    }
     std::string found;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
@@ -292,9 +315,9 @@ RegResult RegKey::loadValues(bool reuseSnapshot) const {
         return reg::kInvalidParameter;
     const std::string file = directory_ + "/" + std::string(kValuesFileName);
     // Never blocks on something that is not a regular file; that is refused after the fstat.
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    int err = 0;
+    UniqueFd fd = OpenNoSymlinks(file, O_RDONLY | O_NOCTTY | O_NONBLOCK, err);
     if (!fd) {
-        const int err = errno;
         if (err != ENOENT)
             return ResultFromErrno(err, reg::kCantRead);
         // No values file: a key without values, unless the key itself is gone.
@@ -339,9 +362,10 @@ RegResult RegKey::loadSubkeys(bool reuseSnapshot) const {
     }
     if (reuseSnapshot && StillCurrent(subkeysStamp_, st))
         return reg::kSuccess;
-    DIR* dir = ::opendir(directory_.c_str());
+    int openErr = 0;
+    DIR* dir = OpenFolderStream(directory_, openErr);
     if (!dir)
-        return ResultFromErrno(errno, reg::kCantRead);
+        return ResultFromErrno(openErr, reg::kCantRead);
     std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
@@ -531,8 +555,8 @@ RegResult Registry::resolve(RegRoot root, std::string_view path, bool create, Re
                 return ResultFromErrno(lock.error(), reg::kCantWrite);
             entry = FindSubkeyEntry(directory, wanted, err); // another writer may have made it
             if (entry.empty() && err == 0) {
-                if (::mkdir((directory + "/" + wanted).c_str(), 0700) != 0)
-                    return ResultFromErrno(errno, reg::kCantWrite);
+                if (const RegResult r = EnsureFolder(directory + "/" + wanted); r != reg::kSuccess)
+                    return r;
                 entry = wanted;
             }
         }
@@ -547,9 +571,11 @@ RegResult Registry::resolve(RegRoot root, std::string_view path, bool create, Re
     }
 
     // The key must be readable to be opened at all.
-    UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd && !(errno == ENOENT && names.empty()))
-        return ResultFromErrno(errno, reg::kCantRead);
+    int err = 0;
+    if (DIR* dir = OpenFolderStream(directory, err))
+        ::closedir(dir);
+    else if (!(err == ENOENT && names.empty()))
+        return ResultFromErrno(err, reg::kCantRead);
 
     key.root_ = root;
     key.path_ = std::move(storedPath);
@@ -607,10 +633,12 @@ RegResult Registry::removeKey(RegRoot root, std::string_view path, bool recursiv
     // Renamed aside first, so the key vanishes at once for every reader even if removing its
     // files takes a while.
     const std::string doomed = TemporaryNameBeside(key.directory_);
-    if (::rename(key.directory_.c_str(), doomed.c_str()) != 0)
-        return ResultFromErrno(errno, reg::kCantWrite);
-    std::error_code ec;
-    std::filesystem::remove_all(doomed, ec);
+    try {
+        RenameFile(key.directory_, doomed);
+    } catch (const FileError& error) {
+        return ResultFromErrno(error.osError(), reg::kCantWrite);
+    }
+    RemoveTree(doomed);
     return reg::kSuccess; // a leftover hidden folder is never read as a key
 }
 

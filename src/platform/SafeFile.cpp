@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -355,12 +356,74 @@ ScopedWipe::~ScopedWipe() {
     WipeIfPresent(path_);
 }
 
-bool RemoveIfExists(const std::string& path) {
+bool RemoveIfExists(const std::string& path, int* err) {
+    int failure = 0;
     try {
         const ResolvedPath at = ResolveNoSymlinks(path);
-        return ::unlinkat(at.folder.get(), at.name.c_str(), 0) == 0;
+        if (::unlinkat(at.folder.get(), at.name.c_str(), 0) == 0)
+            return true;
+        failure = errno;
+    } catch (const FileError& error) {
+        failure = error.osError(); // its folder is gone, or is not a folder of its own
+    }
+    if (err)
+        *err = failure;
+    return false;
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+    const ResolvedPath source = ResolveNoSymlinks(from);
+    const ResolvedPath target = ResolveNoSymlinks(to);
+    if (::renameat(source.folder.get(), source.name.c_str(), target.folder.get(),
+                   target.name.c_str()) != 0)
+        ThrowFileError(errno, from);
+}
+
+void ChangeMode(const std::string& path, uint32_t mode) {
+    const ResolvedPath at = ResolveNoSymlinks(path);
+    UniqueFd fd(::openat(at.folder.get(), at.name.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd)
+        ThrowFileError(errno, path);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        ThrowFileError(errno, path);
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        ThrowFileCause(kCauseInvalidFile, path);
+    if (::fchmod(fd.get(), mode) != 0)
+        ThrowFileError(errno, path);
+}
+
+namespace {
+
+void RemoveTreeIn(int folder, const std::string& name) {
+    if (::unlinkat(folder, name.c_str(), 0) == 0 || errno != EISDIR)
+        return;
+    UniqueFd dir(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir)
+        return;
+    std::vector<std::string> entries;
+    if (DIR* stream = ::fdopendir(::dup(dir.get()))) {
+        while (const dirent* entry = ::readdir(stream)) {
+            const std::string_view child(entry->d_name);
+            if (child != "." && child != "..")
+                entries.emplace_back(child);
+        }
+        ::closedir(stream);
+    }
+    for (const std::string& child : entries)
+        RemoveTreeIn(dir.get(), child);
+    ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+}
+
+} // namespace
+
+void RemoveTree(const std::string& path) {
+    try {
+        const ResolvedPath at = ResolveNoSymlinks(path);
+        RemoveTreeIn(at.folder.get(), at.name);
     } catch (const FileError&) {
-        return false; // its folder is gone, or is not a folder of its own
+        // best effort, as documented
     }
 }
 

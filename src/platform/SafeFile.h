@@ -127,7 +127,17 @@ private:
     std::string path_;
 };
 
-// Removes a file if it is there; true when something was removed.
-bool RemoveIfExists(const std::string& path);
+// Removes a file if it is there; true when something was removed, else errno in *err.
+bool RemoveIfExists(const std::string& path, int* err = nullptr);
+
+// Renames "from" to "to", replacing what stands there; throws FileError naming "from".
+void RenameFile(const std::string& from, const std::string& to);
+
+// Sets the mode of a regular file or folder (never a symlink).
+void ChangeMode(const std::string& path, uint32_t mode);
+
+// Removes a folder and everything in it, entering no symlink; best effort: what cannot be
+// removed stays.
+void RemoveTree(const std::string& path);
 
 } // namespace platform

@@ -100,6 +100,9 @@ TEST(PathResolver, NoFileOperationGoesThroughASymlinkedFolder) {
         {"commit", [&] { CommitReplace(real, through); }},
         {"wipe", [&] { WipeFile(through); }},
         {"stat", [&] { Stat(through); }},
+        {"rename", [&] { RenameFile(real, through); }},
+        {"mode", [&] { ChangeMode(through, 0777); }},
+        {"make folders", [&] { MakeFoldersNoSymlinks(t.root + "/a/b/last/new/deeper", 0700); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,4 +122,11 @@ TEST(PathResolver, NoFileOperationGoesThroughASymlinkedFolder) {
     int err = 0;
     EXPECT_FALSE(TryStat(through, &err));
     EXPECT_EQ(err, ELOOP);
+
+    // A tree is removed with its symlinks, never what they lead to (the link to "/" goes first:
+    // a fault here must not cost the machine).
+    ASSERT_TRUE(RemoveIfExists(t.root + "/a/slash"));
+    RemoveTree(t.root + "/a");
+    EXPECT_FALSE(TryStat(t.root + "/a"));
+    EXPECT_EQ(ReadFile(victim), "other");
 }
