@@ -37,8 +37,11 @@ std::vector<std::string> RenameIntoPlace(const std::vector<std::string>& targets
         const std::string prepared = PreparedCommit::preparedPath(target);
         if (!Exists(prepared))
             continue; // put in place before an interruption
-        if (std::rename(prepared.c_str(), target.c_str()) != 0)
+        try {
+            platform::RenameFile(prepared, target);
+        } catch (const platform::FileError&) {
             failed.push_back(target);
+        }
     }
     SyncFoldersOf(targets);
     return failed;
