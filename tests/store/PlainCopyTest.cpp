@@ -70,19 +70,22 @@ TEST(PlainCopy, LivesInMemoryUnlessItsSizeForbids) {
 }
 
 TEST(PlainCopy, DatabaseComesBackThroughTheCopyByteForByte) {
-    testsupport::TempDir dir;
-    const std::string db = dir.file("sales.db");
-    const std::string text = SecretText();
-    {
-        PlainCopy copy = PlainCopy::Create(DatabaseWorkingCopyName(db), text.size());
-        copy.append(text);
-        EncryptDatabaseCopy(db, copy, kKey);
+    // A long name leaves little room beside it for the temporary that replaces the file.
+    for (const std::string& name : {std::string("sales.db"), std::string(250, 'd')}) {
+        testsupport::TempDir dir;
+        const std::string db = dir.file(name);
+        const std::string text = SecretText();
+        {
+            PlainCopy copy = PlainCopy::Create(DatabaseWorkingCopyName(db), text.size());
+            copy.append(text);
+            EncryptDatabaseCopy(db, copy, kKey);
+        }
+        EXPECT_EQ(DecryptBytes(ReadFile(db), kKey, DatabaseIv(db)), text);
+        const PlainCopy back = DecryptDatabaseCopy(db, kKey, Quiet());
+        EXPECT_FALSE(back.onDisk());
+        EXPECT_FALSE(Exists(DatabaseWorkingCopyName(db)));
+        EXPECT_EQ(back.readAll(), text);
     }
-    EXPECT_EQ(DecryptBytes(ReadFile(db), kKey, DatabaseIv(db)), text);
-    const PlainCopy back = DecryptDatabaseCopy(db, kKey, Quiet());
-    EXPECT_FALSE(back.onDisk());
-    EXPECT_FALSE(Exists(DatabaseWorkingCopyName(db)));
-    EXPECT_EQ(back.readAll(), text);
 }
 
 // A second hard link keeps the data blocks the copy had: a copy only unlinked still shows its
