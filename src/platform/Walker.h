@@ -33,7 +33,8 @@ struct FileId {
 struct WalkOptions {
     // Files the running operation holds open (its working copies, temporaries, Backup File): left
     // out as if they could not be seen. Known by device and inode, so no spelling of a path, hard
-    // link or bind mount brings one back into the walk.
+    // link or bind mount brings one back into the walk. The walk reads the set as it goes, so a
+    // file the operation comes to hold during the walk is added from the visitor.
     std::set<FileId> skipFiles;
     // Adds the file at path (never followed) when it exists.
     void skipPath(const std::string& path);

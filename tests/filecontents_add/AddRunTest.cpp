@@ -181,6 +181,16 @@ TEST(AddRun, EverySpellingOfALocationListsItsFilesOnce) {
               (std::vector<std::string>{"/" + f.tree + "/a", f.root + "/alias/sub/b"}));
 }
 
+// The database lies inside the folder that is added, and its working copy outgrows memory with
+// the first entry, before the walk reaches the database's folder.
+TEST(AddRun, AWorkingCopyThatMovesToDiskDuringTheWalkIsNotListed) {
+    AddFixture f;
+    f.storage.copyMemoryLimit = 16;
+    WriteFile(f.root + "/a", "first");
+    EXPECT_EQ(f.add(f.root + "/./").end, AddEnd::Finished);
+    EXPECT_EQ(f.paths(), (std::vector<std::string>{f.root + "/a", f.database}));
+}
+
 TEST(AddRun, AllLocationsWalkEveryRealMountOnce) {
     AddFixture f;
     WriteFile(f.tree + "/m1/one", "1");

@@ -105,8 +105,8 @@ std::optional<std::string> PlainAddStorage::backupNumber(const std::string& data
 
 crypto::PlainCopy PlainAddStorage::decryptDatabase(const std::string& databasePath) {
     const std::string text = platform::ReadWholeFile(databasePath);
-    crypto::PlainCopy copy =
-        crypto::PlainCopy::Create(crypto::DatabaseWorkingCopyName(databasePath), text.size());
+    crypto::PlainCopy copy = crypto::PlainCopy::Create(
+        crypto::DatabaseWorkingCopyName(databasePath), text.size(), copyMemoryLimit);
     copy.append(text);
     return copy;
 }

@@ -21,6 +21,8 @@ public:
     // Storing the database fails with ENOSPC; cutting the backup store back fails with EIO.
     bool failEncrypt = false;
     bool failRollback = false;
+    // The largest working copy kept in memory; past it the copy goes on in a file on disk.
+    uint64_t copyMemoryLimit = crypto::PlainCopy::MemoryLimit();
 
     std::string storePath(const std::string& number) const;
     std::string indexPath(const std::string& number) const;

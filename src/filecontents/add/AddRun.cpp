@@ -173,15 +173,23 @@ bool AddRunner::prepare(const std::string& backupNumber, const AddWindowFactory&
 bool AddRunner::walk() {
     if (request_.filesToAdd <= 0)
         return true;
-    const platform::WalkOptions options = AddWalkOptions(settings_.databasePath, storage_);
+    platform::WalkOptions options = AddWalkOptions(settings_.databasePath, storage_);
+    bool copyOnDiskLeftOut = false;
     return WalkAddCandidates(
         request_.location, mounts_, options, [&](const platform::WalkEntry& entry) {
             if (window_->checkCancel())
                 return platform::WalkStep::Stop;
             if (!command_.criterion(entry))
                 return platform::WalkStep::Continue;
-            return addFile(entry) == FileOutcome::Cancelled ? platform::WalkStep::Stop
-                                                            : platform::WalkStep::Continue;
+            const FileOutcome outcome = addFile(entry);
+            // A working copy that outgrew memory is a file on disk from now on, which the rest
+            // of the walk must not meet.
+            if (!copyOnDiskLeftOut && workingCopy_.copy().onDisk()) {
+                options.skipPath(workingCopy_.copy().name());
+                copyOnDiskLeftOut = true;
+            }
+            return outcome == FileOutcome::Cancelled ? platform::WalkStep::Stop
+                                                     : platform::WalkStep::Continue;
         });
 }
 
