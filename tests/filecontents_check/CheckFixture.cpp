@@ -116,8 +116,8 @@ private:
 } // namespace
 
 CheckResult CheckFixture::check(int64_t listed) {
-    CheckEnvironment env{key, crypto::IndexIv(), prompter, dialogs, sound, {},
-                         {},  nullptr,           nullptr,  {}};
+    CheckEnvironment env{key,    crypto::IndexIv(), prompter, dialogs, sound, {}, {},
+                         status, nullptr,           {}};
     auto recording = std::make_unique<testsupport::RecordingProgress>();
     window = recording.get();
     window->onPump = [this] {
@@ -157,7 +157,7 @@ std::vector<std::string> CheckFixture::checkedFiles() const {
 }
 
 RestoreEnvironment CheckFixture::restoreEnvironment() {
-    return RestoreEnvironment{key, crypto::IndexIv(), prompter, nullptr, nullptr, link, {}};
+    return RestoreEnvironment{key, crypto::IndexIv(), prompter, status, nullptr, link, {}};
 }
 
 } // namespace checktest

@@ -8,6 +8,7 @@
 #include "crypto/FileKey.h"
 #include "filecontents/check/CheckDialogs.h"
 #include "filecontents/check/CheckEngine.h"
+#include "filecontents/check/StatusBar.h"
 #include "support/FixtureTree.h"
 #include "support/RecordingProgress.h"
 #include "support/ScriptedPrompter.h"
@@ -37,6 +38,24 @@ public:
     std::vector<filecontents::ChangedFileDetails> details;
     std::vector<filecontents::RestoreChoice> restoreChoices;
     std::vector<filecontents::CheckSummary> summaries;
+};
+
+// The status bar as the engines drive it: whether a bar is up, its text and the steps it was given.
+struct RecordingStatus : filecontents::StatusBar {
+    void beginProgress(const std::string& text, int64_t count) override {
+        open = true;
+        shown = text;
+        total = count;
+        stepped = 0;
+    }
+    void stepProgress(int64_t steps) override {
+        ++calls;
+        stepped += steps;
+    }
+    void endProgress(const std::string&) override { open = false; }
+    bool open = false;
+    std::string shown;
+    int64_t total = 0, stepped = 0, calls = 0;
 };
 
 // An installation in a temporary folder (settings, backup and Changed Files folders) with one
@@ -69,6 +88,7 @@ struct CheckFixture {
     int64_t backupNumber = 0;
     size_t fileCount = 0;
     filecontents::LinkFunction link;
+    filecontents::StatusBar* status = nullptr;
     std::function<void(testsupport::RecordingProgress&)> onWindow;
 };
 

@@ -48,7 +48,8 @@ bool Renew(CheckFixture& f, const std::string& file, char letter) {
     const crypto::BackupStore store = f.backupAccess().store;
     crypto::PreparedCommit commit(f.backupFolder);
     commit.plan({store.filePath, store.indexPath});
-    if (!PrepareRenewedBackupCopy(f.backupAccess(), file, letter, f.prompter, commit))
+    NoStatusBar status;
+    if (!PrepareRenewedBackupCopy(f.backupAccess(), file, letter, f.prompter, commit, status, {}))
         return false;
     return commit.commit().empty();
 }
@@ -336,21 +337,6 @@ TEST(Restore, RenewingAMiddleCopyKeepsEveryOtherCopyWhole) {
 }
 
 namespace {
-
-// The status bar as the restore drives it: whether a bar is up and the steps it was given.
-struct RecordingStatus : StatusBar {
-    void beginProgress(const std::string&, int64_t count) override {
-        open = true;
-        total = count;
-    }
-    void stepProgress(int64_t steps) override {
-        ++calls;
-        stepped += steps;
-    }
-    void endProgress(const std::string&) override { open = false; }
-    bool open = false;
-    int64_t total = 0, stepped = 0, calls = 0;
-};
 
 void MakeSparse(const std::string& path, off_t size) {
     WriteFile(path, "head");

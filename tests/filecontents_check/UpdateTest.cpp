@@ -156,8 +156,9 @@ TEST(EntryUpdate, AnUpdateCutShortIsUndoneOrFinishedAtTheNextStart) {
             // The steps of the update up to the point of death; no destructor runs after it.
             crypto::PreparedCommit commit(f.backupFolder);
             commit.plan(targets);
+            NoStatusBar status;
             PrepareRenewedBackupCopy(f.backupAccess(), file, crypto::kCopyEncrypted, f.prompter,
-                                     commit);
+                                     commit, status, {});
             crypto::EncryptFromMemory(crypto::PreparedCommit::preparedPath(f.database), newText,
                                       f.key, crypto::DatabaseIv(f.database));
             commit.prepared(f.database);
@@ -194,9 +195,9 @@ TEST(EntryUpdate, AnUpdateCutShortIsUndoneOrFinishedAtTheNextStart) {
     }
 }
 
-// Renewing the copy of a large file lets the check's window breathe while the new backup file is
-// written, never more often than the pump interval.
-TEST(EntryUpdate, RenewingALargeCopyPumpsPacedByTime) {
+// Renewing the copy of a large file moves the status bar and lets the check's window breathe while
+// the new backup file is written, never more often than the pump interval.
+TEST(EntryUpdate, RenewingALargeCopyShowsProgressAndPumpsPacedByTime) {
     CheckFixture f;
     const std::string small = f.tree + "/small", large = f.tree + "/large";
     WriteFile(small, "listed first");
@@ -208,6 +209,8 @@ TEST(EntryUpdate, RenewingALargeCopyPumpsPacedByTime) {
 
     const std::string newBackupFile =
         crypto::PreparedCommit::preparedPath(f.backupAccess().store.filePath);
+    RecordingStatus status;
+    f.status = &status;
     std::vector<std::chrono::steady_clock::time_point> pumps;
     f.onWindow = [&](RecordingProgress&) {
         if (platform::TryStat(newBackupFile))
@@ -216,6 +219,10 @@ TEST(EntryUpdate, RenewingALargeCopyPumpsPacedByTime) {
     f.dialogs.actions = {ChangeAction::UpdateAndRenewBackup};
     EXPECT_TRUE(f.check().entriesRewritten);
     EXPECT_EQ(crypto::FindBackupCopy(f.backupAccess(), large)->entry.size, uint64_t{64} << 20);
+    EXPECT_EQ(status.shown, "Renewing Backup Copy...");
+    EXPECT_GT(status.calls, 1);
+    EXPECT_EQ(status.stepped, status.total);
+    EXPECT_FALSE(status.open);
     ASSERT_FALSE(pumps.empty());
     for (size_t i = 1; i < pumps.size(); ++i)
         EXPECT_GE(pumps[i] - pumps[i - 1], ui::kPumpInterval);

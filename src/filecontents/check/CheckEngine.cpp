@@ -16,7 +16,6 @@
 #include "platform/SafeFile.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
-#include "ui/PumpPacer.h"
 #include "ui/SoundPlayer.h"
 
 #include <optional>
@@ -142,10 +141,10 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     int64_t chunkCount = 0;
     const std::string databaseIndexPath = indexPath;
 
-    // The long steps of an update or a restore let the window breathe, paced by time.
+    // The long steps of an update or a restore let the window breathe.
     const std::function<void()> pumpWindow = [&progress] { progress->pump(); };
-    ui::PumpPacer pacer;
-    const crypto::ByteProgress breathe = [&](uint64_t) { pacer.pumpIfDue(pumpWindow); };
+    NoStatusBar noStatus;
+    StatusBar& status = env_.status ? *env_.status : noStatus;
     const RestoreEnvironment restoreEnv{env_.key,    env_.indexIv, prompter,  env_.status,
                                         env_.mounts, env_.link,    pumpWindow};
     bool cancelled = false;
@@ -233,7 +232,7 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
                         crypto::BackupStoreOf(*backupFolder, *number),
                         encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain};
             }
-            if (CommitEntryUpdate(update, indexAccess, prompter, breathe) ==
+            if (CommitEntryUpdate(update, indexAccess, prompter, status, pumpWindow) ==
                 UpdateOutcome::KeptOld) {
                 ++index; // the entry stays as it was, in its place
                 continue;

@@ -38,7 +38,13 @@ void ByteCopyProgress::operator()(uint64_t bytes) {
     pacer_.pumpIfDue(pump_);
 }
 
+ByteCopyProgress::~ByteCopyProgress() {
+    if (!ended_)
+        end("Ready");
+}
+
 void ByteCopyProgress::end(const std::string& paneText) {
+    ended_ = true;
     status_.endProgress(paneText);
 }
 

@@ -43,6 +43,10 @@ class ByteCopyProgress {
 public:
     ByteCopyProgress(StatusBar& status, const std::string& text, uint64_t total,
                      const std::function<void()>& pump, ui::PumpPacer& pacer);
+    ByteCopyProgress(const ByteCopyProgress&) = delete;
+    ByteCopyProgress& operator=(const ByteCopyProgress&) = delete;
+    // A step left by an exception still takes its bar down.
+    ~ByteCopyProgress();
     // bytes more were copied (as crypto::ByteProgress).
     void operator()(uint64_t bytes);
     // Removes the bar and shows the text.
@@ -55,6 +59,7 @@ private:
     ByteCopySteps steps_;
     uint64_t done_ = 0;
     int64_t stepped_ = 0;
+    bool ended_ = false;
 };
 
 } // namespace filecontents

@@ -76,7 +76,7 @@ std::string JoinEntryLines(const std::vector<std::string>& lines) {
 
 bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
                               char letter, ui::Prompter& prompter, crypto::PreparedCommit& commit,
-                              const crypto::ByteProgress& progress) {
+                              StatusBar& status, const std::function<void()>& pump) {
     const crypto::BackupStore& store = access.store;
     RepairMissingStore(access, prompter);
 
@@ -93,6 +93,13 @@ bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std
         }
         total += entry.storedLength;
     }
+
+    // Every copy but the old one is copied through, and the file's new copy written.
+    const auto source = platform::TryStat(filePath);
+    ui::PumpPacer pacer;
+    ByteCopyProgress renewing(status, kRenewingBackupText,
+                              total - oldLength + (source ? source->size : 0), pump, pacer);
+    const crypto::ByteProgress progress = [&](uint64_t bytes) { renewing(bytes); };
 
     crypto::BackupIndexEntry renewed;
     renewed.path = filePath;
@@ -146,7 +153,8 @@ bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std
 }
 
 UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::DatabaseIndexAccess& index,
-                                ui::Prompter& prompter, const crypto::ByteProgress& progress) {
+                                ui::Prompter& prompter, StatusBar& status,
+                                const std::function<void()>& pump) {
     const std::string& databasePath = update.databasePath;
     try {
         crypto::PreparedCommit commit(platform::DirName(index.indexPath));
@@ -158,7 +166,7 @@ UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::Databas
         commit.plan(targets);
         if (update.renewal && !PrepareRenewedBackupCopy(
                                   {update.renewal->store, index.key, &prompter}, update.filePath,
-                                  update.renewal->letter, prompter, commit, progress))
+                                  update.renewal->letter, prompter, commit, status, pump))
             return UpdateOutcome::KeptOld;
         crypto::EncryptFromMemory(crypto::PreparedCommit::preparedPath(databasePath),
                                   update.databaseText, index.key, crypto::DatabaseIv(databasePath));

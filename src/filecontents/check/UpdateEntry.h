@@ -4,6 +4,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/PreparedCommit.h"
 #include "database/FileContentsEntry.h"
+#include "filecontents/check/StatusBar.h"
 
 #include <cstddef>
 #include <optional>
@@ -35,10 +36,11 @@ std::string JoinEntryLines(const std::vector<std::string>& lines);
 // that had none: the backup file and its index, both whole, as prepared new versions in the
 // commit, which puts them in place. A missing backup file or index is said and made empty first.
 // When the file can't be read this says "Couldn't check ..." and returns false with nothing
-// prepared; a store that can't be read or written throws platform::FileError.
+// prepared; a store that can't be read or written throws platform::FileError. Meanwhile the status
+// bar shows the bytes copied and the window is pumped (paced by time).
 bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
                               char letter, ui::Prompter& prompter, crypto::PreparedCommit& commit,
-                              const crypto::ByteProgress& progress = {});
+                              StatusBar& status, const std::function<void()>& pump);
 
 // An update of one entry (choices 1 and 2 of a change): the database with the entry rewritten,
 // and for choice 1 the file's renewed backup copy.
@@ -62,7 +64,12 @@ enum class UpdateOutcome {
 // Makes the update as one unit: the new backup pair and the new database are written beside the
 // old files, the new seal goes into a new Database Index, and all of them are put in place through
 // one prepared commit, the index last. On a failure every old file stays and the user is told why.
+// While the backup store is rebuilt the status bar shows its progress.
 UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::DatabaseIndexAccess& index,
-                                ui::Prompter& prompter, const crypto::ByteProgress& progress = {});
+                                ui::Prompter& prompter, StatusBar& status,
+                                const std::function<void()>& pump);
+
+// The status-bar text while a backup copy is renewed.
+inline constexpr const char* kRenewingBackupText = "Renewing Backup Copy...";
 
 } // namespace filecontents
