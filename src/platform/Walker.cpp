@@ -1,5 +1,7 @@
 #include "platform/Walker.h"
 
+#include "platform/FileError.h"
+#include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
 
 #include <algorithm>
@@ -29,11 +31,14 @@ struct Pending {
 };
 
 // Reads one folder's entries with their facts. Returns false when the folder cannot be listed.
+// A folder above it that was swapped for a symlink during the walk is not listed.
 bool ListFolder(const std::string& path, std::vector<Listed>& out, int& err) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        err = errno;
+    int fd = -1;
+    try {
+        fd = OpenFolderToList(path).release();
+    } catch (const FileError& error) {
+        err = error.osError();
         return false;
     }
     DIR* dir = ::fdopendir(fd);

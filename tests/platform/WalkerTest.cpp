@@ -104,6 +104,29 @@ TEST(Walker, SkipsHeldFilesAndCanStopOrSkipAFolder) {
 }
 
 // Runs as root in CI, so the unreadable folder is read by a child that has dropped to nobody.
+// A folder swapped for a symlink while the walk is below it: what lies behind the link is never
+// listed under the walked folder's name.
+TEST(Walker, AFolderSwappedForASymlinkDuringTheWalkIsNotListed) {
+    TempDir dir;
+    const std::string root = dir.file("root"), other = dir.file("other");
+    WriteFile(root + "/a/b/listed", "x");
+    WriteFile(other + "/b/secret", "y");
+    std::vector<std::string> seen;
+    int unreadable = 0;
+    WalkOptions options;
+    options.onUnreadableFolder = [&](const std::string&, int) { ++unreadable; };
+    WalkTree(root, options, [&](const WalkEntry& e) {
+        seen.push_back(std::string(e.name));
+        if (e.name == "b") {
+            ::rename((root + "/a").c_str(), (root + "/moved").c_str());
+            testsupport::MakeSymlink(other, root + "/a");
+        }
+        return WalkStep::Continue;
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(unreadable, 1);
+}
+
 TEST(Walker, UnreadableFolderCountsAsEmpty) {
     TempDir dir;
     const std::string r = dir.path();
