@@ -207,6 +207,13 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
             Erase(m_FileKey.data(), m_FileKey.size());
             prompter().error(m_indexProblem);
             return false;
+        case IndexState::Damaged:
+            if (putBackIndexCopy() && testKey() == IndexState::Accepted) {
+                m_bPasswordAccepted = 1;
+                return true;
+            }
+            Erase(m_FileKey.data(), m_FileKey.size());
+            break;
         }
     }
 }
@@ -225,10 +232,20 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     case app::PasswordVerdict::IndexMissing:
         return IndexState::Missing;
     case app::PasswordVerdict::IndexUnreadable:
+        m_indexProblem = result.reason;
+        return IndexState::Unreadable;
+    case app::PasswordVerdict::IndexDamaged:
         break;
     }
     m_indexProblem = result.reason;
-    return IndexState::Unreadable;
+    return IndexState::Damaged;
+}
+
+bool CCheckerApp::putBackIndexCopy() {
+    const auto backupFolder = app::ReadFolderValue(app::Folder::BackupFiles, prompter());
+    return backupFolder && app::OfferDatabaseIndexCopy(
+                               crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName),
+                               {app::PasswordVerdict::IndexDamaged, m_indexProblem}, prompter());
 }
 
 void CCheckerApp::LoadDatabaseIndexForPassword() {

@@ -107,11 +107,13 @@ public:
     int m_bBackgroundStart = 0;
 
 private:
-    enum class IndexState { Accepted, Rejected, Missing, Unreadable };
+    enum class IndexState { Accepted, Rejected, Missing, Unreadable, Damaged };
 
     bool completePendingCommit(const crypto::InstallationPaths& folders);
     bool runPasswordLoop(CPasswordscreen& screen);
     IndexState testKey();
+    // Offers to put the last good copy back in place of a damaged Database Index.
+    bool putBackIndexCopy();
     void handOverKey();
     void loadRecentList(bool afterReset);
     void decryptRecentEntries();
@@ -133,7 +135,7 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     app::RecentFileList m_recentList;
     bool m_recentEntriesToDecrypt = false;
-    std::string m_indexProblem; // why the Database Index could not be read
+    std::string m_indexProblem; // what is wrong with the Database Index, for the user
     bool m_sessionEnding = false;
     std::function<void(const std::string&)> m_databaseOpener;
     app::ShutdownCleanup m_cleanup;

@@ -1,14 +1,18 @@
 #include "app/PasswordCheck.h"
 
+#include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
+#include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "ui/Prompter.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <optional>
 
 namespace app {
 
@@ -32,6 +36,65 @@ bool LineAcceptsKey(std::string_view line) {
            });
 }
 
+enum class IndexState { Missing, Unreadable, Empty, Accepts, Rejects };
+
+struct IndexReading {
+    IndexState state = IndexState::Missing;
+    std::optional<platform::FileError> error; // for Unreadable
+};
+
+// What the index (or its copy) at path holds under the key.
+IndexReading ReadIndexUnder(const std::string& path, const crypto::FileKey& key,
+                            const crypto::Iv& iv) {
+    int err = 0;
+    if (!platform::TryStat(path, &err) && err == ENOENT)
+        return {};
+    try {
+        crypto::DecryptedText index = crypto::DecryptToMemory(
+            path, key, iv, crypto::CallFor("CCheckerApp::DecryptFile", nullptr));
+        if (index.missing)
+            return {};
+        IndexState state = IndexState::Empty;
+        if (!index.text.empty())
+            state = DatabaseIndexAcceptsKey(index.text) ? IndexState::Accepts : IndexState::Rejects;
+        std::fill(index.text.begin(), index.text.end(), '\0');
+        return {state, std::nullopt};
+    } catch (const platform::FileError& error) {
+        return {IndexState::Unreadable, error};
+    }
+}
+
+std::string UnreadableIndexMessage(const platform::FileError& error) {
+    return "The Database Index can't be read:\n\n" + error.path() +
+           "\n\nReason: " + error.causeName() +
+           "\n\nDarirudizi will close without changing anything. Restore the file from "
+           "a backup, or start Darirudizi again and use RESET on the password screen to "
+           "start afresh.";
+}
+
+std::string DamagedIndexQuestion(const IndexReading& index) {
+    std::string what;
+    switch (index.state) {
+    case IndexState::Missing:
+        what = "The Database Index is missing";
+        break;
+    case IndexState::Unreadable:
+        what = "The Database Index has been damaged: it can't be read (" +
+               std::string(index.error->causeName()) + ")";
+        break;
+    case IndexState::Empty:
+        what = "The Database Index has been damaged: it is empty, so this is not a first start";
+        break;
+    case IndexState::Accepts:
+    case IndexState::Rejects:
+        what = "The Database Index has been damaged: the password you typed does not open it";
+        break;
+    }
+    return what + ". Your password is right: it opens the last good copy of the Database Index, "
+                  "\"Database Index Copy\", which Darirudizi keeps beside it.\n\n"
+                  "Would you like to put the copy back in place of the Database Index?";
+}
+
 } // namespace
 
 bool DatabaseIndexAcceptsKey(std::string_view plainIndex) {
@@ -43,24 +106,44 @@ bool DatabaseIndexAcceptsKey(std::string_view plainIndex) {
 
 PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::FileKey& key,
                                    const crypto::Iv& iv) {
-    int err = 0;
-    if (!platform::TryStat(indexPath, &err) && err == ENOENT)
+    const IndexReading index = ReadIndexUnder(indexPath, key, iv);
+    if (index.state == IndexState::Accepts)
+        return {PasswordVerdict::Accepted, {}};
+    const std::string copyPath = crypto::DatabaseIndexCopyPath(indexPath);
+    const IndexReading copy = ReadIndexUnder(copyPath, key, iv);
+    if (copy.state == IndexState::Accepts)
+        return {PasswordVerdict::IndexDamaged, DamagedIndexQuestion(index)};
+    switch (index.state) {
+    case IndexState::Missing:
         return {PasswordVerdict::IndexMissing, {}};
+    case IndexState::Unreadable:
+        return {PasswordVerdict::IndexUnreadable, UnreadableIndexMessage(*index.error)};
+    case IndexState::Empty:
+        // An empty index beside a copy that holds records is not a first start.
+        if (copy.state == IndexState::Unreadable)
+            return {PasswordVerdict::IndexUnreadable, UnreadableIndexMessage(*copy.error)};
+        if (copy.state == IndexState::Rejects)
+            return {PasswordVerdict::Rejected, {}};
+        return {PasswordVerdict::Accepted, {}};
+    case IndexState::Accepts:
+    case IndexState::Rejects:
+        break;
+    }
+    return {PasswordVerdict::Rejected, {}};
+}
+
+bool OfferDatabaseIndexCopy(const std::string& indexPath, const PasswordTestResult& damaged,
+                            ui::Prompter& prompter) {
+    if (prompter.askYesNo(damaged.reason, ui::Icon::Warning) != ui::Answer::Yes)
+        return false;
     try {
-        crypto::DecryptedText index = crypto::DecryptToMemory(
-            indexPath, key, iv, crypto::CallFor("CCheckerApp::DecryptFile", nullptr));
-        if (index.missing)
-            return {PasswordVerdict::IndexMissing, {}};
-        const bool accepted = DatabaseIndexAcceptsKey(index.text);
-        std::fill(index.text.begin(), index.text.end(), '\0');
-        return {accepted ? PasswordVerdict::Accepted : PasswordVerdict::Rejected, {}};
+        crypto::PutBackDatabaseIndexCopy(indexPath);
+        return true;
     } catch (const platform::FileError& error) {
-        return {PasswordVerdict::IndexUnreadable,
-                "The Database Index can't be read:\n\n" + error.path() +
-                    "\n\nReason: " + error.causeName() +
-                    "\n\nDarirudizi will close without changing anything. Restore the file from "
-                    "a backup, or start Darirudizi again and use RESET on the password screen to "
-                    "start afresh."};
+        prompter.error("The copy could not be put back in place of the Database Index:\n\n" +
+                       error.path() + "\n\nReason: " + error.causeName() +
+                       "\n\nNothing has been changed.");
+        return false;
     }
 }
 

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace ui {
+class Prompter;
+}
+
 namespace app {
 
 // Whether a decrypted Database Index shows that the key was the right one: an index without lines
@@ -18,16 +22,26 @@ enum class PasswordVerdict {
     Rejected,
     IndexMissing,    // no "Database Index" file
     IndexUnreadable, // there, but unreadable or not a whole encrypted file
+    IndexDamaged,    // the key fails on the index but opens its last good copy
 };
 
 struct PasswordTestResult {
     PasswordVerdict verdict = PasswordVerdict::Rejected;
-    std::string reason; // for IndexUnreadable: the message for the user
+    // For IndexUnreadable: the message for the user. For IndexDamaged: what is wrong with the
+    // index and the question whether to put its copy back.
+    std::string reason;
 };
 
 // Decrypts the Database Index under key and iv (in memory: no plain copy reaches the disk) and
-// tests it. A file that exists but can't be read is never taken for an empty index.
+// tests it. A file that exists but can't be read is never taken for an empty index. When the key
+// fails on the index, or the index is empty or gone, but the key opens a copy that holds records,
+// the index is damaged rather than the password wrong (or the start a first one).
 PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::FileKey& key,
                                    const crypto::Iv& iv);
+
+// Asks the question of an IndexDamaged result and, on Yes, puts the copy back in place of the
+// index. True when it was put back; a failure is told to the user and changes nothing.
+bool OfferDatabaseIndexCopy(const std::string& indexPath, const PasswordTestResult& damaged,
+                            ui::Prompter& prompter);
 
 } // namespace app

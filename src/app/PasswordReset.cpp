@@ -58,6 +58,7 @@ std::vector<std::string> ResetForgottenPassword(const crypto::InstallationPaths&
     const std::string suffix = ResetSuffix(now);
     const std::string emptied[] = {
         crypto::DatabaseIndexPath(folders),
+        crypto::DatabaseIndexCopyPath(crypto::DatabaseIndexPath(folders)),
         crypto::CheckingLogPath(folders),
         crypto::SessionLogPath(folders),
         crypto::CheckingSchedulePath(folders),

@@ -2,8 +2,11 @@
 
 #include "crypto/FileDigest.h"
 #include "crypto/PreparedCommit.h"
+#include "crypto/StorePaths.h"
+#include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
+#include "platform/SafeFile.h"
 
 #include <cctype>
 #include <vector>
@@ -162,10 +165,27 @@ SealState VerifyDatabaseSeal(const DatabaseIndexAccess& access, const std::strin
     return SealOfFile(databasePath) == record->seal ? SealState::Match : SealState::Changed;
 }
 
+void StoreDatabaseIndex(const DatabaseIndexAccess& access, std::string_view text) {
+    EncryptFromMemory(access.indexPath, text, access.key, access.iv);
+    RefreshDatabaseIndexCopy(access.indexPath);
+}
+
+void RefreshDatabaseIndexCopy(const std::string& indexPath) {
+    const std::string copy = DatabaseIndexCopyPath(indexPath);
+    try {
+        platform::CopyFileAtomically(indexPath, copy);
+    } catch (const platform::FileError&) {
+        platform::RemoveIfExists(copy);
+    }
+}
+
+void PutBackDatabaseIndexCopy(const std::string& indexPath) {
+    platform::CopyFileAtomically(DatabaseIndexCopyPath(indexPath), indexPath);
+}
+
 void RewriteDatabaseIndex(const DatabaseIndexAccess& access, const IndexTransform& transform) {
     const std::string text = ReadDatabaseIndex(access);
-    const std::string rewritten = TransformDatabaseIndexText(text, transform);
-    EncryptFromMemory(access.indexPath, rewritten, access.key, access.iv);
+    StoreDatabaseIndex(access, TransformDatabaseIndexText(text, transform));
 }
 
 namespace {
@@ -189,6 +209,12 @@ void PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access, const std::st
                                                         ResealWith(databasePath, newDatabase));
     EncryptFromMemory(PreparedCommit::preparedPath(access.indexPath), text, access.key, access.iv);
     commit.prepared(access.indexPath);
+    // The last good copy goes into place with the index it copies.
+    const std::string copy = DatabaseIndexCopyPath(access.indexPath);
+    commit.plan({copy});
+    platform::CopyFileAtomically(PreparedCommit::preparedPath(access.indexPath),
+                                 PreparedCommit::preparedPath(copy));
+    commit.prepared(copy);
 }
 
 void UpdateDatabaseIndexDigest(const DatabaseIndexAccess& access, const std::string& databasePath) {
@@ -207,7 +233,7 @@ void UpdateDatabaseIndexLastChecked(const DatabaseIndexAccess& access,
 void AppendDatabaseIndexRecord(const DatabaseIndexAccess& access, std::string_view recordLine) {
     std::string text = ReadDatabaseIndex(access);
     text.append(recordLine);
-    EncryptFromMemory(access.indexPath, text, access.key, access.iv);
+    StoreDatabaseIndex(access, text);
 }
 
 void RemoveDatabaseIndexRecord(const DatabaseIndexAccess& access, const std::string& databasePath) {

@@ -88,13 +88,25 @@ enum class SealState { Match, Changed, NoRecord };
 // when the database file cannot be read.
 SealState VerifyDatabaseSeal(const DatabaseIndexAccess& access, const std::string& databasePath);
 
+// The one writer of the index: stores the text encrypted, atomically, and then refreshes the
+// copy beside it, so the copy is always the last index that was stored whole.
+void StoreDatabaseIndex(const DatabaseIndexAccess& access, std::string_view text);
+
+// Makes "Database Index Copy" a byte copy of the index at indexPath, atomically. The copy is a
+// safeguard, not a stored result: when it can't be written, an older copy is removed rather than
+// left to be mistaken for the last good one, and the caller's change stands.
+void RefreshDatabaseIndexCopy(const std::string& indexPath);
+// Puts the copy back in place of a damaged index, atomically. Throws platform::FileError.
+void PutBackDatabaseIndexCopy(const std::string& indexPath);
+
 // Decrypts the index, transforms it and stores the result atomically. If the transform throws,
 // the stored index is unchanged. Nothing plain reaches the disk.
 void RewriteDatabaseIndex(const DatabaseIndexAccess& access, const IndexTransform& transform);
 
 class PreparedCommit;
 // Writes the index with the database's record re-sealed from the prepared new version of the
-// database file as the prepared new version of the index: the commit puts both in place together.
+// database file as the prepared new version of the index, and of its copy: the commit puts them
+// in place together.
 // Throws platform::FileError when either can't be read or the new index can't be written.
 void PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access, const std::string& databasePath,
                                 PreparedCommit& commit);

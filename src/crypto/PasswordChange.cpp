@@ -184,8 +184,11 @@ private:
             targets.push_back(item.path);
         const std::string indexPath = DatabaseIndexPath(setup_.paths);
         const bool hasIndex = planned_.count(indexPath) > 0;
-        if (hasIndex)
+        const std::string indexCopy = DatabaseIndexCopyPath(indexPath);
+        if (hasIndex) {
             targets.push_back(indexPath);
+            targets.push_back(indexCopy);
+        }
         commit_.plan(targets);
 
         for (const Item& item : items_) {
@@ -205,6 +208,10 @@ private:
             EncryptFromMemory(PreparedCommit::preparedPath(indexPath), resealedIndex(), newKey_,
                               IndexIv());
             markWritten(indexPath);
+            // The last good copy follows the index, so it opens under the new password.
+            platform::CopyFileAtomically(PreparedCommit::preparedPath(indexPath),
+                                         PreparedCommit::preparedPath(indexCopy));
+            markWritten(indexCopy);
             step();
         }
         rekeyReports();

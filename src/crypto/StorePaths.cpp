@@ -8,6 +8,13 @@ std::string DatabaseIndexPath(const InstallationPaths& paths) {
     return InFolder(paths.backupFolder, kDatabaseIndexName);
 }
 
+std::string DatabaseIndexCopyPath(std::string_view indexPath) {
+    const size_t slash = indexPath.rfind('/');
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view() : indexPath.substr(0, slash + 1);
+    return std::string(folder) + std::string(kDatabaseIndexCopyName);
+}
+
 std::string CheckingSchedulePath(const InstallationPaths& paths) {
     return InFolder(paths.checkingScheduleFolder, kCheckingScheduleName);
 }

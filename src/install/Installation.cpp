@@ -1,6 +1,7 @@
 #include "install/Installation.h"
 
 #include "app/ConfigValues.h"
+#include "crypto/DatabaseIndex.h"
 #include "crypto/Md5.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
@@ -191,8 +192,10 @@ void Install(const InstallRequest& request, ui::Prompter& prompter) {
     // An empty index is an index without databases; an existing one is kept with its databases.
     const std::string index =
         platform::InFolder(platform::InFolder(folder, "Backup Files"), crypto::kDatabaseIndexName);
-    if (!platform::TryStat(index))
+    if (!platform::TryStat(index)) {
         platform::AtomicReplaceContents(index, {});
+        crypto::RefreshDatabaseIndexCopy(index);
+    }
 
     WriteSettings(folder, prompter);
 }

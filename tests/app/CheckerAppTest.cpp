@@ -245,6 +245,25 @@ TEST(CheckerApp, AnUnreadableOrMissingIndexEndsStartUpWithAClearMessage) {
     EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{CCheckerApp::kIndexMissing});
 }
 
+TEST(CheckerApp, AnEmptiedIndexBesideItsCopyIsDamagedAndTheCopyPutBackLetsTheRightPasswordIn) {
+    Installation setup;
+    setup.encryptIndexWith("right");
+    const std::string good = ReadFile(setup.index);
+    WriteFile(setup.backup + "Database Index Copy", good);
+    WriteFile(setup.index, "");
+    setup.willShow({Type("wrong")});
+    setup.willShow({Type("right")});
+    setup.prompter.queue(ui::Answer::Yes);
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    EXPECT_EQ(setup.shown, 2) << "a wrong password is not let in as on a first start";
+    ASSERT_EQ(setup.prompter.texts().size(), 1u);
+    EXPECT_NE(setup.prompter.texts()[0].find("The Database Index has been damaged"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(setup.index), good);
+    EXPECT_EQ(checker.mainFrame()->state().m_fileKey, crypto::DeriveFileKey("right"));
+}
+
 TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
     Installation setup;
     const std::string unicode = "/db/Z\xC3\xBCrich \xE2\x82\xAC/two";
@@ -285,10 +304,7 @@ TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
 
 TEST(CheckerApp, AResetMakesTheNextPasswordTheNewOneAndEmptiesTheRecentList) {
     Installation setup;
-    const std::string record = std::string("/db/a\x7F") + "F\x7F" + "1\x7F" + "2\x7F" +
-                               std::string(32, 'a') + "\x7F" + "3\x7F\r\n";
-    crypto::EncryptFromMemory(setup.index, record, crypto::DeriveFileKey("forgotten"),
-                              crypto::IndexIv());
+    setup.encryptIndexWith("forgotten");
     const std::string oldIndex = ReadFile(setup.index);
     setup.prompter.queue(ui::Answer::Yes);
     setup.willShow({Click(&CPasswordscreen::resetButton), Type("new")});

@@ -3,6 +3,7 @@
 #include "app/PasswordReset.h"
 #include "crypto/EncryptedFile.h"
 #include "support/FixtureTree.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -87,6 +88,65 @@ TEST(DatabaseIndexPasswordTest, AnIndexThatCantBeReadIsNeverTakenForAnEmptyOne) 
     EXPECT_EQ(ReadFile(torn), std::string(20, 'x'));
 }
 
+TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndItsCopyPutBack) {
+    const crypto::Iv iv = crypto::IndexIv();
+    const crypto::FileKey right = crypto::DeriveFileKey("right");
+    const crypto::FileKey wrong = crypto::DeriveFileKey("wrong");
+    std::string records;
+    for (const char* name : {"/db/alpha", "/db/beta", "/db/gamma"})
+        records += Record(name, kSeal) + "\r\n";
+    const std::string good = crypto::EncryptBytes(records, right, iv);
+    ASSERT_GT(good.size(), 48u);
+    std::string flipped = good;
+    flipped[20] = static_cast<char>(flipped[20] ^ 0x01);
+    using app::PasswordVerdict;
+    struct Case {
+        const char* what;
+        std::string index;
+        PasswordVerdict wrongPassword; // what a wrong password gets meanwhile
+    };
+    const Case cases[] = {
+        {"cut at a block boundary", good.substr(0, good.size() - 32), PasswordVerdict::Rejected},
+        {"one byte flipped", flipped, PasswordVerdict::Rejected},
+        {"emptied, which is no first start", "", PasswordVerdict::Rejected},
+        {"cut inside a block", good.substr(0, good.size() - 5), PasswordVerdict::IndexUnreadable},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string index = dir.file("Database Index");
+        WriteFile(index, c.index);
+        WriteFile(dir.file("Database Index Copy"), good);
+
+        const app::PasswordTestResult damaged = app::TestPasswordKey(index, right, iv);
+        EXPECT_EQ(damaged.verdict, PasswordVerdict::IndexDamaged) << c.what;
+        EXPECT_NE(damaged.reason.find("Database Index has been damaged"), std::string::npos)
+            << c.what << ": " << damaged.reason;
+        EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, c.wrongPassword) << c.what;
+
+        testsupport::ScriptedPrompter prompter;
+        prompter.queue(ui::Answer::No);
+        EXPECT_FALSE(app::OfferDatabaseIndexCopy(index, damaged, prompter));
+        EXPECT_EQ(ReadFile(index), c.index) << c.what << ": No changes nothing";
+        prompter.queue(ui::Answer::Yes);
+        EXPECT_TRUE(app::OfferDatabaseIndexCopy(index, damaged, prompter));
+        EXPECT_EQ(prompter.texts().back(), damaged.reason);
+        EXPECT_EQ(app::TestPasswordKey(index, right, iv).verdict, app::PasswordVerdict::Accepted)
+            << c.what;
+    }
+
+    // An intact index with its copy: a wrong password is only a wrong password.
+    TempDir dir;
+    const std::string index = dir.file("Database Index");
+    WriteFile(index, good);
+    WriteFile(dir.file("Database Index Copy"), good);
+    EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, app::PasswordVerdict::Rejected);
+    EXPECT_EQ(app::TestPasswordKey(index, right, iv).verdict, app::PasswordVerdict::Accepted);
+    // An empty index beside an empty copy is a first start.
+    WriteFile(index, "");
+    WriteFile(dir.file("Database Index Copy"), "");
+    EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, app::PasswordVerdict::Accepted);
+}
+
 TEST(MaskedPasswordTest, EachKeystrokeMovesIntoTheHiddenText) {
     MaskedPassword entry;
     // The field shows its masks with the insertion point at the start, so a typed character
@@ -141,6 +201,7 @@ TEST(ForgottenPasswordResetTest, EmptiesTheFilesAndKeepsTheOldOnesAside) {
     const crypto::InstallationPaths folders{dir.path() + "/backup/", dir.path() + "/schedule/",
                                             dir.path() + "/install/"};
     WriteFile(folders.backupFolder + "Database Index", "old index bytes.");
+    WriteFile(folders.backupFolder + "Database Index Copy", "old index bytes.");
     WriteFile(folders.checkingScheduleFolder + "Scheduled Checking Log File", "old log");
     WriteFile(folders.installFolder + "Permissions", "old permissions");
     // The session log "~" and the schedule don't exist yet.
@@ -149,7 +210,7 @@ TEST(ForgottenPasswordResetTest, EmptiesTheFilesAndKeepsTheOldOnesAside) {
     const auto keptAs = app::ResetForgottenPassword(folders, resetTime);
 
     for (const std::string& emptied :
-         {folders.backupFolder + "Database Index",
+         {folders.backupFolder + "Database Index", folders.backupFolder + "Database Index Copy",
           folders.checkingScheduleFolder + "Scheduled Checking Log File",
           folders.checkingScheduleFolder + "Scheduled Checking Log File~",
           folders.checkingScheduleFolder + "Database Checking Schedule"}) {
@@ -157,7 +218,8 @@ TEST(ForgottenPasswordResetTest, EmptiesTheFilesAndKeepsTheOldOnesAside) {
     }
     EXPECT_FALSE(std::filesystem::exists(folders.installFolder + "Permissions"));
     const std::string suffix = ".reset-20251214T054012Z";
-    EXPECT_EQ(keptAs.size(), 3u);
+    EXPECT_EQ(keptAs.size(), 4u);
+    EXPECT_EQ(ReadFile(folders.backupFolder + "Database Index Copy" + suffix), "old index bytes.");
     EXPECT_EQ(ReadFile(folders.backupFolder + "Database Index" + suffix), "old index bytes.");
     EXPECT_EQ(ReadFile(folders.checkingScheduleFolder + "Scheduled Checking Log File" + suffix),
               "old log");

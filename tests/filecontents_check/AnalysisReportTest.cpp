@@ -95,7 +95,7 @@ TEST(FileAnalysis, RowsOfLongerShorterAndUnbackedFilesAreMarked) {
     // The temporary copy does not stay in the backup folder.
     const auto entries = std::distance(std::filesystem::directory_iterator(f.backupFolder),
                                        std::filesystem::directory_iterator());
-    EXPECT_EQ(entries, 3); // the Database Index, Backup Index 1 and Backup File 1
+    EXPECT_EQ(entries, 4); // the Database Index and its copy, Backup Index 1 and Backup File 1
 }
 
 // A file of 100,000,000 bytes, backed up, then changed in its last byte: the analysis opens it

@@ -115,12 +115,14 @@ TEST(EntryUpdate, AFailedUpdateKeepsEveryStoredFileAsItWas) {
                                 "the Database Index are as they were.\nReason: " +
                                 c.reason);
 
-        // Only the time of the check went into the Database Index.
+        // Only the time of the check went into the Database Index (and its copy).
         auto after = StoredFiles(f);
         const std::string indexPath = f.indexAccess().indexPath;
-        after.erase(indexPath);
         auto expected = before;
-        expected.erase(indexPath);
+        for (const std::string& path : {indexPath, crypto::DatabaseIndexCopyPath(indexPath)}) {
+            after.erase(path);
+            expected.erase(path);
+        }
         EXPECT_EQ(after, expected);
         EXPECT_EQ(SealField(f), seal);
         EXPECT_EQ(crypto::VerifyDatabaseSeal(f.indexAccess(), f.database),
@@ -167,6 +169,7 @@ TEST(EntryUpdate, AnUpdateCutShortIsUndoneOrFinishedAtTheNextStart) {
                 std::string journal = "commit\n";
                 for (const std::string& target : targets)
                     journal += target + "\n";
+                journal += crypto::DatabaseIndexCopyPath(f.indexAccess().indexPath) + "\n";
                 WriteFile(crypto::CommitJournalPath(f.backupFolder), journal);
                 ::rename(crypto::PreparedCommit::preparedPath(store.filePath).c_str(),
                          store.filePath.c_str());

@@ -85,6 +85,8 @@ TEST_F(InstallerTest, LaysOutEverythingTheProgramReads) {
     EXPECT_EQ(testsupport::ReadFile(prefix + "/Darirudizi.qch"), "help");
     EXPECT_TRUE(fs::is_regular_file(prefix + "/Backup Files/Database Index"));
     EXPECT_EQ(fs::file_size(prefix + "/Backup Files/Database Index"), 0u);
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/Backup Files/Database Index Copy"));
+    EXPECT_EQ(fs::file_size(prefix + "/Backup Files/Database Index Copy"), 0u);
 
     EXPECT_EQ(app::ReadFolderValue(app::Folder::Install, prompter), prefix + "/");
     EXPECT_EQ(app::ReadFolderValue(app::Folder::BackupFiles, prompter), prefix + "/Backup Files/");

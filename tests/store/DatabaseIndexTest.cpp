@@ -7,7 +7,9 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace crypto;
 using testsupport::ReadFile;
@@ -137,4 +139,38 @@ TEST_F(DatabaseIndexTest, AnUnreadableIndexIsNeverReplacedByAnEmptyOne) {
     EXPECT_THROW(UpdateDatabaseIndexDigest(access(), db("sales")), platform::FileError);
     EXPECT_EQ(ReadFile(DatabaseIndexPath(paths)), broken);
     EXPECT_TRUE(prompter.shown().empty());
+}
+
+TEST_F(DatabaseIndexTest, EveryChangeLeavesTheCopyEqualToTheIndex) {
+    const std::string sales = db("sales"), stock = db("stock");
+    const std::string indexPath = DatabaseIndexPath(paths);
+    const std::string copyPath = dir.file("Database Index Copy");
+    ASSERT_EQ(DatabaseIndexCopyPath(indexPath), copyPath);
+    const DatabaseIndexAccess a = access();
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"append",
+         [&] {
+             AppendDatabaseIndexRecord(
+                 a, FormatDatabaseIndexRecord(sales, '0', "3", platform::FileTime{5}, "s"));
+         }},
+        {"second append",
+         [&] {
+             AppendDatabaseIndexRecord(
+                 a, FormatDatabaseIndexRecord(stock, {}, "D", platform::FileTime{6}, "t"));
+         }},
+        {"reseal", [&] { UpdateDatabaseIndexDigest(a, sales); }},
+        {"last checked", [&] { UpdateDatabaseIndexLastChecked(a, stock); }},
+        {"removal", [&] { RemoveDatabaseIndexRecord(a, sales); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        EXPECT_EQ(ReadFile(copyPath), ReadFile(indexPath)) << what;
+    }
+    ASSERT_TRUE(FindDatabaseIndexRecord(a, stock));
+
+    // A damaged index is replaced by its copy whole.
+    const std::string good = ReadFile(indexPath);
+    WriteFile(indexPath, good.substr(0, 16));
+    PutBackDatabaseIndexCopy(indexPath);
+    EXPECT_EQ(ReadFile(indexPath), good);
 }

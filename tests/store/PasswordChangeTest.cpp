@@ -188,6 +188,9 @@ TEST_F(PasswordChangeTest, AfterTheChangeOnlyTheNewPasswordOpensEverything) {
     const DatabaseIndexAccess oldIndex{DatabaseIndexPath(paths), oldKey, IndexIv(),
                                        StoreCall{MissingInput::Throw, {}, nullptr, nullptr}};
     EXPECT_FALSE(FindDatabaseIndexRecord(oldIndex, filesDb));
+    EXPECT_EQ(ReadFile(DatabaseIndexCopyPath(DatabaseIndexPath(paths))),
+              ReadFile(DatabaseIndexPath(paths)))
+        << "the last good copy opens under the new password";
     EXPECT_EQ(ReadFile(notReport), notReportBefore);
     expectNoLeftovers();
 
