@@ -42,10 +42,10 @@ struct BackupTarget {
 };
 
 // One add operation on the database: its working copy is decrypted once, lines are appended to it,
-// and at the end it is encrypted back (when anything was added), the copy refreshed and the
-// database re-sealed. The plain working copy wipes itself and never outlives the object, and
-// neither does a backup copy whose entry the database did not take: a later add of the file would
-// restore from it.
+// and at the end it is encrypted back (when anything was added), re-sealed and its backup copy
+// refreshed from the file just sealed. The plain working copy wipes itself and never outlives the
+// object, and neither does a backup copy whose entry the database did not take: a later add of the
+// file would restore from it.
 class AddSession {
 public:
     AddSession(const OpenDatabase& database, MainFrameState& frame, ui::Prompter& prompter)
@@ -98,7 +98,7 @@ public:
     }
 
     // Encrypts the working copy back when lines were added, then (when anything changed, or when
-    // asked to) refreshes the backup database copy and re-seals.
+    // asked to) re-seals and refreshes the backup database copy.
     void finish(bool refreshUnchanged) {
         if (changed_) {
             try {
@@ -111,12 +111,13 @@ public:
         finished_ = true;
         workingCopy_.reset();
         if (changed_ || refreshUnchanged) {
-            MakeBackupCopy(database_.path, ReadBackupCopySettings(prompter_));
             if (const std::optional<std::string> folder =
-                    app::ReadFolderValue(app::Folder::BackupFiles, prompter_))
-                crypto::UpdateDatabaseIndexDigest(
-                    IndexAccess(*folder, frame_, "CListview::DecryptFile", prompter_),
-                    database_.path);
+                    app::ReadFolderValue(app::Folder::BackupFiles, prompter_)) {
+                const crypto::DatabaseIndexAccess index =
+                    IndexAccess(*folder, frame_, "CListview::DecryptFile", prompter_);
+                crypto::UpdateDatabaseIndexDigest(index, database_.path);
+                MakeBackupCopy(index, database_.path, ReadBackupCopySettings(prompter_));
+            }
         }
     }
 
@@ -220,11 +221,30 @@ std::string EntryPathOf(const std::string& given) {
     return platform::CanonicalEntryPath(given).value_or(given);
 }
 
+// The add's seal test, before anything is decrypted: a database whose record holds a seal must
+// still match it. Without the backup folder there is no index to test against, and no add.
+bool PassesSealTest(const OpenDatabase& database, MainFrameState& frame, ui::Prompter& prompter) {
+    const std::optional<std::string> folder =
+        app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+    if (!folder)
+        return false;
+    const crypto::SealState seal = crypto::VerifyDatabaseSeal(
+        IndexAccess(*folder, frame, "CListview::DecryptFile", prompter), database.path);
+    if (seal != crypto::SealState::Changed)
+        return true;
+    prompter.warn(ChangedDatabaseAddMessage(database.path));
+    return false;
+}
+
 std::string CountText(int count, std::string_view what) {
     return platform::FormatInteger(count) + " File" + (count > 1 ? "s" : "") + std::string(what);
 }
 
 } // namespace
+
+std::string ChangedDatabaseAddMessage(const std::string& databasePath) {
+    return databasePath + " database file has been changed and no files can be added to it!";
+}
 
 int64_t DigestBarPosition(uint64_t digested, uint64_t size) {
     if (size == 0 || digested >= size)
@@ -251,6 +271,8 @@ AddStatus AddSpecificFile(const OpenDatabase& database, const std::string& chose
     progress.setFileIcon(filePath);
     const uint64_t size = platform::TryStat(filePath).value_or(platform::FileFacts{}).size;
 
+    if (!PassesSealTest(database, frame, prompter))
+        return AddStatus::NotAdded;
     AddSession session(database, frame, prompter);
     const AddStatus status = session.add(filePath, [&](uint64_t digested) {
         progress.setPosition(DigestBarPosition(digested, size));
@@ -273,6 +295,8 @@ AddFilesSummary AddFilesByPath(const OpenDatabase& database, const std::vector<s
                                ui::Prompter& prompter) {
     AddFilesSummary summary;
     try {
+        if (!PassesSealTest(database, frame, prompter))
+            return summary;
         AddSession session(database, frame, prompter);
         const auto pump = [&progress](uint64_t) {
             progress.pump();

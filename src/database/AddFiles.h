@@ -34,6 +34,10 @@ struct AddFilesSummary {
 // The bar position (0 to 65,000) once `digested` of `size` bytes have been digested.
 int64_t DigestBarPosition(uint64_t digested, uint64_t size);
 
+// What every add says when the stored database no longer matches the seal of its record: nothing
+// is added to it, and neither its seal nor its backup copy is renewed from it.
+std::string ChangedDatabaseAddMessage(const std::string& databasePath);
+
 // The one summary of a drop or a paste (possibly empty).
 std::string AddSummaryText(const AddFilesSummary& summary, bool pasted);
 

@@ -1,5 +1,6 @@
 #include "database/BackupCopy.h"
 
+#include "database/CreateDatabase.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
@@ -60,14 +61,21 @@ std::optional<std::string> BackupCopyName(std::string_view path,
     return composed;
 }
 
-bool MakeBackupCopy(const std::string& storedPath, const BackupCopySettings& settings) {
+bool MakeBackupCopy(const crypto::DatabaseIndexAccess& index, const std::string& databasePath,
+                    const BackupCopySettings& settings) {
     if (!settings.keepCopies)
         return false;
-    const auto name = BackupCopyName(storedPath, settings);
-    if (!name || SameFile(storedPath, *name))
+    const auto name = BackupCopyName(databasePath, settings);
+    if (!name || SameFile(databasePath, *name))
         return false;
     try {
-        platform::CopyFileAtomically(storedPath, *name);
+        const std::string indexText = crypto::ReadDatabaseIndex(index);
+        const auto record = crypto::FindDatabaseIndexRecord(indexText, databasePath);
+        if (!record || crypto::SealOfFile(databasePath) != record->seal)
+            return false;
+        if (RegisteredDatabaseAt(*name, indexText))
+            return false;
+        platform::CopyFileAtomically(databasePath, *name);
         return true;
     } catch (const platform::FileError&) {
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/DatabaseIndex.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +28,13 @@ bool IsUsableBackupCharacter(std::string_view character);
 std::optional<std::string> BackupCopyName(std::string_view path,
                                           const BackupCopySettings& settings);
 
-// Makes or renews the copy when copies are kept. A copy that cannot be made is not reported, as
-// the copy is a convenience: true only when a copy was written.
-bool MakeBackupCopy(const std::string& storedPath, const BackupCopySettings& settings);
+// Makes or renews the copy of the registered database at databasePath when copies are kept. Only
+// a stored file that matches the seal of its record in the index is copied, so a changed database
+// never overwrites the copy that could restore it; and no copy is written over a registered
+// database or one of its attached files. A copy that cannot or may not be made is not reported,
+// as the copy is a convenience: true only when a copy was written.
+bool MakeBackupCopy(const crypto::DatabaseIndexAccess& index, const std::string& databasePath,
+                    const BackupCopySettings& settings);
 
 // Removes the copy of the stored file when one lies at its name; true when one was removed.
 bool RemoveBackupCopy(const std::string& storedPath, const BackupCopySettings& settings);

@@ -6,6 +6,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/Md5.h"
 #include "crypto/StorePaths.h"
+#include "database/BackupCopy.h"
 #include "database/DatabaseAccess.h"
 #include "platform/FileError.h"
 #include "platform/FileTime.h"
@@ -72,6 +73,28 @@ void ReportCreateFailure(const platform::FileError& error, ui::Prompter& prompte
     prompter.error(error.path() + " could not be created.\nReason: " + error.causeName());
 }
 
+// Backup copies are named from the database's path, so a new name may not take the place of a
+// registered database's copy, nor its own copy the place of a registered database: one add would
+// then overwrite the other. Gives the refusal, or nothing when the name is free.
+std::optional<std::string> BackupCopyNameClash(const std::string& path, std::string_view indexText,
+                                               const BackupCopySettings& copies) {
+    if (const std::optional<std::string> copy = BackupCopyName(path, copies))
+        if (const std::optional<std::string> other = RegisteredDatabaseAt(*copy, indexText))
+            return path + "  can't be used: its backup copy " + *copy +
+                   " would overwrite the existing database " + *other + ".";
+    for (const std::string_view line : platform::SplitLines(indexText)) {
+        const std::optional<crypto::DatabaseIndexRecord> record =
+            crypto::ParseDatabaseIndexRecord(line);
+        if (!record)
+            continue;
+        const std::optional<std::string> theirCopy = BackupCopyName(record->path, copies);
+        if (theirCopy && PathsCollide(path, *theirCopy))
+            return path + "  is the name of the backup copy of the existing database " +
+                   record->path + ".";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool HasForbiddenNameCharacter(std::string_view name) {
@@ -109,6 +132,16 @@ bool PathsCollide(std::string_view newPath, std::string_view registeredPath) {
             return true;
     }
     return false;
+}
+
+std::optional<std::string> RegisteredDatabaseAt(std::string_view path, std::string_view indexText) {
+    for (const std::string_view line : platform::SplitLines(indexText)) {
+        const std::optional<crypto::DatabaseIndexRecord> record =
+            crypto::ParseDatabaseIndexRecord(line);
+        if (record && PathsCollide(path, record->path))
+            return record->path;
+    }
+    return std::nullopt;
 }
 
 std::string KindField(int databaseMode, int64_t backupNumber) {
@@ -173,18 +206,17 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request, MainFra
         return outcome;
     }
 
-    bool databaseExists = false;
-    for (const std::string_view line : platform::SplitLines(indexText)) {
-        const std::optional<crypto::DatabaseIndexRecord> record =
-            crypto::ParseDatabaseIndexRecord(line);
-        if (record && PathsCollide(path, record->path))
-            databaseExists = true;
-    }
-    if (databaseExists) {
+    if (RegisteredDatabaseAt(path, indexText)) {
         outcome.clearLocation = outcome.clearName = true;
         prompter.error(path + "  is the name of an existing database.");
         if (Exists(path))
             prompter.error("The file " + path + " already exists.");
+        return outcome;
+    }
+    if (const std::optional<std::string> refusal =
+            BackupCopyNameClash(path, indexText, ReadBackupCopySettings(prompter))) {
+        outcome.clearLocation = outcome.clearName = true;
+        prompter.error(*refusal);
         return outcome;
     }
 

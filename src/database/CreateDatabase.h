@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,10 @@ bool IsValidLocation(std::string_view location);
 
 // True when one path is the other or names a file attached to it.
 bool PathsCollide(std::string_view newPath, std::string_view registeredPath);
+
+// The registered database (a record of the plain index text) that a file written at path would
+// overwrite: the database itself or one of its attached files.
+std::optional<std::string> RegisteredDatabaseAt(std::string_view path, std::string_view indexText);
 
 // Whether a database has a backup store (file contents and complete system).
 inline bool ModeHasBackupStore(int databaseMode) {

@@ -147,7 +147,7 @@ void EncryptShownDatabase(const ShownDatabase& shown, const crypto::PlainCopy& c
     if (shown.isBackupCopy())
         return;
     crypto::UpdateDatabaseIndexDigest(index, shown.ownPath);
-    MakeBackupCopy(shown.ownPath, copies);
+    MakeBackupCopy(index, shown.ownPath, copies);
 }
 
 Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& context) {

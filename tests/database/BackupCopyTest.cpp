@@ -1,5 +1,6 @@
 #include "database/BackupCopy.h"
 
+#include "DatabaseFixture.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 
@@ -56,37 +57,68 @@ TEST(BackupCopyNameTest, RefusesCharactersThatWouldNameAnotherFile) {
     EXPECT_TRUE(BackupCopyName("/DB/mydb", Beside("DP")));
 }
 
-TEST(BackupCopyTest, CopiesTheStoredBytesAndRestoresThem) {
-    testsupport::TempDir dir;
-    const std::string db = dir.file("stock.dat");
-    testsupport::WriteFile(db, "encrypted bytes");
+TEST(BackupCopyTest, CopiesTheSealedBytesAndRestoresThem) {
+    DatabaseFixture f;
+    const std::string db = f.databasePath("stock.dat");
+    const std::string copy = f.databasePath("stock~.dat");
+    f.CreateDatabase(db, DatabaseFixture::Entries(3), false);
+    const std::string sealed = testsupport::ReadFile(db);
 
     BackupCopySettings off = Beside();
     off.keepCopies = false;
-    EXPECT_FALSE(database::MakeBackupCopy(db, off));
-    EXPECT_NE(::access(dir.file("stock~.dat").c_str(), F_OK), 0);
+    EXPECT_FALSE(database::MakeBackupCopy(f.index(), db, off));
+    EXPECT_NE(::access(copy.c_str(), F_OK), 0);
 
-    ASSERT_TRUE(database::MakeBackupCopy(db, Beside()));
-    EXPECT_EQ(testsupport::ReadFile(dir.file("stock~.dat")), "encrypted bytes");
+    ASSERT_TRUE(database::MakeBackupCopy(f.index(), db, Beside()));
+    EXPECT_EQ(testsupport::ReadFile(copy), sealed);
 
-    testsupport::WriteFile(db, "damaged");
-    database::RestoreFromBackupCopy(dir.file("stock~.dat"), db);
-    EXPECT_EQ(testsupport::ReadFile(db), "encrypted bytes");
+    // A stored file that no longer matches its seal never renews the copy: emptied or changed.
+    for (const std::string& damaged : {std::string(), sealed.substr(0, 16)}) {
+        testsupport::WriteFile(db, damaged);
+        EXPECT_FALSE(database::MakeBackupCopy(f.index(), db, Beside()));
+        EXPECT_EQ(testsupport::ReadFile(copy), sealed);
+    }
+    database::RestoreFromBackupCopy(copy, db);
+    EXPECT_EQ(testsupport::ReadFile(db), sealed);
 
     EXPECT_TRUE(database::RemoveBackupCopy(db, Beside()));
     EXPECT_FALSE(database::RemoveBackupCopy(db, Beside()));
-    EXPECT_EQ(testsupport::ReadFile(db), "encrypted bytes");
+    EXPECT_EQ(testsupport::ReadFile(db), sealed);
 }
 
-TEST(BackupCopyTest, NeverCopiesADatabaseOntoItself) {
-    testsupport::TempDir dir;
-    const std::string db = dir.file("mydb");
-    testsupport::WriteFile(db, "stored");
+TEST(BackupCopyTest, NeverCopiesOverADatabaseOrItself) {
+    struct Case {
+        const char* database;
+        const char* character;
+        const char* registered; // a database registered after the settings were chosen
+        const char* victim;     // the file of it that the copy would overwrite
+    };
+    const Case cases[] = {
+        {"pair", "~", "pair~", "pair~"},
+        {"x", "2", "x2", "x2"},
+        {"s.d", "~", "s~.", "s~.d"}, // an attached file of a directory structure
+    };
+    for (const Case& c : cases) {
+        DatabaseFixture f;
+        const std::string db = f.databasePath(c.database);
+        const std::string victim = f.databasePath(c.victim);
+        f.CreateDatabase(db, DatabaseFixture::Entries(3), false);
+        f.AppendIndexLine(crypto::FormatDatabaseIndexRecord(
+            f.databasePath(c.registered), {}, "D", platform::FileTime{1}, std::string(32, 'a')));
+        testsupport::WriteFile(victim, "another database's bytes");
+        EXPECT_FALSE(database::MakeBackupCopy(f.index(), db, Beside(c.character))) << c.database;
+        EXPECT_EQ(testsupport::ReadFile(victim), "another database's bytes") << c.database;
+    }
+
+    DatabaseFixture f;
+    const std::string db = f.databasePath("mydb");
+    f.CreateDatabase(db, DatabaseFixture::Entries(1), false);
+    const std::string stored = testsupport::ReadFile(db);
     // The copy's name already is the database under another name.
-    ASSERT_EQ(::link(db.c_str(), dir.file("mydb~").c_str()), 0);
-    EXPECT_FALSE(database::MakeBackupCopy(db, Beside()));
+    ASSERT_EQ(::link(db.c_str(), f.databasePath("mydb~").c_str()), 0);
+    EXPECT_FALSE(database::MakeBackupCopy(f.index(), db, Beside()));
     EXPECT_FALSE(database::RemoveBackupCopy(db, Beside()));
-    EXPECT_EQ(testsupport::ReadFile(db), "stored");
+    EXPECT_EQ(testsupport::ReadFile(db), stored);
 }
 
 } // namespace

@@ -47,7 +47,7 @@ void DatabaseFixture::CreateDatabase(const std::string& path,
     AppendIndexLine(crypto::FormatDatabaseIndexRecord(
         path, digit, std::to_string(nextBackupNumber_++), platform::FileTimeNow(), SealOf(path)));
     if (withCopy)
-        database::MakeBackupCopy(path, copies());
+        database::MakeBackupCopy(index_, path, copies());
 }
 
 void DatabaseFixture::AppendIndexLine(const std::string& line) {

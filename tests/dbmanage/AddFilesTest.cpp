@@ -2,6 +2,7 @@
 
 #include "Installation.h"
 #include "crypto/BackupStore.h"
+#include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileDigest.h"
 #include "crypto/FileKey.h"
@@ -226,6 +227,8 @@ TEST_F(AddFixture, AFailedEntryWriteOrEncryptBackLeavesNoCopyBehind) {
     if ((listed.size() + line) % 16 == 0)
         listed = "/" + listed;
     inst.writeDatabase(db, listed);
+    crypto::UpdateDatabaseIndexDigest(
+        {inst.indexPath(), inst.frame.m_fileKey, inst.frame.m_indexIv, crypto::StoreCall{}}, db);
     const std::string backupFile = inst.backupFolder() + "Backup File 6";
     const std::string backupIndex = inst.backupFolder() + "Backup Index 6";
     const std::string databaseBefore = testsupport::ReadFile(db);

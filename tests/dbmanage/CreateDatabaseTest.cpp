@@ -171,6 +171,39 @@ TEST(CreateDatabaseTest, ComparesRegisteredPathsExactlyAndGuardsAttachedNames) {
         CreateDatabasePass(Request(inst.dbFolder(), "dirs"), inst.frame, inst.prompter).created);
 }
 
+TEST(CreateDatabaseTest, NoNameTakesTheBackupCopyNameOfAnotherDatabase) {
+    struct Case {
+        const char* character; // Config1
+        const char* first;
+        const char* second;
+        const char* refusal; // after the second path
+    };
+    const Case cases[] = {
+        {"~", "pair", "pair~", "  is the name of the backup copy of the existing database "},
+        {"2", "x", "x2", "  is the name of the backup copy of the existing database "},
+        {"~", "pair~", "pair", "  can't be used: its backup copy "},
+        {"~", "s~.", "s.d", "  can't be used: its backup copy "}, // onto an attached file
+    };
+    for (const Case& c : cases) {
+        Installation inst;
+        inst.setConfig("Config1", c.character);
+        ASSERT_TRUE(CreateDatabasePass(Request(inst.dbFolder(), c.first), inst.frame, inst.prompter)
+                        .created)
+            << c.first;
+        const std::string indexBefore = inst.indexText();
+        inst.prompter.clear();
+        const auto outcome =
+            CreateDatabasePass(Request(inst.dbFolder(), c.second), inst.frame, inst.prompter);
+        EXPECT_FALSE(outcome.created) << c.second;
+        EXPECT_TRUE(outcome.clearName && outcome.clearLocation);
+        EXPECT_FALSE(Exists(inst.db(c.second))) << c.second;
+        EXPECT_EQ(inst.indexText(), indexBefore);
+        ASSERT_EQ(inst.prompter.texts().size(), 1u) << c.second;
+        EXPECT_EQ(inst.prompter.texts()[0].rfind(inst.db(c.second) + c.refusal, 0), 0u)
+            << inst.prompter.texts()[0];
+    }
+}
+
 TEST(CreateDatabaseTest, UnreadableIndexIsNeverReplaced) {
     Installation inst;
     testsupport::WriteFile(inst.indexPath(), "seventeen bytes!!"); // not whole cipher blocks

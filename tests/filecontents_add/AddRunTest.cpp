@@ -280,6 +280,24 @@ TEST(AddRun, NoIndexRecordStopsBeforeTouchingAnything) {
                                              "were added.");
 }
 
+TEST(AddRun, ADatabaseThatFailsItsSealTakesNothingAndKeepsItsBackupCopy) {
+    AddFixture f("");
+    f.settings.backupFiles = true;
+    f.settings.backupCopy = {true, "~", true, {}};
+    const std::string copy = f.root + "/db/Finance~.dat";
+    WriteFile(copy, "the copy of 301 entries");
+    f.storage.changed.insert(f.database); // emptied since it was sealed
+    WriteFile(f.tree + "/a", "a");
+    const AddOutcome outcome = f.add(f.tree);
+    EXPECT_EQ(outcome.end, AddEnd::Failed);
+    EXPECT_EQ(ReadFile(f.database), "");
+    EXPECT_EQ(ReadFile(copy), "the copy of 301 entries");
+    EXPECT_EQ(f.storage.reseals[f.database], 0);
+    EXPECT_FALSE(platform::TryStat(f.storage.storePath("3")).has_value());
+    EXPECT_EQ(f.prompter.texts().back(),
+              f.database + " database file has been changed and no files can be added to it!");
+}
+
 namespace {
 
 enum class CancelPoint { BeforeFirst, InsideDigest, AfterSome };

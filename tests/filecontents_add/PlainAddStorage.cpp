@@ -128,4 +128,11 @@ std::vector<std::string> PlainAddStorage::programFilePaths(const std::string& nu
     return {storePath(number), indexPath(number)};
 }
 
+void PlainAddStorage::refreshBackupCopy(const std::string& databasePath,
+                                        const database::BackupCopySettings& copies) {
+    const auto name = database::BackupCopyName(databasePath, copies);
+    if (copies.keepCopies && name && sealHolds(databasePath))
+        platform::CopyFileAtomically(databasePath, *name);
+}
+
 } // namespace testsupport

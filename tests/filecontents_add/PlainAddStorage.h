@@ -3,6 +3,7 @@
 #include "filecontents/add/AddStorage.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace testsupport {
@@ -16,6 +17,7 @@ public:
 
     std::map<std::string, std::string> backupNumbers; // database path -> number
     std::map<std::string, int> reseals;               // database path -> times re-sealed
+    std::set<std::string> changed;                    // databases that fail their seal
     // After this many appends the next append fails with ENOSPC (negative: never).
     int failAppendAfter = -1;
     // Storing the database fails with ENOSPC; cutting the backup store back fails with EIO.
@@ -31,7 +33,13 @@ public:
     crypto::PlainCopy decryptDatabase(const std::string& databasePath) override;
     void encryptDatabase(const crypto::PlainCopy& workingCopy,
                          const std::string& databasePath) override;
+    bool sealHolds(const std::string& databasePath) override {
+        return changed.count(databasePath) == 0;
+    }
     void resealDatabase(const std::string& databasePath) override { ++reseals[databasePath]; }
+    // A plain byte copy, as the store makes it once the seal holds.
+    void refreshBackupCopy(const std::string& databasePath,
+                           const database::BackupCopySettings& copies) override;
     std::unique_ptr<filecontents::BackupAppender>
     openBackupStore(const std::string& backupNumber, const std::string& storageText) override;
     std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;

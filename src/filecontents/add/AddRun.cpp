@@ -3,6 +3,7 @@
 #include "crypto/BackupStore.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
+#include "database/AddFiles.h"
 #include "database/FileContentsEntry.h"
 #include "filecontents/add/AddLocation.h"
 #include "filecontents/add/AddPrescan.h"
@@ -116,6 +117,18 @@ AddOutcome AddRunner::run(const AddWindowFactory& openWindow) {
         prompter_.error("The database " + settings_.databasePath +
                         " has no record in the Database Index.\n\nNo files were added.");
         outcome_.end = AddEnd::NoRecord;
+        return outcome_;
+    }
+    try {
+        if (!storage_.sealHolds(settings_.databasePath)) {
+            prompter_.warn(database::ChangedDatabaseAddMessage(settings_.databasePath));
+            outcome_.end = AddEnd::Failed;
+            return outcome_;
+        }
+    } catch (const platform::FileError& error) {
+        prompter_.error("No files were added to " + settings_.databasePath + ".\n" +
+                        ReasonText(error));
+        outcome_.end = AddEnd::Failed;
         return outcome_;
     }
     if (!prepare(*number, openWindow))
@@ -386,8 +399,8 @@ AddOutcome AddRunner::finish() {
         return outcome_;
     }
     meter_->finish();
-    database::MakeBackupCopy(settings_.databasePath, settings_.backupCopy);
     reseal();
+    storage_.refreshBackupCopy(settings_.databasePath, settings_.backupCopy);
     outcome_.end = AddEnd::Finished;
     outcome_.databaseChanged = true;
     if (outcome_.filesAdded > 0) {

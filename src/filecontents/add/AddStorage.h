@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/PlainCopy.h"
+#include "database/BackupCopy.h"
 
 #include <cstdint>
 #include <memory>
@@ -54,8 +55,14 @@ public:
     // Encrypts the working copy over the stored database as one step. Throws platform::FileError.
     virtual void encryptDatabase(const crypto::PlainCopy& workingCopy,
                                  const std::string& databasePath) = 0;
+    // Whether the stored database still matches the seal of its Database Index record (a
+    // database without a record has no seal to fail). Throws platform::FileError.
+    virtual bool sealHolds(const std::string& databasePath) = 0;
     // Writes the seal of the stored database into its Database Index record.
     virtual void resealDatabase(const std::string& databasePath) = 0;
+    // Renews the backup database copy from the stored database, which must match its seal.
+    virtual void refreshBackupCopy(const std::string& databasePath,
+                                   const database::BackupCopySettings& copies) = 0;
 
     // Opens the database's backup store for one add; storageText "N" encrypts the copies.
     virtual std::unique_ptr<BackupAppender> openBackupStore(const std::string& backupNumber,

@@ -185,8 +185,18 @@ void StoreAddStorage::encryptDatabase(const crypto::PlainCopy& workingCopy,
     crypto::EncryptDatabaseCopy(databasePath, workingCopy, key_);
 }
 
+bool StoreAddStorage::sealHolds(const std::string& databasePath) {
+    return crypto::VerifyDatabaseSeal(IndexAccessFor(backupFolder_, key_, prompter_),
+                                      databasePath) != crypto::SealState::Changed;
+}
+
 void StoreAddStorage::resealDatabase(const std::string& databasePath) {
     crypto::UpdateDatabaseIndexDigest(IndexAccessFor(backupFolder_, key_, prompter_), databasePath);
+}
+
+void StoreAddStorage::refreshBackupCopy(const std::string& databasePath,
+                                        const database::BackupCopySettings& copies) {
+    database::MakeBackupCopy(IndexAccessFor(backupFolder_, key_, prompter_), databasePath, copies);
 }
 
 std::unique_ptr<BackupAppender> StoreAddStorage::openBackupStore(const std::string& backupNumber,

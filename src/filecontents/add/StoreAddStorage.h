@@ -23,7 +23,10 @@ public:
     crypto::PlainCopy decryptDatabase(const std::string& databasePath) override;
     void encryptDatabase(const crypto::PlainCopy& workingCopy,
                          const std::string& databasePath) override;
+    bool sealHolds(const std::string& databasePath) override;
     void resealDatabase(const std::string& databasePath) override;
+    void refreshBackupCopy(const std::string& databasePath,
+                           const database::BackupCopySettings& copies) override;
     std::unique_ptr<BackupAppender> openBackupStore(const std::string& backupNumber,
                                                     const std::string& storageText) override;
     std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;
