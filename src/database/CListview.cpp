@@ -346,6 +346,8 @@ void CListview::DescribeFileType(std::string path) {
 }
 
 void CListview::OnAddLocation() {
+    if (database::RefusedWhileCopyShown(*this, database::CopyShownRefusal::Add))
+        return;
     const filecontents::AddOutcome outcome = filecontents::OnAddLocation(
         &m_frame, m_frame.state(), m_strDatabasePath, m_frame.prompter());
     if (outcome.databaseChanged)
@@ -353,6 +355,8 @@ void CListview::OnAddLocation() {
 }
 
 void CListview::OnCheckAllFiles() {
+    if (database::RefusedWhileCopyShown(*this, database::CopyShownRefusal::Check))
+        return;
     CheckAllFilesState state{m_strDatabasePath, m_nEntryCount, m_dTotalSize, m_nCountdownSeconds};
     const filecontents::CheckResult result = RunCheckAllFiles(m_frame, this, state);
     m_nEntryCount = state.entryCount;

@@ -42,17 +42,6 @@ template <typename Command> void Reported(ui::Prompter& prompter, Command&& comm
     }
 }
 
-// Adding writes the stored file and re-seals it. The backup copy shown after a fall-back has no
-// record and is read with its database's vector, so it is never written through these commands.
-bool RefusedOnBackupCopy(CListview& view) {
-    if (!view.m_shown.isBackupCopy())
-        return false;
-    view.frame().prompter().warn(
-        "Files can't be added while the backup copy of the database is shown.\n"
-        "Restore the database from its backup copy first.");
-    return true;
-}
-
 OpenDatabase OpenDatabaseOf(CListview& view) {
     const std::string& digit = view.frame().state().m_digestType;
     return OpenDatabase{view.m_strDatabasePath, digit.empty() ? '0' : digit[0]};
@@ -69,6 +58,25 @@ template <typename Add> void WithAddWindow(CListview& view, Add&& add) {
 }
 
 } // namespace
+
+bool RefusedWhileCopyShown(CListview& view, CopyShownRefusal command) {
+    if (!view.m_shown.isBackupCopy())
+        return false;
+    std::string text;
+    switch (command) {
+    case CopyShownRefusal::Add:
+        text = "Files can't be added while the backup copy of the database is shown.";
+        break;
+    case CopyShownRefusal::Check:
+        text = "Files can't be checked while the backup copy of the database is shown.";
+        break;
+    case CopyShownRefusal::Delete:
+        text = "The database can't be deleted while its backup copy is shown.";
+        break;
+    }
+    view.frame().prompter().warn(text + "\nRestore the database from its backup copy first.");
+    return true;
+}
 
 bool CanCreateInMode(int mode) {
     return mode == mode::kFileContents;
@@ -113,6 +121,8 @@ void RunDeleteDatabaseDialog(CMainFrame& frame, const CommandHooks& hooks) {
 
 void RunDeleteOpenDatabase(CListview& view, const CommandHooks& hooks) {
     CMainFrame& frame = view.frame();
+    if (RefusedWhileCopyShown(view, CopyShownRefusal::Delete))
+        return;
     DeleteResult result = DeleteResult::NotDone;
     Reported(frame.prompter(), [&] {
         result = DeleteDatabase(view.m_strDatabasePath, DeleteRoute::ListView, frame.state(),
@@ -131,7 +141,7 @@ void RunDeleteCommand(CMainFrame& frame, const CommandHooks& hooks) {
 
 void RunAddSpecificFile(CListview& view) {
     CMainFrame& frame = view.frame();
-    if (RefusedOnBackupCopy(view))
+    if (RefusedWhileCopyShown(view, CopyShownRefusal::Add))
         return;
     CFileadd dialog(&frame);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -148,7 +158,7 @@ void RunAddSpecificFile(CListview& view) {
 
 void RunAddDroppedFiles(CListview& view, const std::vector<std::string>& paths, bool pasted) {
     CMainFrame& frame = view.frame();
-    if (RefusedOnBackupCopy(view))
+    if (RefusedWhileCopyShown(view, CopyShownRefusal::Add))
         return;
     AddFilesSummary summary;
     WithAddWindow(view, [&](ui::Progress& progress) {
@@ -173,7 +183,7 @@ void RunDatabaseDetails(CListview& view) {
     CMainFrame& frame = view.frame();
     Reported(frame.prompter(), [&] {
         const DatabaseDetailsTexts texts =
-            ReadDatabaseDetails(view.m_strDatabasePath, frame.state(), frame.prompter());
+            ReadDatabaseDetails(view.m_shown, frame.state(), frame.prompter());
         CDatabasedetails dialog(texts, &frame);
         dialog.exec();
     });
@@ -190,7 +200,7 @@ void RunPrintListing(CListview& view) {
         return;
     Reported(frame.prompter(), [&] {
         const PrintListing listing =
-            ReadPrintListing(view.m_strDatabasePath, frame.state(), frame.prompter());
+            ReadPrintListing(view.m_shown, frame.state(), frame.prompter());
         PrintListingTo(printer, listing);
     });
 }

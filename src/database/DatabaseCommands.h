@@ -18,6 +18,13 @@ struct CommandHooks {
     std::function<void(const std::string& topic)> openHelp;
 };
 
+// The commands that would write, seal or delete the open database under the name of the file
+// shown. The backup copy shown after a fall-back has no record and is read with its database's
+// vector, so these refuse, each with its own text, until the database is restored from it.
+enum class CopyShownRefusal { Add, Check, Delete };
+// True (and the refusal shown) while the view shows the backup copy.
+bool RefusedWhileCopyShown(CListview& view, CopyShownRefusal command);
+
 // "Create a Database" is offered only in the modes whose creation is built.
 bool CanCreateInMode(int mode);
 

@@ -6,6 +6,7 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
 #include "database/DatabaseAccess.h"
+#include "database/FileContentsListing.h"
 #include "database/ListingFormat.h"
 #include "filecontents/add/AddProgressMeter.h"
 #include "platform/FileError.h"
@@ -36,8 +37,9 @@ std::array<std::string, 3> DetailsPathLines(const std::string& path) {
     return lines;
 }
 
-DatabaseDetailsTexts ReadDatabaseDetails(const std::string& databasePath, MainFrameState& frame,
+DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown, MainFrameState& frame,
                                          ui::Prompter& prompter) {
+    const std::string& databasePath = shown.stored();
     DatabaseDetailsTexts texts;
     texts.pathLines = DetailsPathLines(databasePath);
     texts.lastChecked = "Unchecked";
@@ -61,13 +63,10 @@ DatabaseDetailsTexts ReadDatabaseDetails(const std::string& databasePath, MainFr
         }
     }
 
-    int unreadable = 0;
-    const crypto::DecryptedText stored = crypto::DecryptToMemory(
-        databasePath, frame.m_fileKey, crypto::DatabaseIv(databasePath),
-        crypto::CallFor("CListview::DecryptDatabase", &prompter, &unreadable));
+    const std::string stored = ReadShownDatabase(shown, frame.m_fileKey, prompter);
     uint64_t count = 0;
     double total = 0;
-    for (const std::string_view line : platform::SplitLines(stored.text)) {
+    for (const std::string_view line : platform::SplitLines(stored)) {
         if (line.empty())
             continue;
         ++count;

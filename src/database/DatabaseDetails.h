@@ -12,6 +12,8 @@ class Prompter;
 // What the details dialog shows about the open file-contents database.
 namespace database {
 
+struct ShownDatabase;
+
 struct DatabaseDetailsTexts {
     std::string created;
     std::string digestValue;
@@ -25,10 +27,11 @@ struct DatabaseDetailsTexts {
 // The path on up to three lines of 92 characters; the third takes whatever is left.
 std::array<std::string, 3> DetailsPathLines(const std::string& path);
 
-// Reads the stored file's modification time, the database's record in the Database Index and its
-// entries (decrypted in memory). A database without a record shows empty created and digest texts
-// and "Unchecked". Throws platform::FileError when the database itself cannot be read.
-DatabaseDetailsTexts ReadDatabaseDetails(const std::string& databasePath, MainFrameState& frame,
+// Reads the shown file's modification time, its record in the Database Index and its entries
+// (decrypted in memory, a shown backup copy under its database's vector). A file without a record,
+// as the backup copy is, shows empty created and digest texts and "Unchecked". Throws
+// platform::FileError when the file itself cannot be read.
+DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown, MainFrameState& frame,
                                          ui::Prompter& prompter);
 
 } // namespace database

@@ -136,14 +136,19 @@ crypto::PlainCopy DecryptShownDatabase(const ShownDatabase& shown, const crypto:
                                        ui::Prompter& prompter, int* unreadable) {
     return crypto::DecryptDatabaseCopy(
         shown.ownPath, key, crypto::CallFor("CListview::DecryptDatabase", &prompter, unreadable),
-        shown.storedPath.empty() ? shown.ownPath : shown.storedPath);
+        shown.stored());
+}
+
+std::string ReadShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
+                              ui::Prompter& prompter) {
+    int unreadable = 0;
+    return DecryptShownDatabase(shown, key, prompter, &unreadable).readAll();
 }
 
 void EncryptShownDatabase(const ShownDatabase& shown, const crypto::PlainCopy& copy,
                           const crypto::FileKey& key, const crypto::DatabaseIndexAccess& index,
                           const BackupCopySettings& copies) {
-    crypto::EncryptDatabaseCopy(shown.ownPath, copy, key,
-                                shown.storedPath.empty() ? shown.ownPath : shown.storedPath);
+    crypto::EncryptDatabaseCopy(shown.ownPath, copy, key, shown.stored());
     if (shown.isBackupCopy())
         return;
     crypto::UpdateDatabaseIndexDigest(index, shown.ownPath);

@@ -32,12 +32,18 @@ struct ShownDatabase {
     std::string storedPath;
 
     bool isBackupCopy() const { return !storedPath.empty() && storedPath != ownPath; }
+    // The file read: the copy once taken, else the database itself.
+    const std::string& stored() const { return storedPath.empty() ? ownPath : storedPath; }
 };
 
 // Decrypts the shown database into a plain copy (the store's list-view entry point: a file that
 // cannot be read sets *unreadable and throws platform::FileError).
 crypto::PlainCopy DecryptShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
                                        ui::Prompter& prompter, int* unreadable = nullptr);
+// The shown database's plain text, for the commands that only read it (details, printing).
+// Throws platform::FileError.
+std::string ReadShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
+                              ui::Prompter& prompter);
 
 // Encrypts the plain copy back over the stored file under the database's own vector. Only the
 // database itself is re-sealed and copied to its backup database copy; a shown copy is neither.

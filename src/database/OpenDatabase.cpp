@@ -146,8 +146,7 @@ SelfCheckResult CheckChosenDatabase(const std::string& path, const OpenContext& 
         frame.m_sealState = static_cast<int>(SelfCheckResult::Missing);
         return SelfCheckResult::Missing;
     }
-    if (facts->size == 0)
-        return SelfCheckResult::Intact;
+    // An empty file is checked too: a database emptied since it was sealed is a changed one.
     return RunSelfCheck(path, context);
 }
 
@@ -169,7 +168,7 @@ bool CheckDatabaseFromPath(const std::string& path, const OpenContext& context,
     }
     frame.m_digestType = std::string(1, *record->digestDigit);
     frame.m_listHandover = 0;
-    if (const auto facts = platform::TryStat(path); facts && facts->size > 0)
+    if (platform::TryStat(path))
         RunSelfCheck(path, context);
     return true;
 }

@@ -60,15 +60,15 @@ struct OpenContext {
     SelfCheckWindowFactory makeWindow;
 };
 
-// The self-check of an existing, non-empty stored database: its MD5 is computed in the window
+// The self-check of an existing stored database, empty or not: its MD5 is computed in the window
 // (the bar fills with the bytes read), compared with the seal of its record, and the verdict is
 // shown until the user acknowledges it. Sets the frame's integrity state; Changed also sets
 // m_sealState. Throws platform::FileError when the stored file cannot be read.
 SelfCheckResult RunSelfCheck(const std::string& path, const OpenContext& context);
 
 // What the open step does once a database has been chosen: the frame's open path, page 1 of 1,
-// the hand-over cleared, the digit of its record, and the self-check when the file exists and is
-// not empty. Returns the result, also left in m_sealState.
+// the hand-over cleared, the digit of its record, and the self-check whenever the file exists.
+// Returns the result, also left in m_sealState.
 SelfCheckResult CheckChosenDatabase(const std::string& path, const OpenContext& context);
 
 // Opening a file-contents database by path (the recent-database list): the path must have a

@@ -7,6 +7,7 @@
 #include "crypto/FileKey.h"
 #include "database/DatabaseAccess.h"
 #include "database/FileContentsEntry.h"
+#include "database/FileContentsListing.h"
 #include "database/ListingFormat.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
@@ -143,8 +144,9 @@ std::string PrintDetailText(std::string_view entryLine, char digestDigit) {
            "  Modified: " + modified;
 }
 
-PrintListing ReadPrintListing(const std::string& databasePath, MainFrameState& frame,
+PrintListing ReadPrintListing(const ShownDatabase& shown, MainFrameState& frame,
                               ui::Prompter& prompter) {
+    const std::string& databasePath = shown.stored();
     PrintListing listing;
     listing.title = "Darirudizi Database: " + databasePath;
     std::optional<crypto::DatabaseIndexRecord> record;
@@ -159,12 +161,9 @@ PrintListing ReadPrintListing(const std::string& databasePath, MainFrameState& f
     }
     listing.lastChecked = LastCheckedText(record);
 
-    int unreadable = 0;
-    const crypto::DecryptedText stored = crypto::DecryptToMemory(
-        databasePath, frame.m_fileKey, crypto::DatabaseIv(databasePath),
-        crypto::CallFor("CListview::DecryptDatabase", &prompter, &unreadable));
+    const std::string stored = ReadShownDatabase(shown, frame.m_fileKey, prompter);
     const char digit = frame.m_digestType.empty() ? '0' : frame.m_digestType[0];
-    for (const std::string_view line : platform::SplitLines(stored.text))
+    for (const std::string_view line : platform::SplitLines(stored))
         if (!line.empty())
             listing.entries.push_back({EntryLinePath(line), PrintDetailText(line, digit)});
     listing.contains = "Contains: " + platform::FormatUnsigned(listing.entries.size()) + " Files";

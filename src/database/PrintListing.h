@@ -16,6 +16,8 @@ class Prompter;
 // every entry is printed whole, however long its path.
 namespace database {
 
+struct ShownDatabase;
+
 // What is printed, read once for the whole job.
 struct PrintListing {
     std::string title;       // "Darirudizi Database: " + path
@@ -51,9 +53,10 @@ using PrintPage = std::vector<PrintItem>;
 // GB, two blanks, "Modified: " and the time ("Indeterminate" before the times a list shows).
 std::string PrintDetailText(std::string_view entryLine, char digestDigit);
 
-// Reads the database's record and entries. Throws platform::FileError when the database cannot be
-// read; an unreadable index is reported and leaves "Last checked: " empty.
-PrintListing ReadPrintListing(const std::string& databasePath, MainFrameState& frame,
+// Reads the shown file's record and entries (a shown backup copy under its database's vector).
+// Throws platform::FileError when the file cannot be read; an unreadable index is reported and
+// leaves "Last checked: " empty.
+PrintListing ReadPrintListing(const ShownDatabase& shown, MainFrameState& frame,
                               ui::Prompter& prompter);
 
 // Text cut into lines of at most `width` characters (never inside a UTF-8 sequence); an empty text

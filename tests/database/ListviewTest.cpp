@@ -2,11 +2,17 @@
 #include "app/CMainFrame.h"
 #include "app/ConfigValues.h"
 #include "app/VIVerozave.h"
+#include "database/AddFiles.h"
 #include "database/CListview.h"
 #include "database/CSelectcheck.h"
 #include "database/CSelfcheckprogress.h"
+#include "database/DatabaseCommands.h"
+#include "database/DatabaseDetails.h"
 #include "database/FileContentsModel.h"
 #include "database/OpenDatabaseCommand.h"
+#include "database/PrintListing.h"
+#include "support/FixtureTree.h"
+#include "support/RecordingProgress.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -60,6 +66,16 @@ protected:
         frame->state().m_pageCount = 1;
         frame->state().m_sealState = sealState;
         return database::ShowFileContentsList(*frame);
+    }
+
+    // A database of `entries` entries changed outside the program: its backup copy is opened and
+    // the restore declined, so the list goes on showing the copy.
+    CListview* OpenCopyOfChangedDatabase(int entries) {
+        db.CreateDatabase(path, DatabaseFixture::Entries(entries));
+        DatabaseFixture::Tamper(path);
+        db.prompter().queue(Answer::Yes); // open the backup database
+        db.prompter().queue(Answer::No);  // do not restore
+        return Open(path, 1);
     }
 
     testsupport::ScopedSettings settings;
@@ -116,11 +132,7 @@ TEST_F(ListviewTest, PagesForwardAndBackWithinTheDatabase) {
 }
 
 TEST_F(ListviewTest, FallsBackToTheCopyAndKeepsListingItAfterADeclinedRestore) {
-    db.CreateDatabase(path, DatabaseFixture::Entries(4));
-    DatabaseFixture::Tamper(path);
-    db.prompter().queue(Answer::Yes); // open the backup database
-    db.prompter().queue(Answer::No);  // do not restore
-    CListview* view = Open(path, 1);
+    CListview* view = OpenCopyOfChangedDatabase(4);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->listModel()->rowCount(), 4);
     EXPECT_EQ(frame->windowTitle().toStdString(), "Darirudizi  - Database: " + copy);
@@ -133,6 +145,44 @@ TEST_F(ListviewTest, FallsBackToTheCopyAndKeepsListingItAfterADeclinedRestore) {
     EXPECT_FALSE(view->listControl()->showGrid());
     EXPECT_TRUE(db.prompter().shown().empty());
     view->OnGridLines();
+}
+
+TEST_F(ListviewTest, TheShownCopyIsReadUnderItsDatabasesVectorAndNeverWritten) {
+    CListview* view = OpenCopyOfChangedDatabase(4);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_shown.isBackupCopy());
+    const std::string database = testsupport::ReadFile(path);
+    const std::string backup = testsupport::ReadFile(copy);
+
+    const database::DatabaseDetailsTexts details =
+        database::ReadDatabaseDetails(view->m_shown, frame->state(), db.prompter());
+    EXPECT_EQ(details.fileCount, "4");
+    EXPECT_EQ(details.pathLines[0], copy);
+    const database::PrintListing listing =
+        database::ReadPrintListing(view->m_shown, frame->state(), db.prompter());
+    ASSERT_EQ(listing.entries.size(), 4u);
+    EXPECT_EQ(listing.entries[0].path, "/data/file1.txt");
+    EXPECT_EQ(listing.entries[3].path, "/data/file4.txt");
+
+    const std::string restoreFirst = "\nRestore the database from its backup copy first.";
+    const std::pair<std::function<void()>, std::string> commands[] = {
+        {[&] { view->OnAddLocation(); },
+         "Files can't be added while the backup copy of the database is shown."},
+        {[&] { database::RunAddDroppedFiles(*view, {install.path()}, false); },
+         "Files can't be added while the backup copy of the database is shown."},
+        {[&] { view->OnCheckAllFiles(); },
+         "Files can't be checked while the backup copy of the database is shown."},
+        {[&] { database::RunDeleteOpenDatabase(*view, {}); },
+         "The database can't be deleted while its backup copy is shown."},
+    };
+    for (const auto& [command, refusal] : commands) {
+        db.prompter().clear();
+        command();
+        EXPECT_EQ(db.prompter().texts(), std::vector<std::string>{refusal + restoreFirst});
+    }
+    EXPECT_EQ(frame->activeView(), view);
+    EXPECT_EQ(testsupport::ReadFile(path), database);
+    EXPECT_EQ(testsupport::ReadFile(copy), backup);
 }
 
 TEST_F(ListviewTest, DecliningTheCopyBringsTheIdleViewBack) {
@@ -279,18 +329,46 @@ TEST_F(ListviewTest, TheOpenCommandChecksTheSealThenListsTheDatabase) {
     EXPECT_EQ(frame->state().m_digestType, "0");
 }
 
-TEST_F(ListviewTest, AChangedDatabaseIsReportedBeforeItsCopyIsOffered) {
-    db.CreateDatabase(path, DatabaseFixture::Entries(3));
-    DatabaseFixture::Tamper(path);
-    db.prompter().queue(Answer::No); // do not open the backup database
-    std::string verdict;
-    AnswerOpenDialogs(path, &verdict);
-    EXPECT_FALSE(database::RunOpenDatabase(*frame));
-    EXPECT_EQ(verdict, "Self check...Database File Changed!");
-    EXPECT_EQ(db.prompter().texts().at(0),
-              path + " has been changed!\n\nWould you like to open the backup database? ");
-    EXPECT_EQ(frame->activeView(), frame->idleView());
-    EXPECT_EQ(frame->state().m_databaseSealOk, 0);
+TEST_F(ListviewTest, AChangedOrEmptiedDatabaseIsReportedItsCopyOfferedAndNeverAddedTo) {
+    const std::string file = install.path() + "/new.txt";
+    testsupport::WriteFile(file, "new");
+    struct Case {
+        const char* what;
+        int entries;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"one byte changed", 3, [&] { DatabaseFixture::Tamper(path); }},
+        {"cut to 0 bytes", 301, [&] { testsupport::WriteFile(path, ""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.CreateDatabase(path, DatabaseFixture::Entries(c.entries));
+        const std::string sealedCopy = testsupport::ReadFile(copy);
+        c.damage();
+        const std::string damaged = testsupport::ReadFile(path);
+        db.prompter().clear();
+        db.prompter().queue(Answer::No); // do not open the backup database
+        std::string verdict;
+        AnswerOpenDialogs(path, &verdict);
+        EXPECT_FALSE(database::RunOpenDatabase(*frame));
+        EXPECT_EQ(verdict, "Self check...Database File Changed!");
+        EXPECT_EQ(db.prompter().texts().at(0),
+                  path + " has been changed!\n\nWould you like to open the backup database? ");
+        EXPECT_EQ(frame->activeView(), frame->idleView());
+        EXPECT_EQ(frame->state().m_databaseSealOk, 0);
+
+        // An add that reaches the database all the same takes nothing and leaves the copy.
+        testsupport::RecordingProgress progress;
+        const database::AddFilesSummary summary =
+            database::AddFilesByPath({path, '0'}, {file}, progress, frame->state(), db.prompter());
+        EXPECT_EQ(summary.added, 0);
+        EXPECT_EQ(db.prompter().texts().back(),
+                  path + " database file has been changed and no files can be added to it!");
+        EXPECT_EQ(testsupport::ReadFile(path), damaged);
+        EXPECT_EQ(testsupport::ReadFile(copy), sealedCopy);
+        crypto::RemoveDatabaseIndexRecord(db.index(), path);
+    }
 }
 
 TEST_F(ListviewTest, EscapeInTheOpenDialogCancelsTheOpen) {

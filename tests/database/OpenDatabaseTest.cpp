@@ -59,10 +59,23 @@ TEST_F(OpenDatabaseTest, AChangedByteIsReportedToTheCaller) {
     EXPECT_EQ(db.frame().m_showDbIntegrityIcon, 1);
 }
 
-TEST_F(OpenDatabaseTest, MissingAndEmptyFilesAreNotDigested) {
+TEST_F(OpenDatabaseTest, AnEmptyFileIsSealCheckedAndAMissingOneReported) {
     const std::string empty = db.databasePath("empty");
     db.CreateDatabase(empty, {});
     EXPECT_EQ(database::CheckChosenDatabase(empty, Context()), SelfCheckResult::Intact);
+    EXPECT_EQ(window->text(ui::progress_ids::kStatus), database::kSelfCheckOkText);
+
+    // Emptied since it was sealed with its entries: changed, whichever way it is opened.
+    const std::string emptied = db.databasePath("emptied");
+    db.CreateDatabase(emptied, DatabaseFixture::Entries(5));
+    testsupport::WriteFile(emptied, "");
+    EXPECT_EQ(database::CheckChosenDatabase(emptied, Context()), SelfCheckResult::Changed);
+    EXPECT_EQ(window->text(ui::progress_ids::kStatus), database::kSelfCheckChangedText);
+    db.frame().m_sealState = 0;
+    EXPECT_TRUE(database::CheckDatabaseFromPath(emptied, Context(), db.prompter()));
+    EXPECT_EQ(db.frame().m_sealState, 1);
+
+    captions.clear();
     EXPECT_EQ(database::CheckChosenDatabase(db.databasePath("gone"), Context()),
               SelfCheckResult::Missing);
     EXPECT_EQ(db.frame().m_sealState, 2);

@@ -1,6 +1,7 @@
 #include "Installation.h"
 #include "database/DatabaseDetails.h"
 #include "database/FileContentsEntry.h"
+#include "database/FileContentsListing.h"
 #include "database/PrintListing.h"
 #include "platform/FileTime.h"
 #include "platform/RecordText.h"
@@ -49,7 +50,7 @@ TEST(DatabaseDetailsTest, ShowsTheDatabasesOwnRecordAndTotals) {
     inst.writeDatabase(data2, "");
 
     const database::DatabaseDetailsTexts details =
-        database::ReadDatabaseDetails(data, inst.frame, inst.prompter);
+        database::ReadDatabaseDetails({data, data}, inst.frame, inst.prompter);
     EXPECT_EQ(details.digestValue, "feedface");
     EXPECT_EQ(details.lastChecked, "09:05:03   4.7.2031");
     EXPECT_EQ(details.fileCount, "2");
@@ -59,7 +60,7 @@ TEST(DatabaseDetailsTest, ShowsTheDatabasesOwnRecordAndTotals) {
     EXPECT_FALSE(details.modified.empty());
     EXPECT_TRUE(inst.prompter.texts().empty());
 
-    const auto empty = database::ReadDatabaseDetails(data2, inst.frame, inst.prompter);
+    const auto empty = database::ReadDatabaseDetails({data2, data2}, inst.frame, inst.prompter);
     EXPECT_EQ(empty.lastChecked, "Unchecked");
     EXPECT_EQ(empty.fileCount, "0");
     EXPECT_EQ(empty.totalSize, "0 bytes.");
