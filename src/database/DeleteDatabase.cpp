@@ -6,6 +6,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
+#include "database/CreateDatabase.h"
 #include "database/DatabaseAccess.h"
 #include "platform/FileError.h"
 #include "platform/PathResolver.h"
@@ -199,10 +200,13 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route, MainFram
         return DeleteResult::NotDone;
 
     // The index goes first: while its record stands, the database stays whole and usable.
+    std::string remaining; // the records of the databases that stay
     try {
-        crypto::RewriteDatabaseIndex(index, [&parts](std::string_view line) {
+        crypto::RewriteDatabaseIndex(index, [&parts, &remaining](std::string_view line) {
             const bool ours = std::find(parts.records.begin(), parts.records.end(),
                                         platform::StripLineEnd(line)) != parts.records.end();
+            if (!ours)
+                remaining += line;
             return ours ? std::string() : std::string(line);
         });
     } catch (const platform::FileError& error) {
@@ -225,7 +229,10 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route, MainFram
     const BackupCopySettings copies = ReadBackupCopySettings(prompter);
     for (const std::string& file : parts.files) {
         RemoveFile(file, route, failures);
-        if (const std::optional<std::string> copy = BackupCopyName(file, copies))
+        // A name that is also another database's (registered before names were checked, or
+        // under other settings) is that database, not this one's copy.
+        const std::optional<std::string> copy = BackupCopyName(file, copies);
+        if (copy && !RegisteredDatabaseAt(*copy, remaining))
             RemoveFile(*copy, route, failures);
     }
 

@@ -69,6 +69,19 @@ TEST_F(DeleteFixture, DeletingDataLeavesData2Alone) {
         EXPECT_TRUE(Exists(kept)) << kept;
 }
 
+TEST_F(DeleteFixture, ADatabaseNamedAsAnotherOnesCopyIsNotDeletedWithIt) {
+    const std::string pair = inst.db("pair"), other = inst.db("pair~");
+    makeDatabase(pair, "7");
+    makeDatabase(other, "8");
+    inst.writeIndex(Installation::Record(pair + "*0", "7") +
+                    Installation::Record(other + "*0", "8"));
+    inst.prompter.queue(ui::Answer::Yes);
+    EXPECT_EQ(run(pair), database::DeleteResult::Deleted);
+    EXPECT_FALSE(Exists(pair));
+    EXPECT_EQ(testsupport::ReadFile(other), "stored " + other);
+    EXPECT_EQ(inst.indexText(), Installation::Record(other + "*0", "8"));
+}
+
 TEST_F(DeleteFixture, CompleteSystemLosesItsComponentsAndTheirFiles) {
     const std::string sys = inst.db("system");
     makeDatabase(sys, "9");
