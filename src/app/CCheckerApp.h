@@ -65,7 +65,8 @@ public:
         "that can be run from other accounts, contact Brackenfold";
     static constexpr const char* kIndexMissing =
         "A vital file required by Darirudizi does not exist!\n\nIt is recommended that you "
-        "reinstall Darirudizi.\n\nSupport reference code: DBI";
+        "reinstall Darirudizi: run darirudizi-install --force as root, as the README "
+        "describes.\n\nSupport reference code: DBI";
 
     explicit CCheckerApp(Environment environment = Environment::Default());
     ~CCheckerApp() override;

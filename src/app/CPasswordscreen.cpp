@@ -11,15 +11,6 @@
 
 namespace {
 
-constexpr char kResetQuestion[] =
-    "This option should only be used if you have forgotten your password, or if an adversary\n\n"
-    "has managed to corrupt vital files neccessary for Darirudizi to function properly.\n\n"
-    "If you just want to change your password select the 'Change Password' menu item within "
-    "Darirudizi.\n\n"
-    "If you continue your password will be reset but your Darirudizi database files, backup "
-    "files and log files will become inaccessible.\n\n"
-    "Are you sure you would like to reset Darirudizi.";
-
 // Places on the 798 by 564 screen: the entry field and the three buttons below it.
 const QRect kEntryPlace(14, 315, 263, 23);
 const QRect kExitPlace(14, 362, 83, 28);

@@ -33,6 +33,14 @@ public:
         std::function<std::time_t()> now = [] { return std::time(nullptr); };
     };
 
+    static constexpr const char* kResetQuestion =
+        "This option should only be used if you have forgotten your password, or if an "
+        "adversary\n\nhas managed to corrupt vital files neccessary for Darirudizi to function "
+        "properly.\n\nIf you just want to change your password, choose No: changing the password "
+        "is not yet available in this version of Darirudizi.\n\nIf you continue your password "
+        "will be reset but your Darirudizi database files, backup files and log files will become "
+        "inaccessible.\n\nAre you sure you would like to reset Darirudizi.";
+
     static constexpr int kWidth = 798;
     static constexpr int kHeight = 564;
 

@@ -3,10 +3,13 @@
 #include "app/CMainFrame.h"
 #include "app/CPasswordscreen.h"
 #include "app/ConfigValues.h"
+#include "app/FrameCommands.h"
 #include "app/RecentListStore.h"
 #include "app/VIVerozave.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/EncryptedString.h"
+#include "filecontents/add/AddPrescan.h"
+#include "filecontents/check/RestoreFile.h"
 #include "platform/Registry.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
@@ -200,6 +203,34 @@ TEST(CheckerApp, FolderSettingsWithoutTheirFinalSeparatorStartAsWithIt) {
         EXPECT_EQ(beside, std::vector<std::string>{"inst"}) << finalSeparator;
         checker.mainFrame()->close();
     }
+}
+
+// Advice in a message sends the user only to a command the main window offers, and a reinstall
+// says how.
+TEST(CheckerApp, AdviceNamesOnlyCommandsTheUserCanUse) {
+    Installation setup;
+    setup.willShow({Type("first")});
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    CMainFrame* frame = checker.mainFrame();
+    const struct {
+        std::string text;
+        int command;
+        const char* words;
+    } cases[] = {
+        {filecontents::kNotEnoughSpaceText, frame::cmd::kConfiguration, "Configuration"},
+        {filecontents::kFatLimitText, frame::cmd::kConfiguration, "Configuration"},
+        {filecontents::kNoBackupCopyAdvice, frame::cmd::kConfiguration, "Configuration"},
+        {CPasswordscreen::kResetQuestion, 32849, "Change Password"},
+    };
+    for (const auto& c : cases) {
+        if (!frame->commandAction(c.command)->isEnabled()) {
+            EXPECT_EQ(c.text.find(c.words), std::string::npos) << c.text;
+        }
+    }
+    EXPECT_NE(std::string(CCheckerApp::kIndexMissing).find("darirudizi-install --force"),
+              std::string::npos);
+    frame->close();
 }
 
 TEST(CheckerApp, AWrongPasswordShowsTheScreenAgainAndExitEnds) {

@@ -274,8 +274,9 @@ TEST(Restore, FailuresLeaveTheFileAndSayWhy) {
               "The backup file has also been modified!");
     EXPECT_EQ(f.prompter.texts(),
               (std::vector<std::string>{
-                  unlisted + " was not backed up. To enable restoration in future, change your "
-                             "settings with the 'Configuration' menu.",
+                  unlisted + " was not backed up. To enable restoration in future, choose "
+                             "\"Make this file the new backup\" when a check finds it changed and "
+                             "the change is sound.",
                   "The backup file has also been modified!\n\nBackup file not restored."}));
     EXPECT_EQ(ReadFile(listed), "changed");
     // No temporary is left beside the file.

@@ -2,6 +2,7 @@
 
 #include "filecontents/check/CheckMarks.h"
 #include "filecontents/check/LazyRowsView.h"
+#include "filecontents/check/RestoreFile.h"
 #include "platform/FileError.h"
 #include "ui/Prompter.h"
 
@@ -116,8 +117,7 @@ private:
             return role == Qt::DisplayRole ? QVariant(QString("File was not backed up."))
                                            : QVariant(MarkIcon(RowMark::NotBackedUp));
         if (row == 2 && role == Qt::DisplayRole)
-            return QString("To enable comparison in future, change your settings with the "
-                           "'Configuration' menu.");
+            return QString("To enable comparison in future, ") + filecontents::kNoBackupCopyAdvice;
         return {};
     }
 

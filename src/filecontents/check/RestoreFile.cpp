@@ -373,8 +373,8 @@ RestoreOutcome RestoreWithMessages(const RestoreRequest& request, const RestoreE
         env.prompter.error(outcome.reason);
         break;
     case RestoreFailure::NotBackedUp:
-        env.prompter.warn(path + " was not backed up. To enable restoration in future, change your "
-                                 "settings with the 'Configuration' menu.");
+        env.prompter.warn(path + " was not backed up. To enable restoration in future, " +
+                          kNoBackupCopyAdvice);
         break;
     case RestoreFailure::BackupModified:
         env.prompter.warn(std::string(kBackupModifiedText) + "\n\nBackup file not restored.");

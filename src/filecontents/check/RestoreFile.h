@@ -24,6 +24,11 @@ namespace filecontents {
 
 class StatusBar;
 
+// What the user can do for a file that has no backup copy: the check's update choice makes one.
+inline constexpr const char* kNoBackupCopyAdvice =
+    "choose \"Make this file the new backup\" when a check finds it changed and the change is "
+    "sound.";
+
 // Where the restore runs: the automatic restore of the logging passes tells its outcome as text,
 // the check of all files and the standard-mode pass in message boxes.
 enum class RestorePlace { Automatic, CheckAllFiles, StandardPass };
