@@ -78,7 +78,8 @@ void ReportCreateFailure(const platform::FileError& error, ui::Prompter& prompte
 // then overwrite the other. Gives the refusal, or nothing when the name is free.
 std::optional<std::string> BackupCopyNameClash(const std::string& path, std::string_view indexText,
                                                const BackupCopySettings& copies) {
-    if (const std::optional<std::string> copy = BackupCopyName(path, copies))
+    const std::optional<std::string> copy = BackupCopyName(path, copies);
+    if (copy)
         if (const std::optional<std::string> other = RegisteredDatabaseAt(*copy, indexText))
             return path + "  can't be used: its backup copy " + *copy +
                    " would overwrite the existing database " + *other + ".";
@@ -91,6 +92,10 @@ std::optional<std::string> BackupCopyNameClash(const std::string& path, std::str
         if (theirCopy && PathsCollide(path, *theirCopy))
             return path + "  is the name of the backup copy of the existing database " +
                    record->path + ".";
+        // Copies kept in one folder are named by the file name alone.
+        if (theirCopy && copy == theirCopy)
+            return path + "  can't be used: its backup copy " + *copy +
+                   " would also be the backup copy of the existing database " + record->path + ".";
     }
     return std::nullopt;
 }

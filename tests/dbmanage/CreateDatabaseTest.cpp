@@ -6,6 +6,7 @@
 #include "platform/RecordText.h"
 #include "support/FixtureTree.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -177,18 +178,30 @@ TEST(CreateDatabaseTest, NoNameTakesTheBackupCopyNameOfAnotherDatabase) {
         const char* first;
         const char* second;
         const char* refusal; // after the second path
+        bool copiesInOneFolder = false;
     };
     const Case cases[] = {
         {"~", "pair", "pair~", "  is the name of the backup copy of the existing database "},
         {"2", "x", "x2", "  is the name of the backup copy of the existing database "},
         {"~", "pair~", "pair", "  can't be used: its backup copy "},
         {"~", "s~.", "s.d", "  can't be used: its backup copy "}, // onto an attached file
+        {"~", "sub/stock", "stock", "  can't be used: its backup copy ", true}, // copy onto copy
     };
     for (const Case& c : cases) {
         Installation inst;
         inst.setConfig("Config1", c.character);
-        ASSERT_TRUE(CreateDatabasePass(Request(inst.dbFolder(), c.first), inst.frame, inst.prompter)
-                        .created)
+        if (c.copiesInOneFolder) {
+            inst.setConfig("Config4", "0");
+            inst.setConfig("Config3", inst.backupFolder());
+            std::filesystem::create_directories(inst.db("sub"));
+        }
+        const std::string first(c.first);
+        const size_t slash = first.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? inst.dbFolder() : inst.db(first.substr(0, slash));
+        ASSERT_TRUE(
+            CreateDatabasePass(Request(folder, first.substr(slash + 1)), inst.frame, inst.prompter)
+                .created)
             << c.first;
         const std::string indexBefore = inst.indexText();
         inst.prompter.clear();
