@@ -83,6 +83,22 @@ std::string Absolute(const std::string& path) {
     return absolute;
 }
 
+// Without the action only the background start at logon is refused; the rest works, so a failure
+// is a warning.
+void LayDownBackgroundStartAction(const std::string& actions, const std::string& installFolder) {
+    try {
+        install::WriteBackgroundStartAction(actions, install::InstalledProgramPath(installFolder));
+    } catch (const platform::FileError& e) {
+        std::fprintf(stderr,
+                     "darirudizi-install: the polkit action could not be written to %s "
+                     "(Reason: %s); Darirudizi can't start itself at logon until it is. Is polkit "
+                     "installed? Give its actions folder with --polkit-folder DIR.\n",
+                     actions.c_str(), e.causeName());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "darirudizi-install: %s\n", e.what());
+    }
+}
+
 int Fail(const std::string& text) {
     std::fprintf(stderr, "darirudizi-install: %s\n", text.c_str());
     return 1;
@@ -125,8 +141,15 @@ int main(int argc, char** argv) {
         return Fail("--force and --if-missing exclude each other");
     const std::string here = InstallerFolder();
     request.installFolder = Absolute(prefix.value_or(platform::DataHomeFolder() + "/darirudizi"));
-    if (ifMissing && install::InstallationExists(request.installFolder))
+    const std::string actions = polkitFolder.value_or(install::kDefaultPolkitFolder);
+    if (ifMissing && install::InstallationExists(request.installFolder)) {
+        // An installation made before the action existed gets it too.
+        const auto named = app::ReadConfigValueQuietly(app::FolderValueName(app::Folder::Install));
+        LayDownBackgroundStartAction(actions, named && !named->empty() && named->front() == '/'
+                                                  ? *named
+                                                  : request.installFolder);
         return 0;
+    }
     if (!program)
         program = FirstRegularFile({here + "/" + std::string(app::kProgramFileName)});
     if (!program)
@@ -147,20 +170,7 @@ int main(int argc, char** argv) {
         return Fail(e.what());
     }
     std::printf("Installed Darirudizi in %s/\n", request.installFolder.c_str());
-    // Without the action only the background start at logon is refused; the rest works.
-    const std::string actions = polkitFolder.value_or(install::kDefaultPolkitFolder);
-    try {
-        install::WriteBackgroundStartAction(actions,
-                                            install::InstalledProgramPath(request.installFolder));
-    } catch (const platform::FileError& e) {
-        std::fprintf(stderr,
-                     "darirudizi-install: the polkit action could not be written to %s "
-                     "(Reason: %s); Darirudizi can't start itself at logon until it is. Is polkit "
-                     "installed? Give its actions folder with --polkit-folder DIR.\n",
-                     actions.c_str(), e.causeName());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "darirudizi-install: %s\n", e.what());
-    }
+    LayDownBackgroundStartAction(actions, request.installFolder);
     if (request.helpFile.empty())
         std::printf("No help file was found, so none was installed.\n");
     return 0;

@@ -176,6 +176,11 @@ TEST_F(InstallerTest, LaysDownThePolkitActionForExactlyTheInstalledProgram) {
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
     EXPECT_EQ(text.find("exec.path"), text.rfind("exec.path")) << "one program only";
+
+    // An installation made before the action existed gets it from the run command's call.
+    fs::remove(policy);
+    ASSERT_EQ(RunInstaller(settings, "--if-missing " + options).status, 0);
+    EXPECT_NE(testsupport::ReadFile(policy).find(escaped), std::string::npos);
 }
 
 // Without options the installer takes the program and help file beside itself and installs into
