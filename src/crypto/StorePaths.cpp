@@ -1,8 +1,18 @@
 #include "crypto/StorePaths.h"
 
+#include "crypto/FileDigest.h"
+#include "platform/FileFacts.h"
 #include "platform/Numbers.h"
+#include "platform/SafeFile.h"
 
 namespace crypto {
+
+std::string RekeyedCopyName(std::string_view path) {
+    const std::string_view name = platform::BaseName(path);
+    const std::string tag = DigestBuffer(DigestAlgorithm::Md5, name.data(), name.size());
+    return platform::PathBeside(std::string(path),
+                                tag.substr(0, 16) + std::string(kRekeyedCopySuffix));
+}
 
 std::string DatabaseIndexPath(const InstallationPaths& paths) {
     return InFolder(paths.backupFolder, kDatabaseIndexName);

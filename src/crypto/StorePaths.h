@@ -30,9 +30,10 @@ inline std::string DatabaseWorkingCopyName(std::string_view databasePath) {
 inline std::string PlainTwinName(std::string_view path) {
     return std::string(path) + std::string(kPlainTwinSuffix);
 }
-inline std::string RekeyedCopyName(std::string_view path) {
-    return std::string(path) + std::string(kRekeyedCopySuffix);
-}
+// The new version of a stored file, written beside it before it takes the file's place (a
+// prepared commit): a short name of its own, from a digest of the file's name, so that it fits
+// beside a file of any name and the next start finds it again from the name alone.
+std::string RekeyedCopyName(std::string_view path);
 
 inline constexpr std::string_view kDatabaseIndexName = "Database Index";
 // The last good Database Index, beside it: the same text under the same key and vector.

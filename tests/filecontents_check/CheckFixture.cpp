@@ -64,13 +64,7 @@ void CheckFixture::makeDatabase(const std::vector<std::string>& files,
         text += "\r\n";
     }
     fileCount = files.size();
-    const std::string working = crypto::DatabaseWorkingCopyName(database);
-    crypto::WriteWorkingCopy(working, [&](const crypto::ByteSink& sink) {
-        sink(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    });
-    crypto::EncryptDatabase(database, key,
-                            crypto::CallFor("CListview::EncryptDatabase", &prompter));
-    platform::RemoveIfExists(working);
+    crypto::EncryptFromMemory(database, text, key, crypto::DatabaseIv(database));
 
     backupNumber = crypto::CreateBackupStore(backupFolder, 1);
     crypto::EncryptFromMemory(backupAccess().store.indexPath, "", key, backupAccess().store.iv);

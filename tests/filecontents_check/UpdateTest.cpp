@@ -231,6 +231,22 @@ TEST(EntryUpdate, RenewingALargeCopyShowsProgressAndPumpsPacedByTime) {
         EXPECT_GE(pumps[i] - pumps[i - 1], ui::kPumpInterval);
 }
 
+// The new versions of the stored files have short names of their own, so a database of the
+// longest name a folder holds is updated like any other.
+TEST(EntryUpdate, ADatabaseWithTheLongestNameIsUpdated) {
+    CheckFixture f;
+    f.database = f.dir.file("Databases/" + std::string(250, 'd'));
+    const std::string file = f.tree + "/a";
+    WriteFile(file, "old");
+    f.makeDatabase({file}, crypto::DigestAlgorithm::Md5);
+    WriteFile(file, "new contents");
+    f.dialogs.actions = {ChangeAction::UpdateAndRenewBackup};
+    EXPECT_TRUE(f.check().entriesRewritten);
+    EXPECT_EQ(f.prompter.texts(), (std::vector<std::string>{file + " has been changed! "}));
+    EXPECT_EQ(crypto::VerifyDatabaseSeal(f.indexAccess(), f.database), crypto::SealState::Match);
+    EXPECT_EQ(crypto::FindBackupCopy(f.backupAccess(), file)->entry.size, 12u);
+}
+
 // The time of a check that can't be recorded (a full disk) is said, and the index stays whole.
 TEST(EntryUpdate, ALastCheckedTimeThatCannotBeStoredIsSaid) {
     CheckFixture f;
