@@ -226,6 +226,7 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     const app::PasswordTestResult result = app::TestPasswordKey(indexPath, m_FileKey, m_IndexIv);
     switch (result.verdict) {
     case app::PasswordVerdict::Accepted:
+    case app::PasswordVerdict::FirstStart:
         return IndexState::Accepted;
     case app::PasswordVerdict::Rejected:
         return IndexState::Rejected;

@@ -124,7 +124,7 @@ PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::F
             return {PasswordVerdict::IndexUnreadable, UnreadableIndexMessage(*copy.error)};
         if (copy.state == IndexState::Rejects)
             return {PasswordVerdict::Rejected, {}};
-        return {PasswordVerdict::Accepted, {}};
+        return {PasswordVerdict::FirstStart, {}};
     case IndexState::Accepts:
     case IndexState::Rejects:
         break;

@@ -19,6 +19,7 @@ bool DatabaseIndexAcceptsKey(std::string_view plainIndex);
 
 enum class PasswordVerdict {
     Accepted,
+    FirstStart, // an empty index, with no copy that holds records: any password may be set
     Rejected,
     IndexMissing,    // no "Database Index" file
     IndexUnreadable, // there, but unreadable or not a whole encrypted file

@@ -64,7 +64,7 @@ TEST(DatabaseIndexPasswordTest, OnlyTheRightKeyOpensAWellFormedIndex) {
     EXPECT_EQ(app::TestPasswordKey(index, right, iv).verdict, PasswordVerdict::IndexMissing);
 
     WriteFile(index, "");
-    EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, PasswordVerdict::Accepted)
+    EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, PasswordVerdict::FirstStart)
         << "an empty index takes any password";
 
     crypto::EncryptFromMemory(index, Record("/db/a", kSeal) + "\r\n", right, iv);
@@ -144,7 +144,7 @@ TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndIts
     // An empty index beside an empty copy is a first start.
     WriteFile(index, "");
     WriteFile(dir.file("Database Index Copy"), "");
-    EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, app::PasswordVerdict::Accepted);
+    EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, app::PasswordVerdict::FirstStart);
 }
 
 TEST(MaskedPasswordTest, EachKeystrokeMovesIntoTheHiddenText) {
