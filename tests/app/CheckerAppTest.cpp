@@ -6,6 +6,7 @@
 #include "app/FrameCommands.h"
 #include "app/RecentListStore.h"
 #include "app/VIVerozave.h"
+#include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/EncryptedString.h"
 #include "filecontents/add/AddPrescan.h"
@@ -171,6 +172,24 @@ TEST(CheckerApp, FirstStartTakesAnyPasswordAndHandsTheKeyToTheFrame) {
     EXPECT_TRUE(setup.prompter.texts().empty()) << ::testing::PrintToString(setup.prompter.texts());
     frame->close();
     EXPECT_EQ(setup.privilege, (std::vector<bool>{true, false})) << "given up at closing";
+}
+
+// A crash left the plain working copy of a registered database: once the password opens the
+// index, start-up wipes it.
+TEST(CheckerApp, StartWipesWhatACrashLeftOfARegisteredDatabase) {
+    Installation setup;
+    const std::string database = setup.install + "Databases/Mine.db";
+    crypto::EncryptFromMemory(
+        setup.index,
+        crypto::FormatDatabaseIndexRecord(database, '0', "1", {}, std::string(32, 'a')),
+        crypto::DeriveFileKey("pw"), crypto::IndexIv());
+    const std::string leftover = database + ".094313510m";
+    WriteFile(leftover, "/home/x/plain entry\r\n");
+    setup.willShow({Type("pw")});
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    checker.mainFrame()->close();
 }
 
 // Folder settings stored without their final "/" start the program the same way, and nothing is
