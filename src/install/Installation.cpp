@@ -192,10 +192,12 @@ void Install(const InstallRequest& request, ui::Prompter& prompter) {
     // An empty index is an index without databases; an existing one is kept with its databases.
     const std::string index =
         platform::InFolder(platform::InFolder(folder, "Backup Files"), crypto::kDatabaseIndexName);
-    if (!platform::TryStat(index)) {
+    // A copy already there is the last good index: a missing index is damage that the password
+    // screen offers to mend from it, never a reason to empty the copy too.
+    if (!platform::TryStat(index))
         platform::AtomicReplaceContents(index, {});
+    if (!platform::TryStat(crypto::DatabaseIndexCopyPath(index)))
         crypto::RefreshDatabaseIndexCopy(index);
-    }
 
     WriteSettings(folder, prompter);
 }

@@ -146,6 +146,15 @@ TEST_F(InstallerTest, ReplacesAnInstallationOnlyWhenForced) {
     EXPECT_EQ(testsupport::ReadFile(prefix + "/Backup Files/Database Index"), "sealed records");
     EXPECT_EQ(app::ReadConfigValue(app::kBackupNumberValue, prompter), "7");
     EXPECT_EQ(app::ReadConfigValue("Config6", prompter), "10");
+
+    // The index lost since: it is made again empty, and its last good copy stays for the password
+    // screen to put back.
+    testsupport::WriteFile(prefix + "/Backup Files/Database Index Copy", "sealed records");
+    fs::remove(prefix + "/Backup Files/Database Index");
+    ASSERT_EQ(RunInstaller(settings, arguments("--force")).status, 0);
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/Backup Files/Database Index"), "");
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/Backup Files/Database Index Copy"),
+              "sealed records");
 }
 
 // The polkit action names exactly the installed program (a path XML must escape) and lets only an
