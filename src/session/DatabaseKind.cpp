@@ -1,0 +1,172 @@
+#include "session/DatabaseKind.h"
+
+#include "crypto/DatabaseIndex.h"
+
+#include <array>
+
+namespace session {
+
+namespace {
+
+constexpr std::string_view kDirectoryCompanions[] = {"d", "a", "Bn"};
+constexpr Component kCompleteSystemComponents[] = {
+    {"D", Kind::DirectoryStructure},
+    {"P", Kind::Permissions},
+    {"R", Kind::Registry},
+    {"S", Kind::Services},
+};
+
+const std::array<DatabaseKind, 6> kKinds = {{
+    {
+        .kind = Kind::FileContents,
+        .name = "File Contents",
+        .modeNumber = 0,
+        .indexLetter = "",
+        .hasBackupStore = true,
+        .hasDigest = true,
+        .completeWhenCreatedEmpty = true,
+        .reportName = "FileChk",
+        .savedReportLetter = 'F',
+        .createTitle = "Create a new file database.",
+        .openTitle = "Open Database",
+        .createHelpTopic = "databasescreate.html",
+        .openHelpTopic = "databasesopen.html",
+        .checkHelpTopic = "filechanges.html",
+        .quickStartHelpTopic = "quickstartfiles.html",
+    },
+    {
+        .kind = Kind::DirectoryStructure,
+        .name = "Directory Structure",
+        .modeNumber = 1,
+        .indexLetter = "D",
+        .hasBackupStore = false,
+        .hasDigest = false,
+        .completeWhenCreatedEmpty = false,
+        .companionSuffixes = kDirectoryCompanions,
+        .reportName = "DirChk",
+        .savedReportLetter = 'D',
+        .createTitle = "Create a new directory structure database.",
+        .openTitle = "Select a Directory Structure Database To Be Checked",
+        .createHelpTopic = "databasescreate.html",
+        .openHelpTopic = "selectcheck.html",
+        .checkHelpTopic = "dirscheck.html",
+        .quickStartHelpTopic = "quickstartdir.html",
+    },
+    {
+        .kind = Kind::Permissions,
+        .name = "Permissions",
+        .modeNumber = 2,
+        .indexLetter = "P",
+        .hasBackupStore = false,
+        .hasDigest = false,
+        .completeWhenCreatedEmpty = false,
+        .reportName = "PermsChk",
+        .savedReportLetter = 'P',
+        .createTitle = "Create a new permissions database.",
+        .openTitle = "Select a Permissions Database To Be Checked",
+        .createHelpTopic = "databasescreate.html",
+        .openHelpTopic = "selectcheck.html",
+        .checkHelpTopic = "permscheck.html",
+        .quickStartHelpTopic = "quickstartperm.html",
+    },
+    {
+        .kind = Kind::Registry,
+        .name = "Registry",
+        .modeNumber = 3,
+        .indexLetter = "R",
+        .hasBackupStore = false,
+        .hasDigest = false,
+        .completeWhenCreatedEmpty = false,
+        .reportName = "RegChk",
+        .savedReportLetter = 'R',
+        .createTitle = "Create a new registry structure database.",
+        .openTitle = "Select a Registry Structure Database To Be Checked",
+        .createHelpTopic = "databasescreate.html",
+        .openHelpTopic = "selectcheck.html",
+        .checkHelpTopic = "regcheck.html",
+        .quickStartHelpTopic = "quickstartreg.html",
+    },
+    {
+        .kind = Kind::Services,
+        .name = "Services",
+        .modeNumber = 5,
+        .indexLetter = "S",
+        .hasBackupStore = false,
+        .hasDigest = false,
+        .completeWhenCreatedEmpty = false,
+        .reportName = "ServsChk",
+        .savedReportLetter = 'S',
+        .createTitle = "Create a new services database.",
+        .openTitle = "Select a Services Database To Be Checked",
+        .createHelpTopic = "databasescreate.html",
+        .openHelpTopic = "selectcheck.html",
+        .checkHelpTopic = "servscheck.html",
+        .quickStartHelpTopic = "quickstartservs.html",
+    },
+    {
+        .kind = Kind::CompleteSystem,
+        .name = "Complete System",
+        .modeNumber = 4,
+        .indexLetter = "",
+        .hasBackupStore = true,
+        .hasDigest = true,
+        .completeWhenCreatedEmpty = false,
+        .components = kCompleteSystemComponents,
+        .reportName = "",
+        .createTitle = "Create a new complete system database.",
+        .openTitle = "Select a Complete System Database To Be Checked",
+        .createHelpTopic = "databasescreate.html",
+        .openHelpTopic = "selectcheck.html",
+        .checkHelpTopic = "compcheck.html",
+        .quickStartHelpTopic = "quickstartcomp.html",
+    },
+}};
+
+template <typename Matches> std::optional<Kind> FindKind(Matches&& matches) {
+    for (const DatabaseKind& row : kKinds)
+        if (matches(row))
+            return row.kind;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::span<const DatabaseKind> DatabaseKinds() {
+    return kKinds;
+}
+
+const DatabaseKind& KindRow(Kind kind) {
+    return kKinds.at(static_cast<size_t>(kind));
+}
+
+std::optional<Kind> KindOfModeNumber(int modeNumber) {
+    return FindKind([&](const DatabaseKind& row) { return row.modeNumber == modeNumber; });
+}
+
+std::optional<Kind> KindOfIndexField(std::string_view kindField) {
+    // The record layout decides what counts as a letter; only the first character is read.
+    if (!crypto::IsKindLetter(kindField))
+        return std::nullopt;
+    const std::string_view letter = kindField.substr(0, 1);
+    return FindKind([&](const DatabaseKind& row) { return row.indexLetter == letter; });
+}
+
+std::optional<Kind> KindOfSavedReportLetter(char letter) {
+    return FindKind([&](const DatabaseKind& row) { return row.savedReportLetter == letter; });
+}
+
+std::vector<std::string> AttachedSuffixes() {
+    std::vector<std::string> suffixes;
+    for (const DatabaseKind& row : kKinds) {
+        for (const std::string_view companion : row.companionSuffixes)
+            suffixes.emplace_back(companion);
+        for (const Component& component : row.components) {
+            suffixes.emplace_back(component.letter);
+            for (const std::string_view companion : KindRow(component.kind).companionSuffixes)
+                suffixes.push_back(std::string(component.letter) + std::string(companion));
+        }
+    }
+    return suffixes;
+}
+
+} // namespace session

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The six kinds of database and everything that tells them apart: how the main window numbers
+// them, how the Database Index marks them, which files go with a database of the kind, the name of
+// its component report and the texts of its dialogs. Every folder that handles a kind reads its
+// facts here instead of spelling them out again.
+namespace session {
+
+// A kind of database, in the order of the mode buttons.
+enum class Kind {
+    FileContents,
+    DirectoryStructure,
+    Permissions,
+    Registry,
+    Services,
+    CompleteSystem
+};
+
+// A part of a complete system kept in a file of its own: the database path with the letter
+// appended, holding a database of another kind whose record carries the same letter.
+struct Component {
+    std::string_view letter;
+    Kind kind;
+};
+
+// One row of the kind table.
+struct DatabaseKind {
+    Kind kind;
+    std::string_view name; // "File Contents"
+    // The number the main window holds while the kind's mode is current.
+    int modeNumber;
+    // The kind field of its Database Index record; empty where the record holds the backup
+    // number instead (the kinds with a backup store).
+    std::string_view indexLetter;
+    bool hasBackupStore;
+    // The record's path ends in "*" and the digest digit, and the creation offers the algorithm.
+    bool hasDigest;
+    // The creation command's empty database is the whole of it (files are added afterwards);
+    // the other kinds fill theirs by walking the machine in their create entry point.
+    bool completeWhenCreatedEmpty;
+    // Files that belong to the database, named by appending these to its path.
+    std::span<const std::string_view> companionSuffixes = {};
+    // The components of a complete system, in the order of their records after its own.
+    std::span<const Component> components = {};
+    // The plain name of its current report in the install folder; empty for a kind whose check
+    // reports through the reports of its components.
+    std::string_view reportName;
+    // The letter that ends the name of a saved copy of its report; none where no report is saved.
+    std::optional<char> savedReportLetter = std::nullopt;
+    std::string_view createTitle;
+    std::string_view openTitle;
+    std::string_view createHelpTopic;
+    std::string_view openHelpTopic;
+    std::string_view checkHelpTopic;
+    std::string_view quickStartHelpTopic;
+};
+
+// Every row, in the order of the kinds.
+std::span<const DatabaseKind> DatabaseKinds();
+// The row of a kind.
+const DatabaseKind& KindRow(Kind kind);
+
+// The kind the main window numbers so; none for a number that names no kind.
+std::optional<Kind> KindOfModeNumber(int modeNumber);
+// The kind whose records carry this kind field; none for a backup number, which a file-contents
+// database and a complete system share.
+std::optional<Kind> KindOfIndexField(std::string_view kindField);
+// The kind of a saved report, by the last letter of its name.
+std::optional<Kind> KindOfSavedReportLetter(char letter);
+
+// What may follow a database path to name a file that belongs to it (its companions, the files of
+// its components and their companions), so no new database takes such a name beside another.
+std::vector<std::string> AttachedSuffixes();
+
+} // namespace session

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "session/DatabaseKind.h"
+
+#include <array>
+#include <functional>
+#include <string>
+
+// Where the work of each kind starts: filled at start-up by the folders that implement the kinds,
+// read by the commands, the complete-system check and the schedule. A slot left empty means the
+// kind cannot do that yet, and the command that would start it stays disabled.
+namespace session {
+
+struct KindEntryPoints {
+    // Acts on the database at this path; whatever else it needs is bound when it is registered.
+    using DatabaseStep = std::function<void(const std::string& databasePath)>;
+
+    // Fills a database whose record the creation command has just written.
+    DatabaseStep create = {};
+    // The standalone check, which lets the user choose the database.
+    std::function<void()> check = {};
+    // The same for the kind's component of a complete system.
+    DatabaseStep componentCreate = {};
+    DatabaseStep componentCheck = {};
+    // One pass of scheduled checking over a database of the kind, in a window or in the tray.
+    DatabaseStep scheduledWindowPass = {};
+    DatabaseStep backgroundPass = {};
+};
+
+// The entry-point column of the kind table, one per main window.
+class KindEntryPointTable {
+public:
+    void registerKind(Kind kind, KindEntryPoints entryPoints);
+    const KindEntryPoints& of(Kind kind) const;
+
+    // "Create a Database" is offered where the empty database is complete or a create is known.
+    bool canCreate(Kind kind) const;
+    // The check command is offered where a standalone check is known.
+    bool canCheck(Kind kind) const;
+
+private:
+    std::array<KindEntryPoints, 6> m_entryPoints;
+};
+
+} // namespace session

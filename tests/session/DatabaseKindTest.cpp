@@ -1,0 +1,215 @@
+#include "session/DatabaseKind.h"
+
+#include "session/KindEntryPoints.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+using session::Kind;
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+struct ExpectedRow {
+    Kind kind;
+    int modeNumber;
+    std::string indexLetter;
+    bool backupStore;
+    bool digest;
+    Words companions;
+    Words componentLetters;
+    std::string reportName;
+    std::optional<char> savedLetter;
+    std::string createTitle;
+    std::string openTitle;
+    std::string openHelp;
+    std::string checkHelp;
+    std::string quickStartHelp;
+};
+
+// What is on disk and in the Database Index today, written out by hand so that a slip in the
+// table shows here.
+const ExpectedRow kExpected[] = {
+    {Kind::FileContents,
+     0,
+     "",
+     true,
+     true,
+     {},
+     {},
+     "FileChk",
+     'F',
+     "Create a new file database.",
+     "Open Database",
+     "databasesopen.html",
+     "filechanges.html",
+     "quickstartfiles.html"},
+    {Kind::DirectoryStructure,
+     1,
+     "D",
+     false,
+     false,
+     {"d", "a", "Bn"},
+     {},
+     "DirChk",
+     'D',
+     "Create a new directory structure database.",
+     "Select a Directory Structure Database To Be Checked",
+     "selectcheck.html",
+     "dirscheck.html",
+     "quickstartdir.html"},
+    {Kind::Permissions,
+     2,
+     "P",
+     false,
+     false,
+     {},
+     {},
+     "PermsChk",
+     'P',
+     "Create a new permissions database.",
+     "Select a Permissions Database To Be Checked",
+     "selectcheck.html",
+     "permscheck.html",
+     "quickstartperm.html"},
+    {Kind::Registry,
+     3,
+     "R",
+     false,
+     false,
+     {},
+     {},
+     "RegChk",
+     'R',
+     "Create a new registry structure database.",
+     "Select a Registry Structure Database To Be Checked",
+     "selectcheck.html",
+     "regcheck.html",
+     "quickstartreg.html"},
+    {Kind::Services,
+     5,
+     "S",
+     false,
+     false,
+     {},
+     {},
+     "ServsChk",
+     'S',
+     "Create a new services database.",
+     "Select a Services Database To Be Checked",
+     "selectcheck.html",
+     "servscheck.html",
+     "quickstartservs.html"},
+    {Kind::CompleteSystem,
+     4,
+     "",
+     true,
+     true,
+     {},
+     {"D", "P", "R", "S"},
+     "",
+     std::nullopt,
+     "Create a new complete system database.",
+     "Select a Complete System Database To Be Checked",
+     "selectcheck.html",
+     "compcheck.html",
+     "quickstartcomp.html"},
+};
+
+Words AsWords(auto range) {
+    Words words;
+    for (const auto& item : range)
+        words.emplace_back(item);
+    return words;
+}
+
+} // namespace
+
+TEST(DatabaseKindTable, EachRowHoldsTheFactsOfItsKind) {
+    ASSERT_EQ(session::DatabaseKinds().size(), std::size(kExpected));
+    for (size_t i = 0; i < std::size(kExpected); ++i) {
+        const ExpectedRow& want = kExpected[i];
+        const session::DatabaseKind& row = session::KindRow(want.kind);
+        SCOPED_TRACE(std::string(row.name));
+        EXPECT_EQ(&session::DatabaseKinds()[i], &row); // mode-button order
+        EXPECT_EQ(row.modeNumber, want.modeNumber);
+        EXPECT_EQ(row.indexLetter, want.indexLetter);
+        EXPECT_EQ(row.hasBackupStore, want.backupStore);
+        EXPECT_EQ(row.hasDigest, want.digest);
+        EXPECT_EQ(AsWords(row.companionSuffixes), want.companions);
+        Words letters;
+        for (const session::Component& component : row.components)
+            letters.emplace_back(component.letter);
+        EXPECT_EQ(letters, want.componentLetters);
+        EXPECT_EQ(row.reportName, want.reportName);
+        EXPECT_EQ(row.savedReportLetter, want.savedLetter);
+        EXPECT_EQ(row.createTitle, want.createTitle);
+        EXPECT_EQ(row.openTitle, want.openTitle);
+        EXPECT_EQ(row.createHelpTopic, "databasescreate.html");
+        EXPECT_EQ(row.openHelpTopic, want.openHelp);
+        EXPECT_EQ(row.checkHelpTopic, want.checkHelp);
+        EXPECT_EQ(row.quickStartHelpTopic, want.quickStartHelp);
+    }
+}
+
+TEST(DatabaseKindTable, AComponentIsTheKindItsLetterMarks) {
+    for (const session::Component& component : session::KindRow(Kind::CompleteSystem).components) {
+        EXPECT_EQ(session::KindOfIndexField(component.letter), component.kind);
+        EXPECT_EQ(session::KindRow(component.kind).indexLetter, component.letter);
+    }
+}
+
+TEST(DatabaseKindTable, FindsTheKindBehindNumbersLettersAndFields) {
+    struct FieldCase {
+        std::string field;
+        std::optional<Kind> kind;
+    };
+    const FieldCase fields[] = {
+        {"D", Kind::DirectoryStructure},
+        {"P", Kind::Permissions},
+        {"R", Kind::Registry},
+        {"S", Kind::Services},
+        {"12", std::nullopt},
+        {"", std::nullopt},
+        {"d", std::nullopt},
+        {"F", std::nullopt},
+    };
+    for (const FieldCase& c : fields)
+        EXPECT_EQ(session::KindOfIndexField(c.field), c.kind) << '"' << c.field << '"';
+
+    EXPECT_EQ(session::KindOfModeNumber(4), Kind::CompleteSystem);
+    EXPECT_EQ(session::KindOfModeNumber(5), Kind::Services);
+    EXPECT_EQ(session::KindOfModeNumber(6), std::nullopt);
+    EXPECT_EQ(session::KindOfModeNumber(-1), std::nullopt);
+
+    EXPECT_EQ(session::KindOfSavedReportLetter('F'), Kind::FileContents);
+    EXPECT_EQ(session::KindOfSavedReportLetter('D'), Kind::DirectoryStructure);
+    EXPECT_EQ(session::KindOfSavedReportLetter('C'), std::nullopt);
+    EXPECT_EQ(session::KindOfSavedReportLetter('f'), std::nullopt);
+}
+
+TEST(DatabaseKindTable, AttachedNamesAreCompanionsComponentsAndTheirCompanions) {
+    Words suffixes = session::AttachedSuffixes();
+    std::sort(suffixes.begin(), suffixes.end());
+    EXPECT_EQ(suffixes, (Words{"Bn", "D", "DBn", "Da", "Dd", "P", "R", "S", "a", "d"}));
+}
+
+TEST(KindEntryPointTable, CommandsFollowWhatIsRegistered) {
+    session::KindEntryPointTable table;
+    for (const session::DatabaseKind& row : session::DatabaseKinds()) {
+        EXPECT_EQ(table.canCreate(row.kind), row.kind == Kind::FileContents) << row.name;
+        EXPECT_FALSE(table.canCheck(row.kind)) << row.name;
+    }
+    std::string checked;
+    table.registerKind(Kind::Registry, {.create = [](const std::string&) {},
+                                        .check = [&] { checked = "registry"; }});
+    EXPECT_TRUE(table.canCreate(Kind::Registry));
+    EXPECT_TRUE(table.canCheck(Kind::Registry));
+    EXPECT_FALSE(table.canCheck(Kind::Services));
+    table.of(Kind::Registry).check();
+    EXPECT_EQ(checked, "registry");
+}
