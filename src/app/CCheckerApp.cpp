@@ -36,16 +36,6 @@ namespace {
 constexpr const char* kWebsiteAddress = "https://darirudizi.org/";
 constexpr const char* kPasswordScreenTopic = "passwordscreen.html";
 
-struct QuickStart {
-    int command;
-    const char* topic;
-};
-constexpr QuickStart kQuickStarts[] = {
-    {32873, "quickstartfiles.html"}, {32874, "quickstartdir.html"},
-    {32875, "quickstartperm.html"},  {32876, "quickstartreg.html"},
-    {32880, "quickstartservs.html"}, {32877, "quickstartcomp.html"},
-};
-
 void Erase(void* data, size_t size) {
     explicit_bzero(data, size);
 }
@@ -276,10 +266,12 @@ void CCheckerApp::connectFrame() {
         frame.SetCommandHandler(frame::cmd::kRecentFile1 + i,
                                 [this, i] { OnOpenRecentDatabase(frame::cmd::kRecentFile1 + i); });
     frame.SetCommandHandler(frame::cmd::kProgramHelp, [this] { OpenHelp(m_frame.get(), {}); });
-    for (const QuickStart& quickStart : kQuickStarts)
-        frame.SetCommandHandler(quickStart.command, [this, topic = quickStart.topic] {
-            OpenHelp(m_frame.get(), topic);
-        });
+    for (const frame::Mode& mode : frame::Modes())
+        frame.SetCommandHandler(
+            mode.quickStartCommand,
+            [this, topic = std::string(session::KindRow(mode.kind).quickStartHelpTopic)] {
+                OpenHelp(m_frame.get(), topic);
+            });
     // Databases that are opened join the recent list; their dialogs' Help buttons show help.
     if (VIVerozave* idle = frame.idleView()) {
         idle->m_openHooks.addToRecentList = [this](const std::string& path) {

@@ -463,13 +463,13 @@ void CMainFrame::createModeBar() {
             m_faceButtons.push_back(button);
     }
     addToolBar(Qt::LeftToolBarArea, m_modeBar);
-    SetModeFacePictures(0);
+    SetModeFacePictures(session::Kind::FileContents);
     m_modeBar->show();
 }
 
-void CMainFrame::SetModeFacePictures(int currentMode) {
+void CMainFrame::SetModeFacePictures(session::Kind currentKind) {
     for (const frame::Mode& mode : frame::Modes()) {
-        const bool current = mode.mode == currentMode;
+        const bool current = mode.kind == currentKind;
         const QPixmap normal = Picture(current ? mode.ownNormal : mode.otherNormal);
         const QPixmap pressed = Picture(current ? mode.ownPressed : mode.otherPressed);
         QIcon icon;
@@ -591,7 +591,7 @@ void CMainFrame::UpdateCommandStates() {
     check(frame::cmd::kSmallToolbarButtons, toolbars::SmallButtonsChecked(*this, m_state));
     check(frame::cmd::kViewStatusBar, m_wndStatusBar && !m_wndStatusBar->isHidden());
     for (const frame::Mode& mode : frame::Modes())
-        check(mode.command, mode.mode == m_state.m_mode);
+        check(mode.command, mode.kind == m_state.m_mode);
 }
 
 void CMainFrame::runFrameCommand(int id) {

@@ -3,6 +3,7 @@
 #include "app/FrameCommands.h"
 #include "app/MainFrameState.h"
 #include "app/ToolbarSwitching.h"
+#include "session/KindEntryPoints.h"
 
 #include <QCursor>
 #include <QIcon>
@@ -51,6 +52,9 @@ public:
 
     MainFrameState& state() { return m_state; }
     const MainFrameState& state() const { return m_state; }
+    // Where each kind's work starts, as its folder registered it.
+    session::KindEntryPointTable& kindEntryPoints() { return m_kindEntryPoints; }
+    const session::KindEntryPointTable& kindEntryPoints() const { return m_kindEntryPoints; }
     ui::Prompter& prompter() { return *m_prompter; }
     CDocu& document() { return *m_document; }
 
@@ -83,9 +87,9 @@ public:
     // Makes a menu resource (128, 605, 613, 616, 620, 653) the window's menu bar.
     void LoadMenu(int menuResource);
     int currentMenu() const { return m_currentMenu; }
-    // Gives the six mode buttons their pictures, the button of currentMode its swapped pair, and
-    // redraws the mode bar at once.
-    void SetModeFacePictures(int currentMode);
+    // Gives the six mode buttons their pictures, the button of the current kind its swapped pair,
+    // and redraws the mode bar at once.
+    void SetModeFacePictures(session::Kind current);
     // Sets the text of status pane 1 or 2 (pane 0 through SetStatusText).
     void SetPaneText(int pane, const std::string& text);
 
@@ -200,6 +204,7 @@ private:
     void selfCheckTrigger();
 
     MainFrameState m_state;
+    session::KindEntryPointTable m_kindEntryPoints;
     std::unique_ptr<QtPrompter> m_ownPrompter;
     ui::Prompter* m_prompter = nullptr;
     std::unique_ptr<CDocu> m_document;

@@ -1,6 +1,7 @@
 #include "app/FrameCommands.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace frame {
 
@@ -116,29 +117,33 @@ void Collect(const std::vector<MenuEntry>& entries, std::vector<const MenuEntry*
 } // namespace
 
 const std::vector<Mode>& Modes() {
+    using session::Kind;
     static const std::vector<Mode> kModes = {
-        {0, cmd::kFileContentsMode, "Darirudizi - File Contents Mode.", 128, 603, 609, 609, 603,
-         "Check All Files In The Open Database", "File Contents Mode.\nFile Contents Mode."},
-        {1, cmd::kDirectoryStructureMode, "Darirudizi - Directory Structure Mode.", 605, 604, 608,
-         608, 604, "Check Directory Structure",
-         "Directory Structure Mode.\nDirectory Structure Mode."},
-        {2, cmd::kPermissionsMode, "Darirudizi - Permissions Mode.", 613, 641, 642, 642, 641,
-         "Check Permissions Database", "Permissions Mode.\nPermissions Mode."},
-        {3, cmd::kRegistryMode, "Darirudizi - Registry Mode.", 616, 643, 644, 644, 643,
-         "Check Registry Database", "Registry Mode.\nRegistry Mode."},
-        {5, cmd::kServicesMode, "Darirudizi - Services Mode.", 653, 654, 655, 655, 654,
-         "Check Services Database", "Services Mode.\nServices Mode."},
-        {4, cmd::kCompleteSystemMode, "Darirudizi - Complete Sysytem Mode.", 620, 645, 646, 646,
-         645, "Check Complete System Database", "Complete System Mode.\nComplete System Mode."},
+        {Kind::FileContents, cmd::kFileContentsMode, "Darirudizi - File Contents Mode.", 128, 603,
+         609, 609, 603, "Check All Files In The Open Database",
+         "File Contents Mode.\nFile Contents Mode.", 32873},
+        {Kind::DirectoryStructure, cmd::kDirectoryStructureMode,
+         "Darirudizi - Directory Structure Mode.", 605, 604, 608, 608, 604,
+         "Check Directory Structure", "Directory Structure Mode.\nDirectory Structure Mode.",
+         32874},
+        {Kind::Permissions, cmd::kPermissionsMode, "Darirudizi - Permissions Mode.", 613, 641, 642,
+         642, 641, "Check Permissions Database", "Permissions Mode.\nPermissions Mode.", 32875},
+        {Kind::Registry, cmd::kRegistryMode, "Darirudizi - Registry Mode.", 616, 643, 644, 644, 643,
+         "Check Registry Database", "Registry Mode.\nRegistry Mode.", 32876},
+        {Kind::Services, cmd::kServicesMode, "Darirudizi - Services Mode.", 653, 654, 655, 655, 654,
+         "Check Services Database", "Services Mode.\nServices Mode.", 32880},
+        {Kind::CompleteSystem, cmd::kCompleteSystemMode, "Darirudizi - Complete Sysytem Mode.", 620,
+         645, 646, 646, 645, "Check Complete System Database",
+         "Complete System Mode.\nComplete System Mode.", 32877},
     };
     return kModes;
 }
 
-const Mode* ModeByNumber(int mode) {
+const Mode& ModeOf(session::Kind kind) {
     for (const auto& row : Modes())
-        if (row.mode == mode)
-            return &row;
-    return nullptr;
+        if (row.kind == kind)
+            return row;
+    throw std::logic_error("a kind without a mode");
 }
 
 const Mode* ModeByCommand(int command) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/DatabaseKind.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +57,7 @@ inline constexpr int kAbout = 57664;
 
 // One row of the mode table.
 struct Mode {
-    int mode;          // m_mode
+    session::Kind kind;
     int command;       // the mode command
     const char* title; // the main window's title
     int menu;          // the menu resource
@@ -65,12 +67,14 @@ struct Mode {
     int otherPressed;
     const char* checkText; // the text of command 32774 in its menu
     const char* prompt;    // status prompt and tooltip of the mode command
+    int quickStartCommand; // the Help menu's quick start for the mode
 };
 
 // The six modes in mode-button order (302, 303, 314, 315, 339, 316).
 const std::vector<Mode>& Modes();
-// The row of a mode number or of a mode command; nullptr when there is none.
-const Mode* ModeByNumber(int mode);
+// The row of a kind's mode.
+const Mode& ModeOf(session::Kind kind);
+// The row of a mode command; nullptr when there is none.
 const Mode* ModeByCommand(int command);
 
 // A menu entry: a command, a separator (id 0, no text) or a popup (children).

@@ -2,6 +2,7 @@
 
 #include "crypto/FileKey.h"
 #include "platform/SafeFile.h"
+#include "session/DatabaseKind.h"
 
 #include <array>
 #include <cstdint>
@@ -23,8 +24,7 @@ struct MainFrameState {
     std::string m_savedReportPath;
     int m_databaseSealOk = 1; // 0: "Database File Changed!"
     int m_noPersistentAcls = 0;
-    int m_mode = 0; // 0 File Contents, 1 Directory Structure, 2 Permissions, 3 Registry,
-                    // 4 Complete System, 5 Services
+    session::Kind m_mode = session::Kind::FileContents; // the kind whose mode is current
     int m_completeSystemReport = 0;
     std::string m_importedLogPath;
     int m_changedFileNoBackup = 0;

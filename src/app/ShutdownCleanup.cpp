@@ -5,12 +5,11 @@
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "session/DatabaseKind.h"
 
 namespace app {
 
 namespace {
-
-constexpr const char* kReportNames[] = {"DirChk", "FileChk", "PermsChk", "RegChk", "ServsChk"};
 
 void RemoveQuietly(const std::string& path) {
     try {
@@ -54,7 +53,7 @@ std::vector<std::string> CurrentReportFiles(const std::string& installDirectory)
     std::vector<std::string> files;
     if (installDirectory.empty())
         return files; // never look for these names in whatever the current folder is
-    for (const char* name : kReportNames)
+    for (const std::string_view name : session::ReportNames())
         files.push_back(crypto::PlainTwinName(crypto::InFolder(installDirectory, name)));
     return files;
 }
@@ -63,7 +62,7 @@ std::vector<std::string> PlainWorkingCopies(const CleanupFolders& folders,
                                             const std::string& openDatabasePath) {
     std::vector<std::string> files;
     if (!folders.installFolder.empty())
-        for (const char* name : kReportNames)
+        for (const std::string_view name : session::ReportNames())
             files.push_back(crypto::InFolder(folders.installFolder, name));
     if (!openDatabasePath.empty())
         files.push_back(crypto::DatabaseWorkingCopyName(openDatabasePath));

@@ -5,7 +5,7 @@ namespace toolbars {
 namespace {
 
 Bar MainToolbarOfSize(const MainFrameState& state, bool large) {
-    if (state.m_mode != 0)
+    if (state.m_mode != session::Kind::FileContents)
         return large ? Bar::MainOtherLarge : Bar::MainOtherSmall;
     return large ? Bar::MainFileLarge : Bar::MainFileSmall;
 }
@@ -42,7 +42,7 @@ Bar RemoveFilesToolbar(const MainFrameState& state) {
 }
 
 void ShowModeToolbars(BarPanel& panel, const MainFrameState& state) {
-    if (state.m_mode != 0) {
+    if (state.m_mode != session::Kind::FileContents) {
         SwapIfVisible(panel, Bar::MainFileLarge, Bar::MainOtherLarge);
         SwapIfVisible(panel, Bar::MainFileSmall, Bar::MainOtherSmall);
     } else {
@@ -52,7 +52,7 @@ void ShowModeToolbars(BarPanel& panel, const MainFrameState& state) {
 }
 
 void ShowReportToolbars(BarPanel& panel, const MainFrameState& state) {
-    if (state.m_mode != 0) {
+    if (state.m_mode != session::Kind::FileContents) {
         SwapIfVisible(panel, Bar::MainOtherLarge, Bar::ReportLarge);
         SwapIfVisible(panel, Bar::MainOtherSmall, Bar::ReportSmall);
     } else {

@@ -20,14 +20,16 @@ CDocu& VIVerozave::GetDocument() {
 }
 
 bool VIVerozave::HasCommandHandler(int id) const {
+    const session::KindEntryPointTable& kinds = m_frame.kindEntryPoints();
     return frame::ModeByCommand(id) || id == frame::cmd::kPreviousPage ||
            id == frame::cmd::kNextPage || id == frame::cmd::kOpenDatabase ||
-           (id == frame::cmd::kCreateDatabase && database::CanCreateInMode(m_frame.state().m_mode));
+           (id == frame::cmd::kCreateDatabase && kinds.canCreate(m_frame.state().m_mode)) ||
+           (id == frame::cmd::kCheckDatabase && kinds.canCheck(m_frame.state().m_mode));
 }
 
 bool VIVerozave::OnCommand(int id) {
     if (const frame::Mode* mode = frame::ModeByCommand(id)) {
-        SwitchMode(mode->mode);
+        SwitchMode(mode->kind);
         return true;
     }
     if (id == frame::cmd::kPreviousPage) {
@@ -47,6 +49,12 @@ bool VIVerozave::OnCommand(int id) {
         OnOpenDatabase();
         return true;
     }
+    if (id == frame::cmd::kCheckDatabase) {
+        const auto& check = m_frame.kindEntryPoints().of(m_frame.state().m_mode).check;
+        if (check)
+            check();
+        return static_cast<bool>(check);
+    }
     return false;
 }
 
@@ -63,16 +71,14 @@ void VIVerozave::OpenDatabaseFromPath(const std::string& path) {
 
 void VIVerozave::OnStartBackgroundChecking() {}
 
-void VIVerozave::SwitchMode(int mode) {
-    const frame::Mode* row = frame::ModeByNumber(mode);
-    if (!row)
-        return;
+void VIVerozave::SwitchMode(session::Kind kind) {
+    const frame::Mode& row = frame::ModeOf(kind);
     MainFrameState& state = m_frame.state();
-    m_frame.setWindowTitle(QString::fromUtf8(row->title));
-    m_frame.LoadMenu(row->menu);
-    if (state.m_mode != mode)
-        m_frame.SetModeFacePictures(mode);
-    state.m_mode = mode;
+    m_frame.setWindowTitle(QString::fromUtf8(row.title));
+    m_frame.LoadMenu(row.menu);
+    if (state.m_mode != kind)
+        m_frame.SetModeFacePictures(kind);
+    state.m_mode = kind;
     m_frame.ShowModeToolbars();
     m_frame.UpdateCommandStates();
 }

@@ -2,6 +2,7 @@
 
 #include "app/CommandTarget.h"
 #include "database/OpenDatabaseCommand.h"
+#include "session/DatabaseKind.h"
 
 #include <QWidget>
 
@@ -24,12 +25,12 @@ public:
     bool HasCommandHandler(int id) const override;
     bool OnCommand(int id) override;
 
-    void OnFileContentsMode() { SwitchMode(0); }
-    void OnDirectoryStructureMode() { SwitchMode(1); }
-    void OnPermissionsMode() { SwitchMode(2); }
-    void OnRegistryMode() { SwitchMode(3); }
-    void OnCompleteSystemMode() { SwitchMode(4); }
-    void OnServicesMode() { SwitchMode(5); }
+    void OnFileContentsMode() { SwitchMode(session::Kind::FileContents); }
+    void OnDirectoryStructureMode() { SwitchMode(session::Kind::DirectoryStructure); }
+    void OnPermissionsMode() { SwitchMode(session::Kind::Permissions); }
+    void OnRegistryMode() { SwitchMode(session::Kind::Registry); }
+    void OnCompleteSystemMode() { SwitchMode(session::Kind::CompleteSystem); }
+    void OnServicesMode() { SwitchMode(session::Kind::Services); }
     // The page bar's buttons do nothing under the idle view.
     void OnCommand129() {}
     void OnCommand130() {}
@@ -59,7 +60,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void SwitchMode(int mode);
+    void SwitchMode(session::Kind kind);
 
     CMainFrame& m_frame;
     bool m_backgroundStartQueued = false;

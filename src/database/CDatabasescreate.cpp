@@ -1,7 +1,6 @@
 #include "database/CDatabasescreate.h"
 
 #include "database/BannerStrip.h"
-#include "database/CreateDatabase.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -22,25 +21,10 @@ const char* const kDigestTexts[] = {"MD5  [128 Bit]        Fastest.", "SHA1 [160
                                     "SHA2 [256 Bit]", "SHA2 [512 Bit]       Slowest."};
 } // namespace
 
-QString CDatabasescreate::TitleForMode(int mode) {
-    switch (mode) {
-    case database::mode::kDirectoryStructure:
-        return "Create a new directory structure database.";
-    case database::mode::kPermissions:
-        return "Create a new permissions database.";
-    case database::mode::kRegistry:
-        return "Create a new registry structure database.";
-    case database::mode::kCompleteSystem:
-        return "Create a new complete system database.";
-    case database::mode::kServices:
-        return "Create a new services database.";
-    default:
-        return "Create a new file database.";
-    }
-}
-
-CDatabasescreate::CDatabasescreate(int mode, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(TitleForMode(mode));
+CDatabasescreate::CDatabasescreate(session::Kind kind, QWidget* parent)
+    : QDialog(parent), m_kind(session::KindRow(kind)) {
+    setWindowTitle(QString::fromUtf8(m_kind.createTitle.data(),
+                                     static_cast<qsizetype>(m_kind.createTitle.size())));
     setObjectName("databasescreate");
 
     m_name = new QLineEdit;
@@ -75,7 +59,7 @@ CDatabasescreate::CDatabasescreate(int mode, QWidget* parent) : QDialog(parent) 
         m_digest->addButton(button, i);
         digestLayout->addWidget(button);
     }
-    digestBox->setEnabled(database::ModeHasBackupStore(mode));
+    digestBox->setEnabled(m_kind.hasDigest);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
                                          QDialogButtonBox::Help);
@@ -128,5 +112,5 @@ void CDatabasescreate::OnBrowse() {
 
 void CDatabasescreate::OnHelp() {
     if (m_openHelp)
-        m_openHelp("databasescreate.html");
+        m_openHelp(std::string(m_kind.createHelpTopic));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/DatabaseKind.h"
+
 #include <QDialog>
 #include <functional>
 #include <string>
@@ -13,9 +15,9 @@ class CDatabasescreate : public QDialog {
     Q_OBJECT
 
 public:
-    // mode: the main window's database mode, which gives the title and whether the digest can be
-    // chosen.
-    explicit CDatabasescreate(int mode, QWidget* parent = nullptr);
+    // kind: the current mode's kind, which gives the title, the help and whether the digest can
+    // be chosen.
+    explicit CDatabasescreate(session::Kind kind, QWidget* parent = nullptr);
 
     // Moves the members into the controls (false) or the controls into the members (true).
     void UpdateData(bool saveAndValidate);
@@ -24,8 +26,6 @@ public:
     void setHelpHandler(std::function<void(const std::string&)> openHelp) {
         m_openHelp = std::move(openHelp);
     }
-
-    static QString TitleForMode(int mode);
 
     // The folder Browse opens in while the location names no folder.
     void setStartFolder(std::string folder) { m_startFolder = std::move(folder); }
@@ -45,6 +45,7 @@ private:
     void OnBrowse();
     void OnHelp();
 
+    const session::DatabaseKind& m_kind;
     QLineEdit* m_location;
     QLineEdit* m_name;
     QButtonGroup* m_digest;

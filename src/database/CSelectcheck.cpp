@@ -31,14 +31,15 @@ constexpr const char* kDropDownHint =
 
 } // namespace
 
-CSelectcheck::CSelectcheck(int mode, std::vector<std::string> databases, ui::Prompter& prompter,
-                           QWidget* parent)
-    : QFileDialog(parent), m_mode(mode), m_databases(std::move(databases)), m_prompter(prompter) {
+CSelectcheck::CSelectcheck(session::Kind kind, std::vector<std::string> databases,
+                           ui::Prompter& prompter, QWidget* parent)
+    : QFileDialog(parent), m_kind(session::KindRow(kind)), m_databases(std::move(databases)),
+      m_prompter(prompter) {
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::ReadOnly);
     setFileMode(QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);
-    setWindowTitle(Q(database::OpenDialogTitle(mode)));
+    setWindowTitle(Q(std::string(m_kind.openTitle)));
 
     // The standard buttons and the type filter give way to the dialog's own controls.
     for (const char* name : {"buttonBox", "fileTypeCombo", "fileTypeLabel"}) {
@@ -204,5 +205,5 @@ void CSelectcheck::reject() {
 
 void CSelectcheck::OnHelp() {
     if (m_helpOpener)
-        m_helpOpener(database::OpenDialogHelpTopic(m_mode));
+        m_helpOpener(std::string(m_kind.openHelpTopic));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/DatabaseKind.h"
+
 #include <QFileDialog>
 #include <functional>
 #include <string>
@@ -21,8 +23,9 @@ class CSelectcheck : public QFileDialog {
     Q_OBJECT
 
 public:
-    // databases: the paths the dialog accepts (in index order; the list shows them sorted).
-    CSelectcheck(int mode, std::vector<std::string> databases, ui::Prompter& prompter,
+    // kind: the current mode's kind, which gives the title and the help. databases: the paths the
+    // dialog accepts (in index order; the list shows them sorted).
+    CSelectcheck(session::Kind kind, std::vector<std::string> databases, ui::Prompter& prompter,
                  QWidget* parent = nullptr);
 
     // Runs the dialog; true when a listed database was chosen (then chosenPath() names it).
@@ -53,7 +56,7 @@ private:
     QWidget* standard(const char* name) const;
     void showFileNameField(bool shown);
 
-    int m_mode;
+    const session::DatabaseKind& m_kind;
     std::vector<std::string> m_databases;
     ui::Prompter& m_prompter;
     std::function<void(const std::string&)> m_helpOpener;

@@ -59,12 +59,12 @@ int64_t AdvanceBackupCounter(const std::string& backupFolder, ui::Prompter& prom
     return number;
 }
 
-std::string RecordLine(const std::string& path, int databaseMode, char digestDigit,
+std::string RecordLine(const std::string& path, session::Kind kind, char digestDigit,
                        int64_t backupNumber) {
     std::optional<char> digit;
-    if (ModeHasBackupStore(databaseMode))
+    if (session::KindRow(kind).hasDigest)
         digit = digestDigit;
-    return crypto::FormatDatabaseIndexRecord(path, digit, KindField(databaseMode, backupNumber),
+    return crypto::FormatDatabaseIndexRecord(path, digit, KindField(kind, backupNumber),
                                              platform::FileTimeNow(),
                                              crypto::MD5Hex(crypto::MD5OfBytes("", 0)));
 }
@@ -127,6 +127,7 @@ bool IsValidLocation(std::string_view location) {
 bool PathsCollide(std::string_view newPath, std::string_view registeredPath) {
     if (newPath == registeredPath)
         return true;
+    static const std::vector<std::string> kAttachedSuffixes = session::AttachedSuffixes();
     for (const std::string_view suffix : kAttachedSuffixes) {
         const auto attached = [suffix](std::string_view longer, std::string_view shorter) {
             return longer.size() == shorter.size() + suffix.size() &&
@@ -149,19 +150,9 @@ std::optional<std::string> RegisteredDatabaseAt(std::string_view path, std::stri
     return std::nullopt;
 }
 
-std::string KindField(int databaseMode, int64_t backupNumber) {
-    switch (databaseMode) {
-    case mode::kDirectoryStructure:
-        return "D";
-    case mode::kPermissions:
-        return "P";
-    case mode::kRegistry:
-        return "R";
-    case mode::kServices:
-        return "S";
-    default:
-        return platform::FormatInteger(backupNumber);
-    }
+std::string KindField(session::Kind kind, int64_t backupNumber) {
+    const std::string_view letter = session::KindRow(kind).indexLetter;
+    return letter.empty() ? platform::FormatInteger(backupNumber) : std::string(letter);
 }
 
 int64_t NextBackupNumber(int64_t counter, const std::string& backupFolder) {
@@ -225,7 +216,7 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request, MainFra
         return outcome;
     }
 
-    const bool hasStore = ModeHasBackupStore(request.mode);
+    const bool hasStore = session::KindRow(request.kind).hasBackupStore;
     try {
         CreatedFiles created;
         try {
@@ -249,7 +240,7 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request, MainFra
             }
         }
         crypto::AppendDatabaseIndexRecord(
-            index, RecordLine(path, request.mode, request.digestDigit, outcome.backupNumber));
+            index, RecordLine(path, request.kind, request.digestDigit, outcome.backupNumber));
         created.keep();
     } catch (const platform::FileError& error) {
         ReportCreateFailure(error, prompter);
@@ -260,7 +251,7 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request, MainFra
     frame.m_databasePath = path;
     frame.m_currentPage = 1;
     frame.m_pageCount = 1;
-    if (hasStore)
+    if (session::KindRow(request.kind).hasDigest)
         frame.m_digestType = std::string(1, request.digestDigit);
     return outcome;
 }

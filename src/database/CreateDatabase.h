@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/DatabaseKind.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,16 +18,6 @@ class Prompter;
 // files, the empty backup store. One call is one pass of the creation dialog.
 namespace database {
 
-// The database modes, as the main window numbers them.
-namespace mode {
-inline constexpr int kFileContents = 0;
-inline constexpr int kDirectoryStructure = 1;
-inline constexpr int kPermissions = 2;
-inline constexpr int kRegistry = 3;
-inline constexpr int kCompleteSystem = 4;
-inline constexpr int kServices = 5;
-} // namespace mode
-
 // The nine characters no database name may hold, in the order the message lists them.
 inline constexpr std::string_view kForbiddenNameCharacters = "\\/:*?\"<>|";
 inline constexpr std::string_view kForbiddenNameMessage =
@@ -36,12 +28,6 @@ inline constexpr std::string_view kLengthMessage =
 // Location and name together must stay below this many characters.
 inline constexpr size_t kMaxPathLength = 260;
 
-// Files that belong to a database besides its own file are named by appending one of these to its
-// path (the components of a complete system, the companions of a directory structure), so no new
-// database may take such a name beside an existing one, nor the other way round.
-inline constexpr std::string_view kAttachedSuffixes[] = {"D", "P",  "R",  "S",  "d",
-                                                         "a", "Bn", "Dd", "Da", "DBn"};
-
 // True when the name holds one of the nine characters, a DEL, a CR or an LF.
 bool HasForbiddenNameCharacter(std::string_view name);
 
@@ -51,20 +37,17 @@ std::string NormaliseLocation(std::string_view location);
 // A location is an absolute path of an existing folder.
 bool IsValidLocation(std::string_view location);
 
-// True when one path is the other or names a file attached to it.
+// True when one path is the other or names a file attached to it (a companion or component, by
+// the kinds' suffixes), so no new database takes such a name beside an existing one, nor the other
+// way round.
 bool PathsCollide(std::string_view newPath, std::string_view registeredPath);
 
 // The registered database (a record of the plain index text) that a file written at path would
 // overwrite: the database itself or one of its attached files.
 std::optional<std::string> RegisteredDatabaseAt(std::string_view path, std::string_view indexText);
 
-// Whether a database has a backup store (file contents and complete system).
-inline bool ModeHasBackupStore(int databaseMode) {
-    return databaseMode == mode::kFileContents || databaseMode == mode::kCompleteSystem;
-}
-
-// The kind field of a new record: "D", "P", "R" or "S", or the backup number.
-std::string KindField(int databaseMode, int64_t backupNumber);
+// The kind field of a new record: the kind's letter, or the backup number for a kind without one.
+std::string KindField(session::Kind kind, int64_t backupNumber);
 
 // The next unused backup number after the counter's value: a number whose "Backup File N" or
 // "Backup Index N" already lies in the backup folder is passed over.
@@ -74,7 +57,7 @@ int64_t NextBackupNumber(int64_t counter, const std::string& backupFolder);
 struct NewDatabaseRequest {
     std::string location;
     std::string name;
-    int mode = mode::kFileContents;
+    session::Kind kind = session::Kind::FileContents;
     char digestDigit = '0'; // file contents and complete system only
 };
 

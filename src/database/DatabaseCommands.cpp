@@ -78,16 +78,13 @@ bool RefusedWhileCopyShown(CListview& view, CopyShownRefusal command) {
     return true;
 }
 
-bool CanCreateInMode(int mode) {
-    return mode == mode::kFileContents;
-}
-
 void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks) {
     MainFrameState& state = frame.state();
     ui::Prompter& prompter = frame.prompter();
-    if (!CanCreateInMode(state.m_mode))
+    const session::Kind kind = state.m_mode;
+    if (!frame.kindEntryPoints().canCreate(kind))
         return;
-    CDatabasescreate dialog(state.m_mode, &frame);
+    CDatabasescreate dialog(kind, &frame);
     dialog.setHelpHandler(hooks.openHelp);
     dialog.m_strLocation = DatabaseDialogFolder(state);
     dialog.setStartFolder(dialog.m_strLocation);
@@ -97,7 +94,7 @@ void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks) {
             if (dialog.exec() != QDialog::Accepted)
                 return;
             dialog.UpdateData(true);
-            const NewDatabaseRequest request{dialog.m_strLocation, dialog.m_strName, state.m_mode,
+            const NewDatabaseRequest request{dialog.m_strLocation, dialog.m_strName, kind,
                                              static_cast<char>('0' + dialog.m_nDigest)};
             const NewDatabaseOutcome outcome = CreateDatabasePass(request, state, prompter);
             if (outcome.clearName)
@@ -108,8 +105,12 @@ void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks) {
         }
         state.m_lastDatabaseFolder = dialog.m_strLocation;
     });
-    if (created && state.m_mode == mode::kFileContents)
+    if (!created)
+        return;
+    if (kind == session::Kind::FileContents)
         ShowFileContentsList(frame, OpenHooks{hooks.addToRecentList, hooks.openHelp});
+    else if (const auto& create = frame.kindEntryPoints().of(kind).create)
+        create(state.m_databasePath);
 }
 
 void RunDeleteDatabaseDialog(CMainFrame& frame, const CommandHooks& hooks) {

@@ -25,11 +25,9 @@ enum class CopyShownRefusal { Add, Check, Delete };
 // True (and the refusal shown) while the view shows the backup copy.
 bool RefusedWhileCopyShown(CListview& view, CopyShownRefusal command);
 
-// "Create a Database" is offered only in the modes whose creation is built.
-bool CanCreateInMode(int mode);
-
-// VIVerozave::OnCreateDatabase: the creation dialog until a name is accepted or Cancel; a new
-// file-contents database is then shown in the list view.
+// VIVerozave::OnCreateDatabase, where the current kind can be created: the creation dialog until
+// a name is accepted or Cancel; a new file-contents database is then shown in the list view, and
+// a database of another kind is filled by its kind's create.
 void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks);
 
 // CMainFrame::OnDeleteDatabase: the deletion dialog.

@@ -12,6 +12,7 @@
 #include "platform/PathResolver.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "session/DatabaseKind.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
@@ -24,19 +25,16 @@ namespace database {
 
 namespace {
 
-constexpr std::string_view kComponentLetters[] = {"D", "P", "R", "S"};
-constexpr std::string_view kCompanionSuffixes[] = {"d", "a", "Bn"};
-
 bool AllDigits(std::string_view text) {
     return !text.empty() && text.size() <= 18 &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void AddWithCompanions(std::vector<std::string>& files, const std::string& path,
-                       std::string_view kind) {
+                       std::string_view kindField) {
     files.push_back(path);
-    if (kind == "D")
-        for (const std::string_view suffix : kCompanionSuffixes)
+    if (const std::optional<session::Kind> kind = session::KindOfIndexField(kindField))
+        for (const std::string_view suffix : session::KindRow(*kind).companionSuffixes)
             files.push_back(path + std::string(suffix));
 }
 
@@ -120,9 +118,11 @@ DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& p
         if (crypto::IsKindLetter(parts.kind))
             break;
         // A complete system's components follow its record, each named by its letter.
-        for (const std::string_view letter : kComponentLetters) {
+        for (const session::Component& part :
+             session::KindRow(session::Kind::CompleteSystem).components) {
             if (i + 1 >= lines.size())
                 break;
+            const std::string_view letter = part.letter;
             const std::string component = path + std::string(letter);
             const std::optional<crypto::DatabaseIndexRecord> next =
                 crypto::ParseDatabaseIndexRecord(lines[i + 1]);

@@ -14,6 +14,18 @@ bool IsKind(const crypto::DatabaseIndexRecord& record, std::string_view letter) 
     return record.kind.size() >= 1 && std::string_view(record.kind).substr(0, 1) == letter;
 }
 
+// The records of a complete system's components stand one after another from `first`.
+bool ComponentsFollow(const std::vector<crypto::DatabaseIndexRecord>& records, size_t first,
+                      std::span<const session::Component> components) {
+    if (records.size() - first < components.size() ||
+        records[first].path.size() < components.front().letter.size())
+        return false;
+    for (size_t k = 0; k < components.size(); ++k)
+        if (!IsKind(records[first + k], components[k].letter))
+            return false;
+    return true;
+}
+
 std::vector<crypto::DatabaseIndexRecord> RecordsOf(std::string_view indexText) {
     std::vector<crypto::DatabaseIndexRecord> records;
     for (const std::string_view line : platform::SplitLines(indexText)) {
@@ -39,46 +51,23 @@ int64_t PositionOf(uint64_t done, uint64_t total) {
 
 } // namespace
 
-std::string OpenDialogTitle(int mode) {
-    switch (mode) {
-    case 1:
-        return "Select a Directory Structure Database To Be Checked";
-    case 2:
-        return "Select a Permissions Database To Be Checked";
-    case 3:
-        return "Select a Registry Structure Database To Be Checked";
-    case 4:
-        return "Select a Complete System Database To Be Checked";
-    case 5:
-        return "Select a Services Database To Be Checked";
-    default:
-        return "Open Database";
-    }
-}
-
-std::string OpenDialogHelpTopic(int mode) {
-    return mode == 0 ? "databasesopen.html" : "selectcheck.html";
-}
-
-std::vector<std::string> DatabasesOfMode(std::string_view indexText, int mode) {
+std::vector<std::string> DatabasesOfKind(std::string_view indexText, session::Kind kind) {
+    const session::DatabaseKind& row = session::KindRow(kind);
     const std::vector<crypto::DatabaseIndexRecord> records = RecordsOf(indexText);
     std::vector<std::string> listed;
-    static constexpr std::string_view kLetters[] = {"", "D", "P", "R", "", "S"};
     for (size_t i = 0; i < records.size(); ++i) {
         const crypto::DatabaseIndexRecord& record = records[i];
-        if (mode == 0) {
+        if (!row.components.empty()) {
+            if (ComponentsFollow(records, i, row.components)) {
+                // The first component's file is the database path with its letter appended.
+                const std::string_view first = row.components.front().letter;
+                listed.push_back(record.path.substr(0, record.path.size() - first.size()));
+                i += row.components.size() - 1;
+            }
+        } else if (row.indexLetter.empty()) {
             if (!crypto::IsKindLetter(record.kind))
                 listed.push_back(record.path);
-        } else if (mode == 4) {
-            // A complete system is its own record followed by its four component records; the
-            // component file is the database path with "D" appended.
-            if (IsKind(record, "D") && i + 3 < records.size() && IsKind(records[i + 1], "P") &&
-                IsKind(records[i + 2], "R") && IsKind(records[i + 3], "S") &&
-                !record.path.empty()) {
-                listed.push_back(record.path.substr(0, record.path.size() - 1));
-                i += 3;
-            }
-        } else if (mode >= 1 && mode <= 5 && IsKind(record, kLetters[mode])) {
+        } else if (IsKind(record, row.indexLetter)) {
             listed.push_back(record.path);
         }
     }

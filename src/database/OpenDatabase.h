@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/DatabaseIndex.h"
+#include "session/DatabaseKind.h"
 #include "ui/Progress.h"
 
 #include <functional>
@@ -32,16 +33,11 @@ inline constexpr std::string_view kIntegrityPaneText = "Database File Integrity 
 inline constexpr std::string_view kNotRegisteredText =
     " is either a backup database or an old database that is no longer valid.";
 
-// The open dialog's title in each mode.
-std::string OpenDialogTitle(int mode);
-// The help topic of the open dialog in a mode.
-std::string OpenDialogHelpTopic(int mode);
-
-// The databases of a mode as the open dialog lists them, in index order: mode 0 every record with
-// a backup number (file contents and complete systems), modes 1, 2, 3 and 5 the records of their
-// kind letter, mode 4 the complete systems whose D, P, R and S component records follow one
-// another.
-std::vector<std::string> DatabasesOfMode(std::string_view indexText, int mode);
+// The databases of a kind as the open dialog lists them, in index order: for file contents every
+// record with a backup number (file contents and complete systems), for a kind with a letter the
+// records of that letter, for a complete system those whose component records follow one another
+// in the order of its components.
+std::vector<std::string> DatabasesOfKind(std::string_view indexText, session::Kind kind);
 
 // The digest digit of the database's record, when the record carries one.
 std::optional<char> DigestDigitOf(std::string_view indexText, std::string_view path);

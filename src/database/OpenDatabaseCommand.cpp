@@ -68,7 +68,7 @@ bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
     const crypto::DatabaseIndexAccess listing =
         IndexAccess(backupFolder, state, "CMainFrame::DecryptFileTrimmed", frame.prompter());
     const std::string indexText = crypto::ReadDatabaseIndex(listing);
-    CSelectcheck dialog(state.m_mode, DatabasesOfMode(indexText, state.m_mode), frame.prompter(),
+    CSelectcheck dialog(state.m_mode, DatabasesOfKind(indexText, state.m_mode), frame.prompter(),
                         &frame);
     if (hooks.openHelp)
         dialog.setHelpOpener(hooks.openHelp);
@@ -86,7 +86,7 @@ bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
         IndexAccess(backupFolder, state, "VIVerozave::DecryptFileWithKey", frame.prompter());
     CheckChosenDatabase(dialog.chosenPath(), {index, state, SelfCheckWindows(frame)});
     ShowIntegrityPane(frame);
-    if (state.m_mode == 0)
+    if (state.m_mode == session::Kind::FileContents)
         ShowFileContentsList(frame, hooks);
     return false;
 }

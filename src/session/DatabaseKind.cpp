@@ -155,6 +155,14 @@ std::optional<Kind> KindOfSavedReportLetter(char letter) {
     return FindKind([&](const DatabaseKind& row) { return row.savedReportLetter == letter; });
 }
 
+std::vector<std::string_view> ReportNames() {
+    std::vector<std::string_view> names;
+    for (const DatabaseKind& row : kKinds)
+        if (!row.reportName.empty())
+            names.push_back(row.reportName);
+    return names;
+}
+
 std::vector<std::string> AttachedSuffixes() {
     std::vector<std::string> suffixes;
     for (const DatabaseKind& row : kKinds) {

@@ -74,6 +74,10 @@ std::optional<Kind> KindOfIndexField(std::string_view kindField);
 // The kind of a saved report, by the last letter of its name.
 std::optional<Kind> KindOfSavedReportLetter(char letter);
 
+// The plain names of the current reports in the install folder, one for every kind with a report
+// of its own, in the order of the kinds.
+std::vector<std::string_view> ReportNames();
+
 // What may follow a database path to name a file that belongs to it (its companions, the files of
 // its components and their companions), so no new database takes such a name beside another.
 std::vector<std::string> AttachedSuffixes();

@@ -172,19 +172,19 @@ TEST(ToolbarSwitching, ModeChangesMoveOnlyAVisibleMainToolbar) {
     MainFrameState state;
     panel.visible_ = {Bar::MainFileLarge};
 
-    state.m_mode = 3;
+    state.m_mode = session::Kind::Registry;
     toolbars::ShowModeToolbars(panel, state);
     EXPECT_EQ(panel.visible_, (std::set<Bar>{Bar::MainOtherLarge}));
-    state.m_mode = 5; // registry to services: nothing to move
+    state.m_mode = session::Kind::Services; // registry to services: nothing to move
     toolbars::ShowModeToolbars(panel, state);
     EXPECT_EQ(panel.visible_, (std::set<Bar>{Bar::MainOtherLarge}));
-    state.m_mode = 0;
+    state.m_mode = session::Kind::FileContents;
     toolbars::ShowModeToolbars(panel, state);
     EXPECT_EQ(panel.visible_, (std::set<Bar>{Bar::MainFileLarge}));
 
     // A main toolbar the user hid stays hidden through modes, reports and their closing.
     toolbars::ToggleBar(panel, toolbars::MainToolbar(state));
-    state.m_mode = 2;
+    state.m_mode = session::Kind::Permissions;
     toolbars::ShowModeToolbars(panel, state);
     toolbars::ShowReportToolbars(panel, state);
     toolbars::RestoreMainToolbars(panel);
@@ -215,7 +215,7 @@ TEST(ToolbarSwitching, SizeCommandsSwapEveryVisiblePair) {
     FakePanel panel;
     MainFrameState state;
     state.m_largeButtons = 0;
-    state.m_mode = 4;
+    state.m_mode = session::Kind::CompleteSystem;
     panel.visible_ = {Bar::MainOtherSmall, Bar::AddSmall, Bar::RemoveSmall, Bar::Memory};
     toolbars::UseLargeButtons(panel, state);
     EXPECT_EQ(panel.visible_,

@@ -32,6 +32,9 @@ protected:
         frame = std::make_unique<CMainFrame>(&prompter);
     }
 
+    // The number the frame's current mode goes by.
+    int modeNumber() const { return session::KindRow(frame->state().m_mode).modeNumber; }
+
     std::vector<QString> menuTitles() const {
         std::vector<QString> titles;
         for (QAction* action : frame->menuBar()->actions())
@@ -61,7 +64,7 @@ protected:
 
 TEST_F(MainFrameTest, StartsInFileContentsModeWithItsBars) {
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Darirudizi"));
-    EXPECT_EQ(frame->state().m_mode, 0);
+    EXPECT_EQ(modeNumber(), 0);
     EXPECT_EQ(frame->currentMenu(), 128);
     EXPECT_TRUE(prompter.shown().empty()) << prompter.texts().front();
     QToolBar* main = shownMainBar();
@@ -99,7 +102,7 @@ TEST_F(MainFrameTest, EachModeCommandSetsTitleMenuToolbarAndMode) {
     for (const auto& m : modes) {
         frame->RunCommand(m.command);
         EXPECT_EQ(frame->windowTitle().toStdString(), m.title);
-        EXPECT_EQ(frame->state().m_mode, m.mode);
+        EXPECT_EQ(modeNumber(), m.mode);
         EXPECT_EQ(frame->currentMenu(), m.menu);
         const auto titles = menuTitles();
         const bool hasAdd = std::find(titles.begin(), titles.end(), "&Add") != titles.end();
@@ -109,10 +112,35 @@ TEST_F(MainFrameTest, EachModeCommandSetsTitleMenuToolbarAndMode) {
                         : (large ? frame->m_mainBarOtherLarge : frame->m_mainBarOtherSmall);
         EXPECT_EQ(shownMainBar(), expected) << m.command;
         for (const frame::Mode& row : frame::Modes())
-            EXPECT_EQ(frame->commandAction(row.command)->isChecked(), row.mode == m.mode);
+            EXPECT_EQ(frame->commandAction(row.command)->isChecked(),
+                      session::KindRow(row.kind).modeNumber == m.mode);
         EXPECT_EQ(frame->commandAction(32774)->text().toStdString(),
-                  frame::ModeByNumber(m.mode)->checkText);
+                  frame::ModeOf(*session::KindOfModeNumber(m.mode)).checkText);
     }
+}
+
+TEST_F(MainFrameTest, CreateAndCheckAreOfferedOnlyWhereTheKindCanDoThem) {
+    const auto enabled = [&](int id) { return frame->commandAction(id)->isEnabled(); };
+    frame->RunCommand(frame::cmd::kFileContentsMode);
+    EXPECT_TRUE(enabled(frame::cmd::kCreateDatabase));
+    EXPECT_FALSE(enabled(frame::cmd::kCheckDatabase)); // checked from the open database's list
+
+    frame->RunCommand(frame::cmd::kRegistryMode);
+    EXPECT_FALSE(enabled(frame::cmd::kCreateDatabase));
+    EXPECT_FALSE(enabled(frame::cmd::kCheckDatabase));
+
+    int checks = 0;
+    frame->kindEntryPoints().registerKind(
+        session::Kind::Registry, {.create = [](const std::string&) {}, .check = [&] { ++checks; }});
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(enabled(frame::cmd::kCreateDatabase));
+    EXPECT_TRUE(enabled(frame::cmd::kCheckDatabase));
+    frame->RunCommand(frame::cmd::kCheckDatabase);
+    EXPECT_EQ(checks, 1);
+
+    frame->RunCommand(frame::cmd::kServicesMode);
+    EXPECT_FALSE(enabled(frame::cmd::kCreateDatabase));
+    EXPECT_FALSE(enabled(frame::cmd::kCheckDatabase));
 }
 
 TEST_F(MainFrameTest, ChoosingTheCurrentModeAgainKeepsTheButtonPictures) {
@@ -129,11 +157,11 @@ TEST_F(MainFrameTest, ChoosingTheCurrentModeAgainKeepsTheButtonPictures) {
 TEST_F(MainFrameTest, ModeButtonsDoNothingUnderAnotherView) {
     frame->SetActiveView(new QWidget);
     frame->RunCommand(316);
-    EXPECT_EQ(frame->state().m_mode, 0);
+    EXPECT_EQ(modeNumber(), 0);
     EXPECT_EQ(frame->currentMenu(), 128);
     frame->ShowIdleView();
     frame->RunCommand(316);
-    EXPECT_EQ(frame->state().m_mode, 4);
+    EXPECT_EQ(modeNumber(), 4);
 }
 
 TEST_F(MainFrameTest, BarMenuOnlyOnTheFreeDockingArea) {

@@ -109,7 +109,8 @@ TEST_F(OpenDatabaseTest, ABackupCopyCannotBeOpenedByPath) {
     EXPECT_TRUE(captions.empty());
 }
 
-TEST(DatabasesOfModeTest, ListsTheRegisteredDatabasesOfEachMode) {
+TEST(DatabasesOfKindTest, ListsTheRegisteredDatabasesOfEachKind) {
+    using session::Kind;
     const auto record = [](const std::string& path, std::optional<char> digit,
                            const std::string& kind) {
         return crypto::FormatDatabaseIndexRecord(path, digit, kind, platform::FileTime{},
@@ -121,16 +122,19 @@ TEST(DatabasesOfModeTest, ListsTheRegisteredDatabasesOfEachMode) {
         record("/db/allS", {}, "S") + record("/db/perms", {}, "P") + record("/db/cut", '0', "5") +
         record("/db/cutD", {}, "D") + record("/db/cutP", {}, "P") + record("/db/svc", {}, "S");
     using List = std::vector<std::string>;
-    EXPECT_EQ(database::DatabasesOfMode(index, 0), (List{"/db/files", "/db/all", "/db/cut"}));
-    EXPECT_EQ(database::DatabasesOfMode(index, 1), (List{"/db/dirs", "/db/allD", "/db/cutD"}));
-    EXPECT_EQ(database::DatabasesOfMode(index, 2), (List{"/db/allP", "/db/perms", "/db/cutP"}));
-    EXPECT_EQ(database::DatabasesOfMode(index, 3), (List{"/db/allR"}));
-    EXPECT_EQ(database::DatabasesOfMode(index, 4), (List{"/db/all"}));
-    EXPECT_EQ(database::DatabasesOfMode(index, 5), (List{"/db/allS", "/db/svc"}));
+    EXPECT_EQ(database::DatabasesOfKind(index, Kind::FileContents),
+              (List{"/db/files", "/db/all", "/db/cut"}));
+    EXPECT_EQ(database::DatabasesOfKind(index, Kind::DirectoryStructure),
+              (List{"/db/dirs", "/db/allD", "/db/cutD"}));
+    EXPECT_EQ(database::DatabasesOfKind(index, Kind::Permissions),
+              (List{"/db/allP", "/db/perms", "/db/cutP"}));
+    EXPECT_EQ(database::DatabasesOfKind(index, Kind::Registry), (List{"/db/allR"}));
+    EXPECT_EQ(database::DatabasesOfKind(index, Kind::CompleteSystem), (List{"/db/all"}));
+    EXPECT_EQ(database::DatabasesOfKind(index, Kind::Services), (List{"/db/allS", "/db/svc"}));
     EXPECT_EQ(database::DigestDigitOf(index, "/db/all"), '1');
     EXPECT_EQ(database::DigestDigitOf(index, "/db/dirs"), std::nullopt);
-    EXPECT_EQ(database::OpenDialogTitle(0), "Open Database");
-    EXPECT_EQ(database::OpenDialogHelpTopic(5), "selectcheck.html");
+    EXPECT_EQ(session::KindRow(Kind::FileContents).openTitle, "Open Database");
+    EXPECT_EQ(session::KindRow(Kind::Services).openHelpTopic, "selectcheck.html");
 }
 
 } // namespace

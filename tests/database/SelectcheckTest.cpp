@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(SelectcheckTest, AcceptsOnlyListedDatabasesTypedInTheirFolder) {
-    CSelectcheck dialog(0, {dir.file("db/stock")}, prompter);
+    CSelectcheck dialog(session::Kind::FileContents, {dir.file("db/stock")}, prompter);
     EXPECT_EQ(dialog.windowTitle(), "Open Database");
     EXPECT_EQ(dialog.m_nDatabaseCount, 1);
     EXPECT_FALSE(Run(dialog, [&] {
@@ -46,7 +46,7 @@ TEST_F(SelectcheckTest, AcceptsOnlyListedDatabasesTypedInTheirFolder) {
         dialog.OnOK();
         EXPECT_TRUE(dialog.isVisible());
     }));
-    CSelectcheck again(0, {dir.file("db/stock")}, prompter);
+    CSelectcheck again(session::Kind::FileContents, {dir.file("db/stock")}, prompter);
     EXPECT_TRUE(Run(again, [&] {
         FileNameEdit(again)->setText("stock");
         again.OnOK();
@@ -59,7 +59,8 @@ TEST_F(SelectcheckTest, AcceptsOnlyListedDatabasesTypedInTheirFolder) {
 }
 
 TEST_F(SelectcheckTest, FindAllOffersTheRegisteredDatabases) {
-    CSelectcheck dialog(1, {dir.file("other/stock"), dir.file("db/stock")}, prompter);
+    CSelectcheck dialog(session::Kind::DirectoryStructure,
+                        {dir.file("other/stock"), dir.file("db/stock")}, prompter);
     EXPECT_EQ(dialog.windowTitle(), "Select a Directory Structure Database To Be Checked");
     const bool chosen = Run(dialog, [&] {
         dialog.findAllBox()->setChecked(true);
@@ -82,7 +83,7 @@ TEST_F(SelectcheckTest, FindAllOffersTheRegisteredDatabases) {
 
 TEST_F(SelectcheckTest, EnterOnATypedPathOpensItAndEscapeCancels) {
     // A whole path typed in another folder, as the user types it, then Enter.
-    CSelectcheck typed(0, {dir.file("db/stock")}, prompter);
+    CSelectcheck typed(session::Kind::FileContents, {dir.file("db/stock")}, prompter);
     EXPECT_TRUE(Run(typed, [&] {
         typed.setDirectory(QString::fromStdString(dir.file("other")));
         QApplication::setActiveWindow(&typed);
@@ -92,7 +93,7 @@ TEST_F(SelectcheckTest, EnterOnATypedPathOpensItAndEscapeCancels) {
     }));
     EXPECT_EQ(typed.chosenPath(), dir.file("db/stock"));
 
-    CSelectcheck dialog(0, {dir.file("db/stock")}, prompter);
+    CSelectcheck dialog(session::Kind::FileContents, {dir.file("db/stock")}, prompter);
     const bool chosen = Run(dialog, [&] {
         dialog.selectFile(QString::fromStdString(dir.file("db/stock")));
         FileNameEdit(dialog)->setText("stock");

@@ -17,8 +17,8 @@ using dbmanage_test::Installation;
 namespace {
 
 NewDatabaseRequest Request(const std::string& location, const std::string& name,
-                           int mode = database::mode::kFileContents, char digit = '0') {
-    return NewDatabaseRequest{location, name, mode, digit};
+                           session::Kind kind = session::Kind::FileContents, char digit = '0') {
+    return NewDatabaseRequest{location, name, kind, digit};
 }
 
 bool Exists(const std::string& path) {
@@ -96,7 +96,7 @@ TEST(CreateDatabaseTest, FileContentsDatabaseGetsRecordBackupStoreAndEmptyFile) 
     inst.writeIndex(Installation::Record(inst.db("other"), "R"));
     const platform::FileTime before = platform::FileTimeNow();
     const auto outcome =
-        CreateDatabasePass(Request(inst.dbFolder(), "stock", database::mode::kFileContents, '3'),
+        CreateDatabasePass(Request(inst.dbFolder(), "stock", session::Kind::FileContents, '3'),
                            inst.frame, inst.prompter);
     ASSERT_TRUE(outcome.created);
     EXPECT_TRUE(inst.prompter.texts().empty());
@@ -128,7 +128,7 @@ TEST(CreateDatabaseTest, FileContentsDatabaseGetsRecordBackupStoreAndEmptyFile) 
 TEST(CreateDatabaseTest, PermissionsDatabaseHasKindLetterAndNoBackupStore) {
     Installation inst;
     const auto outcome = CreateDatabasePass(
-        Request(inst.dbFolder(), "perms", database::mode::kPermissions), inst.frame, inst.prompter);
+        Request(inst.dbFolder(), "perms", session::Kind::Permissions), inst.frame, inst.prompter);
     ASSERT_TRUE(outcome.created);
     const std::string text = inst.indexText();
     EXPECT_EQ(platform::FieldAt(text, 0), inst.db("perms"));

@@ -38,13 +38,13 @@ QString AcceptLabel(QFileDialog& dialog) {
 }
 
 TEST(DatabaseDialogsTest, CreateDialogTitlesAndDigestChoice) {
-    CDatabasescreate fileContents(database::mode::kFileContents);
+    CDatabasescreate fileContents(session::Kind::FileContents);
     EXPECT_EQ(fileContents.windowTitle(), "Create a new file database.");
     EXPECT_TRUE(fileContents.findChild<QGroupBox*>("digest1362")->isEnabled());
-    CDatabasescreate permissions(database::mode::kPermissions);
+    CDatabasescreate permissions(session::Kind::Permissions);
     EXPECT_EQ(permissions.windowTitle(), "Create a new permissions database.");
     EXPECT_FALSE(permissions.findChild<QGroupBox*>("digest1362")->isEnabled());
-    EXPECT_EQ(CDatabasescreate::TitleForMode(database::mode::kRegistry),
+    EXPECT_EQ(CDatabasescreate(session::Kind::Registry).windowTitle(),
               "Create a new registry structure database.");
 
     // The members and the controls trade values both ways; the edits take 255 characters.

@@ -2,12 +2,14 @@
 
 #include "app/CMainFrame.h"
 #include "app/ConfigValues.h"
+#include "app/ShutdownCleanup.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
 #include "database/FileTypeCache.h"
 #include "database/ListingFormat.h"
 #include "platform/FileError.h"
 #include "platform/SafeFile.h"
+#include "session/DatabaseKind.h"
 #include "ui/Prompter.h"
 
 #include <QHeaderView>
@@ -22,8 +24,6 @@ namespace {
 constexpr int kChainMenu = 610;
 constexpr int kReportMenu = 623;
 constexpr int kMainMenu = 128;
-constexpr std::string_view kReportName = "FileChk";
-constexpr const char* kComponentReports[] = {"ServsChk", "DirChk", "FileChk", "PermsChk", "RegChk"};
 const QColor kCurrentText(255, 0, 0);
 const QColor kCurrentBackground(245, 245, 245);
 
@@ -63,7 +63,8 @@ void CFileview::OnInitialUpdate() {
         reportPath = state.m_savedReportPath;
         m_frame.ShowReportToolbars();
     } else if (const auto install = app::ReadFolderValue(app::Folder::Install, prompter)) {
-        reportPath = crypto::PlainTwinName(crypto::InFolder(*install, kReportName));
+        reportPath = crypto::PlainTwinName(
+            crypto::InFolder(*install, session::KindRow(session::Kind::FileContents).reportName));
     }
 
     std::optional<std::vector<filecontents::FileChkLine>> lines;
@@ -182,11 +183,11 @@ void CFileview::OnCloseDatabase() {
     m_frame.RefreshInfoBars();
     m_frame.setWindowTitle("Darirudizi.");
     if (const auto install = app::ReadFolderValue(app::Folder::Install, m_frame.prompter())) {
-        for (const char* name : kComponentReports)
-            platform::RemoveIfExists(crypto::PlainTwinName(crypto::InFolder(*install, name)));
+        for (const std::string& report : app::CurrentReportFiles(*install))
+            platform::RemoveIfExists(report);
     }
     m_frame.LoadMenu(kMainMenu);
-    state.m_mode = 0;
-    m_frame.SetModeFacePictures(0);
+    state.m_mode = session::Kind::FileContents;
+    m_frame.SetModeFacePictures(session::Kind::FileContents);
     m_frame.ShowIdleView();
 }
