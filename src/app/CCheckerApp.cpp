@@ -23,6 +23,7 @@
 #include "platform/Privileges.h"
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
+#include "ui/FailureText.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -79,7 +80,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
             platform::InstanceLock::TryAcquire(m_environment.lockFolder, kInstanceLockName);
     } catch (const platform::FileError& error) {
         std::string text = "Darirudizi can't make sure that it runs only once:\n\n" + error.path() +
-                           "\n\nReason: " + error.causeName();
+                           "\n\n" + ui::ReasonText(error.causeName());
         if (error.cause() == platform::kCauseInvalidFile)
             text += kUnsafeLockFolder;
         prompter().error(text);
@@ -164,7 +165,7 @@ bool CCheckerApp::completePendingCommit(const crypto::InstallationPaths& folders
     } catch (const platform::FileError& error) {
         prompter().error("Darirudizi could not finish the change to its stored files that was "
                          "under way when it last ended:\n\n" +
-                         error.path() + "\n\nReason: " + error.causeName() +
+                         error.path() + "\n\n" + ui::ReasonText(error.causeName()) +
                          "\n\nNothing has been changed. Darirudizi will close; start it again "
                          "once the file can be reached.");
         return false;

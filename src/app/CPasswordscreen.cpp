@@ -2,6 +2,7 @@
 
 #include "app/ShellArtwork.h"
 #include "platform/FileError.h"
+#include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <QKeyEvent>
@@ -98,8 +99,8 @@ void CPasswordscreen::OnReset() {
                 app::ResetForgottenPassword(*folders, m_services.now());
                 m_bReset = 1;
             } catch (const platform::FileError& error) {
-                prompter.error("Darirudizi could not reset this file:\n\n" + error.path() +
-                               "\n\nReason: " + error.causeName() +
+                prompter.error("Darirudizi could not reset this file:\n\n" + error.path() + "\n\n" +
+                               ui::ReasonText(error.causeName()) +
                                "\n\nNothing was lost; the files reset so far were kept beside "
                                "their new empty versions.");
             }

@@ -7,6 +7,7 @@
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
@@ -65,8 +66,8 @@ IndexReading ReadIndexUnder(const std::string& path, const crypto::FileKey& key,
 }
 
 std::string UnreadableIndexMessage(const platform::FileError& error) {
-    return "The Database Index can't be read:\n\n" + error.path() +
-           "\n\nReason: " + error.causeName() +
+    return "The Database Index can't be read:\n\n" + error.path() + "\n\n" +
+           ui::ReasonText(error.causeName()) +
            "\n\nDarirudizi will close without changing anything. Restore the file from "
            "a backup, or start Darirudizi again and use RESET on the password screen to "
            "start afresh.";
@@ -141,7 +142,7 @@ bool OfferDatabaseIndexCopy(const std::string& indexPath, const PasswordTestResu
         return true;
     } catch (const platform::FileError& error) {
         prompter.error("The copy could not be put back in place of the Database Index:\n\n" +
-                       error.path() + "\n\nReason: " + error.causeName() +
+                       error.path() + "\n\n" + ui::ReasonText(error.causeName()) +
                        "\n\nNothing has been changed.");
         return false;
     }

@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
@@ -288,8 +289,8 @@ void RollbackBackupStore(const BackupStoreAccess& access, const BackupStoreMark&
 
 std::string BackupNotCutBackText(std::string_view databasePath, const platform::FileError& error) {
     return "The backup files of " + std::string(databasePath) +
-           " could not be put back as they were before the add.\nReason: " + error.causeName() +
-           " (" + error.path() + ")";
+           " could not be put back as they were before the add.\n" +
+           ui::ReasonText(error.causeName(), error.path());
 }
 
 uint64_t WriteBackupCopyData(const FileKey& key, const Iv& iv, const std::string& sourcePath,

@@ -17,6 +17,7 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "ui/FailureText.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 
@@ -89,7 +90,7 @@ public:
         } catch (const platform::FileError& error) {
             if (error.path() == workingCopy_->name())
                 throw; // the database itself is in trouble: the caller ends the operation
-            prompter_.warn("Couldn't add " + path + "\nReason: " + error.causeName());
+            prompter_.warn(ui::CouldntText("add", path, error.causeName()));
             return AddStatus::NotAdded;
         }
         listed_.insert(path);

@@ -13,6 +13,7 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <cerrno>
@@ -70,7 +71,7 @@ std::string RecordLine(const std::string& path, session::Kind kind, char digestD
 }
 
 void ReportCreateFailure(const platform::FileError& error, ui::Prompter& prompter) {
-    prompter.error(error.path() + " could not be created.\nReason: " + error.causeName());
+    prompter.error(error.path() + " could not be created.\n" + ui::ReasonText(error.causeName()));
 }
 
 // Backup copies are named from the database's path, so a new name may not take the place of a

@@ -13,6 +13,7 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/DatabaseKind.h"
+#include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ void AddWithCompanions(std::vector<std::string>& files, const std::string& path,
 class Failures {
 public:
     void add(const std::string& path, const char* causeName) {
-        text_ += "\n" + path + "\nReason: " + causeName;
+        text_ += "\n" + path + "\n" + ui::ReasonText(causeName);
     }
     void add(const platform::FileError& error) { add(error.path(), error.causeName()); }
     bool any() const { return !text_.empty(); }
@@ -210,8 +211,8 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route, MainFram
             return ours ? std::string() : std::string(line);
         });
     } catch (const platform::FileError& error) {
-        prompter.error(path + " could not be deleted.\nReason: " + error.causeName() + "\n" +
-                       error.path());
+        prompter.error(path + " could not be deleted.\n" + ui::ReasonText(error.causeName()) +
+                       "\n" + error.path());
         return DeleteResult::NotDone;
     }
 

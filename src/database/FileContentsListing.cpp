@@ -9,6 +9,7 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
@@ -129,7 +130,7 @@ void ReadPage(const crypto::PlainCopy& workingCopy, Listing& listing, int64_t re
 } // namespace
 
 std::string CouldNotOpenMessage(const std::string& path, const platform::FileError& error) {
-    return path + " could not be opened. " + "\n\nReason: " + error.causeName();
+    return path + " could not be opened. \n\n" + ui::ReasonText(error.causeName());
 }
 
 crypto::PlainCopy DecryptShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,

@@ -6,6 +6,7 @@
 #include "platform/FileFacts.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
+#include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <climits>
@@ -91,9 +92,9 @@ void LayDownBackgroundStartAction(const std::string& actions, const std::string&
     } catch (const platform::FileError& e) {
         std::fprintf(stderr,
                      "darirudizi-install: the polkit action could not be written to %s "
-                     "(Reason: %s); Darirudizi can't start itself at logon until it is. Is polkit "
+                     "(%s); Darirudizi can't start itself at logon until it is. Is polkit "
                      "installed? Give its actions folder with --polkit-folder DIR.\n",
-                     actions.c_str(), e.causeName());
+                     actions.c_str(), ui::ReasonText(e.causeName()).c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "darirudizi-install: %s\n", e.what());
     }

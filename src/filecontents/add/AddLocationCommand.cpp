@@ -11,6 +11,7 @@
 #include "filecontents/add/StoreAddStorage.h"
 #include "filecontents/select/CAddlocation.h"
 #include "platform/FileError.h"
+#include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <QString>
@@ -89,8 +90,8 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
                           return ShowWindow<CAddprogress>(owner, themedBars, title);
                       });
     } catch (const platform::FileError& error) {
-        prompter.error("No files were added to " + databasePath +
-                       ".\nReason: " + error.causeName() + " (" + error.path() + ")");
+        prompter.error("No files were added to " + databasePath + ".\n" +
+                       ui::ReasonText(error.causeName(), error.path()));
     } catch (const std::exception& error) {
         prompter.error("No files were added to " + databasePath + ".\n" + error.what());
     }

@@ -11,6 +11,7 @@
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
+#include "ui/FailureText.h"
 
 #include <cerrno>
 #include <optional>
@@ -56,7 +57,7 @@ struct RunStopped {
 enum class FileOutcome { Added, Listed, NotAddable, Cancelled };
 
 std::string ReasonText(const platform::FileError& error) {
-    return std::string("Reason: ") + error.causeName() + " (" + error.path() + ")";
+    return ui::ReasonText(error.causeName(), error.path());
 }
 
 class AddRunner {
@@ -209,7 +210,7 @@ bool AddRunner::walk() {
 void AddRunner::notAddable(const std::string& path, int cause) {
     meter_->giveBack();
     if (request_.notifyNotAddable)
-        prompter_.warn("Couldn't add " + path + "\nReason: " + platform::FileCauseName(cause));
+        prompter_.warn(ui::CouldntText("add", path, platform::FileCauseName(cause)));
 }
 
 FileOutcome AddRunner::addFile(const platform::WalkEntry& entry) {
@@ -372,7 +373,7 @@ AddOutcome AddRunner::stopped(const RunStopped& stop) {
     std::optional<platform::FileError> failure;
     const bool stored = store(failure);
     closeWindow();
-    std::string text = "Couldn't add " + stop.filePath + "\n" + ReasonText(stop.error) +
+    std::string text = ui::CouldntText("add", stop.filePath) + "\n" + ReasonText(stop.error) +
                        "\n\nThe add was stopped. ";
     if (stored)
         text += "The files added before it are kept.";

@@ -4,6 +4,7 @@
 #include "filecontents/check/LazyRowsView.h"
 #include "filecontents/check/RestoreFile.h"
 #include "platform/FileError.h"
+#include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <QAbstractTableModel>
@@ -102,8 +103,9 @@ public:
             return QString::fromLatin1(made.ascii.data(),
                                        static_cast<qsizetype>(made.ascii.size()));
         } catch (const platform::FileError& error) {
-            return column == 1 && role == Qt::DisplayRole ? QString("Reason: ") + error.causeName()
-                                                          : QVariant();
+            return column == 1 && role == Qt::DisplayRole
+                       ? QString::fromStdString(ui::ReasonText(error.causeName()))
+                       : QVariant();
         }
     }
 
@@ -199,7 +201,7 @@ void CFileanalysis::list(AnalysisForm form) {
             {m_inputs.databasePath, m_inputs.filePath, form}, m_inputs.key, m_inputs.indexIv,
             *m_inputs.prompter, m_inputs.status));
     } catch (const platform::FileError& error) {
-        m_inputs.prompter->warn(error.path() + "\nReason: " + error.causeName());
+        m_inputs.prompter->warn(error.path() + "\n" + ui::ReasonText(error.causeName()));
     }
     m_backupRows->show(m_analysis.get());
     m_fileNowRows->show(m_analysis.get());

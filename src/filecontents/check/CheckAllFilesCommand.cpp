@@ -8,6 +8,7 @@
 #include "filecontents/check/QtCheckDialogs.h"
 #include "platform/FileError.h"
 #include "platform/SoundOutput.h"
+#include "ui/FailureText.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
     try {
         result = filecontents::CheckEngine(env).run(state.databasePath, state.entryCount);
     } catch (const platform::FileError& error) {
-        prompter.warn(error.path() + "\nReason: " + error.causeName());
+        prompter.warn(error.path() + "\n" + ui::ReasonText(error.causeName()));
     } catch (const std::exception& error) {
         prompter.warn(std::string("The check could not be completed.\n") + error.what());
     }

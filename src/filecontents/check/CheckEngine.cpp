@@ -14,6 +14,7 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "ui/FailureText.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 #include "ui/SoundPlayer.h"
@@ -176,7 +177,7 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
         try {
             digest = crypto::DigestFile(path, *algorithm, onBlock);
         } catch (const platform::FileError& error) {
-            prompter.warn("Couldn't check " + path + "\nReason: " + error.causeName());
+            prompter.warn(ui::CouldntText("check", path, error.causeName()));
             ++result.unchecked;
             ++index;
             continue;
@@ -284,8 +285,8 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
         crypto::UpdateDatabaseIndexLastChecked(indexAccess, databasePath);
     } catch (const platform::FileError& error) {
         prompter.warn(std::string("The time of this check could not be recorded in the Database "
-                                  "Index; the index is as it was.\nReason: ") +
-                      error.causeName());
+                                  "Index; the index is as it was.\n") +
+                      ui::ReasonText(error.causeName()));
     }
     return result;
 }

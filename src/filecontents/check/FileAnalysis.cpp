@@ -8,6 +8,7 @@
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
+#include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
@@ -219,7 +220,7 @@ FileAnalysis AnalyseFile(const AnalysisRequest& request, const crypto::FileKey& 
         analysis.now_ = std::make_unique<AnalysisRowReader>(
             platform::OpenRegularForRead(request.filePath), request.filePath, request.form);
     } catch (const platform::FileError& error) {
-        analysis.nowError_ = std::string("Reason: ") + error.causeName();
+        analysis.nowError_ = ui::ReasonText(error.causeName());
     }
     return analysis;
 }

@@ -12,6 +12,7 @@
 #include "platform/Numbers.h"
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
+#include "ui/FailureText.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -56,7 +57,7 @@ private:
 };
 
 std::string ReasonReport(const std::string& filePath, const platform::FileError& error) {
-    return CouldNotRestoreText(filePath) + "\nReason: " + error.causeName();
+    return CouldNotRestoreText(filePath) + "\n" + ui::ReasonText(error.causeName());
 }
 
 // The report when nothing can be created beside the file on a drive of a kind that explains it;
@@ -228,7 +229,7 @@ void PrepareRestoredCopy(int fd, const std::string& copyPath,
 } // namespace
 
 std::string CouldNotRestoreText(const std::string& path) {
-    return "Couldn't restore " + path + " at this time.";
+    return ui::CouldntText("restore", path) + " at this time.";
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
@@ -123,7 +124,7 @@ bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std
     } catch (const platform::FileError& error) {
         if (error.path() != filePath)
             throw;
-        prompter.warn("Couldn't check " + filePath + "\nReason: " + error.causeName());
+        prompter.warn(ui::CouldntText("check", filePath, error.causeName()));
         return false;
     }
     writer.flush();
@@ -182,8 +183,8 @@ UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::Databas
     } catch (const platform::FileError& error) {
         prompter.warn("The entry of " + update.filePath +
                       " could not be updated; the database, its backup copies and the Database "
-                      "Index are as they were.\nReason: " +
-                      error.causeName());
+                      "Index are as they were.\n" +
+                      ui::ReasonText(error.causeName()));
         return UpdateOutcome::KeptOld;
     }
 }

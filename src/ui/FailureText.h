@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The words of a failure as the user reads them. Every message that names what could not be done,
+// or why, is built here, so the shapes stay the same wherever they are shown or logged.
+namespace ui {
+
+// "Couldn't VERB PATH", e.g. "Couldn't restore /etc/hosts".
+std::string CouldntText(std::string_view verb, std::string_view path);
+
+// "Reason: CAUSE", the cause as the file-error table words it ("FileNotFound.").
+std::string ReasonText(std::string_view cause);
+
+// "Reason: CAUSE (PATH)", for a failure whose file is not the one the message is about.
+std::string ReasonText(std::string_view cause, std::string_view path);
+
+// "Couldn't VERB PATH\nReason: CAUSE".
+std::string CouldntText(std::string_view verb, std::string_view path, std::string_view cause);
+
+} // namespace ui

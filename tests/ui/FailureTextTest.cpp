@@ -1,0 +1,18 @@
+#include "ui/FailureText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each shape with the exact words the user reads; the cause keeps its own trailing blank.
+TEST(FailureText, EveryShapeInItsWords) {
+    EXPECT_EQ(ui::CouldntText("restore", "/srv/a b"), "Couldn't restore /srv/a b");
+    EXPECT_EQ(ui::ReasonText("FileNotFound."), "Reason: FileNotFound.");
+    EXPECT_EQ(ui::ReasonText("DiskFull.", "/var/x~"), "Reason: DiskFull. (/var/x~)");
+    EXPECT_EQ(ui::CouldntText("add", "/etc/shadow", "SharingViolation. "),
+              "Couldn't add /etc/shadow\nReason: SharingViolation. ");
+    EXPECT_EQ(ui::CouldntText("check", "", "AccessDenied."),
+              "Couldn't check \nReason: AccessDenied.");
+}
+
+} // namespace
