@@ -4,16 +4,14 @@
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
+#include "session/DatabaseKind.h"
 
-#include <array>
+#include <algorithm>
+#include <vector>
 
 namespace database {
 
 namespace {
-
-// The companion files of a database are its path with one of these appended; a copy named the
-// same way would overwrite one of them.
-constexpr std::array<std::string_view, 6> kCompanionLetters{"D", "P", "R", "S", "d", "a"};
 
 bool SameFile(const std::string& a, const std::string& b) {
     const auto first = platform::TryStat(a);
@@ -29,11 +27,10 @@ bool IsUsableBackupCharacter(std::string_view character) {
     if (character.find('/') != std::string_view::npos ||
         character.find('\0') != std::string_view::npos)
         return false;
-    for (const std::string_view letter : kCompanionLetters) {
-        if (character == letter)
-            return false;
-    }
-    return true;
+    // The files that belong to a database are its path with one of these appended; a copy named
+    // the same way would overwrite one of them.
+    const std::vector<std::string> attached = session::AttachedSuffixes();
+    return std::find(attached.begin(), attached.end(), character) == attached.end();
 }
 
 std::optional<std::string> BackupCopyName(std::string_view path,

@@ -17,8 +17,8 @@ struct BackupCopySettings {
     std::string folder;         // Config3, used when the copy is not beside the database
 };
 
-// Whether the Config1 text can name a copy: not empty, no "/" or NUL, not "." or "..", and not a
-// letter the companion files of a database already end with (D, P, R, S, d, a).
+// Whether the Config1 text can name a copy: not empty, no "/" or NUL, not "." or "..", and not
+// what the files that belong to a database append to its path (its companions and components).
 bool IsUsableBackupCharacter(std::string_view character);
 
 // The copy's name for the stored file at path: the composed path (path itself, or the folder and

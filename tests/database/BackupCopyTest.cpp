@@ -49,8 +49,8 @@ TEST(BackupCopyNameTest, PutsTheCharacterIntoTheFileName) {
 }
 
 TEST(BackupCopyNameTest, RefusesCharactersThatWouldNameAnotherFile) {
-    const std::string refused[] = {"",  "/", ".", "..", "a/b", "D",
-                                   "P", "R", "S", "d",  "a",   std::string("x\0", 2)};
+    const std::string refused[] = {"",  "/", ".", "..", "a/b", "D",  "P",
+                                   "R", "S", "d", "a",  "Bn",  "Dd", std::string("x\0", 2)};
     for (const std::string& character : refused)
         EXPECT_FALSE(BackupCopyName("/DB/mydb", Beside(character))) << character;
     EXPECT_TRUE(BackupCopyName("/DB/mydb", Beside("s")));
