@@ -434,8 +434,11 @@ void CCheckerApp::onSessionEnding() {
     m_sessionEnding = true;
     if (m_passwordScreen)
         m_passwordScreen->reject();
-    if (m_frame)
-        m_frame->OnEndSession();
-    RunShutdownCleanup();
-    QCoreApplication::quit();
+    if (!m_frame) {
+        RunShutdownCleanup();
+        QCoreApplication::quit();
+        return;
+    }
+    // The frame's close handler is the clean-up; it waits for a running operation to stop.
+    m_frame->OnEndSession([] { QCoreApplication::quit(); });
 }

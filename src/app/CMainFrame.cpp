@@ -10,12 +10,14 @@
 #include "app/VIVerozave.h"
 #include "crypto/FileKey.h"
 #include "platform/Numbers.h"
+#include "ui/SessionPrompter.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -141,7 +143,9 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
         m_ownPrompter = std::make_unique<QtPrompter>(this);
         prompter = m_ownPrompter.get();
     }
-    m_prompter = prompter;
+    // Once the session is ending no message waits for an answer.
+    m_sessionPrompter = std::make_unique<ui::SessionPrompter>(*prompter, m_state.m_operation);
+    m_prompter = m_sessionPrompter.get();
     setWindowTitle(QStringLiteral("Darirudizi"));
     setObjectName(QStringLiteral("CMainFrame"));
 
@@ -290,7 +294,9 @@ void CMainFrame::createActions() {
           frame::cmd::kViewDatabaseSizeBar, frame::cmd::kViewPageBar,
           frame::cmd::kLargeToolbarButtons, frame::cmd::kSmallToolbarButtons})
         m_handlers[id] = [this, id] { runFrameCommand(id); };
-    m_handlers[frame::cmd::kExit] = [this] { close(); };
+    // Exit is itself a command, and a close is refused while a command runs: the window closes
+    // once the command is over.
+    m_handlers[frame::cmd::kExit] = [this] { QTimer::singleShot(0, this, &QWidget::close); };
 }
 
 QToolBar* CMainFrame::createToolbar(int resource, const QString& name, int iconSize,
@@ -554,25 +560,34 @@ bool CMainFrame::frameHandles(int id) const {
 }
 
 void CMainFrame::RunCommand(int id) {
-    Guarded(*m_prompter, [&] {
-        if (auto* target = dynamic_cast<CommandTarget*>(activeView());
-            target && target->HasCommandHandler(id)) {
-            target->OnCommand(id);
-        } else if (const auto found = m_handlers.find(id); found != m_handlers.end()) {
-            // A copy: the handler may replace itself.
-            const auto handler = found->second;
-            handler();
-        }
-    });
+    {
+        // A command that arrives while another one's operation pumps events (a timer, the tray,
+        // a shortcut) starts nothing.
+        const ui::OperationGuard::Scope operation(m_state.m_operation);
+        if (!operation.started())
+            return;
+        UpdateCommandStates(); // menus and buttons are greyed while it runs
+        Guarded(*m_prompter, [&] {
+            if (auto* target = dynamic_cast<CommandTarget*>(activeView());
+                target && target->HasCommandHandler(id)) {
+                target->OnCommand(id);
+            } else if (const auto found = m_handlers.find(id); found != m_handlers.end()) {
+                // A copy: the handler may replace itself.
+                const auto handler = found->second;
+                handler();
+            }
+        });
+    }
     UpdateCommandStates();
 }
 
 void CMainFrame::UpdateCommandStates() {
+    const bool idle = !m_state.m_operation.running() && !m_state.m_operation.sessionEnding();
     for (const auto& [id, action] : m_actions) {
         // The mode buttons are live whatever the view; a view without the mode commands ignores
         // them.
         const bool modeCommand = frame::ModeByCommand(id) != nullptr;
-        action->setEnabled(modeCommand || viewHandles(id) || frameHandles(id));
+        action->setEnabled(idle && (modeCommand || viewHandles(id) || frameHandles(id)));
     }
     auto check = [this](int id, bool on) {
         if (QAction* action = commandAction(id))
@@ -1142,14 +1157,46 @@ void CMainFrame::SetCloseHandler(std::function<void()> handler) {
     m_closeHandler = std::move(handler);
 }
 
-void CMainFrame::OnEndSession() {
+void CMainFrame::runCloseHandler() {
     if (m_closeHandler && !m_closeHandlerRan) {
         m_closeHandlerRan = true;
         Guarded(*m_prompter, m_closeHandler);
     }
 }
 
+void CMainFrame::OnEndSession(std::function<void()> afterCleanUp) {
+    const bool operationRunning = m_state.m_operation.running();
+    m_state.m_operation.endSession([this, afterCleanUp = std::move(afterCleanUp)] {
+        runCloseHandler();
+        if (afterCleanUp)
+            Guarded(*m_prompter, afterCleanUp);
+    });
+    if (operationRunning)
+        leaveDialogs();
+}
+
+// An operation waiting in a dialog would never reach the point where it stops: every dialog open
+// now, and every one opened from here on, is closed as Cancel would close it.
+void CMainFrame::leaveDialogs() {
+    qApp->installEventFilter(this);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && m_state.m_operation.sessionEnding())
+        if (auto* dialog = qobject_cast<QDialog*>(watched))
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    OnEndSession();
+    // The clean-up wipes the working copies a running operation still writes.
+    if (m_state.m_operation.running()) {
+        event->ignore();
+        return;
+    }
+    runCloseHandler();
     event->accept();
 }

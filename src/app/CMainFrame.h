@@ -34,6 +34,7 @@ class VIVerozave;
 
 namespace ui {
 class Prompter;
+class SessionPrompter;
 }
 
 // The program's one top-level window: menus, toolbars, info bars, status bar and the view in
@@ -71,7 +72,8 @@ public:
     // application's commands: about, exit, help, recent databases, ...). An empty handler removes
     // it.
     void SetCommandHandler(int id, std::function<void()> handler);
-    // Routes a command as a menu choice or a button would.
+    // Routes a command as a menu choice or a button would. While another command's operation
+    // runs, or once the session is ending, the command is refused.
     void RunCommand(int id);
     // Enables each command by whether anyone handles it and sets the View menu's check marks.
     void UpdateCommandStates();
@@ -80,9 +82,11 @@ public:
     void SetRecentFiles(const std::vector<std::string>& paths);
 
     // Closing: the handler runs once the window is about to close or the session ends. The
-    // application gives its clean-up here.
+    // application gives its clean-up here. A close while an operation runs is refused; the end
+    // of the session tells the operation to stop and runs the handler, then afterCleanUp, once
+    // it has stopped.
     void SetCloseHandler(std::function<void()> handler);
-    void OnEndSession();
+    void OnEndSession(std::function<void()> afterCleanUp = {});
 
     // Makes a menu resource (128, 605, 613, 616, 620, 653) the window's menu bar.
     void LoadMenu(int menuResource);
@@ -171,6 +175,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -202,11 +207,14 @@ private:
     bool viewHandles(int id) const;
     void measureMemoryAndDisk();
     void selfCheckTrigger();
+    void runCloseHandler();
+    void leaveDialogs();
 
     MainFrameState m_state;
     session::KindEntryPointTable m_kindEntryPoints;
     std::unique_ptr<QtPrompter> m_ownPrompter;
-    ui::Prompter* m_prompter = nullptr;
+    std::unique_ptr<ui::SessionPrompter> m_sessionPrompter;
+    ui::Prompter* m_prompter = nullptr; // the session prompter
     std::unique_ptr<CDocu> m_document;
     VIVerozave* m_idleView = nullptr;
     QPointer<QWidget> m_otherView;

@@ -3,6 +3,7 @@
 #include "crypto/FileKey.h"
 #include "platform/SafeFile.h"
 #include "session/DatabaseKind.h"
+#include "ui/OperationGuard.h"
 
 #include <array>
 #include <cstdint>
@@ -114,6 +115,9 @@ struct MainFrameState {
 
     // 1 while the changed file a check shows is the backup folder's "Database Index" itself.
     int m_bDatabaseIndexChanged = 0;
+
+    // The operation under way, if any, and whether the session is ending.
+    ui::OperationGuard m_operation;
 
     MainFrameState() = default;
     MainFrameState(const MainFrameState&) = delete;

@@ -93,10 +93,7 @@ ui::Answer FromQt(int button, ui::Buttons buttons) {
     case QMessageBox::Cancel:
         return ui::Answer::Cancel;
     default:
-        // Closed with Escape or the title bar: the box's "no" answer.
-        return buttons == ui::Buttons::Ok ? ui::Answer::Ok
-               : buttons == ui::Buttons::YesNo ? ui::Answer::No
-                                               : ui::Answer::Cancel;
+        return ui::ClosedAnswer(buttons);
     }
 }
 

@@ -88,6 +88,10 @@ void CListview::dropEvent(QDropEvent* event) {
     if (!event->mimeData()->hasUrls())
         return;
     event->acceptProposedAction();
+    // A drop comes from outside the command routing, so it takes the operation guard itself.
+    const ui::OperationGuard::Scope operation(m_frame.state().m_operation);
+    if (!operation.started())
+        return;
     database::RunAddDroppedFiles(*this, database::LocalPathsOf(*event->mimeData()), false);
 }
 

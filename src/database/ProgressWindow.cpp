@@ -1,5 +1,6 @@
 #include "database/ProgressWindow.h"
 
+#include "app/CMainFrame.h"
 #include "database/BannerStrip.h"
 #include "database/PathLabel.h"
 
@@ -31,6 +32,8 @@ QString PercentText(int64_t position, int64_t lower, int64_t upper) {
 ProgressWindow::ProgressWindow(QWidget* owner, bool themedBars)
     : QDialog(owner ? owner->window() : QApplication::activeWindow()),
       owner_(owner ? owner->window() : QApplication::activeWindow()), themedBars_(themedBars) {
+    if (const auto* frame = qobject_cast<const CMainFrame*>(owner_))
+        operations_ = &frame->state().m_operation;
     setModal(false);
     auto* outer = new QHBoxLayout(this);
     grid_ = new QGridLayout;
@@ -220,6 +223,9 @@ void ProgressWindow::pumpNow() {
 
 bool ProgressWindow::checkCancel() {
     pump();
+    // The end of the session is a Cancel that every later poll sees too.
+    if (sessionEnding())
+        return true;
     const bool pressed = cancelPressed_;
     cancelPressed_ = false;
     return pressed;
@@ -227,6 +233,8 @@ bool ProgressWindow::checkCancel() {
 
 bool ProgressWindow::checkProceed() {
     pump();
+    if (sessionEnding())
+        return false;
     const bool pressed = proceedPressed_;
     proceedPressed_ = false;
     return pressed;
@@ -249,6 +257,8 @@ void ProgressWindow::enableProceed(bool enabled) {
 }
 
 bool ProgressWindow::waitForAnswer() {
+    if (sessionEnding())
+        return false;
     // A press made while the operation was still working counts as the answer.
     if (proceedPressed_ || cancelPressed_) {
         const bool proceed = proceedPressed_;
@@ -262,7 +272,7 @@ bool ProgressWindow::waitForAnswer() {
     waiting_ = nullptr;
     cancelPressed_ = false;
     proceedPressed_ = false;
-    return answer_;
+    return answer_ && !sessionEnding();
 }
 
 void ProgressWindow::answer(bool proceed) {

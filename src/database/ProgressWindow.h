@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/FileTypeCache.h"
+#include "ui/OperationGuard.h"
 #include "ui/Progress.h"
 #include "ui/PumpPacer.h"
 
@@ -75,8 +76,11 @@ private:
     void updatePercent(QLabel* label, int64_t position);
     void answer(bool proceed);
     void pumpNow();
+    bool sessionEnding() const { return operations_ && operations_->sessionEnding(); }
 
     QWidget* owner_;
+    // The main window's operation state: once the session ends, the operation is cancelled.
+    const ui::OperationGuard* operations_ = nullptr;
     bool themedBars_;
     QGridLayout* grid_;
     int row_ = 0;

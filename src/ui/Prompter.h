@@ -20,6 +20,18 @@ struct Message {
     Answer defaultAnswer = Answer::Ok;
 };
 
+// The answer of a box closed with Escape or its title bar rather than by one of its buttons.
+inline Answer ClosedAnswer(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok:
+        return Answer::Ok;
+    case Buttons::YesNo:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 // Every message box an engine shows goes through here; the answer comes back as data.
 class Prompter {
 public:

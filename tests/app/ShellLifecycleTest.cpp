@@ -6,7 +6,10 @@
 #include "platform/FileError.h"
 #include "platform/InstanceLock.h"
 #include "support/FixtureTree.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "ui/OperationGuard.h"
+#include "ui/SessionPrompter.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -333,4 +336,48 @@ TEST(FolderIconsTest, WrittenToTheFolderAndItsSubfoldersAndRemovedAgain) {
     app::RemoveFolderIcons(install);
     EXPECT_FALSE(Exists(install + ".directory"));
     EXPECT_FALSE(Exists(install + "Databases/.directory"));
+}
+
+TEST(OperationGuardTest, OneOperationAtATimeAndTheSessionEndWaitsForIt) {
+    ui::OperationGuard guard;
+    int ends = 0;
+    {
+        const ui::OperationGuard::Scope first(guard);
+        ASSERT_TRUE(first.started());
+        {
+            const ui::OperationGuard::Scope second(guard);
+            EXPECT_FALSE(second.started()) << "a second command while the first runs";
+        }
+        EXPECT_TRUE(guard.running()) << "the refused command does not end the first";
+        guard.endSession([&] { ++ends; });
+        guard.endSession([&] { ends += 10; });
+        EXPECT_TRUE(guard.sessionEnding());
+        EXPECT_EQ(ends, 0) << "nothing is cleaned up under the running operation";
+    }
+    EXPECT_EQ(ends, 1) << "once the operation has stopped, and only once";
+    const ui::OperationGuard::Scope late(guard);
+    EXPECT_FALSE(late.started()) << "nothing starts once the session is ending";
+
+    ui::OperationGuard idle;
+    idle.endSession([&] { ++ends; });
+    EXPECT_EQ(ends, 2) << "with nothing running the end is answered at once";
+}
+
+TEST(OperationGuardTest, OnceTheSessionEndsMessagesAreAnsweredAsClosed) {
+    ui::OperationGuard guard;
+    testsupport::ScriptedPrompter shown;
+    ui::SessionPrompter prompter(shown, guard);
+    shown.queue(ui::Answer::Yes);
+    EXPECT_EQ(prompter.askYesNo("Keep?"), ui::Answer::Yes);
+    guard.endSession({});
+    const std::pair<ui::Buttons, ui::Answer> cases[] = {
+        {ui::Buttons::Ok, ui::Answer::Ok},
+        {ui::Buttons::YesNo, ui::Answer::No},
+        {ui::Buttons::YesNoCancel, ui::Answer::Cancel},
+        {ui::Buttons::OkCancel, ui::Answer::Cancel},
+    };
+    for (const auto& [buttons, answer] : cases)
+        EXPECT_EQ(prompter.ask({"Keep?", {}, ui::Icon::Question, buttons, ui::Answer::Yes}),
+                  answer);
+    EXPECT_EQ(shown.texts().size(), 1u) << "no box is shown once the session ends";
 }
