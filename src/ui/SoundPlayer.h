@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 // Sounds the program plays to the user: one of its own sounds or the user's WAV file, played to
 // the end before the caller goes on.
@@ -31,13 +30,6 @@ public:
 class SilentSoundPlayer : public SoundPlayer {
 public:
     void play(const SoundRequest&) override {}
-};
-
-// Keeps every request, for tests.
-class RecordingSoundPlayer : public SoundPlayer {
-public:
-    void play(const SoundRequest& sound) override { played.push_back(sound); }
-    std::vector<SoundRequest> played;
 };
 
 } // namespace ui

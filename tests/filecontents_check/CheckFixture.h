@@ -11,9 +11,9 @@
 #include "filecontents/check/StatusBar.h"
 #include "support/FixtureTree.h"
 #include "support/RecordingProgress.h"
+#include "support/RecordingSoundPlayer.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
-#include "ui/SoundPlayer.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ struct CheckFixture {
     testsupport::TempDir dir;
     testsupport::ScriptedPrompter prompter;
     ScriptedDialogs dialogs;
-    ui::RecordingSoundPlayer sound;
+    testsupport::RecordingSoundPlayer sound;
     testsupport::RecordingProgress* window = nullptr; // owned by the engine's run
     std::vector<std::string> windowFiles;
     crypto::FileKey key = crypto::DeriveFileKey("fixture password");
