@@ -1,11 +1,14 @@
 #include "database/BackupCopy.h"
 
-#include "DatabaseFixture.h"
 #include "support/FixtureTree.h"
+#include "support/Installation.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+using testsupport::DatabaseContents;
+using testsupport::Installation;
 
 using database::BackupCopyName;
 using database::BackupCopySettings;
@@ -58,24 +61,25 @@ TEST(BackupCopyNameTest, RefusesCharactersThatWouldNameAnotherFile) {
 }
 
 TEST(BackupCopyTest, CopiesTheSealedBytesAndRestoresThem) {
-    DatabaseFixture f;
+    Installation f;
     const std::string db = f.databasePath("stock.dat");
     const std::string copy = f.databasePath("stock~.dat");
-    f.CreateDatabase(db, DatabaseFixture::Entries(3), false);
+    f.makeDatabase(session::Kind::FileContents, db,
+                   DatabaseContents().listing(Installation::Entries(3)));
     const std::string sealed = testsupport::ReadFile(db);
 
     BackupCopySettings off = Beside();
     off.keepCopies = false;
-    EXPECT_FALSE(database::MakeBackupCopy(f.index(), db, off));
+    EXPECT_FALSE(database::MakeBackupCopy(f.indexAccess(), db, off));
     EXPECT_NE(::access(copy.c_str(), F_OK), 0);
 
-    ASSERT_TRUE(database::MakeBackupCopy(f.index(), db, Beside()));
+    ASSERT_TRUE(database::MakeBackupCopy(f.indexAccess(), db, Beside()));
     EXPECT_EQ(testsupport::ReadFile(copy), sealed);
 
     // A stored file that no longer matches its seal never renews the copy: emptied or changed.
     for (const std::string& damaged : {std::string(), sealed.substr(0, 16)}) {
         testsupport::WriteFile(db, damaged);
-        EXPECT_FALSE(database::MakeBackupCopy(f.index(), db, Beside()));
+        EXPECT_FALSE(database::MakeBackupCopy(f.indexAccess(), db, Beside()));
         EXPECT_EQ(testsupport::ReadFile(copy), sealed);
     }
     database::RestoreFromBackupCopy(copy, db);
@@ -99,24 +103,27 @@ TEST(BackupCopyTest, NeverCopiesOverADatabaseOrItself) {
         {"s.d", "~", "s~.", "s~.d"}, // an attached file of a directory structure
     };
     for (const Case& c : cases) {
-        DatabaseFixture f;
+        Installation f;
         const std::string db = f.databasePath(c.database);
         const std::string victim = f.databasePath(c.victim);
-        f.CreateDatabase(db, DatabaseFixture::Entries(3), false);
-        f.AppendIndexLine(crypto::FormatDatabaseIndexRecord(
+        f.makeDatabase(session::Kind::FileContents, db,
+                       DatabaseContents().listing(Installation::Entries(3)));
+        f.appendIndexLine(crypto::FormatDatabaseIndexRecord(
             f.databasePath(c.registered), {}, "D", platform::FileTime{1}, std::string(32, 'a')));
         testsupport::WriteFile(victim, "another database's bytes");
-        EXPECT_FALSE(database::MakeBackupCopy(f.index(), db, Beside(c.character))) << c.database;
+        EXPECT_FALSE(database::MakeBackupCopy(f.indexAccess(), db, Beside(c.character)))
+            << c.database;
         EXPECT_EQ(testsupport::ReadFile(victim), "another database's bytes") << c.database;
     }
 
-    DatabaseFixture f;
+    Installation f;
     const std::string db = f.databasePath("mydb");
-    f.CreateDatabase(db, DatabaseFixture::Entries(1), false);
+    f.makeDatabase(session::Kind::FileContents, db,
+                   DatabaseContents().listing(Installation::Entries(1)));
     const std::string stored = testsupport::ReadFile(db);
     // The copy's name already is the database under another name.
     ASSERT_EQ(::link(db.c_str(), f.databasePath("mydb~").c_str()), 0);
-    EXPECT_FALSE(database::MakeBackupCopy(f.index(), db, Beside()));
+    EXPECT_FALSE(database::MakeBackupCopy(f.indexAccess(), db, Beside()));
     EXPECT_FALSE(database::RemoveBackupCopy(db, Beside()));
     EXPECT_EQ(testsupport::ReadFile(db), stored);
 }

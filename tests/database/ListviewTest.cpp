@@ -1,4 +1,3 @@
-#include "DatabaseFixture.h"
 #include "app/CMainFrame.h"
 #include "app/ConfigValues.h"
 #include "app/VIVerozave.h"
@@ -12,6 +11,7 @@
 #include "database/OpenDatabaseCommand.h"
 #include "database/PrintListing.h"
 #include "support/FixtureTree.h"
+#include "support/Installation.h"
 #include "support/RecordingProgress.h"
 #include "support/TempDir.h"
 
@@ -26,6 +26,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using testsupport::DatabaseContents;
+using testsupport::Installation;
+
 namespace {
 
 using ui::Answer;
@@ -39,10 +42,10 @@ QString Cell(const CListview& view, int row, int column) {
 class ListviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto& prompter = db.prompter();
+        auto& prompter = db.prompter;
         ASSERT_TRUE(app::WriteConfigValue("Install Directory", install.path() + "/", prompter));
         ASSERT_TRUE(
-            app::WriteConfigValue("Backup\\Backup Files Directory", db.backupFolder(), prompter));
+            app::WriteConfigValue("Backup\\Backup Files Directory", db.backupFolder, prompter));
         for (const auto& [name, value] : {std::pair{"Config1", "~"},
                                           {"Config2", "1"},
                                           {"Config3", ""},
@@ -53,8 +56,8 @@ protected:
                                           {"Config22", "1"}})
             ASSERT_TRUE(app::WriteConfigValue(name, value, prompter));
         frame = std::make_unique<CMainFrame>(&prompter);
-        frame->state().m_fileKey = db.key();
-        frame->state().m_indexIv = db.index().iv;
+        frame->state().m_fileKey = db.key;
+        frame->state().m_indexIv = db.indexAccess().iv;
         frame->resize(1200, 700);
     }
 
@@ -71,26 +74,29 @@ protected:
     // A database of `entries` entries changed outside the program: its backup copy is opened and
     // the restore declined, so the list goes on showing the copy.
     CListview* OpenCopyOfChangedDatabase(int entries) {
-        db.CreateDatabase(path, DatabaseFixture::Entries(entries));
-        DatabaseFixture::Tamper(path);
-        db.prompter().queue(Answer::Yes); // open the backup database
-        db.prompter().queue(Answer::No);  // do not restore
+        db.makeDatabase(
+            session::Kind::FileContents, path,
+            DatabaseContents().listing(Installation::Entries(entries)).withDatabaseCopy());
+        Installation::Tamper(path);
+        db.prompter.queue(Answer::Yes); // open the backup database
+        db.prompter.queue(Answer::No);  // do not restore
         return Open(path, 1);
     }
 
     testsupport::ScopedSettings settings;
     testsupport::TempDir install;
-    DatabaseFixture db;
+    Installation db;
     std::unique_ptr<CMainFrame> frame;
     std::string path = db.databasePath("stock.db");
     std::string copy = db.databasePath("stock~.db");
 };
 
 TEST_F(ListviewTest, ListsTheOpenDatabase) {
-    auto entries = DatabaseFixture::Entries(3, 1023);
+    auto entries = Installation::Entries(3, 1023);
     entries[0].path = "/rootfile";
     entries[1].modified = platform::FileTimeFromUnix(300000000, 0); // 1979
-    db.CreateDatabase(path, entries);
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(entries).withDatabaseCopy());
     CListview* view = Open(path);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(frame->activeView(), view);
@@ -110,11 +116,12 @@ TEST_F(ListviewTest, ListsTheOpenDatabase) {
     EXPECT_EQ(frame->state().m_fileDatabaseOpen, 1);
     EXPECT_TRUE(view->listControl()->showGrid());
     EXPECT_EQ(view->m_nEntryCount, 3);
-    EXPECT_TRUE(db.prompter().shown().empty());
+    EXPECT_TRUE(db.prompter.shown().empty());
 }
 
 TEST_F(ListviewTest, PagesForwardAndBackWithinTheDatabase) {
-    db.CreateDatabase(path, DatabaseFixture::Entries(5001));
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(Installation::Entries(5001)).withDatabaseCopy());
     CListview* view = Open(path);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->listModel()->rowCount(), 5000);
@@ -139,11 +146,11 @@ TEST_F(ListviewTest, FallsBackToTheCopyAndKeepsListingItAfterADeclinedRestore) {
     EXPECT_EQ(view->m_strDatabasePath, copy);
     EXPECT_EQ(frame->state().m_sealState, 0);
 
-    db.prompter().clear();
+    db.prompter.clear();
     view->OnGridLines(); // any refresh
     EXPECT_EQ(view->listModel()->rowCount(), 4);
     EXPECT_FALSE(view->listControl()->showGrid());
-    EXPECT_TRUE(db.prompter().shown().empty());
+    EXPECT_TRUE(db.prompter.shown().empty());
     view->OnGridLines();
 }
 
@@ -155,11 +162,11 @@ TEST_F(ListviewTest, TheShownCopyIsReadUnderItsDatabasesVectorAndNeverWritten) {
     const std::string backup = testsupport::ReadFile(copy);
 
     const database::DatabaseDetailsTexts details =
-        database::ReadDatabaseDetails(view->m_shown, frame->state(), db.prompter());
+        database::ReadDatabaseDetails(view->m_shown, frame->state(), db.prompter);
     EXPECT_EQ(details.fileCount, "4");
     EXPECT_EQ(details.pathLines[0], copy);
     const database::PrintListing listing =
-        database::ReadPrintListing(view->m_shown, frame->state(), db.prompter());
+        database::ReadPrintListing(view->m_shown, frame->state(), db.prompter);
     ASSERT_EQ(listing.entries.size(), 4u);
     EXPECT_EQ(listing.entries[0].path, "/data/file1.txt");
     EXPECT_EQ(listing.entries[3].path, "/data/file4.txt");
@@ -176,9 +183,9 @@ TEST_F(ListviewTest, TheShownCopyIsReadUnderItsDatabasesVectorAndNeverWritten) {
          "The database can't be deleted while its backup copy is shown."},
     };
     for (const auto& [command, refusal] : commands) {
-        db.prompter().clear();
+        db.prompter.clear();
         command();
-        EXPECT_EQ(db.prompter().texts(), std::vector<std::string>{refusal + restoreFirst});
+        EXPECT_EQ(db.prompter.texts(), std::vector<std::string>{refusal + restoreFirst});
     }
     EXPECT_EQ(frame->activeView(), view);
     EXPECT_EQ(testsupport::ReadFile(path), database);
@@ -186,16 +193,18 @@ TEST_F(ListviewTest, TheShownCopyIsReadUnderItsDatabasesVectorAndNeverWritten) {
 }
 
 TEST_F(ListviewTest, DecliningTheCopyBringsTheIdleViewBack) {
-    db.CreateDatabase(path, DatabaseFixture::Entries(2));
-    DatabaseFixture::Tamper(path);
-    db.prompter().queue(Answer::No);
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(Installation::Entries(2)).withDatabaseCopy());
+    Installation::Tamper(path);
+    db.prompter.queue(Answer::No);
     EXPECT_EQ(Open(path, 1), nullptr);
     EXPECT_EQ(frame->activeView(), frame->idleView());
     EXPECT_EQ(frame->state().m_fileDatabaseOpen, 0);
 }
 
 TEST_F(ListviewTest, ColourSchemeAndGridLinesToggleWithTheirCheckMarks) {
-    db.CreateDatabase(path, DatabaseFixture::Entries(2));
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(Installation::Entries(2)).withDatabaseCopy());
     CListview* view = Open(path);
     ASSERT_NE(view, nullptr);
     QAction* invert = frame->commandAction(frame::cmd::kInvertColourScheme);
@@ -214,7 +223,8 @@ TEST_F(ListviewTest, ColourSchemeAndGridLinesToggleWithTheirCheckMarks) {
 }
 
 TEST_F(ListviewTest, TheKeyboardContextMenuOpensBesideTheListCorner) {
-    db.CreateDatabase(path, DatabaseFixture::Entries(1));
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(Installation::Entries(1)).withDatabaseCopy());
     CListview* view = Open(path);
     ASSERT_NE(view, nullptr);
     frame->show();
@@ -228,7 +238,8 @@ TEST_F(ListviewTest, TheKeyboardContextMenuOpensBesideTheListCorner) {
 }
 
 TEST_F(ListviewTest, ClosingReturnsToTheIdleView) {
-    db.CreateDatabase(path, DatabaseFixture::Entries(2));
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(Installation::Entries(2)).withDatabaseCopy());
     CListview* view = Open(path);
     ASSERT_NE(view, nullptr);
     frame->RunCommand(32799);
@@ -263,7 +274,7 @@ TEST_F(ListviewTest, Screenshot) {
     uint64_t sizes[] = {1834,    2456789, 412,   48264,     845112,   9123456,
                         5123456, 2210,    88213, 734003200, 11534336, 0};
     for (size_t i = 0; i < std::size(names); ++i) {
-        database::FileContentsEntry entry = DatabaseFixture::Entries(1)[0];
+        database::FileContentsEntry entry = Installation::Entries(1)[0];
         entry.path = names[i];
         entry.size = sizes[i];
         entry.digest = "9e107d9d372bb6826bd81d3542a419d6";
@@ -273,7 +284,8 @@ TEST_F(ListviewTest, Screenshot) {
         entry.created = i == 11 ? platform::FileTime{} : platform::FileTimeFromUnix(1690000000, 0);
         entries.push_back(entry);
     }
-    db.CreateDatabase(path, entries);
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(entries).withDatabaseCopy());
     frame->resize(1280, 800);
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
@@ -315,7 +327,8 @@ void AnswerOpenDialogs(const std::string& typedPath, std::string* verdict) {
 }
 
 TEST_F(ListviewTest, TheOpenCommandChecksTheSealThenListsTheDatabase) {
-    db.CreateDatabase(path, DatabaseFixture::Entries(3));
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(Installation::Entries(3)).withDatabaseCopy());
     std::string verdict;
     AnswerOpenDialogs(path, &verdict);
     EXPECT_FALSE(database::RunOpenDatabase(*frame));
@@ -338,22 +351,24 @@ TEST_F(ListviewTest, AChangedOrEmptiedDatabaseIsReportedItsCopyOfferedAndNeverAd
         std::function<void()> damage;
     };
     const Case cases[] = {
-        {"one byte changed", 3, [&] { DatabaseFixture::Tamper(path); }},
+        {"one byte changed", 3, [&] { Installation::Tamper(path); }},
         {"cut to 0 bytes", 301, [&] { testsupport::WriteFile(path, ""); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        db.CreateDatabase(path, DatabaseFixture::Entries(c.entries));
+        db.makeDatabase(
+            session::Kind::FileContents, path,
+            DatabaseContents().listing(Installation::Entries(c.entries)).withDatabaseCopy());
         const std::string sealedCopy = testsupport::ReadFile(copy);
         c.damage();
         const std::string damaged = testsupport::ReadFile(path);
-        db.prompter().clear();
-        db.prompter().queue(Answer::No); // do not open the backup database
+        db.prompter.clear();
+        db.prompter.queue(Answer::No); // do not open the backup database
         std::string verdict;
         AnswerOpenDialogs(path, &verdict);
         EXPECT_FALSE(database::RunOpenDatabase(*frame));
         EXPECT_EQ(verdict, "Self check...Database File Changed!");
-        EXPECT_EQ(db.prompter().texts().at(0),
+        EXPECT_EQ(db.prompter.texts().at(0),
                   path + " has been changed!\n\nWould you like to open the backup database? ");
         EXPECT_EQ(frame->activeView(), frame->idleView());
         EXPECT_EQ(frame->state().m_databaseSealOk, 0);
@@ -361,18 +376,19 @@ TEST_F(ListviewTest, AChangedOrEmptiedDatabaseIsReportedItsCopyOfferedAndNeverAd
         // An add that reaches the database all the same takes nothing and leaves the copy.
         testsupport::RecordingProgress progress;
         const database::AddFilesSummary summary =
-            database::AddFilesByPath({path, '0'}, {file}, progress, frame->state(), db.prompter());
+            database::AddFilesByPath({path, '0'}, {file}, progress, frame->state(), db.prompter);
         EXPECT_EQ(summary.added, 0);
-        EXPECT_EQ(db.prompter().texts().back(),
+        EXPECT_EQ(db.prompter.texts().back(),
                   path + " database file has been changed and no files can be added to it!");
         EXPECT_EQ(testsupport::ReadFile(path), damaged);
         EXPECT_EQ(testsupport::ReadFile(copy), sealedCopy);
-        crypto::RemoveDatabaseIndexRecord(db.index(), path);
+        crypto::RemoveDatabaseIndexRecord(db.indexAccess(), path);
     }
 }
 
 TEST_F(ListviewTest, EscapeInTheOpenDialogCancelsTheOpen) {
-    db.CreateDatabase(path, DatabaseFixture::Entries(1));
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(Installation::Entries(1)).withDatabaseCopy());
     QTimer::singleShot(50, [] {
         if (QWidget* dialog = QApplication::activeModalWidget())
             QTest::keyClick(dialog, Qt::Key_Escape);

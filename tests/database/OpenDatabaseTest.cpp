@@ -1,10 +1,13 @@
 #include "database/OpenDatabase.h"
 
-#include "DatabaseFixture.h"
 #include "support/FixtureTree.h"
+#include "support/Installation.h"
 #include "support/RecordingProgress.h"
 
 #include <gtest/gtest.h>
+
+using testsupport::DatabaseContents;
+using testsupport::Installation;
 
 namespace {
 
@@ -13,21 +16,22 @@ using database::SelfCheckResult;
 class OpenDatabaseTest : public ::testing::Test {
 protected:
     database::OpenContext Context() {
-        return {db.index(), db.frame(), [this](const std::string& caption) {
+        return {db.indexAccess(), db.frame, [this](const std::string& caption) {
                     captions.push_back(caption);
                     window = std::make_shared<testsupport::RecordingProgress>();
                     return window;
                 }};
     }
 
-    DatabaseFixture db;
+    Installation db;
     std::vector<std::string> captions;
     std::shared_ptr<testsupport::RecordingProgress> window;
 };
 
 TEST_F(OpenDatabaseTest, AnIntactDatabaseShowsItsVerdictUntilAcknowledged) {
     const std::string path = db.databasePath("stock");
-    db.CreateDatabase(path, DatabaseFixture::Entries(3));
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(Installation::Entries(3)).withDatabaseCopy());
 
     EXPECT_EQ(database::CheckChosenDatabase(path, Context()), SelfCheckResult::Intact);
     EXPECT_EQ(captions, std::vector<std::string>{"Database: stock"});
@@ -37,48 +41,51 @@ TEST_F(OpenDatabaseTest, AnIntactDatabaseShowsItsVerdictUntilAcknowledged) {
     EXPECT_TRUE(window->okEnabled());
     EXPECT_EQ(window->waits(), 1);
     EXPECT_TRUE(window->finished());
-    EXPECT_EQ(db.frame().m_databasePath, path);
-    EXPECT_EQ(db.frame().m_sealState, 0);
-    EXPECT_EQ(db.frame().m_databaseSealOk, 1);
-    EXPECT_EQ(db.frame().m_showDbIntegrityIcon, 1);
-    EXPECT_EQ(db.frame().m_dbIntegrityText, "Database File Integrity ");
-    EXPECT_EQ(db.frame().m_currentPage, 1);
-    EXPECT_EQ(db.frame().m_pageCount, 1);
+    EXPECT_EQ(db.frame.m_databasePath, path);
+    EXPECT_EQ(db.frame.m_sealState, 0);
+    EXPECT_EQ(db.frame.m_databaseSealOk, 1);
+    EXPECT_EQ(db.frame.m_showDbIntegrityIcon, 1);
+    EXPECT_EQ(db.frame.m_dbIntegrityText, "Database File Integrity ");
+    EXPECT_EQ(db.frame.m_currentPage, 1);
+    EXPECT_EQ(db.frame.m_pageCount, 1);
 }
 
 TEST_F(OpenDatabaseTest, AChangedByteIsReportedToTheCaller) {
     const std::string path = db.databasePath("stock");
-    db.CreateDatabase(path, DatabaseFixture::Entries(3));
-    DatabaseFixture::Tamper(path);
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(Installation::Entries(3)).withDatabaseCopy());
+    Installation::Tamper(path);
 
     EXPECT_EQ(database::CheckChosenDatabase(path, Context()), SelfCheckResult::Changed);
     EXPECT_EQ(window->text(ui::progress_ids::kStatus), database::kSelfCheckChangedText);
     EXPECT_EQ(window->statusIcon(), ui::Progress::StatusIcon::Changed);
-    EXPECT_EQ(db.frame().m_sealState, 1);
-    EXPECT_EQ(db.frame().m_databaseSealOk, 0);
-    EXPECT_EQ(db.frame().m_showDbIntegrityIcon, 1);
+    EXPECT_EQ(db.frame.m_sealState, 1);
+    EXPECT_EQ(db.frame.m_databaseSealOk, 0);
+    EXPECT_EQ(db.frame.m_showDbIntegrityIcon, 1);
 }
 
 TEST_F(OpenDatabaseTest, AnEmptyFileIsSealCheckedAndAMissingOneReported) {
     const std::string empty = db.databasePath("empty");
-    db.CreateDatabase(empty, {});
+    db.makeDatabase(session::Kind::FileContents, empty,
+                    DatabaseContents().listing({}).withDatabaseCopy());
     EXPECT_EQ(database::CheckChosenDatabase(empty, Context()), SelfCheckResult::Intact);
     EXPECT_EQ(window->text(ui::progress_ids::kStatus), database::kSelfCheckOkText);
 
     // Emptied since it was sealed with its entries: changed, whichever way it is opened.
     const std::string emptied = db.databasePath("emptied");
-    db.CreateDatabase(emptied, DatabaseFixture::Entries(5));
+    db.makeDatabase(session::Kind::FileContents, emptied,
+                    DatabaseContents().listing(Installation::Entries(5)).withDatabaseCopy());
     testsupport::WriteFile(emptied, "");
     EXPECT_EQ(database::CheckChosenDatabase(emptied, Context()), SelfCheckResult::Changed);
     EXPECT_EQ(window->text(ui::progress_ids::kStatus), database::kSelfCheckChangedText);
-    db.frame().m_sealState = 0;
-    EXPECT_TRUE(database::CheckDatabaseFromPath(emptied, Context(), db.prompter()));
-    EXPECT_EQ(db.frame().m_sealState, 1);
+    db.frame.m_sealState = 0;
+    EXPECT_TRUE(database::CheckDatabaseFromPath(emptied, Context(), db.prompter));
+    EXPECT_EQ(db.frame.m_sealState, 1);
 
     captions.clear();
     EXPECT_EQ(database::CheckChosenDatabase(db.databasePath("gone"), Context()),
               SelfCheckResult::Missing);
-    EXPECT_EQ(db.frame().m_sealState, 2);
+    EXPECT_EQ(db.frame.m_sealState, 2);
     EXPECT_TRUE(captions.empty());
 }
 
@@ -86,26 +93,30 @@ TEST_F(OpenDatabaseTest, OnlyTheDatabasesOwnRecordCounts) {
     // A directory-structure database whose path is two characters longer once carried a record
     // that a cut-short comparison took for this database's.
     const std::string path = db.databasePath("ab");
-    db.CreateDatabase(path, DatabaseFixture::Entries(2), false, '2');
-    db.AppendIndexLine(crypto::FormatDatabaseIndexRecord(
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents()
+                        .listing(Installation::Entries(2))
+                        .digestedWith(crypto::DigestAlgorithm::Sha256));
+    db.appendIndexLine(crypto::FormatDatabaseIndexRecord(
         path + "cd", std::nullopt, "D", platform::FileTimeNow(), std::string(32, '0')));
 
     EXPECT_EQ(database::CheckChosenDatabase(path, Context()), SelfCheckResult::Intact);
-    EXPECT_TRUE(database::CheckDatabaseFromPath(path, Context(), db.prompter()));
-    EXPECT_EQ(db.frame().m_digestType, "2");
+    EXPECT_TRUE(database::CheckDatabaseFromPath(path, Context(), db.prompter));
+    EXPECT_EQ(db.frame.m_digestType, "2");
 
     testsupport::WriteFile(path + "cd", "a directory structure");
-    EXPECT_FALSE(database::CheckDatabaseFromPath(path + "cd", Context(), db.prompter()));
-    EXPECT_EQ(db.prompter().texts(),
+    EXPECT_FALSE(database::CheckDatabaseFromPath(path + "cd", Context(), db.prompter));
+    EXPECT_EQ(db.prompter.texts(),
               std::vector<std::string>{path + "cd is either a backup database or an old database "
                                               "that is no longer valid."});
 }
 
 TEST_F(OpenDatabaseTest, ABackupCopyCannotBeOpenedByPath) {
     const std::string path = db.databasePath("stock");
-    db.CreateDatabase(path, DatabaseFixture::Entries(1));
-    EXPECT_FALSE(database::CheckDatabaseFromPath(path + "~", Context(), db.prompter()));
-    EXPECT_TRUE(db.prompter().sawText(path + "~" + std::string(database::kNotRegisteredText)));
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(Installation::Entries(1)).withDatabaseCopy());
+    EXPECT_FALSE(database::CheckDatabaseFromPath(path + "~", Context(), db.prompter));
+    EXPECT_TRUE(db.prompter.sawText(path + "~" + std::string(database::kNotRegisteredText)));
     EXPECT_TRUE(captions.empty());
 }
 

@@ -1,6 +1,5 @@
 #include "database/AddFiles.h"
 
-#include "Installation.h"
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
@@ -12,6 +11,7 @@
 #include "platform/RecordText.h"
 #include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
+#include "support/Installation.h"
 #include "support/RecordingProgress.h"
 
 #include <filesystem>
@@ -20,36 +20,36 @@
 using database::AddFilesByPath;
 using database::AddSpecificFile;
 using database::AddStatus;
-using dbmanage_test::Installation;
+using testsupport::Installation;
 
 namespace {
 
 // An installation with one empty file-contents database, "stock", backup number 6.
 struct AddFixture : ::testing::Test {
     AddFixture() {
-        db = inst.db("stock");
+        db = inst.databasePath("stock");
         inst.writeDatabase(db, "");
-        inst.writeIndex(Installation::Record(inst.db("stock2") + "*2", "9") +
+        inst.writeIndex(Installation::Record(inst.databasePath("stock2") + "*2", "9") +
                         Installation::Record(db + "*2", "6"));
-        testsupport::WriteFile(inst.backupFolder() + "Backup File 6", "");
-        crypto::EncryptFromMemory(inst.backupFolder() + "Backup Index 6", "", inst.frame.m_fileKey,
-                                  crypto::BackupIv(inst.backupFolder() + "Backup Index 6"));
+        testsupport::WriteFile(inst.backupFolder + "Backup File 6", "");
+        crypto::EncryptFromMemory(inst.backupFolder + "Backup Index 6", "", inst.frame.m_fileKey,
+                                  crypto::BackupIv(inst.backupFolder + "Backup Index 6"));
         database.path = db;
         database.digestDigit = '2';
     }
 
     std::vector<std::string> entryPaths() {
         std::vector<std::string> paths;
-        for (const std::string& line : dbmanage_test::Lines(inst.databaseText(db)))
+        for (const std::string& line : testsupport::Lines(inst.databaseText(db)))
             paths.push_back(database::EntryLinePath(line));
         return paths;
     }
     std::string seal() {
-        const std::vector<std::string> lines = dbmanage_test::Lines(inst.indexText());
+        const std::vector<std::string> lines = testsupport::Lines(inst.indexText());
         return std::string(platform::FieldAt(lines.at(1), 4));
     }
     uint64_t backupFileSize() {
-        return testsupport::ReadFile(inst.backupFolder() + "Backup File 6").size();
+        return testsupport::ReadFile(inst.backupFolder + "Backup File 6").size();
     }
 
     Installation inst;
@@ -61,7 +61,7 @@ struct AddFixture : ::testing::Test {
 TEST_F(AddFixture, HundredByteFileGoesIntoBackupEncryptedOrPlain) {
     for (const std::string mode : {"N", "P"}) {
         inst.setConfig("Config17", mode);
-        const std::string file = inst.db("file-" + mode + ".bin");
+        const std::string file = inst.databasePath("file-" + mode + ".bin");
         const std::string content = testsupport::RandomBytes(100, mode == "N" ? 1 : 2);
         testsupport::WriteFile(file, content);
         const uint64_t before = backupFileSize();
@@ -72,21 +72,21 @@ TEST_F(AddFixture, HundredByteFileGoesIntoBackupEncryptedOrPlain) {
         const uint64_t stored = mode == "N" ? 112 : 100;
         EXPECT_EQ(backupFileSize(), before + stored) << mode;
         const std::string copy =
-            testsupport::ReadFile(inst.backupFolder() + "Backup File 6").substr(before);
+            testsupport::ReadFile(inst.backupFolder + "Backup File 6").substr(before);
         if (mode == "N")
             EXPECT_EQ(crypto::DecryptBytes(copy, inst.frame.m_fileKey,
-                                           crypto::BackupIv(inst.backupFolder() + "Backup Index 6"),
+                                           crypto::BackupIv(inst.backupFolder + "Backup Index 6"),
                                            crypto::EndRule::ByteCount, 100),
                       content);
         else
             EXPECT_EQ(copy, content);
-        const std::vector<std::string> lines = dbmanage_test::Lines(inst.backupIndexText(6));
+        const std::vector<std::string> lines = testsupport::Lines(inst.backupIndexText(6));
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), file + '\x7F' + mode + '\x7F' +
                                     (mode == "N" ? "112.00" : "100.00") + "\x7F" + "100");
     }
-    EXPECT_EQ(entryPaths(),
-              (std::vector<std::string>{inst.db("file-N.bin"), inst.db("file-P.bin")}));
+    EXPECT_EQ(entryPaths(), (std::vector<std::string>{inst.databasePath("file-N.bin"),
+                                                      inst.databasePath("file-P.bin")}));
     // Nothing is left beside the backup file, and no plain working copy remains.
     for (const std::string& name : inst.files()) {
         EXPECT_EQ(name.find("Ntemp"), std::string::npos) << name;
@@ -101,7 +101,7 @@ TEST_F(AddFixture, HundredByteFileGoesIntoBackupEncryptedOrPlain) {
 }
 
 TEST_F(AddFixture, EntryHoldsTheDigestAndFactsOfTheFile) {
-    const std::string file = inst.db("a.txt");
+    const std::string file = inst.databasePath("a.txt");
     testsupport::WriteFile(file, "hello");
     ASSERT_EQ(AddSpecificFile(database, file, progress, inst.frame, inst.prompter),
               AddStatus::Added);
@@ -114,7 +114,7 @@ TEST_F(AddFixture, EntryHoldsTheDigestAndFactsOfTheFile) {
 }
 
 TEST_F(AddFixture, AlreadyListedFileIsNotAddedTwice) {
-    const std::string file = inst.db("a.txt");
+    const std::string file = inst.databasePath("a.txt");
     testsupport::WriteFile(file, "hello");
     ASSERT_EQ(AddSpecificFile(database, file, progress, inst.frame, inst.prompter),
               AddStatus::Added);
@@ -123,10 +123,10 @@ TEST_F(AddFixture, AlreadyListedFileIsNotAddedTwice) {
     inst.prompter.clear();
 
     // Every spelling of the file is the one listed entry.
-    testsupport::MakeSymlink(inst.dbFolder(), inst.dbFolder() + "/../alias");
+    testsupport::MakeSymlink(inst.databaseFolder, inst.databaseFolder + "/../alias");
     for (const std::string& spelling :
-         {file, "/" + inst.dbFolder() + "/./a.txt", inst.dbFolder() + "/../db/a.txt",
-          inst.dbFolder() + "/../alias/a.txt"}) {
+         {file, "/" + inst.databaseFolder + "/./a.txt", inst.databaseFolder + "/../Databases/a.txt",
+          inst.databaseFolder + "/../alias/a.txt"}) {
         inst.prompter.clear();
         EXPECT_EQ(AddSpecificFile(database, spelling, progress, inst.frame, inst.prompter),
                   AddStatus::AlreadyListed)
@@ -137,15 +137,16 @@ TEST_F(AddFixture, AlreadyListedFileIsNotAddedTwice) {
     EXPECT_EQ(testsupport::ReadFile(db), stored);
     EXPECT_EQ(backupFileSize(), backup);
     // A path that only begins a listed one is not listed.
-    testsupport::WriteFile(inst.db("a.tx"), "x");
-    EXPECT_EQ(AddSpecificFile(database, inst.db("a.tx"), progress, inst.frame, inst.prompter),
-              AddStatus::Added);
+    testsupport::WriteFile(inst.databasePath("a.tx"), "x");
+    EXPECT_EQ(
+        AddSpecificFile(database, inst.databasePath("a.tx"), progress, inst.frame, inst.prompter),
+        AddStatus::Added);
 }
 
 TEST_F(AddFixture, UnreadableFileIsReportedAndNothingAppended) {
     const std::string stored = testsupport::ReadFile(db);
     const std::string sealBefore = seal();
-    for (const std::string& path : {inst.db("missing"), inst.dbFolder()}) {
+    for (const std::string& path : {inst.databasePath("missing"), inst.databaseFolder}) {
         inst.prompter.clear();
         EXPECT_EQ(AddSpecificFile(database, path, progress, inst.frame, inst.prompter),
                   AddStatus::NotAdded);
@@ -153,14 +154,14 @@ TEST_F(AddFixture, UnreadableFileIsReportedAndNothingAppended) {
         EXPECT_EQ(inst.prompter.shown()[0].icon, ui::Icon::Warning);
     }
     EXPECT_EQ(inst.prompter.texts()[0],
-              "Couldn't add " + inst.dbFolder() + "\nReason: InvalidFile.");
+              "Couldn't add " + inst.databaseFolder + "\nReason: InvalidFile.");
     EXPECT_EQ(testsupport::ReadFile(db), stored);
     EXPECT_EQ(seal(), sealBefore);
     EXPECT_EQ(backupFileSize(), 0u);
 }
 
 TEST_F(AddFixture, CancelDuringDigestLeavesDatabaseUnchanged) {
-    const std::string file = inst.db("big.bin");
+    const std::string file = inst.databasePath("big.bin");
     testsupport::WriteFile(file, std::string(3 << 20, 'x')); // several read blocks
     const std::string stored = testsupport::ReadFile(db);
     progress.pressCancel();
@@ -173,8 +174,9 @@ TEST_F(AddFixture, CancelDuringDigestLeavesDatabaseUnchanged) {
 }
 
 TEST_F(AddFixture, DropAddsFilesRefusesFolderAndSummarisesOnce) {
-    const std::vector<std::string> paths = {inst.db("one"), inst.db("two"),
-                                            inst.dbFolder() + "/sub", inst.db("three")};
+    const std::vector<std::string> paths = {inst.databasePath("one"), inst.databasePath("two"),
+                                            inst.databaseFolder + "/sub",
+                                            inst.databasePath("three")};
     testsupport::WriteFile(paths[0], "1");
     testsupport::WriteFile(paths[1], "22");
     testsupport::MakeDirs(paths[2]);
@@ -189,20 +191,21 @@ TEST_F(AddFixture, DropAddsFilesRefusesFolderAndSummarisesOnce) {
     EXPECT_EQ(database::AddSummaryText(summary, false),
               "3 Files successfully dropped into the database.");
     EXPECT_EQ(entryPaths(), (std::vector<std::string>{paths[0], paths[1], paths[3]}));
-    EXPECT_EQ(dbmanage_test::Lines(inst.backupIndexText(6)).size(), 3u);
+    EXPECT_EQ(testsupport::Lines(inst.backupIndexText(6)).size(), 3u);
     EXPECT_EQ(seal(), crypto::MD5Hex(crypto::MD5OfFile(db)));
     EXPECT_EQ(progress.position(), ui::kProgressUpper);
 
     // Pasting them again adds nothing; a missing path is reported each time it comes.
     inst.prompter.clear();
-    const auto again = AddFilesByPath(database, {paths[0], inst.db("four"), inst.db("four")},
-                                      progress, inst.frame, inst.prompter);
+    const auto again =
+        AddFilesByPath(database, {paths[0], inst.databasePath("four"), inst.databasePath("four")},
+                       progress, inst.frame, inst.prompter);
     EXPECT_EQ(again.added, 0);
     EXPECT_EQ(again.alreadyListed, 1);
     EXPECT_EQ(again.notAdded, 2);
-    testsupport::WriteFile(inst.db("four"), "4");
-    const auto mixed = AddFilesByPath(database, {paths[0], inst.db("four"), paths[1]}, progress,
-                                      inst.frame, inst.prompter);
+    testsupport::WriteFile(inst.databasePath("four"), "4");
+    const auto mixed = AddFilesByPath(database, {paths[0], inst.databasePath("four"), paths[1]},
+                                      progress, inst.frame, inst.prompter);
     EXPECT_EQ(database::AddSummaryText(mixed, true),
               "1 File successfully pasted into the database.\n2 Files listed previously.");
     EXPECT_EQ(database::AddSummaryText({0, 2, 0}, false), "\n2 Files listed previously.");
@@ -212,7 +215,7 @@ TEST_F(AddFixture, DropAddsFilesRefusesFolderAndSummarisesOnce) {
 // working copy cannot be encrypted back. The database does not take the entry, so the copy must
 // not stay behind for a later add to restore from.
 TEST_F(AddFixture, AFailedEntryWriteOrEncryptBackLeavesNoCopyBehind) {
-    const std::string file = inst.db("new.bin");
+    const std::string file = inst.databasePath("new.bin");
     testsupport::WriteFile(file, "the first version");
     const crypto::FileDigest digest = crypto::DigestFile(file, crypto::DigestAlgorithm::Sha256);
     const size_t line =
@@ -228,13 +231,13 @@ TEST_F(AddFixture, AFailedEntryWriteOrEncryptBackLeavesNoCopyBehind) {
         listed = "/" + listed;
     inst.writeDatabase(db, listed);
     crypto::UpdateDatabaseIndexDigest(
-        {inst.indexPath(), inst.frame.m_fileKey, inst.frame.m_indexIv, crypto::StoreCall{}}, db);
-    const std::string backupFile = inst.backupFolder() + "Backup File 6";
-    const std::string backupIndex = inst.backupFolder() + "Backup Index 6";
+        {inst.indexPath, inst.frame.m_fileKey, inst.frame.m_indexIv, crypto::StoreCall{}}, db);
+    const std::string backupFile = inst.backupFolder + "Backup File 6";
+    const std::string backupIndex = inst.backupFolder + "Backup Index 6";
     const std::string databaseBefore = testsupport::ReadFile(db);
     const std::string fileBefore = testsupport::ReadFile(backupFile);
     const std::string indexBefore = testsupport::ReadFile(backupIndex);
-    const std::string databaseIndexBefore = testsupport::ReadFile(inst.indexPath());
+    const std::string databaseIndexBefore = testsupport::ReadFile(inst.indexPath);
 
     struct FailureCase {
         const char* name;
@@ -258,7 +261,7 @@ TEST_F(AddFixture, AFailedEntryWriteOrEncryptBackLeavesNoCopyBehind) {
         EXPECT_EQ(testsupport::ReadFile(db), databaseBefore);
         EXPECT_EQ(testsupport::ReadFile(backupFile), fileBefore);
         EXPECT_EQ(testsupport::ReadFile(backupIndex), indexBefore);
-        EXPECT_EQ(testsupport::ReadFile(inst.indexPath()), databaseIndexBefore);
+        EXPECT_EQ(testsupport::ReadFile(inst.indexPath), databaseIndexBefore);
         EXPECT_FALSE(std::filesystem::exists(db + ".094313510m"));
     }
 
@@ -266,12 +269,12 @@ TEST_F(AddFixture, AFailedEntryWriteOrEncryptBackLeavesNoCopyBehind) {
     testsupport::WriteFile(file, "the second version");
     ASSERT_EQ(AddSpecificFile(database, file, progress, inst.frame, inst.prompter),
               AddStatus::Added);
-    const crypto::BackupStoreAccess access{crypto::BackupStoreOf(inst.backupFolder(), 6),
+    const crypto::BackupStoreAccess access{crypto::BackupStoreOf(inst.backupFolder, 6),
                                            inst.frame.m_fileKey, nullptr};
     const auto copy = crypto::FindBackupCopy(access, file);
     ASSERT_TRUE(copy);
-    crypto::ExtractBackupCopy(access, *copy, inst.db("restored"));
-    EXPECT_EQ(testsupport::ReadFile(inst.db("restored")), "the second version");
+    crypto::ExtractBackupCopy(access, *copy, inst.databasePath("restored"));
+    EXPECT_EQ(testsupport::ReadFile(inst.databasePath("restored")), "the second version");
 }
 
 TEST(AddFilesTextTest, BarFollowsTheDigestedShare) {

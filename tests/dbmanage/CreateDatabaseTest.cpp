@@ -1,10 +1,10 @@
 #include "database/CreateDatabase.h"
 
-#include "Installation.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileTime.h"
 #include "platform/RecordText.h"
 #include "support/FixtureTree.h"
+#include "support/Installation.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 using database::CreateDatabasePass;
 using database::NewDatabaseRequest;
-using dbmanage_test::Installation;
+using testsupport::Installation;
 
 namespace {
 
@@ -28,12 +28,12 @@ bool Exists(const std::string& path) {
 
 TEST(CreateDatabaseTest, RefusedNamesLeaveNothingBehind) {
     Installation inst;
-    testsupport::WriteFile(inst.db("plain"), "not a database");
-    inst.writeIndex(Installation::Record(inst.db("stock") + "*0", "3"));
+    testsupport::WriteFile(inst.databasePath("plain"), "not a database");
+    inst.writeIndex(Installation::Record(inst.databasePath("stock") + "*0", "3"));
     const std::string before = inst.indexText();
     const std::vector<std::string> filesBefore = inst.files();
     const std::string forbidden = std::string(database::kForbiddenNameMessage);
-    const std::string folder = inst.dbFolder();
+    const std::string folder = inst.databaseFolder;
     // A name that fills the 260 characters together with the location.
     const std::string longName(database::kMaxPathLength - folder.size(), 'n');
 
@@ -49,22 +49,28 @@ TEST(CreateDatabaseTest, RefusedNamesLeaveNothingBehind) {
     cases.push_back(
         {folder + "/missing", "x", {folder + "/missing  is not a valid location."}, false, false});
     cases.push_back({"relative", "x", {"relative  is not a valid location."}, false, false});
-    cases.push_back(
-        {inst.db("plain"), "x", {inst.db("plain") + "  is not a valid location."}, false, false});
+    cases.push_back({inst.databasePath("plain"),
+                     "x",
+                     {inst.databasePath("plain") + "  is not a valid location."},
+                     false,
+                     false});
     cases.push_back({"", "x", {}, false, false});
     cases.push_back({folder, "", {}, false, false});
     cases.push_back({folder,
                      "stock",
-                     {inst.db("stock") + "  is the name of an existing database."},
+                     {inst.databasePath("stock") + "  is the name of an existing database."},
                      true,
                      true});
     cases.push_back({folder + "/",
                      "stockBn",
-                     {inst.db("stockBn") + "  is the name of an existing database."},
+                     {inst.databasePath("stockBn") + "  is the name of an existing database."},
                      true,
                      true});
-    cases.push_back(
-        {folder, "plain", {"The file " + inst.db("plain") + " already exists."}, true, true});
+    cases.push_back({folder,
+                     "plain",
+                     {"The file " + inst.databasePath("plain") + " already exists."},
+                     true,
+                     true});
 
     for (const Case& c : cases) {
         inst.prompter.clear();
@@ -83,7 +89,7 @@ TEST(CreateDatabaseTest, RefusedNamesLeaveNothingBehind) {
 
 TEST(CreateDatabaseTest, LengthLimitCountsLocationAndNameAsTyped) {
     Installation inst;
-    const std::string folder = inst.dbFolder();
+    const std::string folder = inst.databaseFolder;
     const std::string name(database::kMaxPathLength - 1 - folder.size(), 'n');
     const auto outcome = CreateDatabasePass(Request(folder, name), inst.frame, inst.prompter);
     EXPECT_TRUE(outcome.created);
@@ -93,21 +99,21 @@ TEST(CreateDatabaseTest, LengthLimitCountsLocationAndNameAsTyped) {
 
 TEST(CreateDatabaseTest, FileContentsDatabaseGetsRecordBackupStoreAndEmptyFile) {
     Installation inst;
-    inst.writeIndex(Installation::Record(inst.db("other"), "R"));
+    inst.writeIndex(Installation::Record(inst.databasePath("other"), "R"));
     const platform::FileTime before = platform::FileTimeNow();
     const auto outcome =
-        CreateDatabasePass(Request(inst.dbFolder(), "stock", session::Kind::FileContents, '3'),
+        CreateDatabasePass(Request(inst.databaseFolder, "stock", session::Kind::FileContents, '3'),
                            inst.frame, inst.prompter);
     ASSERT_TRUE(outcome.created);
     EXPECT_TRUE(inst.prompter.texts().empty());
     EXPECT_EQ(outcome.backupNumber, 6);
     EXPECT_EQ(inst.config("Backup\\Backup Database Index"), "6");
 
-    const std::vector<std::string> lines = dbmanage_test::Lines(inst.indexText());
+    const std::vector<std::string> lines = testsupport::Lines(inst.indexText());
     ASSERT_EQ(lines.size(), 2u);
     const std::vector<std::string_view> fields = platform::SplitFields(lines[1]);
     ASSERT_EQ(fields.size(), 5u);
-    EXPECT_EQ(fields[0], inst.db("stock") + "*3");
+    EXPECT_EQ(fields[0], inst.databasePath("stock") + "*3");
     EXPECT_EQ(fields[1], "6");
     const auto high = platform::ParseFileTimeHalf(fields[2]);
     const auto low = platform::ParseFileTimeHalf(fields[3]);
@@ -116,10 +122,10 @@ TEST(CreateDatabaseTest, FileContentsDatabaseGetsRecordBackupStoreAndEmptyFile) 
     EXPECT_EQ(fields[4], "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(lines[1].back(), '\x7F');
 
-    EXPECT_EQ(testsupport::ReadFile(inst.db("stock")), "");
-    EXPECT_EQ(testsupport::ReadFile(inst.backupFolder() + "Backup File 6"), "");
-    EXPECT_EQ(testsupport::ReadFile(inst.backupFolder() + "Backup Index 6"), "");
-    EXPECT_EQ(inst.frame.m_databasePath, inst.db("stock"));
+    EXPECT_EQ(testsupport::ReadFile(inst.databasePath("stock")), "");
+    EXPECT_EQ(testsupport::ReadFile(inst.backupFolder + "Backup File 6"), "");
+    EXPECT_EQ(testsupport::ReadFile(inst.backupFolder + "Backup Index 6"), "");
+    EXPECT_EQ(inst.frame.m_databasePath, inst.databasePath("stock"));
     EXPECT_EQ(inst.frame.m_digestType, "3");
     EXPECT_EQ(inst.frame.m_currentPage, 1);
     EXPECT_EQ(inst.frame.m_pageCount, 1);
@@ -127,49 +133,50 @@ TEST(CreateDatabaseTest, FileContentsDatabaseGetsRecordBackupStoreAndEmptyFile) 
 
 TEST(CreateDatabaseTest, PermissionsDatabaseHasKindLetterAndNoBackupStore) {
     Installation inst;
-    const auto outcome = CreateDatabasePass(
-        Request(inst.dbFolder(), "perms", session::Kind::Permissions), inst.frame, inst.prompter);
+    const auto outcome =
+        CreateDatabasePass(Request(inst.databaseFolder, "perms", session::Kind::Permissions),
+                           inst.frame, inst.prompter);
     ASSERT_TRUE(outcome.created);
     const std::string text = inst.indexText();
-    EXPECT_EQ(platform::FieldAt(text, 0), inst.db("perms"));
+    EXPECT_EQ(platform::FieldAt(text, 0), inst.databasePath("perms"));
     EXPECT_EQ(platform::FieldAt(text, 1), "P");
     EXPECT_EQ(inst.config("Backup\\Backup Database Index"), "6");
-    EXPECT_FALSE(Exists(inst.backupFolder() + "Backup File 6"));
-    EXPECT_FALSE(Exists(inst.backupFolder() + "Backup Index 6"));
+    EXPECT_FALSE(Exists(inst.backupFolder + "Backup File 6"));
+    EXPECT_FALSE(Exists(inst.backupFolder + "Backup Index 6"));
 }
 
 TEST(CreateDatabaseTest, CounterSkipsNumbersWhoseStoreExists) {
     Installation inst;
-    testsupport::WriteFile(inst.backupFolder() + "Backup File 6", "old copies");
-    testsupport::WriteFile(inst.backupFolder() + "Backup Index 7", "old index");
+    testsupport::WriteFile(inst.backupFolder + "Backup File 6", "old copies");
+    testsupport::WriteFile(inst.backupFolder + "Backup Index 7", "old index");
     const auto outcome =
-        CreateDatabasePass(Request(inst.dbFolder(), "stock"), inst.frame, inst.prompter);
+        CreateDatabasePass(Request(inst.databaseFolder, "stock"), inst.frame, inst.prompter);
     ASSERT_TRUE(outcome.created);
     EXPECT_EQ(outcome.backupNumber, 8);
     EXPECT_EQ(platform::FieldAt(inst.indexText(), 1), "8");
-    EXPECT_EQ(testsupport::ReadFile(inst.backupFolder() + "Backup File 6"), "old copies");
+    EXPECT_EQ(testsupport::ReadFile(inst.backupFolder + "Backup File 6"), "old copies");
     EXPECT_EQ(inst.config("Backup\\Backup Database Index"), "8");
 }
 
 TEST(CreateDatabaseTest, ComparesRegisteredPathsExactlyAndGuardsAttachedNames) {
     Installation inst;
-    inst.writeIndex(Installation::Record(inst.db("stock2") + "*0", "6") +
-                    Installation::Record(inst.db("dirs"), "D"));
+    inst.writeIndex(Installation::Record(inst.databasePath("stock2") + "*0", "6") +
+                    Installation::Record(inst.databasePath("dirs"), "D"));
     // A name that merely begins another database's name is free.
-    EXPECT_TRUE(
-        CreateDatabasePass(Request(inst.dbFolder(), "stock"), inst.frame, inst.prompter).created);
+    EXPECT_TRUE(CreateDatabasePass(Request(inst.databaseFolder, "stock"), inst.frame, inst.prompter)
+                    .created);
     // Names of files that belong to a registered database are not.
     for (const std::string name : {"dirsd", "dirsa", "dirsBn", "stockD", "stockS", "dir"}) {
         const bool refused = name != "dir";
         const auto outcome =
-            CreateDatabasePass(Request(inst.dbFolder(), name), inst.frame, inst.prompter);
+            CreateDatabasePass(Request(inst.databaseFolder, name), inst.frame, inst.prompter);
         EXPECT_EQ(outcome.created, !refused) << name;
-        EXPECT_EQ(Exists(inst.db(name)), !refused) << name;
+        EXPECT_EQ(Exists(inst.databasePath(name)), !refused) << name;
     }
     // "dirs" + "a": a new "dir" does not collide, but "dirsa" was refused above; and a database
     // whose companion would be an existing database's file is refused too.
-    EXPECT_FALSE(
-        CreateDatabasePass(Request(inst.dbFolder(), "dirs"), inst.frame, inst.prompter).created);
+    EXPECT_FALSE(CreateDatabasePass(Request(inst.databaseFolder, "dirs"), inst.frame, inst.prompter)
+                     .created);
 }
 
 TEST(CreateDatabaseTest, NoNameTakesTheBackupCopyNameOfAnotherDatabase) {
@@ -192,13 +199,14 @@ TEST(CreateDatabaseTest, NoNameTakesTheBackupCopyNameOfAnotherDatabase) {
         inst.setConfig("Config1", c.character);
         if (c.copiesInOneFolder) {
             inst.setConfig("Config4", "0");
-            inst.setConfig("Config3", inst.backupFolder());
-            std::filesystem::create_directories(inst.db("sub"));
+            inst.setConfig("Config3", inst.backupFolder);
+            std::filesystem::create_directories(inst.databasePath("sub"));
         }
         const std::string first(c.first);
         const size_t slash = first.rfind('/');
-        const std::string folder =
-            slash == std::string::npos ? inst.dbFolder() : inst.db(first.substr(0, slash));
+        const std::string folder = slash == std::string::npos
+                                       ? inst.databaseFolder
+                                       : inst.databasePath(first.substr(0, slash));
         ASSERT_TRUE(
             CreateDatabasePass(Request(folder, first.substr(slash + 1)), inst.frame, inst.prompter)
                 .created)
@@ -206,37 +214,37 @@ TEST(CreateDatabaseTest, NoNameTakesTheBackupCopyNameOfAnotherDatabase) {
         const std::string indexBefore = inst.indexText();
         inst.prompter.clear();
         const auto outcome =
-            CreateDatabasePass(Request(inst.dbFolder(), c.second), inst.frame, inst.prompter);
+            CreateDatabasePass(Request(inst.databaseFolder, c.second), inst.frame, inst.prompter);
         EXPECT_FALSE(outcome.created) << c.second;
         EXPECT_TRUE(outcome.clearName && outcome.clearLocation);
-        EXPECT_FALSE(Exists(inst.db(c.second))) << c.second;
+        EXPECT_FALSE(Exists(inst.databasePath(c.second))) << c.second;
         EXPECT_EQ(inst.indexText(), indexBefore);
         ASSERT_EQ(inst.prompter.texts().size(), 1u) << c.second;
-        EXPECT_EQ(inst.prompter.texts()[0].rfind(inst.db(c.second) + c.refusal, 0), 0u)
+        EXPECT_EQ(inst.prompter.texts()[0].rfind(inst.databasePath(c.second) + c.refusal, 0), 0u)
             << inst.prompter.texts()[0];
     }
 }
 
 TEST(CreateDatabaseTest, UnreadableIndexIsNeverReplaced) {
     Installation inst;
-    testsupport::WriteFile(inst.indexPath(), "seventeen bytes!!"); // not whole cipher blocks
+    testsupport::WriteFile(inst.indexPath, "seventeen bytes!!"); // not whole cipher blocks
     const auto outcome =
-        CreateDatabasePass(Request(inst.dbFolder(), "stock"), inst.frame, inst.prompter);
+        CreateDatabasePass(Request(inst.databaseFolder, "stock"), inst.frame, inst.prompter);
     EXPECT_FALSE(outcome.created);
-    EXPECT_EQ(testsupport::ReadFile(inst.indexPath()), "seventeen bytes!!");
-    EXPECT_FALSE(Exists(inst.db("stock")));
+    EXPECT_EQ(testsupport::ReadFile(inst.indexPath), "seventeen bytes!!");
+    EXPECT_FALSE(Exists(inst.databasePath("stock")));
     ASSERT_EQ(inst.prompter.texts().size(), 1u);
 }
 
 TEST(CreateDatabaseTest, MissingIndexIsReportedAndStartedAfresh) {
     Installation inst;
-    ::unlink(inst.indexPath().c_str());
+    ::unlink(inst.indexPath.c_str());
     const auto outcome =
-        CreateDatabasePass(Request(inst.dbFolder(), "stock"), inst.frame, inst.prompter);
+        CreateDatabasePass(Request(inst.databaseFolder, "stock"), inst.frame, inst.prompter);
     EXPECT_TRUE(outcome.created);
     EXPECT_TRUE(inst.prompter.sawText(
         "A required file does not exist!\n\nDarirudizi support reference code: CCDN"));
-    EXPECT_EQ(dbmanage_test::Lines(inst.indexText()).size(), 1u);
+    EXPECT_EQ(testsupport::Lines(inst.indexText()).size(), 1u);
 }
 
 } // namespace

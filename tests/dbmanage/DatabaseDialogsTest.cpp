@@ -1,4 +1,3 @@
-#include "Installation.h"
 #include "database/CDatabasedetails.h"
 #include "database/CDatabasescreate.h"
 #include "database/CDatabasesdelete.h"
@@ -9,6 +8,7 @@
 #include "database/ListingPrinter.h"
 #include "database/PrintListing.h"
 #include "support/FixtureTree.h"
+#include "support/Installation.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
@@ -26,7 +26,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-using dbmanage_test::Installation;
+using testsupport::Installation;
 
 namespace {
 
@@ -100,7 +100,7 @@ TEST(DatabaseDialogsTest, DetailsDialogShowsEveryText) {
 
 TEST(DatabaseDialogsTest, DeleteDialogListsDeletesAndRefreshes) {
     Installation inst;
-    const std::string a = inst.db("a"), b = inst.db("b");
+    const std::string a = inst.databasePath("a"), b = inst.databasePath("b");
     testsupport::WriteFile(a, "x");
     testsupport::WriteFile(b, "x");
     inst.writeIndex(Installation::Record(b + "*0", "3") + Installation::Record(a, "R"));

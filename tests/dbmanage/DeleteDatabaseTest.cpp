@@ -1,15 +1,15 @@
 #include "database/DeleteDatabase.h"
 
-#include "Installation.h"
 #include "platform/RecordText.h"
 #include "support/FixtureTree.h"
+#include "support/Installation.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
 using database::DeleteDatabase;
 using database::DeleteRoute;
-using dbmanage_test::Installation;
+using testsupport::Installation;
 
 namespace {
 
@@ -29,8 +29,8 @@ struct DeleteFixture : ::testing::Test {
         testsupport::WriteFile(path, "stored " + path);
         testsupport::WriteFile(path + "~", "copy " + path);
         if (!number.empty()) {
-            testsupport::WriteFile(inst.backupFolder() + "Backup File " + number, "copies");
-            testsupport::WriteFile(inst.backupFolder() + "Backup Index " + number, "");
+            testsupport::WriteFile(inst.backupFolder + "Backup File " + number, "copies");
+            testsupport::WriteFile(inst.backupFolder + "Backup Index " + number, "");
         }
     }
     database::DeleteResult run(const std::string& path, DeleteRoute route = DeleteRoute::Dialog) {
@@ -44,7 +44,7 @@ struct DeleteFixture : ::testing::Test {
 };
 
 TEST_F(DeleteFixture, DeletingDataLeavesData2Alone) {
-    const std::string data = inst.db("Data"), data2 = inst.db("Data2");
+    const std::string data = inst.databasePath("Data"), data2 = inst.databasePath("Data2");
     makeDatabase(data, "7");
     makeDatabase(data2, "8");
     inst.writeIndex(Installation::Record(data2 + "*0", "8") +
@@ -61,16 +61,16 @@ TEST_F(DeleteFixture, DeletingDataLeavesData2Alone) {
     EXPECT_EQ(inst.indexText(), Installation::Record(data2 + "*0", "8"));
     EXPECT_EQ(inst.scheduleText() + "\n", ScheduleLine(data2) + ScheduleLine(data2));
     EXPECT_EQ(recentRemoved, std::vector<std::string>{data});
-    for (const std::string& gone : {data, data + "~", inst.backupFolder() + "Backup File 7",
-                                    inst.backupFolder() + "Backup Index 7"})
+    for (const std::string& gone : {data, data + "~", inst.backupFolder + "Backup File 7",
+                                    inst.backupFolder + "Backup Index 7"})
         EXPECT_FALSE(Exists(gone)) << gone;
-    for (const std::string& kept : {data2, data2 + "~", inst.backupFolder() + "Backup File 8",
-                                    inst.backupFolder() + "Backup Index 8"})
+    for (const std::string& kept : {data2, data2 + "~", inst.backupFolder + "Backup File 8",
+                                    inst.backupFolder + "Backup Index 8"})
         EXPECT_TRUE(Exists(kept)) << kept;
 }
 
 TEST_F(DeleteFixture, ADatabaseNamedAsAnotherOnesCopyIsNotDeletedWithIt) {
-    const std::string pair = inst.db("pair"), other = inst.db("pair~");
+    const std::string pair = inst.databasePath("pair"), other = inst.databasePath("pair~");
     makeDatabase(pair, "7");
     makeDatabase(other, "8");
     inst.writeIndex(Installation::Record(pair + "*0", "7") +
@@ -83,11 +83,11 @@ TEST_F(DeleteFixture, ADatabaseNamedAsAnotherOnesCopyIsNotDeletedWithIt) {
 }
 
 TEST_F(DeleteFixture, CompleteSystemLosesItsComponentsAndTheirFiles) {
-    const std::string sys = inst.db("system");
+    const std::string sys = inst.databasePath("system");
     makeDatabase(sys, "9");
     for (const std::string part : {"D", "Dd", "Da", "DBn", "P", "R", "S"})
         makeDatabase(sys + part);
-    const std::string other = inst.db("systemX");
+    const std::string other = inst.databasePath("systemX");
     makeDatabase(other);
     inst.writeIndex(Installation::Record(sys + "*1", "9") + Installation::Record(sys + "D", "D") +
                     Installation::Record(sys + "P", "P") + Installation::Record(sys + "R", "R") +
@@ -101,11 +101,11 @@ TEST_F(DeleteFixture, CompleteSystemLosesItsComponentsAndTheirFiles) {
         EXPECT_FALSE(Exists(sys + part + "~")) << part;
     }
     EXPECT_TRUE(Exists(other));
-    EXPECT_FALSE(Exists(inst.backupFolder() + "Backup File 9"));
+    EXPECT_FALSE(Exists(inst.backupFolder + "Backup File 9"));
 }
 
 TEST_F(DeleteFixture, ListViewRouteWipesAndUsesItsTexts) {
-    const std::string db = inst.db("stock.dat");
+    const std::string db = inst.databasePath("stock.dat");
     makeDatabase(db, "3");
     inst.writeIndex(Installation::Record(db + "*2", "3"));
     inst.prompter.queue(ui::Answer::Yes);
@@ -115,22 +115,22 @@ TEST_F(DeleteFixture, ListViewRouteWipesAndUsesItsTexts) {
                                         db + ", its backup, and the backups of the files listed "
                                              "within it successfully deleted."}));
     EXPECT_FALSE(Exists(db));
-    EXPECT_FALSE(Exists(inst.db("stock~.dat")));
+    EXPECT_FALSE(Exists(inst.databasePath("stock~.dat")));
 }
 
 TEST_F(DeleteFixture, NothingChangesWithoutARegisteredDatabaseOrAYes) {
-    const std::string db = inst.db("stock");
+    const std::string db = inst.databasePath("stock");
     makeDatabase(db, "3");
-    testsupport::WriteFile(inst.db("unknown"), "someone's file");
+    testsupport::WriteFile(inst.databasePath("unknown"), "someone's file");
     inst.writeIndex(Installation::Record(db + "*0", "3"));
     const std::vector<std::string> files = inst.files();
     const std::string index = inst.indexText();
 
     EXPECT_EQ(run(""), database::DeleteResult::NotDone);
     EXPECT_TRUE(inst.prompter.texts().empty());
-    EXPECT_EQ(run(inst.db("unknown")), database::DeleteResult::NotDone);
+    EXPECT_EQ(run(inst.databasePath("unknown")), database::DeleteResult::NotDone);
     EXPECT_EQ(inst.prompter.texts(),
-              std::vector<std::string>{inst.db("unknown") +
+              std::vector<std::string>{inst.databasePath("unknown") +
                                        " is not a valid database. A valid database can be selected "
                                        "from the drop-down box."});
     inst.prompter.queue(ui::Answer::No);
@@ -141,10 +141,10 @@ TEST_F(DeleteFixture, NothingChangesWithoutARegisteredDatabaseOrAYes) {
 }
 
 TEST_F(DeleteFixture, FailuresAreReportedNeverSuccess) {
-    const std::string db = inst.db("stock");
+    const std::string db = inst.databasePath("stock");
     makeDatabase(db, "3");
     inst.writeIndex(Installation::Record(db + "*0", "3"));
-    testsupport::WriteFile(inst.schedulePath(), "not whole cipher blocks");
+    testsupport::WriteFile(inst.schedulePath, "not whole cipher blocks");
     // The backup copy's name is taken by a folder with something in it: it cannot be removed.
     std::filesystem::remove(db + "~");
     testsupport::WriteFile(db + "~/inside", "x");
@@ -154,29 +154,29 @@ TEST_F(DeleteFixture, FailuresAreReportedNeverSuccess) {
     const std::vector<std::string> texts = inst.prompter.texts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[1].rfind(db + " was not deleted completely.", 0), 0u) << texts[1];
-    EXPECT_NE(texts[1].find(inst.schedulePath()), std::string::npos);
+    EXPECT_NE(texts[1].find(inst.schedulePath), std::string::npos);
     EXPECT_NE(texts[1].find(db + "~"), std::string::npos);
     // The schedule that could not be read was not replaced; what could go, went.
-    EXPECT_EQ(testsupport::ReadFile(inst.schedulePath()), "not whole cipher blocks");
+    EXPECT_EQ(testsupport::ReadFile(inst.schedulePath), "not whole cipher blocks");
     EXPECT_FALSE(Exists(db));
     EXPECT_EQ(inst.indexText(), "");
 }
 
 TEST_F(DeleteFixture, UnreadableIndexStopsTheDeletion) {
-    const std::string db = inst.db("stock");
+    const std::string db = inst.databasePath("stock");
     makeDatabase(db, "3");
-    testsupport::WriteFile(inst.indexPath(), "not whole cipher blocks");
+    testsupport::WriteFile(inst.indexPath, "not whole cipher blocks");
     EXPECT_EQ(run(db), database::DeleteResult::NotDone);
     EXPECT_EQ(inst.prompter.texts().size(), 1u);
     EXPECT_TRUE(Exists(db));
-    EXPECT_EQ(testsupport::ReadFile(inst.indexPath()), "not whole cipher blocks");
+    EXPECT_EQ(testsupport::ReadFile(inst.indexPath), "not whole cipher blocks");
 }
 
 TEST_F(DeleteFixture, DialogListsEveryRegisteredPathSorted) {
-    inst.writeIndex(Installation::Record(inst.db("b") + "*0", "3") +
-                    Installation::Record(inst.db("a"), "R"));
+    inst.writeIndex(Installation::Record(inst.databasePath("b") + "*0", "3") +
+                    Installation::Record(inst.databasePath("a"), "R"));
     EXPECT_EQ(database::ListRegisteredDatabases(inst.frame, inst.prompter),
-              (std::vector<std::string>{inst.db("a"), inst.db("b")}));
+              (std::vector<std::string>{inst.databasePath("a"), inst.databasePath("b")}));
 }
 
 } // namespace

@@ -1,16 +1,16 @@
-#include "Installation.h"
 #include "database/DatabaseDetails.h"
 #include "database/FileContentsEntry.h"
 #include "database/FileContentsListing.h"
 #include "database/PrintListing.h"
 #include "platform/FileTime.h"
 #include "platform/RecordText.h"
+#include "support/Installation.h"
 
 #include <algorithm>
 #include <ctime>
 #include <gtest/gtest.h>
 
-using dbmanage_test::Installation;
+using testsupport::Installation;
 
 namespace {
 
@@ -38,7 +38,7 @@ platform::FileTime LocalTime(int year, int month, int day, int hour, int minute,
 
 TEST(DatabaseDetailsTest, ShowsTheDatabasesOwnRecordAndTotals) {
     Installation inst;
-    const std::string data = inst.db("Data"), data2 = inst.db("Data2");
+    const std::string data = inst.databasePath("Data"), data2 = inst.databasePath("Data2");
     const platform::FileTime checked = LocalTime(2031, 7, 4, 9, 5, 3);
     inst.writeIndex(
         Installation::Record(data2 + "*0", "8") +
@@ -46,7 +46,8 @@ TEST(DatabaseDetailsTest, ShowsTheDatabasesOwnRecordAndTotals) {
                                         platform::FormatFileTimeHalf(checked.high()),
                                         platform::FormatFileTimeHalf(checked.low())}) +
         "\r\n");
-    inst.writeDatabase(data, Entry(inst.db("a"), 1000) + Entry(inst.db("b"), 536));
+    inst.writeDatabase(data,
+                       Entry(inst.databasePath("a"), 1000) + Entry(inst.databasePath("b"), 536));
     inst.writeDatabase(data2, "");
 
     const database::DatabaseDetailsTexts details =

@@ -1,0 +1,176 @@
+#include "support/Installation.h"
+
+#include "app/ConfigValues.h"
+#include "crypto/BackupStore.h"
+#include "crypto/EncryptedFile.h"
+#include "crypto/FileDigest.h"
+#include "crypto/StorePaths.h"
+#include "platform/RecordText.h"
+#include "support/FixtureTree.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string_view line : platform::SplitLines(text))
+        lines.emplace_back(line);
+    return lines;
+}
+
+Installation::Installation()
+    : root(dir_.path()), index_{indexPath, key, crypto::IndexIv(),
+                                crypto::CallFor("CListview::DecryptFile", &prompter)} {
+    for (const std::string_view folder : app::kProgramSubfolders)
+        MakeDirs(installFolder + std::string(folder));
+    MakeDirs(tree);
+    frame.m_fileKey = key;
+    frame.m_indexIv = crypto::IndexIv();
+    frame.m_scheduleIv = crypto::ScheduleIv();
+    const std::pair<app::Folder, std::string> folders[] = {
+        {app::Folder::Install, installFolder},
+        {app::Folder::BackupFiles, backupFolder},
+        {app::Folder::CheckingSchedule, scheduleFolder},
+        {app::Folder::ChangedFiles, changedFolder}};
+    for (const auto& [folder, path] : folders)
+        setConfig(std::string(app::FolderValueName(folder)), path);
+    for (const app::SettingRule& rule : app::AllSettings())
+        setConfig(std::string(rule.name), std::string(rule.firstValue));
+    // Five numbers already given out, so a test tells the next number from a count.
+    setConfig(std::string(app::kBackupNumberValue), "5");
+    writeIndex("");
+    writeSchedule("");
+}
+
+void Installation::setConfig(const std::string& name, const std::string& text) {
+    ASSERT_TRUE(app::WriteConfigValueQuietly(name, text)) << name;
+}
+
+std::string Installation::config(const std::string& name) {
+    return app::ReadConfigValue(name, prompter);
+}
+
+std::string Installation::indexText() {
+    return crypto::DecryptToMemory(indexPath, key, crypto::IndexIv(), crypto::StoreCall{}).text;
+}
+
+void Installation::writeIndex(const std::string& text) {
+    crypto::EncryptFromMemory(indexPath, text, key, crypto::IndexIv());
+}
+
+void Installation::appendIndexLine(const std::string& line) {
+    crypto::AppendDatabaseIndexRecord(indexAccess(), line);
+}
+
+std::string Installation::Record(const std::string& field1, const std::string& kind) {
+    return platform::JoinFieldsTerminated(
+               {field1, kind, "30000000", "-1000", "d41d8cd98f00b204e9800998ecf8427e"}) +
+           "\r\n";
+}
+
+std::string Installation::scheduleText() {
+    return crypto::DecryptToMemory(schedulePath, key, crypto::ScheduleIv(), crypto::StoreCall{},
+                                   crypto::EndRule::Trimmed)
+        .text;
+}
+
+void Installation::writeSchedule(const std::string& text) {
+    crypto::EncryptFromMemory(schedulePath, text, key, crypto::ScheduleIv());
+}
+
+int64_t Installation::makeDatabase(session::Kind kind, const std::string& path,
+                                   const DatabaseContents& contents) {
+    if (kind != session::Kind::FileContents) {
+        ADD_FAILURE() << "no fixture databases of the kind " << session::KindRow(kind).name
+                      << " yet";
+        return 0;
+    }
+    std::string text;
+    for (const database::FileContentsEntry& entry : contents.entries)
+        text += database::FormatEntryLine(entry) + std::string(database::kEntryLineEnd);
+    for (const std::string& file : contents.files) {
+        const crypto::FileDigest digest = crypto::DigestFile(file, contents.algorithm);
+        text += database::FormatEntryLine(
+                    database::MakeFileContentsEntry(file, digest.hex, digest.facts)) +
+                std::string(database::kEntryLineEnd);
+    }
+    writeDatabase(path, text);
+
+    int64_t number = nextBackupNumber_;
+    if (contents.backupStore) {
+        number = crypto::CreateBackupStore(backupFolder, nextBackupNumber_);
+        const crypto::BackupStoreAccess store = backupAccess(number);
+        crypto::EncryptFromMemory(store.store.indexPath, "", key, store.store.iv);
+        if (contents.copyLetter != 0)
+            for (const std::string& file : contents.files)
+                crypto::AppendBackupCopy(store, file, contents.copyLetter);
+    }
+    nextBackupNumber_ = number + 1;
+    appendIndexLine(crypto::FormatDatabaseIndexRecord(
+        path, crypto::DigestDigit(contents.algorithm), std::to_string(number),
+        platform::FileTimeNow(), crypto::SealOfFile(path)));
+    if (contents.databaseCopy)
+        database::MakeBackupCopy(indexAccess(), path, Copies());
+    return number;
+}
+
+crypto::BackupStoreAccess Installation::backupAccess(int64_t number) {
+    return {crypto::BackupStoreOf(backupFolder, number), key, &prompter};
+}
+
+std::string Installation::databaseText(const std::string& path, const std::string& vectorOf) {
+    const std::string& own = vectorOf.empty() ? path : vectorOf;
+    return crypto::DecryptToMemory(path, key, crypto::DatabaseIv(own), crypto::StoreCall{}).text;
+}
+
+database::BackupCopySettings Installation::Copies() {
+    database::BackupCopySettings settings;
+    settings.keepCopies = true;
+    settings.character = "~";
+    return settings;
+}
+
+void Installation::writeDatabase(const std::string& path, const std::string& text) {
+    crypto::EncryptFromMemory(path, text, key, crypto::DatabaseIv(path));
+}
+
+std::string Installation::backupIndexText(int64_t number) {
+    const std::string path = crypto::BackupIndexPath(backupFolder, number);
+    return crypto::DecryptToMemory(path, key, crypto::BackupIv(path), crypto::StoreCall{}).text;
+}
+
+std::vector<database::FileContentsEntry> Installation::Entries(int count, int first) {
+    std::vector<database::FileContentsEntry> entries;
+    entries.reserve(static_cast<size_t>(count));
+    for (int i = first; i < first + count; ++i) {
+        database::FileContentsEntry entry;
+        entry.path = "/data/file" + std::to_string(i) + ".txt";
+        entry.digest = std::string(32, 'a');
+        entry.size = static_cast<uint64_t>(i);
+        entry.attributeCode = 0x20;
+        entry.modified = platform::FileTimeFromUnix(1700000000 + i, 0);
+        entry.created = platform::FileTimeFromUnix(1600000000, 0);
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+void Installation::Tamper(const std::string& path) {
+    std::string bytes = ReadFile(path);
+    bytes[bytes.size() / 2] ^= 0x01;
+    WriteFile(path, bytes);
+}
+
+std::vector<std::string> Installation::files() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (!entry.is_directory())
+            found.push_back(entry.path().string().substr(root.size() + 1));
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace testsupport

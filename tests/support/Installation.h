@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/MainFrameState.h"
+#include "crypto/BackupStore.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/DigestAlgorithm.h"
+#include "crypto/FileKey.h"
+#include "database/BackupCopy.h"
+#include "database/FileContentsEntry.h"
+#include "session/DatabaseKind.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// What makeDatabase lays down for one database, said step by step:
+// DatabaseContents().listing(entries).withDatabaseCopy().
+struct DatabaseContents {
+    std::vector<database::FileContentsEntry> entries; // listed as they stand
+    std::vector<std::string> files;                   // digested now, listed after the entries
+    crypto::DigestAlgorithm algorithm = crypto::DigestAlgorithm::Md5;
+    // A backup store of its own whose number the record carries; without one the record carries
+    // the next unused number.
+    bool backupStore = false;
+    char copyLetter = 0;       // with a store, each of files is copied into it under this letter
+    bool databaseCopy = false; // the backup database copy the program keeps of every database
+
+    DatabaseContents& listing(std::vector<database::FileContentsEntry> listed) {
+        entries = std::move(listed);
+        return *this;
+    }
+    DatabaseContents& digesting(std::vector<std::string> paths) {
+        files = std::move(paths);
+        return *this;
+    }
+    DatabaseContents& digestedWith(crypto::DigestAlgorithm digest) {
+        algorithm = digest;
+        return *this;
+    }
+    // letter 0 makes the store without copies.
+    DatabaseContents& withBackupStore(char letter) {
+        backupStore = true;
+        copyLetter = letter;
+        return *this;
+    }
+    DatabaseContents& withDatabaseCopy() {
+        databaseCopy = true;
+        return *this;
+    }
+};
+
+// A private installation for one test, laid out as the installer lays it out: settings in a
+// temporary store naming the folders, with every setting at its first value, the Backup Files,
+// Changed Files, Checking Schedule, Databases and Reports folders, a tree to walk, the key and
+// vectors in a frame state, an empty Database Index and Checking Schedule, and a scripted prompter.
+class Installation {
+    // First, so the paths below can be made from them.
+    ScopedSettings settings_;
+    TempDir dir_;
+
+public:
+    Installation();
+
+    // Folders kept in settings end with "/"; the others do not.
+    const std::string root;
+    const std::string installFolder = root + "/";
+    const std::string backupFolder = installFolder + "Backup Files/";
+    const std::string changedFolder = installFolder + "Changed Files/";
+    const std::string scheduleFolder = installFolder + "Checking Schedule/";
+    const std::string databaseFolder = installFolder + "Databases";
+    const std::string tree = root + "/tree";
+    const std::string indexPath = backupFolder + "Database Index";
+    const std::string schedulePath = scheduleFolder + "Database Checking Schedule";
+    std::string databasePath(const std::string& name) const { return databaseFolder + "/" + name; }
+
+    void setConfig(const std::string& name, const std::string& text);
+    std::string config(const std::string& name);
+
+    // Held by the fixture, so a context may keep a reference to it.
+    const crypto::DatabaseIndexAccess& indexAccess() const { return index_; }
+    std::string indexText();
+    void writeIndex(const std::string& text);
+    void appendIndexLine(const std::string& line);
+    // A record as creation writes it, with a fixed time and seal.
+    static std::string Record(const std::string& field1, const std::string& kind);
+
+    std::string scheduleText();
+    void writeSchedule(const std::string& text);
+
+    // Writes a database of the kind encrypted under its own vector and
+    // registers it in the Database Index with its seal; returns the backup number it carries.
+    // File contents is the kind there is so far.
+    int64_t makeDatabase(session::Kind kind, const std::string& path,
+                         const DatabaseContents& contents);
+    crypto::BackupStoreAccess backupAccess(int64_t number);
+    // The plain lines of a stored database, decrypted under the vector of vectorOf (a copy is
+    // read under its database's) or its own.
+    std::string databaseText(const std::string& path, const std::string& vectorOf = {});
+    void writeDatabase(const std::string& path, const std::string& text);
+    std::string backupIndexText(int64_t number);
+
+    // Backup database copies kept beside each database, "~" in their names.
+    static database::BackupCopySettings Copies();
+    // Entries "/data/file<i>.txt" of i bytes, i from first.
+    static std::vector<database::FileContentsEntry> Entries(int count, int first = 1);
+    // Changes one byte of a stored file, keeping its length.
+    static void Tamper(const std::string& path);
+    // Every file below the root, relative to it, sorted.
+    std::vector<std::string> files() const;
+
+    ScriptedPrompter prompter;
+    crypto::FileKey key = crypto::DeriveFileKey("fixture password");
+    MainFrameState frame;
+
+private:
+    crypto::DatabaseIndexAccess index_;
+    int64_t nextBackupNumber_ = 1;
+};
+
+// The lines of a text, owned (a view into a temporary text would dangle).
+std::vector<std::string> Lines(const std::string& text);
+
+} // namespace testsupport
