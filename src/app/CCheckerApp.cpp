@@ -175,6 +175,7 @@ bool CCheckerApp::completePendingCommit(const crypto::InstallationPaths& folders
 bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
     m_bPasswordAccepted = 0;
     DeriveIndexIv();
+    std::optional<crypto::FileKey> firstEntry; // the first of the two entries of a first password
     for (;;) {
         screen.ClearPassword();
         m_environment.showPasswordScreen(screen);
@@ -182,10 +183,21 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
             return false;
         m_FileKey = crypto::DeriveFileKey(screen.password());
         screen.ClearPassword();
-        switch (testKey()) {
+        const IndexState state = testKey();
+        if (state != IndexState::FirstStart && firstEntry) {
+            Erase(firstEntry->data(), firstEntry->size());
+            firstEntry.reset();
+        }
+        switch (state) {
         case IndexState::Accepted:
             m_bPasswordAccepted = 1;
             return true;
+        case IndexState::FirstStart:
+            if (confirmFirstPassword(firstEntry)) {
+                m_bPasswordAccepted = 1;
+                return true;
+            }
+            break;
         case IndexState::Rejected:
             m_bPasswordAccepted = 0;
             Erase(m_FileKey.data(), m_FileKey.size());
@@ -209,6 +221,25 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
     }
 }
 
+// The key of a first password is taken once the same password has been typed twice; until then
+// the first entry's key is kept and the key just typed is erased.
+bool CCheckerApp::confirmFirstPassword(std::optional<crypto::FileKey>& firstEntry) {
+    if (!firstEntry) {
+        firstEntry = m_FileKey;
+        Erase(m_FileKey.data(), m_FileKey.size());
+        prompter().inform(kConfirmFirstPassword);
+        return false;
+    }
+    const bool same = *firstEntry == m_FileKey;
+    Erase(firstEntry->data(), firstEntry->size());
+    firstEntry.reset();
+    if (same)
+        return true;
+    Erase(m_FileKey.data(), m_FileKey.size());
+    prompter().warn(kFirstPasswordsDiffer);
+    return false;
+}
+
 CCheckerApp::IndexState CCheckerApp::testKey() {
     const auto backupFolder = app::ReadFolderValue(app::Folder::BackupFiles, prompter());
     if (!backupFolder)
@@ -217,8 +248,9 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     const app::PasswordTestResult result = app::TestPasswordKey(indexPath, m_FileKey, m_IndexIv);
     switch (result.verdict) {
     case app::PasswordVerdict::Accepted:
-    case app::PasswordVerdict::FirstStart:
         return IndexState::Accepted;
+    case app::PasswordVerdict::FirstStart:
+        return IndexState::FirstStart;
     case app::PasswordVerdict::Rejected:
         return IndexState::Rejected;
     case app::PasswordVerdict::IndexMissing:
@@ -241,7 +273,8 @@ bool CCheckerApp::putBackIndexCopy() {
 }
 
 void CCheckerApp::LoadDatabaseIndexForPassword() {
-    m_bPasswordAccepted = testKey() == IndexState::Accepted ? 1 : 0;
+    const IndexState state = testKey();
+    m_bPasswordAccepted = state == IndexState::Accepted || state == IndexState::FirstStart ? 1 : 0;
 }
 
 void CCheckerApp::DeriveIndexIv() {

@@ -67,6 +67,13 @@ public:
         "A vital file required by Darirudizi does not exist!\n\nIt is recommended that you "
         "reinstall Darirudizi: run darirudizi-install --force as root, as the README "
         "describes.\n\nSupport reference code: DBI";
+    // A first password is typed twice, so that a typing slip does not become the password.
+    static constexpr const char* kConfirmFirstPassword =
+        "Darirudizi has no password yet: the password you typed will become its password.\n\n"
+        "Type it once more to confirm it.";
+    static constexpr const char* kFirstPasswordsDiffer =
+        "The two passwords you typed are not the same, so no password has been set.\n\n"
+        "Type the new password again, then once more to confirm it.";
 
     explicit CCheckerApp(Environment environment = Environment::Default());
     ~CCheckerApp() override;
@@ -108,10 +115,11 @@ public:
     int m_bBackgroundStart = 0;
 
 private:
-    enum class IndexState { Accepted, Rejected, Missing, Unreadable, Damaged };
+    enum class IndexState { Accepted, FirstStart, Rejected, Missing, Unreadable, Damaged };
 
     bool completePendingCommit(const crypto::InstallationPaths& folders);
     bool runPasswordLoop(CPasswordscreen& screen);
+    bool confirmFirstPassword(std::optional<crypto::FileKey>& firstEntry);
     IndexState testKey();
     // Offers to put the last good copy back in place of a damaged Database Index.
     bool putBackIndexCopy();

@@ -47,6 +47,9 @@ CPasswordscreen::CPasswordscreen(Services services, QWidget* parent)
     // Only the user's edits count: the screen's own write of the masks is not a keystroke.
     connect(m_editPassword, &QLineEdit::textEdited, this, &CPasswordscreen::OnChangePassword);
     connect(m_editPassword, &QLineEdit::returnPressed, this, &QDialog::accept);
+    // The insertion point stays in front of the masks, where the field's own Backspace does
+    // nothing: the screen takes the key.
+    m_editPassword->installEventFilter(this);
 
     m_btnExit = makeButton(QStringLiteral("EXIT"), kExitPlace);
     m_btnHelp = makeButton(QStringLiteral("HELP"), kHelpPlace);
@@ -74,10 +77,22 @@ void CPasswordscreen::ClearPassword() {
 }
 
 void CPasswordscreen::OnChangePassword(const QString& fieldText) {
-    const std::string& display = m_entry.fieldChanged(fieldText.toStdString());
+    showMasks(m_entry.fieldChanged(fieldText.toStdString()));
+}
+
+void CPasswordscreen::showMasks(const std::string& display) {
     m_editPassword->setText(QString::fromStdString(display));
     // The next character typed lands in front of the masks, where the handler looks for it.
     m_editPassword->setCursorPosition(0);
+}
+
+bool CPasswordscreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_editPassword && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+        showMasks(m_entry.removeLast());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CPasswordscreen::OnExit() {

@@ -64,12 +64,14 @@ public:
     void OnHelp();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void OnChangePassword(const QString& fieldText);
+    void showMasks(const std::string& display);
     QPushButton* makeButton(const QString& text, const QRect& place);
 
     Services m_services;

@@ -21,6 +21,17 @@ std::string_view FirstCharacter(std::string_view text) {
     return text.substr(0, std::min(length, text.size()));
 }
 
+bool IsContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Overwrites the hidden text from start to its end before that part is dropped.
+void OverwriteFrom(std::string& text, size_t start) {
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), ' ');
+    // Keep the compiler from dropping the overwrite of bytes that are dropped right after.
+    asm volatile("" : : "r"(text.data()) : "memory");
+}
+
 } // namespace
 
 const std::string& MaskedPassword::fieldChanged(std::string_view fieldText) {
@@ -34,10 +45,20 @@ const std::string& MaskedPassword::fieldChanged(std::string_view fieldText) {
     return display_;
 }
 
+const std::string& MaskedPassword::removeLast() {
+    if (display_.empty())
+        return display_;
+    size_t start = password_.size() - 1;
+    while (start > 0 && IsContinuationByte(password_[start]))
+        --start;
+    OverwriteFrom(password_, start);
+    password_.resize(start);
+    display_.pop_back();
+    return display_;
+}
+
 void MaskedPassword::clear() {
-    std::fill(password_.begin(), password_.end(), ' ');
-    // Keep the compiler from dropping the overwrite of a buffer that is emptied right after.
-    asm volatile("" : : "r"(password_.data()) : "memory");
+    OverwriteFrom(password_, 0);
     password_.clear();
     password_.shrink_to_fit();
     display_.clear();

@@ -22,6 +22,9 @@ public:
     // Takes the field's text (UTF-8) after a change by the user and returns the text the field is
     // to show now.
     const std::string& fieldChanged(std::string_view fieldText);
+    // Backspace: takes the last character off the hidden text (overwriting it) and one mask off
+    // the display, which it returns.
+    const std::string& removeLast();
 
     const std::string& password() const { return password_; }
     const std::string& display() const { return display_; }

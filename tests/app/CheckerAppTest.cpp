@@ -78,6 +78,11 @@ struct Installation {
         ASSERT_TRUE(app::WriteConfigValueQuietly(name, text));
     }
     void willShow(std::vector<Step> steps) { showings.push_back(std::move(steps)); }
+    // The first password of an installation is typed twice.
+    void willSetFirstPassword(const QString& password) {
+        willShow({Type(password)});
+        willShow({Type(password)});
+    }
     // An index with one database, encrypted with the password's key.
     void encryptIndexWith(const char* password) {
         const std::string record = std::string("/db/a\x7F") + "F\x7F" + "1\x7F" + "2\x7F" +
@@ -153,9 +158,11 @@ TEST(CheckerApp, ALockFolderSomeoneElseCouldHaveMadeIsRefusedWithWhy) {
     EXPECT_EQ(setup.shown, 0);
 }
 
-TEST(CheckerApp, FirstStartTakesAnyPasswordAndHandsTheKeyToTheFrame) {
+TEST(CheckerApp, FirstStartTakesAPasswordTypedTwiceAndHandsTheKeyToTheFrame) {
     Installation setup;
+    setup.willShow({Type("frist")});
     setup.willShow({Type("first")});
+    setup.willSetFirstPassword("first");
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({"/Background"}), CCheckerApp::Start::Run);
     CMainFrame* frame = checker.mainFrame();
@@ -169,7 +176,11 @@ TEST(CheckerApp, FirstStartTakesAnyPasswordAndHandsTheKeyToTheFrame) {
     EXPECT_TRUE(QImage(QString::fromStdString(setup.install + "darirudizi.png")).width() > 0)
         << "the icon the folder-icon files name";
     EXPECT_EQ(setup.privilege, std::vector<bool>{true});
-    EXPECT_TRUE(setup.prompter.texts().empty()) << ::testing::PrintToString(setup.prompter.texts());
+    EXPECT_EQ(setup.shown, 4) << "a typing slip is refused, two equal entries set it";
+    EXPECT_EQ(setup.prompter.texts(),
+              (std::vector<std::string>{CCheckerApp::kConfirmFirstPassword,
+                                        CCheckerApp::kFirstPasswordsDiffer,
+                                        CCheckerApp::kConfirmFirstPassword}));
     frame->close();
     EXPECT_EQ(setup.privilege, (std::vector<bool>{true, false})) << "given up at closing";
 }
@@ -228,7 +239,7 @@ TEST(CheckerApp, FolderSettingsWithoutTheirFinalSeparatorStartAsWithIt) {
 // says how.
 TEST(CheckerApp, AdviceNamesOnlyCommandsTheUserCanUse) {
     Installation setup;
-    setup.willShow({Type("first")});
+    setup.willSetFirstPassword("first");
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
     CMainFrame* frame = checker.mainFrame();
@@ -317,7 +328,7 @@ TEST(CheckerApp, AnEmptiedIndexBesideItsCopyIsDamagedAndTheCopyPutBackLetsTheRig
 TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
     Installation setup;
     const std::string unicode = "/db/Z\xC3\xBCrich \xE2\x82\xAC/two";
-    setup.willShow({Type("pw")});
+    setup.willSetFirstPassword("pw");
     {
         CCheckerApp checker(setup.environment());
         ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
@@ -334,7 +345,7 @@ TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
     }
 
     setup.set("Config6", "1"); // a shorter list keeps the most recent entries
-    setup.willShow({Type("pw")});
+    setup.willSetFirstPassword("pw");
     {
         CCheckerApp checker(setup.environment());
         ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
@@ -346,7 +357,7 @@ TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
     }
 
     setup.set("Config7", "0");
-    setup.willShow({Type("pw")});
+    setup.willSetFirstPassword("pw");
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
     EXPECT_FALSE(checker.recentFileList().exists());
@@ -358,6 +369,7 @@ TEST(CheckerApp, AResetMakesTheNextPasswordTheNewOneAndEmptiesTheRecentList) {
     const std::string oldIndex = ReadFile(setup.index);
     setup.prompter.queue(ui::Answer::Yes);
     setup.willShow({Click(&CPasswordscreen::resetButton), Type("new")});
+    setup.willShow({Type("new")});
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
     EXPECT_EQ(checker.mainFrame()->state().m_fileKey, crypto::DeriveFileKey("new"));
@@ -372,7 +384,7 @@ TEST(CheckerApp, AResetMakesTheNextPasswordTheNewOneAndEmptiesTheRecentList) {
 
 TEST(CheckerApp, TheEndOfTheSessionRunsTheClosingCleanUpOnce) {
     Installation setup;
-    setup.willShow({Type("pw")});
+    setup.willSetFirstPassword("pw");
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
     checker.AddToRecentFileList("/db/kept");
@@ -416,7 +428,7 @@ TEST(CheckerApp, HelpComesFromTheInstalledHelpFile) {
 
 TEST(CheckerApp, HelpCommandsOpenTheirTopicsWhateverTheMode) {
     Installation setup;
-    setup.willShow({Type("pw")});
+    setup.willSetFirstPassword("pw");
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
     CMainFrame& frame = *checker.mainFrame();
@@ -442,7 +454,7 @@ TEST(CheckerApp, HelpCommandsOpenTheirTopicsWhateverTheMode) {
 
 TEST(CheckerApp, ARecentEntryOnTheMenuOpensItsDatabase) {
     Installation setup;
-    setup.willShow({Type("pw")});
+    setup.willSetFirstPassword("pw");
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
     std::vector<std::string> opened;

@@ -179,6 +179,20 @@ TEST(MaskedPasswordTest, StarOrTypingBehindTheMasksOrDeletingClears) {
     }
 }
 
+TEST(MaskedPasswordTest, BackspaceTakesOffTheLastWholeCharacter) {
+    MaskedPassword entry;
+    entry.fieldChanged("a");
+    entry.fieldChanged("\xC3\xA9*");
+    EXPECT_EQ(entry.removeLast(), "*");
+    EXPECT_EQ(entry.password(), "a") << "both bytes of the last character go";
+    EXPECT_EQ(entry.fieldChanged("b*"), "**");
+    EXPECT_EQ(entry.password(), "ab");
+    entry.removeLast();
+    EXPECT_EQ(entry.removeLast(), "");
+    EXPECT_EQ(entry.removeLast(), "") << "nothing left to take off";
+    EXPECT_EQ(entry.password(), "");
+}
+
 TEST(MaskedPasswordTest, TakesAtMost128CharactersAndOnlyTheFirstOfAPaste) {
     MaskedPassword entry;
     std::string typed;

@@ -61,6 +61,18 @@ TEST(PasswordScreen, StarClearsTheEntryAndEscapeEndsItToo) {
     EXPECT_EQ(f.screen.password(), "cd") << "start-up tests the password after Escape as well";
 }
 
+TEST(PasswordScreen, BackspaceDeletesTheLastCharacter) {
+    ScreenFixture f;
+    f.type("abc");
+    QTest::keyClick(f.screen.entryField(), Qt::Key_Backspace);
+    EXPECT_EQ(f.screen.password(), "ab");
+    EXPECT_EQ(f.screen.entryField()->text(), "**");
+    f.type("d");
+    EXPECT_EQ(f.screen.password(), "abd") << "typing goes on after the shortened entry";
+    f.type("*x");
+    EXPECT_EQ(f.screen.password(), "x") << "a star still clears the entry";
+}
+
 TEST(PasswordScreen, TakesAtMost128Characters) {
     ScreenFixture f;
     const QString typed = QString(64, 'x') + QString(64, 'y');
