@@ -336,18 +336,6 @@ bool DecryptBackupSegment(const std::string& encryptedPath, const std::string& p
     return DecryptFileCore(encryptedPath, plainPath, key, iv, call, EndRule::ByteCount, byteCount);
 }
 
-bool EncryptDatabase(const std::string& databasePath, const FileKey& key, const StoreCall& call) {
-    return EncryptFile(databasePath, DatabaseWorkingCopyName(databasePath), key,
-                       DatabaseIv(databasePath), call);
-}
-
-bool DecryptDatabase(const std::string& databasePath, const FileKey& key, const StoreCall& call,
-                     const std::string& storedPath) {
-    const std::string& stored = storedPath.empty() ? databasePath : storedPath;
-    return DecryptFileCore(stored, DatabaseWorkingCopyName(stored), key, DatabaseIv(databasePath),
-                           call, EndRule::LineEnd, 0);
-}
-
 PlainCopy DecryptDatabaseCopy(const std::string& databasePath, const FileKey& key,
                               const StoreCall& call, const std::string& storedPath) {
     const std::string& stored = storedPath.empty() ? databasePath : storedPath;

@@ -119,15 +119,11 @@ bool DecryptBackupSegment(const std::string& encryptedPath, const std::string& p
                           const FileKey& key, const Iv& iv, uint64_t byteCount,
                           const StoreCall& call);
 
-// The database working copy: databasePath + ".094313510m", under the database vector of the
+// A database decrypts into a plain copy held by the caller (in memory unless its size forbids),
+// named, where it reaches the disk, databasePath + ".094313510m", under the database vector of the
 // database's own path. storedPath is the file actually read or written: the database itself, or its
-// backup copy under whatever name it has; the vector always comes from databasePath.
-bool EncryptDatabase(const std::string& databasePath, const FileKey& key, const StoreCall& call);
-bool DecryptDatabase(const std::string& databasePath, const FileKey& key, const StoreCall& call,
-                     const std::string& storedPath = {});
-
-// The same into a plain copy held by the caller (in memory unless its size forbids), under the
-// working copy's name; a missing input that the call allows gives an empty copy.
+// backup copy under whatever name it has; the vector always comes from databasePath. A missing
+// input that the call allows gives an empty copy.
 PlainCopy DecryptDatabaseCopy(const std::string& databasePath, const FileKey& key,
                               const StoreCall& call, const std::string& storedPath = {});
 // Encrypts a plain copy over the stored database (or over its copy at storedPath) as one step.

@@ -1,5 +1,6 @@
 #include "crypto/EncryptedFile.h"
 
+#include "crypto/PlainCopy.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -237,28 +238,30 @@ TEST(EncryptedFile, WorkingCopiesAreNeverWrittenThroughASymlink) {
 TEST(EncryptedFile, DatabaseCopiesUseTheDatabasePathsVector) {
     testsupport::TempDir dir;
     const std::string db = dir.file("sales.db"), copy = dir.file("sales~.db");
-    WriteFile(DatabaseWorkingCopyName(db), "entry\r\n");
-    ASSERT_TRUE(EncryptDatabase(db, kKey, Quiet()));
-    EXPECT_EQ(ReadFile(DatabaseWorkingCopyName(db)), "entry\r\n"); // left for the caller
-    WipeFile(DatabaseWorkingCopyName(db));
+    {
+        PlainCopy plain = PlainCopy::Create(DatabaseWorkingCopyName(db), 7);
+        plain.append("entry\r\n");
+        EncryptDatabaseCopy(db, plain, kKey);
+    }
     EXPECT_FALSE(Exists(DatabaseWorkingCopyName(db)));
 
     WriteFile(copy, ReadFile(db)); // the backup copy is a byte copy under another name
-    ASSERT_TRUE(DecryptDatabase(db, kKey, Quiet(), copy));
-    EXPECT_EQ(ReadFile(DatabaseWorkingCopyName(copy)), "entry\r\n");
+    EXPECT_EQ(DecryptDatabaseCopy(db, kKey, Quiet(), copy).readAll(), "entry\r\n");
 
     // The list view's database: missing means the flag, no copy left, and an error.
     int unreadable = 0;
     testsupport::ScriptedPrompter prompter;
     const std::string gone = dir.file("gone.db");
     WriteFile(DatabaseWorkingCopyName(gone), "stale");
-    EXPECT_THROW(
-        DecryptDatabase(gone, kKey, CallFor("CListview::DecryptDatabase", &prompter, &unreadable)),
-        platform::FileError);
+    EXPECT_THROW(DecryptDatabaseCopy(gone, kKey,
+                                     CallFor("CListview::DecryptDatabase", &prompter, &unreadable)),
+                 platform::FileError);
     EXPECT_EQ(unreadable, 1);
     EXPECT_FALSE(Exists(DatabaseWorkingCopyName(gone)));
 
-    EXPECT_FALSE(DecryptDatabase(gone, kKey, CallFor("VIVerozave::DecryptDatabase", &prompter)));
+    EXPECT_EQ(
+        DecryptDatabaseCopy(gone, kKey, CallFor("VIVerozave::DecryptDatabase", &prompter)).size(),
+        0u);
     EXPECT_TRUE(prompter.sawText(MissingFileMessage("CCD")));
 }
 

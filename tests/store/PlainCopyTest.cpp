@@ -125,9 +125,10 @@ TEST(PlainCopy, APlainCopyOnDiskIsWipedNeverOnlyUnlinked) {
         {"a decrypt to disk finds a stale copy",
          [&](const std::string& db, const std::string& witness) {
              stale(db, witness);
-             ASSERT_TRUE(DecryptDatabase(db, kKey, Quiet()));
-             EXPECT_EQ(ReadFile(DatabaseWorkingCopyName(db)), "entry\r\n");
-             ::unlink(DatabaseWorkingCopyName(db).c_str());
+             const std::string plain = DatabaseWorkingCopyName(db);
+             ASSERT_TRUE(DecryptFile(db, plain, kKey, DatabaseIv(db), Quiet()));
+             EXPECT_EQ(ReadFile(plain), "entry\r\n");
+             ::unlink(plain.c_str());
          }},
         {"the list view's database cannot be read",
          [&](const std::string& db, const std::string& witness) {
