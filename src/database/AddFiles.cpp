@@ -11,7 +11,6 @@
 #include "crypto/StorePaths.h"
 #include "database/DatabaseAccess.h"
 #include "database/FileContentsEntry.h"
-#include "filecontents/add/AddProgressMeter.h"
 #include "platform/CanonicalPath.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
@@ -19,6 +18,7 @@
 #include "platform/SafeFile.h"
 #include "ui/FailureText.h"
 #include "ui/Progress.h"
+#include "ui/ProgressMeter.h"
 #include "ui/Prompter.h"
 
 #include <cerrno>
@@ -30,7 +30,6 @@ namespace database {
 
 namespace {
 
-constexpr int64_t kBarEnd = ui::kProgressUpper;
 bool SameFileVersion(const platform::FileFacts& a, const platform::FileFacts& b) {
     return a.device == b.device && a.inode == b.inode && a.size == b.size &&
            a.lastWrite == b.lastWrite;
@@ -247,13 +246,6 @@ std::string ChangedDatabaseAddMessage(const std::string& databasePath) {
     return databasePath + " database file has been changed and no files can be added to it!";
 }
 
-int64_t DigestBarPosition(uint64_t digested, uint64_t size) {
-    if (size == 0 || digested >= size)
-        return kBarEnd;
-    return static_cast<int64_t>(static_cast<double>(digested) / static_cast<double>(size) *
-                                kBarEnd);
-}
-
 std::string AddSummaryText(const AddFilesSummary& summary, bool pasted) {
     std::string text;
     if (summary.added > 0)
@@ -275,18 +267,13 @@ AddStatus AddSpecificFile(const OpenDatabase& database, const std::string& chose
     if (!PassesSealTest(database, frame, prompter))
         return AddStatus::NotAdded;
     AddSession session(database, frame, prompter);
+    ui::ProgressMeter meter(&progress, {}, size, 0, ui::MeterTexts{.quietWithoutWork = false});
     const AddStatus status = session.add(filePath, [&](uint64_t digested) {
-        progress.setPosition(DigestBarPosition(digested, size));
-        progress.setText(ui::progress_ids::kDataLeft,
-                         filecontents::DataRemainingText(
-                             static_cast<double>(size - std::min(size, digested)), " Bytes."));
+        meter.advanceTo(digested);
         return !progress.checkCancel();
     });
-    if (status == AddStatus::Added || status == AddStatus::AlreadyListed) {
-        progress.setPosition(kBarEnd);
-        progress.setText(ui::progress_ids::kDataLeft, "0 bytes.");
-        progress.setText(ui::progress_ids::kFilesLeft, "0");
-    }
+    if (status == AddStatus::Added || status == AddStatus::AlreadyListed)
+        meter.finish();
     session.finish(status == AddStatus::AlreadyListed);
     return status;
 }
@@ -299,6 +286,8 @@ AddFilesSummary AddFilesByPath(const OpenDatabase& database, const std::vector<s
         if (!PassesSealTest(database, frame, prompter))
             return summary;
         AddSession session(database, frame, prompter);
+        ui::ProgressMeter meter(&progress, {}, paths.size(), 0,
+                                ui::MeterTexts{.dataUnit = std::nullopt});
         const auto pump = [&progress](uint64_t) {
             progress.pump();
             return true;
@@ -328,7 +317,7 @@ AddFilesSummary AddFilesByPath(const OpenDatabase& database, const std::vector<s
                 prompter.error(error.what());
                 break;
             }
-            progress.setPosition(static_cast<int64_t>((i + 1) * kBarEnd / paths.size()));
+            meter.advance(1);
         }
         progress.setText(ui::progress_ids::kFilesLeft, "0");
         try {

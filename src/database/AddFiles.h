@@ -31,9 +31,6 @@ struct AddFilesSummary {
     int notAdded = 0;      // could not be read or copied; each was reported
 };
 
-// The bar position (0 to 65,000) once `digested` of `size` bytes have been digested.
-int64_t DigestBarPosition(uint64_t digested, uint64_t size);
-
 // What every add says when the stored database no longer matches the seal of its record: nothing
 // is added to it, and neither its seal nor its backup copy is renewed from it.
 std::string ChangedDatabaseAddMessage(const std::string& databasePath);

@@ -8,11 +8,11 @@
 #include "database/DatabaseAccess.h"
 #include "database/FileContentsListing.h"
 #include "database/ListingFormat.h"
-#include "filecontents/add/AddProgressMeter.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
+#include "ui/ByteUnits.h"
 #include "ui/Prompter.h"
 
 namespace database {
@@ -73,7 +73,7 @@ DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown, MainFrameSt
         total += platform::ScanLeadingDouble(platform::FieldAt(line, 2)).value_or(0);
     }
     texts.fileCount = platform::FormatUnsigned(count);
-    texts.totalSize = filecontents::DataRemainingText(total, " bytes.");
+    texts.totalSize = ui::DataRemainingText(total, " bytes.");
     return texts;
 }
 

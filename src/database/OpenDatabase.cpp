@@ -4,6 +4,7 @@
 #include "crypto/FileDigest.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
+#include "ui/ProgressMeter.h"
 #include "ui/Prompter.h"
 
 namespace database {
@@ -39,14 +40,6 @@ void ShowIntegrity(MainFrameState& frame, bool intact) {
     frame.m_databaseSealOk = intact ? 1 : 0;
     frame.m_dbIntegrityText = std::string(kIntegrityPaneText);
     frame.m_showDbIntegrityIcon = 1;
-}
-
-// The bar's position after `done` of `total` bytes, in the default range.
-int64_t PositionOf(uint64_t done, uint64_t total) {
-    if (total == 0)
-        return ui::kProgressUpper;
-    return static_cast<int64_t>(static_cast<double>(done) / static_cast<double>(total) *
-                                static_cast<double>(ui::kProgressUpper));
 }
 
 } // namespace
@@ -87,14 +80,15 @@ std::string SelfCheckCaption(const std::string& path) {
 
 SelfCheckResult RunSelfCheck(const std::string& path, const OpenContext& context) {
     const std::shared_ptr<ui::Progress> window = context.makeWindow(SelfCheckCaption(path));
-    const uint64_t total = platform::Stat(path).size;
+    ui::ProgressMeter meter(window.get(), {}, platform::Stat(path).size, 0,
+                            {.dataUnit = std::nullopt, .quietWithoutWork = false});
     // The self-check cannot be cancelled: a press of Esc meanwhile only ends the wait below.
     const crypto::FileDigest digest =
         crypto::DigestFile(path, crypto::DigestAlgorithm::Md5, [&](uint64_t done) {
-            window->setPosition(PositionOf(done, total));
+            meter.advanceTo(done);
             return true;
         });
-    window->setPosition(ui::kProgressUpper);
+    meter.fill();
 
     SelfCheckResult result = SelfCheckResult::Intact;
     const std::string indexText = crypto::ReadDatabaseIndex(context.index);

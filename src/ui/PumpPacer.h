@@ -9,16 +9,20 @@ namespace ui {
 // redrawing, and never much less often, so the window does not freeze.
 inline constexpr std::chrono::milliseconds kPumpInterval{50};
 
+// Where paced loops read the time; tests hand in a clock they move themselves.
+using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+
 // Paces the pumps of a long loop by time, however often the loop reports: the first report pumps,
-// later ones only once kPumpInterval has passed since the last pump.
+// later ones only once the interval has passed since the last pump.
 class PumpPacer {
 public:
-    bool due() const {
-        return !started_ || std::chrono::steady_clock::now() - last_ >= kPumpInterval;
-    }
+    explicit PumpPacer(std::chrono::milliseconds interval = kPumpInterval, SteadyClock clock = {})
+        : interval_(interval), clock_(std::move(clock)) {}
+
+    bool due() const { return !started_ || now() - last_ >= interval_; }
     void restart() {
         started_ = true;
-        last_ = std::chrono::steady_clock::now();
+        last_ = now();
     }
     // Calls the pump (when there is one) if it is due; the interval runs from its start.
     void pumpIfDue(const std::function<void()>& pump) {
@@ -29,6 +33,12 @@ public:
     }
 
 private:
+    std::chrono::steady_clock::time_point now() const {
+        return clock_ ? clock_() : std::chrono::steady_clock::now();
+    }
+
+    std::chrono::milliseconds interval_;
+    SteadyClock clock_;
     bool started_ = false;
     std::chrono::steady_clock::time_point last_{};
 };

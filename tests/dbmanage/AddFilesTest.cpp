@@ -277,10 +277,4 @@ TEST_F(AddFixture, AFailedEntryWriteOrEncryptBackLeavesNoCopyBehind) {
     EXPECT_EQ(testsupport::ReadFile(inst.databasePath("restored")), "the second version");
 }
 
-TEST(AddFilesTextTest, BarFollowsTheDigestedShare) {
-    EXPECT_EQ(database::DigestBarPosition(0, 0), 65000);
-    EXPECT_EQ(database::DigestBarPosition(50, 100), 32500);
-    EXPECT_EQ(database::DigestBarPosition(100, 100), 65000);
-}
-
 } // namespace

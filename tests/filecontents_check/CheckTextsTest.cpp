@@ -1,6 +1,5 @@
 #include "filecontents/check/CheckTexts.h"
 
-#include "filecontents/check/StatusBar.h"
 #include "ui/SoundPlayer.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +20,6 @@ TEST(CheckTexts, SizesTimesAndProgressTexts) {
     EXPECT_EQ(SizeText(1024), "1024 Bytes. ");
     EXPECT_EQ(SizeText(1536), "1536 Bytes.  [1.50 KB].");
     EXPECT_EQ(SizeText(3 * 1048576.0), "3145728 Bytes.  [3.00 MB].");
-    EXPECT_EQ(RemainingDataText(-5), "0 bytes.");
-    EXPECT_EQ(RemainingDataText(64000), "64000 bytes. [62.50 KB]");
     EXPECT_EQ(FileTimeText(platform::FileTime{0}), "Indeterminate");
     EXPECT_NE(FileTimeText(platform::FileTimeFromUnix(1700000000, 0)), "Indeterminate");
     const std::string p121 = "abc" + std::string(5, 'x') + std::string(113, 'z');
@@ -49,14 +46,10 @@ TEST(CheckTexts, AttributeTextsAndTheReadOnlyCode) {
         EXPECT_EQ(CodeIsReadOnly(code), readOnly) << int(code);
 }
 
-TEST(CheckTexts, ChangeSoundsAndCopySteps) {
+TEST(CheckTexts, ChangeSounds) {
     EXPECT_EQ(ui::ChangeSoundFor(0, "x")->name, "clm");
     EXPECT_EQ(ui::ChangeSoundFor(1, "x")->name, "zaaz");
     EXPECT_EQ(ui::ChangeSoundFor(4, "/s.wav"),
               (ui::SoundRequest{ui::SoundRequest::Source::File, "/s.wav"}));
     EXPECT_FALSE(ui::ChangeSoundFor(3, "x"));
-    EXPECT_EQ(StepsForByteCopy(65000).steps, 65000);
-    EXPECT_EQ(StepsForByteCopy(65001).bytesPerStep, 10);
-    EXPECT_EQ(StepsForByteCopy(700000).steps, 7000);
-    EXPECT_EQ(StepsForByteCopy(650000000).bytesPerStep, 1);
 }

@@ -2,11 +2,10 @@
 
 #include "crypto/StorePaths.h"
 #include "database/FileContentsEntry.h"
-#include "filecontents/add/AddProgressMeter.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
-
-#include <chrono>
+#include "ui/ByteUnits.h"
+#include "ui/PumpPacer.h"
 
 namespace filecontents {
 
@@ -16,26 +15,26 @@ database::ListedPaths LoadListedPaths(const std::string& databasePath, AddStorag
     return database::ListedPaths::Load(storage.decryptDatabase(databasePath));
 }
 
-// Refreshes the counts of the search window every kTextInterval, and at the end.
+// Refreshes the counts of the search window as often as the window repaints, and at the end.
 class SearchCounts {
 public:
     explicit SearchCounts(ui::Progress& window) : window_(window) {}
 
     void maybeShow(int64_t files, uint64_t bytes) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastShown_ < kTextInterval)
+        if (!pacer_.due())
             return;
-        lastShown_ = now;
+        pacer_.restart();
         show(files, bytes);
     }
     void show(int64_t files, uint64_t bytes) {
         window_.setText(ui::progress_ids::kFileCount, platform::FormatInteger(files));
-        window_.setText(ui::progress_ids::kTotalSize, SearchTotalText(static_cast<double>(bytes)));
+        window_.setText(ui::progress_ids::kTotalSize,
+                        ui::SearchTotalText(static_cast<double>(bytes)));
     }
 
 private:
     ui::Progress& window_;
-    std::chrono::steady_clock::time_point lastShown_{};
+    ui::PumpPacer pacer_;
 };
 
 // The free-space and FAT gates of a run that copies files; true when it may proceed.

@@ -7,11 +7,11 @@
 #include "database/FileContentsEntry.h"
 #include "filecontents/add/AddLocation.h"
 #include "filecontents/add/AddPrescan.h"
-#include "filecontents/add/AddProgressMeter.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
 #include "ui/FailureText.h"
+#include "ui/ProgressMeter.h"
 
 #include <cerrno>
 #include <optional>
@@ -106,7 +106,7 @@ private:
     WorkingCopy workingCopy_;
     std::unique_ptr<BackupAppender> backup_;
     std::unique_ptr<ui::Progress> window_;
-    std::optional<AddProgressMeter> meter_;
+    std::optional<ui::ProgressMeter> meter_;
     database::ListedPaths listed_;
     AddOutcome outcome_;
     std::optional<platform::FileError> backupCutBackFailure_;
@@ -169,7 +169,8 @@ bool AddRunner::prepare(const std::string& backupNumber, const AddWindowFactory&
             backup_ = storage_.openBackupStore(backupNumber, settings_.storageText);
         if (request_.filesToAdd != 0)
             window_ = openWindow("Adding files to: " + settings_.databasePath);
-        meter_.emplace(window_.get(), request_.bytesToAdd, request_.filesToAdd, command_.unitWord);
+        meter_.emplace(window_.get(), ui::AddScale(request_.bytesToAdd), request_.bytesToAdd,
+                       request_.filesToAdd, ui::MeterTexts{.dataUnit = command_.unitWord});
         workingCopy_.open(storage_.decryptDatabase(settings_.databasePath));
         listed_ = database::ListedPaths::Load(workingCopy_.copy());
     } catch (const platform::FileError& error) {

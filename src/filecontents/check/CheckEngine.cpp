@@ -16,6 +16,7 @@
 #include "platform/SafeFile.h"
 #include "ui/FailureText.h"
 #include "ui/Progress.h"
+#include "ui/ProgressMeter.h"
 #include "ui/Prompter.h"
 #include "ui/SoundPlayer.h"
 
@@ -25,32 +26,6 @@
 namespace filecontents {
 
 namespace {
-
-constexpr int64_t kBarUnits = 65000;
-
-// How the bar and the remaining-data text move: every chunksPerStep chunks of 64 bytes digested
-// the bar moves barStep units and the remaining data drops by bytesPerStep, so the 65000 units
-// spread over the recorded total.
-struct ProgressScale {
-    int64_t chunksPerStep = 1000;
-    int64_t bytesPerStep = 64000;
-    int64_t barStep = 0;
-};
-
-ProgressScale ScaleFor(double totalSize) {
-    ProgressScale scale;
-    const double chunks = totalSize / 64.0;
-    if (chunks < 1.0) // nothing to spread: the bar only moves at the end
-        return scale;
-    float step = static_cast<float>(65000000.0 / chunks);
-    if (step < 1.0f) {
-        step = static_cast<float>(650000000.0 / chunks);
-        scale.chunksPerStep = 10000;
-        scale.bytesPerStep = 640000;
-    }
-    scale.barStep = static_cast<int64_t>(step);
-    return scale;
-}
 
 // The text of the recorded digest: exactly the algorithm's length after the path's separator.
 std::string RecordedDigest(std::string_view line, size_t length) {
@@ -133,13 +108,17 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     result.listed = static_cast<int64_t>(lines.size());
     for (const std::string& line : lines)
         result.totalSize += RecordedSize(line);
-    const ProgressScale scale = ScaleFor(result.totalSize);
 
     std::unique_ptr<ui::Progress> progress = env_.openProgress(CheckProgressCaption(databasePath));
-    progress->setRange(0, kBarUnits);
-    int64_t remainingFiles = result.listed;
-    double remainingBytes = result.totalSize;
-    int64_t chunkCount = 0;
+    progress->setRange(0, ui::kProgressUpper);
+    // Every file is shown as it is taken up; the bar and the data left move by strides of the
+    // recorded total, counted in whole 64-byte chunks of each file.
+    ui::ProgressMeter meter(progress.get(), ui::RecordedTotalScale(result.totalSize),
+                            static_cast<uint64_t>(std::max(result.totalSize, 0.0)), result.listed,
+                            {.itemId = ui::progress_ids::kCheckFile,
+                             .itemInterval = std::chrono::milliseconds(0),
+                             .dataUnit = " bytes.",
+                             .quietWithoutWork = false});
     const std::string databaseIndexPath = indexPath;
 
     // The long steps of an update or a restore let the window breathe.
@@ -155,22 +134,13 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
         const std::string path = database::EntryLinePath(line);
         const std::string recorded = RecordedDigest(line, digestLength);
 
-        progress->setText(ui::progress_ids::kCheckFile, ProgressPathText(path));
-        --remainingFiles;
-        progress->setText(ui::progress_ids::kFilesLeft, platform::FormatInteger(remainingFiles));
-        progress->setFileIcon(path);
+        meter.takeUp(path, ProgressPathText(path));
 
         uint64_t chunksOfFile = 0;
         const auto onBlock = [&](uint64_t bytesDigested) {
             const uint64_t chunks = bytesDigested / 64;
-            chunkCount += static_cast<int64_t>(chunks - chunksOfFile);
+            meter.advance((chunks - chunksOfFile) * 64);
             chunksOfFile = chunks;
-            while (chunkCount >= scale.chunksPerStep) {
-                chunkCount -= scale.chunksPerStep;
-                progress->offsetPosition(scale.barStep);
-                remainingBytes -= static_cast<double>(scale.bytesPerStep);
-                progress->setText(ui::progress_ids::kDataLeft, RemainingDataText(remainingBytes));
-            }
             return !progress->checkCancel();
         };
         crypto::FileDigest digest;
@@ -264,7 +234,7 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     if (!cancelled) {
         result.checked = result.listed - result.unchecked;
         result.identical = result.checked - result.changed;
-        progress->setPosition(kBarUnits);
+        meter.fill();
         progress->finish();
         CheckSummary summary;
         summary.name = SplitNameLines(databasePath);

@@ -1,6 +1,7 @@
 #include "filecontents/check/CheckTexts.h"
 
 #include "platform/Numbers.h"
+#include "ui/ByteUnits.h"
 
 #include <ctime>
 
@@ -10,9 +11,6 @@ namespace {
 
 constexpr size_t kNameLineWidth = 92;
 constexpr size_t kProgressPathLimit = 120;
-constexpr double kKiB = 1024.0;
-constexpr double kMiB = 1048576.0;
-constexpr double kGiB = 1073741824.0;
 
 struct LocalFields {
     std::tm tm{};
@@ -40,17 +38,6 @@ std::string FormatLocal(const std::tm& tm) {
     return TwoDigits(tm.tm_hour) + ":" + TwoDigits(tm.tm_min) + ":" + TwoDigits(tm.tm_sec) + "   " +
            platform::FormatInteger(tm.tm_mday) + "." + platform::FormatInteger(tm.tm_mon + 1) +
            "." + platform::FormatInteger(tm.tm_year + 1900);
-}
-
-// The bracket after a byte count: " [x.xx KB]" and so on, strictly inside each band.
-std::string UnitBracket(double value) {
-    if (value > kKiB && value < kMiB)
-        return " [" + platform::FormatFixed(value / kKiB, 2) + " KB]";
-    if (value > kMiB && value < kGiB)
-        return " [" + platform::FormatFixed(value / kMiB, 2) + " MB]";
-    if (value > kGiB)
-        return " [" + platform::FormatFixed(value / kGiB, 2) + " GB]";
-    return {};
 }
 
 struct AttributeName {
@@ -127,16 +114,10 @@ std::string FileTimeText(platform::FileTime time) {
 
 std::string SizeText(double value) {
     std::string text = platform::FormatWholeBytes(value) + " Bytes. ";
-    const std::string bracket = UnitBracket(value);
+    const std::string bracket = ui::SizeBracket(value);
     if (!bracket.empty())
         text += bracket + ".";
     return text;
-}
-
-std::string RemainingDataText(double value) {
-    if (value < 1.0)
-        return "0 bytes.";
-    return platform::FormatWholeBytes(value) + " bytes." + UnitBracket(value);
 }
 
 std::string_view AttributesNowText(uint32_t attributeWord) {

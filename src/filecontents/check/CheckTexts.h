@@ -24,9 +24,6 @@ std::string FileTimeText(platform::FileTime time);
 
 // "1040 Bytes. " and, above 1024 bytes, " [1.02 KB]." (MB, GB likewise); bounds are strict.
 std::string SizeText(double value);
-// The progress window's "Remaining quantity of data": "64000 bytes. [62.50 KB]"; "0 bytes." for
-// anything below one byte.
-std::string RemainingDataText(double value);
 
 // The attribute text of a file's current attribute word ("Read only, Hidden.", "Compressed", ...)
 // and of a recorded attribute code; empty for values the table does not name.

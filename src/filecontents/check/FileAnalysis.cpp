@@ -76,7 +76,7 @@ void OpenBackupCopy(const AnalysisRequest& request, const crypto::FileKey& key,
         crypto::InFolder(*backupFolder, platform::BaseName(request.filePath)));
     temporary = std::make_unique<platform::ScopedWipe>(path); // the copy's content in the clear
     status.beginProgress("Initiating File Analysis" + DetailsSuffix(request.form),
-                         StepsForByteCopy(copy->entry.storedLength).steps);
+                         ui::ByteCopyScale(copy->entry.storedLength).range);
     try {
         crypto::ExtractBackupCopy(store, *copy, path);
         reader = std::make_unique<AnalysisRowReader>(platform::OpenRegularForRead(path), path,

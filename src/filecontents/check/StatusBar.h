@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ProgressMeter.h"
 #include "ui/PumpPacer.h"
 
 #include <cstdint>
@@ -27,18 +28,9 @@ public:
     void endProgress(const std::string&) override {}
 };
 
-// The steps of a byte-copy progress bar for a copy of n bytes, and the bytes per step: one step
-// per 10, 100, 1000 or 10000 bytes in the bands above 65,000 bytes (bounds excluded), otherwise
-// one per byte.
-struct ByteCopySteps {
-    int64_t steps = 0;
-    int64_t bytesPerStep = 1;
-};
-ByteCopySteps StepsForByteCopy(uint64_t n);
-
-// One long step of an operation: the status bar's byte-copy progress over its bytes, and the
-// window let breathe (paced by time) as they go by. The pacer is the operation's, shared by its
-// steps.
+// One long step of an operation: the status bar's byte-copy progress over its bytes (in the
+// steps of ui::ByteCopyScale), and the window let breathe (paced by time) as they go by. The
+// pacer is the operation's, shared by its steps.
 class ByteCopyProgress {
 public:
     ByteCopyProgress(StatusBar& status, const std::string& text, uint64_t total,
@@ -56,8 +48,7 @@ private:
     StatusBar& status_;
     const std::function<void()>& pump_;
     ui::PumpPacer& pacer_;
-    ByteCopySteps steps_;
-    uint64_t done_ = 0;
+    ui::ProgressMeter meter_;
     int64_t stepped_ = 0;
     bool ended_ = false;
 };
