@@ -1,6 +1,7 @@
 #include "app/InfoBarTexts.h"
 
 #include "platform/Numbers.h"
+#include "ui/ByteUnits.h"
 
 #include <algorithm>
 #include <fstream>
@@ -27,10 +28,6 @@ std::optional<uint64_t> MemInfoField(std::string_view text, std::string_view nam
     }
     return std::nullopt;
 }
-
-constexpr double kKiB = 1024.0;
-constexpr double kMiB = 1048576.0;
-constexpr double kGiB = 1073741824.0;
 
 } // namespace
 
@@ -81,14 +78,7 @@ int DiskPercent(const DiskSpace& space) {
 }
 
 std::string DiskSpaceText(double freeBytes) {
-    std::string text = "Disk space available: ";
-    if (freeBytes >= kGiB)
-        text += platform::FormatFixed(freeBytes / kGiB, 2) + " GB";
-    else if (freeBytes >= kMiB)
-        text += platform::FormatFixed(freeBytes / kMiB, 2) + " MB";
-    else if (freeBytes > kKiB)
-        text += platform::FormatFixed(freeBytes / kKiB, 2) + " KB";
-    return text;
+    return "Disk space available: " + ui::ByteUnitText(freeBytes, 2, ui::UnitEdges::AboveKilo);
 }
 
 DiskMeasurement MeasureInstallDisk(const std::string& installDirectory, int previousPercent) {

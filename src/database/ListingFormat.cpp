@@ -1,6 +1,7 @@
 #include "database/ListingFormat.h"
 
 #include "platform/Numbers.h"
+#include "ui/ByteUnits.h"
 
 #include <array>
 #include <ctime>
@@ -8,10 +9,6 @@
 namespace database {
 
 namespace {
-
-constexpr double kKiB = 1024.0;
-constexpr double kMiB = 1048576.0;
-constexpr double kGiB = 1073741824.0;
 
 // The index of the first bound that holds value (each bound included), or bounds.size().
 template <size_t N> size_t BandOf(double value, const std::array<double, N>& bounds) {
@@ -52,14 +49,9 @@ std::string EntryCountText(int64_t count) {
 }
 
 std::string TotalSizeText(double total) {
-    std::string text = "Total size of files: ";
-    if (total < kKiB)
-        return text + platform::FormatWholeBytes(total) + " Bytes";
-    if (total < kMiB)
-        return text + platform::FormatFixed(total / kKiB, 2) + " KB";
-    if (total < kGiB)
-        return text + platform::FormatFixed(total / kMiB, 2) + " MB";
-    return text + platform::FormatFixed(total / kGiB, 2) + " GB";
+    const std::string inUnits = ui::ByteUnitText(total, 2, ui::UnitEdges::From);
+    return "Total size of files: " +
+           (inUnits.empty() ? platform::FormatWholeBytes(total) + " Bytes" : inUnits);
 }
 
 int SizeGaugeLevel(double total) {
@@ -101,15 +93,8 @@ std::string PageText(int64_t page, int64_t pageCount) {
 }
 
 std::string SizeColumnText(uint64_t size) {
-    std::string text = platform::FormatUnsigned(size);
-    const double value = static_cast<double>(size);
-    if (value <= kKiB)
-        return text;
-    if (value < kMiB)
-        return text + " [" + platform::FormatFixed(value / kKiB, 1) + " KB]";
-    if (value < kGiB)
-        return text + " [" + platform::FormatFixed(value / kMiB, 1) + " MB]";
-    return text + " [" + platform::FormatFixed(value / kGiB, 1) + " GB]";
+    return platform::FormatUnsigned(size) +
+           ui::SizeBracket(static_cast<double>(size), 1, ui::UnitEdges::AboveKilo);
 }
 
 int SizeImage(uint64_t size, bool inverted) {

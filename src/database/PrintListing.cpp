@@ -12,6 +12,7 @@
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
+#include "ui/ByteUnits.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
@@ -21,17 +22,6 @@ namespace database {
 namespace {
 
 constexpr int kTopOfPage = 200;
-
-std::string SizeBracket(double size) {
-    constexpr double kKb = 1024, kMb = 1048576, kGb = 1073741824;
-    if (size > kKb && size < kMb)
-        return " [" + platform::FormatFixed(size / kKb, 1) + "KB]";
-    if (size > kMb && size < kGb)
-        return " [" + platform::FormatFixed(size / kMb, 1) + "MB]";
-    if (size > kGb)
-        return " [" + platform::FormatFixed(size / kGb, 1) + "GB]";
-    return {};
-}
 
 std::string PrintTimeText(platform::FileTime time) {
     std::optional<std::string> text = TimeText(time);
@@ -140,8 +130,8 @@ std::string PrintDetailText(std::string_view entryLine, char digestDigit) {
     const auto low = platform::ParseFileTimeHalf(platform::FieldAt(entryLine, 5));
     if (high && low)
         modified = PrintTimeText(platform::FileTime::FromHalves(*high, *low));
-    return digest + "  " + std::string(sizeField) + "Bytes" + SizeBracket(size) +
-           "  Modified: " + modified;
+    return digest + "  " + std::string(sizeField) + "Bytes" +
+           ui::SizeBracket(size, 1, ui::UnitEdges::Between, "") + "  Modified: " + modified;
 }
 
 PrintListing ReadPrintListing(const ShownDatabase& shown, MainFrameState& frame,

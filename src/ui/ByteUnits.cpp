@@ -35,8 +35,8 @@ std::string ByteUnitText(double bytes, int decimals, UnitEdges edges, std::strin
     return {};
 }
 
-std::string SizeBracket(double bytes) {
-    const std::string text = ByteUnitText(bytes, 2, UnitEdges::Between);
+std::string SizeBracket(double bytes, int decimals, UnitEdges edges, std::string_view gap) {
+    const std::string text = ByteUnitText(bytes, decimals, edges, gap);
     return text.empty() ? text : " [" + text + "]";
 }
 

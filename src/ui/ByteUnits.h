@@ -17,8 +17,10 @@ enum class UnitEdges {
 // and unit ("1.50 KB", "3.0MB"); empty below 1,024 bytes and on a bound the edges leave out.
 std::string ByteUnitText(double bytes, int decimals, UnitEdges edges, std::string_view gap = " ");
 
-// " [1.50 KB]", " [2.00 MB]" or " [1.00 GB]" strictly inside a band; empty otherwise.
-std::string SizeBracket(double bytes);
+// ByteUnitText in brackets after a blank: " [1.50 KB]" (by default strictly inside a band, with two
+// decimals); empty when there is no unit.
+std::string SizeBracket(double bytes, int decimals = 2, UnitEdges edges = UnitEdges::Between,
+                        std::string_view gap = " ");
 
 // The remaining data of a progress window: the whole bytes, the unit word and the bracket; nothing
 // below one byte reads as 0.
