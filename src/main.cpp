@@ -16,12 +16,14 @@ int main(int argc, char** argv) {
                      "  xvfb-run -a darirudizi\n");
         return 2;
     }
+    // Taken before Qt removes the arguments it consumes itself.
+    const QStringList arguments = CCheckerApp::CommandLine(argc, argv);
     QApplication application(argc, argv);
     platform::ForceNumericCLocale();
     QApplication::setApplicationName(QStringLiteral("Darirudizi"));
 
     CCheckerApp checker;
-    switch (checker.InitInstance(QApplication::arguments().mid(1))) {
+    switch (checker.InitInstance(arguments)) {
     case CCheckerApp::Start::Run:
         return application.exec();
     case CCheckerApp::Start::EndAtOnce:

@@ -73,6 +73,13 @@ CCheckerApp::~CCheckerApp() {
     m_frame.reset();
 }
 
+QStringList CCheckerApp::CommandLine(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     // One copy per user.
     try {

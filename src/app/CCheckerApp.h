@@ -78,7 +78,13 @@ public:
     explicit CCheckerApp(Environment environment = Environment::Default());
     ~CCheckerApp() override;
 
-    // arguments: the command line after the program's name.
+    // The command line after the program's name as it was given, taken before QApplication
+    // removes the arguments Qt consumes (-platform, -display, -style, ...): those still make a
+    // background start.
+    static QStringList CommandLine(int argc, char** argv);
+
+    // arguments: the command line after the program's name (CommandLine); any argument at all
+    // makes a background start.
     Start InitInstance(const QStringList& arguments);
 
     // The password test of the key in m_FileKey; sets m_bPasswordAccepted.

@@ -173,7 +173,7 @@ void CMainFrame::OnCreate() {
 
     SetTimer(kIconTimer, 170);
     const auto seconds = ReadConfigNumber("Config16", *m_prompter);
-    SetTimer(kInfoBarTimer, static_cast<int>(seconds && *seconds >= 1 ? *seconds : 5) * 1000);
+    SetTimer(kInfoBarTimer, platform::TimerInterval(seconds && *seconds >= 1 ? *seconds : 5, 1000));
     if (const auto animated = ReadConfigNumber("Config22", *m_prompter))
         m_state.m_animatedIcon = static_cast<int>(*animated);
     if (const auto xpStyle = ReadConfigNumber("Config21", *m_prompter))
@@ -555,6 +555,12 @@ bool CMainFrame::viewHandles(int id) const {
     return target && target->HasCommandHandler(id);
 }
 
+// "Recently opened databases" stands in the menu, greyed, while the list is empty.
+bool CMainFrame::isEmptyRecentEntry(int id) const {
+    const int index = id - frame::cmd::kRecentFile1;
+    return index >= 0 && index < 16 && static_cast<size_t>(index) >= m_recentFiles.size();
+}
+
 bool CMainFrame::frameHandles(int id) const {
     return m_handlers.count(id) != 0;
 }
@@ -587,7 +593,8 @@ void CMainFrame::UpdateCommandStates() {
         // The mode buttons are live whatever the view; a view without the mode commands ignores
         // them.
         const bool modeCommand = frame::ModeByCommand(id) != nullptr;
-        action->setEnabled(idle && (modeCommand || viewHandles(id) || frameHandles(id)));
+        action->setEnabled(idle && (modeCommand || viewHandles(id) || frameHandles(id)) &&
+                           !isEmptyRecentEntry(id));
     }
     auto check = [this](int id, bool on) {
         if (QAction* action = commandAction(id))

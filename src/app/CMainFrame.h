@@ -204,6 +204,7 @@ private:
     void fillMenu(QMenu* menu, const std::vector<frame::MenuEntry>& entries);
     void runFrameCommand(int id);
     bool frameHandles(int id) const;
+    bool isEmptyRecentEntry(int id) const;
     bool viewHandles(int id) const;
     void measureMemoryAndDisk();
     void selfCheckTrigger();

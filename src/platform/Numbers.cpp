@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 
 namespace platform {
@@ -89,6 +90,15 @@ std::optional<double> ScanLeadingDouble(std::string_view text) {
     if (ptr == text.data())
         return std::nullopt;
     return negative ? -value : value;
+}
+
+int TimerInterval(int64_t count, int64_t unitMs) {
+    constexpr int64_t kLongest = std::numeric_limits<int32_t>::max();
+    if (count <= 0 || unitMs <= 0)
+        return 0;
+    if (count > kLongest / unitMs)
+        return static_cast<int>(kLongest);
+    return static_cast<int>(count * unitMs);
 }
 
 } // namespace platform

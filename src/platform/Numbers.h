@@ -28,4 +28,9 @@ std::string FormatWholeBytes(double value);
 std::optional<int64_t> ScanLeadingInteger(std::string_view text);
 std::optional<double> ScanLeadingDouble(std::string_view text);
 
+// The interval of a timer that waits count units of unitMs milliseconds (a setting in seconds or
+// minutes): computed without overflow and held between 0 and the longest a timer can wait,
+// INT32_MAX milliseconds (about 24.8 days).
+int TimerInterval(int64_t count, int64_t unitMs);
+
 } // namespace platform

@@ -185,6 +185,33 @@ TEST(CheckerApp, FirstStartTakesAPasswordTypedTwiceAndHandsTheKeyToTheFrame) {
     EXPECT_EQ(setup.privilege, (std::vector<bool>{true, false})) << "given up at closing";
 }
 
+// Arguments that Qt takes out of its own argument list still make a background start.
+TEST(CheckerApp, ArgumentsQtConsumesStillMakeABackgroundStart) {
+    struct Case {
+        std::vector<const char*> argv;
+        int background;
+    };
+    const Case cases[] = {
+        {{"darirudizi"}, 0},
+        {{"darirudizi", "-style", "fusion"}, 1},
+        {{"darirudizi", "-platform", "offscreen"}, 1},
+        {{"darirudizi", "/Background"}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv;
+        for (const char* argument : c.argv)
+            argv.push_back(const_cast<char*>(argument));
+        Installation setup;
+        setup.willSetFirstPassword("pw");
+        CCheckerApp checker(setup.environment());
+        ASSERT_EQ(checker.InitInstance(
+                      CCheckerApp::CommandLine(static_cast<int>(argv.size()), argv.data())),
+                  CCheckerApp::Start::Run);
+        EXPECT_EQ(checker.m_bBackgroundStart, c.background) << c.argv.size();
+        checker.mainFrame()->close();
+    }
+}
+
 // A crash left the plain working copy of a registered database: once the password opens the
 // index, start-up wipes it.
 TEST(CheckerApp, StartWipesWhatACrashLeftOfARegisteredDatabase) {

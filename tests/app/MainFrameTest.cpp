@@ -357,6 +357,29 @@ TEST(MainFrameConfig, InfoBarRefreshBelowOneSecondTakesFive) {
     // Config22 unreadable: the animated icon stays on after the message.
     EXPECT_EQ(frame.state().m_animatedIcon, 1);
     EXPECT_TRUE(prompter.sawText("Registry error."));
+
+    // A number of seconds whose milliseconds pass what a timer takes waits the longest it can.
+    for (const char* seconds : {"2147484", "9223372036854775807"}) {
+        ASSERT_TRUE(app::WriteConfigValue("Config16", seconds, prompter));
+        CMainFrame large(&prompter);
+        EXPECT_EQ(large.timer(114)->interval(), INT32_MAX) << seconds;
+    }
+}
+
+TEST(MainFrameConfig, RecentDatabasesAreGreyedWhileTheListIsEmpty) {
+    testsupport::ScopedSettings settings;
+    testsupport::ScriptedPrompter prompter;
+    CMainFrame frame(&prompter);
+    for (int i = 0; i < 16; ++i)
+        frame.SetCommandHandler(frame::cmd::kRecentFile1 + i, [] {});
+    frame.SetRecentFiles({});
+    QAction* first = frame.commandAction(frame::cmd::kRecentFile1);
+    EXPECT_EQ(first->text(), "Recently opened databases");
+    EXPECT_FALSE(first->isEnabled());
+    frame.SetRecentFiles({"/db/one"});
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_FALSE(frame.commandAction(frame::cmd::kRecentFile1 + 1) &&
+                 frame.commandAction(frame::cmd::kRecentFile1 + 1)->isEnabled());
 }
 
 TEST(MainFrameConfig, BackgroundStartLeavesTheWindowUnopened) {

@@ -74,10 +74,12 @@ TEST(CheckDialogs, DetailsMarkOnlyTheChangedRowAndKeepThePresetWithoutOk) {
     EXPECT_FALSE(dialog.findChild<QLabel*>("mark1189")->property("same").toBool());
     EXPECT_EQ(TextColour(dialog, "now1189"), QColor(255, 0, 0));
     EXPECT_EQ(TextColour(dialog, "now1191"), QColor(0, 0, 255));
-    bool truncated = false;
+    QStringList labels;
     for (QLabel* label : dialog.findChildren<QLabel*>())
-        truncated |= label->text() == "[Truncated]";
-    EXPECT_TRUE(truncated);
+        labels << label->text();
+    EXPECT_TRUE(labels.contains("[Truncated]"));
+    EXPECT_TRUE(labels.contains("Attributes  now:")) << "two blanks, as the dialog is worded";
+    EXPECT_TRUE(labels.contains("Attributes when added:"));
 
     Choice(dialog, 1205)->setChecked(true);
     dialog.reject(); // Escape: the preset Ignore stands

@@ -53,3 +53,22 @@ TEST(Numbers, NoOutputDependsOnTheLocale) {
     EXPECT_EQ(FormatUnsigned(1234567), "1234567");
     std::setlocale(LC_ALL, "C");
 }
+
+TEST(Numbers, TimerIntervalsNeverOverflow) {
+    struct Case {
+        int64_t count, unitMs;
+        int interval;
+    };
+    const Case cases[] = {
+        {5, 1000, 5000},
+        {35791, 60000, 2147460000},    // minutes just inside what a timer takes
+        {35792, 60000, INT32_MAX},     // one more minute
+        {2147484, 1000, INT32_MAX},    // seconds whose milliseconds pass 32 bits
+        {INT64_MAX, 60000, INT32_MAX}, // no 64-bit overflow either
+        {0, 1000, 0},
+        {-3, 1000, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::TimerInterval(c.count, c.unitMs), c.interval)
+            << c.count << " x " << c.unitMs;
+}

@@ -44,12 +44,16 @@ CFilechanges::CFilechanges(const filecontents::ChangedFileDetails& details, cons
     grid->addWidget(new QLabel("File type:", this), 2, 1);
     grid->addWidget(new QLabel(Text(details.fileType), this), 2, 2, 1, 3);
 
-    addComparedRow(3, "Attributes", details.attributesAdded, details.attributesNow, 1192);
-    addComparedRow(5, "Size", details.sizeAdded, details.sizeNow, 1191);
-    addComparedRow(7, "Creation time", details.createdAdded, details.createdNow, 1196);
-    addComparedRow(9, "Modification time", details.modifiedAdded, details.modifiedNow, 1189);
-    addComparedRow(11, "Digest value", details.digestAdded, details.digestNow, 1190,
-                   details.digestTruncated ? "[Truncated]" : QString());
+    addComparedRow(3, "Attributes when added:", "Attributes  now:", details.attributesAdded,
+                   details.attributesNow, 1192);
+    addComparedRow(5, "Size when added:", "Size now:", details.sizeAdded, details.sizeNow, 1191);
+    addComparedRow(7, "Creation time when added:", "Creation time now:", details.createdAdded,
+                   details.createdNow, 1196);
+    addComparedRow(9,
+                   "Modification time when added:", "Modification time now:", details.modifiedAdded,
+                   details.modifiedNow, 1189);
+    addComparedRow(11, "Digest value when added:", "Digest value now:", details.digestAdded,
+                   details.digestNow, 1190, details.digestTruncated ? "[Truncated]" : QString());
     grid->setColumnStretch(2, 1);
 
     auto* options = new QGroupBox("Options", this);
@@ -99,8 +103,9 @@ CFilechanges::CFilechanges(const filecontents::ChangedFileDetails& details, cons
     });
 }
 
-void CFilechanges::addComparedRow(int row, const QString& label, const std::string& added,
-                                  const std::string& now, int markId, const QString& suffix) {
+void CFilechanges::addComparedRow(int row, const QString& addedCaption, const QString& nowCaption,
+                                  const std::string& added, const std::string& now, int markId,
+                                  const QString& suffix) {
     QGridLayout* grid = body();
     const bool same = added == now;
     auto* mark = new QLabel(this);
@@ -114,10 +119,10 @@ void CFilechanges::addComparedRow(int row, const QString& label, const std::stri
         return suffix.isEmpty() || text.size() <= kShownDigest ? Text(text)
                                                                : Text(text.substr(0, kShownDigest));
     };
-    grid->addWidget(new QLabel(label + " when added:", this), row, 1);
+    grid->addWidget(new QLabel(addedCaption, this), row, 1);
     PathLabel* addedLabel = ColouredLabel(shown(added), Text(added), checkmarks::kBlue, this);
     grid->addWidget(addedLabel, row, 2, 1, suffix.isEmpty() ? 3 : 2);
-    grid->addWidget(new QLabel(label + " now:", this), row + 1, 1);
+    grid->addWidget(new QLabel(nowCaption, this), row + 1, 1);
     PathLabel* nowLabel =
         ColouredLabel(shown(now), Text(now), same ? checkmarks::kBlue : checkmarks::kRed, this);
     nowLabel->setObjectName(QString("now%1").arg(markId));

@@ -29,8 +29,9 @@ public:
     void OnFurtherAnalysis();
 
 private:
-    void addComparedRow(int row, const QString& label, const std::string& added,
-                        const std::string& now, int markId, const QString& suffix = {});
+    void addComparedRow(int row, const QString& addedCaption, const QString& nowCaption,
+                        const std::string& added, const std::string& now, int markId,
+                        const QString& suffix = {});
 
     filecontents::ChangedFileDetails m_details;
     QButtonGroup* m_choices;
