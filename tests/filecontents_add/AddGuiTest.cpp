@@ -79,14 +79,9 @@ private:
 } // namespace
 
 TEST(AddGui, AddsAFolderThroughItsWindows) {
-    ScopedSettings settings;
     StoreFixture f;
     QtPrompter prompter;
-    // The values an installation starts with, then the folder and the choices of this test.
-    for (const app::SettingRule& rule : app::AllSettings())
-        ASSERT_TRUE(app::WriteConfigValue(rule.name, rule.firstValue, prompter));
-    ASSERT_TRUE(app::WriteConfigValue(app::FolderValueName(app::Folder::BackupFiles),
-                                      f.backupFolder + "/", prompter));
+    // The installation's first values, and the choices of this test.
     ASSERT_TRUE(app::WriteSwitchSetting(app::Setting::Config5, true, prompter));
     ASSERT_TRUE(app::WriteSwitchSetting(app::Setting::Config17, true, prompter));
     for (int i = 0; i < 6; ++i)
@@ -123,15 +118,10 @@ TEST(AddGui, AddsAFolderThroughItsWindows) {
 // The whole way a user takes: the open database's list, the Add menu's "According to Location",
 // the dialog, the two windows, the summary and the list showing the new files.
 TEST(AddGui, TheListViewCommandAddsAndListsTheFiles) {
-    ScopedSettings settings;
     StoreFixture f;
     TempDir install;
     QtPrompter prompter;
-    for (const app::SettingRule& rule : app::AllSettings())
-        ASSERT_TRUE(app::WriteConfigValue(rule.name, rule.firstValue, prompter));
     ASSERT_TRUE(app::WriteConfigValue("Install Directory", install.path() + "/", prompter));
-    ASSERT_TRUE(app::WriteConfigValue(app::FolderValueName(app::Folder::BackupFiles),
-                                      f.backupFolder + "/", prompter));
     ASSERT_TRUE(app::WriteConfigValue("Config15", "5000", prompter));
     WriteFile(f.tree + "/budget.xls", RandomBytes(40000, 1));
     WriteFile(f.tree + "/letters/to-the-bank.txt", "Dear Sir,\n");

@@ -27,13 +27,8 @@ enum class EndDuring { Digesting, WaitingForProceed };
 // leaves the window it waits in) without asking anything, no other command starts meanwhile, and
 // the clean-up that wipes the working copy runs only after the add has returned.
 void EndTheSessionDuringAnAdd(EndDuring when) {
-    ScopedSettings settings;
     StoreFixture f;
     ScriptedPrompter prompter;
-    for (const app::SettingRule& rule : app::AllSettings())
-        ASSERT_TRUE(app::WriteConfigValue(rule.name, rule.firstValue, prompter));
-    ASSERT_TRUE(app::WriteConfigValue(app::FolderValueName(app::Folder::BackupFiles),
-                                      f.backupFolder + "/", prompter));
     ASSERT_TRUE(app::WriteSwitchSetting(app::Setting::Config5, false, prompter));
     // Large sparse files: each takes many blocks to digest and nothing to write.
     constexpr int kFiles = 4;

@@ -36,7 +36,7 @@ TEST(StoreAdd, CancelWithNoLeavesEveryStoredFileByteForByte) {
     const auto backup = f.backupAccess().store;
     const std::string fileBefore = ReadFile(backup.filePath);
     const std::string indexBefore = ReadFile(backup.indexPath);
-    const std::string databaseIndexBefore = ReadFile(f.indexPath());
+    const std::string databaseIndexBefore = ReadFile(f.indexPath);
 
     WriteFile(f.tree + "/second", RandomBytes(100000, 4));
     WriteFile(f.tree + "/third", RandomBytes(3 << 20, 6));
@@ -52,7 +52,7 @@ TEST(StoreAdd, CancelWithNoLeavesEveryStoredFileByteForByte) {
     EXPECT_EQ(ReadFile(f.database), dbBefore);
     EXPECT_EQ(ReadFile(backup.filePath), fileBefore);
     EXPECT_EQ(ReadFile(backup.indexPath), indexBefore);
-    EXPECT_EQ(ReadFile(f.indexPath()), databaseIndexBefore);
+    EXPECT_EQ(ReadFile(f.indexPath), databaseIndexBefore);
     EXPECT_FALSE(platform::TryStat(f.database + ".094313510m").has_value());
 }
 
@@ -77,7 +77,7 @@ TEST(StoreAdd, TheProgramsOwnFilesAreLeftOutUnderEverySpelling) {
     const std::string indexBefore = ReadFile(backup.indexPath);
 
     f.prompter.clear();
-    EXPECT_EQ(f.add("/" + f.root + "/db/../tree/./").end, AddEnd::Finished);
+    EXPECT_EQ(f.add("/" + f.root + "/Databases/../tree/./").end, AddEnd::Finished);
     EXPECT_EQ(f.listedPaths(), listed);
     EXPECT_EQ(ReadFile(backup.filePath), fileBefore);
     EXPECT_EQ(ReadFile(backup.indexPath), indexBefore);
@@ -97,7 +97,7 @@ TEST(StoreAdd, AnAddKilledPartWayLeavesNoPlainCopyAfterTheNextStart) {
         f.window.onPump = [] { CrashNow(); };
         f.add();
     }));
-    const app::CleanupFolders folders{f.backupFolder + "/", {}, {}};
+    const app::CleanupFolders folders{f.backupFolder, {}, {}};
     app::WipeStaleWorkingCopies(folders);
     app::WipeRegisteredWorkingCopies(f.indexAccess(), database::BackupCopySettings{});
 

@@ -12,8 +12,8 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "support/FixtureTree.h"
+#include "support/Installation.h"
 #include "support/ScriptedPrompter.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,10 @@ namespace testsupport {
 
 using namespace filecontents;
 
-// An installation with one encrypted file-contents database and its backup store.
-struct StoreFixture {
-    TempDir dir;
-    std::string root = dir.path();
-    std::string tree = root + "/tree";
-    std::string backupFolder = root + "/backup";
-    std::string database = root + "/db/Finance";
-    crypto::FileKey key = crypto::DeriveFileKey("a password");
-    ScriptedPrompter prompter;
+// The shared installation with one empty file-contents database and its backup store, and an
+// add into it.
+struct StoreFixture : Installation {
+    std::string database = databasePath("Finance");
     StoreAddStorage storage{key, backupFolder, prompter};
     platform::MountTable table = platform::MountTable::Parse("");
     RecordingProgress search, window;
@@ -38,29 +33,20 @@ struct StoreFixture {
     int64_t number = 0;
 
     StoreFixture() {
-        MakeDirs(backupFolder);
-        MakeDirs(root + "/db");
-        number = crypto::CreateBackupStore(backupFolder, 1);
-        crypto::EncryptFromMemory(database, "", key, crypto::DatabaseIv(database));
         // A database whose path begins this one's stands first and must not be taken for it.
-        const std::string index =
-            crypto::FormatDatabaseIndexRecord(database + "2", '0', "99", {}, "seal") +
-            crypto::FormatDatabaseIndexRecord(database, '0', std::to_string(number), {},
-                                              crypto::SealOfFile(database));
-        crypto::EncryptFromMemory(indexPath(), index, key, crypto::IndexIv());
+        writeIndex(crypto::FormatDatabaseIndexRecord(database + "2", '0', "99", {}, "seal"));
+        number = makeDatabase(session::Kind::FileContents, database,
+                              DatabaseContents().withBackupStore(0));
+        // Adds here walk the installation: only the files an add reads or writes stay in it.
+        platform::RemoveIfExists(crypto::DatabaseIndexCopyPath(indexPath));
+        platform::RemoveIfExists(schedulePath);
         settings.databasePath = database;
         settings.backupFiles = true;
         settings.storageText = "N";
     }
 
-    std::string indexPath() const { return backupFolder + "/Database Index"; }
-    crypto::BackupStoreAccess backupAccess() const {
-        return {crypto::BackupStoreOf(backupFolder, number), key, nullptr};
-    }
-    crypto::DatabaseIndexAccess indexAccess() {
-        return {indexPath(), key, crypto::IndexIv(),
-                crypto::CallFor("CListview::DecryptFile", &prompter)};
-    }
+    using Installation::backupAccess;
+    crypto::BackupStoreAccess backupAccess() { return backupAccess(number); }
 
     AddOutcome add() { return add(tree); }
     AddOutcome add(const std::string& location) {
@@ -78,8 +64,7 @@ struct StoreFixture {
     }
 
     std::vector<std::string> listedPaths() const {
-        const std::string text =
-            crypto::DecryptBytes(ReadFile(database), key, crypto::DatabaseIv(database));
+        const std::string text = databaseText(database);
         std::vector<std::string> paths;
         for (std::string_view line : platform::SplitLines(text))
             paths.push_back(database::EntryLinePath(line));
@@ -91,7 +76,7 @@ struct StoreFixture {
         EXPECT_TRUE(location);
         if (!location)
             return {};
-        const std::string out = root + "/restored";
+        const std::string out = file("restored");
         platform::RemoveIfExists(out);
         crypto::ExtractBackupCopy(backupAccess(), *location, out);
         return ReadFile(out);

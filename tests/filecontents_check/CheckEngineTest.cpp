@@ -174,9 +174,9 @@ TEST(CheckAllFiles, ACheckKilledPartWayLeavesNoPlainCopyAfterTheNextStart) {
     f.onWindow = [](RecordingProgress&) { CrashNow(); };
     EXPECT_TRUE(EndsKilled([&] { f.check(); }));
 
-    app::WipeStaleWorkingCopies({f.backupFolder, {}, f.dir.path() + "/"});
+    app::WipeStaleWorkingCopies({f.backupFolder, {}, f.root + "/"});
     app::WipeRegisteredWorkingCopies(f.indexAccess(), database::BackupCopySettings{});
-    EXPECT_EQ(PlainCopiesUnder(f.dir.path(), listed), std::vector<std::string>{});
+    EXPECT_EQ(PlainCopiesUnder(f.root, listed), std::vector<std::string>{});
 }
 
 TEST(CheckAllFiles, UpdatesResumeAfterTheEntriesKeptAndMoveTheEntryLast) {

@@ -28,55 +28,18 @@ ChangedFileAction ScriptedDialogs::chooseRestoreAction(const RestoreChoice& c) {
 }
 
 CheckFixture::CheckFixture() {
-    backupFolder = dir.file("Backup Files/");
-    changedFolder = dir.file("Changed Files/");
-    tree = dir.file("tree");
-    database = dir.file("Databases/files.db");
-    testsupport::MakeDirs(backupFolder);
-    testsupport::MakeDirs(changedFolder);
-    testsupport::MakeDirs(tree);
-    testsupport::MakeDirs(dir.file("Databases"));
-    app::WriteConfigValue(app::FolderValueName(app::Folder::BackupFiles), backupFolder, prompter);
-    app::WriteConfigValue(app::FolderValueName(app::Folder::ChangedFiles), changedFolder, prompter);
-    app::WriteConfigValue(app::FolderValueName(app::Folder::Install), dir.path() + "/", prompter);
-    app::WriteNumberSetting(app::Setting::Config13, 2, prompter);
-    app::WriteTextSetting(app::Setting::Config14, "", prompter);
-    app::WriteSwitchSetting(app::Setting::Config17, true, prompter);
     app::WriteNumberSetting(app::Setting::Config15, 5000, prompter);
-}
-
-crypto::DatabaseIndexAccess CheckFixture::indexAccess() {
-    return {crypto::InFolder(backupFolder, crypto::kDatabaseIndexName), key, crypto::IndexIv(),
-            crypto::CallFor("CListview::DecryptFile", &prompter)};
-}
-
-crypto::BackupStoreAccess CheckFixture::backupAccess() {
-    return {crypto::BackupStoreOf(backupFolder, backupNumber), key, &prompter};
 }
 
 void CheckFixture::makeDatabase(const std::vector<std::string>& files,
                                 crypto::DigestAlgorithm algorithm, char letter) {
-    std::string text;
-    for (const std::string& file : files) {
-        const crypto::FileDigest digest = crypto::DigestFile(file, algorithm);
-        text += database::FormatEntryLine(
-            database::MakeFileContentsEntry(file, digest.hex, digest.facts));
-        text += "\r\n";
-    }
     fileCount = files.size();
-    crypto::EncryptFromMemory(database, text, key, crypto::DatabaseIv(database));
-
-    backupNumber = crypto::CreateBackupStore(backupFolder, 1);
-    crypto::EncryptFromMemory(backupAccess().store.indexPath, "", key, backupAccess().store.iv);
-    if (letter != 0) {
-        for (const std::string& file : files)
-            crypto::AppendBackupCopy(backupAccess(), file, letter);
-    }
-    crypto::AppendDatabaseIndexRecord(
-        indexAccess(), crypto::FormatDatabaseIndexRecord(
-                           database, crypto::DigestDigit(algorithm), std::to_string(backupNumber),
-                           platform::FileTimeNow(), crypto::SealOfFile(database)));
-    prompter.clear(); // the new index's own "does not exist" message
+    backupNumber = Installation::makeDatabase(
+        session::Kind::FileContents, database,
+        testsupport::DatabaseContents().digesting(files).digestedWith(algorithm).withBackupStore(
+            letter));
+    // A test that mounts a file system over the backup folder starts it with no index.
+    prompter.clear();
 }
 
 namespace {
@@ -134,16 +97,6 @@ CheckResult CheckFixture::check(int64_t listed) {
     }
     window = nullptr;
     return result;
-}
-
-std::string CheckFixture::indexText() {
-    return crypto::ReadDatabaseIndex(indexAccess());
-}
-
-std::string CheckFixture::databaseText() {
-    return crypto::DecryptToMemory(database, key, crypto::DatabaseIv(database),
-                                   crypto::CallFor("CListview::DecryptFile", &prompter))
-        .text;
 }
 
 std::vector<std::string> CheckFixture::checkedFiles() const {

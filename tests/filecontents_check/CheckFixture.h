@@ -10,10 +10,10 @@
 #include "filecontents/check/CheckEngine.h"
 #include "filecontents/check/StatusBar.h"
 #include "support/FixtureTree.h"
+#include "support/Installation.h"
 #include "support/RecordingProgress.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/ScriptedPrompter.h"
-#include "support/TempDir.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -58,9 +58,9 @@ struct RecordingStatus : filecontents::StatusBar {
     int64_t total = 0, stepped = 0, calls = 0;
 };
 
-// An installation in a temporary folder (settings, backup and Changed Files folders) with one
-// file-contents database made through the store.
-struct CheckFixture {
+// The shared installation with one file-contents database, and a check of it run with scripted
+// dialogs and a recording window.
+struct CheckFixture : testsupport::Installation {
     CheckFixture();
 
     // Writes the database listing the files (with backup copies stored under letter, or none
@@ -69,22 +69,18 @@ struct CheckFixture {
                       char letter = crypto::kCopyEncrypted);
     filecontents::CheckResult check(int64_t listed = -1);
 
-    crypto::DatabaseIndexAccess indexAccess();
-    crypto::BackupStoreAccess backupAccess();
-    std::string indexText();
-    std::string databaseText();
+    using Installation::backupAccess;
+    crypto::BackupStoreAccess backupAccess() { return backupAccess(backupNumber); }
+    using Installation::databaseText;
+    std::string databaseText() { return databaseText(database); }
     std::vector<std::string> checkedFiles() const; // the file texts the progress window showed
     filecontents::RestoreEnvironment restoreEnvironment();
 
-    testsupport::ScopedSettings settings;
-    testsupport::TempDir dir;
-    testsupport::ScriptedPrompter prompter;
     ScriptedDialogs dialogs;
     testsupport::RecordingSoundPlayer sound;
     testsupport::RecordingProgress* window = nullptr; // owned by the engine's run
     std::vector<std::string> windowFiles;
-    crypto::FileKey key = crypto::DeriveFileKey("fixture password");
-    std::string backupFolder, changedFolder, tree, database;
+    std::string database = databasePath("files.db");
     int64_t backupNumber = 0;
     size_t fileCount = 0;
     filecontents::LinkFunction link;

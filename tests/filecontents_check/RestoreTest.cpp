@@ -143,7 +143,7 @@ TEST(Restore, AChangedFileThatCannotBeKeptStaysAndNothingIsRestored) {
 
 TEST(Restore, AChangedFileOnAnotherFileSystemIsCopiedAside) {
     CheckFixture f;
-    const std::string mountPoint = f.dir.file("small");
+    const std::string mountPoint = f.file("small");
     MakeDirs(mountPoint);
     if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4m") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
@@ -166,7 +166,7 @@ TEST(Restore, AChangedFileOnAnotherFileSystemIsCopiedAside) {
 
 TEST(Restore, ASymlinkPlantedAtTheListedPathIsReplacedNotWrittenThrough) {
     CheckFixture f;
-    const std::string file = f.tree + "/config", victim = f.dir.file("victim");
+    const std::string file = f.tree + "/config", victim = f.file("victim");
     WriteFile(file, "listed contents");
     WriteFile(victim, "must stay");
     f.makeDatabase({file}, crypto::DigestAlgorithm::Sha512);
@@ -190,7 +190,7 @@ TEST(Restore, ASymlinkPlantedAtTheListedPathIsReplacedNotWrittenThrough) {
 TEST(Restore, AFolderSwappedForASymlinkIsNeitherCheckedNorWrittenThrough) {
     CheckFixture f;
     const std::string folder = f.tree + "/home/x", file = folder + "/passwd";
-    const std::string other = f.dir.file("etc"), victim = other + "/passwd";
+    const std::string other = f.file("etc"), victim = other + "/passwd";
     WriteFile(file, "the user's own");
     WriteFile(victim, "root's");
     f.makeDatabase({file}, crypto::DigestAlgorithm::Sha512);

@@ -121,7 +121,7 @@ crypto::BackupStoreAccess Installation::backupAccess(int64_t number) {
     return {crypto::BackupStoreOf(backupFolder, number), key, &prompter};
 }
 
-std::string Installation::databaseText(const std::string& path, const std::string& vectorOf) {
+std::string Installation::databaseText(const std::string& path, const std::string& vectorOf) const {
     const std::string& own = vectorOf.empty() ? path : vectorOf;
     return crypto::DecryptToMemory(path, key, crypto::DatabaseIv(own), crypto::StoreCall{}).text;
 }

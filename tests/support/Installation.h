@@ -75,6 +75,7 @@ public:
     const std::string tree = root + "/tree";
     const std::string indexPath = backupFolder + "Database Index";
     const std::string schedulePath = scheduleFolder + "Database Checking Schedule";
+    std::string file(const std::string& name) const { return root + "/" + name; }
     std::string databasePath(const std::string& name) const { return databaseFolder + "/" + name; }
 
     void setConfig(const std::string& name, const std::string& text);
@@ -99,7 +100,7 @@ public:
     crypto::BackupStoreAccess backupAccess(int64_t number);
     // The plain lines of a stored database, decrypted under the vector of vectorOf (a copy is
     // read under its database's) or its own.
-    std::string databaseText(const std::string& path, const std::string& vectorOf = {});
+    std::string databaseText(const std::string& path, const std::string& vectorOf = {}) const;
     void writeDatabase(const std::string& path, const std::string& text);
     std::string backupIndexText(int64_t number);
 
