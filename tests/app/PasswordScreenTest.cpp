@@ -1,6 +1,7 @@
 #include "app/CAboutbox.h"
 #include "app/CHelpWindow.h"
 #include "app/CPasswordscreen.h"
+#include "session/DatabaseKind.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
@@ -117,12 +118,20 @@ TEST(PasswordScreen, ResetAnsweredNoChangesNothingAndYesResetsKeepingTheOldFiles
 
 TEST(HelpWindow, OpensEachTopicOfTheHelpFile) {
     QWidget owner;
-    for (const char* topic :
-         {"passwordscreen.html", "quickstartfiles.html", "quickstartdir.html",
-          "quickstartperm.html", "quickstartreg.html", "quickstartservs.html",
-          "quickstartcomp.html", "ack.html", "recentdatabases.html", "closing.html"}) {
+    // The topics the windows' Help buttons open, as they name them.
+    const session::DatabaseKind& files = session::KindRow(session::Kind::FileContents);
+    const session::DatabaseKind& services = session::KindRow(session::Kind::Services);
+    const std::string_view opened[] = {files.createHelpTopic, files.checkHelpTopic,
+                                       services.openHelpTopic, "databasesdelete.html"};
+    std::vector<std::string> topics = {"passwordscreen.html",  "quickstartfiles.html",
+                                       "quickstartdir.html",   "quickstartperm.html",
+                                       "quickstartreg.html",   "quickstartservs.html",
+                                       "quickstartcomp.html",  "ack.html",
+                                       "recentdatabases.html", "closing.html"};
+    topics.insert(topics.end(), std::begin(opened), std::end(opened));
+    for (const std::string& topic : topics) {
         CHelpWindow* window = ShowHelpTopic(&owner, {}, topic);
-        EXPECT_EQ(window->currentTopic(), QString(topic));
+        EXPECT_EQ(window->currentTopic(), QString::fromStdString(topic));
         EXPECT_FALSE(window->browser()->toPlainText().contains("can't be found")) << topic;
     }
     CHelpWindow* main = ShowHelpTopic(&owner, {});
