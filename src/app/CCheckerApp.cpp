@@ -17,6 +17,7 @@
 #include "crypto/StorePaths.h"
 #include "database/DatabaseAccess.h"
 #include "database/DatabaseCommands.h"
+#include "filecontents/check/CFileview.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
@@ -152,6 +153,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
         m_ownPrompter->setParent(m_frame.get());
     handOverKey();
     connectFrame();
+    CFileview::Register(*m_frame);
     m_frame->showMaximized();
 
     if (m_recentEntriesToDecrypt)

@@ -5,6 +5,7 @@
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "session/ComponentReport.h"
 #include "session/DatabaseKind.h"
 
 namespace app {
@@ -49,15 +50,6 @@ std::vector<std::string> RegisteredWorkingCopies(std::string_view indexText,
 
 } // namespace
 
-std::vector<std::string> CurrentReportFiles(const std::string& installDirectory) {
-    std::vector<std::string> files;
-    if (installDirectory.empty())
-        return files; // never look for these names in whatever the current folder is
-    for (const std::string_view name : session::ReportNames())
-        files.push_back(crypto::PlainTwinName(crypto::InFolder(installDirectory, name)));
-    return files;
-}
-
 std::vector<std::string> PlainWorkingCopies(const CleanupFolders& folders,
                                             const std::string& openDatabasePath) {
     std::vector<std::string> files;
@@ -101,7 +93,7 @@ bool ShutdownCleanup::run() {
     if (steps_.saveRecentList)
         steps_.saveRecentList();
     const CleanupFolders folders = steps_.readFolders ? steps_.readFolders() : CleanupFolders{};
-    for (const std::string& path : CurrentReportFiles(folders.installFolder))
+    for (const std::string& path : session::CurrentReportFiles(folders.installFolder))
         RemoveQuietly(path);
     const std::string openDatabase = steps_.openDatabasePath ? steps_.openDatabasePath() : "";
     for (const std::string& path : PlainWorkingCopies(folders, openDatabase))

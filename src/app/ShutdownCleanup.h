@@ -14,9 +14,6 @@ namespace app {
 // passed over, never taken for the current directory).
 using CleanupFolders = crypto::InstallationPaths;
 
-// The encrypted current reports, which are only deleted.
-std::vector<std::string> CurrentReportFiles(const std::string& installDirectory);
-
 // Plain copies that must not outlive the program: the plain reports, the open database's working
 // copy (when a database is open), the log's and schedule's working copies and the mail body.
 std::vector<std::string> PlainWorkingCopies(const CleanupFolders& folders,

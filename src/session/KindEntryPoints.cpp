@@ -10,6 +10,18 @@ const KindEntryPoints& KindEntryPointTable::of(Kind kind) const {
     return m_entryPoints.at(static_cast<size_t>(kind));
 }
 
+void KindEntryPointTable::registerReportView(Kind kind, std::function<void()> show) {
+    m_reportViews.at(static_cast<size_t>(kind)) = std::move(show);
+}
+
+bool KindEntryPointTable::showReport(Kind kind) const {
+    const std::function<void()>& show = m_reportViews.at(static_cast<size_t>(kind));
+    if (!show)
+        return false;
+    show();
+    return true;
+}
+
 bool KindEntryPointTable::canCreate(Kind kind) const {
     return KindRow(kind).completeWhenCreatedEmpty || static_cast<bool>(of(kind).create);
 }

@@ -33,6 +33,11 @@ public:
     void registerKind(Kind kind, KindEntryPoints entryPoints);
     const KindEntryPoints& of(Kind kind) const;
 
+    // The kind's report view, which the kind's windows register apart from its engines: shows it
+    // in place of the view in place. False where the kind has no report view yet.
+    void registerReportView(Kind kind, std::function<void()> show);
+    bool showReport(Kind kind) const;
+
     // "Create a Database" is offered where the empty database is complete or a create is known.
     bool canCreate(Kind kind) const;
     // The check command is offered where a standalone check is known.
@@ -40,6 +45,7 @@ public:
 
 private:
     std::array<KindEntryPoints, 6> m_entryPoints;
+    std::array<std::function<void()>, 6> m_reportViews;
 };
 
 } // namespace session

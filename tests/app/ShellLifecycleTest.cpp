@@ -5,6 +5,7 @@
 #include "crypto/EncryptedFile.h"
 #include "platform/FileError.h"
 #include "platform/InstanceLock.h"
+#include "session/ComponentReport.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
@@ -234,7 +235,7 @@ TEST(ShutdownCleanupTest, RemovesReportsAndWorkingCopiesOnceAndRunsTwiceHarmless
     const app::CleanupFolders folders{dir.path() + "/backup/", dir.path() + "/schedule/",
                                       dir.path() + "/install/"};
     const std::string database = dir.path() + "/db/Mine";
-    std::vector<std::string> files = app::CurrentReportFiles(folders.installFolder);
+    std::vector<std::string> files = session::CurrentReportFiles(folders.installFolder);
     for (const std::string& plain : app::PlainWorkingCopies(folders, database))
         files.push_back(plain);
     for (const std::string& path : files)

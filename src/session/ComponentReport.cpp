@@ -1,0 +1,48 @@
+#include "session/ComponentReport.h"
+
+#include "crypto/EncryptedFile.h"
+#include "crypto/StorePaths.h"
+#include "platform/FileFacts.h"
+
+namespace session {
+
+ComponentReport ComponentReport::Current(const std::string& installFolder, Kind kind) {
+    return {kind, crypto::PlainTwinName(crypto::InFolder(installFolder, KindRow(kind).reportName))};
+}
+
+std::optional<ComponentReport> ComponentReport::Saved(const std::string& path) {
+    if (path.empty())
+        return std::nullopt;
+    const std::optional<Kind> kind = KindOfSavedReportLetter(path.back());
+    if (!kind)
+        return std::nullopt;
+    return ComponentReport(*kind, path);
+}
+
+bool ComponentReport::exists() const {
+    return platform::TryStat(m_path).has_value();
+}
+
+ComponentReport::Text ComponentReport::read(const crypto::FileKey& key, const crypto::Iv& iv,
+                                            ui::Prompter& prompter) const {
+    crypto::DecryptedText plain = crypto::DecryptToMemory(
+        m_path, key, iv, crypto::CallFor("CMainFrame::DecryptFileTrimmed", &prompter));
+    return {std::move(plain.text), plain.missing};
+}
+
+void ComponentReport::write(std::string_view text, const crypto::FileKey& key,
+                            const crypto::Iv& iv) const {
+    crypto::EncryptFromMemory(m_path, text, key, iv);
+}
+
+std::vector<std::string> CurrentReportFiles(const std::string& installFolder) {
+    std::vector<std::string> files;
+    if (installFolder.empty())
+        return files;
+    for (const DatabaseKind& row : DatabaseKinds())
+        if (!row.reportName.empty())
+            files.push_back(ComponentReport::Current(installFolder, row.kind).path());
+    return files;
+}
+
+} // namespace session

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "crypto/FileKey.h"
+#include "session/DatabaseKind.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+class Prompter;
+}
+
+// The report a check of one kind leaves for its report view: the current one, kept encrypted in
+// the install folder under the kind's report name until the report is closed, or a copy the user
+// saved under a name whose last letter tells the kind. Reports are read and written whole, in
+// memory, so no plain copy of one reaches the disk.
+namespace session {
+
+class ComponentReport {
+public:
+    // The report of a kind at any path.
+    ComponentReport(Kind kind, std::string path) : m_kind(kind), m_path(std::move(path)) {}
+    // The current report of a kind with a report of its own.
+    static ComponentReport Current(const std::string& installFolder, Kind kind);
+    // A saved report; none when the last letter of its name names no kind's report.
+    static std::optional<ComponentReport> Saved(const std::string& path);
+
+    Kind kind() const { return m_kind; }
+    const std::string& path() const { return m_path; }
+    bool exists() const;
+
+    struct Text {
+        std::string text;
+        bool missing = false;
+    };
+    // Throws platform::FileError when the report is there but cannot be read or decrypted.
+    Text read(const crypto::FileKey& key, const crypto::Iv& iv, ui::Prompter& prompter) const;
+    // Replaces the report atomically.
+    void write(std::string_view text, const crypto::FileKey& key, const crypto::Iv& iv) const;
+
+private:
+    Kind m_kind;
+    std::string m_path;
+};
+
+// The current reports of every kind, which closing a report and the end of the run delete. None
+// without an install folder: these names are never looked for in whatever the current folder is.
+std::vector<std::string> CurrentReportFiles(const std::string& installFolder);
+
+} // namespace session

@@ -1,0 +1,61 @@
+#include "windows/ReportChain.h"
+
+#include "app/CMainFrame.h"
+#include "database/ListingFormat.h"
+#include "windows/ReportView.h"
+
+session::Kind ReportChain::KindAt(int position) {
+    // The chain follows the order of the kinds.
+    return session::DatabaseKinds()[static_cast<size_t>(position - 1)].kind;
+}
+
+int ReportChain::PositionOf(session::Kind kind) {
+    return static_cast<int>(kind) + 1;
+}
+
+bool ReportChain::shown() const {
+    return m_frame.state().m_bReportChain != 0;
+}
+
+int ReportChain::position() const {
+    return m_frame.state().m_nChainPosition;
+}
+
+bool ReportChain::hasNext() const {
+    const MainFrameState& state = m_frame.state();
+    return state.m_nChainPosition < state.m_nChainLength;
+}
+
+bool ReportChain::hasPrevious() const {
+    return m_frame.state().m_nChainPosition > 1;
+}
+
+void ReportChain::start(session::Kind first) {
+    MainFrameState& state = m_frame.state();
+    state.m_bReportChain = 1;
+    state.m_nChainLength = kLength;
+    showPosition(PositionOf(first));
+}
+
+void ReportChain::move(int step) {
+    showPosition(position() + step);
+}
+
+void ReportChain::showPosition(int position) {
+    MainFrameState& state = m_frame.state();
+    state.m_nChainPosition = position;
+    state.m_pageText = database::PageText(position, state.m_nChainLength);
+    m_frame.RefreshInfoBars();
+    m_frame.kindEntryPoints().showReport(KindAt(position));
+}
+
+void ReportChain::end() {
+    MainFrameState& state = m_frame.state();
+    state.m_bReportChain = 0;
+    state.m_nChainPosition = state.m_nChainLength = 0;
+}
+
+void ReplaceActiveView(CMainFrame& frame, ReportView* view) {
+    frame.SetActiveView(view);
+    view->OnInitialUpdate();
+}

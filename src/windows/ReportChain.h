@@ -1,0 +1,41 @@
+#pragma once
+
+#include "session/DatabaseKind.h"
+
+class CMainFrame;
+class ReportView;
+
+// The component reports of a complete-system check, shown one after another: position 1 is the
+// file-contents report, then directory structure, permissions, registry and services. The
+// position and length live in the frame's state, where the page bar shows them.
+class ReportChain {
+public:
+    static constexpr int kLength = 5;
+
+    explicit ReportChain(CMainFrame& frame) : m_frame(frame) {}
+
+    static session::Kind KindAt(int position);
+    static int PositionOf(session::Kind kind);
+
+    bool shown() const;
+    int position() const;
+    bool hasNext() const;
+    bool hasPrevious() const;
+
+    // Starts the chain at the report of the first component checked.
+    void start(session::Kind first);
+    // Moves one report along (step +1 or -1): the page bar shows the new position, then that
+    // kind's report view takes the place of the view in place.
+    void move(int step);
+    // Closing a report ends the chain.
+    void end();
+
+private:
+    void showPosition(int position);
+
+    CMainFrame& m_frame;
+};
+
+// Puts a new report view in place of the view in place (which is deleted once control returns to
+// the event loop) and lists its report.
+void ReplaceActiveView(CMainFrame& frame, ReportView* view);

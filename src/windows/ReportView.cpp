@@ -1,0 +1,233 @@
+#include "windows/ReportView.h"
+
+#include "app/CMainFrame.h"
+#include "app/ConfigValues.h"
+#include "app/FrameCommands.h"
+#include "database/ListingFormat.h"
+#include "platform/FileError.h"
+#include "platform/SafeFile.h"
+#include "session/ComponentReport.h"
+#include "ui/Prompter.h"
+#include "windows/ReportChain.h"
+
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+constexpr int kChainMenu = 610;
+constexpr int kReportMenu = 623;
+constexpr int kMainMenu = 128;
+// The status-bar progress of a listing counts at most this many rows.
+constexpr int64_t kMostProgressSteps = 65000;
+
+} // namespace
+
+ReportView::ReportView(CMainFrame& frame, session::Kind kind, Texts texts,
+                       const QStringList& headers, std::span<const int> widths, QWidget* parent)
+    : QWidget(parent), m_frame(frame), m_kind(kind), m_texts(texts), m_list(new QTreeWidget(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setHeaderLabels(headers);
+    for (size_t i = 0; i < widths.size(); ++i)
+        m_list->setColumnWidth(static_cast<int>(i), widths[i]);
+}
+
+ReportView::~ReportView() = default;
+
+bool ReportView::inverted() const {
+    return m_frame.state().m_invertColours == 1;
+}
+
+bool ReportView::gridLines() const {
+    return m_frame.state().m_gridLines != 0;
+}
+
+void ReportView::applyColours() {
+    QPalette palette = m_list->palette();
+    palette.setColor(QPalette::Base, inverted() ? Qt::black : Qt::white);
+    palette.setColor(QPalette::Text, inverted() ? Qt::white : Qt::black);
+    m_list->setPalette(palette);
+    m_list->setStyleSheet(gridLines() ? "QTreeView::item { border: 1px solid #d0d0d0; }" : "");
+}
+
+// The saved report the frame names, or the current report of this kind; none when the install
+// folder cannot be read (the report then counts as missing).
+std::optional<session::ComponentReport> ReportView::chooseReport() {
+    MainFrameState& state = m_frame.state();
+    if (!state.m_savedReportPath.empty()) {
+        m_frame.ShowReportToolbars();
+        return session::ComponentReport(m_kind, state.m_savedReportPath);
+    }
+    if (const auto install = app::ReadFolderValue(app::Folder::Install, m_frame.prompter()))
+        return session::ComponentReport::Current(*install, m_kind);
+    return std::nullopt;
+}
+
+void ReportView::OnInitialUpdate() {
+    m_frame.setWindowTitle(
+        QString::fromUtf8(m_texts.title.data(), static_cast<qsizetype>(m_texts.title.size())));
+    m_list->clear();
+    m_images.clear();
+    applyColours();
+
+    MainFrameState& state = m_frame.state();
+    ui::Prompter& prompter = m_frame.prompter();
+    const std::optional<session::ComponentReport> report = chooseReport();
+    bool missing = !report || !report->exists();
+    std::optional<int64_t> listed;
+    if (!missing) {
+        session::ComponentReport::Text text;
+        try {
+            text = report->read(state.m_fileKey, state.m_indexIv, prompter);
+        } catch (const platform::FileError&) {
+            prompter.error("Report file access error.\n\nDarirudizi support reference code: RAE");
+            return;
+        }
+        missing = text.missing;
+        if (!missing)
+            listed = listReport(text.text, report->path());
+    }
+    m_frame.LoadMenu(state.m_bReportChain ? kChainMenu : kReportMenu);
+    if (missing)
+        prompter.inform(std::string(m_texts.notChecked));
+    else if (listed == 0)
+        prompter.inform(std::string(m_texts.noChanges));
+}
+
+int64_t ReportView::listPage(int64_t lineCount,
+                             const std::function<QTreeWidgetItem*(int64_t)>& makeRow) {
+    MainFrameState& state = m_frame.state();
+    const int64_t perPage = app::ReadNumberSetting(app::Setting::Config15, m_frame.prompter());
+    m_nPageCount = static_cast<int>(database::PageCount(lineCount, perPage));
+    m_nPage = std::clamp(m_nPage, 1, std::max(1, m_nPageCount));
+    state.m_pageText = database::PageText(m_nPage, m_nPageCount);
+    m_frame.RefreshInfoBars();
+
+    const int64_t first = (m_nPage - 1) * perPage;
+    const int64_t rows = database::RowsOnPage(lineCount, perPage, m_nPage);
+    m_frame.BeginStatusProgress("Listing Report Details...",
+                                static_cast<int>(std::min(rows, kMostProgressSteps)));
+    // The rows go into the list at once, which is much faster than one by one.
+    QList<QTreeWidgetItem*> items;
+    for (int64_t i = first; i < first + rows; ++i) {
+        QTreeWidgetItem* item = makeRow(i);
+        if (!item)
+            break;
+        items << item;
+        if (i - first < kMostProgressSteps)
+            m_frame.StepStatusProgress();
+    }
+    m_list->addTopLevelItems(items);
+    m_frame.EndStatusProgress("Ready");
+    return rows;
+}
+
+void ReportView::refuse(const std::string& reportPath) {
+    m_frame.prompter().error(reportPath + std::string(m_texts.notAReport));
+}
+
+void ReportView::OnInvertColourScheme() {
+    MainFrameState& state = m_frame.state();
+    state.m_invertColours = state.m_invertColours == 1 ? 0 : 1;
+    OnInitialUpdate();
+}
+
+void ReportView::OnGridLines() {
+    MainFrameState& state = m_frame.state();
+    state.m_gridLines = state.m_gridLines == 0 ? 1 : 0;
+    OnInitialUpdate();
+}
+
+void ReportView::turnPage(int step) {
+    const int page = m_nPage + step;
+    if (page >= 1 && page <= m_nPageCount) {
+        m_nPage = page;
+        OnInitialUpdate();
+    }
+}
+
+// The page bar's buttons walk the chain while one is shown, and turn the pages otherwise.
+void ReportView::OnPreviousPage() {
+    ReportChain chain(m_frame);
+    if (!chain.shown())
+        turnPage(-1);
+    else if (chain.hasPrevious())
+        chain.move(-1);
+}
+
+void ReportView::OnNextPage() {
+    ReportChain chain(m_frame);
+    if (!chain.shown())
+        turnPage(+1);
+    else if (chain.hasNext())
+        chain.move(+1);
+}
+
+// The chain's commands move along it wherever it goes on, and turn the pages otherwise.
+void ReportView::OnViewPreviousReport() {
+    ReportChain chain(m_frame);
+    if (chain.hasPrevious())
+        chain.move(-1);
+    else
+        turnPage(-1);
+}
+
+void ReportView::OnViewNextReport() {
+    ReportChain chain(m_frame);
+    if (chain.hasNext())
+        chain.move(+1);
+    else
+        turnPage(+1);
+}
+
+void ReportView::OnCloseDatabase() {
+    MainFrameState& state = m_frame.state();
+    state.m_savedReportPath.clear();
+    m_frame.RestoreMainToolbars();
+    ReportChain(m_frame).end();
+    state.m_pageText = database::PageText(0, 0);
+    m_frame.RefreshInfoBars();
+    m_frame.setWindowTitle("Darirudizi.");
+    if (const auto install = app::ReadFolderValue(app::Folder::Install, m_frame.prompter())) {
+        for (const std::string& report : session::CurrentReportFiles(*install))
+            platform::RemoveIfExists(report);
+    }
+    m_frame.LoadMenu(kMainMenu);
+    state.m_mode = session::Kind::FileContents;
+    m_frame.SetModeFacePictures(session::Kind::FileContents);
+    m_frame.ShowIdleView(); // this view is deleted once control returns to the event loop
+}
+
+const ReportView::Command* ReportView::commandOf(int id) {
+    static constexpr Command kCommands[] = {
+        {frame::cmd::kInvertColourScheme, &ReportView::OnInvertColourScheme},
+        {frame::cmd::kGridLines, &ReportView::OnGridLines},
+        {frame::cmd::kPreviousPage, &ReportView::OnPreviousPage},
+        {frame::cmd::kNextPage, &ReportView::OnNextPage},
+        {frame::cmd::kViewPreviousReport, &ReportView::OnViewPreviousReport},
+        {frame::cmd::kViewNextReport, &ReportView::OnViewNextReport},
+        {frame::cmd::kCloseDatabase, &ReportView::OnCloseDatabase},
+    };
+    for (const Command& command : kCommands)
+        if (command.id == id)
+            return &command;
+    return nullptr;
+}
+
+bool ReportView::HasCommandHandler(int id) const {
+    return commandOf(id) != nullptr;
+}
+
+bool ReportView::OnCommand(int id) {
+    const Command* command = commandOf(id);
+    if (!command)
+        return false;
+    (this->*command->handler)();
+    return true;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/CommandTarget.h"
+#include "session/DatabaseKind.h"
+#include "windows/ReportImageList.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+class CMainFrame;
+class QTreeWidget;
+namespace session {
+class ComponentReport;
+}
+class QTreeWidgetItem;
+
+// What every report view does alike: it shows the current report of its kind (or the saved one
+// the frame names) one page of Config15 rows at a time, in the colours and with the grid lines
+// the frame's state holds, walks the chain of a complete-system check's reports, and on Close
+// deletes the current reports and brings back the idle view. A kind's view gives its words and
+// columns and turns its report's text into rows.
+class ReportView : public QWidget, public CommandTarget {
+    Q_OBJECT
+
+public:
+    // The view's own words.
+    struct Texts {
+        std::string_view title;      // the main window's title while the view is shown
+        std::string_view notChecked; // no current report
+        std::string_view noChanges;  // a report with nothing in it
+        std::string_view notAReport; // after the report's path, when its text does not fit
+    };
+
+    ~ReportView() override;
+
+    session::Kind kind() const { return m_kind; }
+    QTreeWidget* listControl() const { return m_list; }
+
+    // Lists the current page. It runs when the view is put in place and after every page,
+    // colour or grid-line command.
+    void OnInitialUpdate();
+    void OnInvertColourScheme();
+    void OnGridLines();
+    void OnPreviousPage();
+    void OnNextPage();
+    void OnViewPreviousReport();
+    void OnViewNextReport();
+    // Closes the report: the current component reports are deleted and the idle view comes back
+    // in File Contents mode.
+    void OnCloseDatabase();
+
+    bool HasCommandHandler(int id) const override;
+    bool OnCommand(int id) override;
+
+    int m_nPage = 1;
+    int m_nPageCount = 0;
+
+protected:
+    ReportView(CMainFrame& frame, session::Kind kind, Texts texts, const QStringList& headers,
+               std::span<const int> widths, QWidget* parent);
+
+    // Lists the page's rows from the whole text of the report (through listPage). Gives what
+    // the no-changes message looks at (0: nothing to report), or none when the text is not a
+    // report of this kind and no such message may follow.
+    virtual std::optional<int64_t> listReport(const std::string& text,
+                                              const std::string& reportPath) = 0;
+
+    // Lists the current page of a report of lineCount lines: makeRow for each line on the page,
+    // in order, until it gives no row. Sets the page count and the page bar, and shows the
+    // status-bar progress meanwhile. Gives the number of lines on the page.
+    int64_t listPage(int64_t lineCount, const std::function<QTreeWidgetItem*(int64_t)>& makeRow);
+    // Says that the report at this path is not a report of this kind.
+    void refuse(const std::string& reportPath);
+
+    bool inverted() const;
+    bool gridLines() const;
+    CMainFrame& frame() { return m_frame; }
+    ReportImageList& images() { return m_images; }
+
+private:
+    struct Command {
+        int id;
+        void (ReportView::*handler)();
+    };
+    static const Command* commandOf(int id);
+
+    void applyColours();
+    void turnPage(int step);
+    std::optional<session::ComponentReport> chooseReport();
+
+    CMainFrame& m_frame;
+    const session::Kind m_kind;
+    const Texts m_texts;
+    QTreeWidget* m_list;
+    ReportImageList m_images;
+};

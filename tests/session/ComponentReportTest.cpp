@@ -1,0 +1,63 @@
+#include "session/ComponentReport.h"
+
+#include "support/FixtureTree.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using session::ComponentReport;
+using session::Kind;
+
+TEST(ComponentReport, NamesFollowTheKind) {
+    EXPECT_EQ(ComponentReport::Current("/inst/", Kind::FileContents).path(),
+              "/inst/FileChk084261495k");
+    EXPECT_EQ(ComponentReport::Current("/inst/", Kind::Services).path(),
+              "/inst/ServsChk084261495k");
+    EXPECT_EQ(session::CurrentReportFiles("/i/"),
+              (std::vector<std::string>{"/i/FileChk084261495k", "/i/DirChk084261495k",
+                                        "/i/PermsChk084261495k", "/i/RegChk084261495k",
+                                        "/i/ServsChk084261495k"}));
+    EXPECT_TRUE(session::CurrentReportFiles("").empty());
+
+    const std::pair<std::string, std::optional<Kind>> saved[] = {
+        {"/saved/monday F", Kind::FileContents}, {"/saved/mondayD", Kind::DirectoryStructure},
+        {"/saved/mondayP", Kind::Permissions},   {"/saved/mondayR", Kind::Registry},
+        {"/saved/mondayS", Kind::Services},      {"/saved/mondayf", std::nullopt},
+        {"/saved/mondayC", std::nullopt},        {"", std::nullopt},
+    };
+    for (const auto& [path, kind] : saved) {
+        SCOPED_TRACE(path);
+        const std::optional<ComponentReport> report = ComponentReport::Saved(path);
+        ASSERT_EQ(report.has_value(), kind.has_value());
+        if (report) {
+            EXPECT_EQ(report->kind(), *kind);
+            EXPECT_EQ(report->path(), path);
+        }
+    }
+}
+
+TEST(ComponentReport, WhatIsWrittenReadsBackAndNoPlainCopyIsLeft) {
+    testsupport::TempDir dir;
+    testsupport::ScriptedPrompter prompter;
+    const crypto::FileKey key = crypto::DeriveFileKey("report password");
+    const ComponentReport report = ComponentReport::Current(dir.path() + "/", Kind::Registry);
+    EXPECT_FALSE(report.exists());
+    EXPECT_TRUE(report.read(key, crypto::IndexIv(), prompter).missing);
+
+    const std::string text = "HKEY_USERS\\a\x7F"
+                             "REG_SZ\x7F"
+                             "x\x7F"
+                             "A\x7F\r\n";
+    report.write(text, key, crypto::IndexIv());
+    EXPECT_TRUE(report.exists());
+    const ComponentReport::Text back = report.read(key, crypto::IndexIv(), prompter);
+    EXPECT_FALSE(back.missing);
+    EXPECT_EQ(back.text, text);
+    EXPECT_EQ(testsupport::ReadFile(report.path()).find("HKEY_USERS"), std::string::npos);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"RegChk084261495k"}) << "no plain copy beside it";
+}

@@ -1,0 +1,167 @@
+#include "windows/ReportView.h"
+
+#include "app/CMainFrame.h"
+#include "app/FrameCommands.h"
+#include "app/VIVerozave.h"
+#include "filecontents/check/CFileview.h"
+#include "platform/FileFacts.h"
+#include "platform/RecordText.h"
+#include "session/ComponentReport.h"
+#include "support/Installation.h"
+#include "windows/ReportChain.h"
+
+#include <QTreeWidget>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using session::Kind;
+
+namespace {
+
+// A report view of another kind than file contents: one row per line of its report.
+class LinesView : public ReportView {
+public:
+    explicit LinesView(CMainFrame& frame)
+        : ReportView(frame, Kind::DirectoryStructure,
+                     {.title = "Lines Report.",
+                      .notChecked = "Not checked.",
+                      .noChanges = "Nothing to report.",
+                      .notAReport = " is no lines report"},
+                     {"Line"}, kWidths, nullptr) {}
+
+private:
+    static constexpr int kWidths[] = {200};
+
+    std::optional<int64_t> listReport(const std::string& text, const std::string&) override {
+        const std::vector<std::string_view> lines = platform::SplitLines(text);
+        listPage(static_cast<int64_t>(lines.size()), [&](int64_t i) {
+            const std::string_view line = lines[static_cast<size_t>(i)];
+            return new QTreeWidgetItem(QStringList{QString::fromUtf8(line.data(), line.size())});
+        });
+        return static_cast<int64_t>(lines.size());
+    }
+};
+
+struct ReportViewFixture : ::testing::Test {
+    ReportViewFixture() {
+        frame.state().m_fileKey = inst.key;
+        frame.state().m_indexIv = crypto::IndexIv();
+        inst.prompter.clear();
+    }
+
+    session::ComponentReport current(Kind kind) const {
+        return session::ComponentReport::Current(inst.installFolder, kind);
+    }
+    void writeReport(Kind kind, const std::string& text) {
+        current(kind).write(text, inst.key, crypto::IndexIv());
+    }
+    int rows() const {
+        return static_cast<ReportView*>(frame.activeView())->listControl()->topLevelItemCount();
+    }
+
+    testsupport::Installation inst;
+    CMainFrame frame{&inst.prompter};
+};
+
+} // namespace
+
+TEST_F(ReportViewFixture, AFillSaysWhatBecameOfTheReport) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored; // encrypted report text; none: no report
+        bool torn;                         // stored bytes that do not decrypt
+        int rows;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"no report", std::nullopt, false, 0, {"Not checked."}},
+        {"empty report", std::string(), false, 0, {"Nothing to report."}},
+        {"two lines", std::string("one\r\ntwo\r\n"), false, 2, {}},
+        {"torn report",
+         std::nullopt,
+         true,
+         0,
+         {"Report file access error.\n\nDarirudizi support reference code: RAE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = current(Kind::DirectoryStructure).path();
+        std::remove(path.c_str());
+        if (c.stored)
+            writeReport(Kind::DirectoryStructure, *c.stored);
+        if (c.torn)
+            std::ofstream(path, std::ios::binary) << "seven b";
+        inst.prompter.clear();
+        LinesView view(frame);
+        view.OnInitialUpdate();
+        EXPECT_EQ(view.listControl()->topLevelItemCount(), c.rows);
+        EXPECT_EQ(inst.prompter.texts(), c.texts);
+    }
+}
+
+// The colour scheme and grid lines are the frame's, so views of different kinds, and the
+// database list, show them alike.
+TEST_F(ReportViewFixture, ColoursAndGridLinesAreTheFramesForEveryView) {
+    CFileview files(frame);
+    files.OnInitialUpdate();
+    EXPECT_EQ(files.listControl()->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_FALSE(files.listControl()->styleSheet().isEmpty()) << "grid lines at start";
+
+    files.OnInvertColourScheme();
+    files.OnGridLines();
+    EXPECT_EQ(frame.state().m_invertColours, 1);
+    EXPECT_EQ(frame.state().m_gridLines, 0);
+
+    LinesView lines(frame);
+    lines.OnInitialUpdate();
+    for (const ReportView* view :
+         {static_cast<ReportView*>(&files), static_cast<ReportView*>(&lines)}) {
+        EXPECT_EQ(view->listControl()->palette().color(QPalette::Base), QColor(Qt::black));
+        EXPECT_EQ(view->listControl()->palette().color(QPalette::Text), QColor(Qt::white));
+        EXPECT_TRUE(view->listControl()->styleSheet().isEmpty());
+    }
+
+    lines.OnInvertColourScheme();
+    frame.state().m_gridLines = 1; // as the database list's own command leaves it
+    files.OnInitialUpdate();
+    EXPECT_EQ(files.listControl()->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_FALSE(files.listControl()->styleSheet().isEmpty());
+}
+
+TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdleView) {
+    writeReport(Kind::FileContents, "");
+    writeReport(Kind::DirectoryStructure, "one\r\ntwo\r\n");
+    CFileview::Register(frame);
+    frame.kindEntryPoints().registerReportView(
+        Kind::DirectoryStructure, [this] { ReplaceActiveView(frame, new LinesView(frame)); });
+    const auto active = [&] { return dynamic_cast<ReportView*>(frame.activeView()); };
+
+    ReportChain(frame).start(Kind::FileContents);
+    ASSERT_TRUE(dynamic_cast<CFileview*>(active()));
+    EXPECT_EQ(frame.currentMenu(), 610);
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{"There are no File Content changes to report."});
+
+    ReportView* first = active();
+    first->OnPreviousPage(); // the first report has none before it
+    EXPECT_EQ(active(), first);
+
+    frame.RunCommand(frame::cmd::kNextPage);
+    ASSERT_TRUE(dynamic_cast<LinesView*>(active()));
+    EXPECT_EQ(frame.state().m_nChainPosition, 2);
+    EXPECT_EQ(rows(), 2);
+
+    active()->OnViewPreviousReport();
+    ASSERT_TRUE(dynamic_cast<CFileview*>(active()));
+    EXPECT_EQ(frame.state().m_nChainPosition, 1);
+
+    active()->OnViewNextReport();
+    ASSERT_TRUE(dynamic_cast<LinesView*>(active()));
+    frame.RunCommand(frame::cmd::kCloseDatabase);
+    EXPECT_EQ(frame.activeView(), frame.idleView());
+    EXPECT_EQ(frame.state().m_bReportChain, 0);
+    EXPECT_EQ(frame.state().m_nChainPosition, 0);
+    EXPECT_EQ(frame.currentMenu(), 128);
+    for (const Kind kind : {Kind::FileContents, Kind::DirectoryStructure})
+        EXPECT_FALSE(current(kind).exists());
+}
