@@ -45,6 +45,7 @@ struct RecordingStatus : filecontents::StatusBar {
     void beginProgress(const std::string& text, int64_t count) override {
         open = true;
         shown = text;
+        texts.push_back(text);
         total = count;
         stepped = 0;
     }
@@ -52,9 +53,13 @@ struct RecordingStatus : filecontents::StatusBar {
         ++calls;
         stepped += steps;
     }
-    void endProgress(const std::string&) override { open = false; }
+    void endProgress(const std::string& paneText) override {
+        open = false;
+        texts.push_back(paneText);
+    }
     bool open = false;
     std::string shown;
+    std::vector<std::string> texts; // each bar's text and the pane's text after it, in order
     int64_t total = 0, stepped = 0, calls = 0;
 };
 

@@ -368,17 +368,23 @@ TEST(Restore, ALargeRestorePumpsThroughEveryLongStepPacedByTime) {
     std::set<std::string> steps;
     env.pump = [&] {
         const bool copying = platform::TryStat(f.changedFolder + "medium.CHANGED").has_value();
-        steps.insert(status.open ? (status.stepped > 0 ? "extracting" : "starting")
-                                 : (copying ? "copying" : "verifying"));
+        steps.insert(status.open ? status.shown + (status.stepped > 0 ? " going" : " starting")
+                                 : (copying ? "copying" : "between"));
         std::this_thread::sleep_for(ui::kPumpInterval);
     };
     EXPECT_TRUE(RestoreWithMessages(
                     RequestFor(f, medium, mediumDigest, ChangedFileAction::MoveToChangedFiles), env,
                     RestorePlace::CheckAllFiles)
                     .restored);
-    EXPECT_EQ(steps, (std::set<std::string>{"starting", "extracting", "verifying", "copying"}));
+    EXPECT_EQ(steps, (std::set<std::string>{"Initiating File Restoration... starting",
+                                            "Initiating File Restoration... going",
+                                            "Restoring File... starting", "Restoring File... going",
+                                            "copying"}));
     EXPECT_GT(status.calls, 1);
     EXPECT_EQ(status.stepped, status.total);
+    EXPECT_EQ(status.texts,
+              (std::vector<std::string>{"Initiating File Restoration...", "Processing...",
+                                        "Restoring File...", "Ready"}));
 
     std::vector<std::chrono::steady_clock::time_point> pumps;
     env.pump = [&] { pumps.push_back(std::chrono::steady_clock::now()); };

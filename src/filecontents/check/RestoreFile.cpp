@@ -294,8 +294,8 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     platform::UniqueFd restored;
     ui::PumpPacer pacer;
     const std::function<void()> breathe = [&] { pacer.pumpIfDue(env.pump); };
-    ByteCopyProgress extracting(status, "Restoring File...", copy->entry.storedLength, env.pump,
-                                pacer);
+    ByteCopyProgress extracting(status, "Initiating File Restoration...", copy->entry.storedLength,
+                                env.pump, pacer);
     try {
         restored = platform::CreateExclusiveIn(folder, temporaryName, temporaryPath);
         temporary.arm(temporaryName);
@@ -310,14 +310,20 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
         // A copy the backup file does not hold whole cannot give the recorded digest.
         return Failed(RestoreFailure::BackupModified, kBackupModifiedText);
     }
-    extracting.end("Ready");
+    extracting.end("Processing...");
 
+    // The restored copy is read back whole and must give the recorded digest.
     const std::optional<platform::FileFacts> old = platform::TryStatAt(folder, target.name);
+    std::optional<ByteCopyProgress> verifying;
     try {
+        const platform::OpenedFile restoredCopy =
+            platform::OpenRegularForReadIn(folder, temporaryName, temporaryPath);
+        verifying.emplace(status, "Restoring File...", restoredCopy.facts.size, env.pump, pacer);
+        uint64_t verified = 0;
         const crypto::FileDigest digest = crypto::DigestOpenedFile(
-            platform::OpenRegularForReadIn(folder, temporaryName, temporaryPath), temporaryPath,
-            request.algorithm, [&](uint64_t) {
-                breathe();
+            restoredCopy, temporaryPath, request.algorithm, [&](uint64_t digested) {
+                (*verifying)(digested - verified);
+                verified = digested;
                 return true;
             });
         if (digest.hex != request.expectedDigest)
@@ -326,6 +332,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     } catch (const platform::FileError&) {
         return Failed(RestoreFailure::Placement, CouldNotRestoreText(filePath));
     }
+    verifying->end("Ready");
     restored.reset();
 
     RestoreOutcome outcome;
