@@ -165,3 +165,12 @@ TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdl
     for (const Kind kind : {Kind::FileContents, Kind::DirectoryStructure})
         EXPECT_FALSE(current(kind).exists());
 }
+
+TEST(ReportChainOrder, PositionsFollowTheComponentsInTheirCheckingOrder) {
+    const Kind order[] = {Kind::FileContents, Kind::DirectoryStructure, Kind::Permissions,
+                          Kind::Registry, Kind::Services};
+    for (int position = 1; position <= ReportChain::kLength; ++position) {
+        EXPECT_EQ(ReportChain::KindAt(position), order[position - 1]) << position;
+        EXPECT_EQ(ReportChain::PositionOf(order[position - 1]), position);
+    }
+}
