@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         const auto t1 = std::chrono::steady_clock::now();
         const std::string plain =
             crypto::DecryptToMemory(inst.database, key, crypto::DatabaseIv(inst.database),
-                                    crypto::CallFor("CListview::DecryptFile", &prompter))
+                                    crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &prompter))
                 .text;
         const std::vector<ChangedFile> touched = ChangeOnePercent(plain);
         const auto t2 = std::chrono::steady_clock::now();

@@ -52,7 +52,7 @@ IndexReading ReadIndexUnder(const std::string& path, const crypto::FileKey& key,
         return {};
     try {
         crypto::DecryptedText index = crypto::DecryptToMemory(
-            path, key, iv, crypto::CallFor("CCheckerApp::DecryptFile", nullptr));
+            path, key, iv, crypto::CallFor(crypto::kStartupDecryptFile, nullptr));
         if (index.missing)
             return {};
         IndexState state = IndexState::Empty;

@@ -20,7 +20,7 @@ namespace {
 constexpr size_t kChunk = platform::kIoBlockSize;
 
 StoreCall IndexCall(ui::Prompter* prompter) {
-    return CallFor("CListview::DecryptFile", prompter);
+    return CallFor(kDatabaseWorkDecryptFile, prompter);
 }
 
 uint64_t SumOfStoredLengths(std::span<const BackupIndexEntry> entries) {

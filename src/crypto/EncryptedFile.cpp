@@ -453,75 +453,7 @@ bool RekeyFileTo(const std::string& path, const std::string& newPath, const File
 // ---- Entry points
 // ---------------------------------------------------------------------------------
 
-namespace {
-
-using Op = StoreOperation;
-using Key = KeySource;
-using Share = InputSharing;
-using Missing = MissingInput;
-
-constexpr std::array kEntryPoints{
-    StoreEntryPoint{"VIVerozave::EncryptFile", Op::EncryptFile, Key::FileKey, Share::Exclusive,
-                    Missing::Throw, ""},
-    StoreEntryPoint{"CListview::EncryptFile", Op::EncryptFile, Key::FileKey, Share::Shared,
-                    Missing::ReturnAtOnce, ""},
-    StoreEntryPoint{"CMainFrame::EncryptFile", Op::EncryptFile, Key::FileKey, Share::Exclusive,
-                    Missing::Throw, ""},
-    StoreEntryPoint{"CListview::EncryptFileWithKey", Op::EncryptFile, Key::Given, Share::Exclusive,
-                    Missing::Throw, ""},
-    StoreEntryPoint{"VIVerozave::EncryptDatabase", Op::EncryptDatabase, Key::FileKey,
-                    Share::Exclusive, Missing::Throw, ""},
-    StoreEntryPoint{"CListview::EncryptDatabase", Op::EncryptDatabase, Key::FileKey,
-                    Share::Exclusive, Missing::Throw, ""},
-    StoreEntryPoint{"VIVerozave::DecryptFile", Op::DecryptFile, Key::FileKey, Share::Shared,
-                    Missing::Message, "CCDN"},
-    StoreEntryPoint{"VIVerozave::DecryptFileWithKey", Op::DecryptFile, Key::Given, Share::Shared,
-                    Missing::Message, "CCDNK"},
-    StoreEntryPoint{"CListview::DecryptFile", Op::DecryptFile, Key::FileKey, Share::Shared,
-                    Missing::Message, "LVDN"},
-    StoreEntryPoint{"CListview::DecryptFileWithKey", Op::DecryptFile, Key::Given, Share::Shared,
-                    Missing::Silent, ""},
-    StoreEntryPoint{"CMainFrame::DecryptFile(delete)", Op::DecryptFile, Key::FileKey,
-                    Share::Exclusive, Missing::Message, "MFRDN"},
-    StoreEntryPoint{"CMainFrame::DecryptFile(schedule)", Op::DecryptFile, Key::FileKey,
-                    Share::Shared, Missing::Message, "MFRDNSC"},
-    StoreEntryPoint{"CCheckerApp::DecryptFile", Op::DecryptFile, Key::Application, Share::Shared,
-                    Missing::Throw, ""},
-    StoreEntryPoint{"CMainFrame::DecryptFileTrimmed", Op::DecryptFileTrimmed, Key::FileKey,
-                    Share::Exclusive, Missing::Message, "MFRDN"},
-    StoreEntryPoint{"CMainFrame::DecryptFileTrimmedWithKey", Op::DecryptFileTrimmed, Key::Given,
-                    Share::Exclusive, Missing::Message, "MFRDN"},
-    StoreEntryPoint{"CMainFrame::DecryptBackupSegment", Op::DecryptBackupSegment, Key::FileKey,
-                    Share::Exclusive, Missing::Message, "MFRDNRST"},
-    StoreEntryPoint{"VIVerozave::DecryptDatabase", Op::DecryptDatabase, Key::FileKey,
-                    Share::Exclusive, Missing::Message, "CCD"},
-    StoreEntryPoint{"CListview::DecryptDatabase", Op::DecryptDatabase, Key::FileKey, Share::Shared,
-                    Missing::WipeFlagThrow, ""},
-    StoreEntryPoint{"VIVerozave::WipeFile", Op::WipeFile, Key::NoKey, Share::Exclusive,
-                    Missing::Throw, ""},
-    StoreEntryPoint{"CListview::WipeFile", Op::WipeFile, Key::NoKey, Share::Exclusive,
-                    Missing::Throw, ""},
-    StoreEntryPoint{"CMainFrame::WipeFile", Op::WipeFile, Key::NoKey, Share::Exclusive,
-                    Missing::Throw, ""},
-    StoreEntryPoint{"CCheckerApp::WipeFile", Op::WipeFile, Key::NoKey, Share::Exclusive,
-                    Missing::Throw, ""},
-};
-
-} // namespace
-
-std::span<const StoreEntryPoint> StoreEntryPoints() {
-    return kEntryPoints;
-}
-
-const StoreEntryPoint& StoreEntryPointNamed(std::string_view name) {
-    for (const StoreEntryPoint& entry : kEntryPoints)
-        if (entry.name == name)
-            return entry;
-    throw std::out_of_range("no stored-file entry point " + std::string(name));
-}
-
-StoreCall CallFor(std::string_view entryPointName, ui::Prompter* prompter, int* unreadableFlag) {
-    const StoreEntryPoint& entry = StoreEntryPointNamed(entryPointName);
+StoreCall CallFor(const StoreEntryPoint& entry, ui::Prompter* prompter, int* unreadableFlag) {
     return StoreCall{entry.inputMissing, entry.referenceCode, prompter, unreadableFlag};
 }
 

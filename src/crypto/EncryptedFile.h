@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +85,7 @@ enum class MissingInput {
     ReturnAtOnce,  // return false; nothing written
     Message,       // "A required file does not exist!" + reference code; empty plain output
     Silent,        // empty plain output, no message
-    WipeFlagThrow, // the list view's database: wipe the working copy, set the flag, throw
+    WipeFlagThrow, // the open database: wipe the working copy, set the flag, throw
 };
 
 // The fixed parameters of one call, as an entry point's row of the table gives them.
@@ -158,8 +157,7 @@ void EncryptFromMemory(const std::string& encryptedPath, std::string_view plain,
 bool RekeyFileTo(const std::string& path, const std::string& newPath, const FileKey& oldKey,
                  const FileKey& newKey, const Iv& iv);
 
-// ---- The entry points of the views, the main frame and the application
-// ----------------------------
+// ---- The stored-file calls, one row for each kind of caller
 
 enum class StoreOperation {
     EncryptFile,
@@ -175,8 +173,10 @@ enum class KeySource { FileKey, Given, Application, NoKey };
 // instance of the program runs, guarded by its own lock).
 enum class InputSharing { Exclusive, Shared };
 
+// The fixed data of one kind of stored-file call: which core operation, whose key, how the input
+// is shared, and what a missing input does. Each caller names its row below, so a call that does
+// not exist does not compile.
 struct StoreEntryPoint {
-    std::string_view name; // e.g. "CMainFrame::DecryptFileTrimmed"
     StoreOperation core;
     KeySource key;
     InputSharing sharing;
@@ -184,14 +184,79 @@ struct StoreEntryPoint {
     std::string_view referenceCode;
 };
 
-std::span<const StoreEntryPoint> StoreEntryPoints();
-// The row of an entry point; throws std::out_of_range for an unknown name. The two forms of
-// CMainFrame::DecryptFile are "CMainFrame::DecryptFile(delete)" and
-// "CMainFrame::DecryptFile(schedule)".
-const StoreEntryPoint& StoreEntryPointNamed(std::string_view name);
-// The call parameters of an entry point, with the prompter (and, for the list view's database,
-// its unreadable-database flag).
-StoreCall CallFor(std::string_view entryPointName, ui::Prompter* prompter,
+// Work on the open database and the files beside it: adding, checking, listing, restoring.
+inline constexpr StoreEntryPoint kDatabaseWorkEncryptFile{StoreOperation::EncryptFile,
+                                                          KeySource::FileKey, InputSharing::Shared,
+                                                          MissingInput::ReturnAtOnce, ""};
+inline constexpr StoreEntryPoint kDatabaseWorkEncryptFileWithKey{
+    StoreOperation::EncryptFile, KeySource::Given, InputSharing::Exclusive, MissingInput::Throw,
+    ""};
+inline constexpr StoreEntryPoint kDatabaseWorkDecryptFile{StoreOperation::DecryptFile,
+                                                          KeySource::FileKey, InputSharing::Shared,
+                                                          MissingInput::Message, "LVDN"};
+inline constexpr StoreEntryPoint kDatabaseWorkDecryptFileWithKey{
+    StoreOperation::DecryptFile, KeySource::Given, InputSharing::Shared, MissingInput::Silent, ""};
+inline constexpr StoreEntryPoint kOpenDatabaseEncrypt{StoreOperation::EncryptDatabase,
+                                                      KeySource::FileKey, InputSharing::Exclusive,
+                                                      MissingInput::Throw, ""};
+// A missing open database wipes its working copy and marks the database unreadable.
+inline constexpr StoreEntryPoint kOpenDatabaseDecrypt{StoreOperation::DecryptDatabase,
+                                                      KeySource::FileKey, InputSharing::Shared,
+                                                      MissingInput::WipeFlagThrow, ""};
+inline constexpr StoreEntryPoint kDatabaseWorkWipeFile{
+    StoreOperation::WipeFile, KeySource::NoKey, InputSharing::Exclusive, MissingInput::Throw, ""};
+
+// The component checks of the other kinds and the scheduled passes.
+inline constexpr StoreEntryPoint kComponentEncryptFile{StoreOperation::EncryptFile,
+                                                       KeySource::FileKey, InputSharing::Exclusive,
+                                                       MissingInput::Throw, ""};
+inline constexpr StoreEntryPoint kComponentEncryptDatabase{
+    StoreOperation::EncryptDatabase, KeySource::FileKey, InputSharing::Exclusive,
+    MissingInput::Throw, ""};
+inline constexpr StoreEntryPoint kComponentDecryptFile{StoreOperation::DecryptFile,
+                                                       KeySource::FileKey, InputSharing::Shared,
+                                                       MissingInput::Message, "CCDN"};
+inline constexpr StoreEntryPoint kComponentDecryptFileWithKey{
+    StoreOperation::DecryptFile, KeySource::Given, InputSharing::Shared, MissingInput::Message,
+    "CCDNK"};
+inline constexpr StoreEntryPoint kComponentDecryptDatabase{
+    StoreOperation::DecryptDatabase, KeySource::FileKey, InputSharing::Exclusive,
+    MissingInput::Message, "CCD"};
+inline constexpr StoreEntryPoint kComponentWipeFile{
+    StoreOperation::WipeFile, KeySource::NoKey, InputSharing::Exclusive, MissingInput::Throw, ""};
+
+// The session's own files: reports, the checking schedule, deleting a database, restoring.
+inline constexpr StoreEntryPoint kSessionEncryptFile{StoreOperation::EncryptFile,
+                                                     KeySource::FileKey, InputSharing::Exclusive,
+                                                     MissingInput::Throw, ""};
+inline constexpr StoreEntryPoint kDeleteDecryptFile{StoreOperation::DecryptFile, KeySource::FileKey,
+                                                    InputSharing::Exclusive, MissingInput::Message,
+                                                    "MFRDN"};
+inline constexpr StoreEntryPoint kScheduleDecryptFile{StoreOperation::DecryptFile,
+                                                      KeySource::FileKey, InputSharing::Shared,
+                                                      MissingInput::Message, "MFRDNSC"};
+inline constexpr StoreEntryPoint kTrimmedTextDecrypt{StoreOperation::DecryptFileTrimmed,
+                                                     KeySource::FileKey, InputSharing::Exclusive,
+                                                     MissingInput::Message, "MFRDN"};
+inline constexpr StoreEntryPoint kTrimmedTextDecryptWithKey{
+    StoreOperation::DecryptFileTrimmed, KeySource::Given, InputSharing::Exclusive,
+    MissingInput::Message, "MFRDN"};
+inline constexpr StoreEntryPoint kRestoreSegmentDecrypt{StoreOperation::DecryptBackupSegment,
+                                                        KeySource::FileKey, InputSharing::Exclusive,
+                                                        MissingInput::Message, "MFRDNRST"};
+inline constexpr StoreEntryPoint kSessionWipeFile{StoreOperation::WipeFile, KeySource::NoKey,
+                                                  InputSharing::Exclusive, MissingInput::Throw, ""};
+
+// Start-up, before the user's key is known: the application's own key.
+inline constexpr StoreEntryPoint kStartupDecryptFile{StoreOperation::DecryptFile,
+                                                     KeySource::Application, InputSharing::Shared,
+                                                     MissingInput::Throw, ""};
+inline constexpr StoreEntryPoint kStartupWipeFile{StoreOperation::WipeFile, KeySource::NoKey,
+                                                  InputSharing::Exclusive, MissingInput::Throw, ""};
+
+// The call parameters of an entry point, with the prompter (and, for the open database, its
+// unreadable-database flag).
+StoreCall CallFor(const StoreEntryPoint& entry, ui::Prompter* prompter,
                   int* unreadableFlag = nullptr);
 
 } // namespace crypto

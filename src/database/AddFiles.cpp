@@ -52,7 +52,7 @@ public:
         : database_(database), frame_(frame), prompter_(prompter),
           workingCopy_(crypto::DecryptDatabaseCopy(
               database.path, frame.m_fileKey,
-              crypto::CallFor("CListview::DecryptDatabase", &prompter, &unreadable_))) {
+              crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter, &unreadable_))) {
         listed_ = ListedPaths::Load(*workingCopy_);
     }
 
@@ -114,7 +114,7 @@ public:
             if (const std::optional<std::string> folder =
                     app::ReadFolderValue(app::Folder::BackupFiles, prompter_)) {
                 const crypto::DatabaseIndexAccess index =
-                    IndexAccess(*folder, frame_, "CListview::DecryptFile", prompter_);
+                    IndexAccess(*folder, frame_, crypto::kDatabaseWorkDecryptFile, prompter_);
                 crypto::UpdateDatabaseIndexDigest(index, database_.path);
                 MakeBackupCopy(index, database_.path, ReadBackupCopySettings(prompter_));
             }
@@ -148,7 +148,8 @@ private:
         if (!folder)
             return std::nullopt;
         const std::optional<crypto::DatabaseIndexRecord> record = crypto::FindDatabaseIndexRecord(
-            IndexAccess(*folder, frame_, "CListview::DecryptFile", prompter_), database_.path);
+            IndexAccess(*folder, frame_, crypto::kDatabaseWorkDecryptFile, prompter_),
+            database_.path);
         const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
         if (!number)
             return std::nullopt;
@@ -229,7 +230,7 @@ bool PassesSealTest(const OpenDatabase& database, MainFrameState& frame, ui::Pro
     if (!folder)
         return false;
     const crypto::SealState seal = crypto::VerifyDatabaseSeal(
-        IndexAccess(*folder, frame, "CListview::DecryptFile", prompter), database.path);
+        IndexAccess(*folder, frame, crypto::kDatabaseWorkDecryptFile, prompter), database.path);
     if (seal != crypto::SealState::Changed)
         return true;
     prompter.warn(ChangedDatabaseAddMessage(database.path));

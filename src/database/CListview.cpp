@@ -222,8 +222,8 @@ void CListview::OnInitialUpdate() {
     m_model->clear();
     applyAppearance();
 
-    crypto::DatabaseIndexAccess index =
-        database::IndexAccess(m_strBackupFolder, state, "CListview::DecryptFileWithKey", prompter);
+    crypto::DatabaseIndexAccess index = database::IndexAccess(
+        m_strBackupFolder, state, crypto::kDatabaseWorkDecryptFileWithKey, prompter);
     if (!backupFolder)
         index.indexPath.clear(); // no index to read, rather than one in the working directory
     const auto rowsText = app::TryReadConfigValue("Config15", prompter);

@@ -19,7 +19,7 @@ BackupCopySettings ReadBackupCopySettings(ui::Prompter& prompter) {
 
 crypto::DatabaseIndexAccess IndexAccess(const std::string& backupFolder,
                                         const MainFrameState& frame,
-                                        std::string_view decryptEntryPoint,
+                                        const crypto::StoreEntryPoint& decryptEntryPoint,
                                         ui::Prompter& prompter) {
     crypto::InstallationPaths paths;
     paths.backupFolder = backupFolder;

@@ -25,7 +25,8 @@ BackupCopySettings ReadBackupCopySettings(ui::Prompter& prompter);
 // is handled as the named entry point does (its reference code in the message).
 crypto::DatabaseIndexAccess IndexAccess(const std::string& backupFolder,
                                         const MainFrameState& frame,
-                                        std::string_view decryptEntryPoint, ui::Prompter& prompter);
+                                        const crypto::StoreEntryPoint& decryptEntryPoint,
+                                        ui::Prompter& prompter);
 
 // Where the Create and Open dialogs start: the folder a database was last created or opened in
 // this session, else the installation's "Databases" folder; empty when neither is a folder (the

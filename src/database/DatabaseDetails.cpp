@@ -51,7 +51,8 @@ DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown, MainFrameSt
         try {
             const std::optional<crypto::DatabaseIndexRecord> record =
                 crypto::FindDatabaseIndexRecord(
-                    IndexAccess(*folder, frame, "CListview::DecryptFile", prompter), databasePath);
+                    IndexAccess(*folder, frame, crypto::kDatabaseWorkDecryptFile, prompter),
+                    databasePath);
             if (record) {
                 texts.created = TimeOrIndeterminate(record->created);
                 texts.digestValue = record->seal;

@@ -92,7 +92,7 @@ void RewriteSchedule(const std::string& path, MainFrameState& frame, ui::Prompte
     try {
         const crypto::DecryptedText schedule = crypto::DecryptToMemory(
             schedulePath, frame.m_fileKey, frame.m_scheduleIv,
-            crypto::CallFor("CMainFrame::DecryptFileTrimmed", &prompter), crypto::EndRule::Trimmed);
+            crypto::CallFor(crypto::kTrimmedTextDecrypt, &prompter), crypto::EndRule::Trimmed);
         crypto::EncryptFromMemory(schedulePath, ScheduleWithout(schedule.text, path),
                                   frame.m_fileKey, frame.m_scheduleIv);
     } catch (const platform::FileError& error) {
@@ -155,7 +155,7 @@ std::vector<std::string> ListRegisteredDatabases(MainFrameState& frame, ui::Prom
     if (!folder)
         return paths;
     crypto::DatabaseIndexAccess index =
-        IndexAccess(*folder, frame, "CMainFrame::DecryptFileTrimmed", prompter);
+        IndexAccess(*folder, frame, crypto::kTrimmedTextDecrypt, prompter);
     try {
         const std::string text = crypto::ReadDatabaseIndex(index);
         for (const std::string_view line : platform::SplitLines(text))
@@ -180,7 +180,7 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route, MainFram
     const bool listView = route == DeleteRoute::ListView;
     const crypto::DatabaseIndexAccess index = IndexAccess(
         *backupFolder, frame,
-        listView ? "CListview::DecryptFile" : "CMainFrame::DecryptFile(delete)", prompter);
+        listView ? crypto::kDatabaseWorkDecryptFile : crypto::kDeleteDecryptFile, prompter);
     DatabaseParts parts;
     try {
         parts = FindDatabaseParts(crypto::ReadDatabaseIndex(index), path);

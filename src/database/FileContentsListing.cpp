@@ -136,7 +136,7 @@ std::string CouldNotOpenMessage(const std::string& path, const platform::FileErr
 crypto::PlainCopy DecryptShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
                                        ui::Prompter& prompter, int* unreadable) {
     return crypto::DecryptDatabaseCopy(
-        shown.ownPath, key, crypto::CallFor("CListview::DecryptDatabase", &prompter, unreadable),
+        shown.ownPath, key, crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter, unreadable),
         shown.stored());
 }
 

@@ -144,7 +144,8 @@ PrintListing ReadPrintListing(const ShownDatabase& shown, MainFrameState& frame,
             app::ReadFolderValue(app::Folder::BackupFiles, prompter)) {
         try {
             record = crypto::FindDatabaseIndexRecord(
-                IndexAccess(*folder, frame, "CListview::DecryptFile", prompter), databasePath);
+                IndexAccess(*folder, frame, crypto::kDatabaseWorkDecryptFile, prompter),
+                databasePath);
         } catch (const platform::FileError& error) {
             prompter.error(error.what());
         }

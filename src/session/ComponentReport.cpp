@@ -26,7 +26,7 @@ bool ComponentReport::exists() const {
 ComponentReport::Text ComponentReport::read(const crypto::FileKey& key, const crypto::Iv& iv,
                                             ui::Prompter& prompter) const {
     crypto::DecryptedText plain = crypto::DecryptToMemory(
-        m_path, key, iv, crypto::CallFor("CMainFrame::DecryptFileTrimmed", &prompter));
+        m_path, key, iv, crypto::CallFor(crypto::kTrimmedTextDecrypt, &prompter));
     return {std::move(plain.text), plain.missing};
 }
 

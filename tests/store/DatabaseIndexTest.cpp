@@ -24,7 +24,7 @@ class DatabaseIndexTest : public ::testing::Test {
 protected:
     DatabaseIndexAccess access() {
         return DatabaseIndexAccess{DatabaseIndexPath(paths), kKey, IndexIv(),
-                                   CallFor("CListview::DecryptFile", &prompter)};
+                                   CallFor(kDatabaseWorkDecryptFile, &prompter)};
     }
     void storeIndex(const std::string& text) {
         EncryptFromMemory(DatabaseIndexPath(paths), text, kKey, IndexIv());

@@ -148,8 +148,7 @@ TEST(EncryptedFile, OnlyAMissingInputGetsTheMessageAndAnEmptyCopy) {
     const std::string enc = dir.file("gone"), plain = dir.file("gone084261495k");
     testsupport::ScriptedPrompter prompter;
 
-    EXPECT_FALSE(
-        DecryptFile(enc, plain, kKey, kHexIv, CallFor("VIVerozave::DecryptFile", &prompter)));
+    EXPECT_FALSE(DecryptFile(enc, plain, kKey, kHexIv, CallFor(kComponentDecryptFile, &prompter)));
     ASSERT_EQ(prompter.texts(),
               std::vector<std::string>{"A required file does not exist!\n\nDarirudizi support "
                                        "reference code: CCDN"});
@@ -159,16 +158,15 @@ TEST(EncryptedFile, OnlyAMissingInputGetsTheMessageAndAnEmptyCopy) {
 
     prompter.clear();
     EXPECT_FALSE(
-        DecryptFile(enc, plain, kKey, kHexIv, CallFor("CListview::DecryptFileWithKey", &prompter)));
+        DecryptFile(enc, plain, kKey, kHexIv, CallFor(kDatabaseWorkDecryptFileWithKey, &prompter)));
     EXPECT_TRUE(prompter.shown().empty());
     EXPECT_EQ(ReadFile(plain), "");
 
     // A size that is not whole blocks is an error, not a copy to go on with.
     WriteFile(enc, std::string(20, 'q'));
     ::unlink(plain.c_str());
-    EXPECT_THROW(
-        DecryptFile(enc, plain, kKey, kHexIv, CallFor("VIVerozave::DecryptFile", &prompter)),
-        platform::FileError);
+    EXPECT_THROW(DecryptFile(enc, plain, kKey, kHexIv, CallFor(kComponentDecryptFile, &prompter)),
+                 platform::FileError);
     EXPECT_FALSE(Exists(plain));
     EXPECT_TRUE(prompter.shown().empty());
 
@@ -176,11 +174,55 @@ TEST(EncryptedFile, OnlyAMissingInputGetsTheMessageAndAnEmptyCopy) {
     // file stays as it was either way.
     WriteFile(enc, std::string(32, 'e'));
     EXPECT_FALSE(EncryptFile(enc, dir.file("none"), kKey, kHexIv,
-                             CallFor("CListview::EncryptFile", &prompter)));
-    EXPECT_THROW(EncryptFile(enc, dir.file("none"), kKey, kHexIv,
-                             CallFor("CMainFrame::EncryptFile", &prompter)),
-                 platform::FileError);
+                             CallFor(kDatabaseWorkEncryptFile, &prompter)));
+    EXPECT_THROW(
+        EncryptFile(enc, dir.file("none"), kKey, kHexIv, CallFor(kSessionEncryptFile, &prompter)),
+        platform::FileError);
     EXPECT_EQ(ReadFile(enc), std::string(32, 'e'));
+}
+
+// Every stored-file call answers a missing input by its own row; a message carries the row's
+// reference code, word for word.
+TEST(EncryptedFile, EachCallAnswersAMissingInputByItsRow) {
+    struct Case {
+        const StoreEntryPoint& entry;
+        const char* message; // nullptr: no message
+        bool throws;
+    };
+    const Case cases[] = {
+        {kDatabaseWorkDecryptFile, "LVDN", false},
+        {kDatabaseWorkDecryptFileWithKey, nullptr, false},
+        {kComponentDecryptFile, "CCDN", false},
+        {kComponentDecryptFileWithKey, "CCDNK", false},
+        {kComponentDecryptDatabase, "CCD", false},
+        {kDeleteDecryptFile, "MFRDN", false},
+        {kScheduleDecryptFile, "MFRDNSC", false},
+        {kTrimmedTextDecrypt, "MFRDN", false},
+        {kTrimmedTextDecryptWithKey, "MFRDN", false},
+        {kRestoreSegmentDecrypt, "MFRDNRST", false},
+        {kStartupDecryptFile, nullptr, true},
+        {kSessionEncryptFile, nullptr, true},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message ? c.message : "no message");
+        testsupport::ScriptedPrompter prompter;
+        if (c.throws) {
+            EXPECT_THROW(
+                DecryptToMemory(dir.file("gone"), kKey, kHexIv, CallFor(c.entry, &prompter)),
+                platform::FileError);
+        } else {
+            EXPECT_TRUE(DecryptToMemory(dir.file("gone"), kKey, kHexIv, CallFor(c.entry, &prompter))
+                            .missing);
+        }
+        const std::vector<std::string> expected =
+            c.message
+                ? std::vector<std::string>{std::string("A required file does not exist!\n\n"
+                                                       "Darirudizi support reference code: ") +
+                                           c.message}
+                : std::vector<std::string>{};
+        EXPECT_EQ(prompter.texts(), expected);
+    }
 }
 
 TEST(EncryptedFile, AnUnreadableInputIsAnErrorAndWritesNothing) {
@@ -203,7 +245,7 @@ TEST(EncryptedFile, AnUnreadableInputIsAnErrorAndWritesNothing) {
         testsupport::ScriptedPrompter prompter;
         int code = 0;
         try {
-            DecryptFile(enc, plain, kKey, kHexIv, CallFor("VIVerozave::DecryptFile", &prompter));
+            DecryptFile(enc, plain, kKey, kHexIv, CallFor(kComponentDecryptFile, &prompter));
             code = 1;
         } catch (const platform::FileError& error) {
             code = error.cause() == platform::kCauseAccessDenied ? 0 : 2;
@@ -254,13 +296,13 @@ TEST(EncryptedFile, DatabaseCopiesUseTheDatabasePathsVector) {
     const std::string gone = dir.file("gone.db");
     WriteFile(DatabaseWorkingCopyName(gone), "stale");
     EXPECT_THROW(DecryptDatabaseCopy(gone, kKey,
-                                     CallFor("CListview::DecryptDatabase", &prompter, &unreadable)),
+                                     CallFor(kOpenDatabaseDecrypt, &prompter, &unreadable)),
                  platform::FileError);
     EXPECT_EQ(unreadable, 1);
     EXPECT_FALSE(Exists(DatabaseWorkingCopyName(gone)));
 
     EXPECT_EQ(
-        DecryptDatabaseCopy(gone, kKey, CallFor("VIVerozave::DecryptDatabase", &prompter)).size(),
+        DecryptDatabaseCopy(gone, kKey, CallFor(kComponentDecryptDatabase, &prompter)).size(),
         0u);
     EXPECT_TRUE(prompter.sawText(MissingFileMessage("CCD")));
 }

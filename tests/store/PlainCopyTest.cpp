@@ -136,8 +136,7 @@ TEST(PlainCopy, APlainCopyOnDiskIsWipedNeverOnlyUnlinked) {
              WriteFile(db, "seventeen bytes!!");
              int unreadable = 0;
              EXPECT_THROW(
-                 DecryptDatabaseCopy(db, kKey,
-                                     CallFor("CListview::DecryptDatabase", nullptr, &unreadable)),
+                 DecryptDatabaseCopy(db, kKey, CallFor(kOpenDatabaseDecrypt, nullptr, &unreadable)),
                  platform::FileError);
              EXPECT_EQ(unreadable, 1);
          }},

@@ -23,7 +23,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 Installation::Installation()
     : root(dir_.path()), index_{indexPath, key, crypto::IndexIv(),
-                                crypto::CallFor("CListview::DecryptFile", &prompter)} {
+                                crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &prompter)} {
     for (const std::string_view folder : app::kProgramSubfolders)
         MakeDirs(installFolder + std::string(folder));
     MakeDirs(tree);

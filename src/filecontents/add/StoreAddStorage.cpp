@@ -159,7 +159,7 @@ namespace {
 crypto::DatabaseIndexAccess IndexAccessFor(const std::string& backupFolder,
                                            const crypto::FileKey& key, ui::Prompter& prompter) {
     return {crypto::InFolder(backupFolder, crypto::kDatabaseIndexName), key, crypto::IndexIv(),
-            crypto::CallFor("CListview::DecryptFile", &prompter)};
+            crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &prompter)};
 }
 
 } // namespace
@@ -177,7 +177,7 @@ std::optional<std::string> StoreAddStorage::backupNumber(const std::string& data
 
 crypto::PlainCopy StoreAddStorage::decryptDatabase(const std::string& databasePath) {
     return crypto::DecryptDatabaseCopy(databasePath, key_,
-                                       crypto::CallFor("CListview::DecryptDatabase", &prompter_));
+                                       crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter_));
 }
 
 void StoreAddStorage::encryptDatabase(const crypto::PlainCopy& workingCopy,

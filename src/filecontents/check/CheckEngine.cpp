@@ -66,15 +66,16 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     const std::string indexPath = crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName);
     const crypto::DatabaseIndexAccess sealAccess{
         indexPath, env_.key, env_.indexIv,
-        crypto::CallFor("CListview::DecryptFileWithKey", &prompter)};
+        crypto::CallFor(crypto::kDatabaseWorkDecryptFileWithKey, &prompter)};
     const crypto::DatabaseIndexAccess indexAccess{
-        indexPath, env_.key, env_.indexIv, crypto::CallFor("CListview::DecryptFile", &prompter)};
+        indexPath, env_.key, env_.indexIv,
+        crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &prompter)};
 
     int decryptFailed = 0;
     // The plain copy wipes itself on every way out of the check.
     crypto::PlainCopy workingCopy = crypto::DecryptDatabaseCopy(
         databasePath, env_.key,
-        crypto::CallFor("CListview::DecryptDatabase", &prompter, &decryptFailed));
+        crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter, &decryptFailed));
 
     // The seal test, and the digest the database was made with.
     const std::optional<crypto::DatabaseIndexRecord> record =

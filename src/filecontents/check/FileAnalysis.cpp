@@ -54,7 +54,7 @@ void OpenBackupCopy(const AnalysisRequest& request, const crypto::FileKey& key,
         return;
     const crypto::DatabaseIndexAccess indexAccess{
         crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), key, indexIv,
-        crypto::CallFor("CMainFrame::DecryptFileTrimmed", &prompter)};
+        crypto::CallFor(crypto::kTrimmedTextDecrypt, &prompter)};
     const auto record = crypto::FindDatabaseIndexRecord(indexAccess, request.databasePath);
     const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
     if (!number) // never another database's store

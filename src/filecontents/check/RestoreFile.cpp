@@ -247,7 +247,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
 
     const crypto::DatabaseIndexAccess indexAccess{
         crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), env.key, env.indexIv,
-        crypto::CallFor("CListview::DecryptFile", &env.prompter)};
+        crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &env.prompter)};
     const std::optional<crypto::DatabaseIndexRecord> record =
         crypto::FindDatabaseIndexRecord(indexAccess, request.databasePath);
     const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
