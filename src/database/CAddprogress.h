@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/ProgressWindow.h"
+#include "windows/ProgressWindow.h"
 
 // The window of the add commands: the file being added, what is left, and a blue bar.
 class CAddprogress : public ProgressWindow {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/ProgressWindow.h"
+#include "windows/ProgressWindow.h"
 
 // The window of a check of a file-contents database: the file being compared, what is left, and a
 // yellow bar.

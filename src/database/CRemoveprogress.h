@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/ProgressWindow.h"
+#include "windows/ProgressWindow.h"
 
 // The window of the remove commands: the file being removed and a red bar, and a blue bar for
 // rebuilding the backup store afterwards.

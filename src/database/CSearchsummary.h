@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/ProgressWindow.h"
+#include "windows/ProgressWindow.h"
 
 // The window of a pre-scan: how many files were found to add and their size, with Proceed
 // (enabled once the checks pass) and Cancel.

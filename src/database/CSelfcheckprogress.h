@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/ProgressWindow.h"
+#include "windows/ProgressWindow.h"
 
 // The window of a database's self-check: the digest of the stored file is computed under a light
 // yellow bar, then the verdict is shown until the user acknowledges it with OK. It has no system

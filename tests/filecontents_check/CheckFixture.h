@@ -8,12 +8,12 @@
 #include "crypto/FileKey.h"
 #include "filecontents/check/CheckDialogs.h"
 #include "filecontents/check/CheckEngine.h"
-#include "filecontents/check/StatusBar.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/ScriptedPrompter.h"
+#include "ui/StatusBar.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ public:
 };
 
 // The status bar as the engines drive it: whether a bar is up, its text and the steps it was given.
-struct RecordingStatus : filecontents::StatusBar {
+struct RecordingStatus : ui::StatusBar {
     void beginProgress(const std::string& text, int64_t count) override {
         open = true;
         shown = text;
@@ -89,7 +89,7 @@ struct CheckFixture : testsupport::Installation {
     int64_t backupNumber = 0;
     size_t fileCount = 0;
     filecontents::LinkFunction link;
-    filecontents::StatusBar* status = nullptr;
+    ui::StatusBar* status = nullptr;
     std::function<void(testsupport::RecordingProgress&)> onWindow;
 };
 

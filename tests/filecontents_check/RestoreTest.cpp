@@ -2,10 +2,10 @@
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "filecontents/check/RestoreFile.h"
-#include "filecontents/check/StatusBar.h"
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/SafeFile.h"
 #include "ui/PumpPacer.h"
+#include "ui/StatusBar.h"
 
 #include <cerrno>
 #include <chrono>
@@ -48,7 +48,7 @@ bool Renew(CheckFixture& f, const std::string& file, char letter) {
     const crypto::BackupStore store = f.backupAccess().store;
     crypto::PreparedCommit commit(f.backupFolder);
     commit.plan({store.filePath, store.indexPath});
-    NoStatusBar status;
+    ui::NoStatusBar status;
     if (!PrepareRenewedBackupCopy(f.backupAccess(), file, letter, f.prompter, commit, status, {}))
         return false;
     return commit.commit().empty();

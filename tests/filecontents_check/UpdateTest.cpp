@@ -158,7 +158,7 @@ TEST(EntryUpdate, AnUpdateCutShortIsUndoneOrFinishedAtTheNextStart) {
             // The steps of the update up to the point of death; no destructor runs after it.
             crypto::PreparedCommit commit(f.backupFolder);
             commit.plan(targets);
-            NoStatusBar status;
+            ui::NoStatusBar status;
             PrepareRenewedBackupCopy(f.backupAccess(), file, crypto::kCopyEncrypted, f.prompter,
                                      commit, status, {});
             crypto::EncryptFromMemory(crypto::PreparedCommit::preparedPath(f.database), newText,

@@ -29,7 +29,7 @@ public:
         crypto::FileKey key{};
         crypto::Iv indexIv{};
         ui::Prompter* prompter = nullptr;
-        filecontents::StatusBar* status = nullptr;
+        ui::StatusBar* status = nullptr;
     };
     explicit CFileanalysis(Inputs inputs, QWidget* parent = nullptr);
     ~CFileanalysis() override;

@@ -124,8 +124,8 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
 
     // The long steps of an update or a restore let the window breathe.
     const std::function<void()> pumpWindow = [&progress] { progress->pump(); };
-    NoStatusBar noStatus;
-    StatusBar& status = env_.status ? *env_.status : noStatus;
+    ui::NoStatusBar noStatus;
+    ui::StatusBar& status = env_.status ? *env_.status : noStatus;
     const RestoreEnvironment restoreEnv{env_.key,    env_.indexIv, prompter,  env_.status,
                                         env_.mounts, env_.link,    pumpWindow};
     bool cancelled = false;

@@ -13,14 +13,13 @@ namespace ui {
 class Progress;
 class Prompter;
 class SoundPlayer;
+class StatusBar;
 } // namespace ui
 
 // The check of every file listed in an open file-contents database: the seal test, the walk that
 // digests each file and compares it with its entry, the prompts, details and actions at each
 // change, the summary, and the last-checked time.
 namespace filecontents {
-
-class StatusBar;
 
 struct CheckEnvironment {
     const crypto::FileKey& key;
@@ -32,7 +31,7 @@ struct CheckEnvironment {
     std::function<std::unique_ptr<ui::Progress>(const std::string& caption)> openProgress;
     // The type text of a file, from its name.
     std::function<std::string(const std::string& path)> fileTypeText;
-    StatusBar* status = nullptr;
+    ui::StatusBar* status = nullptr;
     // Seams of the restore (see RestoreEnvironment).
     const platform::MountTable* mounts = nullptr;
     LinkFunction link;

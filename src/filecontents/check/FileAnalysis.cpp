@@ -4,12 +4,12 @@
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
-#include "filecontents/check/StatusBar.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
+#include "ui/StatusBar.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,7 +44,7 @@ std::string UpperHexOffset(uint64_t value) {
 // the store has no copy of the file; an empty copy, or one that could not be read whole, gives no
 // reader.
 void OpenBackupCopy(const AnalysisRequest& request, const crypto::FileKey& key,
-                    const crypto::Iv& indexIv, ui::Prompter& prompter, StatusBar& status,
+                    const crypto::Iv& indexIv, ui::Prompter& prompter, ui::StatusBar& status,
                     bool& backedUp, std::unique_ptr<platform::ScopedWipe>& temporary,
                     std::unique_ptr<AnalysisRowReader>& reader) {
     backedUp = false;
@@ -209,9 +209,9 @@ size_t FileAnalysis::cachedBytes() const {
 }
 
 FileAnalysis AnalyseFile(const AnalysisRequest& request, const crypto::FileKey& key,
-                         const crypto::Iv& indexIv, ui::Prompter& prompter, StatusBar* status) {
-    NoStatusBar noStatus;
-    StatusBar& bar = status ? *status : noStatus;
+                         const crypto::Iv& indexIv, ui::Prompter& prompter, ui::StatusBar* status) {
+    ui::NoStatusBar noStatus;
+    ui::StatusBar& bar = status ? *status : noStatus;
     FileAnalysis analysis;
     analysis.form_ = request.form;
     OpenBackupCopy(request, key, indexIv, prompter, bar, analysis.backedUp_, analysis.temporary_,

@@ -11,14 +11,13 @@
 
 namespace ui {
 class Prompter;
-}
+class StatusBar;
+} // namespace ui
 
 // The file analysis: a changed file and its copy in the backup store listed side by side, as
 // text (rows of 128 bytes) or hexadecimal (rows of 32), each row of the file now marked as equal
 // to the backup row at the same place or not. Rows are read from the files when they are shown.
 namespace filecontents {
-
-class StatusBar;
 
 enum class AnalysisForm { Text, Hex };
 
@@ -99,7 +98,7 @@ public:
 
 private:
     friend FileAnalysis AnalyseFile(const AnalysisRequest&, const crypto::FileKey&,
-                                    const crypto::Iv&, ui::Prompter&, StatusBar*);
+                                    const crypto::Iv&, ui::Prompter&, ui::StatusBar*);
     FileAnalysis() = default;
 
     AnalysisForm form_ = AnalysisForm::Text;
@@ -114,6 +113,6 @@ private:
 // the prompter.
 FileAnalysis AnalyseFile(const AnalysisRequest& request, const crypto::FileKey& key,
                          const crypto::Iv& indexIv, ui::Prompter& prompter,
-                         StatusBar* status = nullptr);
+                         ui::StatusBar* status = nullptr);
 
 } // namespace filecontents

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filecontents/check/CheckDialogs.h"
-#include "filecontents/check/StatusBar.h"
+#include "ui/StatusBar.h"
 
 #include <functional>
 #include <memory>
@@ -30,7 +30,7 @@ private:
 };
 
 // The main window's status bar behind the engines' StatusBar.
-class FrameStatusBar : public filecontents::StatusBar {
+class FrameStatusBar : public ui::StatusBar {
 public:
     explicit FrameStatusBar(CMainFrame& frame) : m_frame(frame) {}
     void beginProgress(const std::string& text, int64_t steps) override;

@@ -6,13 +6,13 @@
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "filecontents/check/CheckTexts.h"
-#include "filecontents/check/StatusBar.h"
 #include "platform/FileError.h"
 #include "platform/MountTable.h"
 #include "platform/Numbers.h"
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
 #include "ui/FailureText.h"
+#include "ui/StatusBar.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -236,8 +236,8 @@ namespace {
 
 RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& env,
                        RestorePlace place) {
-    NoStatusBar noStatus;
-    StatusBar& status = env.status ? *env.status : noStatus;
+    ui::NoStatusBar noStatus;
+    ui::StatusBar& status = env.status ? *env.status : noStatus;
     const std::string& filePath = request.filePath;
 
     const std::optional<std::string> backupFolder =
@@ -294,8 +294,8 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     platform::UniqueFd restored;
     ui::PumpPacer pacer;
     const std::function<void()> breathe = [&] { pacer.pumpIfDue(env.pump); };
-    ByteCopyProgress extracting(status, "Initiating File Restoration...", copy->entry.storedLength,
-                                env.pump, pacer);
+    ui::ByteCopyProgress extracting(status, "Initiating File Restoration...",
+                                    copy->entry.storedLength, env.pump, pacer);
     try {
         restored = platform::CreateExclusiveIn(folder, temporaryName, temporaryPath);
         temporary.arm(temporaryName);
@@ -314,7 +314,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
 
     // The restored copy is read back whole and must give the recorded digest.
     const std::optional<platform::FileFacts> old = platform::TryStatAt(folder, target.name);
-    std::optional<ByteCopyProgress> verifying;
+    std::optional<ui::ByteCopyProgress> verifying;
     try {
         const platform::OpenedFile restoredCopy =
             platform::OpenRegularForReadIn(folder, temporaryName, temporaryPath);

@@ -9,6 +9,10 @@
 #include <functional>
 #include <string>
 
+namespace ui {
+class StatusBar;
+} // namespace ui
+
 namespace platform {
 class MountTable;
 }
@@ -21,8 +25,6 @@ class MountTable;
 // changed file that is kept goes to the Changed Files folder under a name no other file has; when
 // it cannot go there, nothing is restored.
 namespace filecontents {
-
-class StatusBar;
 
 // What the user can do for a file that has no backup copy: the check's update choice makes one.
 inline constexpr const char* kNoBackupCopyAdvice =
@@ -52,7 +54,7 @@ struct RestoreEnvironment {
     // Registry errors and the messages of the stored files; the outcome too in the interactive
     // places.
     ui::Prompter& prompter;
-    StatusBar* status = nullptr;
+    ui::StatusBar* status = nullptr;
     // Classifies the file's drive when a temporary cannot be made; the live table when null.
     const platform::MountTable* mounts = nullptr;
     LinkFunction link; // a hard link between the folders reached when empty

@@ -77,7 +77,7 @@ std::string JoinEntryLines(const std::vector<std::string>& lines) {
 
 bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
                               char letter, ui::Prompter& prompter, crypto::PreparedCommit& commit,
-                              StatusBar& status, const std::function<void()>& pump) {
+                              ui::StatusBar& status, const std::function<void()>& pump) {
     const crypto::BackupStore& store = access.store;
     RepairMissingStore(access, prompter);
 
@@ -98,8 +98,8 @@ bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std
     // Every copy but the old one is copied through, and the file's new copy written.
     const auto source = platform::TryStat(filePath);
     ui::PumpPacer pacer;
-    ByteCopyProgress renewing(status, kRenewingBackupText,
-                              total - oldLength + (source ? source->size : 0), pump, pacer);
+    ui::ByteCopyProgress renewing(status, kRenewingBackupText,
+                                  total - oldLength + (source ? source->size : 0), pump, pacer);
     const crypto::ByteProgress progress = [&](uint64_t bytes) { renewing(bytes); };
 
     crypto::BackupIndexEntry renewed;
@@ -154,7 +154,7 @@ bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std
 }
 
 UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::DatabaseIndexAccess& index,
-                                ui::Prompter& prompter, StatusBar& status,
+                                ui::Prompter& prompter, ui::StatusBar& status,
                                 const std::function<void()>& pump) {
     const std::string& databasePath = update.databasePath;
     try {

@@ -4,7 +4,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/PreparedCommit.h"
 #include "database/FileContentsEntry.h"
-#include "filecontents/check/StatusBar.h"
+#include "ui/StatusBar.h"
 
 #include <cstddef>
 #include <optional>
@@ -40,7 +40,7 @@ std::string JoinEntryLines(const std::vector<std::string>& lines);
 // bar shows the bytes copied and the window is pumped (paced by time).
 bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
                               char letter, ui::Prompter& prompter, crypto::PreparedCommit& commit,
-                              StatusBar& status, const std::function<void()>& pump);
+                              ui::StatusBar& status, const std::function<void()>& pump);
 
 // An update of one entry (choices 1 and 2 of a change): the database with the entry rewritten,
 // and for choice 1 the file's renewed backup copy.
@@ -66,7 +66,7 @@ enum class UpdateOutcome {
 // one prepared commit, the index last. On a failure every old file stays and the user is told why.
 // While the backup store is rebuilt the status bar shows its progress.
 UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::DatabaseIndexAccess& index,
-                                ui::Prompter& prompter, StatusBar& status,
+                                ui::Prompter& prompter, ui::StatusBar& status,
                                 const std::function<void()>& pump);
 
 // The status-bar text while a backup copy is renewed.

@@ -1,4 +1,4 @@
-#include "database/ProgressWindow.h"
+#include "windows/ProgressWindow.h"
 
 #include "app/CMainFrame.h"
 #include "database/BannerStrip.h"

@@ -1,12 +1,11 @@
-#include "filecontents/check/StatusBar.h"
+#include "ui/StatusBar.h"
 
-namespace filecontents {
+namespace ui {
 
 ByteCopyProgress::ByteCopyProgress(StatusBar& status, const std::string& text, uint64_t total,
-                                   const std::function<void()>& pump, ui::PumpPacer& pacer)
-    : status_(status), pump_(pump), pacer_(pacer),
-      meter_(nullptr, ui::ByteCopyScale(total), total) {
-    status_.beginProgress(text, ui::ByteCopyScale(total).range);
+                                   const std::function<void()>& pump, PumpPacer& pacer)
+    : status_(status), pump_(pump), pacer_(pacer), meter_(nullptr, ByteCopyScale(total), total) {
+    status_.beginProgress(text, ByteCopyScale(total).range);
     pacer_.pumpIfDue(pump_);
 }
 
@@ -28,4 +27,4 @@ void ByteCopyProgress::end(const std::string& paneText) {
     status_.endProgress(paneText);
 }
 
-} // namespace filecontents
+} // namespace ui

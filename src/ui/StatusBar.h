@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-// The main window's status bar as the engines of a check use it: a text in its first pane and a
-// progress bar after it while bytes are copied.
-namespace filecontents {
+// The main window's status bar as engines use it: a text in its first pane and a progress bar
+// after it while bytes are copied.
+namespace ui {
 
 class StatusBar {
 public:
@@ -29,12 +29,12 @@ public:
 };
 
 // One long step of an operation: the status bar's byte-copy progress over its bytes (in the
-// steps of ui::ByteCopyScale), and the window let breathe (paced by time) as they go by. The
+// steps of ByteCopyScale), and the window let breathe (paced by time) as they go by. The
 // pacer is the operation's, shared by its steps.
 class ByteCopyProgress {
 public:
     ByteCopyProgress(StatusBar& status, const std::string& text, uint64_t total,
-                     const std::function<void()>& pump, ui::PumpPacer& pacer);
+                     const std::function<void()>& pump, PumpPacer& pacer);
     ByteCopyProgress(const ByteCopyProgress&) = delete;
     ByteCopyProgress& operator=(const ByteCopyProgress&) = delete;
     // A step left by an exception still takes its bar down.
@@ -47,10 +47,10 @@ public:
 private:
     StatusBar& status_;
     const std::function<void()>& pump_;
-    ui::PumpPacer& pacer_;
-    ui::ProgressMeter meter_;
+    PumpPacer& pacer_;
+    ProgressMeter meter_;
     int64_t stepped_ = 0;
     bool ended_ = false;
 };
 
-} // namespace filecontents
+} // namespace ui
