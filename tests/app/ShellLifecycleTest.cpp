@@ -282,12 +282,16 @@ TEST(ShutdownCleanupTest, StartWipesWorkingCopiesLeftByACrash) {
         folders.checkingScheduleFolder + "Scheduled Checking Log File084261495k",
         folders.installFolder + "FileChk",
     };
-    for (const std::string& path : leftovers)
+    for (const std::string& path : leftovers) {
         WriteFile(path, "plain");
+        testsupport::MakeHardLink(path, path + ".witness");
+    }
     WriteFile(folders.installFolder + "FileChk084261495k", "encrypted current report");
     app::WipeStaleWorkingCopies(folders);
-    for (const std::string& path : leftovers)
+    for (const std::string& path : leftovers) {
         EXPECT_FALSE(Exists(path)) << path;
+        EXPECT_TRUE(testsupport::HoldsOnlyWipedBytes(path + ".witness", 5)) << path;
+    }
     EXPECT_TRUE(Exists(folders.installFolder + "FileChk084261495k"));
 }
 

@@ -64,18 +64,20 @@ TEST(FileKeyTest, LongPasswordsRepeatTheirFirst64Characters) {
     EXPECT_EQ(DeriveFileKey(p150), IndependentKey(first64 + first64 + p150.substr(128)));
 }
 
-TEST(FileKeyTest, FixedTextsHaveTheirLengths) {
-    EXPECT_EQ(kIndexIvText.size(), 14u);
-    EXPECT_EQ(kScheduleIvText.size(), 18u);
-    EXPECT_EQ(kLogIvText.size(), 8u);
-    EXPECT_EQ(kRecentListIvText.size(), 13u);
+// Every stored file of every installation depends on these texts: they are pinned word for word,
+// so a change of one character, even one that keeps the length, fails here.
+TEST(FileKeyTest, FixedTextsAreTheSystemsOwn) {
+    EXPECT_EQ(kIndexIvText, "DarirudiziIndx");
+    EXPECT_EQ(kScheduleIvText, "DarirudiziSchedule");
+    EXPECT_EQ(kLogIvText, "DrzLogIv");
+    EXPECT_EQ(kRecentListIvText, "DarirudiziMRU");
 }
 
-Iv RawFormOf(const std::string& fedBytes) {
-    const Md5Digest d = MD5OfBytes(fedBytes.data(), fedBytes.size());
-    Iv iv;
-    std::memcpy(iv.data(), d.data(), 8);
-    std::memcpy(iv.data() + 8, d.data(), 8);
+// The 16 bytes written as 32 hexadecimal digits.
+Iv IvFromHex(std::string_view hex) {
+    Iv iv{};
+    for (size_t i = 0; i < iv.size(); ++i)
+        iv[i] = static_cast<uint8_t>(std::stoi(std::string(hex.substr(2 * i, 2)), nullptr, 16));
     return iv;
 }
 
@@ -88,20 +90,22 @@ Iv HexFormOf(const std::string& fedBytes) {
 }
 
 TEST(FileKeyTest, VectorsInRawAndHexForm) {
-    EXPECT_EQ(IndexIv(), RawFormOf(std::string(kIndexIvText)));
-    EXPECT_EQ(ScheduleIv(), RawFormOf(std::string(kScheduleIvText)));
-    EXPECT_EQ(LogIv(), RawFormOf(std::string(kLogIvText)));
-    EXPECT_EQ(RecentListValue(), HexFormOf(std::string(kRecentListIvText)));
+    // Known answers: the vectors of the fixed texts, and the two forms of a path's vector.
+    EXPECT_EQ(IndexIv(), IvFromHex("3acd980b01ffaa223acd980b01ffaa22"));
+    EXPECT_EQ(ScheduleIv(), IvFromHex("a98ce47bec115748a98ce47bec115748"));
+    EXPECT_EQ(LogIv(), IvFromHex("b8d0ccc743995b0bb8d0ccc743995b0b"));
+    EXPECT_EQ(RecentListValue(), IvFromHex("63346538363266646334653836326664")); // "c4e862fd" twice
 
     const std::string database = "/srv/data/Databases/Daily check.fcd";
     const Iv hexIv = DatabaseIv(database);
+    EXPECT_EQ(hexIv, IvFromHex("64343262613064616434326261306461")); // "d42ba0da" twice
     EXPECT_EQ(hexIv, HexFormOf(database));
     for (size_t i = 0; i < 16; ++i)
         EXPECT_NE(std::string("0123456789abcdef").find(char(hexIv[i])), std::string::npos);
     EXPECT_EQ(0, std::memcmp(hexIv.data(), hexIv.data() + 8, 8));
 
     const std::string backupIndex = "/srv/darirudizi/Backup Files/Backup Index 42";
-    EXPECT_EQ(BackupIv(backupIndex), RawFormOf(backupIndex));
+    EXPECT_EQ(BackupIv(backupIndex), IvFromHex("adfadfb25b93743fadfadfb25b93743f"));
     // The path is taken exactly: one character's difference gives another vector.
     EXPECT_NE(DatabaseIv(database), DatabaseIv("/srv/data/Databases/daily check.fcd"));
 }

@@ -108,8 +108,11 @@ TEST_F(DeleteFixture, ListViewRouteWipesAndUsesItsTexts) {
     const std::string db = inst.databasePath("stock.dat");
     makeDatabase(db, "3");
     inst.writeIndex(Installation::Record(db + "*2", "3"));
+    const std::string witness = inst.db("witness");
+    testsupport::MakeHardLink(db, witness);
     inst.prompter.queue(ui::Answer::Yes);
     EXPECT_EQ(run(db, DeleteRoute::ListView), database::DeleteResult::Deleted);
+    EXPECT_TRUE(testsupport::HoldsOnlyWipedBytes(witness, ("stored " + db).size()));
     EXPECT_EQ(inst.prompter.texts(),
               (std::vector<std::string>{std::string(database::kListViewDeleteQuestion),
                                         db + ", its backup, and the backups of the files listed "

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 using testsupport::ReadFile;
@@ -156,14 +157,19 @@ TEST(SafeFile, CreateExclusiveNeverFollowsASymlink) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(SafeFile, WipeRemovesTheFileAndRefusesASymlink) {
+// The witness, a second hard link, shows what became of the file's blocks: a plain delete leaves
+// the secret there, a wipe that stops early leaves its end.
+TEST(SafeFile, WipeOverwritesTheWholeFileThenRemovesItAndRefusesASymlink) {
     TempDir dir;
-    WriteFile(dir.file("secret"), std::string(300000, 'k'));
-    WriteFile(dir.file("empty"), "");
-    WipeFile(dir.file("secret"));
-    WipeFile(dir.file("empty"));
-    EXPECT_FALSE(TryStat(dir.file("secret")));
-    EXPECT_FALSE(TryStat(dir.file("empty")));
+    const std::string secret = dir.file("secret"), witness = dir.file("witness");
+    for (const size_t size : {size_t{0}, size_t{300000}, (size_t{3} << 20) + 5}) {
+        WriteFile(secret, std::string(size, 'k'));
+        testsupport::MakeHardLink(secret, witness);
+        WipeFile(secret);
+        EXPECT_FALSE(TryStat(secret)) << size;
+        EXPECT_TRUE(testsupport::HoldsOnlyWipedBytes(witness, size)) << size;
+        ::unlink(witness.c_str());
+    }
 
     WriteFile(dir.file("target"), "keep");
     testsupport::MakeSymlink(dir.file("target"), dir.file("link"));

@@ -3,6 +3,7 @@
 #include "platform/MountTable.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
+#include "support/TmpfsMount.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -36,14 +37,15 @@ TEST(Walker, FilesBeforeFoldersSortedPreOrderWithDotFiles) {
     const std::string r = dir.path();
     WriteFile(r + "/z.txt", "z");
     WriteFile(r + "/a.txt", "a");
+    WriteFile(r + "/Z.txt", "Z"); // bytewise, before every lower-case name
     WriteFile(r + "/sub/s.txt", "s");
     WriteFile(r + "/.profile", "p");
     WriteFile(r + "/.cache/c", "c");
     WriteFile(r + "/B/b", "b");
     MakeDirs(r + "/empty");
     EXPECT_EQ(Walk(r),
-              (std::vector<std::string>{".profile", "a.txt", "z.txt", ".cache/", ".cache/c", "B/",
-                                        "B/b", "empty/", "sub/", "sub/s.txt"}));
+              (std::vector<std::string>{".profile", "Z.txt", "a.txt", "z.txt", ".cache/",
+                                        ".cache/c", "B/", "B/b", "empty/", "sub/", "sub/s.txt"}));
 }
 
 TEST(Walker, DeepChainThenSiblingAndNoFollowing) {
@@ -125,6 +127,20 @@ TEST(Walker, AFolderSwappedForASymlinkDuringTheWalkIsNotListed) {
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(unreadable, 1);
+}
+
+// A file system mounted inside the tree is listed as a folder and never entered.
+TEST(Walker, NeverEntersAnotherMountedFileSystem) {
+    TempDir dir;
+    const std::string r = dir.path();
+    WriteFile(r + "/a/before", "a");
+    WriteFile(r + "/z/after", "z");
+    testsupport::TmpfsMount other(r + "/m", "size=1m");
+    if (!other.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    WriteFile(r + "/m/inside", "i");
+    WriteFile(r + "/m/deeper/file", "f");
+    EXPECT_EQ(Walk(r), (std::vector<std::string>{"a/", "a/before", "m", "z/", "z/after"}));
 }
 
 TEST(Walker, UnreadableFolderCountsAsEmpty) {

@@ -307,12 +307,15 @@ TEST(EncryptedFile, DatabaseCopiesUseTheDatabasePathsVector) {
     EXPECT_TRUE(prompter.sawText(MissingFileMessage("CCD")));
 }
 
-TEST(EncryptedFile, WipeNeedsAnExistingFile) {
+TEST(EncryptedFile, WipeOverwritesAndNeedsAnExistingFile) {
     testsupport::TempDir dir;
     EXPECT_THROW(WipeFile(dir.file("none")), platform::FileError);
-    WriteFile(dir.file("empty"), "");
-    WipeFile(dir.file("empty"));
-    EXPECT_FALSE(Exists(dir.file("empty")));
+    const std::string copy = dir.file("copy"), witness = dir.file("witness");
+    WriteFile(copy, "plain entry\r\n");
+    testsupport::MakeHardLink(copy, witness);
+    WipeFile(copy);
+    EXPECT_FALSE(Exists(copy));
+    EXPECT_TRUE(testsupport::HoldsOnlyWipedBytes(witness, 13));
 }
 
 TEST(EncryptedFile, RekeyingKeepsTheData) {

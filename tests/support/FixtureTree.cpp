@@ -63,6 +63,16 @@ std::string ReadFile(const std::string& path) {
     return out.str();
 }
 
+void MakeHardLink(const std::string& path, const std::string& witness) {
+    if (::link(path.c_str(), witness.c_str()) != 0)
+        throw std::runtime_error("cannot link " + witness + " to " + path);
+}
+
+bool HoldsOnlyWipedBytes(const std::string& path, size_t size) {
+    const std::string bytes = ReadFile(path);
+    return bytes.size() == size && bytes.find_first_not_of('\xFF') == std::string::npos;
+}
+
 std::string RandomBytes(size_t size, uint64_t seed) {
     std::mt19937_64 random(seed);
     std::string out(size, '\0');

@@ -14,6 +14,11 @@ void MakeFifo(const std::string& path);
 // Sets the modification time (seconds since the Unix epoch).
 void SetModifiedTime(const std::string& path, int64_t seconds, uint32_t nanoseconds = 0);
 std::string ReadFile(const std::string& path);
+// A second hard link to path. It keeps the blocks the file had after the file's own name goes, so
+// a test sees whether a wipe overwrote them or only unlinked the name.
+void MakeHardLink(const std::string& path, const std::string& witness);
+// True when the file holds exactly size bytes, all 0xFF: the last pass of a wipe.
+bool HoldsOnlyWipedBytes(const std::string& path, size_t size);
 // Deterministic pseudo-random bytes.
 std::string RandomBytes(size_t size, uint64_t seed);
 
