@@ -8,6 +8,7 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -97,13 +98,16 @@ std::string FormatDatabaseIndexRecord(std::string_view path, std::optional<char>
 
 std::string ResealedRecordLine(std::string_view line, std::string_view seal) {
     const std::vector<size_t> separators = SeparatorOffsets(line);
-    if (separators.size() < 5 || separators.size() == 6)
+    if (separators.size() < 5)
         return std::string(line);
     std::string out(line.substr(0, separators[3] + 1));
     out.append(seal);
     out.push_back(kFieldSeparator);
-    if (separators.size() >= 7)
-        out.append(line.substr(separators[4] + 1, separators[6] - separators[4]));
+    // Fields 6 and 7 (the last check) stay, and so does a sixth field without a seventh.
+    if (separators.size() >= 6) {
+        const size_t lastKept = separators[std::min<size_t>(separators.size(), 7) - 1];
+        out.append(line.substr(separators[4] + 1, lastKept - separators[4]));
+    }
     out.push_back('\n');
     return out;
 }

@@ -45,8 +45,8 @@ std::string FormatDatabaseIndexRecord(std::string_view path, std::optional<char>
                                       std::string_view seal);
 
 // The record with field 5 replaced by the seal: fields 1 to 4 byte for byte, fields 6 and 7 kept
-// when present, ending LF. A line with fewer than five fields, or with a sixth but no seventh
-// separator, comes back unchanged.
+// when present (a sixth field without a seventh too), ending LF. A line with fewer than five
+// fields comes back unchanged.
 std::string ResealedRecordLine(std::string_view line, std::string_view seal);
 // The record with fields 6 and 7 set to the time (added when absent), ending LF. A line with
 // fewer than five fields comes back unchanged.

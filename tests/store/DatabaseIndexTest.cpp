@@ -90,6 +90,15 @@ TEST_F(DatabaseIndexTest, ResealAndLastCheckedTouchOnlyTheExactRecord) {
     EXPECT_TRUE(prompter.shown().empty());
 }
 
+// A record that has a sixth field but no seventh is resealed like any other, and keeps that field.
+TEST_F(DatabaseIndexTest, ASixthFieldWithoutASeventhIsKeptThroughAReseal) {
+    const std::string sales = db("sales");
+    storeIndex(Record(sales + "*0", "8", "1" + kDel + "2" + kDel + "oldseal" + kDel + "-5" + kDel));
+    UpdateDatabaseIndexDigest(access(), sales);
+    EXPECT_EQ(index(), Record(sales + "*0", "8",
+                              "1" + kDel + "2" + kDel + SealOfFile(sales) + kDel + "-5" + kDel));
+}
+
 TEST_F(DatabaseIndexTest, RewritesKeepLongAndMalformedLinesAndDropBlankFirstLines) {
     const std::string longDb = db(std::string(200, 'n'));
     const std::string longPath = longDb + "/" + std::string(500, 'p'); // a 700-byte record
