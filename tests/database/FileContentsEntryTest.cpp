@@ -137,7 +137,9 @@ TEST(ListedPathsTest, MatchesTheExactPathOnly) {
     testsupport::TempDir dir;
     FileContentsEntry entry = SampleEntry();
     std::string contents;
-    for (const char* path : {"/data/report.txt", "/data/Other.bin"}) {
+    // A name with "%" or a line break is stored escaped and compared as it is.
+    for (const char* path :
+         {"/data/report.txt", "/data/Other.bin", "/data/100%.txt", "/data/a\nb"}) {
         entry.path = path;
         contents += database::FormatEntryLine(entry) + "\r\n";
     }
@@ -147,9 +149,12 @@ TEST(ListedPathsTest, MatchesTheExactPathOnly) {
     copy.append(contents);
 
     const auto listed = database::ListedPaths::Load(copy);
-    EXPECT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed.size(), 5u);
     EXPECT_TRUE(listed.contains("/data/report.txt"));
     EXPECT_TRUE(listed.contains("/data/new"));
+    EXPECT_TRUE(listed.contains("/data/100%.txt"));
+    EXPECT_TRUE(listed.contains("/data/a\nb"));
+    EXPECT_FALSE(listed.contains("/data/100%25.txt"));
     EXPECT_FALSE(listed.contains("/data/REPORT.TXT"));
     EXPECT_FALSE(listed.contains("/data/report.txtxy")); // two characters longer
     EXPECT_FALSE(listed.contains("/data/report"));

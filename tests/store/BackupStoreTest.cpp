@@ -162,15 +162,24 @@ TEST_F(BackupStoreTest, AFailedAppendCutsTheBackupFileBack) {
     EXPECT_EQ(ReadFile(access().store.indexPath), indexBefore);
 }
 
+// The first index line gets a length that fills no whole cipher block, whatever folder the test
+// runs in, so a mark that took the stored (encrypted) length of the index could not pass.
 TEST_F(BackupStoreTest, ARunIsRolledBackToItsMark) {
-    const std::string a = source("a", 100);
+    std::string name = "a";
+    while (FormatBackupIndexEntry({dir.file("src/" + name), kCopyEncrypted, 112, 100}).size() %
+               16 !=
+           5)
+        name += "a";
+    const std::string a = source(name, 100);
     AppendBackupCopy(access(), a, kCopyEncrypted);
+    const std::string indexAtMark = ReadBackupIndexText(access());
+    ASSERT_EQ(indexAtMark.size() % 16, 5u);
     const BackupStoreMark mark = MarkBackupStore(access());
     AppendBackupCopy(access(), source("b", 10), kCopyPlain);
     AppendBackupCopy(access(), source("c", 1000), kCopyEncrypted);
     RollbackBackupStore(access(), mark);
     EXPECT_EQ(fileLength(), 112u);
-    EXPECT_EQ(ReadBackupIndex(access()).size(), 1u);
+    EXPECT_EQ(ReadBackupIndexText(access()), indexAtMark);
     EXPECT_EQ(restore(access(), a), ReadFile(a));
 }
 

@@ -45,6 +45,33 @@ bool Exists(const std::string& path) {
     return platform::TryStat(path).has_value();
 }
 
+// The vector with the given bytes at offset: a one-block text holding those bytes there has them
+// repeat its tail (zeros in the cipher input).
+Iv IvWith(std::string_view bytes, size_t offset) {
+    Iv iv = kHexIv;
+    std::memcpy(iv.data() + offset, bytes.data(), bytes.size());
+    return iv;
+}
+
+// A first block whose cipher input makes "\r\n" at offset..offset+1 of the second block repeat
+// that input, so the second block's data seems to end before its line end.
+std::string FirstBlockWhoseTailMeetsCrLf(size_t offset) {
+    CAescipher aes;
+    aes.Init(CAescipher::kModeEcb, CAescipher::kEncrypt, kKey.data(), CAescipher::kKey256);
+    for (uint32_t n = 0;; ++n) {
+        std::string block = "first block ";
+        for (int i = 0; i < 4; ++i)
+            block.push_back(static_cast<char>('a' + (n >> (i * 5)) % 32));
+        uint8_t raw[16], cipher[16];
+        for (size_t j = 0; j < 16; ++j)
+            raw[j] = static_cast<uint8_t>(block[j]) ^ kHexIv[j];
+        aes.EncryptBlock(raw, cipher);
+        if ((cipher[offset] ^ raw[offset]) == '\r' &&
+            (cipher[offset + 1] ^ raw[offset + 1]) == '\n')
+            return block;
+    }
+}
+
 StoreCall Quiet(MissingInput missing = MissingInput::Throw) {
     return StoreCall{missing, {}, nullptr, nullptr};
 }
@@ -99,6 +126,7 @@ TEST(EncryptedFile, EndRulesKeepTheDataAndOnlyTheData) {
     Iv zeroInRaw = kHexIv;
     zeroInRaw[0] = 'a'; // the first data byte then gives a zero in the cipher input
     const std::string head(16, 'h');
+    const std::string first = FirstBlockWhoseTailMeetsCrLf(4);
     struct Case {
         std::string plain;
         Iv iv;
@@ -118,6 +146,12 @@ TEST(EncryptedFile, EndRulesKeepTheDataAndOnlyTheData) {
         {"a\n", zeroInRaw, "a\n", "a"},
         // A text without a final line end comes back as it is.
         {head + "no end", kHexIv, head + "no end", head + "no end"},
+        // The last data bytes, a line end, repeat the tail by chance: they are data all the same.
+        {"abc\n", IvWith("\n", 3), "abc\n", "abc"},
+        {"ab\r\n", IvWith("\r\n", 2), "ab\r\n", "ab\r"},
+        {std::string(14, 'z') + "\r\n", IvWith("\r\n", 14), std::string(14, 'z') + "\r\n",
+         std::string(14, 'z') + "\r"},
+        {first + "line\r\n", kHexIv, first + "line\r\n", first + "line\r"},
     };
     for (const Case& c : cases) {
         const std::string cipher = EncryptBytes(c.plain, kKey, c.iv);

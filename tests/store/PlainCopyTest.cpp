@@ -4,6 +4,7 @@
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "store/StoreTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 
@@ -66,6 +67,31 @@ TEST(PlainCopy, LivesInMemoryUnlessItsSizeForbids) {
             EXPECT_EQ(moved.size(), 11u);
         }
         EXPECT_FALSE(Exists(name)) << c.memoryLimit;
+    }
+}
+
+// A write stopped part-way (by a child's file-size limit, as by a full disk) leaves the copy at its
+// last whole line: the next line follows it, and what is stored holds no torn entry.
+TEST(PlainCopy, AFailedAppendLeavesTheLastWholeLine) {
+    for (const bool inMemory : {true, false}) {
+        testsupport::TempDir dir;
+        const std::string db = dir.file("sales.db");
+        const int code = testsupport::RunInChild([&] {
+            PlainCopy copy =
+                PlainCopy::Create(DatabaseWorkingCopyName(db), 1, inMemory ? 1 << 20 : 0);
+            copy.append("one\r\n");
+            testsupport::LimitFileSize(64);
+            try {
+                copy.append(std::string(100, 'x') + "\r\n");
+                return 1;
+            } catch (const platform::FileError&) {
+            }
+            copy.append("two\r\n");
+            EncryptDatabaseCopy(db, copy, kKey);
+            return 0;
+        });
+        ASSERT_EQ(code, 0) << inMemory;
+        EXPECT_EQ(DecryptBytes(ReadFile(db), kKey, DatabaseIv(db)), "one\r\ntwo\r\n") << inMemory;
     }
 }
 
