@@ -108,7 +108,7 @@ TEST_F(DeleteFixture, ListViewRouteWipesAndUsesItsTexts) {
     const std::string db = inst.databasePath("stock.dat");
     makeDatabase(db, "3");
     inst.writeIndex(Installation::Record(db + "*2", "3"));
-    const std::string witness = inst.db("witness");
+    const std::string witness = inst.databasePath("witness");
     testsupport::MakeHardLink(db, witness);
     inst.prompter.queue(ui::Answer::Yes);
     EXPECT_EQ(run(db, DeleteRoute::ListView), database::DeleteResult::Deleted);
