@@ -4,6 +4,7 @@
 #include "crypto/StorePaths.h"
 #include "database/FileContentsEntry.h"
 #include "platform/SafeFile.h"
+#include "support/RecordingCheckObserver.h"
 
 namespace checktest {
 
@@ -72,11 +73,11 @@ private:
 
 } // namespace
 
-CheckResult CheckFixture::check(int64_t listed) {
+CheckEnvironment CheckFixture::environment() {
     CheckEnvironment env{key,    crypto::IndexIv(), prompter, dialogs, sound, {}, {},
                          status, nullptr,           {}};
-    auto recording = std::make_unique<testsupport::RecordingProgress>();
-    window = recording.get();
+    recordingWindow_ = std::make_unique<testsupport::RecordingProgress>();
+    window = recordingWindow_.get();
     window->onPump = [this] {
         if (onWindow)
             onWindow(*window);
@@ -86,7 +87,22 @@ CheckResult CheckFixture::check(int64_t listed) {
     };
     env.fileTypeText = [](const std::string&) { return std::string("Plain Text Document"); };
     env.link = link;
-    CheckEngine engine(env);
+    return env;
+}
+
+CheckResult CheckFixture::checkReportingTo(FileContentsObserver& observer) {
+    CheckEngine engine(environment());
+    const CheckResult result =
+        engine.run(database, static_cast<int64_t>(fileCount), [&observer](CheckStart&) {
+            return std::make_unique<testsupport::ForwardingCheckObserver<FileContentsChange>>(
+                observer);
+        });
+    window = nullptr;
+    return result;
+}
+
+CheckResult CheckFixture::check(int64_t listed) {
+    CheckEngine engine(environment());
     windowFiles.clear();
     const CheckResult result =
         engine.run(database, listed < 0 ? static_cast<int64_t>(fileCount) : listed);

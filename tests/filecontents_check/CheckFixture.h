@@ -73,6 +73,8 @@ struct CheckFixture : testsupport::Installation {
     void makeDatabase(const std::vector<std::string>& files, crypto::DigestAlgorithm algorithm,
                       char letter = crypto::kCopyEncrypted);
     filecontents::CheckResult check(int64_t listed = -1);
+    // The same check reported to observer in place of the prompts.
+    filecontents::CheckResult checkReportingTo(filecontents::FileContentsObserver& observer);
 
     using Installation::backupAccess;
     crypto::BackupStoreAccess backupAccess() { return backupAccess(backupNumber); }
@@ -83,7 +85,7 @@ struct CheckFixture : testsupport::Installation {
 
     ScriptedDialogs dialogs;
     testsupport::RecordingSoundPlayer sound;
-    testsupport::RecordingProgress* window = nullptr; // owned by the engine's run
+    testsupport::RecordingProgress* window = nullptr; // the window of the check in hand
     std::vector<std::string> windowFiles;
     std::string database = databasePath("files.db");
     int64_t backupNumber = 0;
@@ -91,6 +93,10 @@ struct CheckFixture : testsupport::Installation {
     filecontents::LinkFunction link;
     ui::StatusBar* status = nullptr;
     std::function<void(testsupport::RecordingProgress&)> onWindow;
+
+private:
+    filecontents::CheckEnvironment environment();
+    std::unique_ptr<testsupport::RecordingProgress> recordingWindow_;
 };
 
 } // namespace checktest

@@ -2,11 +2,13 @@
 
 #include "crypto/FileKey.h"
 #include "filecontents/check/CheckDialogs.h"
+#include "filecontents/check/FileContentsChecker.h"
 #include "filecontents/check/RestoreFile.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ui {
@@ -14,6 +16,7 @@ class Progress;
 class Prompter;
 class SoundPlayer;
 class StatusBar;
+struct SoundRequest;
 } // namespace ui
 
 // The check of every file listed in an open file-contents database: the seal test, the walk that
@@ -56,16 +59,34 @@ struct CheckResult {
     bool entriesRewritten = false; // the list should be shown again
 };
 
+// What an observer of a check is made from, once the database has passed its seal test.
+struct CheckStart {
+    std::string databasePath;
+    int64_t listed = 0;
+    double recordedTotal = 0;
+    std::string lastChecked; // the words for when the database was last checked
+    // The observer may set this to let its window breathe while an update is written.
+    std::function<void()> pump;
+};
+using CheckObserverMaker = std::function<std::unique_ptr<FileContentsObserver>(CheckStart&)>;
+
 class CheckEngine {
 public:
     explicit CheckEngine(CheckEnvironment env) : env_(std::move(env)) {}
 
-    // listedCount is the number of entries the list view shows; with none the check does nothing.
-    // Throws platform::FileError when the database cannot be decrypted or read (its working copy
-    // is gone by then).
+    // The check with prompts. listedCount is the number of entries the list view shows; with none
+    // the check does nothing. Throws platform::FileError when the database cannot be decrypted or
+    // read (its working copy is gone by then).
     CheckResult run(const std::string& databasePath, int64_t listedCount);
 
+    // The same check reported to the observer that makeObserver makes.
+    CheckResult run(const std::string& databasePath, int64_t listedCount,
+                    const CheckObserverMaker& makeObserver);
+
 private:
+    std::unique_ptr<FileContentsObserver>
+    makeInteractiveObserver(CheckStart& start, std::optional<ui::SoundRequest> changeSound);
+
     CheckEnvironment env_;
 };
 
