@@ -115,16 +115,16 @@ bool Play(const std::string& device, const ReadAt& readAt, uint64_t size) {
 
 SoundOutput::SoundOutput(std::string device) : device_(std::move(device)) {}
 
-bool SoundOutput::playSound(const ui::SoundRequest& sound) {
-    if (sound.source == ui::SoundRequest::Source::Resource) {
-        const std::string_view wave = ProgramSound(sound.name);
-        return Play(device_, ReadAtMemory(wave), wave.size());
-    }
-    // The user's file: a regular file only, read in blocks as it plays.
+bool SoundOutput::playProgramSound(std::string_view name) {
+    const std::string_view wave = ProgramSound(name);
+    return Play(device_, ReadAtMemory(wave), wave.size());
+}
+
+bool SoundOutput::playWaveFile(const std::string& path) {
     try {
-        const OpenedFile file = OpenRegularForRead(sound.name);
+        const OpenedFile file = OpenRegularForRead(path);
         const ReadAt fromFile = [&](uint64_t offset, void* buffer, size_t size) {
-            return ReadFullAt(file.fd.get(), buffer, size, offset, sound.name);
+            return ReadFullAt(file.fd.get(), buffer, size, offset, path);
         };
         return Play(device_, fromFile, file.facts.size);
     } catch (const FileError&) {

@@ -2,6 +2,7 @@
 #include "platform/SoundOutput.h"
 #include "platform/WaveFormat.h"
 #include "support/TempDir.h"
+#include "ui/DeviceSoundPlayer.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -166,24 +167,30 @@ TEST(SoundOutput, PlaysToADeviceAndIsSilentWhenItCannot) {
         << Riff(Chunk("fmt ", Fmt(1, 2, 8000, 16)) + Chunk("LIST", "x") + Chunk("data", samples));
     std::ofstream(dir.file("text.wav")) << "not a wave\n";
     ASSERT_EQ(mkfifo(dir.file("fifo.wav").c_str(), 0600), 0);
-    using Source = ui::SoundRequest::Source;
 
     const std::string captured = dir.file("device.raw");
     platform::SoundOutput device("file:'" + captured + "',raw");
-    EXPECT_TRUE(device.playSound({Source::File, wave}));
+    EXPECT_TRUE(device.playWaveFile(wave));
     EXPECT_EQ(ReadAll(captured), samples);
 
-    EXPECT_TRUE(device.playSound({Source::Resource, "clm"}));
+    EXPECT_TRUE(device.playProgramSound("clm"));
     const std::string clm(platform::ProgramSound("clm"));
     EXPECT_EQ(ReadAll(captured), clm.substr(Layout(clm)->dataOffset));
 
     for (const char* name : {"missing.wav", "text.wav", "fifo.wav", ""}) // the FIFO is never opened
-        EXPECT_FALSE(device.playSound({Source::File, dir.file(name)})) << name;
-    EXPECT_FALSE(device.playSound({Source::Resource, "nosuch"}));
+        EXPECT_FALSE(device.playWaveFile(dir.file(name))) << name;
+    EXPECT_FALSE(device.playProgramSound("nosuch"));
 
     platform::SoundOutput missing("hw:CARD=NoSuchCard,DEV=0");
-    EXPECT_FALSE(missing.playSound({Source::Resource, "rml"}));
-    EXPECT_FALSE(missing.playSound({Source::File, wave}));
+    EXPECT_FALSE(missing.playProgramSound("rml"));
+    EXPECT_FALSE(missing.playWaveFile(wave));
+
+    // The program's player sends each kind of request to its own source.
+    ui::DeviceSoundPlayer player("file:'" + captured + "',raw");
+    player.play({ui::SoundRequest::Source::File, wave});
+    EXPECT_EQ(ReadAll(captured), samples);
+    player.play({ui::SoundRequest::Source::Resource, "clm"});
+    EXPECT_EQ(ReadAll(captured), clm.substr(Layout(clm)->dataOffset));
 }
 
 } // namespace

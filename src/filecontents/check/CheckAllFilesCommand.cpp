@@ -7,7 +7,7 @@
 #include "filecontents/check/CFileanalysis.h"
 #include "filecontents/check/QtCheckDialogs.h"
 #include "platform/FileError.h"
-#include "platform/SoundOutput.h"
+#include "ui/DeviceSoundPlayer.h"
 #include "ui/FailureText.h"
 
 namespace {
@@ -22,7 +22,7 @@ filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
     ui::Prompter& prompter = frame.prompter();
     FileTypeCache fileTypes;
     FrameStatusBar status(frame);
-    platform::SoundOutput sound;
+    ui::DeviceSoundPlayer sound;
 
     QtCheckDialogs dialogs(owner, fileTypes);
     dialogs.help = [&prompter, owner] { OpenHelpTopic(owner, kHelpTopic, prompter); };

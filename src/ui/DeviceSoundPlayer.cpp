@@ -1,0 +1,16 @@
+#include "ui/DeviceSoundPlayer.h"
+
+#include <utility>
+
+namespace ui {
+
+DeviceSoundPlayer::DeviceSoundPlayer(std::string device) : output_(std::move(device)) {}
+
+void DeviceSoundPlayer::play(const SoundRequest& sound) {
+    if (sound.source == SoundRequest::Source::Resource)
+        output_.playProgramSound(sound.name);
+    else
+        output_.playWaveFile(sound.name);
+}
+
+} // namespace ui
