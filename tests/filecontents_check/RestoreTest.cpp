@@ -4,14 +4,15 @@
 #include "filecontents/check/RestoreFile.h"
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/SafeFile.h"
+#include "support/TmpfsMount.h"
 #include "ui/PumpPacer.h"
 #include "ui/StatusBar.h"
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -141,27 +142,37 @@ TEST(Restore, AChangedFileThatCannotBeKeptStaysAndNothingIsRestored) {
     EXPECT_EQ(calls, 10000);
 }
 
-TEST(Restore, AChangedFileOnAnotherFileSystemIsCopiedAside) {
-    CheckFixture f;
-    const std::string mountPoint = f.file("small");
-    MakeDirs(mountPoint);
-    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4m") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint};
-    const std::string file = mountPoint + "/report.doc";
-    WriteFile(file, "the original");
-    f.makeDatabase({file}, crypto::DigestAlgorithm::Sha512, crypto::kCopyPlain);
-    const std::string digest = Sha512(file);
-    WriteFile(file, "changed on tmpfs");
-    const RestoreOutcome outcome =
-        RestoreWithMessages(RequestFor(f, file, digest, ChangedFileAction::MoveToChangedFiles),
-                            f.restoreEnvironment(), RestorePlace::CheckAllFiles);
-    EXPECT_TRUE(outcome.restored);
-    EXPECT_EQ(ReadFile(file), "the original");
-    EXPECT_EQ(ReadFile(f.changedFolder + "report.doc.CHANGED"), "changed on tmpfs");
+// A changed file that cannot be linked into Changed Files (a file system that refuses hard links,
+// or another file system) is copied there, and a copy kept by an earlier restore keeps its name.
+TEST(Restore, AChangedFileThatCannotBeLinkedIsCopiedAsideUnderAFreeName) {
+    for (const bool otherFileSystem : {false, true}) {
+        SCOPED_TRACE(otherFileSystem);
+        CheckFixture f;
+        std::optional<TmpfsMount> other;
+        std::string folder = f.tree;
+        if (otherFileSystem) {
+            other.emplace(f.file("small"), "size=4m");
+            if (!other->mounted())
+                GTEST_SKIP() << "cannot mount a tmpfs here";
+            folder = other->path();
+        } else {
+            f.link = [](const std::string&, const std::string&) { return EPERM; };
+        }
+        const std::string file = folder + "/report.doc";
+        WriteFile(file, "the original");
+        f.makeDatabase({file}, crypto::DigestAlgorithm::Sha512, crypto::kCopyPlain);
+        const std::string digest = Sha512(file);
+        WriteFile(f.changedFolder + "report.doc.CHANGED", "kept earlier");
+        WriteFile(file, "changed");
+        const RestoreOutcome outcome =
+            RestoreWithMessages(RequestFor(f, file, digest, ChangedFileAction::MoveToChangedFiles),
+                                f.restoreEnvironment(), RestorePlace::CheckAllFiles);
+        EXPECT_TRUE(outcome.restored);
+        EXPECT_EQ(ReadFile(file), "the original");
+        EXPECT_EQ(ReadFile(f.changedFolder + "report.doc.CHANGED"), "kept earlier");
+        EXPECT_EQ(outcome.keptAs, f.changedFolder + "report.doc.CHANGED1");
+        EXPECT_EQ(ReadFile(outcome.keptAs), "changed");
+    }
 }
 
 TEST(Restore, ASymlinkPlantedAtTheListedPathIsReplacedNotWrittenThrough) {
@@ -279,12 +290,8 @@ TEST(Restore, FailuresLeaveTheFileAndSayWhy) {
                              "the change is sound.",
                   "The backup file has also been modified!\n\nBackup file not restored."}));
     EXPECT_EQ(ReadFile(listed), "changed");
-    // No temporary is left beside the file.
-    EXPECT_EQ(ReadFile(listed), "changed");
-    size_t entries = 0;
-    for (const char* name : {"listed", "unlisted"})
-        entries += platform::TryStat(f.tree + "/" + name) ? 1 : 0;
-    EXPECT_EQ(entries, 2u);
+    // No temporary is left beside the file: its folder holds the two files and nothing else.
+    EXPECT_EQ(EntriesIn(f.tree), 2);
 
     // A missing backup file: said, made again empty; the copy the index lists then fails.
     f.prompter.clear();
