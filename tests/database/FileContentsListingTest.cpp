@@ -118,7 +118,8 @@ TEST_F(ListingTest, AChangedDatabaseFallsBackToItsIntactCopyAndRestoresIt) {
 
     db.prompter.queue(Answer::No);
     EXPECT_FALSE(database::OfferRestoreFromCopy(shown, Context()));
-    EXPECT_EQ(db.prompter.texts().back(), database::kRestoreQuestion);
+    EXPECT_EQ(db.prompter.texts().back(),
+              "Would you like to restore the database from this backup copy?");
 
     // The open step has cleared the self-check result; a refresh keeps reading the copy under the
     // vector of the database's own path.

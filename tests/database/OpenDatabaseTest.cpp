@@ -35,7 +35,7 @@ TEST_F(OpenDatabaseTest, AnIntactDatabaseShowsItsVerdictUntilAcknowledged) {
 
     EXPECT_EQ(database::CheckChosenDatabase(path, Context()), SelfCheckResult::Intact);
     EXPECT_EQ(captions, std::vector<std::string>{"Database: stock"});
-    EXPECT_EQ(window->text(ui::progress_ids::kStatus), database::kSelfCheckOkText);
+    EXPECT_EQ(window->text(ui::progress_ids::kStatus), "Database File Integrity Self Check...OK");
     EXPECT_EQ(window->statusIcon(), ui::Progress::StatusIcon::Intact);
     EXPECT_EQ(window->position(), ui::kProgressUpper);
     EXPECT_TRUE(window->okEnabled());
@@ -57,7 +57,7 @@ TEST_F(OpenDatabaseTest, AChangedByteIsReportedToTheCaller) {
     Installation::Tamper(path);
 
     EXPECT_EQ(database::CheckChosenDatabase(path, Context()), SelfCheckResult::Changed);
-    EXPECT_EQ(window->text(ui::progress_ids::kStatus), database::kSelfCheckChangedText);
+    EXPECT_EQ(window->text(ui::progress_ids::kStatus), "Self check...Database File Changed!");
     EXPECT_EQ(window->statusIcon(), ui::Progress::StatusIcon::Changed);
     EXPECT_EQ(db.frame.m_sealState, 1);
     EXPECT_EQ(db.frame.m_databaseSealOk, 0);
@@ -69,7 +69,7 @@ TEST_F(OpenDatabaseTest, AnEmptyFileIsSealCheckedAndAMissingOneReported) {
     db.makeDatabase(session::Kind::FileContents, empty,
                     DatabaseContents().listing({}).withDatabaseCopy());
     EXPECT_EQ(database::CheckChosenDatabase(empty, Context()), SelfCheckResult::Intact);
-    EXPECT_EQ(window->text(ui::progress_ids::kStatus), database::kSelfCheckOkText);
+    EXPECT_EQ(window->text(ui::progress_ids::kStatus), "Database File Integrity Self Check...OK");
 
     // Emptied since it was sealed with its entries: changed, whichever way it is opened.
     const std::string emptied = db.databasePath("emptied");
@@ -77,7 +77,7 @@ TEST_F(OpenDatabaseTest, AnEmptyFileIsSealCheckedAndAMissingOneReported) {
                     DatabaseContents().listing(Installation::Entries(5)).withDatabaseCopy());
     testsupport::WriteFile(emptied, "");
     EXPECT_EQ(database::CheckChosenDatabase(emptied, Context()), SelfCheckResult::Changed);
-    EXPECT_EQ(window->text(ui::progress_ids::kStatus), database::kSelfCheckChangedText);
+    EXPECT_EQ(window->text(ui::progress_ids::kStatus), "Self check...Database File Changed!");
     db.frame.m_sealState = 0;
     EXPECT_TRUE(database::CheckDatabaseFromPath(emptied, Context(), db.prompter));
     EXPECT_EQ(db.frame.m_sealState, 1);
@@ -116,7 +116,8 @@ TEST_F(OpenDatabaseTest, ABackupCopyCannotBeOpenedByPath) {
     db.makeDatabase(session::Kind::FileContents, path,
                     DatabaseContents().listing(Installation::Entries(1)).withDatabaseCopy());
     EXPECT_FALSE(database::CheckDatabaseFromPath(path + "~", Context(), db.prompter));
-    EXPECT_TRUE(db.prompter.sawText(path + "~" + std::string(database::kNotRegisteredText)));
+    EXPECT_TRUE(db.prompter.sawText(
+        path + "~ is either a backup database or an old database that is no longer valid."));
     EXPECT_TRUE(captions.empty());
 }
 

@@ -32,7 +32,9 @@ TEST(CreateDatabaseTest, RefusedNamesLeaveNothingBehind) {
     inst.writeIndex(Installation::Record(inst.databasePath("stock") + "*0", "3"));
     const std::string before = inst.indexText();
     const std::vector<std::string> filesBefore = inst.files();
-    const std::string forbidden = std::string(database::kForbiddenNameMessage);
+    const std::string forbidden = "The name of the database should not contain \\/:*?\"<>|";
+    const std::string tooLong = "The name of the database plus the location for the database must "
+                                "total less than 260 characters.";
     const std::string folder = inst.databaseFolder;
     // A name that fills the 260 characters together with the location.
     const std::string longName(database::kMaxPathLength - folder.size(), 'n');
@@ -45,7 +47,7 @@ TEST(CreateDatabaseTest, RefusedNamesLeaveNothingBehind) {
     std::vector<Case> cases;
     for (const char c : std::string("\\/:*?\"<>|\x7F\r\n"))
         cases.push_back({folder, std::string("db") + c + "x", {forbidden}, true, false});
-    cases.push_back({folder, longName, {std::string(database::kLengthMessage)}, false, false});
+    cases.push_back({folder, longName, {tooLong}, false, false});
     cases.push_back(
         {folder + "/missing", "x", {folder + "/missing  is not a valid location."}, false, false});
     cases.push_back({"relative", "x", {"relative  is not a valid location."}, false, false});

@@ -114,7 +114,8 @@ TEST_F(DeleteFixture, ListViewRouteWipesAndUsesItsTexts) {
     EXPECT_EQ(run(db, DeleteRoute::ListView), database::DeleteResult::Deleted);
     EXPECT_TRUE(testsupport::HoldsOnlyWipedBytes(witness, ("stored " + db).size()));
     EXPECT_EQ(inst.prompter.texts(),
-              (std::vector<std::string>{std::string(database::kListViewDeleteQuestion),
+              (std::vector<std::string>{"Are you sure you would like to delete this database, its "
+                                        "backup, and the backups of the files listed within it?",
                                         db + ", its backup, and the backups of the files listed "
                                              "within it successfully deleted."}));
     EXPECT_FALSE(Exists(db));
