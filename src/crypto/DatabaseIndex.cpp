@@ -153,8 +153,17 @@ std::optional<DatabaseIndexRecord> FindDatabaseIndexRecord(std::string_view inde
     return std::nullopt;
 }
 
+namespace {
+
+// The index with whether it was missing (the call then made its text empty).
+DecryptedText ReadDatabaseIndexForChange(const DatabaseIndexAccess& access) {
+    return DecryptToMemory(access.indexPath, access.key, access.iv, access.call);
+}
+
+} // namespace
+
 std::string ReadDatabaseIndex(const DatabaseIndexAccess& access) {
-    return DecryptToMemory(access.indexPath, access.key, access.iv, access.call).text;
+    return ReadDatabaseIndexForChange(access).text;
 }
 
 std::optional<DatabaseIndexRecord> FindDatabaseIndexRecord(const DatabaseIndexAccess& access,
@@ -169,9 +178,11 @@ SealState VerifyDatabaseSeal(const DatabaseIndexAccess& access, const std::strin
     return SealOfFile(databasePath) == record->seal ? SealState::Match : SealState::Changed;
 }
 
-void StoreDatabaseIndex(const DatabaseIndexAccess& access, std::string_view text) {
+void StoreDatabaseIndex(const DatabaseIndexAccess& access, std::string_view text,
+                        bool indexWasMissing) {
     EncryptFromMemory(access.indexPath, text, access.key, access.iv);
-    RefreshDatabaseIndexCopy(access.indexPath);
+    if (!indexWasMissing)
+        RefreshDatabaseIndexCopy(access.indexPath);
 }
 
 void RefreshDatabaseIndexCopy(const std::string& indexPath) {
@@ -188,8 +199,8 @@ void PutBackDatabaseIndexCopy(const std::string& indexPath) {
 }
 
 void RewriteDatabaseIndex(const DatabaseIndexAccess& access, const IndexTransform& transform) {
-    const std::string text = ReadDatabaseIndex(access);
-    StoreDatabaseIndex(access, TransformDatabaseIndexText(text, transform));
+    const DecryptedText index = ReadDatabaseIndexForChange(access);
+    StoreDatabaseIndex(access, TransformDatabaseIndexText(index.text, transform), index.missing);
 }
 
 namespace {
@@ -209,10 +220,13 @@ IndexTransform ResealWith(const std::string& databasePath, const std::string& st
 void PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access, const std::string& databasePath,
                                 PreparedCommit& commit) {
     const std::string newDatabase = PreparedCommit::preparedPath(databasePath);
-    const std::string text = TransformDatabaseIndexText(ReadDatabaseIndex(access),
-                                                        ResealWith(databasePath, newDatabase));
+    const DecryptedText index = ReadDatabaseIndexForChange(access);
+    const std::string text =
+        TransformDatabaseIndexText(index.text, ResealWith(databasePath, newDatabase));
     EncryptFromMemory(PreparedCommit::preparedPath(access.indexPath), text, access.key, access.iv);
     commit.prepared(access.indexPath);
+    if (index.missing)
+        return; // as StoreDatabaseIndex: the copy may hold what the lost index held
     // The last good copy goes into place with the index it copies.
     const std::string copy = DatabaseIndexCopyPath(access.indexPath);
     commit.plan({copy});
@@ -235,9 +249,8 @@ void UpdateDatabaseIndexLastChecked(const DatabaseIndexAccess& access,
 }
 
 void AppendDatabaseIndexRecord(const DatabaseIndexAccess& access, std::string_view recordLine) {
-    std::string text = ReadDatabaseIndex(access);
-    text.append(recordLine);
-    StoreDatabaseIndex(access, text);
+    const DecryptedText index = ReadDatabaseIndexForChange(access);
+    StoreDatabaseIndex(access, index.text + std::string(recordLine), index.missing);
 }
 
 void RemoveDatabaseIndexRecord(const DatabaseIndexAccess& access, const std::string& databasePath) {

@@ -89,8 +89,10 @@ enum class SealState { Match, Changed, NoRecord };
 SealState VerifyDatabaseSeal(const DatabaseIndexAccess& access, const std::string& databasePath);
 
 // The one writer of the index: stores the text encrypted, atomically, and then refreshes the
-// copy beside it, so the copy is always the last index that was stored whole.
-void StoreDatabaseIndex(const DatabaseIndexAccess& access, std::string_view text);
+// copy beside it, so the copy is always the last index that was stored whole. An index made anew
+// because it was missing leaves the copy as it is: the copy may hold what the lost index held.
+void StoreDatabaseIndex(const DatabaseIndexAccess& access, std::string_view text,
+                        bool indexWasMissing = false);
 
 // Makes "Database Index Copy" a byte copy of the index at indexPath, atomically. The copy is a
 // safeguard, not a stored result: when it can't be written, an older copy is removed rather than

@@ -92,10 +92,13 @@ TEST(FileAnalysis, RowsOfLongerShorterAndUnbackedFilesAreMarked) {
                           f.prompter);
     EXPECT_FALSE(listing.backedUp());
     EXPECT_EQ(MarksOf(listing), (std::vector<RowMark>{RowMark::NotBackedUp}));
-    // The temporary copy does not stay in the backup folder.
-    const auto entries = std::distance(std::filesystem::directory_iterator(f.backupFolder),
-                                       std::filesystem::directory_iterator());
-    EXPECT_EQ(entries, 4); // the Database Index and its copy, Backup Index 1 and Backup File 1
+    // The temporary copy does not stay in the backup folder: only the stored files are there.
+    for (const auto& entry : std::filesystem::directory_iterator(f.backupFolder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "Database Index" || name == "Database Index Copy" ||
+                    name == "Backup Index 1" || name == "Backup File 1")
+            << name;
+    }
 }
 
 // A file of 100,000,000 bytes, backed up, then changed in its last byte: the analysis opens it

@@ -155,6 +155,7 @@ TEST_F(DatabaseIndexTest, EveryChangeLeavesTheCopyEqualToTheIndex) {
     const std::string indexPath = DatabaseIndexPath(paths);
     const std::string copyPath = dir.file("Database Index Copy");
     ASSERT_EQ(DatabaseIndexCopyPath(indexPath), copyPath);
+    storeIndex(""); // as installed
     const DatabaseIndexAccess a = access();
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"append",
@@ -182,4 +183,11 @@ TEST_F(DatabaseIndexTest, EveryChangeLeavesTheCopyEqualToTheIndex) {
     WriteFile(indexPath, good.substr(0, 16));
     PutBackDatabaseIndexCopy(indexPath);
     EXPECT_EQ(ReadFile(indexPath), good);
+
+    // An index lost meanwhile is made anew, but never over the copy of what it held.
+    ::unlink(indexPath.c_str());
+    UpdateDatabaseIndexLastChecked(a, stock);
+    EXPECT_TRUE(prompter.sawText(MissingFileMessage("LVDN")));
+    EXPECT_EQ(ReadFile(indexPath), "");
+    EXPECT_EQ(ReadFile(copyPath), good);
 }
