@@ -10,6 +10,7 @@
 #include "app/VIVerozave.h"
 #include "crypto/FileKey.h"
 #include "platform/Numbers.h"
+#include "ui/CommandGuard.h"
 #include "ui/SessionPrompter.h"
 
 #include <QAction>
@@ -32,7 +33,6 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <optional>
 
 using frame::cmd::kViewToolbar;
@@ -121,15 +121,6 @@ std::optional<int64_t> ReadConfigNumber(std::string_view name, ui::Prompter& pro
 int FullScreenWidth() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry().width() : kWideScreen;
-}
-
-// Runs a handler so that no exception leaves the event loop.
-template <typename F> void Guarded(ui::Prompter& prompter, F&& body) {
-    try {
-        body();
-    } catch (const std::exception& error) {
-        prompter.error(error.what());
-    }
 }
 
 } // namespace
@@ -573,7 +564,7 @@ void CMainFrame::RunCommand(int id) {
         if (!operation.started())
             return;
         UpdateCommandStates(); // menus and buttons are greyed while it runs
-        Guarded(*m_prompter, [&] {
+        ui::RunReportingErrors(*m_prompter, [&] {
             if (auto* target = dynamic_cast<CommandTarget*>(activeView());
                 target && target->HasCommandHandler(id)) {
                 target->OnCommand(id);
@@ -990,7 +981,7 @@ void CMainFrame::OnDrawItem(int id, QPainter& painter, const QRect& rect, bool p
 void CMainFrame::selfCheckTrigger() {
     setWindowTitle(QStringLiteral("Darirudizi"));
     m_modeBar->repaint();
-    Guarded(*m_prompter, [this] { RunSelfCheck(); });
+    ui::RunReportingErrors(*m_prompter, [this] { RunSelfCheck(); });
 }
 
 void CMainFrame::RunSelfCheck() {}
@@ -1082,7 +1073,7 @@ void CMainFrame::SetTimer(int id, int milliseconds) {
         t = new QTimer(this);
         t->setObjectName(QStringLiteral("timer%1").arg(id));
         connect(t, &QTimer::timeout, this,
-                [this, id] { Guarded(*m_prompter, [&] { OnTimer(id); }); });
+                [this, id] { ui::RunReportingErrors(*m_prompter, [&] { OnTimer(id); }); });
         m_timers.emplace(id, t);
     }
     t->start(milliseconds);
@@ -1167,7 +1158,7 @@ void CMainFrame::SetCloseHandler(std::function<void()> handler) {
 void CMainFrame::runCloseHandler() {
     if (m_closeHandler && !m_closeHandlerRan) {
         m_closeHandlerRan = true;
-        Guarded(*m_prompter, m_closeHandler);
+        ui::RunReportingErrors(*m_prompter, m_closeHandler);
     }
 }
 
@@ -1176,7 +1167,7 @@ void CMainFrame::OnEndSession(std::function<void()> afterCleanUp) {
     m_state.m_operation.endSession([this, afterCleanUp = std::move(afterCleanUp)] {
         runCloseHandler();
         if (afterCleanUp)
-            Guarded(*m_prompter, afterCleanUp);
+            ui::RunReportingErrors(*m_prompter, afterCleanUp);
     });
     if (operationRunning)
         leaveDialogs();

@@ -16,7 +16,7 @@
 #include "database/ListingPrinter.h"
 #include "database/OpenDatabaseCommand.h"
 #include "database/PrintListing.h"
-#include "platform/FileError.h"
+#include "ui/CommandGuard.h"
 #include "ui/Prompter.h"
 
 #include <QClipboard>
@@ -25,22 +25,10 @@
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <exception>
 
 namespace database {
 
 namespace {
-
-// No exception leaves a command: whatever escapes is told to the user.
-template <typename Command> void Reported(ui::Prompter& prompter, Command&& command) {
-    try {
-        command();
-    } catch (const platform::FileError& error) {
-        prompter.error(error.what());
-    } catch (const std::exception& error) {
-        prompter.error(error.what());
-    }
-}
 
 OpenDatabase OpenDatabaseOf(CListview& view) {
     const std::string& digit = view.frame().state().m_digestType;
@@ -53,7 +41,7 @@ template <typename Add> void WithAddWindow(CListview& view, Add&& add) {
     CAddprogress progress(&frame, frame.state().m_xpStyleProgressBars == 1);
     progress.setWindowTitle(QString::fromStdString("Adding file to: " + view.m_strDatabasePath));
     progress.showProgress();
-    Reported(frame.prompter(), [&] { add(progress); });
+    ui::RunReportingErrors(frame.prompter(), [&] { add(progress); });
     progress.finish();
 }
 
@@ -89,7 +77,7 @@ void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks) {
     dialog.m_strLocation = DatabaseDialogFolder(state);
     dialog.setStartFolder(dialog.m_strLocation);
     bool created = false;
-    Reported(prompter, [&] {
+    ui::RunReportingErrors(prompter, [&] {
         while (!created) {
             if (dialog.exec() != QDialog::Accepted)
                 return;
@@ -125,7 +113,7 @@ void RunDeleteOpenDatabase(CListview& view, const CommandHooks& hooks) {
     if (RefusedWhileCopyShown(view, CopyShownRefusal::Delete))
         return;
     DeleteResult result = DeleteResult::NotDone;
-    Reported(frame.prompter(), [&] {
+    ui::RunReportingErrors(frame.prompter(), [&] {
         result = DeleteDatabase(view.m_strDatabasePath, DeleteRoute::ListView, frame.state(),
                                 frame.prompter(), hooks.removeFromRecentList);
     });
@@ -182,7 +170,7 @@ void RunPasteFiles(CListview& view) {
 
 void RunDatabaseDetails(CListview& view) {
     CMainFrame& frame = view.frame();
-    Reported(frame.prompter(), [&] {
+    ui::RunReportingErrors(frame.prompter(), [&] {
         const DatabaseDetailsTexts texts =
             ReadDatabaseDetails(view.m_shown, frame.state(), frame.prompter());
         CDatabasedetails dialog(texts, &frame);
@@ -199,7 +187,7 @@ void RunPrintListing(CListview& view) {
                       QAbstractPrintDialog::PrintCollateCopies);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    Reported(frame.prompter(), [&] {
+    ui::RunReportingErrors(frame.prompter(), [&] {
         const PrintListing listing =
             ReadPrintListing(view.m_shown, frame.state(), frame.prompter());
         PrintListingTo(printer, listing);
