@@ -56,7 +56,7 @@ TEST_F(ListingTest, ListsThePageAndFillsTheInfoBars) {
     EXPECT_EQ(db.frame.m_pageText, "Page: 1 of 1");
     EXPECT_EQ(db.frame.m_fileDatabaseOpen, 1);
     EXPECT_EQ(db.frame.m_databaseSealOk, 1);
-    EXPECT_FALSE(Exists(path + ".094313510m")); // the working copy is wiped
+    EXPECT_FALSE(Exists(path + ".094313510m")); // no plain copy is left on disk
     EXPECT_TRUE(db.prompter.shown().empty());
 }
 

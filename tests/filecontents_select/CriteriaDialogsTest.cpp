@@ -400,7 +400,8 @@ TEST(BrowseTest, FolderLongerThanTheFieldIsRefusedRatherThanCut) {
     shown.chosenFolder = "/" + QString(CAddlocation::kLocationLimit, 'd');
     Click(shown.w(), "browse1092");
     EXPECT_EQ(location->text(), "/kept");
-    EXPECT_TRUE(shown.prompter.sawText(CriteriaDialog::kFolderTooLongText));
+    EXPECT_TRUE(shown.prompter.sawText(
+        "The path of the chosen folder is longer than the location field can hold."));
 
     // Where the field has no limit the same folder is taken.
     Shown unlimited(std::make_unique<CAddattributes>());
