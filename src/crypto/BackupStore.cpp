@@ -1,5 +1,6 @@
 #include "crypto/BackupStore.h"
 
+#include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
@@ -54,10 +55,11 @@ void CopyBytes(const ByteSource& source, uint64_t count, const ByteSink& sink) {
     }
 }
 
-void TruncateTo(int fd, uint64_t length, const std::string& path) {
-    if (::ftruncate(fd, static_cast<off_t>(length)) != 0)
+// Cuts the Backup File to length and leaves the descriptor there, for the next append.
+void CutTo(int fd, uint64_t length, const std::string& path) {
+    if (::ftruncate(fd, static_cast<off_t>(length)) != 0 ||
+        ::lseek(fd, static_cast<off_t>(length), SEEK_SET) < 0)
         platform::ThrowFileError(errno, path);
-    platform::SyncData(fd, path);
 }
 
 uint64_t SizeOfFd(int fd, const std::string& path) {
@@ -67,27 +69,30 @@ uint64_t SizeOfFd(int fd, const std::string& path) {
     return static_cast<uint64_t>(st.st_size);
 }
 
-// Opens the backup file for appending; a missing one is recreated with its index emptied.
-platform::UniqueFd OpenForAppend(const BackupStoreAccess& access, std::string& indexText) {
-    try {
-        return platform::OpenRegularForUpdate(access.store.filePath);
-    } catch (const platform::FileError& error) {
-        if (error.cause() != platform::kCauseFileNotFound)
-            throw;
-    }
-    if (access.prompter)
-        access.prompter->error(kMissingBackupFileMessage);
-    indexText.clear();
-    EncryptFromMemory(access.store.indexPath, indexText, access.key, access.store.iv);
-    return platform::CreateExclusive(access.store.filePath);
-}
-
 } // namespace
 
 const char* const kMissingBackupFileMessage =
     "The backup file associated with this database does not exist!\n\nDarirudizi will try to "
-    "repair the problem.\n\nThe backup copies made before now are lost, so the backup index has "
-    "been emptied.";
+    "repair the problem.";
+
+bool EnsureBackupStore(const BackupStoreAccess& access, bool indexToo) {
+    const BackupStore& store = access.store;
+    int fileError = 0, indexError = 0;
+    const bool fileMissing = !platform::TryStat(store.filePath, &fileError) && fileError == ENOENT;
+    const bool indexMissing =
+        indexToo && !platform::TryStat(store.indexPath, &indexError) && indexError == ENOENT;
+    if (!fileMissing && !indexMissing)
+        return false;
+    if (access.prompter)
+        access.prompter->error(kMissingBackupFileMessage);
+    if (fileMissing) {
+        platform::CreateExclusive(store.filePath);
+        platform::SyncDirectoryOf(store.filePath);
+    }
+    if (indexMissing)
+        EncryptFromMemory(store.indexPath, "", access.key, store.iv);
+    return fileMissing;
+}
 
 BackupIndexEntry ParseBackupIndexEntry(std::string_view line) {
     line = platform::StripLineEnd(line);
@@ -177,43 +182,6 @@ std::optional<BackupCopyLocation> FindBackupCopy(const BackupStoreAccess& access
     return FindBackupCopy(ReadBackupIndex(access), path);
 }
 
-BackupIndexEntry AppendBackupCopy(const BackupStoreAccess& access, const std::string& sourcePath,
-                                  char letter) {
-    const BackupStore& store = access.store;
-    std::string indexText = ReadBackupIndexText(access);
-    platform::UniqueFd file = OpenForAppend(access, indexText);
-    const uint64_t end = SumOfStoredLengths(ParseBackupIndex(indexText));
-    const uint64_t length = SizeOfFd(file.get(), store.filePath);
-    if (length < end) // copies the index lists are gone: appending would misplace the new one
-        platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
-    try {
-        if (length > end) // the rest of an append that never reached the index
-            TruncateTo(file.get(), end, store.filePath);
-        if (::lseek(file.get(), static_cast<off_t>(end), SEEK_SET) < 0)
-            platform::ThrowFileError(errno, store.filePath);
-        platform::BlockWriter writer(file.get(), store.filePath);
-        BackupIndexEntry entry;
-        entry.path = sourcePath;
-        entry.letter = letter;
-        entry.size = WriteBackupCopyData(
-            access.key, store.iv, sourcePath, letter,
-            [&](const uint8_t* data, size_t size) { writer.write(data, size); });
-        writer.flush();
-        entry.storedLength = writer.written();
-        platform::SyncData(file.get(), store.filePath);
-        indexText += FormatBackupIndexEntry(entry);
-        EncryptFromMemory(store.indexPath, indexText, access.key, store.iv);
-        return entry;
-    } catch (...) {
-        try {
-            TruncateTo(file.get(), end, store.filePath);
-        } catch (const platform::FileError&) {
-            // The index never names the bytes behind its end, so they do no harm.
-        }
-        throw;
-    }
-}
-
 namespace {
 
 // The Backup File, checked to hold the whole copy at its offset.
@@ -267,24 +235,89 @@ void ExtractBackupCopyInto(const BackupStoreAccess& access, const BackupCopyLoca
     writer.flush();
 }
 
-BackupStoreMark MarkBackupStore(const BackupStoreAccess& access) {
-    BackupStoreMark mark;
-    if (const auto facts = platform::TryStat(access.store.filePath))
-        mark.fileLength = facts->size;
-    mark.indexTextLength = ReadBackupIndexText(access).size();
-    return mark;
+BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
+    : access_(std::move(access)), letter_(letter) {
+    const BackupStore& store = access_.store;
+    indexText_ = ReadBackupIndexText(access_);
+    if (EnsureBackupStore(access_)) {
+        // The copies the index names are gone; their lines would point past the end.
+        indexText_.clear();
+        EncryptFromMemory(store.indexPath, indexText_, access_.key, store.iv);
+    }
+    file_ = platform::OpenRegularForUpdate(store.filePath);
+    const uint64_t end = SumOfStoredLengths(ParseBackupIndex(indexText_));
+    if (SizeOfFd(file_.get(), store.filePath) < end)
+        platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
+    CutTo(file_.get(), end, store.filePath);
+    storedIndexText_ = initialIndexText_ = indexText_;
+    initial_ = {end, indexText_.size()};
+    storeLength_ = end;
 }
 
-void RollbackBackupStore(const BackupStoreAccess& access, const BackupStoreMark& mark) {
-    const std::string text = ReadBackupIndexText(access);
-    if (text.size() > mark.indexTextLength)
-        EncryptFromMemory(access.store.indexPath, text.substr(0, mark.indexTextLength), access.key,
-                          access.store.iv);
-    if (const auto facts = platform::TryStat(access.store.filePath);
-        facts && facts->size > mark.fileLength) {
-        platform::UniqueFd file = platform::OpenRegularForUpdate(access.store.filePath);
-        TruncateTo(file.get(), mark.fileLength, access.store.filePath);
+BackupIndexEntry BackupStoreWriter::append(int fd, const std::string& path, uint64_t size) {
+    const BackupStore& store = access_.store;
+    const uint64_t before = storeLength_;
+    try {
+        // At the end the index will give, whatever a failed cut-back left behind it.
+        if (::lseek(file_.get(), static_cast<off_t>(before), SEEK_SET) < 0)
+            platform::ThrowFileError(errno, store.filePath);
+        uint64_t stored = 0;
+        const ByteSink write = [&](const uint8_t* data, size_t n) {
+            platform::WriteAll(file_.get(), data, n, store.filePath);
+            stored += n;
+        };
+        std::optional<CbcEncryptor> encryptor;
+        if (letter_ == kCopyEncrypted)
+            encryptor.emplace(access_.key, store.iv, write);
+        buffer_.resize(kChunk);
+        for (uint64_t offset = 0; offset < size;) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(size - offset, kChunk));
+            if (platform::ReadFullAt(fd, buffer_.data(), want, offset, path) != want)
+                platform::ThrowFileCause(platform::kCauseEndOfFile, path);
+            if (encryptor)
+                encryptor->push(buffer_.data(), want);
+            else
+                write(buffer_.data(), want);
+            offset += want;
+        }
+        if (encryptor)
+            encryptor->finish();
+        const BackupIndexEntry entry{path, letter_, stored, size};
+        storeLength_ += stored;
+        indexText_ += FormatBackupIndexEntry(entry);
+        return entry;
+    } catch (...) {
+        storeLength_ = before;
+        CutTo(file_.get(), before, store.filePath);
+        throw;
     }
+}
+
+void BackupStoreWriter::rollbackTo(const Mark& mark) {
+    // The run forgets the copies first: bytes a failed cut leaves are behind the end the index
+    // gives, where the next append or the commit writes over or cuts them.
+    storeLength_ = mark.storeLength;
+    indexText_.resize(mark.indexLength);
+    CutTo(file_.get(), mark.storeLength, access_.store.filePath);
+}
+
+void BackupStoreWriter::commit() {
+    CutTo(file_.get(), storeLength_, access_.store.filePath);
+    platform::SyncData(file_.get(), access_.store.filePath);
+    if (indexText_ != storedIndexText_) {
+        EncryptFromMemory(access_.store.indexPath, indexText_, access_.key, access_.store.iv);
+        storedIndexText_ = indexText_;
+    }
+}
+
+void BackupStoreWriter::rollback() {
+    if (storedIndexText_ != initialIndexText_) {
+        EncryptFromMemory(access_.store.indexPath, initialIndexText_, access_.key,
+                          access_.store.iv);
+        storedIndexText_ = initialIndexText_;
+    }
+    rollbackTo(initial_);
+    platform::SyncData(file_.get(), access_.store.filePath);
 }
 
 std::string BackupNotCutBackText(std::string_view databasePath, const platform::FileError& error) {
@@ -314,6 +347,89 @@ uint64_t WriteBackupCopyData(const FileKey& key, const Iv& iv, const std::string
     if (encryptor)
         encryptor->finish();
     return total;
+}
+
+namespace {
+
+uint64_t SizeOfSource(const std::string& path) {
+    const std::optional<platform::FileFacts> facts = platform::TryStat(path);
+    return facts ? facts->size : 0;
+}
+
+} // namespace
+
+void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
+                        PreparedCommit& commit) {
+    const BackupStore& store = access.store;
+    const bool copiesLost = EnsureBackupStore(access, true);
+    const std::string indexText = copiesLost ? std::string() : ReadBackupIndexText(access);
+    const std::vector<std::string_view> lines = platform::SplitLines(indexText);
+    std::vector<BackupIndexEntry> entries;
+    std::vector<CopyFate> fates;
+    uint64_t total = 0, moved = 0;
+    for (const std::string_view line : lines) {
+        entries.push_back(ParseBackupIndexEntry(line));
+        const BackupIndexEntry& entry = entries.back();
+        fates.push_back(rebuild.decide ? rebuild.decide(entry) : CopyFate::Keep);
+        total += entry.storedLength;
+        if (fates.back() == CopyFate::Keep)
+            moved += entry.storedLength;
+        else if (fates.back() == CopyFate::Replace)
+            moved += SizeOfSource(entry.path);
+    }
+    const std::vector<std::string> added = rebuild.added ? rebuild.added() : std::vector<std::string>{};
+    for (const std::string& path : added)
+        moved += SizeOfSource(path);
+
+    const platform::OpenedFile old = platform::OpenRegularForRead(store.filePath);
+    if (total > old.facts.size) // copies the index lists are gone
+        platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
+    if (rebuild.started)
+        rebuild.started(moved);
+
+    const std::string newFile = PreparedCommit::preparedPath(store.filePath);
+    platform::UniqueFd out = platform::CreateExclusive(newFile, true);
+    platform::BlockWriter writer(out.get(), newFile);
+    const ByteSink sink = [&](const uint8_t* data, size_t size) {
+        writer.write(data, size);
+        if (rebuild.progress)
+            rebuild.progress(size);
+    };
+    const auto freshCopyLine = [&](const std::string& path) {
+        writer.flush();
+        const uint64_t before = writer.written();
+        BackupIndexEntry entry{path, rebuild.letter, 0, 0};
+        entry.size = WriteBackupCopyData(access.key, store.iv, path, rebuild.letter, sink);
+        writer.flush();
+        entry.storedLength = writer.written() - before;
+        return FormatBackupIndexEntry(entry);
+    };
+
+    std::string text;
+    uint64_t offset = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        switch (fates[i]) {
+        case CopyFate::Keep:
+            CopyBytes(ReaderAt(old.fd.get(), store.filePath, offset), entries[i].storedLength, sink);
+            text += lines[i]; // as it stands, so a kept line keeps its bytes
+            text += platform::kCrLf;
+            break;
+        case CopyFate::Replace:
+            text += freshCopyLine(entries[i].path);
+            break;
+        case CopyFate::Drop:
+            break;
+        }
+        offset += entries[i].storedLength;
+    }
+    for (const std::string& path : added)
+        text += freshCopyLine(path);
+    writer.flush();
+    platform::SyncFile(out.get(), newFile);
+    commit.prepared(store.filePath);
+
+    EncryptFromMemory(PreparedCommit::preparedPath(store.indexPath), text, access.key, store.iv);
+    commit.prepared(store.indexPath);
 }
 
 bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries) {

@@ -2,6 +2,7 @@
 
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
+#include "platform/UniqueFd.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,8 @@ class Prompter;
 // end to end). An "N" copy is the file encrypted under the vector of the index's path, chained
 // afresh for each copy; a "P" copy is the file's bytes.
 namespace crypto {
+
+class PreparedCommit;
 
 inline constexpr char kCopyEncrypted = 'N';
 inline constexpr char kCopyPlain = 'P';
@@ -75,15 +78,14 @@ std::optional<BackupCopyLocation> FindBackupCopy(const BackupStoreAccess& access
                                                  std::string_view path);
 
 // "The backup file associated with this database does not exist!\n\nDarirudizi will try to repair
-// the problem." and what the repair costs.
+// the problem."
 extern const char* const kMissingBackupFileMessage;
 
-// Appends a copy of the file and its index line as one unit: the copy is written at the end the
-// index gives, synced, and the index replaced; if anything fails the backup file is cut back and
-// the index stays as it was. A missing backup file is recreated empty, with its index emptied, and
-// the user told. Returns the new line's entry.
-BackupIndexEntry AppendBackupCopy(const BackupStoreAccess& access, const std::string& sourcePath,
-                                  char letter);
+// Makes a missing Backup File exist, empty, after saying kMissingBackupFileMessage through the
+// access's prompter (a caller that reports the loss itself passes none). With indexToo a missing
+// Backup Index is made too, empty, and the message said once for both. Returns whether the Backup
+// File was missing: the copies its index lists are then gone.
+bool EnsureBackupStore(const BackupStoreAccess& access, bool indexToo = false);
 
 // Told the bytes each block of a long copy moved, so that it can show its progress and let the
 // window breathe.
@@ -99,13 +101,64 @@ void ExtractBackupCopyInto(const BackupStoreAccess& access, const BackupCopyLoca
                            int destination, const std::string& destinationPath,
                            const ByteProgress& progress = {});
 
-// The lengths of a store before a run that appends to it, and the cut back to them.
-struct BackupStoreMark {
-    uint64_t fileLength = 0;
-    uint64_t indexTextLength = 0;
+// Appends copies to the end of a backup store during one run. The seam through which an add
+// writes its copies; tests may put plain files behind it.
+class BackupAppender {
+public:
+    // Lengths of the Backup File and of the index text, to cut both back to.
+    struct Mark {
+        uint64_t storeLength = 0;
+        uint64_t indexLength = 0;
+    };
+
+    virtual ~BackupAppender() = default;
+
+    // Appends the copy of size bytes read from the start of the open file fd (the descriptor the
+    // caller digested, so the copy is of the same version) and its index line as one unit: when
+    // it throws platform::FileError, neither is there. A source that ends early gives the cause
+    // EndOfFile with the source path. Returns the new line's entry.
+    virtual BackupIndexEntry append(int fd, const std::string& path, uint64_t size) = 0;
+
+    virtual Mark mark() const = 0;
+    // Cuts the store and the index back to a mark taken during this run; a cut that fails throws.
+    virtual void rollbackTo(const Mark& mark) = 0;
+    // Syncs the appended copies and stores the index, so what was appended is kept.
+    virtual void commit() = 0;
+    // Cuts the Backup File and the stored index back to what they were when the run opened them;
+    // also after commit, for a run whose database could not be stored. A cut that fails throws.
+    virtual void rollback() = 0;
+
+    // Files the appender holds open or writes, which no walk may list.
+    virtual std::vector<std::string> heldPaths() const = 0;
 };
-BackupStoreMark MarkBackupStore(const BackupStoreAccess& access);
-void RollbackBackupStore(const BackupStoreAccess& access, const BackupStoreMark& mark);
+
+// The one writer of a backup store's appends. The Backup File is appended in place and cut back
+// to its mark when an append or the run fails; the index names the new copies only from commit
+// on, so bytes behind its end are the rest of a run that never reached it, and opening cuts them
+// off. A missing Backup File is made again empty (EnsureBackupStore) and its index emptied.
+class BackupStoreWriter final : public BackupAppender {
+public:
+    BackupStoreWriter(BackupStoreAccess access, char letter);
+
+    BackupIndexEntry append(int fd, const std::string& path, uint64_t size) override;
+    Mark mark() const override { return {storeLength_, indexText_.size()}; }
+    void rollbackTo(const Mark& mark) override;
+    void commit() override;
+    void rollback() override;
+    std::vector<std::string> heldPaths() const override { return {access_.store.filePath}; }
+
+private:
+    BackupStoreAccess access_;
+    char letter_;
+    platform::UniqueFd file_;
+    std::string indexText_;       // what the index will hold
+    std::string storedIndexText_; // what the stored index holds
+    std::string initialIndexText_;
+    Mark initial_;
+    uint64_t storeLength_ = 0;
+    std::vector<uint8_t> buffer_;
+};
+
 // What the user is told when a store could not be cut back after an add whose entries the
 // database did not take: the store may hold copies that no entry lists.
 std::string BackupNotCutBackText(std::string_view databasePath, const platform::FileError& error);
@@ -114,6 +167,34 @@ std::string BackupNotCutBackText(std::string_view databasePath, const platform::
 // for an "N" copy, the bytes as they are otherwise. Returns the file's bytes read.
 uint64_t WriteBackupCopyData(const FileKey& key, const Iv& iv, const std::string& sourcePath,
                              char letter, const ByteSink& sink);
+
+// What a rebuild does with one copy the index lists.
+enum class CopyFate {
+    Keep,    // the stored bytes and the line as they are
+    Replace, // a fresh copy of the file at the entry's path, in the old one's place
+    Drop,    // neither the copy nor its line
+};
+
+struct BackupRebuild {
+    // Asked once for each line of the index, in order.
+    std::function<CopyFate(const BackupIndexEntry& entry)> decide;
+    char letter = kCopyEncrypted; // of replaced and added copies
+    // Asked once every line is decided: the files whose fresh copies go at the end.
+    std::function<std::vector<std::string>()> added;
+    // Told once, before any byte is written, how many bytes the rebuild will move; then told the
+    // bytes of each block.
+    std::function<void(uint64_t total)> started;
+    ByteProgress progress;
+};
+
+// Writes the store's Backup File and Backup Index whole, as new versions prepared in commit (the
+// caller has planned both), which puts them in place: nothing stored changes before the commit,
+// and a failure part-way leaves the old store with the prepared files removed by the commit's
+// roll-back. A missing Backup File or index is made first (EnsureBackupStore); with the Backup
+// File gone, so are the copies its index listed, and the rebuild starts from none. Throws
+// platform::FileError; one naming a copied file's path means that file could not be read.
+void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
+                        PreparedCommit& commit);
 
 // True when at least one entry is an "N" copy.
 bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries);

@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -74,10 +75,10 @@ public:
             const crypto::FileDigest digest = crypto::DigestFile(path, algorithm(), progress);
             if (digest.cancelled)
                 return AddStatus::Cancelled;
-            std::optional<crypto::BackupStoreMark> mark;
-            if (backupTarget()) {
-                mark = markBackupStore();
-                appendBackupCopy(path, digest.facts, *mark);
+            std::optional<crypto::BackupAppender::Mark> mark;
+            if (crypto::BackupAppender* writer = backupWriter()) {
+                mark = writer->mark();
+                appendBackupCopy(*writer, path, digest);
             }
             try {
                 appendLine(FormatEntryLine(MakeFileContentsEntry(path, digest.hex, digest.facts)));
@@ -102,6 +103,8 @@ public:
     void finish(bool refreshUnchanged) {
         if (changed_) {
             try {
+                if (writer_)
+                    writer_->commit();
                 crypto::EncryptDatabaseCopy(database_.path, *workingCopy_, frame_.m_fileKey);
             } catch (const platform::FileError&) {
                 dropSessionCopies();
@@ -158,24 +161,21 @@ private:
                             encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain};
     }
 
-    crypto::BackupStoreAccess backupAccess() const {
-        return {backup_->store, frame_.m_fileKey, &prompter_};
-    }
-
-    // The store before the next copy; the first mark of the session is the one every copy of the
-    // session is dropped back to.
-    crypto::BackupStoreMark markBackupStore() {
-        const crypto::BackupStoreMark mark = crypto::MarkBackupStore(backupAccess());
-        if (!sessionMark_)
-            sessionMark_ = mark;
-        return mark;
+    // The store's writer, opened at the first copy of the session.
+    crypto::BackupAppender* backupWriter() {
+        const BackupTarget* target = backupTarget();
+        if (target && !writer_)
+            writer_ = std::make_unique<crypto::BackupStoreWriter>(
+                crypto::BackupStoreAccess{target->store, frame_.m_fileKey, &prompter_},
+                target->letter);
+        return writer_.get();
     }
 
     // Cuts the store back to a mark. One that stays longer holds copies no entry lists, so a
     // failure is told to the user, who otherwise would later get such a copy back.
-    void cutBackupStoreBack(const crypto::BackupStoreMark& mark) {
+    void cutBackupStoreBack(const crypto::BackupAppender::Mark& mark) {
         try {
-            crypto::RollbackBackupStore(backupAccess(), mark);
+            writer_->rollbackTo(mark);
         } catch (const platform::FileError& error) {
             prompter_.error(crypto::BackupNotCutBackText(database_.path, error));
         }
@@ -183,24 +183,25 @@ private:
 
     // The database did not take the session's entries: none of its copies stay.
     void dropSessionCopies() {
-        if (!sessionMark_)
+        if (!writer_)
             return;
-        const crypto::BackupStoreMark mark = *sessionMark_;
-        sessionMark_.reset();
-        cutBackupStoreBack(mark);
+        try {
+            writer_->rollback();
+        } catch (const platform::FileError& error) {
+            prompter_.error(crypto::BackupNotCutBackText(database_.path, error));
+        }
+        writer_.reset();
     }
 
     // Appends the file's copy and its backup-index line as one unit. The copy must come from the
-    // file version that was digested; if the file changed in between, the copy is taken back.
-    void appendBackupCopy(const std::string& path, const platform::FileFacts& digested,
-                          const crypto::BackupStoreMark& mark) {
-        const crypto::BackupIndexEntry entry =
-            crypto::AppendBackupCopy(backupAccess(), path, backup_->letter);
-        const std::optional<platform::FileFacts> now = platform::TryStat(path);
-        if (entry.size != digested.size || !now || !SameFileVersion(*now, digested)) {
-            cutBackupStoreBack(mark);
+    // file version that was digested; if the file changed in between, nothing is copied.
+    static void appendBackupCopy(crypto::BackupAppender& writer, const std::string& path,
+                                 const crypto::FileDigest& digest) {
+        const platform::OpenedFile source = platform::OpenRegularForRead(path);
+        if (digest.bytesDigested != digest.facts.size ||
+            !SameFileVersion(source.facts, digest.facts))
             platform::ThrowFileCause(platform::kCauseSharingViolation, path);
-        }
+        writer.append(source.fd.get(), path, digest.bytesDigested);
     }
 
     const OpenDatabase& database_;
@@ -213,7 +214,7 @@ private:
     bool finished_ = false;
     bool backupLookedUp_ = false;
     std::optional<BackupTarget> backup_;
-    std::optional<crypto::BackupStoreMark> sessionMark_;
+    std::unique_ptr<crypto::BackupStoreWriter> writer_;
 };
 
 // Every spelling of a chosen or dropped file is one entry, under its canonical path; a path that

@@ -32,7 +32,7 @@ platform::UniqueFd OpenAppend(const std::string& path) {
     return fd;
 }
 
-class PlainAppender : public filecontents::BackupAppender {
+class PlainAppender : public crypto::BackupAppender {
 public:
     PlainAppender(std::string store, std::string index, std::string storageText,
                   PlainAddStorage& storage)
@@ -43,7 +43,7 @@ public:
         initial_ = mark();
     }
 
-    void append(int fd, const std::string& path, uint64_t size) override {
+    crypto::BackupIndexEntry append(int fd, const std::string& path, uint64_t size) override {
         const Mark before = mark();
         try {
             int& failAfter = storage_.failAppendAfter;
@@ -61,6 +61,7 @@ public:
                                                platform::FormatUnsigned(size)}) +
                 "\r\n";
             platform::WriteAll(indexFd_.get(), line.data(), line.size(), index_);
+            return {path, storageText_.empty() ? '\0' : storageText_.front(), size, size};
         } catch (...) {
             rollbackTo(before);
             throw;
@@ -118,7 +119,7 @@ void PlainAddStorage::encryptDatabase(const crypto::PlainCopy& workingCopy,
     platform::AtomicReplaceContents(databasePath, workingCopy.readAll());
 }
 
-std::unique_ptr<filecontents::BackupAppender>
+std::unique_ptr<crypto::BackupAppender>
 PlainAddStorage::openBackupStore(const std::string& number, const std::string& storageText) {
     return std::make_unique<PlainAppender>(storePath(number), indexPath(number), storageText,
                                            *this);

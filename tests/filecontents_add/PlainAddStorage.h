@@ -40,7 +40,7 @@ public:
     // A plain byte copy, as the store makes it once the seal holds.
     void refreshBackupCopy(const std::string& databasePath,
                            const database::BackupCopySettings& copies) override;
-    std::unique_ptr<filecontents::BackupAppender>
+    std::unique_ptr<crypto::BackupAppender>
     openBackupStore(const std::string& backupNumber, const std::string& storageText) override;
     std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;
 

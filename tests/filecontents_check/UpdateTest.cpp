@@ -3,6 +3,7 @@
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "database/FileContentsEntry.h"
+#include "filecontents/check/FileAnalysis.h"
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
@@ -62,6 +63,16 @@ std::string UpdatedText(CheckFixture& f, const std::string& file) {
         RewriteWithUpdatedEntry(lines, 0,
                                 database::MakeFileContentsEntry(file, digest.hex, digest.facts))
             .lines);
+}
+
+// A database of two backed-up files, "kept" and "file"; "file" has changed since (20 bytes now).
+std::pair<std::string, std::string> KeptAndChangedFile(CheckFixture& f) {
+    const std::string kept = f.tree + "/kept", file = f.tree + "/file";
+    WriteFile(kept, "kept");
+    WriteFile(file, "old contents");
+    f.makeDatabase({kept, file}, crypto::DigestAlgorithm::Md5);
+    WriteFile(file, "new contents, longer");
+    return {kept, file};
 }
 
 } // namespace
@@ -141,11 +152,7 @@ TEST(EntryUpdate, AnUpdateCutShortIsUndoneOrFinishedAtTheNextStart) {
     for (const bool renamesBegan : {false, true}) {
         SCOPED_TRACE(renamesBegan);
         CheckFixture f;
-        const std::string kept = f.tree + "/kept", file = f.tree + "/file";
-        WriteFile(kept, "kept");
-        WriteFile(file, "old contents");
-        f.makeDatabase({kept, file}, crypto::DigestAlgorithm::Md5);
-        WriteFile(file, "new contents, longer");
+        const auto [kept, file] = KeptAndChangedFile(f);
         const std::string newText = UpdatedText(f, file);
         const auto before = StoredFiles(f);
         const crypto::BackupStore store = f.backupAccess().store;
@@ -265,4 +272,29 @@ TEST(EntryUpdate, ALastCheckedTimeThatCannotBeStoredIsSaid) {
                                         "Database Index; the index is as it was.\nReason: "
                                         "DiskFull."}));
     EXPECT_EQ(ReadFile(f.indexAccess().indexPath), indexBefore);
+}
+
+// A check that meets a missing Backup File says so in the store's one wording and goes on with an
+// empty one: the analysis finds no copy, and a renewal leaves a store that holds only the new copy.
+TEST(EntryUpdate, AMissingBackupFileIsSaidInTheSameWordsAndRenewedInto) {
+    const std::string missing = "The backup file associated with this database does not exist!"
+                                "\n\nDarirudizi will try to repair the problem.";
+    CheckFixture f;
+    const auto [kept, file] = KeptAndChangedFile(f);
+    const crypto::BackupStore store = f.backupAccess().store;
+
+    ASSERT_EQ(::unlink(store.filePath.c_str()), 0);
+    AnalyseFile({f.database, file, AnalysisForm::Hex}, f.key, crypto::IndexIv(), f.prompter);
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{missing});
+
+    f.prompter.clear();
+    ASSERT_EQ(::unlink(store.filePath.c_str()), 0);
+    ui::NoStatusBar status;
+    const EntryUpdate update{f.database, UpdatedText(f, file), file,
+                             EntryUpdate::Renewal{store, crypto::kCopyEncrypted}};
+    EXPECT_EQ(CommitEntryUpdate(update, f.indexAccess(), f.prompter, status, {}),
+              UpdateOutcome::Committed);
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{missing});
+    EXPECT_FALSE(crypto::FindBackupCopy(f.backupAccess(), kept));
+    EXPECT_EQ(crypto::FindBackupCopy(f.backupAccess(), file)->entry.size, 20u);
 }

@@ -1,13 +1,19 @@
 #include "crypto/BackupStore.h"
 
+#include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
+#include "platform/SafeFile.h"
 #include "store/StoreTestSupport.h"
+#include "support/BackupCopies.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +21,7 @@
 
 using namespace crypto;
 using testsupport::ReadFile;
+using testsupport::StoreBackupCopy;
 using testsupport::WriteFile;
 
 namespace {
@@ -58,7 +65,7 @@ TEST_F(BackupStoreTest, MixedCopiesRestoreByteForByte) {
         for (const char letter : {kCopyPlain, kCopyEncrypted, kCopyPlain}) {
             const std::string path =
                 source(std::to_string(size) + letter + std::to_string(paths.size()), size);
-            const BackupIndexEntry entry = AppendBackupCopy(access(), path, letter);
+            const BackupIndexEntry entry = StoreBackupCopy(access(), path, letter);
             EXPECT_EQ(entry.size, size);
             EXPECT_EQ(entry.storedLength, letter == kCopyPlain ? size : (size + 15) / 16 * 16);
             paths.push_back(path);
@@ -94,15 +101,15 @@ TEST(BackupIndexLine, SizesOf4GiBAndMoreAreKeptWhole) {
 
 TEST_F(BackupStoreTest, CopiesAreFoundByExactPath) {
     const std::string shorter = source("report.txt", 40), longer = source("report.txt.old", 50);
-    AppendBackupCopy(access(), longer, kCopyEncrypted);
-    AppendBackupCopy(access(), shorter, kCopyEncrypted);
+    StoreBackupCopy(access(), longer, kCopyEncrypted);
+    StoreBackupCopy(access(), shorter, kCopyEncrypted);
     EXPECT_EQ(restore(access(), shorter), ReadFile(shorter));
     EXPECT_EQ(FindBackupCopy(access(), shorter)->offset, 64u);
     EXPECT_FALSE(FindBackupCopy(access(), dir.file("src/report")));
 }
 
 TEST_F(BackupStoreTest, CreatingAStoreNeverTruncatesOne) {
-    AppendBackupCopy(access(), source("a", 100), kCopyPlain);
+    StoreBackupCopy(access(), source("a", 100), kCopyPlain);
     const std::string before = ReadFile(access().store.filePath);
     const int64_t next = CreateBackupStore(dir.path(), number);
     EXPECT_EQ(next, number + 1);
@@ -112,9 +119,9 @@ TEST_F(BackupStoreTest, CreatingAStoreNeverTruncatesOne) {
 
 TEST_F(BackupStoreTest, AMissingBackupFileIsRepairedAndTheLossSaid) {
     const std::string a = source("a", 30), b = source("b", 20);
-    AppendBackupCopy(access(), a, kCopyEncrypted);
+    StoreBackupCopy(access(), a, kCopyEncrypted);
     ::unlink(access().store.filePath.c_str());
-    AppendBackupCopy(access(), b, kCopyEncrypted);
+    StoreBackupCopy(access(), b, kCopyEncrypted);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{kMissingBackupFileMessage});
     EXPECT_FALSE(FindBackupCopy(access(), a));
     EXPECT_EQ(restore(access(), b), ReadFile(b));
@@ -122,7 +129,7 @@ TEST_F(BackupStoreTest, AMissingBackupFileIsRepairedAndTheLossSaid) {
 
 TEST_F(BackupStoreTest, ExtractionBeyondTheEndIsRefused) {
     const std::string a = source("a", 100);
-    AppendBackupCopy(access(), a, kCopyEncrypted);
+    StoreBackupCopy(access(), a, kCopyEncrypted);
     ASSERT_EQ(::truncate(access().store.filePath.c_str(), 96), 0);
     const auto location = FindBackupCopy(access(), a);
     ASSERT_TRUE(location);
@@ -131,7 +138,7 @@ TEST_F(BackupStoreTest, ExtractionBeyondTheEndIsRefused) {
 }
 
 TEST_F(BackupStoreTest, AFailedAppendCutsTheBackupFileBack) {
-    AppendBackupCopy(access(), source("a", 100), kCopyPlain);
+    StoreBackupCopy(access(), source("a", 100), kCopyPlain);
     const std::string fileBefore = ReadFile(access().store.filePath);
     const std::string indexBefore = ReadFile(access().store.indexPath);
     const std::string b = source("b", 5000);
@@ -147,7 +154,7 @@ TEST_F(BackupStoreTest, AFailedAppendCutsTheBackupFileBack) {
         if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
             ::_exit(10);
         try {
-            AppendBackupCopy(BackupStoreAccess{access().store, kKey, nullptr}, b, kCopyEncrypted);
+            StoreBackupCopy(BackupStoreAccess{access().store, kKey, nullptr}, b, kCopyEncrypted);
         } catch (const platform::FileError& error) {
             // Failing at the index means the copy had been written before it.
             ::_exit(error.path() == access().store.filePath ? 2 : 0);
@@ -171,13 +178,17 @@ TEST_F(BackupStoreTest, ARunIsRolledBackToItsMark) {
            5)
         name += "a";
     const std::string a = source(name, 100);
-    AppendBackupCopy(access(), a, kCopyEncrypted);
+    StoreBackupCopy(access(), a, kCopyEncrypted);
     const std::string indexAtMark = ReadBackupIndexText(access());
     ASSERT_EQ(indexAtMark.size() % 16, 5u);
-    const BackupStoreMark mark = MarkBackupStore(access());
-    AppendBackupCopy(access(), source("b", 10), kCopyPlain);
-    AppendBackupCopy(access(), source("c", 1000), kCopyEncrypted);
-    RollbackBackupStore(access(), mark);
+    BackupStoreWriter writer(access(), kCopyPlain);
+    const BackupAppender::Mark mark = writer.mark();
+    for (const std::string& path : {source("b", 10), source("c", 1000)}) {
+        const platform::OpenedFile file = platform::OpenRegularForRead(path);
+        writer.append(file.fd.get(), path, file.facts.size);
+    }
+    writer.rollbackTo(mark);
+    writer.commit();
     EXPECT_EQ(fileLength(), 112u);
     EXPECT_EQ(ReadBackupIndexText(access()), indexAtMark);
     EXPECT_EQ(restore(access(), a), ReadFile(a));
@@ -189,7 +200,7 @@ TEST_F(BackupStoreTest, RekeyingKeepsLengthsAndRestoresUnderTheNewKey) {
     for (const char letter : {kCopyPlain, kCopyEncrypted, kCopyPlain, kCopyEncrypted}) {
         paths.push_back(source(std::string(1, letter) + std::to_string(paths.size()),
                                17 + 1000 * paths.size()));
-        AppendBackupCopy(access(), paths.back(), letter);
+        StoreBackupCopy(access(), paths.back(), letter);
     }
     const BackupStore store = access().store;
     const std::vector<BackupIndexEntry> entries = ReadBackupIndex(access());
@@ -200,4 +211,122 @@ TEST_F(BackupStoreTest, RekeyingKeepsLengthsAndRestoresUnderTheNewKey) {
     EncryptFromMemory(store.indexPath, ReadBackupIndexText(access()), newKey, store.iv);
     for (const std::string& path : paths)
         EXPECT_EQ(restore(access(newKey), path), ReadFile(path)) << path;
+}
+
+namespace {
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// Each copy is kept, replaced in its place or dropped, and new copies go at the end; a kept copy's
+// line keeps its bytes. A rebuild that fails part-way leaves the old store and nothing prepared.
+TEST_F(BackupStoreTest, ARebuildKeepsReplacesAndDropsCopiesOrLeavesTheOldStore) {
+    const std::string a = source("a", 70), b = source("b", 5000), c = source("c", 33),
+                      d = source("d", 17);
+    StoreBackupCopy(access(), a, kCopyPlain);
+    StoreBackupCopy(access(), b, kCopyEncrypted);
+    StoreBackupCopy(access(), c, kCopyEncrypted);
+    const std::string keptLine = ReadBackupIndexText(access()).substr(0, a.size() + 17);
+    WriteFile(b, "b, as it is now");
+
+    const auto rebuild = [&](const std::string& replaced, const std::vector<std::string>& added) {
+        PreparedCommit commit(dir.path());
+        commit.plan({access().store.filePath, access().store.indexPath});
+        BackupRebuild plan;
+        plan.decide = [&](const BackupIndexEntry& entry) {
+            if (entry.path == c)
+                return CopyFate::Drop;
+            return entry.path == replaced ? CopyFate::Replace : CopyFate::Keep;
+        };
+        plan.added = [&] { return added; };
+        RebuildBackupStore(access(), plan, commit);
+        EXPECT_TRUE(commit.commit().empty());
+    };
+
+    // Failures part-way: a replaced or an added file that can't be read, and a Backup File
+    // shorter than its index says.
+    const std::string fileBefore = ReadFile(access().store.filePath);
+    const std::string indexBefore = ReadFile(access().store.indexPath);
+    const std::vector<std::string> namesBefore = NamesIn(dir.path());
+    const std::string gone = dir.file("src/gone");
+    struct Failure {
+        const char* what;
+        std::vector<std::string> added;
+        std::string away; // a file moved aside for the case
+        uint64_t cutTo;   // the Backup File's length for the case
+        std::string errorPath;
+    };
+    const std::vector<Failure> failures = {
+        {"replaced file gone", {}, b, fileBefore.size(), b},
+        {"added file gone", {d, gone}, "", fileBefore.size(), gone},
+        {"short backup file", {d}, "", fileBefore.size() - 1, access().store.filePath},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.what);
+        ASSERT_EQ(::truncate(access().store.filePath.c_str(), off_t(failure.cutTo)), 0);
+        if (!failure.away.empty()) {
+            ASSERT_EQ(::rename(failure.away.c_str(), gone.c_str()), 0);
+        }
+        try {
+            rebuild(b, failure.added);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(error.path(), failure.errorPath);
+        }
+        if (!failure.away.empty()) {
+            ASSERT_EQ(::rename(gone.c_str(), failure.away.c_str()), 0);
+        }
+        EXPECT_TRUE(ReadFile(access().store.filePath) == fileBefore.substr(0, failure.cutTo));
+        EXPECT_TRUE(ReadFile(access().store.indexPath) == indexBefore);
+        EXPECT_EQ(NamesIn(dir.path()), namesBefore);
+        WriteFile(access().store.filePath, fileBefore);
+    }
+
+    rebuild(b, {d});
+    const std::vector<BackupIndexEntry> entries = ReadBackupIndex(access());
+    std::vector<std::string> paths;
+    for (const BackupIndexEntry& entry : entries)
+        paths.push_back(entry.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{a, b, d}));
+    EXPECT_EQ(entries[1].letter, kCopyEncrypted);
+    EXPECT_EQ(ReadBackupIndexText(access()).substr(0, keptLine.size()), keptLine);
+    for (const std::string& path : {a, b, d})
+        EXPECT_TRUE(restore(access(), path) == ReadFile(path)) << path;
+    EXPECT_EQ(fileLength(), 70u + 16u + 32u);
+    EXPECT_EQ(NamesIn(dir.path()), namesBefore);
+}
+
+// Every writer that finds the Backup File gone says so in the same words and makes it again.
+TEST_F(BackupStoreTest, AMissingBackupFileIsSaidInTheSameWordsByEveryWriter) {
+    const std::string a = source("a", 30);
+    const std::vector<std::pair<const char*, std::function<void()>>> writers = {
+        {"append", [&] { StoreBackupCopy(access(), a, kCopyEncrypted); }},
+        {"rebuild",
+         [&] {
+             PreparedCommit commit(dir.path());
+             commit.plan({access().store.filePath, access().store.indexPath});
+             RebuildBackupStore(access(), BackupRebuild{}, commit);
+             commit.commit();
+         }},
+        {"ensure", [&] { EnsureBackupStore(access()); }},
+    };
+    for (const auto& [what, write] : writers) {
+        SCOPED_TRACE(what);
+        prompter.clear();
+        ASSERT_EQ(::unlink(access().store.filePath.c_str()), 0);
+        write();
+        EXPECT_EQ(prompter.texts(),
+                  std::vector<std::string>{"The backup file associated with this database does "
+                                           "not exist!\n\nDarirudizi will try to repair the "
+                                           "problem."});
+        EXPECT_TRUE(platform::TryStat(access().store.filePath));
+    }
 }

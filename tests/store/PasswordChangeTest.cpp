@@ -6,6 +6,7 @@
 #include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
+#include "support/BackupCopies.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
@@ -98,8 +99,8 @@ protected:
         WriteFile(source, testsupport::RandomBytes(100 + 37 * backedUp.size(), number));
         if (!platform::TryStat(BackupFilePath(paths.backupFolder, number)))
             CreateBackupStore(paths.backupFolder, number);
-        AppendBackupCopy({BackupStoreOf(paths.backupFolder, number), oldKey, nullptr}, source,
-                         letter);
+        testsupport::StoreBackupCopy({BackupStoreOf(paths.backupFolder, number), oldKey, nullptr},
+                                     source, letter);
         backedUp.emplace_back(number, source);
     }
 

@@ -6,6 +6,7 @@
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "platform/RecordText.h"
+#include "support/BackupCopies.h"
 #include "support/FixtureTree.h"
 
 #include <algorithm>
@@ -106,7 +107,7 @@ int64_t Installation::makeDatabase(session::Kind kind, const std::string& path,
         crypto::EncryptFromMemory(store.store.indexPath, "", key, store.store.iv);
         if (contents.copyLetter != 0)
             for (const std::string& file : contents.files)
-                crypto::AppendBackupCopy(store, file, contents.copyLetter);
+                testsupport::StoreBackupCopy(store, file, contents.copyLetter);
     }
     nextBackupNumber_ = number + 1;
     appendIndexLine(crypto::FormatDatabaseIndexRecord(

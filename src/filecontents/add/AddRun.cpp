@@ -104,7 +104,7 @@ private:
     ui::Prompter& prompter_;
 
     WorkingCopy workingCopy_;
-    std::unique_ptr<BackupAppender> backup_;
+    std::unique_ptr<crypto::BackupAppender> backup_;
     std::unique_ptr<ui::Progress> window_;
     std::optional<ui::ProgressMeter> meter_;
     database::ListedPaths listed_;
@@ -249,7 +249,7 @@ FileOutcome AddRunner::addFile(const platform::WalkEntry& entry) {
         return FileOutcome::NotAddable;
     }
 
-    std::optional<BackupAppender::Mark> mark;
+    std::optional<crypto::BackupAppender::Mark> mark;
     if (backup_) {
         mark = backup_->mark();
         std::optional<FileOutcome> failed;

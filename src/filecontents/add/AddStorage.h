@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/BackupStore.h"
 #include "crypto/PlainCopy.h"
 #include "database/BackupCopy.h"
 
@@ -12,35 +13,6 @@
 // The stored files an add reads and changes, as the add sees them. The encrypted store stands
 // behind it in the program; tests may put plain files behind it.
 namespace filecontents {
-
-// The Backup File and Backup Index of one database, open for appending during one add.
-class BackupAppender {
-public:
-    // Lengths of the store and of its index, to cut both back to.
-    struct Mark {
-        uint64_t storeLength = 0;
-        uint64_t indexLength = 0;
-    };
-
-    virtual ~BackupAppender() = default;
-
-    // Appends the copy of size bytes read from the start of the open file fd and its index line
-    // (path, storage text, stored bytes, size) as one unit: when it throws platform::FileError,
-    // neither is there. A source that ends early gives the cause EndOfFile with the source path.
-    virtual void append(int fd, const std::string& path, uint64_t size) = 0;
-
-    virtual Mark mark() const = 0;
-    // Cuts the store and the index back to a mark taken during this add.
-    virtual void rollbackTo(const Mark& mark) = 0;
-    // Stores the index encrypted again, so what was appended is kept.
-    virtual void commit() = 0;
-    // Cuts the store and the stored index back to what they were when the add opened them; also
-    // after commit, for a run whose database could not be stored.
-    virtual void rollback() = 0;
-
-    // Files the appender holds open or writes, which no walk may list.
-    virtual std::vector<std::string> heldPaths() const = 0;
-};
 
 class AddStorage {
 public:
@@ -65,7 +37,7 @@ public:
                                    const database::BackupCopySettings& copies) = 0;
 
     // Opens the database's backup store for one add; storageText "N" encrypts the copies.
-    virtual std::unique_ptr<BackupAppender> openBackupStore(const std::string& backupNumber,
+    virtual std::unique_ptr<crypto::BackupAppender> openBackupStore(const std::string& backupNumber,
                                                             const std::string& storageText) = 0;
     // The program's files that an add holds open or rewrites, besides the working copy: the
     // backup store named by backupNumber and the Database Index. A walk leaves them out whether

@@ -27,8 +27,8 @@ public:
     void resealDatabase(const std::string& databasePath) override;
     void refreshBackupCopy(const std::string& databasePath,
                            const database::BackupCopySettings& copies) override;
-    std::unique_ptr<BackupAppender> openBackupStore(const std::string& backupNumber,
-                                                    const std::string& storageText) override;
+    std::unique_ptr<crypto::BackupAppender> openBackupStore(const std::string& backupNumber,
+                                                            const std::string& storageText) override;
     std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;
 
 private:

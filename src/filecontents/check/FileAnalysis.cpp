@@ -19,10 +19,6 @@ namespace filecontents {
 
 namespace {
 
-constexpr const char* kMissingBackupFileText =
-    "The backup file associated with this database does not exist!\n\nDarirudizi will try to "
-    "repair the problem.";
-
 // Blocks kept per file: enough for both lists' visible rows and a scroll back.
 constexpr size_t kCachedBlocks = 4;
 
@@ -61,10 +57,7 @@ void OpenBackupCopy(const AnalysisRequest& request, const crypto::FileKey& key,
         return;
     const crypto::BackupStoreAccess store{crypto::BackupStoreOf(*backupFolder, *number), key,
                                           &prompter};
-    if (int err = 0; !platform::TryStat(store.store.filePath, &err) && err == ENOENT) {
-        prompter.error(kMissingBackupFileText);
-        platform::CreateExclusive(store.store.filePath);
-    }
+    crypto::EnsureBackupStore(store);
     const auto copy = crypto::FindBackupCopy(store, request.filePath);
     if (!copy)
         return;

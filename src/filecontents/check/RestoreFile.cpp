@@ -28,9 +28,6 @@ namespace {
 
 constexpr int kMaxChangedSuffix = 9999;
 constexpr const char* kBackupModifiedText = "The backup file has also been modified!";
-constexpr const char* kMissingBackupFileText =
-    "The backup file associated with this database does not exist!\n\nDarirudizi will try to "
-    "repair the problem.";
 
 RestoreOutcome Failed(RestoreFailure failure, std::string reason) {
     RestoreOutcome outcome;
@@ -259,19 +256,17 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
 
     const crypto::BackupStoreAccess store{crypto::BackupStoreOf(*backupFolder, *number), env.key,
                                           &env.prompter};
-    bool backupFileMissing = false;
-    if (int err = 0; !platform::TryStat(store.store.filePath, &err) && err == ENOENT) {
-        backupFileMissing = true;
-        platform::CreateExclusive(store.store.filePath);
-    }
+    // Said below, where the place decides whether to go on.
+    const bool backupFileMissing =
+        crypto::EnsureBackupStore({store.store, store.key, nullptr});
 
     const std::optional<crypto::BackupCopyLocation> copy = crypto::FindBackupCopy(store, filePath);
     if (backupFileMissing) {
         // The automatic restore stops here; the interactive ones say so and go on, and a copy the
         // index still lists then fails its verification.
         if (place == RestorePlace::Automatic || !copy)
-            return Failed(RestoreFailure::MissingBackupFile, kMissingBackupFileText);
-        env.prompter.error(kMissingBackupFileText);
+            return Failed(RestoreFailure::MissingBackupFile, crypto::kMissingBackupFileMessage);
+        env.prompter.error(crypto::kMissingBackupFileMessage);
     }
     if (!copy)
         return Failed(RestoreFailure::NotBackedUp, filePath + " was not backed up.");

@@ -1,55 +1,12 @@
 #include "filecontents/check/UpdateEntry.h"
 
 #include "platform/FileError.h"
-#include "platform/RecordText.h"
-#include "platform/SafeFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <optional>
 
 namespace filecontents {
-
-namespace {
-
-constexpr const char* kMissingStoreText =
-    "The backup file associated with this database does not exist!\n\nDarirudizi will try to "
-    "repair the problem.";
-
-void CopyRange(int fd, const std::string& path, uint64_t offset, uint64_t count,
-               platform::BlockWriter& writer, const crypto::ByteProgress& progress) {
-    std::vector<char> buffer(
-        static_cast<size_t>(std::min<uint64_t>(count, platform::kIoBlockSize)));
-    while (count > 0) {
-        const size_t now = static_cast<size_t>(std::min<uint64_t>(count, buffer.size()));
-        if (platform::ReadFullAt(fd, buffer.data(), now, offset, path) != now)
-            platform::ThrowFileCause(platform::kCauseEndOfFile, path);
-        writer.write(buffer.data(), now);
-        if (progress)
-            progress(now);
-        offset += now;
-        count -= now;
-    }
-}
-
-// Makes a missing backup file or index exist (empty), after saying so.
-void RepairMissingStore(const crypto::BackupStoreAccess& access, ui::Prompter& prompter) {
-    const crypto::BackupStore& store = access.store;
-    int fileErr = 0, indexErr = 0;
-    const bool fileMissing = !platform::TryStat(store.filePath, &fileErr) && fileErr == ENOENT;
-    const bool indexMissing = !platform::TryStat(store.indexPath, &indexErr) && indexErr == ENOENT;
-    if (!fileMissing && !indexMissing)
-        return;
-    prompter.error(kMissingStoreText);
-    if (fileMissing)
-        platform::CreateExclusive(store.filePath);
-    if (indexMissing)
-        crypto::EncryptFromMemory(store.indexPath, "", access.key, store.iv);
-}
-
-} // namespace
 
 RewrittenEntries RewriteWithUpdatedEntry(const std::vector<std::string>& lines, size_t currentIndex,
                                          const database::FileContentsEntry& entry) {
@@ -78,78 +35,31 @@ std::string JoinEntryLines(const std::vector<std::string>& lines) {
 bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
                               char letter, ui::Prompter& prompter, crypto::PreparedCommit& commit,
                               ui::StatusBar& status, const std::function<void()>& pump) {
-    const crypto::BackupStore& store = access.store;
-    RepairMissingStore(access, prompter);
-
-    const std::string indexText = crypto::ReadBackupIndexText(access);
-    const std::vector<std::string_view> lines = platform::SplitLines(indexText);
-    std::optional<size_t> found;
-    uint64_t offset = 0, oldLength = 0, total = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const crypto::BackupIndexEntry entry = crypto::ParseBackupIndexEntry(lines[i]);
-        if (!found && entry.letter != '\0' && entry.path == filePath) {
-            found = i;
-            offset = total;
-            oldLength = entry.storedLength;
-        }
-        total += entry.storedLength;
-    }
-
-    // Every copy but the old one is copied through, and the file's new copy written.
-    const auto source = platform::TryStat(filePath);
+    // The file's first copy is replaced; a file that had none gets one at the end.
+    bool found = false;
+    crypto::BackupRebuild rebuild;
+    rebuild.letter = letter;
+    rebuild.decide = [&](const crypto::BackupIndexEntry& entry) {
+        if (found || entry.letter == '\0' || entry.path != filePath)
+            return crypto::CopyFate::Keep;
+        found = true;
+        return crypto::CopyFate::Replace;
+    };
+    rebuild.added = [&] { return found ? std::vector<std::string>{} : std::vector{filePath}; };
     ui::PumpPacer pacer;
-    ui::ByteCopyProgress renewing(status, kRenewingBackupText,
-                                  total - oldLength + (source ? source->size : 0), pump, pacer);
-    const crypto::ByteProgress progress = [&](uint64_t bytes) { renewing(bytes); };
-
-    crypto::BackupIndexEntry renewed;
-    renewed.path = filePath;
-    renewed.letter = letter;
-    const std::string newFile = crypto::PreparedCommit::preparedPath(store.filePath);
-    platform::OpenedFile old = platform::OpenRegularForRead(store.filePath);
-    if (total > old.facts.size)
-        platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
-    platform::UniqueFd out = platform::CreateExclusive(newFile, true);
-    platform::BlockWriter writer(out.get(), newFile);
-    CopyRange(old.fd.get(), store.filePath, 0, found ? offset : total, writer, progress);
-    writer.flush();
-    const uint64_t before = writer.written();
+    std::optional<ui::ByteCopyProgress> renewing;
+    rebuild.started = [&](uint64_t total) {
+        renewing.emplace(status, kRenewingBackupText, total, pump, pacer);
+    };
+    rebuild.progress = [&](uint64_t bytes) { (*renewing)(bytes); };
     try {
-        renewed.size = crypto::WriteBackupCopyData(access.key, store.iv, filePath, letter,
-                                                   [&](const uint8_t* data, size_t size) {
-                                                       writer.write(data, size);
-                                                       if (progress)
-                                                           progress(size);
-                                                   });
+        crypto::RebuildBackupStore(access, rebuild, commit);
     } catch (const platform::FileError& error) {
         if (error.path() != filePath)
             throw;
         prompter.warn(ui::CouldntText("check", filePath, error.causeName()));
         return false;
     }
-    writer.flush();
-    renewed.storedLength = writer.written() - before;
-    if (found)
-        CopyRange(old.fd.get(), store.filePath, offset + oldLength, total - offset - oldLength,
-                  writer, progress);
-    writer.flush();
-    platform::SyncFile(out.get(), newFile);
-    commit.prepared(store.filePath);
-
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (found && i == *found) {
-            text += crypto::FormatBackupIndexEntry(renewed);
-        } else {
-            text += lines[i];
-            text += platform::kCrLf;
-        }
-    }
-    if (!found)
-        text += crypto::FormatBackupIndexEntry(renewed);
-    crypto::EncryptFromMemory(crypto::PreparedCommit::preparedPath(store.indexPath), text,
-                              access.key, store.iv);
-    commit.prepared(store.indexPath);
     return true;
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "crypto/BackupStore.h"
+
+#include <string>
+
+namespace testsupport {
+
+// Puts a copy of the file at path into the store as one committed run of the store's writer: the
+// way fixtures lay out copies that an add made earlier. Throws platform::FileError with the store
+// as it was.
+crypto::BackupIndexEntry StoreBackupCopy(const crypto::BackupStoreAccess& access,
+                                         const std::string& path, char letter);
+
+} // namespace testsupport
