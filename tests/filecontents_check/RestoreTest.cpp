@@ -354,9 +354,9 @@ void MakeSparse(const std::string& path, off_t size) {
 } // namespace
 
 // Cutting the copy out of the backup file, verifying it and copying the changed file to another
-// file system each let the window breathe as they go, never more often than the pump interval,
-// and the bar moves while the copy is cut out.
-TEST(Restore, ALargeRestorePumpsThroughEveryLongStepPacedByTime) {
+// file system each let the window breathe as they go, and the bar moves while the copy is cut out.
+// How often they pump is the pacer's rule, tested on its own clock.
+TEST(Restore, ALargeRestorePumpsThroughEveryLongStep) {
     CheckFixture f;
     const std::string large = f.tree + "/large", medium = f.tree + "/medium";
     MakeSparse(large, off_t{64} << 20);
@@ -393,14 +393,12 @@ TEST(Restore, ALargeRestorePumpsThroughEveryLongStepPacedByTime) {
               (std::vector<std::string>{"Initiating File Restoration...", "Processing...",
                                         "Restoring File...", "Ready"}));
 
-    std::vector<std::chrono::steady_clock::time_point> pumps;
-    env.pump = [&] { pumps.push_back(std::chrono::steady_clock::now()); };
+    int pumps = 0;
+    env.pump = [&] { ++pumps; };
     EXPECT_TRUE(RestoreWithMessages(
                     RequestFor(f, large, largeDigest, ChangedFileAction::MoveToChangedFiles), env,
                     RestorePlace::CheckAllFiles)
                     .restored);
     EXPECT_EQ(ReadFile(f.changedFolder + "large.CHANGED"), "changed");
-    ASSERT_FALSE(pumps.empty());
-    for (size_t i = 1; i < pumps.size(); ++i)
-        EXPECT_GE(pumps[i] - pumps[i - 1], ui::kPumpInterval);
+    EXPECT_GT(pumps, 0);
 }

@@ -7,9 +7,7 @@
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
-#include "ui/PumpPacer.h"
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sys/mount.h>
@@ -206,8 +204,8 @@ TEST(EntryUpdate, AnUpdateCutShortIsUndoneOrFinishedAtTheNextStart) {
 }
 
 // Renewing the copy of a large file moves the status bar and lets the check's window breathe while
-// the new backup file is written, never more often than the pump interval.
-TEST(EntryUpdate, RenewingALargeCopyShowsProgressAndPumpsPacedByTime) {
+// the new backup file is written. How often it pumps is the pacer's rule, tested on its own clock.
+TEST(EntryUpdate, RenewingALargeCopyShowsProgressAndPumps) {
     CheckFixture f;
     const std::string small = f.tree + "/small", large = f.tree + "/large";
     WriteFile(small, "listed first");
@@ -221,10 +219,10 @@ TEST(EntryUpdate, RenewingALargeCopyShowsProgressAndPumpsPacedByTime) {
         crypto::PreparedCommit::preparedPath(f.backupAccess().store.filePath);
     RecordingStatus status;
     f.status = &status;
-    std::vector<std::chrono::steady_clock::time_point> pumps;
+    int pumpsWhileWriting = 0;
     f.onWindow = [&](RecordingProgress&) {
         if (platform::TryStat(newBackupFile))
-            pumps.push_back(std::chrono::steady_clock::now());
+            ++pumpsWhileWriting;
     };
     f.dialogs.actions = {ChangeAction::UpdateAndRenewBackup};
     EXPECT_TRUE(f.check().entriesRewritten);
@@ -233,9 +231,7 @@ TEST(EntryUpdate, RenewingALargeCopyShowsProgressAndPumpsPacedByTime) {
     EXPECT_GT(status.calls, 1);
     EXPECT_EQ(status.stepped, status.total);
     EXPECT_FALSE(status.open);
-    ASSERT_FALSE(pumps.empty());
-    for (size_t i = 1; i < pumps.size(); ++i)
-        EXPECT_GE(pumps[i] - pumps[i - 1], ui::kPumpInterval);
+    EXPECT_GT(pumpsWhileWriting, 0);
 }
 
 // The new versions of the stored files have short names of their own, so a database of the
