@@ -9,6 +9,9 @@
 #include "app/StatusProgressRules.h"
 #include "app/VIVerozave.h"
 #include "crypto/FileKey.h"
+#include "database/ListviewCommands.h"
+#include "filecontents/add/AddLocationCommand.h"
+#include "filecontents/check/CheckAllFilesCommand.h"
 #include "platform/Numbers.h"
 #include "ui/CommandGuard.h"
 #include "ui/SessionPrompter.h"
@@ -137,6 +140,10 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
     // Once the session is ending no message waits for an answer.
     m_sessionPrompter = std::make_unique<ui::SessionPrompter>(*prompter, m_state.m_operation);
     m_prompter = m_sessionPrompter.get();
+    // Each subsystem puts its commands on the views it acts on; the views only look them up.
+    database::RegisterListviewCommands(m_listviewCommands);
+    filecontents::RegisterAddCommands(m_listviewCommands);
+    filecontents::RegisterCheckCommands(m_listviewCommands);
     setWindowTitle(QStringLiteral("Darirudizi"));
     setObjectName(QStringLiteral("CMainFrame"));
 

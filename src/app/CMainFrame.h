@@ -3,6 +3,7 @@
 #include "app/FrameCommands.h"
 #include "app/MainFrameState.h"
 #include "app/ToolbarSwitching.h"
+#include "app/ViewCommandTable.h"
 #include "session/KindEntryPoints.h"
 
 #include <QCursor>
@@ -19,6 +20,7 @@
 #include <vector>
 
 class CDocu;
+class CListview;
 class CommandTarget;
 class InfoBarItem;
 class QAction;
@@ -56,6 +58,8 @@ public:
     // Where each kind's work starts, as its folder registered it.
     session::KindEntryPointTable& kindEntryPoints() { return m_kindEntryPoints; }
     const session::KindEntryPointTable& kindEntryPoints() const { return m_kindEntryPoints; }
+    // The commands of the file-contents list, as the subsystems registered them.
+    const ViewCommandTable<CListview>& listviewCommands() const { return m_listviewCommands; }
     ui::Prompter& prompter() { return *m_prompter; }
     CDocu& document() { return *m_document; }
 
@@ -213,6 +217,7 @@ private:
 
     MainFrameState m_state;
     session::KindEntryPointTable m_kindEntryPoints;
+    ViewCommandTable<CListview> m_listviewCommands;
     std::unique_ptr<QtPrompter> m_ownPrompter;
     std::unique_ptr<ui::SessionPrompter> m_sessionPrompter;
     ui::Prompter* m_prompter = nullptr; // the session prompter

@@ -46,6 +46,7 @@ inline constexpr int kPrint = 32836;
 inline constexpr int kAddSpecificFile = 32773;
 inline constexpr int kAddLocation = 32788;
 inline constexpr int kPasteFiles = 32828;
+inline constexpr int kPaste = 57637; // Edit > Paste: pastes files as kPasteFiles does
 inline constexpr int kRemoveSelectedFiles = 32780;
 inline constexpr int kProgramHelp = 32850;
 inline constexpr int kWebsite = 32851;

@@ -9,8 +9,7 @@
 #include "database/DroppedPaths.h"
 #include "database/FileContentsModel.h"
 #include "database/ListingFormat.h"
-#include "filecontents/add/AddLocationCommand.h"
-#include "filecontents/check/CheckAllFilesCommand.h"
+#include "database/ListviewCommands.h"
 #include "platform/FileError.h"
 #include "ui/Prompter.h"
 
@@ -29,8 +28,6 @@
 #include <array>
 
 namespace {
-
-constexpr int kPaste = 57637;
 
 QString Q(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -100,66 +97,11 @@ CDocu& CListview::GetDocument() {
 }
 
 bool CListview::HasCommandHandler(int id) const {
-    switch (id) {
-    case frame::cmd::kInvertColourScheme:
-    case frame::cmd::kGridLines:
-    case frame::cmd::kNextPage:
-    case frame::cmd::kPreviousPage:
-    case frame::cmd::kCloseDatabase:
-    case frame::cmd::kAddLocation:
-    case frame::cmd::kAddSpecificFile:
-    case frame::cmd::kPasteFiles:
-    case kPaste:
-    case frame::cmd::kDatabaseDetails:
-    case frame::cmd::kPrint:
-    case frame::cmd::kCheckDatabase:
-        return true;
-    default:
-        // The commands of later features get their handlers with them; until then the frame
-        // shows them disabled.
-        return false;
-    }
+    return m_frame.listviewCommands().isEnabled(id, *this);
 }
 
 bool CListview::OnCommand(int id) {
-    switch (id) {
-    case frame::cmd::kInvertColourScheme:
-        OnInvertColourScheme();
-        return true;
-    case frame::cmd::kGridLines:
-        OnGridLines();
-        return true;
-    case frame::cmd::kNextPage:
-        OnNextPage();
-        return true;
-    case frame::cmd::kPreviousPage:
-        OnPreviousPage();
-        return true;
-    case frame::cmd::kCloseDatabase:
-        OnCloseDatabase();
-        return true;
-    case frame::cmd::kAddSpecificFile:
-        database::RunAddSpecificFile(*this);
-        return true;
-    case frame::cmd::kPasteFiles:
-    case kPaste:
-        database::RunPasteFiles(*this);
-        return true;
-    case frame::cmd::kDatabaseDetails:
-        database::RunDatabaseDetails(*this);
-        return true;
-    case frame::cmd::kPrint:
-        database::RunPrintListing(*this);
-        return true;
-    case frame::cmd::kAddLocation:
-        OnAddLocation();
-        return true;
-    case frame::cmd::kCheckDatabase:
-        OnCheckAllFiles();
-        return true;
-    default:
-        return false;
-    }
+    return m_frame.listviewCommands().run(id, *this);
 }
 
 void CListview::setWindowTitleText(const std::string& title) {
@@ -347,25 +289,4 @@ void CListview::OnCloseDatabase() {
 
 void CListview::DescribeFileType(std::string path) {
     m_hFileTypeIcon = m_fileTypes.describe(Q(path)).icon;
-}
-
-void CListview::OnAddLocation() {
-    if (database::RefusedWhileCopyShown(*this, database::CopyShownRefusal::Add))
-        return;
-    const filecontents::AddOutcome outcome = filecontents::OnAddLocation(
-        &m_frame, m_frame.state(), m_strDatabasePath, m_frame.prompter());
-    if (outcome.databaseChanged)
-        OnInitialUpdate();
-}
-
-void CListview::OnCheckAllFiles() {
-    if (database::RefusedWhileCopyShown(*this, database::CopyShownRefusal::Check))
-        return;
-    CheckAllFilesState state{m_strDatabasePath, m_nEntryCount, m_dTotalSize, m_nCountdownSeconds};
-    const filecontents::CheckResult result = RunCheckAllFiles(m_frame, this, state);
-    m_nEntryCount = state.entryCount;
-    m_dTotalSize = state.totalSize;
-    m_nCountdownSeconds = state.countdownSeconds;
-    if (result.entriesRewritten)
-        OnInitialUpdate();
 }

@@ -49,10 +49,6 @@ public:
     // globalPos (-1, -1): asked for from the keyboard.
     void OnContextMenu(QPoint globalPos);
     void OnCloseDatabase();
-    // Checks every listed file against its entry (command 32774).
-    void OnCheckAllFiles();
-    // "According to Location": adds the files below a folder, then lists them.
-    void OnAddLocation();
 
     // Leaves the type icon of the file's name in m_hFileTypeIcon.
     void DescribeFileType(std::string path);

@@ -2,11 +2,43 @@
 #include "app/InfoBarTexts.h"
 #include "app/StatusProgressRules.h"
 #include "app/ToolbarSwitching.h"
+#include "app/ViewCommandTable.h"
 
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 namespace {
+
+// ---- View command tables ----
+
+TEST(ViewCommandTable, RoutesOnlyRegisteredAndEnabledCommandsToTheirHandlers) {
+    struct View {
+        bool locked = false;
+        std::vector<int> ran;
+    };
+    ViewCommandTable<View> table;
+    table.registerCommand(1, {[](View& view) { view.ran.push_back(1); }});
+    table.registerCommand(2, {[](View& view) { view.ran.push_back(2); },
+                              [](const View& view) { return !view.locked; }});
+    table.registerCommand(3, {}); // no handler: as if never registered
+
+    const struct {
+        int id;
+        bool locked;
+        bool routed;
+    } cases[] = {
+        {1, false, true}, {1, true, true},   {2, false, true},
+        {2, true, false}, {3, false, false}, {4, false, false},
+    };
+    for (const auto& c : cases) {
+        View view{c.locked, {}};
+        EXPECT_EQ(table.isEnabled(c.id, view), c.routed) << c.id << " " << c.locked;
+        EXPECT_EQ(table.run(c.id, view), c.routed) << c.id << " " << c.locked;
+        EXPECT_EQ(view.ran, c.routed ? std::vector<int>{c.id} : std::vector<int>{})
+            << c.id << " " << c.locked;
+    }
+}
 
 // ---- Info bars ----
 

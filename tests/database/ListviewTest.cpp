@@ -173,11 +173,11 @@ TEST_F(ListviewTest, TheShownCopyIsReadUnderItsDatabasesVectorAndNeverWritten) {
 
     const std::string restoreFirst = "\nRestore the database from its backup copy first.";
     const std::pair<std::function<void()>, std::string> commands[] = {
-        {[&] { view->OnAddLocation(); },
+        {[&] { view->OnCommand(frame::cmd::kAddLocation); },
          "Files can't be added while the backup copy of the database is shown."},
         {[&] { database::RunAddDroppedFiles(*view, {install.path()}, false); },
          "Files can't be added while the backup copy of the database is shown."},
-        {[&] { view->OnCheckAllFiles(); },
+        {[&] { view->OnCommand(frame::cmd::kCheckDatabase); },
          "Files can't be checked while the backup copy of the database is shown."},
         {[&] { database::RunDeleteOpenDatabase(*view, {}); },
          "The database can't be deleted while its backup copy is shown."},

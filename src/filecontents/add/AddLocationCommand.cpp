@@ -1,12 +1,16 @@
 #include "filecontents/add/AddLocationCommand.h"
 
 #include "app/CHelpWindow.h"
+#include "app/CMainFrame.h"
 #include "app/ConfigValues.h"
+#include "app/FrameCommands.h"
 #include "app/InfoBarTexts.h"
 #include "app/MainFrameState.h"
 #include "database/CAddprogress.h"
+#include "database/CListview.h"
 #include "database/CSearchsummary.h"
 #include "database/DatabaseAccess.h"
+#include "database/DatabaseCommands.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/StoreAddStorage.h"
 #include "filecontents/select/CAddlocation.h"
@@ -97,6 +101,24 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
     }
     outcome.end = AddEnd::Failed;
     return outcome;
+}
+
+namespace {
+
+void AddLocation(CListview& view) {
+    if (database::RefusedWhileCopyShown(view, database::CopyShownRefusal::Add))
+        return;
+    CMainFrame& frame = view.frame();
+    const AddOutcome outcome =
+        OnAddLocation(&frame, frame.state(), view.m_strDatabasePath, frame.prompter());
+    if (outcome.databaseChanged)
+        view.OnInitialUpdate();
+}
+
+} // namespace
+
+void RegisterAddCommands(ListviewCommandTable& table) {
+    table.registerCommand(frame::cmd::kAddLocation, {AddLocation});
 }
 
 } // namespace filecontents

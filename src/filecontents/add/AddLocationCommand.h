@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/ListviewCommands.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
 
@@ -22,5 +23,8 @@ using LocationDialogFactory = std::function<LocationDialog(QWidget* owner)>;
 // database changed.
 AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
                          ui::Prompter& prompter, const LocationDialogFactory& dialog = {});
+
+// Registers "According to Location" (command 32788) on the list view.
+void RegisterAddCommands(ListviewCommandTable& table);
 
 } // namespace filecontents

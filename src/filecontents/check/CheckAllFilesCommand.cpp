@@ -2,7 +2,10 @@
 
 #include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
+#include "app/FrameCommands.h"
 #include "database/CCheckprogress.h"
+#include "database/CListview.h"
+#include "database/DatabaseCommands.h"
 #include "database/FileTypeCache.h"
 #include "filecontents/check/CFileanalysis.h"
 #include "filecontents/check/QtCheckDialogs.h"
@@ -64,3 +67,28 @@ filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
     }
     return result;
 }
+
+namespace filecontents {
+
+namespace {
+
+void CheckAllFiles(CListview& view) {
+    if (database::RefusedWhileCopyShown(view, database::CopyShownRefusal::Check))
+        return;
+    CheckAllFilesState state{view.m_strDatabasePath, view.m_nEntryCount, view.m_dTotalSize,
+                             view.m_nCountdownSeconds};
+    const CheckResult result = RunCheckAllFiles(view.frame(), &view, state);
+    view.m_nEntryCount = state.entryCount;
+    view.m_dTotalSize = state.totalSize;
+    view.m_nCountdownSeconds = state.countdownSeconds;
+    if (result.entriesRewritten)
+        view.OnInitialUpdate();
+}
+
+} // namespace
+
+void RegisterCheckCommands(ListviewCommandTable& table) {
+    table.registerCommand(frame::cmd::kCheckDatabase, {CheckAllFiles});
+}
+
+} // namespace filecontents

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/ListviewCommands.h"
 #include "filecontents/check/CheckEngine.h"
 
 #include <cstdint>
@@ -20,3 +21,10 @@ struct CheckAllFilesState {
 // Runs the check with the program's windows and reports a file error that ends it. Never throws.
 filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
                                            CheckAllFilesState& state);
+
+namespace filecontents {
+
+// Registers "Check All Files In The Open Database" (command 32774) on the list view.
+void RegisterCheckCommands(ListviewCommandTable& table);
+
+} // namespace filecontents
