@@ -9,6 +9,7 @@
 #include "crypto/FileDigest.h"
 #include "crypto/PlainCopy.h"
 #include "crypto/StorePaths.h"
+#include "database/AddFileStep.h"
 #include "database/DatabaseAccess.h"
 #include "database/FileContentsEntry.h"
 #include "platform/CanonicalPath.h"
@@ -30,11 +31,6 @@
 namespace database {
 
 namespace {
-
-bool SameFileVersion(const platform::FileFacts& a, const platform::FileFacts& b) {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.lastWrite == b.lastWrite;
-}
 
 // Where the copies of the database's files go: its backup store, as its record names it.
 struct BackupTarget {
@@ -72,19 +68,15 @@ public:
             return AddStatus::AlreadyListed;
         }
         try {
-            const crypto::FileDigest digest = crypto::DigestFile(path, algorithm(), progress);
-            if (digest.cancelled)
+            const std::optional<AddedFile> added =
+                AddFileStep(path, algorithm(), progress, backupWriter());
+            if (!added)
                 return AddStatus::Cancelled;
-            std::optional<crypto::BackupAppender::Mark> mark;
-            if (crypto::BackupAppender* writer = backupWriter()) {
-                mark = writer->mark();
-                appendBackupCopy(*writer, path, digest);
-            }
             try {
-                appendLine(FormatEntryLine(MakeFileContentsEntry(path, digest.hex, digest.facts)));
+                appendLine(added->line);
             } catch (const platform::FileError&) {
-                if (mark)
-                    cutBackupStoreBack(*mark);
+                if (added->mark)
+                    cutBackupStoreBack(*added->mark);
                 throw;
             }
         } catch (const platform::FileError& error) {
@@ -191,17 +183,6 @@ private:
             prompter_.error(crypto::BackupNotCutBackText(database_.path, error));
         }
         writer_.reset();
-    }
-
-    // Appends the file's copy and its backup-index line as one unit. The copy must come from the
-    // file version that was digested; if the file changed in between, nothing is copied.
-    static void appendBackupCopy(crypto::BackupAppender& writer, const std::string& path,
-                                 const crypto::FileDigest& digest) {
-        const platform::OpenedFile source = platform::OpenRegularForRead(path);
-        if (digest.bytesDigested != digest.facts.size ||
-            !SameFileVersion(source.facts, digest.facts))
-            platform::ThrowFileCause(platform::kCauseSharingViolation, path);
-        writer.append(source.fd.get(), path, digest.bytesDigested);
     }
 
     const OpenDatabase& database_;

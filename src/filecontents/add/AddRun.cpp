@@ -3,6 +3,7 @@
 #include "crypto/BackupStore.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
+#include "database/AddFileStep.h"
 #include "database/AddFiles.h"
 #include "database/FileContentsEntry.h"
 #include "filecontents/add/AddLocation.h"
@@ -75,8 +76,6 @@ private:
     bool walk();
     FileOutcome addFile(const platform::WalkEntry& entry);
     void notAddable(const std::string& path, int cause);
-    void copyToBackup(const std::string& path, const crypto::FileDigest& digest,
-                      std::optional<FileOutcome>& outcome);
 
     // Stores the working copy and the backup store. When either cannot be stored, both are left
     // as they were before the run and false is returned with the reason in failure.
@@ -229,75 +228,35 @@ FileOutcome AddRunner::addFile(const platform::WalkEntry& entry) {
         return FileOutcome::NotAddable;
     }
 
-    crypto::FileDigest digest;
     uint64_t shown = 0;
+    std::optional<database::AddedFile> added;
     try {
-        digest = crypto::DigestFile(path, settings_.algorithm, [&](uint64_t digested) {
-            meter_->advance(digested - shown);
-            shown = digested;
-            return !window_->checkCancel();
-        });
+        added = database::AddFileStep(
+            path, settings_.algorithm,
+            [&](uint64_t digested) {
+                meter_->advance(digested - shown);
+                shown = digested;
+                return !window_->checkCancel();
+            },
+            backup_.get());
     } catch (const platform::FileError& error) {
+        if (error.path() != path)
+            throw RunStopped{error, path};
         notAddable(path, error.cause());
         return FileOutcome::NotAddable;
     }
-    if (digest.cancelled)
+    if (!added)
         return FileOutcome::Cancelled;
-    // A file written to while it was read would be listed with a digest of no version of it.
-    if (digest.bytesDigested != digest.facts.size) {
-        notAddable(path, platform::kCauseSharingViolation);
-        return FileOutcome::NotAddable;
-    }
-
-    std::optional<crypto::BackupAppender::Mark> mark;
-    if (backup_) {
-        mark = backup_->mark();
-        std::optional<FileOutcome> failed;
-        copyToBackup(path, digest, failed);
-        if (failed)
-            return *failed;
-    }
-    const database::FileContentsEntry fileEntry =
-        database::MakeFileContentsEntry(path, digest.hex, digest.facts);
     try {
-        workingCopy_.append(database::FormatEntryLine(fileEntry) +
-                            std::string(database::kEntryLineEnd));
+        workingCopy_.append(added->line + std::string(database::kEntryLineEnd));
     } catch (const platform::FileError& error) {
-        if (mark)
-            backup_->rollbackTo(*mark);
+        if (added->mark)
+            backup_->rollbackTo(*added->mark);
         throw RunStopped{error, path};
     }
     ++outcome_.filesAdded;
     listed_.insert(path);
     return FileOutcome::Added;
-}
-
-void AddRunner::copyToBackup(const std::string& path, const crypto::FileDigest& digest,
-                             std::optional<FileOutcome>& outcome) {
-    platform::OpenedFile source;
-    try {
-        source = platform::OpenRegularForRead(path);
-    } catch (const platform::FileError& error) {
-        notAddable(path, error.cause());
-        outcome = FileOutcome::NotAddable;
-        return;
-    }
-    const platform::FileFacts& now = source.facts;
-    const platform::FileFacts& then = digest.facts;
-    if (now.device != then.device || now.inode != then.inode || now.size != then.size ||
-        now.lastWrite != then.lastWrite) {
-        notAddable(path, platform::kCauseSharingViolation);
-        outcome = FileOutcome::NotAddable;
-        return;
-    }
-    try {
-        backup_->append(source.fd.get(), path, digest.bytesDigested);
-    } catch (const platform::FileError& error) {
-        if (error.path() != path)
-            throw RunStopped{error, path};
-        notAddable(path, error.cause());
-        outcome = FileOutcome::NotAddable;
-    }
 }
 
 bool AddRunner::store(std::optional<platform::FileError>& failure) {

@@ -1,0 +1,45 @@
+#include "database/AddFileStep.h"
+
+#include "database/FileContentsEntry.h"
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/SafeFile.h"
+
+namespace database {
+
+namespace {
+
+bool SameVersion(const platform::FileFacts& now, const crypto::FileDigest& digest) {
+    return digest.bytesDigested == digest.facts.size && now.size == digest.facts.size &&
+           now.lastWrite == digest.facts.lastWrite;
+}
+
+} // namespace
+
+std::optional<AddedFile> AddFileStep(const std::string& path, crypto::DigestAlgorithm algorithm,
+                                     const crypto::DigestProgress& progress,
+                                     crypto::BackupAppender* backup) {
+    const platform::OpenedFile file = platform::OpenRegularForRead(path);
+    const crypto::FileDigest digest = crypto::DigestOpenedFile(file, path, algorithm, progress);
+    if (digest.cancelled)
+        return std::nullopt;
+    const auto sameVersion = [&] {
+        return SameVersion(platform::StatFd(file.fd.get(), platform::BaseName(path), path), digest);
+    };
+    if (!sameVersion())
+        platform::ThrowFileCause(platform::kCauseSharingViolation, path);
+
+    AddedFile added;
+    added.line = FormatEntryLine(MakeFileContentsEntry(path, digest.hex, digest.facts));
+    if (backup) {
+        added.mark = backup->mark();
+        backup->append(file.fd.get(), path, digest.bytesDigested);
+        if (!sameVersion()) { // written to while it was copied
+            backup->rollbackTo(*added.mark);
+            platform::ThrowFileCause(platform::kCauseSharingViolation, path);
+        }
+    }
+    return added;
+}
+
+} // namespace database
