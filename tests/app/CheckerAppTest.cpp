@@ -13,6 +13,7 @@
 #include "filecontents/check/RestoreFile.h"
 #include "platform/Registry.h"
 #include "support/FixtureTree.h"
+#include "support/Installation.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
@@ -47,35 +48,16 @@ Step Click(QPushButton* (CPasswordscreen::*button)() const) {
     };
 }
 
-// An installation in a private folder, as the installer lays it out.
-struct Installation {
-    testsupport::ScopedSettings settings;
-    std::string install = settings.root() + "/inst/";
-    std::string backup = install + "Backup Files/";
-    std::string schedule = install + "Checking Schedule/";
-    std::string index = backup + "Database Index";
-    testsupport::ScriptedPrompter prompter;
+// The shared installation, started through the password screen.
+struct Installation : testsupport::Installation {
     std::deque<std::vector<Step>> showings; // the steps of each showing of the password screen
     int shown = 0;
     std::vector<bool> privilege;
 
     Installation() {
-        for (const char* sub :
-             {"Backup Files", "Changed Files", "Checking Schedule", "Databases", "Reports"})
-            MakeDirs(install + sub);
-        WriteFile(index, "");
-        for (const app::SettingRule& rule : app::AllSettings())
-            set(std::string(rule.name).c_str(), std::string(rule.firstValue));
-        set("Install Directory", install);
-        set("Backup\\Backup Files Directory", backup);
-        set("Checking Schedule Directory", schedule);
-        set("Changed Files Directory", install + "Changed Files/");
-        set("Config6", "4");
-        set("Config7", "1");
-        set("Config32", "1");
-    }
-    void set(const char* name, const std::string& text) {
-        ASSERT_TRUE(app::WriteConfigValueQuietly(name, text));
+        setConfig("Config6", "4");
+        setConfig("Config7", "1");
+        setConfig("Config32", "1");
     }
     void willShow(std::vector<Step> steps) { showings.push_back(std::move(steps)); }
     // The first password of an installation is typed twice.
@@ -87,7 +69,7 @@ struct Installation {
     void encryptIndexWith(const char* password) {
         const std::string record = std::string("/db/a\x7F") + "F\x7F" + "1\x7F" + "2\x7F" +
                                    std::string(32, 'a') + "\x7F" + "3\x7F\r\n";
-        crypto::EncryptFromMemory(index, record, crypto::DeriveFileKey(password),
+        crypto::EncryptFromMemory(indexPath, record, crypto::DeriveFileKey(password),
                                   crypto::IndexIv());
     }
 
@@ -95,7 +77,7 @@ struct Installation {
         CCheckerApp::Environment environment;
         environment.prompter = &prompter;
         environment.isAdministrator = [administrator] { return administrator; };
-        environment.lockFolder = settings.root();
+        environment.lockFolder = root;
         environment.showPasswordScreen = [this](CPasswordscreen& screen) {
             ++shown;
             screen.show();
@@ -131,8 +113,7 @@ TEST(CheckerApp, ANonAdministratorIsToldAndNothingRuns) {
 
 TEST(CheckerApp, ASecondCopyIsRefused) {
     Installation setup;
-    auto running =
-        platform::InstanceLock::TryAcquire(setup.settings.root(), CCheckerApp::kInstanceLockName);
+    auto running = platform::InstanceLock::TryAcquire(setup.root, CCheckerApp::kInstanceLockName);
     ASSERT_TRUE(running);
     CCheckerApp checker(setup.environment());
     EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndAtOnce);
@@ -144,8 +125,8 @@ TEST(CheckerApp, ALockFolderSomeoneElseCouldHaveMadeIsRefusedWithWhy) {
     if (geteuid() != 0)
         GTEST_SKIP() << "the lock folder of root";
     Installation setup;
-    const std::string planted = setup.settings.root() + "/lock";
-    std::filesystem::create_symlink(setup.install, planted);
+    const std::string planted = setup.root + "/lock";
+    std::filesystem::create_symlink(setup.installFolder, planted);
     CCheckerApp::Environment environment = setup.environment();
     environment.lockFolder = planted;
     CCheckerApp checker(environment);
@@ -154,7 +135,7 @@ TEST(CheckerApp, ALockFolderSomeoneElseCouldHaveMadeIsRefusedWithWhy) {
               std::vector<std::string>{"Darirudizi can't make sure that it runs only once:\n\n" +
                                        planted + "\n\nReason: InvalidFile." +
                                        CCheckerApp::kUnsafeLockFolder});
-    EXPECT_FALSE(std::filesystem::exists(setup.install + CCheckerApp::kInstanceLockName));
+    EXPECT_FALSE(std::filesystem::exists(setup.installFolder + CCheckerApp::kInstanceLockName));
     EXPECT_EQ(setup.shown, 0);
 }
 
@@ -172,8 +153,8 @@ TEST(CheckerApp, FirstStartTakesAPasswordTypedTwiceAndHandsTheKeyToTheFrame) {
     EXPECT_TRUE(IsZero(checker.m_FileKey)) << "the frame holds the only copy";
     EXPECT_EQ(checker.m_bBackgroundStart, 1);
     EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
-    EXPECT_TRUE(std::filesystem::exists(setup.install + "Reports/.directory"));
-    EXPECT_TRUE(QImage(QString::fromStdString(setup.install + "darirudizi.png")).width() > 0)
+    EXPECT_TRUE(std::filesystem::exists(setup.installFolder + "Reports/.directory"));
+    EXPECT_TRUE(QImage(QString::fromStdString(setup.installFolder + "darirudizi.png")).width() > 0)
         << "the icon the folder-icon files name";
     EXPECT_EQ(setup.privilege, std::vector<bool>{true});
     EXPECT_EQ(setup.shown, 4) << "a typing slip is refused, two equal entries set it";
@@ -216,9 +197,9 @@ TEST(CheckerApp, ArgumentsQtConsumesStillMakeABackgroundStart) {
 // index, start-up wipes it.
 TEST(CheckerApp, StartWipesWhatACrashLeftOfARegisteredDatabase) {
     Installation setup;
-    const std::string database = setup.install + "Databases/Mine.db";
+    const std::string database = setup.installFolder + "Databases/Mine.db";
     crypto::EncryptFromMemory(
-        setup.index,
+        setup.indexPath,
         crypto::FormatDatabaseIndexRecord(database, '0', "1", {}, std::string(32, 'a')),
         crypto::DeriveFileKey("pw"), crypto::IndexIv());
     const std::string leftover = database + ".094313510m";
@@ -238,10 +219,10 @@ TEST(CheckerApp, FolderSettingsWithoutTheirFinalSeparatorStartAsWithIt) {
         const auto stored = [&](const std::string& folder) {
             return finalSeparator ? folder : folder.substr(0, folder.size() - 1);
         };
-        setup.set("Install Directory", stored(setup.install));
-        setup.set("Backup\\Backup Files Directory", stored(setup.backup));
-        setup.set("Checking Schedule Directory", stored(setup.schedule));
-        setup.set("Changed Files Directory", stored(setup.install + "Changed Files/"));
+        setup.setConfig("Install Directory", stored(setup.installFolder));
+        setup.setConfig("Backup\\Backup Files Directory", stored(setup.backupFolder));
+        setup.setConfig("Checking Schedule Directory", stored(setup.scheduleFolder));
+        setup.setConfig("Changed Files Directory", stored(setup.installFolder + "Changed Files/"));
         setup.encryptIndexWith("right");
         setup.willShow({Type("wrong")});
         setup.willShow({Type("right")});
@@ -250,11 +231,12 @@ TEST(CheckerApp, FolderSettingsWithoutTheirFinalSeparatorStartAsWithIt) {
         EXPECT_EQ(setup.shown, 2) << "the index was found and tested: " << finalSeparator;
         EXPECT_TRUE(setup.prompter.texts().empty())
             << finalSeparator << ::testing::PrintToString(setup.prompter.texts());
-        EXPECT_TRUE(std::filesystem::exists(setup.install + "darirudizi.png")) << finalSeparator;
-        EXPECT_TRUE(std::filesystem::exists(setup.install + "Reports/.directory"))
+        EXPECT_TRUE(std::filesystem::exists(setup.installFolder + "darirudizi.png"))
+            << finalSeparator;
+        EXPECT_TRUE(std::filesystem::exists(setup.installFolder + "Reports/.directory"))
             << finalSeparator;
         std::vector<std::string> beside;
-        for (const auto& entry : std::filesystem::directory_iterator(setup.settings.root()))
+        for (const auto& entry : std::filesystem::directory_iterator(setup.root))
             if (entry.path().filename().string().rfind("inst", 0) == 0)
                 beside.push_back(entry.path().filename().string());
         EXPECT_EQ(beside, std::vector<std::string>{"inst"}) << finalSeparator;
@@ -315,7 +297,7 @@ TEST(CheckerApp, AWrongPasswordShowsTheScreenAgainAndExitEnds) {
 
 TEST(CheckerApp, AnUnreadableOrMissingIndexEndsStartUpWithAClearMessage) {
     Installation setup;
-    WriteFile(setup.index, std::string(20, 'x'));
+    WriteFile(setup.indexPath, std::string(20, 'x'));
     setup.willShow({Type("any")});
     {
         CCheckerApp checker(setup.environment());
@@ -323,9 +305,9 @@ TEST(CheckerApp, AnUnreadableOrMissingIndexEndsStartUpWithAClearMessage) {
         ASSERT_EQ(setup.prompter.texts().size(), 1u);
         EXPECT_NE(setup.prompter.texts()[0].find("The Database Index can't be read"),
                   std::string::npos);
-        EXPECT_EQ(ReadFile(setup.index), std::string(20, 'x')) << "nothing stored is lost";
+        EXPECT_EQ(ReadFile(setup.indexPath), std::string(20, 'x')) << "nothing stored is lost";
     }
-    std::filesystem::remove(setup.index);
+    std::filesystem::remove(setup.indexPath);
     setup.prompter.clear();
     setup.willShow({Type("any")});
     CCheckerApp checker(setup.environment());
@@ -336,9 +318,9 @@ TEST(CheckerApp, AnUnreadableOrMissingIndexEndsStartUpWithAClearMessage) {
 TEST(CheckerApp, AnEmptiedIndexBesideItsCopyIsDamagedAndTheCopyPutBackLetsTheRightPasswordIn) {
     Installation setup;
     setup.encryptIndexWith("right");
-    const std::string good = ReadFile(setup.index);
-    WriteFile(setup.backup + "Database Index Copy", good);
-    WriteFile(setup.index, "");
+    const std::string good = ReadFile(setup.indexPath);
+    WriteFile(setup.backupFolder + "Database Index Copy", good);
+    WriteFile(setup.indexPath, "");
     setup.willShow({Type("wrong")});
     setup.willShow({Type("right")});
     setup.prompter.queue(ui::Answer::Yes);
@@ -348,7 +330,7 @@ TEST(CheckerApp, AnEmptiedIndexBesideItsCopyIsDamagedAndTheCopyPutBackLetsTheRig
     ASSERT_EQ(setup.prompter.texts().size(), 1u);
     EXPECT_NE(setup.prompter.texts()[0].find("The Database Index has been damaged"),
               std::string::npos);
-    EXPECT_EQ(ReadFile(setup.index), good);
+    EXPECT_EQ(ReadFile(setup.indexPath), good);
     EXPECT_EQ(checker.mainFrame()->state().m_fileKey, crypto::DeriveFileKey("right"));
 }
 
@@ -371,7 +353,7 @@ TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
         EXPECT_EQ(stored.size() % 16, 0u);
     }
 
-    setup.set("Config6", "1"); // a shorter list keeps the most recent entries
+    setup.setConfig("Config6", "1"); // a shorter list keeps the most recent entries
     setup.willSetFirstPassword("pw");
     {
         CCheckerApp checker(setup.environment());
@@ -383,7 +365,7 @@ TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
         checker.mainFrame()->close();
     }
 
-    setup.set("Config7", "0");
+    setup.setConfig("Config7", "0");
     setup.willSetFirstPassword("pw");
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
@@ -393,7 +375,7 @@ TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
 TEST(CheckerApp, AResetMakesTheNextPasswordTheNewOneAndEmptiesTheRecentList) {
     Installation setup;
     setup.encryptIndexWith("forgotten");
-    const std::string oldIndex = ReadFile(setup.index);
+    const std::string oldIndex = ReadFile(setup.indexPath);
     setup.prompter.queue(ui::Answer::Yes);
     setup.willShow({Click(&CPasswordscreen::resetButton), Type("new")});
     setup.willShow({Type("new")});
@@ -401,9 +383,9 @@ TEST(CheckerApp, AResetMakesTheNextPasswordTheNewOneAndEmptiesTheRecentList) {
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
     EXPECT_EQ(checker.mainFrame()->state().m_fileKey, crypto::DeriveFileKey("new"));
     EXPECT_EQ(checker.recentFileList().entries(), std::vector<std::string>(10));
-    EXPECT_EQ(ReadFile(setup.index), "");
+    EXPECT_EQ(ReadFile(setup.indexPath), "");
     bool kept = false;
-    for (const auto& entry : std::filesystem::directory_iterator(setup.backup))
+    for (const auto& entry : std::filesystem::directory_iterator(setup.backupFolder))
         kept |= entry.path().filename().string().starts_with("Database Index.reset-") &&
                 ReadFile(entry.path().string()) == oldIndex;
     EXPECT_TRUE(kept) << "the old index stays beside the new one";
@@ -415,7 +397,7 @@ TEST(CheckerApp, TheEndOfTheSessionRunsTheClosingCleanUpOnce) {
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
     checker.AddToRecentFileList("/db/kept");
-    const std::string plainReport = setup.install + "FileChk";
+    const std::string plainReport = setup.installFolder + "FileChk";
     WriteFile(plainReport, "plain report");
 
     std::raise(SIGTERM);
@@ -437,7 +419,7 @@ TEST(CheckerApp, TheEndOfTheSessionRunsTheClosingCleanUpOnce) {
 TEST(CheckerApp, HelpComesFromTheInstalledHelpFile) {
     Installation setup;
     const QString built = HelpFilePath({});
-    const std::string installed = setup.install + "Darirudizi.qch";
+    const std::string installed = setup.installFolder + "Darirudizi.qch";
     std::filesystem::copy_file(built.toStdString(), installed);
     QWidget owner;
     CHelpWindow* window = OpenHelpTopic(&owner, "quickstartreg.html", setup.prompter);

@@ -77,7 +77,7 @@ TEST(StoreAdd, TheProgramsOwnFilesAreLeftOutUnderEverySpelling) {
     const std::string indexBefore = ReadFile(backup.indexPath);
 
     f.prompter.clear();
-    EXPECT_EQ(f.add("/" + f.root + "/Databases/../tree/./").end, AddEnd::Finished);
+    EXPECT_EQ(f.add("/" + f.databaseFolder + "/../../tree/./").end, AddEnd::Finished);
     EXPECT_EQ(f.listedPaths(), listed);
     EXPECT_EQ(ReadFile(backup.filePath), fileBefore);
     EXPECT_EQ(ReadFile(backup.indexPath), indexBefore);

@@ -174,7 +174,7 @@ TEST(CheckAllFiles, ACheckKilledPartWayLeavesNoPlainCopyAfterTheNextStart) {
     f.onWindow = [](RecordingProgress&) { CrashNow(); };
     EXPECT_TRUE(EndsKilled([&] { f.check(); }));
 
-    app::WipeStaleWorkingCopies({f.backupFolder, {}, f.root + "/"});
+    app::WipeStaleWorkingCopies({f.backupFolder, {}, f.installFolder});
     app::WipeRegisteredWorkingCopies(f.indexAccess(), database::BackupCopySettings{});
     EXPECT_EQ(PlainCopiesUnder(f.root, listed), std::vector<std::string>{});
 }

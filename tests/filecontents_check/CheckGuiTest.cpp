@@ -226,7 +226,7 @@ TEST(FileContentsReportView, ListsPairsWithTheFoundValuesInRedAndRefusesMalforme
     CMainFrame frame(&f.prompter);
     frame.state().m_fileKey = f.key;
     frame.state().m_indexIv = crypto::IndexIv();
-    const std::string report = f.root + "/FileChk084261495k";
+    const std::string report = f.installFolder + "FileChk084261495k";
     FileChkLine recorded{"/no/longer/there.txt",
                          std::string(32, 'a'),
                          10,

@@ -23,7 +23,7 @@ namespace {
 // Every stored file of the fixture's installation, by path, with its bytes.
 std::map<std::string, std::string> StoredFiles(CheckFixture& f) {
     std::map<std::string, std::string> files;
-    for (const std::string& folder : {f.backupFolder, f.file("Databases")})
+    for (const std::string& folder : {f.backupFolder, f.databaseFolder})
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             if (entry.is_regular_file())
                 files[entry.path().string()] = ReadFile(entry.path().string());
@@ -184,7 +184,7 @@ TEST(EntryUpdate, AnUpdateCutShortIsUndoneOrFinishedAtTheNextStart) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
 
-        const crypto::InstallationPaths paths{f.backupFolder, f.file("schedule"), f.root};
+        const crypto::InstallationPaths paths{f.backupFolder, f.scheduleFolder, f.installFolder};
         EXPECT_EQ(crypto::CompletePendingCommit(paths), renamesBegan
                                                             ? crypto::PendingCommit::Completed
                                                             : crypto::PendingCommit::RolledBack);
@@ -238,7 +238,7 @@ TEST(EntryUpdate, RenewingALargeCopyShowsProgressAndPumps) {
 // longest name a folder holds is updated like any other.
 TEST(EntryUpdate, ADatabaseWithTheLongestNameIsUpdated) {
     CheckFixture f;
-    f.database = f.file("Databases/" + std::string(250, 'd'));
+    f.database = f.databasePath(std::string(250, 'd'));
     const std::string file = f.tree + "/a";
     WriteFile(file, "old");
     f.makeDatabase({file}, crypto::DigestAlgorithm::Md5);

@@ -67,7 +67,7 @@ public:
 
     // Folders kept in settings end with "/"; the others do not.
     const std::string root;
-    const std::string installFolder = root + "/";
+    const std::string installFolder = root + "/inst/";
     const std::string backupFolder = installFolder + "Backup Files/";
     const std::string changedFolder = installFolder + "Changed Files/";
     const std::string scheduleFolder = installFolder + "Checking Schedule/";
