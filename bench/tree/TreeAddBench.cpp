@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
         for (const std::string& mode : modes) {
             const Installation inst = MakeInstallation(work, key, digit);
             CountingPrompter prompter;
-            filecontents::StoreAddStorage storage(key, inst.backupFolder, prompter);
+            filecontents::StoreAddStorage storage({key, crypto::IndexIv(), prompter},
+                                                  inst.backupFolder);
             SilentProgress window;
 
             filecontents::PrescanContext context;

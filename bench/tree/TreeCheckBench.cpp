@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
         const Installation inst = MakeInstallation(work, key, digit);
         CountingPrompter prompter;
         WriteSettings(inst.backupFolder, prompter);
-        filecontents::StoreAddStorage storage(key, inst.backupFolder, prompter);
+        filecontents::StoreAddStorage storage({key, crypto::IndexIv(), prompter},
+                                              inst.backupFolder);
         SilentProgress window;
         filecontents::PrescanContext context;
         context.databasePath = inst.database;
@@ -128,8 +129,8 @@ int main(int argc, char** argv) {
 
         IgnoringDialogs dialogs;
         ui::SilentSoundPlayer sound;
-        filecontents::CheckEnvironment env{key, crypto::IndexIv(), prompter, dialogs, sound, {},
-                                           {},  nullptr,           nullptr,  {}};
+        filecontents::CheckEnvironment env{
+            {key, crypto::IndexIv(), prompter}, dialogs, sound, {}, {}, nullptr, nullptr, {}};
         env.openProgress = [](const std::string&) { return std::make_unique<SilentProgress>(); };
         env.fileTypeText = [](const std::string&) { return std::string("File"); };
         filecontents::CheckEngine engine(env);

@@ -3,6 +3,7 @@
 #include "crypto/FileKey.h"
 #include "platform/SafeFile.h"
 #include "session/DatabaseKind.h"
+#include "session/StoreContext.h"
 #include "ui/OperationGuard.h"
 
 #include <array>
@@ -123,3 +124,8 @@ struct MainFrameState {
     MainFrameState(const MainFrameState&) = delete;
     MainFrameState& operator=(const MainFrameState&) = delete;
 };
+
+// The store context of one operation, from the frame's key and index vector.
+inline session::StoreContext StoreContextOf(const MainFrameState& frame, ui::Prompter& prompter) {
+    return {frame.m_fileKey, frame.m_indexIv, prompter};
+}

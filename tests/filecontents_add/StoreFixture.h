@@ -25,7 +25,7 @@ using namespace filecontents;
 // add into it.
 struct StoreFixture : Installation {
     std::string database = databasePath("Finance");
-    StoreAddStorage storage{key, backupFolder, prompter};
+    StoreAddStorage storage{{key, crypto::IndexIv(), prompter}, backupFolder};
     platform::MountTable table = platform::MountTable::Parse("");
     RecordingProgress search, window;
     AddSettings settings;

@@ -74,8 +74,8 @@ private:
 } // namespace
 
 CheckEnvironment CheckFixture::environment() {
-    CheckEnvironment env{key,    crypto::IndexIv(), prompter, dialogs, sound, {}, {},
-                         status, nullptr,           {}};
+    CheckEnvironment env{
+        {key, crypto::IndexIv(), prompter}, dialogs, sound, {}, {}, status, nullptr, {}};
     recordingWindow_ = std::make_unique<testsupport::RecordingProgress>();
     window = recordingWindow_.get();
     window->onPump = [this] {
@@ -120,7 +120,7 @@ std::vector<std::string> CheckFixture::checkedFiles() const {
 }
 
 RestoreEnvironment CheckFixture::restoreEnvironment() {
-    return RestoreEnvironment{key, crypto::IndexIv(), prompter, status, nullptr, link, {}};
+    return RestoreEnvironment{{key, crypto::IndexIv(), prompter}, status, nullptr, link, {}};
 }
 
 } // namespace checktest

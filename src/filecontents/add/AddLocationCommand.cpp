@@ -47,7 +47,7 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
             return outcome;
         const bool themedBars = frame.m_xpStyleProgressBars != 0;
         const platform::MountTable mounts = platform::MountTable::Load();
-        StoreAddStorage storage(frame.m_fileKey, *backupFolder, prompter);
+        StoreAddStorage storage(StoreContextOf(frame, prompter), *backupFolder);
 
         PrescanContext context;
         context.databasePath = databasePath;

@@ -20,23 +20,16 @@ int64_t NumberOf(const std::string& text) {
 
 } // namespace
 
-StoreAddStorage::StoreAddStorage(const crypto::FileKey& key, std::string backupFolder,
-                                 ui::Prompter& prompter)
-    : key_(key), backupFolder_(std::move(backupFolder)), prompter_(prompter) {}
+StoreAddStorage::StoreAddStorage(const session::StoreContext& store, std::string backupFolder)
+    : store_(store), backupFolder_(std::move(backupFolder)) {}
 
-namespace {
-
-crypto::DatabaseIndexAccess IndexAccessFor(const std::string& backupFolder,
-                                           const crypto::FileKey& key, ui::Prompter& prompter) {
-    return {crypto::InFolder(backupFolder, crypto::kDatabaseIndexName), key, crypto::IndexIv(),
-            crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &prompter)};
+crypto::DatabaseIndexAccess StoreAddStorage::indexAccess() const {
+    return {crypto::InFolder(backupFolder_, crypto::kDatabaseIndexName), store_.key, store_.indexIv,
+            crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &store_.prompter)};
 }
 
-} // namespace
-
 std::optional<std::string> StoreAddStorage::backupNumber(const std::string& databasePath) {
-    const auto record = crypto::FindDatabaseIndexRecord(
-        IndexAccessFor(backupFolder_, key_, prompter_), databasePath);
+    const auto record = crypto::FindDatabaseIndexRecord(indexAccess(), databasePath);
     if (!record)
         return std::nullopt;
     const std::optional<int64_t> number = record->backupNumber();
@@ -46,34 +39,33 @@ std::optional<std::string> StoreAddStorage::backupNumber(const std::string& data
 }
 
 crypto::PlainCopy StoreAddStorage::decryptDatabase(const std::string& databasePath) {
-    return crypto::DecryptDatabaseCopy(databasePath, key_,
-                                       crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter_));
+    return crypto::DecryptDatabaseCopy(
+        databasePath, store_.key, crypto::CallFor(crypto::kOpenDatabaseDecrypt, &store_.prompter));
 }
 
 void StoreAddStorage::encryptDatabase(const crypto::PlainCopy& workingCopy,
                                       const std::string& databasePath) {
-    crypto::EncryptDatabaseCopy(databasePath, workingCopy, key_);
+    crypto::EncryptDatabaseCopy(databasePath, workingCopy, store_.key);
 }
 
 bool StoreAddStorage::sealHolds(const std::string& databasePath) {
-    return crypto::VerifyDatabaseSeal(IndexAccessFor(backupFolder_, key_, prompter_),
-                                      databasePath) != crypto::SealState::Changed;
+    return crypto::VerifyDatabaseSeal(indexAccess(), databasePath) != crypto::SealState::Changed;
 }
 
 void StoreAddStorage::resealDatabase(const std::string& databasePath) {
-    crypto::UpdateDatabaseIndexDigest(IndexAccessFor(backupFolder_, key_, prompter_), databasePath);
+    crypto::UpdateDatabaseIndexDigest(indexAccess(), databasePath);
 }
 
 void StoreAddStorage::refreshBackupCopy(const std::string& databasePath,
                                         const database::BackupCopySettings& copies) {
-    database::MakeBackupCopy(IndexAccessFor(backupFolder_, key_, prompter_), databasePath, copies);
+    database::MakeBackupCopy(indexAccess(), databasePath, copies);
 }
 
 std::unique_ptr<crypto::BackupAppender>
 StoreAddStorage::openBackupStore(const std::string& backupNumber, const std::string& storageText) {
     const char letter = storageText == "N" ? crypto::kCopyEncrypted : crypto::kCopyPlain;
     crypto::BackupStoreAccess access{crypto::BackupStoreOf(backupFolder_, NumberOf(backupNumber)),
-                                     key_, &prompter_};
+                                     store_.key, &store_.prompter};
     return std::make_unique<crypto::BackupStoreWriter>(std::move(access), letter);
 }
 

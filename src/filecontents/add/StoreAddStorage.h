@@ -1,13 +1,10 @@
 #pragma once
 
-#include "crypto/FileKey.h"
+#include "crypto/DatabaseIndex.h"
 #include "filecontents/add/AddStorage.h"
+#include "session/StoreContext.h"
 
 #include <string>
-
-namespace ui {
-class Prompter;
-}
 
 namespace filecontents {
 
@@ -17,7 +14,7 @@ namespace filecontents {
 // memory, and the index is stored once, when the run is kept.
 class StoreAddStorage : public AddStorage {
 public:
-    StoreAddStorage(const crypto::FileKey& key, std::string backupFolder, ui::Prompter& prompter);
+    StoreAddStorage(const session::StoreContext& store, std::string backupFolder);
 
     std::optional<std::string> backupNumber(const std::string& databasePath) override;
     crypto::PlainCopy decryptDatabase(const std::string& databasePath) override;
@@ -32,9 +29,10 @@ public:
     std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;
 
 private:
-    const crypto::FileKey& key_;
+    crypto::DatabaseIndexAccess indexAccess() const;
+
+    session::StoreContext store_;
     std::string backupFolder_;
-    ui::Prompter& prompter_;
 };
 
 } // namespace filecontents

@@ -39,7 +39,7 @@ filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
     };
 
     filecontents::CheckEnvironment env{
-        shared.m_fileKey, shared.m_indexIv, prompter, dialogs, sound, {}, {}, &status, nullptr, {}};
+        StoreContextOf(shared, prompter), dialogs, sound, {}, {}, &status, nullptr, {}};
     env.openProgress = [owner](const std::string& caption) {
         auto window = std::make_unique<CCheckprogress>(owner);
         window->setWindowTitle(QString::fromStdString(caption));

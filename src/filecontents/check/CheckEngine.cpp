@@ -86,7 +86,7 @@ std::string CheckProgressCaption(const std::string& databasePath) {
 CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCount) {
     if (listedCount == 0)
         return {};
-    const std::optional<ui::SoundRequest> changeSound = ReadChangeSound(env_.prompter);
+    const std::optional<ui::SoundRequest> changeSound = ReadChangeSound(env_.store.prompter);
     return run(databasePath, listedCount, [this, &changeSound](CheckStart& start) {
         return makeInteractiveObserver(start, changeSound);
     });
@@ -102,12 +102,11 @@ CheckEngine::makeInteractiveObserver(CheckStart& start,
             .listed = start.listed,
             .recordedTotal = start.recordedTotal,
             .changeSound = std::move(changeSound),
-            .prompter = env_.prompter,
+            .prompter = env_.store.prompter,
             .dialogs = env_.dialogs,
             .sound = env_.sound,
             .fileTypeText = env_.fileTypeText,
-            .restore =
-                {env_.key, env_.indexIv, env_.prompter, env_.status, env_.mounts, env_.link, {}}},
+            .restore = {env_.store, env_.status, env_.mounts, env_.link, {}}},
         env_.openProgress(CheckProgressCaption(start.databasePath)));
     start.pump = [window = observer.get()] { window->pump(); };
     return observer;
@@ -118,7 +117,7 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     CheckResult result;
     if (listedCount == 0)
         return result;
-    ui::Prompter& prompter = env_.prompter;
+    ui::Prompter& prompter = env_.store.prompter;
     const std::optional<std::string> backupFolder =
         app::ReadFolderValue(app::Folder::BackupFiles, prompter);
     if (!backupFolder) {
@@ -127,16 +126,16 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     }
     const std::string indexPath = crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName);
     const crypto::DatabaseIndexAccess sealAccess{
-        indexPath, env_.key, env_.indexIv,
+        indexPath, env_.store.key, env_.store.indexIv,
         crypto::CallFor(crypto::kDatabaseWorkDecryptFileWithKey, &prompter)};
     const crypto::DatabaseIndexAccess indexAccess{
-        indexPath, env_.key, env_.indexIv,
+        indexPath, env_.store.key, env_.store.indexIv,
         crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &prompter)};
 
     int decryptFailed = 0;
     // The plain copy wipes itself on every way out of the check.
     crypto::PlainCopy workingCopy = crypto::DecryptDatabaseCopy(
-        databasePath, env_.key,
+        databasePath, env_.store.key,
         crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter, &decryptFailed));
     const std::optional<crypto::DatabaseIndexRecord> record =
         crypto::FindDatabaseIndexRecord(sealAccess, databasePath);

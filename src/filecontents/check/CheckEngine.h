@@ -4,6 +4,7 @@
 #include "filecontents/check/CheckDialogs.h"
 #include "filecontents/check/FileContentsChecker.h"
 #include "filecontents/check/RestoreFile.h"
+#include "session/StoreContext.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,9 +26,7 @@ struct SoundRequest;
 namespace filecontents {
 
 struct CheckEnvironment {
-    const crypto::FileKey& key;
-    crypto::Iv indexIv;
-    ui::Prompter& prompter;
+    session::StoreContext store;
     CheckDialogs& dialogs;
     ui::SoundPlayer& sound;
     // Opens the progress window (with its caption) once the database has passed its seal test.

@@ -238,13 +238,13 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     const std::string& filePath = request.filePath;
 
     const std::optional<std::string> backupFolder =
-        app::ReadFolderValue(app::Folder::BackupFiles, env.prompter);
+        app::ReadFolderValue(app::Folder::BackupFiles, env.store.prompter);
     if (!backupFolder)
         return Failed(RestoreFailure::Registry, std::string(app::kRegistryErrorText));
 
     const crypto::DatabaseIndexAccess indexAccess{
-        crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), env.key, env.indexIv,
-        crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &env.prompter)};
+        crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), env.store.key,
+        env.store.indexIv, crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &env.store.prompter)};
     const std::optional<crypto::DatabaseIndexRecord> record =
         crypto::FindDatabaseIndexRecord(indexAccess, request.databasePath);
     const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
@@ -254,11 +254,10 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
                           " has no record in the Database Index, so its backup copies cannot be "
                           "found.");
 
-    const crypto::BackupStoreAccess store{crypto::BackupStoreOf(*backupFolder, *number), env.key,
-                                          &env.prompter};
+    const crypto::BackupStoreAccess store{crypto::BackupStoreOf(*backupFolder, *number),
+                                          env.store.key, &env.store.prompter};
     // Said below, where the place decides whether to go on.
-    const bool backupFileMissing =
-        crypto::EnsureBackupStore({store.store, store.key, nullptr});
+    const bool backupFileMissing = crypto::EnsureBackupStore({store.store, store.key, nullptr});
 
     const std::optional<crypto::BackupCopyLocation> copy = crypto::FindBackupCopy(store, filePath);
     if (backupFileMissing) {
@@ -266,7 +265,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
         // index still lists then fails its verification.
         if (place == RestorePlace::Automatic || !copy)
             return Failed(RestoreFailure::MissingBackupFile, crypto::kMissingBackupFileMessage);
-        env.prompter.error(crypto::kMissingBackupFileMessage);
+        env.store.prompter.error(crypto::kMissingBackupFileMessage);
     }
     if (!copy)
         return Failed(RestoreFailure::NotBackedUp, filePath + " was not backed up.");
@@ -334,7 +333,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     std::optional<KeptFile> kept;
     if (request.action == ChangedFileAction::MoveToChangedFiles && old) {
         const std::optional<std::string> changedFolder =
-            app::ReadFolderValue(app::Folder::ChangedFiles, env.prompter);
+            app::ReadFolderValue(app::Folder::ChangedFiles, env.store.prompter);
         if (!changedFolder)
             return Failed(RestoreFailure::Registry, std::string(app::kRegistryErrorText));
         kept = KeepChangedFile(target, filePath, *old, *changedFolder, env.link, breathe);
@@ -368,33 +367,34 @@ RestoreOutcome RestoreWithMessages(const RestoreRequest& request, const RestoreE
     const std::string& path = request.filePath;
     switch (outcome.failure) {
     case RestoreFailure::None:
-        env.prompter.inform(path + " successfully restored.");
+        env.store.prompter.inform(path + " successfully restored.");
         break;
     case RestoreFailure::Registry:
         break; // the settings read has said so already
     case RestoreFailure::MissingBackupFile:
-        env.prompter.error(outcome.reason);
+        env.store.prompter.error(outcome.reason);
         break;
     case RestoreFailure::NotBackedUp:
-        env.prompter.warn(path + " was not backed up. To enable restoration in future, " +
-                          kNoBackupCopyAdvice);
+        env.store.prompter.warn(path + " was not backed up. To enable restoration in future, " +
+                                kNoBackupCopyAdvice);
         break;
     case RestoreFailure::BackupModified:
-        env.prompter.warn(std::string(kBackupModifiedText) + "\n\nBackup file not restored.");
+        env.store.prompter.warn(std::string(kBackupModifiedText) + "\n\nBackup file not restored.");
         break;
     case RestoreFailure::Drive:
-        env.prompter.inform(outcome.reason);
+        env.store.prompter.inform(outcome.reason);
         break;
     case RestoreFailure::Folder:
-        env.prompter.warn(outcome.reason);
+        env.store.prompter.warn(outcome.reason);
         break;
     case RestoreFailure::NoRecord:
-        env.prompter.warn(outcome.reason);
+        env.store.prompter.warn(outcome.reason);
         break;
     case RestoreFailure::Placement:
-        env.prompter.warn(place == RestorePlace::StandardPass
-                              ? CouldNotRestoreText(path) + " Close the application and try again."
-                              : outcome.reason);
+        env.store.prompter.warn(place == RestorePlace::StandardPass
+                                    ? CouldNotRestoreText(path) +
+                                          " Close the application and try again."
+                                    : outcome.reason);
         break;
     }
     return outcome;

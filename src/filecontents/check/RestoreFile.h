@@ -3,6 +3,7 @@
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/FileKey.h"
 #include "filecontents/check/CheckDialogs.h"
+#include "session/StoreContext.h"
 #include "ui/Prompter.h"
 
 #include <cstdint>
@@ -49,11 +50,9 @@ struct RestoreRequest {
 using LinkFunction = std::function<int(const std::string& existing, const std::string& newName)>;
 
 struct RestoreEnvironment {
-    const crypto::FileKey& key;
-    crypto::Iv indexIv;
-    // Registry errors and the messages of the stored files; the outcome too in the interactive
-    // places.
-    ui::Prompter& prompter;
+    // Its prompter shows registry errors and the messages of the stored files; the outcome too in
+    // the interactive places.
+    session::StoreContext store;
     ui::StatusBar* status = nullptr;
     // Classifies the file's drive when a temporary cannot be made; the live table when null.
     const platform::MountTable* mounts = nullptr;
