@@ -108,8 +108,8 @@ public:
         if (changed_ || refreshUnchanged) {
             if (const std::optional<std::string> folder =
                     app::ReadFolderValue(app::Folder::BackupFiles, prompter_)) {
-                const crypto::DatabaseIndexAccess index =
-                    IndexAccess(*folder, frame_, crypto::kDatabaseWorkDecryptFile, prompter_);
+                const crypto::DatabaseIndexAccess index = IndexAccess(
+                    *folder, StoreContextOf(frame_, prompter_), crypto::kDatabaseWorkDecryptFile);
                 crypto::UpdateDatabaseIndexDigest(index, database_.path);
                 MakeBackupCopy(index, database_.path, ReadBackupCopySettings(prompter_));
             }
@@ -142,9 +142,10 @@ private:
             app::ReadFolderValue(app::Folder::BackupFiles, prompter_);
         if (!folder)
             return std::nullopt;
-        const std::optional<crypto::DatabaseIndexRecord> record = crypto::FindDatabaseIndexRecord(
-            IndexAccess(*folder, frame_, crypto::kDatabaseWorkDecryptFile, prompter_),
-            database_.path);
+        const std::optional<crypto::DatabaseIndexRecord> record =
+            crypto::FindDatabaseIndexRecord(IndexAccess(*folder, StoreContextOf(frame_, prompter_),
+                                                        crypto::kDatabaseWorkDecryptFile),
+                                            database_.path);
         const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
         if (!number)
             return std::nullopt;
@@ -212,7 +213,8 @@ bool PassesSealTest(const OpenDatabase& database, MainFrameState& frame, ui::Pro
     if (!folder)
         return false;
     const crypto::SealState seal = crypto::VerifyDatabaseSeal(
-        IndexAccess(*folder, frame, crypto::kDatabaseWorkDecryptFile, prompter), database.path);
+        IndexAccess(*folder, StoreContextOf(frame, prompter), crypto::kDatabaseWorkDecryptFile),
+        database.path);
     if (seal != crypto::SealState::Changed)
         return true;
     prompter.warn(ChangedDatabaseAddMessage(database.path));

@@ -164,8 +164,9 @@ void CListview::OnInitialUpdate() {
     m_model->clear();
     applyAppearance();
 
-    crypto::DatabaseIndexAccess index = database::IndexAccess(
-        m_strBackupFolder, state, crypto::kDatabaseWorkDecryptFileWithKey, prompter);
+    crypto::DatabaseIndexAccess index =
+        database::IndexAccess(m_strBackupFolder, StoreContextOf(state, prompter),
+                              crypto::kDatabaseWorkDecryptFileWithKey);
     if (!backupFolder)
         index.indexPath.clear(); // no index to read, rather than one in the working directory
     const auto rowsText = app::TryReadConfigValue("Config15", prompter);

@@ -193,7 +193,7 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request, MainFra
     outcome.backupNumber = AdvanceBackupCounter(*backupFolder, prompter);
 
     const crypto::DatabaseIndexAccess index =
-        IndexAccess(*backupFolder, frame, crypto::kComponentDecryptFile, prompter);
+        IndexAccess(*backupFolder, StoreContextOf(frame, prompter), crypto::kComponentDecryptFile);
     std::string indexText;
     try {
         indexText = crypto::ReadDatabaseIndex(index);

@@ -18,14 +18,12 @@ BackupCopySettings ReadBackupCopySettings(ui::Prompter& prompter) {
 }
 
 crypto::DatabaseIndexAccess IndexAccess(const std::string& backupFolder,
-                                        const MainFrameState& frame,
-                                        const crypto::StoreEntryPoint& decryptEntryPoint,
-                                        ui::Prompter& prompter) {
+                                        const session::StoreContext& store,
+                                        const crypto::StoreEntryPoint& decryptEntryPoint) {
     crypto::InstallationPaths paths;
     paths.backupFolder = backupFolder;
-    return crypto::DatabaseIndexAccess{crypto::DatabaseIndexPath(paths), frame.m_fileKey,
-                                       frame.m_indexIv,
-                                       crypto::CallFor(decryptEntryPoint, &prompter)};
+    return crypto::DatabaseIndexAccess{crypto::DatabaseIndexPath(paths), store.key, store.indexIv,
+                                       crypto::CallFor(decryptEntryPoint, &store.prompter)};
 }
 
 std::string DatabaseDialogFolder(const MainFrameState& frame) {

@@ -2,6 +2,7 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "database/BackupCopy.h"
+#include "session/StoreContext.h"
 
 #include <optional>
 #include <string>
@@ -21,12 +22,11 @@ namespace database {
 // "Registry error." and the setting's default stands.
 BackupCopySettings ReadBackupCopySettings(ui::Prompter& prompter);
 
-// The Database Index in the backup folder, under the frame's key and index vector; a missing index
+// The Database Index in the backup folder, under the store's key and index vector; a missing index
 // is handled as the named entry point does (its reference code in the message).
 crypto::DatabaseIndexAccess IndexAccess(const std::string& backupFolder,
-                                        const MainFrameState& frame,
-                                        const crypto::StoreEntryPoint& decryptEntryPoint,
-                                        ui::Prompter& prompter);
+                                        const session::StoreContext& store,
+                                        const crypto::StoreEntryPoint& decryptEntryPoint);
 
 // Where the Create and Open dialogs start: the folder a database was last created or opened in
 // this session, else the installation's "Databases" folder; empty when neither is a folder (the

@@ -50,9 +50,10 @@ DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown, MainFrameSt
             app::ReadFolderValue(app::Folder::BackupFiles, prompter)) {
         try {
             const std::optional<crypto::DatabaseIndexRecord> record =
-                crypto::FindDatabaseIndexRecord(
-                    IndexAccess(*folder, frame, crypto::kDatabaseWorkDecryptFile, prompter),
-                    databasePath);
+                crypto::FindDatabaseIndexRecord(IndexAccess(*folder,
+                                                            StoreContextOf(frame, prompter),
+                                                            crypto::kDatabaseWorkDecryptFile),
+                                                databasePath);
             if (record) {
                 texts.created = TimeOrIndeterminate(record->created);
                 texts.digestValue = record->seal;

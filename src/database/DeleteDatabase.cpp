@@ -155,7 +155,7 @@ std::vector<std::string> ListRegisteredDatabases(MainFrameState& frame, ui::Prom
     if (!folder)
         return paths;
     crypto::DatabaseIndexAccess index =
-        IndexAccess(*folder, frame, crypto::kTrimmedTextDecrypt, prompter);
+        IndexAccess(*folder, StoreContextOf(frame, prompter), crypto::kTrimmedTextDecrypt);
     try {
         const std::string text = crypto::ReadDatabaseIndex(index);
         for (const std::string_view line : platform::SplitLines(text))
@@ -178,9 +178,9 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route, MainFram
     if (!backupFolder)
         return DeleteResult::NotDone;
     const bool listView = route == DeleteRoute::ListView;
-    const crypto::DatabaseIndexAccess index = IndexAccess(
-        *backupFolder, frame,
-        listView ? crypto::kDatabaseWorkDecryptFile : crypto::kDeleteDecryptFile, prompter);
+    const crypto::DatabaseIndexAccess index =
+        IndexAccess(*backupFolder, StoreContextOf(frame, prompter),
+                    listView ? crypto::kDatabaseWorkDecryptFile : crypto::kDeleteDecryptFile);
     DatabaseParts parts;
     try {
         parts = FindDatabaseParts(crypto::ReadDatabaseIndex(index), path);

@@ -65,8 +65,8 @@ bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
         return true;
     const std::string& backupFolder = *folder;
 
-    const crypto::DatabaseIndexAccess listing =
-        IndexAccess(backupFolder, state, crypto::kTrimmedTextDecrypt, frame.prompter());
+    const crypto::DatabaseIndexAccess listing = IndexAccess(
+        backupFolder, StoreContextOf(state, frame.prompter()), crypto::kTrimmedTextDecrypt);
     const std::string indexText = crypto::ReadDatabaseIndex(listing);
     CSelectcheck dialog(state.m_mode, DatabasesOfKind(indexText, state.m_mode), frame.prompter(),
                         &frame);
@@ -83,7 +83,8 @@ bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
         state.m_digestType = std::string(1, *digit);
 
     const crypto::DatabaseIndexAccess index =
-        IndexAccess(backupFolder, state, crypto::kComponentDecryptFileWithKey, frame.prompter());
+        IndexAccess(backupFolder, StoreContextOf(state, frame.prompter()),
+                    crypto::kComponentDecryptFileWithKey);
     CheckChosenDatabase(dialog.chosenPath(), {index, state, SelfCheckWindows(frame)});
     ShowIntegrityPane(frame);
     if (state.m_mode == session::Kind::FileContents)
@@ -98,7 +99,7 @@ void RunOpenDatabaseFromPath(CMainFrame& frame, const std::string& path, const O
     if (!folder)
         return;
     const crypto::DatabaseIndexAccess index =
-        IndexAccess(*folder, state, crypto::kTrimmedTextDecrypt, frame.prompter());
+        IndexAccess(*folder, StoreContextOf(state, frame.prompter()), crypto::kTrimmedTextDecrypt);
     const bool registered =
         CheckDatabaseFromPath(path, {index, state, SelfCheckWindows(frame)}, frame.prompter());
     ShowIntegrityPane(frame);

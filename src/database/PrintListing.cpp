@@ -143,9 +143,10 @@ PrintListing ReadPrintListing(const ShownDatabase& shown, MainFrameState& frame,
     if (const std::optional<std::string> folder =
             app::ReadFolderValue(app::Folder::BackupFiles, prompter)) {
         try {
-            record = crypto::FindDatabaseIndexRecord(
-                IndexAccess(*folder, frame, crypto::kDatabaseWorkDecryptFile, prompter),
-                databasePath);
+            record = crypto::FindDatabaseIndexRecord(IndexAccess(*folder,
+                                                                 StoreContextOf(frame, prompter),
+                                                                 crypto::kDatabaseWorkDecryptFile),
+                                                     databasePath);
         } catch (const platform::FileError& error) {
             prompter.error(error.what());
         }
