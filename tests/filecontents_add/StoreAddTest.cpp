@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 #include "app/ShutdownCleanup.h"
 #include "support/CrashRun.h"
+#include "support/FailingStore.h"
 
 #include <map>
 
@@ -103,4 +104,54 @@ TEST(StoreAdd, AnAddKilledPartWayLeavesNoPlainCopyAfterTheNextStart) {
 
     EXPECT_EQ(PlainCopiesUnder(f.root, f.tree + "/first"), std::vector<std::string>{});
     EXPECT_EQ(f.listedPaths(), std::vector<std::string>{f.tree + "/first"});
+}
+
+// The disk fills while an add writes the stored database or appends to the backup store, at once
+// or part-way through a write: every stored file stays as it was and the add says why.
+TEST(StoreAdd, AFullDiskLeavesTheStoredFilesAsTheyWere) {
+    struct Case {
+        const char* writer;
+        bool backupStore; // else the database's folder
+        uint64_t bytesBeforeFailure;
+    };
+    const Case cases[] = {
+        {"the entry write", false, 0},
+        {"the entry write, part-way", false, 100},
+        {"the backup append", true, 0},
+        {"the backup append, part-way", true, 70000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        StoreFixture f;
+        WriteFile(f.tree + "/a", RandomBytes(200000, 1));
+        const auto backup = f.backupAccess().store;
+        const std::string databaseBefore = ReadFile(f.database);
+        const std::string storeBefore = ReadFile(backup.filePath);
+        const std::string backupIndexBefore = ReadFile(backup.indexPath);
+        const std::string indexBefore = ReadFile(f.indexPath);
+
+        FailingStore full(c.backupStore ? f.backupFolder : f.databaseFolder, c.bytesBeforeFailure);
+        f.add();
+        EXPECT_TRUE(full.refused());
+        EXPECT_EQ(ReadFile(f.database), databaseBefore);
+        EXPECT_EQ(ReadFile(backup.filePath), storeBefore);
+        EXPECT_EQ(ReadFile(backup.indexPath), backupIndexBefore);
+        EXPECT_EQ(ReadFile(f.indexPath), indexBefore);
+        if (c.backupStore)
+            EXPECT_EQ(f.prompter.texts(),
+                      (std::vector<std::string>{
+                          "Couldn't add " + f.tree + "/a\nReason: DiskFull. (" + backup.filePath +
+                              ")\n\nThe add was stopped. The files added before it are kept.",
+                          // The Database Index lies in the full folder too.
+                          "The database " + f.database +
+                              " was stored, but its seal could not be written.\nReason: "
+                              "DiskFull. (" +
+                              f.indexPath + ")"}));
+        else
+            EXPECT_EQ(f.prompter.texts(),
+                      std::vector<std::string>{"The files could not be added to " + f.database +
+                                               ".\nReason: DiskFull. (" + f.database +
+                                               ")\n\nThe database and its backup files are as "
+                                               "they were before the add."});
+    }
 }

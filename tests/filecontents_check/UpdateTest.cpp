@@ -7,6 +7,7 @@
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "support/FailingStore.h"
 
 #include <filesystem>
 #include <map>
@@ -293,4 +294,38 @@ TEST(EntryUpdate, AMissingBackupFileIsSaidInTheSameWordsAndRenewedInto) {
     EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{missing});
     EXPECT_FALSE(crypto::FindBackupCopy(f.backupAccess(), kept));
     EXPECT_EQ(crypto::FindBackupCopy(f.backupAccess(), file)->entry.size, 20u);
+}
+
+// The disk that holds the database fills while the check writes its updated entry, at once or
+// part-way: the database and the backup store stay as they were and the check says why.
+TEST(EntryUpdate, AFullDiskUnderTheDatabaseKeepsItAsItWas) {
+    for (const uint64_t bytesBeforeFailure : {uint64_t(0), uint64_t(100)}) {
+        SCOPED_TRACE(bytesBeforeFailure);
+        CheckFixture f;
+        const std::string file = f.tree + "/report.doc";
+        WriteFile(file, "old");
+        f.makeDatabase({file}, crypto::DigestAlgorithm::Md5);
+        WriteFile(file, "new contents");
+        const std::string databaseBefore = ReadFile(f.database);
+        const auto backup = f.backupAccess().store;
+        const std::string storeBefore = ReadFile(backup.filePath);
+        const std::string backupIndexBefore = ReadFile(backup.indexPath);
+
+        FailingStore full(f.databaseFolder, bytesBeforeFailure);
+        f.dialogs.actions = {ChangeAction::UpdateAndRenewBackup};
+        const CheckResult result = f.check();
+        EXPECT_TRUE(full.refused());
+        EXPECT_FALSE(result.entriesRewritten);
+        EXPECT_EQ(f.prompter.texts(),
+                  (std::vector<std::string>{
+                      file + " has been changed! ",
+                      "The entry of " + file +
+                          " could not be updated; the database, its backup copies and the "
+                          "Database Index are as they were.\nReason: DiskFull."}));
+        EXPECT_EQ(ReadFile(f.database), databaseBefore);
+        EXPECT_EQ(ReadFile(backup.filePath), storeBefore);
+        EXPECT_EQ(ReadFile(backup.indexPath), backupIndexBefore);
+        EXPECT_EQ(crypto::VerifyDatabaseSeal(f.indexAccess(), f.database),
+                  crypto::SealState::Match);
+    }
 }

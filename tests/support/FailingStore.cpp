@@ -1,0 +1,82 @@
+#include "support/FailingStore.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <climits>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+struct Armed {
+    std::string folder; // ends with "/"
+    uint64_t limit = 0;
+    uint64_t written = 0;
+    int error = ENOSPC;
+    bool refused = false;
+};
+
+std::mutex g_mutex;
+std::optional<Armed> g_armed;
+
+// The path the descriptor was opened under, as the kernel names it now.
+std::string PathOf(int fd) {
+    std::array<char, PATH_MAX> buffer{};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
+    return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
+}
+
+} // namespace
+
+FailingStore::FailingStore(std::string folder, uint64_t bytesBeforeFailure, int error) {
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    const std::lock_guard lock(g_mutex);
+    g_armed = Armed{std::move(folder), bytesBeforeFailure, 0, error, false};
+}
+
+FailingStore::~FailingStore() {
+    const std::lock_guard lock(g_mutex);
+    g_armed.reset();
+}
+
+uint64_t FailingStore::written() const {
+    const std::lock_guard lock(g_mutex);
+    return g_armed->written;
+}
+
+bool FailingStore::refused() const {
+    const std::lock_guard lock(g_mutex);
+    return g_armed->refused;
+}
+
+} // namespace testsupport
+
+extern "C" {
+ssize_t __real_write(int fd, const void* data, size_t size);
+
+ssize_t __wrap_write(int fd, const void* data, size_t size) {
+    using testsupport::g_armed;
+    std::unique_lock lock(testsupport::g_mutex);
+    if (!g_armed || !testsupport::PathOf(fd).starts_with(g_armed->folder)) {
+        lock.unlock();
+        return __real_write(fd, data, size);
+    }
+    const uint64_t room = g_armed->limit - std::min(g_armed->limit, g_armed->written);
+    if (room == 0 && size > 0) {
+        g_armed->refused = true;
+        errno = g_armed->error;
+        return -1;
+    }
+    const ssize_t n = __real_write(fd, data, static_cast<size_t>(std::min<uint64_t>(size, room)));
+    if (n > 0)
+        g_armed->written += static_cast<uint64_t>(n);
+    return n;
+}
+}
