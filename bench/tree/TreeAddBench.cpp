@@ -9,7 +9,7 @@
 #include "TreeBench.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
-#include "filecontents/add/StoreAddStorage.h"
+#include "filecontents/add/EncryptedDatabaseStore.h"
 #include "platform/MountTable.h"
 #include "platform/Process.h"
 #include "ui/Progress.h"
@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
         for (const std::string& mode : modes) {
             const Installation inst = MakeInstallation(work, key, digit);
             CountingPrompter prompter;
-            filecontents::StoreAddStorage storage({key, crypto::IndexIv(), prompter},
-                                                  inst.backupFolder);
+            filecontents::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
+                                                         inst.backupFolder);
             SilentProgress window;
 
             filecontents::PrescanContext context;

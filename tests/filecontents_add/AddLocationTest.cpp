@@ -1,6 +1,6 @@
 #include "filecontents/add/AddLocation.h"
 
-#include "PlainAddStorage.h"
+#include "PlainDatabaseStore.h"
 #include "RecordingProgressRef.h"
 #include "filecontents/add/AddPrescan.h"
 #include "support/FixtureTree.h"
@@ -118,7 +118,7 @@ struct PrescanFixture {
     std::string tree = root + "/tree";
     std::string database = root + "/db/Finance";
     std::string backupFolder = root + "/backup";
-    PlainAddStorage storage{backupFolder};
+    PlainDatabaseStore storage{backupFolder};
     platform::MountTable table = platform::MountTable::Parse("");
     ScriptedPrompter prompter;
     RecordingProgress window;

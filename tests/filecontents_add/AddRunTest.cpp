@@ -1,6 +1,6 @@
 #include "filecontents/add/AddRun.h"
 
-#include "PlainAddStorage.h"
+#include "PlainDatabaseStore.h"
 #include "RecordingProgressRef.h"
 #include "crypto/FileDigest.h"
 #include "database/FileContentsEntry.h"
@@ -29,7 +29,7 @@ struct AddFixture {
     std::string tree = root + "/tree";
     std::string database = root + "/db/Finance.dat";
     std::string backupFolder = root + "/backup";
-    PlainAddStorage storage{backupFolder};
+    PlainDatabaseStore storage{backupFolder};
     platform::MountTable table = platform::MountTable::Parse("");
     ScriptedPrompter prompter;
     RecordingProgress search;

@@ -8,7 +8,7 @@
 #include "database/FileContentsEntry.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
-#include "filecontents/add/StoreAddStorage.h"
+#include "filecontents/add/EncryptedDatabaseStore.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "support/FixtureTree.h"
@@ -25,7 +25,7 @@ using namespace filecontents;
 // add into it.
 struct StoreFixture : Installation {
     std::string database = databasePath("Finance");
-    StoreAddStorage storage{{key, crypto::IndexIv(), prompter}, backupFolder};
+    EncryptedDatabaseStore storage{{key, crypto::IndexIv(), prompter}, backupFolder};
     platform::MountTable table = platform::MountTable::Parse("");
     RecordingProgress search, window;
     AddSettings settings;

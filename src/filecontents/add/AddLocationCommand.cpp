@@ -12,7 +12,7 @@
 #include "database/DatabaseAccess.h"
 #include "database/DatabaseCommands.h"
 #include "filecontents/add/AddPrescan.h"
-#include "filecontents/add/StoreAddStorage.h"
+#include "filecontents/add/EncryptedDatabaseStore.h"
 #include "filecontents/select/CAddlocation.h"
 #include "platform/FileError.h"
 #include "ui/FailureText.h"
@@ -47,7 +47,7 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
             return outcome;
         const bool themedBars = frame.m_xpStyleProgressBars != 0;
         const platform::MountTable mounts = platform::MountTable::Load();
-        StoreAddStorage storage(StoreContextOf(frame, prompter), *backupFolder);
+        EncryptedDatabaseStore storage(StoreContextOf(frame, prompter), *backupFolder);
 
         PrescanContext context;
         context.databasePath = databasePath;

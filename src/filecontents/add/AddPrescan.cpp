@@ -11,7 +11,7 @@ namespace filecontents {
 
 namespace {
 
-database::ListedPaths LoadListedPaths(const std::string& databasePath, AddStorage& storage) {
+database::ListedPaths LoadListedPaths(const std::string& databasePath, DatabaseStore& storage) {
     return database::ListedPaths::Load(storage.decryptDatabase(databasePath));
 }
 
@@ -58,7 +58,7 @@ bool PassesBackupGates(uint64_t bytesToAdd, const PrescanContext& context, ui::P
 
 } // namespace
 
-platform::WalkOptions AddWalkOptions(const std::string& databasePath, AddStorage& storage) {
+platform::WalkOptions AddWalkOptions(const std::string& databasePath, DatabaseStore& storage) {
     platform::WalkOptions options;
     options.skipPath(crypto::DatabaseWorkingCopyName(databasePath));
     if (const auto number = storage.backupNumber(databasePath)) {
@@ -69,7 +69,7 @@ platform::WalkOptions AddWalkOptions(const std::string& databasePath, AddStorage
 }
 
 AddRequest PrescanAdd(const LocationChoice& choice, const AddCriterion& criterion,
-                      const PrescanContext& context, AddStorage& storage, ui::Prompter& prompter,
+                      const PrescanContext& context, DatabaseStore& storage, ui::Prompter& prompter,
                       ui::Progress& searchWindow) {
     AddRequest request;
     request.location = NormaliseLocation(choice.location);
@@ -117,7 +117,7 @@ AddRequest PrescanAdd(const LocationChoice& choice, const AddCriterion& criterio
 }
 
 AddRequest PrescanAddLocation(const LocationDialog& dialog, const PrescanContext& context,
-                              AddStorage& storage, ui::Prompter& prompter,
+                              DatabaseStore& storage, ui::Prompter& prompter,
                               const SearchWindowFactory& openSearchWindow) {
     LocationChoice choice;
     for (;;) {

@@ -64,7 +64,7 @@ std::string ReasonText(const platform::FileError& error) {
 class AddRunner {
 public:
     AddRunner(const AddRequest& request, const AddCommand& command, const AddSettings& settings,
-              AddStorage& storage, const platform::MountTable& mounts, ui::Prompter& prompter)
+              DatabaseStore& storage, const platform::MountTable& mounts, ui::Prompter& prompter)
         : request_(request), command_(command), settings_(settings), storage_(storage),
           mounts_(mounts), prompter_(prompter) {}
 
@@ -98,7 +98,7 @@ private:
     const AddRequest& request_;
     const AddCommand& command_;
     const AddSettings& settings_;
-    AddStorage& storage_;
+    DatabaseStore& storage_;
     const platform::MountTable& mounts_;
     ui::Prompter& prompter_;
 
@@ -402,8 +402,8 @@ void ShowLocationSummary(const AddRequest& request, const AddOutcome& outcome,
 }
 
 AddOutcome RunAdd(const AddRequest& request, const AddCommand& command, const AddSettings& settings,
-                  AddStorage& storage, const platform::MountTable& mounts, ui::Prompter& prompter,
-                  const AddWindowFactory& openWindow) {
+                  DatabaseStore& storage, const platform::MountTable& mounts,
+                  ui::Prompter& prompter, const AddWindowFactory& openWindow) {
     AddRunner runner(request, command, settings, storage, mounts, prompter);
     return runner.run(openWindow);
 }

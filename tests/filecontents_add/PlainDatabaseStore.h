@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filecontents/add/AddStorage.h"
+#include "filecontents/add/DatabaseStore.h"
 
 #include <map>
 #include <set>
@@ -11,9 +11,10 @@ namespace testsupport {
 // Stored files kept plain, so a test can read every byte: the "stored" database is copied to its
 // working copy and back, the Database Index is a map, and the backup store is a plain file beside
 // a plain index. Write failures of the store can be injected.
-class PlainAddStorage : public filecontents::AddStorage {
+class PlainDatabaseStore : public filecontents::DatabaseStore {
 public:
-    explicit PlainAddStorage(std::string backupFolder) : backupFolder_(std::move(backupFolder)) {}
+    explicit PlainDatabaseStore(std::string backupFolder)
+        : backupFolder_(std::move(backupFolder)) {}
 
     std::map<std::string, std::string> backupNumbers; // database path -> number
     std::map<std::string, int> reseals;               // database path -> times re-sealed

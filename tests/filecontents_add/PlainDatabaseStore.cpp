@@ -1,4 +1,4 @@
-#include "PlainAddStorage.h"
+#include "PlainDatabaseStore.h"
 
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
@@ -35,7 +35,7 @@ platform::UniqueFd OpenAppend(const std::string& path) {
 class PlainAppender : public crypto::BackupAppender {
 public:
     PlainAppender(std::string store, std::string index, std::string storageText,
-                  PlainAddStorage& storage)
+                  PlainDatabaseStore& storage)
         : store_(std::move(store)), index_(std::move(index)), storageText_(std::move(storageText)),
           storage_(storage) {
         storeFd_ = OpenAppend(store_);
@@ -82,29 +82,29 @@ public:
 
 private:
     std::string store_, index_, storageText_;
-    PlainAddStorage& storage_;
+    PlainDatabaseStore& storage_;
     platform::UniqueFd storeFd_, indexFd_;
     Mark initial_;
 };
 
 } // namespace
 
-std::string PlainAddStorage::storePath(const std::string& number) const {
+std::string PlainDatabaseStore::storePath(const std::string& number) const {
     return backupFolder_ + "/Backup File " + number;
 }
 
-std::string PlainAddStorage::indexPath(const std::string& number) const {
+std::string PlainDatabaseStore::indexPath(const std::string& number) const {
     return backupFolder_ + "/Backup Index " + number;
 }
 
-std::optional<std::string> PlainAddStorage::backupNumber(const std::string& databasePath) {
+std::optional<std::string> PlainDatabaseStore::backupNumber(const std::string& databasePath) {
     auto it = backupNumbers.find(databasePath);
     if (it == backupNumbers.end())
         return std::nullopt;
     return it->second;
 }
 
-crypto::PlainCopy PlainAddStorage::decryptDatabase(const std::string& databasePath) {
+crypto::PlainCopy PlainDatabaseStore::decryptDatabase(const std::string& databasePath) {
     const std::string text = platform::ReadWholeFile(databasePath);
     crypto::PlainCopy copy = crypto::PlainCopy::Create(
         crypto::DatabaseWorkingCopyName(databasePath), text.size(), copyMemoryLimit);
@@ -112,25 +112,25 @@ crypto::PlainCopy PlainAddStorage::decryptDatabase(const std::string& databasePa
     return copy;
 }
 
-void PlainAddStorage::encryptDatabase(const crypto::PlainCopy& workingCopy,
-                                      const std::string& databasePath) {
+void PlainDatabaseStore::encryptDatabase(const crypto::PlainCopy& workingCopy,
+                                         const std::string& databasePath) {
     if (failEncrypt)
         platform::ThrowFileError(ENOSPC, databasePath);
     platform::AtomicReplaceContents(databasePath, workingCopy.readAll());
 }
 
 std::unique_ptr<crypto::BackupAppender>
-PlainAddStorage::openBackupStore(const std::string& number, const std::string& storageText) {
+PlainDatabaseStore::openBackupStore(const std::string& number, const std::string& storageText) {
     return std::make_unique<PlainAppender>(storePath(number), indexPath(number), storageText,
                                            *this);
 }
 
-std::vector<std::string> PlainAddStorage::programFilePaths(const std::string& number) const {
+std::vector<std::string> PlainDatabaseStore::programFilePaths(const std::string& number) const {
     return {storePath(number), indexPath(number)};
 }
 
-void PlainAddStorage::refreshBackupCopy(const std::string& databasePath,
-                                        const database::BackupCopySettings& copies) {
+void PlainDatabaseStore::refreshBackupCopy(const std::string& databasePath,
+                                           const database::BackupCopySettings& copies) {
     const auto name = database::BackupCopyName(databasePath, copies);
     if (copies.keepCopies && name && sealHolds(databasePath))
         platform::CopyFileAtomically(databasePath, *name);

@@ -1,4 +1,4 @@
-#include "filecontents/add/StoreAddStorage.h"
+#include "filecontents/add/EncryptedDatabaseStore.h"
 
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
@@ -20,15 +20,16 @@ int64_t NumberOf(const std::string& text) {
 
 } // namespace
 
-StoreAddStorage::StoreAddStorage(const session::StoreContext& store, std::string backupFolder)
+EncryptedDatabaseStore::EncryptedDatabaseStore(const session::StoreContext& store,
+                                               std::string backupFolder)
     : store_(store), backupFolder_(std::move(backupFolder)) {}
 
-crypto::DatabaseIndexAccess StoreAddStorage::indexAccess() const {
+crypto::DatabaseIndexAccess EncryptedDatabaseStore::indexAccess() const {
     return {crypto::InFolder(backupFolder_, crypto::kDatabaseIndexName), store_.key, store_.indexIv,
             crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &store_.prompter)};
 }
 
-std::optional<std::string> StoreAddStorage::backupNumber(const std::string& databasePath) {
+std::optional<std::string> EncryptedDatabaseStore::backupNumber(const std::string& databasePath) {
     const auto record = crypto::FindDatabaseIndexRecord(indexAccess(), databasePath);
     if (!record)
         return std::nullopt;
@@ -38,38 +39,40 @@ std::optional<std::string> StoreAddStorage::backupNumber(const std::string& data
     return platform::FormatInteger(*number);
 }
 
-crypto::PlainCopy StoreAddStorage::decryptDatabase(const std::string& databasePath) {
+crypto::PlainCopy EncryptedDatabaseStore::decryptDatabase(const std::string& databasePath) {
     return crypto::DecryptDatabaseCopy(
         databasePath, store_.key, crypto::CallFor(crypto::kOpenDatabaseDecrypt, &store_.prompter));
 }
 
-void StoreAddStorage::encryptDatabase(const crypto::PlainCopy& workingCopy,
-                                      const std::string& databasePath) {
+void EncryptedDatabaseStore::encryptDatabase(const crypto::PlainCopy& workingCopy,
+                                             const std::string& databasePath) {
     crypto::EncryptDatabaseCopy(databasePath, workingCopy, store_.key);
 }
 
-bool StoreAddStorage::sealHolds(const std::string& databasePath) {
+bool EncryptedDatabaseStore::sealHolds(const std::string& databasePath) {
     return crypto::VerifyDatabaseSeal(indexAccess(), databasePath) != crypto::SealState::Changed;
 }
 
-void StoreAddStorage::resealDatabase(const std::string& databasePath) {
+void EncryptedDatabaseStore::resealDatabase(const std::string& databasePath) {
     crypto::UpdateDatabaseIndexDigest(indexAccess(), databasePath);
 }
 
-void StoreAddStorage::refreshBackupCopy(const std::string& databasePath,
-                                        const database::BackupCopySettings& copies) {
+void EncryptedDatabaseStore::refreshBackupCopy(const std::string& databasePath,
+                                               const database::BackupCopySettings& copies) {
     database::MakeBackupCopy(indexAccess(), databasePath, copies);
 }
 
 std::unique_ptr<crypto::BackupAppender>
-StoreAddStorage::openBackupStore(const std::string& backupNumber, const std::string& storageText) {
+EncryptedDatabaseStore::openBackupStore(const std::string& backupNumber,
+                                        const std::string& storageText) {
     const char letter = storageText == "N" ? crypto::kCopyEncrypted : crypto::kCopyPlain;
     crypto::BackupStoreAccess access{crypto::BackupStoreOf(backupFolder_, NumberOf(backupNumber)),
                                      store_.key, &store_.prompter};
     return std::make_unique<crypto::BackupStoreWriter>(std::move(access), letter);
 }
 
-std::vector<std::string> StoreAddStorage::programFilePaths(const std::string& backupNumber) const {
+std::vector<std::string>
+EncryptedDatabaseStore::programFilePaths(const std::string& backupNumber) const {
     const crypto::BackupStore store = crypto::BackupStoreOf(backupFolder_, NumberOf(backupNumber));
     return {store.filePath, store.indexPath,
             crypto::InFolder(backupFolder_, crypto::kDatabaseIndexName)};

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-// The stored files an add reads and changes, as the add sees them. The encrypted store stands
-// behind it in the program; tests may put plain files behind it.
+// The store of one database and its backups: the stored database, its Database Index record and
+// its backup store, as the operations that read and change them see them. The encrypted store
+// stands behind it in the program; tests may put plain files behind it.
 namespace filecontents {
 
-class AddStorage {
+class DatabaseStore {
 public:
-    virtual ~AddStorage() = default;
+    virtual ~DatabaseStore() = default;
 
     // Field 2 of the database's Database Index record, the record found by its exact path; empty
     // when the database has no record.
@@ -37,8 +38,8 @@ public:
                                    const database::BackupCopySettings& copies) = 0;
 
     // Opens the database's backup store for one add; storageText "N" encrypts the copies.
-    virtual std::unique_ptr<crypto::BackupAppender> openBackupStore(const std::string& backupNumber,
-                                                            const std::string& storageText) = 0;
+    virtual std::unique_ptr<crypto::BackupAppender>
+    openBackupStore(const std::string& backupNumber, const std::string& storageText) = 0;
     // The program's files that an add holds open or rewrites, besides the working copy: the
     // backup store named by backupNumber and the Database Index. A walk leaves them out whether
     // or not copies are made.
