@@ -73,7 +73,7 @@ TEST(FileAnalysis, RowsOfLongerShorterAndUnbackedFilesAreMarked) {
     now += std::string(40, 'z');
     WriteFile(file, now);
     FileAnalysis listing =
-        AnalyseFile({f.database, file, AnalysisForm::Hex}, f.key, crypto::IndexIv(), f.prompter);
+        AnalyseFile({f.database, file, AnalysisForm::Hex}, {f.key, crypto::IndexIv(), f.prompter});
     ASSERT_TRUE(listing.backedUp());
     EXPECT_EQ(listing.backupRowCount(), 4u);
     EXPECT_EQ(MarksOf(listing),
@@ -83,13 +83,13 @@ TEST(FileAnalysis, RowsOfLongerShorterAndUnbackedFilesAreMarked) {
     // Shorter: the backup keeps its extra rows; the last row of the file now differs.
     WriteFile(file, original.substr(0, 64));
     listing =
-        AnalyseFile({f.database, file, AnalysisForm::Hex}, f.key, crypto::IndexIv(), f.prompter);
+        AnalyseFile({f.database, file, AnalysisForm::Hex}, {f.key, crypto::IndexIv(), f.prompter});
     EXPECT_EQ(listing.backupRowCount(), 4u);
     EXPECT_EQ(MarksOf(listing),
               (std::vector<RowMark>{RowMark::Equal, RowMark::Equal, RowMark::Different}));
 
-    listing = AnalyseFile({f.database, unlisted, AnalysisForm::Text}, f.key, crypto::IndexIv(),
-                          f.prompter);
+    listing = AnalyseFile({f.database, unlisted, AnalysisForm::Text},
+                          {f.key, crypto::IndexIv(), f.prompter});
     EXPECT_FALSE(listing.backedUp());
     EXPECT_EQ(MarksOf(listing), (std::vector<RowMark>{RowMark::NotBackedUp}));
     // The temporary copy does not stay in the backup folder: only the stored files are there.
@@ -128,8 +128,8 @@ TEST(FileAnalysis, AHugeFileIsListedFromBothEndsInBoundedMemory) {
     EXPECT_EXIT(
         {
             const long before = peakKb();
-            FileAnalysis hex = AnalyseFile({f.database, file, AnalysisForm::Hex}, f.key,
-                                           crypto::IndexIv(), f.prompter);
+            FileAnalysis hex = AnalyseFile({f.database, file, AnalysisForm::Hex},
+                                           {f.key, crypto::IndexIv(), f.prompter});
             const uint64_t last = kSize / 32 - 1; // the last full row; an empty one follows
             const bool right =
                 hex.nowRowCount() == kSize / 32 + 1 && hex.backupRowCount() == kSize / 32 + 1 &&
@@ -138,8 +138,8 @@ TEST(FileAnalysis, AHugeFileIsListedFromBothEndsInBoundedMemory) {
                 hex.backupRow(last).ascii.ends_with("tail") && hex.mark(0) == RowMark::Equal &&
                 hex.mark(last) == RowMark::Different && hex.mark(last + 1) == RowMark::Equal &&
                 hex.nowRow(last + 1).offset == "5F5E100" && hex.nowRow(last + 1).ascii.empty();
-            FileAnalysis text = AnalyseFile({f.database, file, AnalysisForm::Text}, f.key,
-                                            crypto::IndexIv(), f.prompter);
+            FileAnalysis text = AnalyseFile({f.database, file, AnalysisForm::Text},
+                                            {f.key, crypto::IndexIv(), f.prompter});
             const bool textRight = text.nowRowCount() == kSize / 128 + 1 &&
                                    text.nowRow(kSize / 128 - 1).offset == "99999872" &&
                                    text.mark(kSize / 128 - 1) == RowMark::Different;

@@ -281,7 +281,7 @@ TEST(EntryUpdate, AMissingBackupFileIsSaidInTheSameWordsAndRenewedInto) {
     const crypto::BackupStore store = f.backupAccess().store;
 
     ASSERT_EQ(::unlink(store.filePath.c_str()), 0);
-    AnalyseFile({f.database, file, AnalysisForm::Hex}, f.key, crypto::IndexIv(), f.prompter);
+    AnalyseFile({f.database, file, AnalysisForm::Hex}, {f.key, crypto::IndexIv(), f.prompter});
     EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{missing});
 
     f.prompter.clear();

@@ -39,24 +39,25 @@ std::string UpperHexOffset(uint64_t value) {
 // Extracts the backup copy into the analysis's temporary and opens it. backedUp stays false when
 // the store has no copy of the file; an empty copy, or one that could not be read whole, gives no
 // reader.
-void OpenBackupCopy(const AnalysisRequest& request, const crypto::FileKey& key,
-                    const crypto::Iv& indexIv, ui::Prompter& prompter, ui::StatusBar& status,
-                    bool& backedUp, std::unique_ptr<platform::ScopedWipe>& temporary,
+void OpenBackupCopy(const AnalysisRequest& request, const session::StoreContext& context,
+                    ui::StatusBar& status, bool& backedUp,
+                    std::unique_ptr<platform::ScopedWipe>& temporary,
                     std::unique_ptr<AnalysisRowReader>& reader) {
     backedUp = false;
+    ui::Prompter& prompter = context.prompter;
     const std::optional<std::string> backupFolder =
         app::ReadFolderValue(app::Folder::BackupFiles, prompter);
     if (!backupFolder)
         return;
     const crypto::DatabaseIndexAccess indexAccess{
-        crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), key, indexIv,
+        crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), context.key, context.indexIv,
         crypto::CallFor(crypto::kTrimmedTextDecrypt, &prompter)};
     const auto record = crypto::FindDatabaseIndexRecord(indexAccess, request.databasePath);
     const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
     if (!number) // never another database's store
         return;
-    const crypto::BackupStoreAccess store{crypto::BackupStoreOf(*backupFolder, *number), key,
-                                          &prompter};
+    const crypto::BackupStoreAccess store{crypto::BackupStoreOf(*backupFolder, *number),
+                                          context.key, &prompter};
     crypto::EnsureBackupStore(store);
     const auto copy = crypto::FindBackupCopy(store, request.filePath);
     if (!copy)
@@ -201,14 +202,13 @@ size_t FileAnalysis::cachedBytes() const {
     return (backup_ ? backup_->cachedBytes() : 0) + (now_ ? now_->cachedBytes() : 0);
 }
 
-FileAnalysis AnalyseFile(const AnalysisRequest& request, const crypto::FileKey& key,
-                         const crypto::Iv& indexIv, ui::Prompter& prompter, ui::StatusBar* status) {
+FileAnalysis AnalyseFile(const AnalysisRequest& request, const session::StoreContext& store,
+                         ui::StatusBar* status) {
     ui::NoStatusBar noStatus;
     ui::StatusBar& bar = status ? *status : noStatus;
     FileAnalysis analysis;
     analysis.form_ = request.form;
-    OpenBackupCopy(request, key, indexIv, prompter, bar, analysis.backedUp_, analysis.temporary_,
-                   analysis.backup_);
+    OpenBackupCopy(request, store, bar, analysis.backedUp_, analysis.temporary_, analysis.backup_);
     try {
         analysis.now_ = std::make_unique<AnalysisRowReader>(
             platform::OpenRegularForRead(request.filePath), request.filePath, request.form);

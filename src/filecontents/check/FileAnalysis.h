@@ -2,6 +2,7 @@
 
 #include "crypto/FileKey.h"
 #include "platform/SafeFile.h"
+#include "session/StoreContext.h"
 
 #include <cstdint>
 #include <memory>
@@ -97,8 +98,8 @@ public:
     size_t cachedBytes() const;
 
 private:
-    friend FileAnalysis AnalyseFile(const AnalysisRequest&, const crypto::FileKey&,
-                                    const crypto::Iv&, ui::Prompter&, ui::StatusBar*);
+    friend FileAnalysis AnalyseFile(const AnalysisRequest&, const session::StoreContext&,
+                                    ui::StatusBar*);
     FileAnalysis() = default;
 
     AnalysisForm form_ = AnalysisForm::Text;
@@ -111,8 +112,7 @@ private:
 
 // Extracts the copy from the backup store and opens both files. Settings and store messages go to
 // the prompter.
-FileAnalysis AnalyseFile(const AnalysisRequest& request, const crypto::FileKey& key,
-                         const crypto::Iv& indexIv, ui::Prompter& prompter,
+FileAnalysis AnalyseFile(const AnalysisRequest& request, const session::StoreContext& store,
                          ui::StatusBar* status = nullptr);
 
 } // namespace filecontents
