@@ -69,7 +69,7 @@ Iv DatabaseIv(std::string_view databasePath) {
 IvKind IvKindFor(StoredFile file) {
     switch (file) {
     case StoredFile::DatabaseIndex:
-    case StoredFile::DirStructureCompanion:
+    case StoredFile::DatabaseCompanion:
     case StoredFile::ComponentReport:
         return IvKind::Index;
     case StoredFile::Database:

@@ -38,17 +38,17 @@ Iv DatabaseIv(std::string_view databasePath);  // hex form of the database path 
 enum class IvKind { Index, Schedule, Log, Backup, Database, RecentList };
 
 enum class StoredFile {
-    DatabaseIndex,         // "Database Index"
-    Database,              // a database file of any kind, or a component of a complete system
-    DatabaseBackupCopy,    // byte copy of a database file: the database path's vector
-    DirStructureCompanion, // "d", "a" and "Bn" after a directory-structure database's path
-    ComponentReport,       // current reports "...Chk084261495k" and saved copies of them
-    CheckingSchedule,      // "Database Checking Schedule"
-    CheckingLog,           // "Scheduled Checking Log File", its "~" twin, the mailed attachment
-    ProgramPermissions,    // "Permissions" in the install folder
-    BackupIndex,           // "Backup Index N": the vector of its own path
-    BackupCopy,            // an encrypted copy in "Backup File N": the "Backup Index N" vector
-    RecentListEntry,       // an entry of the recent-database list
+    DatabaseIndex,      // "Database Index"
+    Database,           // a database file of any kind, or a component of a complete system
+    DatabaseBackupCopy, // byte copy of a database file: the database path's vector
+    DatabaseCompanion,  // a file that goes with a database: its path and a suffix of its kind
+    ComponentReport,    // current reports "...Chk084261495k" and saved copies of them
+    CheckingSchedule,   // "Database Checking Schedule"
+    CheckingLog,        // "Scheduled Checking Log File", its "~" twin, the mailed attachment
+    ProgramPermissions, // "Permissions" in the install folder
+    BackupIndex,        // "Backup Index N": the vector of its own path
+    BackupCopy,         // an encrypted copy in "Backup File N": the "Backup Index N" vector
+    RecentListEntry,    // an entry of the recent-database list
 };
 
 IvKind IvKindFor(StoredFile file);

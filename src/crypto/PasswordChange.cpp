@@ -18,8 +18,6 @@ namespace crypto {
 
 namespace {
 
-constexpr std::string_view kSavedReportLetters = "RDFPS";
-
 bool Exists(const std::string& path) {
     return platform::TryStat(path).has_value();
 }
@@ -88,14 +86,16 @@ private:
                           true, steps});
     }
 
-    // A companion of a directory-structure database: path + suffix, or the path without its last
-    // character + suffix (the directory component of a complete system).
-    std::string companion(const std::string& databasePath, std::string_view suffix) const {
-        const std::string direct = databasePath + std::string(suffix);
-        if (suffix == "d" || Exists(direct) || databasePath.empty())
+    // A companion of a database: path + suffix, or for a suffix kept beside the owner, the path
+    // without its last character + suffix when only that exists.
+    std::string companion(const std::string& databasePath, const CompanionFiles& files,
+                          const std::string& suffix) const {
+        const std::string direct = databasePath + suffix;
+        const bool besideOwner =
+            std::ranges::find(files.besideOwner, suffix) != files.besideOwner.end();
+        if (!besideOwner || Exists(direct) || databasePath.empty())
             return direct;
-        const std::string fallback =
-            databasePath.substr(0, databasePath.size() - 1) + std::string(suffix);
+        const std::string fallback = databasePath.substr(0, databasePath.size() - 1) + suffix;
         return Exists(fallback) ? fallback : direct;
     }
 
@@ -103,16 +103,16 @@ private:
         return setup_.backupCopyName ? setup_.backupCopyName(path) : std::nullopt;
     }
 
-    void planDirectoryStructure(const std::string& databasePath) {
-        const std::string companions[] = {companion(databasePath, "d"),
-                                          companion(databasePath, "Bn"),
-                                          companion(databasePath, "a")};
+    void planCompanions(const std::string& databasePath, const CompanionFiles& files) {
+        std::vector<std::string> companions;
+        for (const std::string& suffix : files.suffixes)
+            companions.push_back(companion(databasePath, files, suffix));
         for (const std::string& path : companions)
             addFile(path, IndexIv(), true);
         const std::optional<std::string> databaseCopy = backupCopyName(databasePath);
-        for (const std::string_view suffix : {"d", "Bn", "a"})
+        for (const std::string& suffix : files.suffixes)
             if (databaseCopy)
-                addIfExists(*databaseCopy + std::string(suffix), IndexIv());
+                addIfExists(*databaseCopy + suffix, IndexIv());
         for (const std::string& path : companions) {
             if (const auto copy = backupCopyName(path))
                 addIfExists(*copy, IndexIv());
@@ -144,8 +144,9 @@ private:
     void planDatabase(const DatabaseIndexRecord& record) {
         addFile(record.path, DatabaseIv(record.path), true, 3);
         databases_.push_back(record.path);
-        if (record.kind.starts_with('D'))
-            planDirectoryStructure(record.path);
+        for (const CompanionFiles& files : setup_.companions)
+            if (!files.indexLetter.empty() && record.kind.starts_with(files.indexLetter))
+                planCompanions(record.path, files);
         if (const auto copy = backupCopyName(record.path))
             addIfExists(*copy, DatabaseIv(record.path));
         if (const auto number = record.backupNumber())
@@ -233,7 +234,7 @@ private:
 
     bool isReport(const std::string& path, char letter) const {
         const DecryptedText text = DecryptToMemory(path, oldKey_, IndexIv(), silent());
-        if (text.missing || kSavedReportLetters.find(letter) == std::string_view::npos)
+        if (text.missing || setup_.savedReportLetters.find(letter) == std::string::npos)
             return false;
         return ui_.isReportOfKind ? ui_.isReportOfKind(letter, text.text)
                                   : LooksLikeText(text.text);

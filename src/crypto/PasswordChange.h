@@ -19,8 +19,25 @@ class Prompter;
 // are they renamed into place, under the journal that the next start completes or rolls back.
 namespace crypto {
 
+// The files that go with each database of one kind, as the kind table lists them.
+struct CompanionFiles {
+    // The kind field of the records they go with.
+    std::string indexLetter;
+    // Each at the database path followed by the suffix, re-keyed in this order with the index
+    // vector.
+    std::vector<std::string> suffixes;
+    // Those that a component of a complete system keeps beside the complete system's own path:
+    // when the database path followed by one of them is missing, the path without its last
+    // character (the component's letter) followed by it.
+    std::vector<std::string> besideOwner;
+};
+
 struct PasswordChangeSetup {
     InstallationPaths paths;
+    // From the kind table: the companions of every kind that has them, and the letters that end
+    // the names of saved reports.
+    std::vector<CompanionFiles> companions;
+    std::string savedReportLetters;
     // The name of the backup copy of a stored file (a database or a companion), if copies are
     // named at all; the database layer's naming rule with the current settings.
     std::function<std::optional<std::string>(const std::string& storedPath)> backupCopyName;
@@ -38,7 +55,8 @@ struct PasswordChangeUi {
     std::function<void()> pump;
     // The "Select a report file." dialog; empty when cancelled.
     std::function<std::optional<std::string>()> pickReportFile;
-    // Whether the plain text is a report of the kind its name's last letter (R, D, F, P, S) says.
+    // Whether the plain text is a report of the kind its name's last letter (one of the saved
+    // report letters) says.
     // When not given, any text without control characters other than tab, CR and LF will do.
     std::function<bool(char letter, std::string_view plainText)> isReportOfKind;
     // Called before each stored file is re-keyed; an exception stops the change there.

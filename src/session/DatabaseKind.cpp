@@ -9,8 +9,9 @@ namespace session {
 namespace {
 
 constexpr std::string_view kDirectoryCompanions[] = {"d", "a", "Bn"};
+constexpr std::string_view kDirectoryComponentCompanionsBesideOwner[] = {"a", "Bn"};
 constexpr Component kCompleteSystemComponents[] = {
-    {"D", Kind::DirectoryStructure},
+    {"D", Kind::DirectoryStructure, kDirectoryComponentCompanionsBesideOwner},
     {"P", Kind::Permissions},
     {"R", Kind::Registry},
     {"S", Kind::Services},

@@ -27,6 +27,9 @@ enum class Kind {
 struct Component {
     std::string_view letter;
     Kind kind;
+    // The component's companions kept beside the complete system's own path (that path followed
+    // by the suffix) rather than beside the component's.
+    std::span<const std::string_view> companionsBesideOwner = {};
 };
 
 // One row of the kind table.

@@ -1,6 +1,7 @@
 #include "session/DatabaseKind.h"
 
 #include "session/KindEntryPoints.h"
+#include "session/PasswordChangeKinds.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -196,6 +197,21 @@ TEST(DatabaseKindTable, AttachedNamesAreCompanionsComponentsAndTheirCompanions) 
     Words suffixes = session::AttachedSuffixes();
     std::sort(suffixes.begin(), suffixes.end());
     EXPECT_EQ(suffixes, (Words{"Bn", "D", "DBn", "Da", "Dd", "P", "R", "S", "a", "d"}));
+}
+
+// The directory component of a complete system at P + "D" keeps "a" and "Bn" at P + "a" and
+// P + "Bn", so a password change must look for them there.
+TEST(DatabaseKindTable, PasswordChangeReKeysEachKindsCompanionsAndSavedReports) {
+    crypto::PasswordChangeSetup setup;
+    setup.savedReportLetters = "stale";
+    session::FillPasswordChangeKinds(setup);
+    ASSERT_EQ(setup.companions.size(), 1u);
+    EXPECT_EQ(setup.companions[0].indexLetter, "D");
+    EXPECT_EQ(setup.companions[0].suffixes, (Words{"d", "a", "Bn"}));
+    EXPECT_EQ(setup.companions[0].besideOwner, (Words{"a", "Bn"}));
+    std::string letters = setup.savedReportLetters;
+    std::sort(letters.begin(), letters.end());
+    EXPECT_EQ(letters, "DFPRS");
 }
 
 TEST(KindEntryPointTable, CommandsFollowWhatIsRegistered) {

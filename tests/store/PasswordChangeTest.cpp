@@ -6,6 +6,7 @@
 #include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
+#include "session/PasswordChangeKinds.h"
 #include "support/BackupCopies.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
@@ -60,6 +61,7 @@ protected:
         EncryptFromMemory(DatabaseIndexPath(paths), index, oldKey, IndexIv());
 
         setup.paths = paths;
+        session::FillPasswordChangeKinds(setup);
         setup.backupCopyName = [](const std::string& path) -> std::optional<std::string> {
             const auto dot = path.rfind('.');
             if (dot == std::string::npos)
