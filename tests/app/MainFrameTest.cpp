@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "support/gui/Screenshot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -410,13 +411,10 @@ TEST(MainFrameLook, FillsTheWindowInTwoModes) {
     QTRY_VERIFY(frame.state().m_drawItemCount >= 11);
     QTest::qWait(200);
 
-    const QString folder = qEnvironmentVariable("DARIRUDIZI_SCREENSHOT_DIR");
     auto grab = [&](const QString& name) {
         const QImage image = frame.grab().toImage();
         EXPECT_EQ(image.size(), frame.size() * frame.devicePixelRatio());
-        if (!folder.isEmpty()) {
-            EXPECT_TRUE(image.save(folder + "/" + name));
-        }
+        testsupport::SaveScreenshot(frame, name);
     };
     grab(QStringLiteral("main-window-file-contents.png"));
 

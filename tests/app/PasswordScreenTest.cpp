@@ -5,6 +5,7 @@
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "support/gui/Screenshot.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -164,11 +165,10 @@ TEST(AboutBox, AcknowledgementsOpenTheirTopicOverTheBox) {
 // Saves a picture of the screen for the documentation when DARIRUDIZI_SCREENSHOT_DIR names a
 // folder (run under a real X server for true fonts).
 TEST(PasswordScreen, Screenshot) {
-    const QString folder = qEnvironmentVariable("DARIRUDIZI_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "DARIRUDIZI_SCREENSHOT_DIR is not set";
+    if (!testsupport::ScreenshotsAsked())
+        GTEST_SKIP() << "no pictures asked for";
     ScreenFixture f;
     f.type("secret");
     QTest::qWait(200);
-    EXPECT_TRUE(f.screen.grab().save(folder + "/password.png"));
+    testsupport::SaveScreenshot(f.screen, "password.png");
 }

@@ -14,6 +14,7 @@
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
 #include "support/TempDir.h"
+#include "support/gui/Screenshot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -252,12 +253,10 @@ TEST_F(ListviewTest, ClosingReturnsToTheIdleView) {
     EXPECT_EQ(frame->windowTitle(), "Darirudizi");
 }
 
-// Under a real X server (QT_QPA_PLATFORM=xcb) with DARIRUDIZI_LISTVIEW_SCREENSHOT set, saves a
-// picture of a listed database there.
+// Saves a picture of a listed database when pictures are asked for.
 TEST_F(ListviewTest, Screenshot) {
-    const QByteArray target = qgetenv("DARIRUDIZI_LISTVIEW_SCREENSHOT");
-    if (target.isEmpty())
-        GTEST_SKIP() << "no screenshot asked for";
+    if (!testsupport::ScreenshotsAsked())
+        GTEST_SKIP() << "no pictures asked for";
     std::vector<database::FileContentsEntry> entries;
     const char* names[] = {"/home/ann/report.txt",
                            "/home/ann/photo.png",
@@ -295,7 +294,7 @@ TEST_F(ListviewTest, Screenshot) {
     frame->SetPaneText(1, frame->state().m_dbIntegrityText);
     ASSERT_NE(Open(path), nullptr);
     QTest::qWait(300);
-    ASSERT_TRUE(frame->grab().save(QString::fromLocal8Bit(target)));
+    testsupport::SaveScreenshot(*frame, "listview.png");
 }
 
 } // namespace

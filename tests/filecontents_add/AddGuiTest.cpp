@@ -10,6 +10,7 @@
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/select/CAddlocation.h"
+#include "support/gui/Screenshot.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -21,13 +22,12 @@ using namespace testsupport;
 
 namespace {
 
-// Watches the windows of the command as a user would: saves a picture of each when
-// DARIRUDIZI_ADD_SCREENSHOTS names a folder, presses Proceed in the search window and OK in the
+// Watches the windows of the command as a user would: saves a picture of each when pictures are
+// asked for, presses Proceed in the search window and OK in the
 // summary.
 class WindowWatcher {
 public:
-    explicit WindowWatcher(bool savePictures = true)
-        : folder_(savePictures ? qgetenv("DARIRUDIZI_ADD_SCREENSHOTS") : QByteArray()) {
+    explicit WindowWatcher(bool savePictures = true) : savePictures_(savePictures) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
         timer_.start(15);
     }
@@ -39,8 +39,8 @@ public:
 
 private:
     void save(QWidget* window, const char* name) {
-        if (!folder_.isEmpty())
-            window->grab().save(folder_ + "/" + name);
+        if (savePictures_)
+            SaveScreenshot(*window, name);
     }
 
     void look() {
@@ -72,7 +72,7 @@ private:
         }
     }
 
-    QString folder_;
+    bool savePictures_;
     QTimer timer_;
 };
 
@@ -153,9 +153,8 @@ TEST(AddGui, TheListViewCommandAddsAndListsTheFiles) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->listModel()->rowCount(), 3);
     EXPECT_EQ(f.restore(f.tree + "/letters/to-the-bank.txt"), "Dear Sir,\n");
-    const QByteArray folder = qgetenv("DARIRUDIZI_ADD_SCREENSHOTS");
-    if (!folder.isEmpty()) {
+    if (ScreenshotsAsked()) {
         QTest::qWait(200);
-        frame.grab().save(QString::fromLocal8Bit(folder) + "/add-list.png");
+        SaveScreenshot(frame, "add-list.png");
     }
 }

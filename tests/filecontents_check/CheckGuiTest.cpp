@@ -12,6 +12,7 @@
 #include "filecontents/check/FileChkReport.h"
 #include "filecontents/check/LazyRowsView.h"
 #include "platform/FileFacts.h"
+#include "support/gui/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,15 +53,14 @@ QColor TextColour(QWidget& dialog, const QString& name) {
     return dialog.findChild<QLabel*>(name)->palette().color(QPalette::WindowText);
 }
 
-// Saves a picture of the window when DARIRUDIZI_SCREENSHOT_DIR names a folder.
+// Saves a picture of the window when pictures are asked for.
 void Snapshot(QWidget& window, const char* name) {
-    const QByteArray folder = qgetenv("DARIRUDIZI_SCREENSHOT_DIR");
-    if (folder.isEmpty())
+    if (!ScreenshotsAsked())
         return;
     window.show();
     window.adjustSize();
     QApplication::processEvents();
-    window.grab().save(QDir(QString::fromUtf8(folder)).filePath(QString("check-%1.png").arg(name)));
+    SaveScreenshot(window, QString("check-%1.png").arg(name));
 }
 
 } // namespace
@@ -193,7 +193,7 @@ TEST(CheckDialogs, AnalysisListsBothFilesAsTextAndHex) {
 
 // Pictures of one check with a changed file, for the documentation (only with a screenshot folder).
 TEST(CheckDialogs, Screenshots) {
-    if (qgetenv("DARIRUDIZI_SCREENSHOT_DIR").isEmpty())
+    if (!ScreenshotsAsked())
         GTEST_SKIP() << "DARIRUDIZI_SCREENSHOT_DIR not set";
     ChangedFileDetails d = Details();
     d.digestAdded = "9b3c0d5e1f2a7c6b8d4e0f1a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e"

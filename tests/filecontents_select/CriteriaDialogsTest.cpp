@@ -10,6 +10,7 @@
 #include "filecontents/select/CAddtype.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "support/gui/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -584,9 +585,8 @@ TEST(CAddcomboTest, StartsWithNoGroupChosenAndTextOnlySearched) {
 // Pictures of the dialogs for the documentation, taken only when a folder for them is given:
 //   DARIRUDIZI_SCREENSHOT_DIR=docs/screenshots QT_QPA_PLATFORM=xcb xvfb-run -a ... select_gui_tests
 TEST(CriteriaDialogPictures, SavedWhenAskedFor) {
-    const QString folder = qEnvironmentVariable("DARIRUDIZI_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "DARIRUDIZI_SCREENSHOT_DIR not set";
+    if (!testsupport::ScreenshotsAsked())
+        GTEST_SKIP() << "no pictures asked for";
     const struct {
         const char* file;
         Factory make;
@@ -602,6 +602,6 @@ TEST(CriteriaDialogPictures, SavedWhenAskedFor) {
     for (const auto& picture : pictures) {
         Shown shown(picture.make());
         QTest::qWait(100);
-        EXPECT_TRUE(shown.w().grab().save(folder + "/" + picture.file)) << picture.file;
+        testsupport::SaveScreenshot(shown.w(), picture.file);
     }
 }
