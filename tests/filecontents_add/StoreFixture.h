@@ -38,7 +38,6 @@ struct StoreFixture : Installation {
         number = makeDatabase(session::Kind::FileContents, database,
                               DatabaseContents().withBackupStore(0));
         // Adds here walk the installation: only the files an add reads or writes stay in it.
-        platform::RemoveIfExists(crypto::DatabaseIndexCopyPath(indexPath));
         platform::RemoveIfExists(schedulePath);
         settings.databasePath = database;
         settings.backupFiles = true;

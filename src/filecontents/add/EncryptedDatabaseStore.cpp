@@ -74,8 +74,9 @@ EncryptedDatabaseStore::openBackupStore(const std::string& backupNumber,
 std::vector<std::string>
 EncryptedDatabaseStore::programFilePaths(const std::string& backupNumber) const {
     const crypto::BackupStore store = crypto::BackupStoreOf(backupFolder_, NumberOf(backupNumber));
-    return {store.filePath, store.indexPath,
-            crypto::InFolder(backupFolder_, crypto::kDatabaseIndexName)};
+    const std::string index = crypto::InFolder(backupFolder_, crypto::kDatabaseIndexName);
+    // The add rewrites the index's last good copy with the index itself.
+    return {store.filePath, store.indexPath, index, crypto::DatabaseIndexCopyPath(index)};
 }
 
 } // namespace filecontents
