@@ -7,7 +7,6 @@
 // The changed files get their contents back after the second pass (their times stay changed).
 
 #include "TreeBench.h"
-#include "app/ConfigValues.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
 #include "filecontents/add/EncryptedDatabaseStore.h"
@@ -15,6 +14,7 @@
 #include "platform/MountTable.h"
 #include "platform/Process.h"
 #include "platform/SafeFile.h"
+#include "session/ConfigValues.h"
 #include "ui/SoundPlayer.h"
 
 #include <chrono>

@@ -4,7 +4,6 @@
 #include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "app/CPasswordscreen.h"
-#include "app/ConfigValues.h"
 #include "app/FolderIcons.h"
 #include "app/PasswordCheck.h"
 #include "app/QtPrompter.h"
@@ -24,6 +23,7 @@
 #include "platform/Privileges.h"
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
+#include "session/ConfigValues.h"
 #include "ui/FailureText.h"
 
 #include <QApplication>

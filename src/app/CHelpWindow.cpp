@@ -1,7 +1,7 @@
 #include "app/CHelpWindow.h"
 
-#include "app/ConfigValues.h"
 #include "platform/FileFacts.h"
+#include "session/ConfigValues.h"
 
 #include <QApplication>
 #include <QCoreApplication>

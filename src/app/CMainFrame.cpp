@@ -1,7 +1,6 @@
 #include "app/CMainFrame.h"
 
 #include "app/CDocu.h"
-#include "app/ConfigValues.h"
 #include "app/InfoBarItem.h"
 #include "app/InfoBarTexts.h"
 #include "app/Pictures.h"
@@ -13,6 +12,7 @@
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
 #include "platform/Numbers.h"
+#include "session/ConfigValues.h"
 #include "ui/CommandGuard.h"
 #include "ui/SessionPrompter.h"
 

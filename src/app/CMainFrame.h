@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/FrameCommands.h"
-#include "app/MainFrameState.h"
 #include "app/ToolbarSwitching.h"
 #include "app/ViewCommandTable.h"
 #include "session/KindEntryPoints.h"
+#include "session/MainFrameState.h"
 
 #include <QCursor>
 #include <QIcon>

@@ -1,10 +1,10 @@
 #include "app/FolderIcons.h"
 
-#include "app/ConfigValues.h"
 #include "platform/DesktopEntry.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
+#include "session/ConfigValues.h"
 
 namespace app {
 

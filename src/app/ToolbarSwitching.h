@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainFrameState.h"
+#include "session/MainFrameState.h"
 
 #include <vector>
 

@@ -1,7 +1,5 @@
 #include "database/AddFiles.h"
 
-#include "app/ConfigValues.h"
-#include "app/MainFrameState.h"
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/DigestAlgorithm.h"
@@ -17,6 +15,8 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "session/ConfigValues.h"
+#include "session/MainFrameState.h"
 #include "ui/FailureText.h"
 #include "ui/Progress.h"
 #include "ui/ProgressMeter.h"

@@ -2,7 +2,6 @@
 
 #include "app/CDocu.h"
 #include "app/CMainFrame.h"
-#include "app/ConfigValues.h"
 #include "app/FrameCommands.h"
 #include "database/DatabaseAccess.h"
 #include "database/DatabaseCommands.h"
@@ -11,6 +10,7 @@
 #include "database/ListingFormat.h"
 #include "database/ListviewCommands.h"
 #include "platform/FileError.h"
+#include "session/ConfigValues.h"
 #include "ui/Prompter.h"
 
 #include <QAction>

@@ -1,7 +1,5 @@
 #include "database/CreateDatabase.h"
 
-#include "app/ConfigValues.h"
-#include "app/MainFrameState.h"
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/Md5.h"
@@ -13,6 +11,8 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "session/ConfigValues.h"
+#include "session/MainFrameState.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 

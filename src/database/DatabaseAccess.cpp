@@ -1,9 +1,9 @@
 #include "database/DatabaseAccess.h"
 
-#include "app/ConfigValues.h"
-#include "app/MainFrameState.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileFacts.h"
+#include "session/ConfigValues.h"
+#include "session/MainFrameState.h"
 
 namespace database {
 

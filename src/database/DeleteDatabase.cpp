@@ -1,7 +1,5 @@
 #include "database/DeleteDatabase.h"
 
-#include "app/ConfigValues.h"
-#include "app/MainFrameState.h"
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
@@ -12,7 +10,9 @@
 #include "platform/PathResolver.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "session/ConfigValues.h"
 #include "session/DatabaseKind.h"
+#include "session/MainFrameState.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 

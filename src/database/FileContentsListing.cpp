@@ -1,6 +1,5 @@
 #include "database/FileContentsListing.h"
 
-#include "app/MainFrameState.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
@@ -9,6 +8,7 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "session/MainFrameState.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 

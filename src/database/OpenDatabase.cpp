@@ -1,9 +1,9 @@
 #include "database/OpenDatabase.h"
 
-#include "app/MainFrameState.h"
 #include "crypto/FileDigest.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
+#include "session/MainFrameState.h"
 #include "ui/ProgressMeter.h"
 #include "ui/Prompter.h"
 

@@ -1,13 +1,13 @@
 #include "database/OpenDatabaseCommand.h"
 
 #include "app/CMainFrame.h"
-#include "app/ConfigValues.h"
 #include "database/CListview.h"
 #include "database/CSelectcheck.h"
 #include "database/CSelfcheckprogress.h"
 #include "database/DatabaseAccess.h"
 #include "database/OpenDatabase.h"
 #include "platform/FileFacts.h"
+#include "session/ConfigValues.h"
 
 #include <optional>
 

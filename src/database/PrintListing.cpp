@@ -1,7 +1,5 @@
 #include "database/PrintListing.h"
 
-#include "app/ConfigValues.h"
-#include "app/MainFrameState.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
@@ -12,6 +10,8 @@
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
+#include "session/ConfigValues.h"
+#include "session/MainFrameState.h"
 #include "ui/ByteUnits.h"
 #include "ui/Prompter.h"
 

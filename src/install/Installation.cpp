@@ -1,6 +1,5 @@
 #include "install/Installation.h"
 
-#include "app/ConfigValues.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/Md5.h"
 #include "crypto/StorePaths.h"
@@ -10,6 +9,7 @@
 #include "platform/PathResolver.h"
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
+#include "session/ConfigValues.h"
 #include "ui/Prompter.h"
 
 #include <cerrno>

@@ -1,11 +1,11 @@
 // darirudizi-install: lays out an installation for the user who runs it.
 
-#include "app/ConfigValues.h"
 #include "install/Installation.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
+#include "session/ConfigValues.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 

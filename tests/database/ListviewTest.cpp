@@ -1,5 +1,4 @@
 #include "app/CMainFrame.h"
-#include "app/ConfigValues.h"
 #include "app/VIVerozave.h"
 #include "database/AddFiles.h"
 #include "database/CListview.h"
@@ -10,6 +9,7 @@
 #include "database/FileContentsModel.h"
 #include "database/OpenDatabaseCommand.h"
 #include "database/PrintListing.h"
+#include "session/ConfigValues.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"

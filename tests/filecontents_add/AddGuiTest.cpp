@@ -1,7 +1,5 @@
 #include "StoreFixture.h"
 #include "app/CMainFrame.h"
-#include "app/ConfigValues.h"
-#include "app/MainFrameState.h"
 #include "app/QtPrompter.h"
 #include "database/CAddprogress.h"
 #include "database/CListview.h"
@@ -10,6 +8,8 @@
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/select/CAddlocation.h"
+#include "session/ConfigValues.h"
+#include "session/MainFrameState.h"
 #include "support/gui/Screenshot.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "StoreFixture.h"
 #include "app/CMainFrame.h"
-#include "app/ConfigValues.h"
 #include "app/FrameCommands.h"
 #include "app/SessionEndWatcher.h"
 #include "app/ShutdownCleanup.h"
 #include "database/CAddprogress.h"
 #include "database/CSearchsummary.h"
 #include "filecontents/add/AddLocationCommand.h"
+#include "session/ConfigValues.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/ConfigValues.h"
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/DigestAlgorithm.h"
@@ -8,6 +7,7 @@
 #include "crypto/FileKey.h"
 #include "filecontents/check/CheckDialogs.h"
 #include "filecontents/check/CheckEngine.h"
+#include "session/ConfigValues.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"

@@ -1,4 +1,4 @@
-#include "app/ConfigValues.h"
+#include "session/ConfigValues.h"
 
 #include "platform/FileFacts.h"
 #include "platform/Registry.h"

@@ -1,6 +1,6 @@
-#include "app/ConfigValues.h"
 #include "crypto/Md5.h"
 #include "platform/Registry.h"
+#include "session/ConfigValues.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"

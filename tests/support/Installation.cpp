@@ -1,11 +1,11 @@
 #include "support/Installation.h"
 
-#include "app/ConfigValues.h"
 #include "crypto/BackupStore.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "platform/RecordText.h"
+#include "session/ConfigValues.h"
 #include "support/BackupCopies.h"
 #include "support/FixtureTree.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/MainFrameState.h"
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/DigestAlgorithm.h"
@@ -8,6 +7,7 @@
 #include "database/BackupCopy.h"
 #include "database/FileContentsEntry.h"
 #include "session/DatabaseKind.h"
+#include "session/MainFrameState.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 

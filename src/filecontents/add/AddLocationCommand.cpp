@@ -2,10 +2,8 @@
 
 #include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
-#include "app/ConfigValues.h"
 #include "app/FrameCommands.h"
 #include "app/InfoBarTexts.h"
-#include "app/MainFrameState.h"
 #include "database/CAddprogress.h"
 #include "database/CListview.h"
 #include "database/CSearchsummary.h"
@@ -15,6 +13,8 @@
 #include "filecontents/add/EncryptedDatabaseStore.h"
 #include "filecontents/select/CAddlocation.h"
 #include "platform/FileError.h"
+#include "session/ConfigValues.h"
+#include "session/MainFrameState.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 

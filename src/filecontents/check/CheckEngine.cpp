@@ -1,6 +1,5 @@
 #include "filecontents/check/CheckEngine.h"
 
-#include "app/ConfigValues.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/PlainCopy.h"
@@ -10,6 +9,7 @@
 #include "filecontents/check/InteractiveCheckObserver.h"
 #include "platform/FileError.h"
 #include "platform/RecordText.h"
+#include "session/ConfigValues.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "ui/SoundPlayer.h"

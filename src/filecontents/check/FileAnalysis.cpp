@@ -1,12 +1,12 @@
 #include "filecontents/check/FileAnalysis.h"
 
-#include "app/ConfigValues.h"
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
+#include "session/ConfigValues.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "ui/StatusBar.h"

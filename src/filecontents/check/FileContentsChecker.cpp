@@ -1,12 +1,12 @@
 #include "filecontents/check/FileContentsChecker.h"
 
-#include "app/ConfigValues.h"
 #include "crypto/BackupStore.h"
 #include "crypto/PlainCopy.h"
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
+#include "session/ConfigValues.h"
 
 namespace filecontents {
 

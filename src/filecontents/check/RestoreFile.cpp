@@ -1,6 +1,5 @@
 #include "filecontents/check/RestoreFile.h"
 
-#include "app/ConfigValues.h"
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/FileDigest.h"
@@ -11,6 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
+#include "session/ConfigValues.h"
 #include "ui/FailureText.h"
 #include "ui/StatusBar.h"
 
