@@ -5,11 +5,11 @@
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileDigest.h"
-#include "crypto/PlainCopy.h"
 #include "crypto/StorePaths.h"
 #include "database/AddFileStep.h"
 #include "database/DatabaseAccess.h"
 #include "database/FileContentsEntry.h"
+#include "database/StoredDatabase.h"
 #include "platform/CanonicalPath.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
@@ -47,10 +47,9 @@ class AddSession {
 public:
     AddSession(const OpenDatabase& database, MainFrameState& frame, ui::Prompter& prompter)
         : database_(database), frame_(frame), prompter_(prompter),
-          workingCopy_(crypto::DecryptDatabaseCopy(
-              database.path, frame.m_fileKey,
-              crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter, &unreadable_))) {
-        listed_ = ListedPaths::Load(*workingCopy_);
+          stored_(std::in_place, database.path, frame.m_fileKey,
+                  crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter, &unreadable_)) {
+        listed_ = ListedPaths::Load(stored_->plainCopy());
     }
 
     ~AddSession() {
@@ -80,7 +79,7 @@ public:
                 throw;
             }
         } catch (const platform::FileError& error) {
-            if (error.path() == workingCopy_->name())
+            if (error.path() == stored_->plainCopy().name())
                 throw; // the database itself is in trouble: the caller ends the operation
             prompter_.warn(ui::CouldntText("add", path, error.causeName()));
             return AddStatus::NotAdded;
@@ -97,21 +96,20 @@ public:
             try {
                 if (writer_)
                     writer_->commit();
-                crypto::EncryptDatabaseCopy(database_.path, *workingCopy_, frame_.m_fileKey);
+                stored_->commit();
             } catch (const platform::FileError&) {
                 dropSessionCopies();
                 throw;
             }
         }
         finished_ = true;
-        workingCopy_.reset();
+        stored_.reset();
         if (changed_ || refreshUnchanged) {
             if (const std::optional<std::string> folder =
                     app::ReadFolderValue(app::Folder::BackupFiles, prompter_)) {
                 const crypto::DatabaseIndexAccess index = IndexAccess(
                     *folder, StoreContextOf(frame_, prompter_), crypto::kDatabaseWorkDecryptFile);
-                crypto::UpdateDatabaseIndexDigest(index, database_.path);
-                MakeBackupCopy(index, database_.path, ReadBackupCopySettings(prompter_));
+                StoredDatabase::Reseal(index, database_.path, ReadBackupCopySettings(prompter_));
             }
         }
     }
@@ -123,7 +121,7 @@ private:
     }
 
     void appendLine(const std::string& line) {
-        workingCopy_->append(line + std::string(kEntryLineEnd)); // cut back when it fails
+        stored_->append(line + std::string(kEntryLineEnd)); // cut back when it fails
     }
 
     // The store is looked up once: Config5, the backup folder, the database's backup number and
@@ -190,7 +188,7 @@ private:
     MainFrameState& frame_;
     ui::Prompter& prompter_;
     int unreadable_ = 0;
-    std::optional<crypto::PlainCopy> workingCopy_;
+    std::optional<StoredDatabase> stored_;
     ListedPaths listed_;
     bool changed_ = false;
     bool finished_ = false;
@@ -212,10 +210,9 @@ bool PassesSealTest(const OpenDatabase& database, MainFrameState& frame, ui::Pro
         app::ReadFolderValue(app::Folder::BackupFiles, prompter);
     if (!folder)
         return false;
-    const crypto::SealState seal = crypto::VerifyDatabaseSeal(
-        IndexAccess(*folder, StoreContextOf(frame, prompter), crypto::kDatabaseWorkDecryptFile),
-        database.path);
-    if (seal != crypto::SealState::Changed)
+    if (StoredDatabase::SealHolds(
+            IndexAccess(*folder, StoreContextOf(frame, prompter), crypto::kDatabaseWorkDecryptFile),
+            database.path))
         return true;
     prompter.warn(ChangedDatabaseAddMessage(database.path));
     return false;

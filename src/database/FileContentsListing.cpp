@@ -4,6 +4,7 @@
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "database/ListingFormat.h"
+#include "database/StoredDatabase.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
@@ -152,8 +153,7 @@ void EncryptShownDatabase(const ShownDatabase& shown, const crypto::PlainCopy& c
     crypto::EncryptDatabaseCopy(shown.ownPath, copy, key, shown.stored());
     if (shown.isBackupCopy())
         return;
-    crypto::UpdateDatabaseIndexDigest(index, shown.ownPath);
-    MakeBackupCopy(index, shown.ownPath, copies);
+    StoredDatabase::Reseal(index, shown.ownPath, copies);
 }
 
 Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& context) {
