@@ -2,9 +2,9 @@
 
 #include "app/FrameCommands.h"
 #include "app/ToolbarSwitching.h"
-#include "app/ViewCommandTable.h"
 #include "session/KindEntryPoints.h"
 #include "session/MainFrameState.h"
+#include "ui/ViewCommandTable.h"
 
 #include <QCursor>
 #include <QIcon>

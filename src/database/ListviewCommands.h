@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ViewCommandTable.h"
+#include "ui/ViewCommandTable.h"
 
 class CListview;
 

@@ -2,7 +2,7 @@
 #include "app/InfoBarTexts.h"
 #include "app/StatusProgressRules.h"
 #include "app/ToolbarSwitching.h"
-#include "app/ViewCommandTable.h"
+#include "ui/ViewCommandTable.h"
 
 #include <gtest/gtest.h>
 #include <set>
