@@ -4,6 +4,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
+#include "database/StoredDatabase.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "ui/Prompter.h"
@@ -50,7 +51,7 @@ void EncryptedDatabaseStore::encryptDatabase(const crypto::PlainCopy& workingCop
 }
 
 bool EncryptedDatabaseStore::sealHolds(const std::string& databasePath) {
-    return crypto::VerifyDatabaseSeal(indexAccess(), databasePath) != crypto::SealState::Changed;
+    return database::StoredDatabase::SealHolds(indexAccess(), databasePath);
 }
 
 void EncryptedDatabaseStore::resealDatabase(const std::string& databasePath) {
