@@ -2,8 +2,8 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
-#include "crypto/PlainCopy.h"
 #include "crypto/StorePaths.h"
+#include "database/StoredDatabase.h"
 #include "filecontents/check/CheckTexts.h"
 #include "filecontents/check/FileContentsChecker.h"
 #include "filecontents/check/InteractiveCheckObserver.h"
@@ -134,7 +134,7 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
 
     int decryptFailed = 0;
     // The plain copy wipes itself on every way out of the check.
-    crypto::PlainCopy workingCopy = crypto::DecryptDatabaseCopy(
+    database::StoredDatabase stored(
         databasePath, env_.store.key,
         crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter, &decryptFailed));
     const std::optional<crypto::DatabaseIndexRecord> record =
@@ -144,7 +144,7 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     if (!algorithm)
         return result;
 
-    CheckedDatabase database{databasePath, LinesOf(workingCopy.readAll()), *algorithm, indexPath};
+    CheckedDatabase database{databasePath, LinesOf(stored.readAll()), *algorithm, indexPath};
     result.totalSize = RecordedTotalSize(database.lines);
     CheckStart start{.databasePath = databasePath,
                      .listed = static_cast<int64_t>(database.lines.size()),
@@ -156,7 +156,7 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     ui::NoStatusBar noStatus;
     FileContentsChecker checker(std::move(database),
                                 {.index = indexAccess,
-                                 .workingCopy = workingCopy,
+                                 .stored = stored,
                                  .backupFolder = *backupFolder,
                                  .backupNumber = record->backupNumber(),
                                  .prompter = prompter,

@@ -1,7 +1,6 @@
 #include "filecontents/check/FileContentsChecker.h"
 
 #include "crypto/BackupStore.h"
-#include "crypto/PlainCopy.h"
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
@@ -133,7 +132,7 @@ size_t FileContentsChecker::updateEntry(size_t index, const FileContentsChange& 
     if (CommitEntryUpdate(update, store_.index, store_.prompter, store_.status, store_.pump) ==
         UpdateOutcome::KeptOld)
         return index + 1; // the entry stays as it was, in its place
-    store_.workingCopy.rewrite(update.databaseText);
+    store_.stored.rewrite(update.databaseText);
     database_.lines = std::move(rewritten.lines);
     entriesRewritten_ = true;
     return rewritten.resumeIndex;

@@ -4,6 +4,7 @@
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/FileDigest.h"
 #include "database/FileContentsEntry.h"
+#include "database/StoredDatabase.h"
 #include "ui/CheckObserver.h"
 
 #include <cstddef>
@@ -14,9 +15,6 @@
 #include <string_view>
 #include <vector>
 
-namespace crypto {
-class PlainCopy;
-}
 namespace ui {
 class Prompter;
 class StatusBar;
@@ -49,7 +47,7 @@ struct CheckedDatabase {
 // Where an update asked for by the observer is written.
 struct CheckedDatabaseStore {
     crypto::DatabaseIndexAccess index;
-    crypto::PlainCopy& workingCopy;
+    database::StoredDatabase& stored; // takes the rewritten lines after each update
     std::string backupFolder;
     std::optional<int64_t> backupNumber; // the database's backup store, when it has one
     ui::Prompter& prompter;
