@@ -65,8 +65,8 @@ public:
 
     // Shared working state of the commands on the open database.
     // The stored file shown: the backup copy's path once the view fell back to it. Commands that
-    // decrypt, encrypt, seal or copy the database go through m_shown (DecryptShownDatabase,
-    // EncryptShownDatabase), which keep the vector of the database's own path and never seal the
+    // decrypt, encrypt, seal or copy the database go through m_shown (OpenShownDatabase,
+    // CommitShownDatabase), which keep the vector of the database's own path and never seal the
     // copy.
     std::string m_strDatabasePath;
     std::string m_strBackupFolder;

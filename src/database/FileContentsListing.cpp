@@ -4,7 +4,6 @@
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "database/ListingFormat.h"
-#include "database/StoredDatabase.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
@@ -134,23 +133,23 @@ std::string CouldNotOpenMessage(const std::string& path, const platform::FileErr
     return path + " could not be opened. \n\n" + ui::ReasonText(error.causeName());
 }
 
-crypto::PlainCopy DecryptShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
-                                       ui::Prompter& prompter, int* unreadable) {
-    return crypto::DecryptDatabaseCopy(
-        shown.ownPath, key, crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter, unreadable),
-        shown.stored());
+StoredDatabase OpenShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
+                                 ui::Prompter& prompter, int* unreadable) {
+    return StoredDatabase(shown.ownPath, key,
+                          crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter, unreadable),
+                          shown.stored());
 }
 
 std::string ReadShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
                               ui::Prompter& prompter) {
     int unreadable = 0;
-    return DecryptShownDatabase(shown, key, prompter, &unreadable).readAll();
+    return OpenShownDatabase(shown, key, prompter, &unreadable).readAll();
 }
 
-void EncryptShownDatabase(const ShownDatabase& shown, const crypto::PlainCopy& copy,
-                          const crypto::FileKey& key, const crypto::DatabaseIndexAccess& index,
-                          const BackupCopySettings& copies) {
-    crypto::EncryptDatabaseCopy(shown.ownPath, copy, key, shown.stored());
+void CommitShownDatabase(const ShownDatabase& shown, StoredDatabase& opened,
+                         const crypto::DatabaseIndexAccess& index,
+                         const BackupCopySettings& copies) {
+    opened.commit();
     if (shown.isBackupCopy())
         return;
     StoredDatabase::Reseal(index, shown.ownPath, copies);
@@ -183,7 +182,7 @@ Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& con
     }
 
     frame.m_databaseSealOk = 1;
-    ReadPage(DecryptShownDatabase(shown, context.key, context.prompter), listing,
+    ReadPage(OpenShownDatabase(shown, context.key, context.prompter).plainCopy(), listing,
              frame.m_currentPage, context.rowsPerPage);
     listing.listed = true;
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "crypto/DatabaseIndex.h"
-#include "crypto/PlainCopy.h"
 #include "database/BackupCopy.h"
 #include "database/FileContentsEntry.h"
 #include "database/OpenDatabase.h"
+#include "database/StoredDatabase.h"
 #include "platform/FileError.h"
 
 #include <cstdint>
@@ -36,20 +36,20 @@ struct ShownDatabase {
     const std::string& stored() const { return storedPath.empty() ? ownPath : storedPath; }
 };
 
-// Decrypts the shown database into a plain copy (the store's list-view entry point: a file that
-// cannot be read sets *unreadable and throws platform::FileError).
-crypto::PlainCopy DecryptShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
-                                       ui::Prompter& prompter, int* unreadable = nullptr);
+// Opens the shown database for a change (the store's list-view entry point: a file that cannot
+// be read sets *unreadable and throws platform::FileError).
+StoredDatabase OpenShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
+                                 ui::Prompter& prompter, int* unreadable = nullptr);
 // The shown database's plain text, for the commands that only read it (details, printing).
 // Throws platform::FileError.
 std::string ReadShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
                               ui::Prompter& prompter);
 
-// Encrypts the plain copy back over the stored file under the database's own vector. Only the
-// database itself is re-sealed and copied to its backup database copy; a shown copy is neither.
-void EncryptShownDatabase(const ShownDatabase& shown, const crypto::PlainCopy& copy,
-                          const crypto::FileKey& key, const crypto::DatabaseIndexAccess& index,
-                          const BackupCopySettings& copies);
+// Commits the opened database back over the stored file under the database's own vector. Only
+// the database itself is re-sealed and copied to its backup database copy; a shown copy is neither.
+void CommitShownDatabase(const ShownDatabase& shown, StoredDatabase& opened,
+                         const crypto::DatabaseIndexAccess& index,
+                         const BackupCopySettings& copies);
 
 // Everything one listing run needs besides the view's own state.
 struct ListingContext {

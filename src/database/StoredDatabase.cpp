@@ -11,8 +11,9 @@ bool StoredDatabase::SealHolds(const crypto::DatabaseIndexAccess& index, const s
 }
 
 StoredDatabase::StoredDatabase(std::string path, const crypto::FileKey& key,
-                               const crypto::StoreCall& call)
-    : path_(std::move(path)), key_(key), copy_(crypto::DecryptDatabaseCopy(path_, key_, call)) {}
+                               const crypto::StoreCall& call, std::string storedPath)
+    : path_(std::move(path)), storedPath_(std::move(storedPath)), key_(key),
+      copy_(crypto::DecryptDatabaseCopy(path_, key_, call, storedPath_)) {}
 
 std::optional<StoredDatabase> StoredDatabase::OpenSealed(const crypto::DatabaseIndexAccess& index,
                                                          std::string path,
@@ -43,7 +44,7 @@ void StoredDatabase::rewrite(std::string_view text) {
 }
 
 void StoredDatabase::commit() {
-    crypto::EncryptDatabaseCopy(path_, openCopy(), key_);
+    crypto::EncryptDatabaseCopy(path_, openCopy(), key_, storedPath_);
     copy_.reset();
 }
 

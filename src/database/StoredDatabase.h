@@ -24,8 +24,10 @@ public:
     static bool SealHolds(const crypto::DatabaseIndexAccess& index, const std::string& path);
 
     // Decrypts the stored database at path. A missing file that call allows opens empty. Throws
-    // platform::FileError; nothing is written back then.
-    StoredDatabase(std::string path, const crypto::FileKey& key, const crypto::StoreCall& call);
+    // platform::FileError; nothing is written back then. storedPath names the file actually read
+    // and written when it is not path itself (its backup copy); the vector is always path's.
+    StoredDatabase(std::string path, const crypto::FileKey& key, const crypto::StoreCall& call,
+                   std::string storedPath = {});
     // Opens the database only when it passes its seal test; nothing when it has changed.
     static std::optional<StoredDatabase> OpenSealed(const crypto::DatabaseIndexAccess& index,
                                                     std::string path, const crypto::FileKey& key,
@@ -55,6 +57,7 @@ private:
     crypto::PlainCopy& openCopy();
 
     std::string path_;
+    std::string storedPath_;
     const crypto::FileKey& key_;
     std::optional<crypto::PlainCopy> copy_;
 };

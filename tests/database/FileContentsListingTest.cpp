@@ -202,9 +202,9 @@ TEST_F(ListingTest, WritingTheCopyBackNeverSealsIt) {
     ASSERT_TRUE(List().listed);
     const std::string sealBefore = crypto::FindDatabaseIndexRecord(db.indexAccess(), path)->seal;
 
-    crypto::PlainCopy plain = database::DecryptShownDatabase(shown, db.key, db.prompter);
-    plain.append(database::FormatEntryLine(Installation::Entries(1, 9)[0]) + "\r\n");
-    database::EncryptShownDatabase(shown, plain, db.key, db.indexAccess(), db.Copies());
+    database::StoredDatabase opened = database::OpenShownDatabase(shown, db.key, db.prompter);
+    opened.append(database::FormatEntryLine(Installation::Entries(1, 9)[0]) + "\r\n");
+    database::CommitShownDatabase(shown, opened, db.indexAccess(), db.Copies());
 
     EXPECT_EQ(crypto::FindDatabaseIndexRecord(db.indexAccess(), path)->seal, sealBefore);
     EXPECT_FALSE(Exists(db.databasePath("stock~~.db")));
