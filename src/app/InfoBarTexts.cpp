@@ -4,49 +4,9 @@
 #include "ui/ByteUnits.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <sys/statvfs.h>
 
 namespace infobar {
-
-namespace {
-
-// The kB figure after a "Name:" line start, or empty.
-std::optional<uint64_t> MemInfoField(std::string_view text, std::string_view name) {
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        const std::string_view line = text.substr(at, end - at);
-        if (line.substr(0, name.size()) == name) {
-            const auto value = platform::ScanLeadingInteger(line.substr(name.size()));
-            if (!value || *value < 0)
-                return std::nullopt;
-            return static_cast<uint64_t>(*value) * 1024;
-        }
-        at = end + 1;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<MemoryStatus> ParseMemInfo(std::string_view text) {
-    const auto total = MemInfoField(text, "MemTotal:");
-    const auto available = MemInfoField(text, "MemAvailable:");
-    if (!total || !available)
-        return std::nullopt;
-    return MemoryStatus{*available, *total};
-}
-
-std::optional<MemoryStatus> ReadMemoryStatus() {
-    std::ifstream in("/proc/meminfo");
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseMemInfo(text.str());
-}
 
 int MemoryPercent(const MemoryStatus& status) {
     const uint64_t hundredth = status.totalBytes / 100;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MemoryStatus.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,17 +11,9 @@
 // texts and which gauge picture stands for a percentage.
 namespace infobar {
 
-// Available and total physical memory in bytes.
-struct MemoryStatus {
-    uint64_t availableBytes = 0;
-    uint64_t totalBytes = 0;
-};
-
-// Reads "MemTotal:" and "MemAvailable:" (kB) from the text of /proc/meminfo. Empty when either is
-// missing.
-std::optional<MemoryStatus> ParseMemInfo(std::string_view text);
-// The machine's memory now; empty when /proc/meminfo cannot be read.
-std::optional<MemoryStatus> ReadMemoryStatus();
+using platform::MemoryStatus;
+using platform::ParseMemInfo;
+using platform::ReadMemoryStatus;
 
 // available ÷ (total ÷ 100), both in integers; 0 when total is below 100.
 int MemoryPercent(const MemoryStatus& status);

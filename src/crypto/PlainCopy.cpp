@@ -1,10 +1,10 @@
 #include "crypto/PlainCopy.h"
 
 #include "platform/FileError.h"
+#include "platform/MemoryStatus.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -53,15 +53,8 @@ PlainCopy PlainCopy::OnDisk(std::string diskName) {
 }
 
 uint64_t PlainCopy::MemoryLimit() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    uint64_t kib = 0;
-    std::string unit;
-    while (meminfo >> key >> kib >> unit) {
-        if (key == "MemAvailable:")
-            return kib * 1024 / 4;
-    }
-    return kFallbackMemoryLimit;
+    const std::optional<platform::MemoryStatus> memory = platform::ReadMemoryStatus();
+    return memory ? memory->availableBytes / 4 : kFallbackMemoryLimit;
 }
 
 PlainCopy::PlainCopy(PlainCopy&& other) noexcept
