@@ -5,7 +5,7 @@
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
-#include "store/StoreTestSupport.h"
+#include "crypto/StoreTestSupport.h"
 #include "support/BackupCopies.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"

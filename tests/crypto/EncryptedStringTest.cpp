@@ -1,6 +1,6 @@
 #include "crypto/EncryptedString.h"
 
-#include "store/StoreTestSupport.h"
+#include "crypto/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -3,7 +3,7 @@
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
-#include "store/StoreTestSupport.h"
+#include "crypto/StoreTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"

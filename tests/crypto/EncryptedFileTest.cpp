@@ -4,7 +4,7 @@
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
-#include "store/StoreTestSupport.h"
+#include "crypto/StoreTestSupport.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
