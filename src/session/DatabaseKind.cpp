@@ -2,6 +2,7 @@
 
 #include "crypto/DatabaseIndex.h"
 
+#include <algorithm>
 #include <array>
 
 namespace session {
@@ -171,8 +172,14 @@ std::vector<std::string> AttachedSuffixes() {
             suffixes.emplace_back(companion);
         for (const Component& component : row.components) {
             suffixes.emplace_back(component.letter);
-            for (const std::string_view companion : KindRow(component.kind).companionSuffixes)
+            for (const std::string_view companion : KindRow(component.kind).companionSuffixes) {
+                // A companion kept beside the owner is the owner's path plus the bare suffix,
+                // which the component kind's own row has already listed.
+                if (std::ranges::find(component.companionsBesideOwner, companion) !=
+                    component.companionsBesideOwner.end())
+                    continue;
                 suffixes.push_back(std::string(component.letter) + std::string(companion));
+            }
         }
     }
     return suffixes;

@@ -196,7 +196,8 @@ TEST(DatabaseKindTable, FindsTheKindBehindNumbersLettersAndFields) {
 TEST(DatabaseKindTable, AttachedNamesAreCompanionsComponentsAndTheirCompanions) {
     Words suffixes = session::AttachedSuffixes();
     std::sort(suffixes.begin(), suffixes.end());
-    EXPECT_EQ(suffixes, (Words{"Bn", "D", "DBn", "Da", "Dd", "P", "R", "S", "a", "d"}));
+    // The directory component keeps "a" and "Bn" beside the complete system itself, not at P + "Da".
+    EXPECT_EQ(suffixes, (Words{"Bn", "D", "Dd", "P", "R", "S", "a", "d"}));
 }
 
 // The directory component of a complete system at P + "D" keeps "a" and "Bn" at P + "a" and
