@@ -44,10 +44,10 @@ public:
 };
 
 void WriteSettings(const std::string& backupFolder, ui::Prompter& prompter) {
-    app::WriteConfigValue(app::FolderValueName(app::Folder::BackupFiles), backupFolder + "/",
-                          prompter);
-    app::WriteNumberSetting(app::Setting::Config13, 3, prompter); // no sound
-    app::WriteTextSetting(app::Setting::Config14, "", prompter);
+    session::WriteConfigValue(session::FolderValueName(session::Folder::BackupFiles),
+                              backupFolder + "/", prompter);
+    session::WriteNumberSetting(session::Setting::ChangeSound, 3, prompter); // no sound
+    session::WriteTextSetting(session::Setting::ChangeSoundFile, "", prompter);
 }
 
 struct ChangedFile {

@@ -121,9 +121,10 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     CPasswordscreen screen(
         {m_prompter,
          [this]() -> std::optional<crypto::InstallationPaths> {
-             const auto backup = app::ReadFolderValue(app::Folder::BackupFiles, prompter());
-             const auto schedule = app::ReadFolderValue(app::Folder::CheckingSchedule, prompter());
-             const auto install = app::ReadFolderValue(app::Folder::Install, prompter());
+             const auto backup = session::ReadFolderValue(session::Folder::BackupFiles, prompter());
+             const auto schedule =
+                 session::ReadFolderValue(session::Folder::CheckingSchedule, prompter());
+             const auto install = session::ReadFolderValue(session::Folder::Install, prompter());
              if (!backup || !schedule || !install)
                  return std::nullopt;
              return crypto::InstallationPaths{*backup, *schedule, *install};
@@ -250,7 +251,7 @@ bool CCheckerApp::confirmFirstPassword(std::optional<crypto::FileKey>& firstEntr
 }
 
 CCheckerApp::IndexState CCheckerApp::testKey() {
-    const auto backupFolder = app::ReadFolderValue(app::Folder::BackupFiles, prompter());
+    const auto backupFolder = session::ReadFolderValue(session::Folder::BackupFiles, prompter());
     if (!backupFolder)
         return IndexState::Missing;
     const std::string indexPath = crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName);
@@ -275,7 +276,7 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
 }
 
 bool CCheckerApp::putBackIndexCopy() {
-    const auto backupFolder = app::ReadFolderValue(app::Folder::BackupFiles, prompter());
+    const auto backupFolder = session::ReadFolderValue(session::Folder::BackupFiles, prompter());
     return backupFolder && app::OfferDatabaseIndexCopy(
                                crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName),
                                {app::PasswordVerdict::IndexDamaged, m_indexProblem}, prompter());
@@ -341,8 +342,8 @@ void CCheckerApp::connectFrame() {
 void CCheckerApp::loadRecentList(bool afterReset) {
     if (afterReset)
         return; // the ten empty entries stay for this run
-    const auto config6 = app::TryReadConfigValue("Config6", prompter());
-    const auto config7 = app::TryReadConfigValue("Config7", prompter());
+    const auto config6 = session::TryReadConfigValue("Config6", prompter());
+    const auto config7 = session::TryReadConfigValue("Config7", prompter());
     const size_t length = app::RecentListLength(config6.value_or(""), config6.has_value(),
                                                 config7.value_or(""), config7.has_value());
     m_recentList = app::RecentFileList(length);
@@ -425,8 +426,8 @@ void CCheckerApp::OnAboutBox() {
 // ---- Program folders ----
 
 void CCheckerApp::markProgramFolders() {
-    const auto config32 = app::TryReadConfigValue("Config32", prompter());
-    const auto install = app::ReadFolderValue(app::Folder::Install, prompter());
+    const auto config32 = session::TryReadConfigValue("Config32", prompter());
+    const auto install = session::ReadFolderValue(session::Folder::Install, prompter());
     if (!install)
         return;
     const auto number = platform::ScanLeadingInteger(config32.value_or(""));
@@ -461,11 +462,11 @@ void CCheckerApp::writeProgramIcon(const std::string& path) {
 // ---- Closing ----
 
 app::CleanupFolders CCheckerApp::readCleanupFolders() {
-    const auto read = [this](app::Folder folder) {
-        return app::ReadFolderValue(folder, prompter()).value_or(std::string());
+    const auto read = [this](session::Folder folder) {
+        return session::ReadFolderValue(folder, prompter()).value_or(std::string());
     };
-    return {read(app::Folder::BackupFiles), read(app::Folder::CheckingSchedule),
-            read(app::Folder::Install)};
+    return {read(session::Folder::BackupFiles), read(session::Folder::CheckingSchedule),
+            read(session::Folder::Install)};
 }
 
 bool CCheckerApp::RunShutdownCleanup() {

@@ -111,7 +111,7 @@ QString CHelpWindow::currentTopic() const {
 QString HelpFilePath(const std::string& installDirectory) {
     if (!installDirectory.empty()) {
         const QString installed =
-            QString::fromStdString(platform::InFolder(installDirectory, app::kHelpFileName));
+            QString::fromStdString(platform::InFolder(installDirectory, session::kHelpFileName));
         if (QFileInfo(installed).isFile())
             return installed;
     }
@@ -120,11 +120,11 @@ QString HelpFilePath(const std::string& installDirectory) {
         return QStringLiteral(DARIRUDIZI_BUILT_HELP_FILE);
 #endif
     return QCoreApplication::applicationDirPath() + "/" +
-           QString::fromUtf8(app::kHelpFileName.data(), app::kHelpFileName.size());
+           QString::fromUtf8(session::kHelpFileName.data(), session::kHelpFileName.size());
 }
 
 CHelpWindow* OpenHelpTopic(QWidget* owner, const std::string& topic, ui::Prompter& prompter) {
-    const auto install = app::ReadFolderValue(app::Folder::Install, prompter);
+    const auto install = session::ReadFolderValue(session::Folder::Install, prompter);
     return ShowHelpTopic(owner, install.value_or(std::string()), topic);
 }
 

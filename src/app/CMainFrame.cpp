@@ -115,7 +115,7 @@ QString Q(const std::string& text) {
 
 // The leading "%d" number of a setting's text, when it holds one.
 std::optional<int64_t> ReadConfigNumber(std::string_view name, ui::Prompter& prompter) {
-    const auto text = app::TryReadConfigValue(name, prompter);
+    const auto text = session::TryReadConfigValue(name, prompter);
     if (!text)
         return std::nullopt;
     return platform::ScanLeadingInteger(*text);
@@ -1135,7 +1135,7 @@ void CMainFrame::measureMemoryAndDisk() {
     }
 
     std::string installDirectory;
-    if (auto folder = app::ReadFolderValue(app::Folder::Install, *m_prompter))
+    if (auto folder = session::ReadFolderValue(session::Folder::Install, *m_prompter))
         installDirectory = std::move(*folder);
     m_state.m_installDriveFree = 0;
     const auto measured = infobar::MeasureInstallDisk(installDirectory, m_state.m_diskPercent);

@@ -15,7 +15,7 @@ constexpr std::string_view kIconFileName = ".directory";
 template <typename Action>
 void ForEachIconFile(const std::string& installDirectory, Action action) {
     action(platform::InFolder(installDirectory, kIconFileName));
-    for (const std::string_view subfolder : kProgramSubfolders)
+    for (const std::string_view subfolder : session::kProgramSubfolders)
         action(platform::InFolder(platform::InFolder(installDirectory, subfolder), kIconFileName));
 }
 

@@ -106,7 +106,7 @@ public:
         stored_.reset();
         if (changed_ || refreshUnchanged) {
             if (const std::optional<std::string> folder =
-                    app::ReadFolderValue(app::Folder::BackupFiles, prompter_)) {
+                    session::ReadFolderValue(session::Folder::BackupFiles, prompter_)) {
                 const crypto::DatabaseIndexAccess index = IndexAccess(
                     *folder, StoreContextOf(frame_, prompter_), crypto::kDatabaseWorkDecryptFile);
                 StoredDatabase::Reseal(index, database_.path, ReadBackupCopySettings(prompter_));
@@ -129,7 +129,7 @@ private:
     const BackupTarget* backupTarget() {
         if (!backupLookedUp_) {
             backupLookedUp_ = true;
-            if (app::ReadSwitchSetting(app::Setting::Config5, prompter_))
+            if (session::ReadSwitchSetting(session::Setting::BackupListedFiles, prompter_))
                 backup_ = findBackupTarget();
         }
         return backup_ ? &*backup_ : nullptr;
@@ -137,7 +137,7 @@ private:
 
     std::optional<BackupTarget> findBackupTarget() {
         const std::optional<std::string> folder =
-            app::ReadFolderValue(app::Folder::BackupFiles, prompter_);
+            session::ReadFolderValue(session::Folder::BackupFiles, prompter_);
         if (!folder)
             return std::nullopt;
         const std::optional<crypto::DatabaseIndexRecord> record =
@@ -147,7 +147,8 @@ private:
         const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
         if (!number)
             return std::nullopt;
-        const bool encrypted = app::ReadSwitchSetting(app::Setting::Config17, prompter_);
+        const bool encrypted =
+            session::ReadSwitchSetting(session::Setting::EncryptBackupFiles, prompter_);
         return BackupTarget{crypto::BackupStoreOf(*folder, *number),
                             encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain};
     }
@@ -207,7 +208,7 @@ std::string EntryPathOf(const std::string& given) {
 // still match it. Without the backup folder there is no index to test against, and no add.
 bool PassesSealTest(const OpenDatabase& database, MainFrameState& frame, ui::Prompter& prompter) {
     const std::optional<std::string> folder =
-        app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+        session::ReadFolderValue(session::Folder::BackupFiles, prompter);
     if (!folder)
         return false;
     if (StoredDatabase::SealHolds(

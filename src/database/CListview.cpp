@@ -157,7 +157,7 @@ void CListview::OnInitialUpdate() {
     m_frame.ShowAddFilesToolbar();
     m_frame.ShowRemoveFilesToolbar();
     const char digit = state.m_digestType.empty() ? '1' : state.m_digestType.front();
-    const auto backupFolder = app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+    const auto backupFolder = session::ReadFolderValue(session::Folder::BackupFiles, prompter);
     m_strBackupFolder = backupFolder.value_or("");
     setWindowTitleText(database::WindowTitle(m_strDatabasePath, false));
 
@@ -169,7 +169,7 @@ void CListview::OnInitialUpdate() {
                               crypto::kDatabaseWorkDecryptFileWithKey);
     if (!backupFolder)
         index.indexPath.clear(); // no index to read, rather than one in the working directory
-    const auto rowsText = app::TryReadConfigValue("Config15", prompter);
+    const auto rowsText = session::TryReadConfigValue("Config15", prompter);
     const database::ListingContext context{
         state,
         state.m_fileKey,

@@ -51,12 +51,13 @@ void CreateEmptyFile(const std::string& path, CreatedFiles& created) {
 
 int64_t AdvanceBackupCounter(const std::string& backupFolder, ui::Prompter& prompter) {
     const std::optional<std::string> text =
-        app::TryReadConfigValue(app::kBackupNumberValue, prompter);
+        session::TryReadConfigValue(session::kBackupNumberValue, prompter);
     const int64_t counter = text ? platform::ScanLeadingInteger(*text).value_or(0) : 0;
     const int64_t number = NextBackupNumber(counter, backupFolder);
     // The number is handed out whether or not the write succeeds; the store check above keeps a
     // repeated number from reusing a store.
-    app::WriteConfigValue(app::kBackupNumberValue, platform::FormatInteger(number), prompter);
+    session::WriteConfigValue(session::kBackupNumberValue, platform::FormatInteger(number),
+                              prompter);
     return number;
 }
 
@@ -187,7 +188,7 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request, MainFra
     const std::string path = NormaliseLocation(request.location) + request.name;
     outcome.databasePath = path;
     const std::optional<std::string> backupFolder =
-        app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+        session::ReadFolderValue(session::Folder::BackupFiles, prompter);
     if (!backupFolder)
         return outcome;
     outcome.backupNumber = AdvanceBackupCounter(*backupFolder, prompter);
@@ -236,8 +237,8 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request, MainFra
             created.add(store.indexPath);
             if (number != outcome.backupNumber) { // a store appeared since the counter moved on
                 outcome.backupNumber = number;
-                app::WriteConfigValue(app::kBackupNumberValue, platform::FormatInteger(number),
-                                      prompter);
+                session::WriteConfigValue(session::kBackupNumberValue,
+                                          platform::FormatInteger(number), prompter);
             }
         }
         crypto::AppendDatabaseIndexRecord(

@@ -9,11 +9,14 @@ namespace database {
 
 BackupCopySettings ReadBackupCopySettings(ui::Prompter& prompter) {
     BackupCopySettings settings;
-    settings.keepCopies = app::ReadSwitchSetting(app::Setting::Config2, prompter);
-    settings.character = app::ReadTextSetting(app::Setting::Config1, prompter);
-    settings.besideDatabase = app::ReadNumberSetting(app::Setting::Config4, prompter) != 0;
+    settings.keepCopies =
+        session::ReadSwitchSetting(session::Setting::BackupEachDatabase, prompter);
+    settings.character = session::ReadTextSetting(session::Setting::BackupCharacter, prompter);
+    settings.besideDatabase =
+        session::ReadNumberSetting(session::Setting::BackupBesideDatabase, prompter) != 0;
     if (!settings.besideDatabase)
-        settings.folder = app::ReadTextSetting(app::Setting::Config3, prompter);
+        settings.folder =
+            session::ReadTextSetting(session::Setting::BackupDatabaseFolder, prompter);
     return settings;
 }
 
@@ -33,7 +36,8 @@ std::string DatabaseDialogFolder(const MainFrameState& frame) {
     };
     if (!frame.m_lastDatabaseFolder.empty() && isFolder(frame.m_lastDatabaseFolder))
         return frame.m_lastDatabaseFolder;
-    const auto install = app::ReadConfigValueQuietly(app::FolderValueName(app::Folder::Install));
+    const auto install =
+        session::ReadConfigValueQuietly(session::FolderValueName(session::Folder::Install));
     if (!install || install->empty() || install->front() != '/')
         return {};
     std::string databases = crypto::InFolder(*install, "Databases");

@@ -47,7 +47,7 @@ DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown, MainFrameSt
         texts.modified = TimeOrIndeterminate(facts->lastWrite);
 
     if (const std::optional<std::string> folder =
-            app::ReadFolderValue(app::Folder::BackupFiles, prompter)) {
+            session::ReadFolderValue(session::Folder::BackupFiles, prompter)) {
         try {
             const std::optional<crypto::DatabaseIndexRecord> record =
                 crypto::FindDatabaseIndexRecord(IndexAccess(*folder,

@@ -80,7 +80,7 @@ void RemoveFile(const std::string& path, DeleteRoute route, Failures& failures) 
 void RewriteSchedule(const std::string& path, MainFrameState& frame, ui::Prompter& prompter,
                      Failures& failures) {
     const std::optional<std::string> folder =
-        app::ReadFolderValue(app::Folder::CheckingSchedule, prompter);
+        session::ReadFolderValue(session::Folder::CheckingSchedule, prompter);
     if (!folder) {
         failures.add("Checking Schedule Directory",
                      platform::FileCauseName(platform::kCauseBadPath));
@@ -151,7 +151,7 @@ std::string ScheduleWithout(std::string_view scheduleText, const std::string& pa
 std::vector<std::string> ListRegisteredDatabases(MainFrameState& frame, ui::Prompter& prompter) {
     std::vector<std::string> paths;
     const std::optional<std::string> folder =
-        app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+        session::ReadFolderValue(session::Folder::BackupFiles, prompter);
     if (!folder)
         return paths;
     crypto::DatabaseIndexAccess index =
@@ -174,7 +174,7 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route, MainFram
     if (path.empty())
         return DeleteResult::NotDone;
     const std::optional<std::string> backupFolder =
-        app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+        session::ReadFolderValue(session::Folder::BackupFiles, prompter);
     if (!backupFolder)
         return DeleteResult::NotDone;
     const bool listView = route == DeleteRoute::ListView;

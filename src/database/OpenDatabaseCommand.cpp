@@ -19,7 +19,7 @@ namespace {
 constexpr int kIdleCountdownTimer = 115;
 
 std::optional<std::string> BackupFolder(CMainFrame& frame) {
-    return app::ReadFolderValue(app::Folder::BackupFiles, frame.prompter());
+    return session::ReadFolderValue(session::Folder::BackupFiles, frame.prompter());
 }
 
 SelfCheckWindowFactory SelfCheckWindows(CMainFrame& frame) {

@@ -141,7 +141,7 @@ PrintListing ReadPrintListing(const ShownDatabase& shown, MainFrameState& frame,
     listing.title = "Darirudizi Database: " + databasePath;
     std::optional<crypto::DatabaseIndexRecord> record;
     if (const std::optional<std::string> folder =
-            app::ReadFolderValue(app::Folder::BackupFiles, prompter)) {
+            session::ReadFolderValue(session::Folder::BackupFiles, prompter)) {
         try {
             record = crypto::FindDatabaseIndexRecord(IndexAccess(*folder,
                                                                  StoreContextOf(frame, prompter),

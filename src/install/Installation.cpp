@@ -47,9 +47,9 @@ void InstallCopy(const std::string& from, const std::string& to, uint32_t mode) 
 // The backup numbering only ever goes forward: numbers already given name backup files on disk.
 std::string BackupNumberToKeep() {
     std::string text;
-    if (platform::Registry().queryDefaultText(RegRoot::CurrentUser,
-                                              app::ConfigValueKey(app::kBackupNumberValue), text,
-                                              app::kConfigValueBufferSize) == reg::kSuccess)
+    if (platform::Registry().queryDefaultText(
+            RegRoot::CurrentUser, session::ConfigValueKey(session::kBackupNumberValue), text,
+            session::kConfigValueBufferSize) == reg::kSuccess)
         if (const auto number = platform::ScanLeadingInteger(text); number && *number > 0)
             return platform::FormatInteger(*number);
     return "0";
@@ -58,25 +58,27 @@ std::string BackupNumberToKeep() {
 void WriteSettings(const std::string& folder, ui::Prompter& prompter) {
     bool written = true;
     const auto write = [&](std::string_view name, std::string_view text) {
-        written = app::WriteConfigValue(name, text, prompter) && written;
+        written = session::WriteConfigValue(name, text, prompter) && written;
     };
     const auto subfolder = [&](std::string_view name) {
         return platform::InFolder(platform::InFolder(folder, name), {});
     };
-    write(app::FolderValueName(app::Folder::Install), platform::InFolder(folder, {}));
-    write(app::FolderValueName(app::Folder::BackupFiles), subfolder("Backup Files"));
-    write(app::FolderValueName(app::Folder::CheckingSchedule), subfolder("Checking Schedule"));
-    write(app::FolderValueName(app::Folder::ChangedFiles), subfolder("Changed Files"));
-    write(app::kBackupNumberValue, BackupNumberToKeep());
-    for (const app::SettingRule& rule : app::AllSettings())
+    write(session::FolderValueName(session::Folder::Install), platform::InFolder(folder, {}));
+    write(session::FolderValueName(session::Folder::BackupFiles), subfolder("Backup Files"));
+    write(session::FolderValueName(session::Folder::CheckingSchedule),
+          subfolder("Checking Schedule"));
+    write(session::FolderValueName(session::Folder::ChangedFiles), subfolder("Changed Files"));
+    write(session::kBackupNumberValue, BackupNumberToKeep());
+    for (const session::SettingRule& rule : session::AllSettings())
         write(rule.name, rule.firstValue);
 
     // Background start is off until the user turns it on; the start-up key exists for it.
     platform::RegKey run;
-    if (platform::Registry().createKey(RegRoot::CurrentUser, app::kRunKey, run) != reg::kSuccess)
+    if (platform::Registry().createKey(RegRoot::CurrentUser, session::kRunKey, run) !=
+        reg::kSuccess)
         written = false;
     else
-        app::WriteRunEntry(false, prompter);
+        session::WriteRunEntry(false, prompter);
     if (!written)
         throw InstallError("the settings could not all be written to " +
                            platform::Registry().folder());
@@ -121,7 +123,8 @@ bool InstallationExists(const std::string& installFolder) {
     std::string text;
     const bool named =
         platform::Registry().queryDefaultText(
-            RegRoot::CurrentUser, app::ConfigValueKey(app::FolderValueName(app::Folder::Install)),
+            RegRoot::CurrentUser,
+            session::ConfigValueKey(session::FolderValueName(session::Folder::Install)),
             text) == reg::kSuccess;
     return named || platform::TryStat(platform::InFolder(installFolder, kDigestFileName));
 }
@@ -155,7 +158,7 @@ void WriteBackgroundStartAction(const std::string& polkitFolder, const std::stri
 }
 
 std::string InstalledProgramPath(const std::string& installFolder) {
-    return platform::InFolder(installFolder, app::kProgramFileName);
+    return platform::InFolder(installFolder, session::kProgramFileName);
 }
 
 void Install(const InstallRequest& request, ui::Prompter& prompter) {
@@ -177,7 +180,7 @@ void Install(const InstallRequest& request, ui::Prompter& prompter) {
 
     const std::string& folder = request.installFolder;
     MakePrivateFolder(folder);
-    for (const std::string_view sub : app::kProgramSubfolders)
+    for (const std::string_view sub : session::kProgramSubfolders)
         MakePrivateFolder(platform::InFolder(folder, sub));
 
     const std::string installedProgram = InstalledProgramPath(folder);
@@ -187,7 +190,7 @@ void Install(const InstallRequest& request, ui::Prompter& prompter) {
         platform::InFolder(folder, kDigestFileName),
         std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
     if (!request.helpFile.empty())
-        InstallCopy(request.helpFile, platform::InFolder(folder, app::kHelpFileName), 0600);
+        InstallCopy(request.helpFile, platform::InFolder(folder, session::kHelpFileName), 0600);
 
     // An empty index is an index without databases; an existing one is kept with its databases.
     const std::string index =

@@ -145,22 +145,23 @@ int main(int argc, char** argv) {
     const std::string actions = polkitFolder.value_or(install::kDefaultPolkitFolder);
     if (ifMissing && install::InstallationExists(request.installFolder)) {
         // An installation made before the action existed gets it too.
-        const auto named = app::ReadConfigValueQuietly(app::FolderValueName(app::Folder::Install));
+        const auto named =
+            session::ReadConfigValueQuietly(session::FolderValueName(session::Folder::Install));
         LayDownBackgroundStartAction(actions, named && !named->empty() && named->front() == '/'
                                                   ? *named
                                                   : request.installFolder);
         return 0;
     }
     if (!program)
-        program = FirstRegularFile({here + "/" + std::string(app::kProgramFileName)});
+        program = FirstRegularFile({here + "/" + std::string(session::kProgramFileName)});
     if (!program)
         return Fail("no darirudizi program beside the installer in " + here +
                     "; give it with --program PATH");
     request.program = Absolute(*program);
     if (!helpFile)
-        helpFile =
-            FirstRegularFile({here + "/" + std::string(app::kHelpFileName),
-                              here + "/../share/darirudizi/" + std::string(app::kHelpFileName)});
+        helpFile = FirstRegularFile(
+            {here + "/" + std::string(session::kHelpFileName),
+             here + "/../share/darirudizi/" + std::string(session::kHelpFileName)});
     if (helpFile)
         request.helpFile = Absolute(*helpFile);
 

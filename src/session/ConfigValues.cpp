@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -43,36 +43,43 @@ constexpr SettingRule Switch(Setting s, std::string_view name, std::string_view 
 
 // In the order of the enumeration, so a setting's rule is found by its number.
 constexpr std::array kRules = {
-    SettingRule{Setting::Config1, "Config1", SettingForm::Character, 0, 0, 0, {}, {}, "~"},
-    Number(Setting::Config2, "Config2", 1, 0, 1, "1"),
-    Text(Setting::Config3, "Config3", ""),
-    Number(Setting::Config4, "Config4", 1, 0, 1, "1"),
-    Number(Setting::Config5, "Config5", 1, 0, 1, "1"),
-    Number(Setting::Config6, "Config6", 10, 0, 10, "10"),
-    Number(Setting::Config7, "Config7", 1, 0, 1, "1"),
+    SettingRule{Setting::BackupCharacter, "Config1", SettingForm::Character, 0, 0, 0, {}, {}, "~"},
+    Number(Setting::BackupEachDatabase, "Config2", 1, 0, 1, "1"),
+    Text(Setting::BackupDatabaseFolder, "Config3", ""),
+    Number(Setting::BackupBesideDatabase, "Config4", 1, 0, 1, "1"),
+    Number(Setting::BackupListedFiles, "Config5", 1, 0, 1, "1"),
+    Number(Setting::RecentListLength, "Config6", 10, 0, 10, "10"),
+    Number(Setting::RecentListOn, "Config7", 1, 0, 1, "1"),
     // The checking interval: an unreadable value reads as 0; a new installation checks hourly.
-    Number(Setting::Config8, "Config8", 0, kIntMin, kIntMax, "1"),
-    Number(Setting::Config9, "Config9", 0, kIntMin, kIntMax, "0"),
-    Number(Setting::Config10, "Config10", 0, kIntMin, kIntMax, "0"),
-    Text(Setting::Config11, "Config11", "P"),
-    Number(Setting::Config12, "Config12", 1, 0, 1, "1"),
-    Number(Setting::Config13, "Config13", 2, 0, 4, "2"),
-    Text(Setting::Config14, "Config14", ""),
-    SettingRule{
-        Setting::Config15, "Config15", SettingForm::Unsigned, 10000, 1000, 64999, {}, {}, "10000"},
-    Number(Setting::Config16, "Config16", 5, 1, 59, "5"),
-    Switch(Setting::Config17, "Config17", "N", "P"),
-    Number(Setting::Config20, "Config20", 1, 0, 1, "1"),
-    Number(Setting::Config21, "Config21", 0, 0, 1, "0"),
-    Number(Setting::Config22, "Config22", 1, 0, 1, "1"),
-    Number(Setting::Config23, "Config23", 0, 0, 1, "0"),
-    Number(Setting::Config24, "Config24", 0, 0, 1, "0"),
-    Number(Setting::Config25, "Config25", 1, 0, 1, "1"),
-    Text(Setting::Config26, "Config26", ""),
-    Number(Setting::Config27, "Config27", 1, 1, 30, "1"),
-    Number(Setting::Config28, "Config28", 0, 0, 1, "0"),
-    Number(Setting::Config29, "Config29", 1, 0, 1, "1"),
-    Number(Setting::Config32, "Config32", 1, 0, 1, "1"),
+    Number(Setting::CheckingHours, "Config8", 0, kIntMin, kIntMax, "1"),
+    Number(Setting::CheckingMinutes, "Config9", 0, kIntMin, kIntMax, "0"),
+    Number(Setting::CheckingSeconds, "Config10", 0, kIntMin, kIntMax, "0"),
+    Text(Setting::CheckingMode, "Config11", "P"),
+    Number(Setting::SilentCountdown, "Config12", 1, 0, 1, "1"),
+    Number(Setting::ChangeSound, "Config13", 2, 0, 4, "2"),
+    Text(Setting::ChangeSoundFile, "Config14", ""),
+    SettingRule{Setting::RowsPerPage,
+                "Config15",
+                SettingForm::Unsigned,
+                10000,
+                1000,
+                64999,
+                {},
+                {},
+                "10000"},
+    Number(Setting::InfoBarSeconds, "Config16", 5, 1, 59, "5"),
+    Switch(Setting::EncryptBackupFiles, "Config17", "N", "P"),
+    Number(Setting::TrayProgressBar, "Config20", 1, 0, 1, "1"),
+    Number(Setting::ThemedProgressBars, "Config21", 0, 0, 1, "0"),
+    Number(Setting::AnimatedTrayIcon, "Config22", 1, 0, 1, "1"),
+    Number(Setting::EmailNotification, "Config23", 0, 0, 1, "0"),
+    Number(Setting::EmailOnlyOnChange, "Config24", 0, 0, 1, "0"),
+    Number(Setting::EmailLogEncrypted, "Config25", 1, 0, 1, "1"),
+    Text(Setting::EmailRecipient, "Config26", ""),
+    Number(Setting::EmailTimeoutMinutes, "Config27", 1, 1, 30, "1"),
+    Number(Setting::AutoRestore, "Config28", 0, 0, 1, "0"),
+    Number(Setting::AutoRestoreKeepsChangedFiles, "Config29", 1, 0, 1, "1"),
+    Number(Setting::FolderIcons, "Config32", 1, 0, 1, "1"),
     SettingRule{Setting::BackgroundChecking, "Background Checking", SettingForm::Switch, 0, 0, 0,
                 "Y", "N", "N"},
 };
@@ -308,4 +315,4 @@ void WriteBackgroundStart(bool on, ui::Prompter& prompter, const platform::Accou
     WriteRunEntry(on, prompter, lookUp);
 }
 
-} // namespace app
+} // namespace session

@@ -17,7 +17,7 @@ class Prompter;
 // The settings and the installer's folders, each the default text of its own key under
 // HKEY_CURRENT_USER "Software\Darirudizi". Nothing is held in memory: every reader reads the value
 // when it needs it, so a change takes effect at the next read.
-namespace app {
+namespace session {
 
 inline constexpr std::string_view kProductKey = "Software\\Darirudizi";
 inline constexpr std::string_view kRegistryErrorText = "Registry error.";
@@ -42,36 +42,37 @@ std::optional<std::string> ReadConfigValueQuietly(std::string_view name);
 
 // ---- The settings ----
 
+// Each setting is named for what it means; the rule table maps it to the key it is stored under.
 enum class Setting {
-    Config1,
-    Config2,
-    Config3,
-    Config4,
-    Config5,
-    Config6,
-    Config7,
-    Config8,
-    Config9,
-    Config10,
-    Config11,
-    Config12,
-    Config13,
-    Config14,
-    Config15,
-    Config16,
-    Config17,
-    Config20,
-    Config21,
-    Config22,
-    Config23,
-    Config24,
-    Config25,
-    Config26,
-    Config27,
-    Config28,
-    Config29,
-    Config32,
-    BackgroundChecking,
+    BackupCharacter,      // added to a database's file name to name its backup copy
+    BackupEachDatabase,   // copy the stored database to its backup copy after every change
+    BackupDatabaseFolder, // where the backup copies lie when not beside their databases
+    BackupBesideDatabase, // the backup copy lies beside its database
+    BackupListedFiles,    // copy every added file into the database's backup store
+    RecentListLength,     // databases listed on the Database menu
+    RecentListOn,         // keep a list of recently opened databases
+    CheckingHours,        // the checking interval
+    CheckingMinutes,
+    CheckingSeconds,
+    CheckingMode,        // "N" continuous checking, "P" standard
+    SilentCountdown,     // no sound at each countdown tick
+    ChangeSound,         // calm, warning, alarm, silent or the sound file, on a detected change
+    ChangeSoundFile,     // the WAV file played on a change
+    RowsPerPage,         // of the database lists and reports
+    InfoBarSeconds,      // between two refreshes of the memory and disk-space info bars
+    EncryptBackupFiles,  // copies in the backup store are encrypted
+    TrayProgressBar,     // background passes show their progress in the tray
+    ThemedProgressBars,  // progress bars drawn with the visual theme
+    AnimatedTrayIcon,    // the tray icon moves during background checking
+    EmailNotification,   // mail after scheduled checks
+    EmailOnlyOnChange,   // mail only when a check found a change
+    EmailLogEncrypted,   // the log goes as an encrypted attachment, not as plain text
+    EmailRecipient,      // the address mail goes to
+    EmailTimeoutMinutes, // waited after start before a mail is sent
+    AutoRestore,         // the continuous and background checks restore changed files
+    AutoRestoreKeepsChangedFiles, // a restored file's changed version moves aside, not deleted
+    FolderIcons,                  // the program folders carry their folder icon
+    BackgroundChecking,           // start checking in the background at logon
 };
 
 enum class SettingForm {
@@ -159,4 +160,4 @@ void WriteRunEntry(bool on, ui::Prompter& prompter,
 void WriteBackgroundStart(bool on, ui::Prompter& prompter,
                           const platform::AccountLookup& lookUp = platform::LookUpAccount);
 
-} // namespace app
+} // namespace session

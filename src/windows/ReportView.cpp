@@ -64,7 +64,7 @@ std::optional<session::ComponentReport> ReportView::chooseReport() {
         m_frame.ShowReportToolbars();
         return session::ComponentReport(m_kind, state.m_savedReportPath);
     }
-    if (const auto install = app::ReadFolderValue(app::Folder::Install, m_frame.prompter()))
+    if (const auto install = session::ReadFolderValue(session::Folder::Install, m_frame.prompter()))
         return session::ComponentReport::Current(*install, m_kind);
     return std::nullopt;
 }
@@ -103,7 +103,8 @@ void ReportView::OnInitialUpdate() {
 int64_t ReportView::listPage(int64_t lineCount,
                              const std::function<QTreeWidgetItem*(int64_t)>& makeRow) {
     MainFrameState& state = m_frame.state();
-    const int64_t perPage = app::ReadNumberSetting(app::Setting::Config15, m_frame.prompter());
+    const int64_t perPage =
+        session::ReadNumberSetting(session::Setting::RowsPerPage, m_frame.prompter());
     m_nPageCount = static_cast<int>(database::PageCount(lineCount, perPage));
     m_nPage = std::clamp(m_nPage, 1, std::max(1, m_nPageCount));
     state.m_pageText = database::PageText(m_nPage, m_nPageCount);
@@ -194,7 +195,8 @@ void ReportView::OnCloseDatabase() {
     state.m_pageText = database::PageText(0, 0);
     m_frame.RefreshInfoBars();
     m_frame.setWindowTitle("Darirudizi.");
-    if (const auto install = app::ReadFolderValue(app::Folder::Install, m_frame.prompter())) {
+    if (const auto install =
+            session::ReadFolderValue(session::Folder::Install, m_frame.prompter())) {
         for (const std::string& report : session::CurrentReportFiles(*install))
             platform::RemoveIfExists(report);
     }

@@ -25,11 +25,11 @@ namespace {
 class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(app::WriteConfigValue("Install Directory", folder.path() + "/", prompter));
-        ASSERT_TRUE(app::WriteConfigValue("Config15", "1000", prompter));
-        ASSERT_TRUE(app::WriteConfigValue("Config16", "5", prompter));
-        ASSERT_TRUE(app::WriteConfigValue("Config21", "0", prompter));
-        ASSERT_TRUE(app::WriteConfigValue("Config22", "1", prompter));
+        ASSERT_TRUE(session::WriteConfigValue("Install Directory", folder.path() + "/", prompter));
+        ASSERT_TRUE(session::WriteConfigValue("Config15", "1000", prompter));
+        ASSERT_TRUE(session::WriteConfigValue("Config16", "5", prompter));
+        ASSERT_TRUE(session::WriteConfigValue("Config21", "0", prompter));
+        ASSERT_TRUE(session::WriteConfigValue("Config22", "1", prompter));
         frame = std::make_unique<CMainFrame>(&prompter);
     }
 
@@ -351,8 +351,8 @@ TEST_F(MainFrameTest, TheSelfCheckFollowsTheFirstPaints) {
 TEST(MainFrameConfig, InfoBarRefreshBelowOneSecondTakesFive) {
     testsupport::ScopedSettings settings;
     testsupport::ScriptedPrompter prompter;
-    ASSERT_TRUE(app::WriteConfigValue("Install Directory", "/", prompter));
-    ASSERT_TRUE(app::WriteConfigValue("Config16", "0", prompter));
+    ASSERT_TRUE(session::WriteConfigValue("Install Directory", "/", prompter));
+    ASSERT_TRUE(session::WriteConfigValue("Config16", "0", prompter));
     CMainFrame frame(&prompter);
     EXPECT_EQ(frame.timer(114)->interval(), 5000);
     // Config22 unreadable: the animated icon stays on after the message.
@@ -361,7 +361,7 @@ TEST(MainFrameConfig, InfoBarRefreshBelowOneSecondTakesFive) {
 
     // A number of seconds whose milliseconds pass what a timer takes waits the longest it can.
     for (const char* seconds : {"2147484", "9223372036854775807"}) {
-        ASSERT_TRUE(app::WriteConfigValue("Config16", seconds, prompter));
+        ASSERT_TRUE(session::WriteConfigValue("Config16", seconds, prompter));
         CMainFrame large(&prompter);
         EXPECT_EQ(large.timer(114)->interval(), INT32_MAX) << seconds;
     }
@@ -401,9 +401,9 @@ namespace {
 TEST(MainFrameLook, FillsTheWindowInTwoModes) {
     testsupport::ScopedSettings settings;
     testsupport::ScriptedPrompter prompter;
-    ASSERT_TRUE(app::WriteConfigValue("Install Directory", "/", prompter));
-    ASSERT_TRUE(app::WriteConfigValue("Config16", "5", prompter));
-    ASSERT_TRUE(app::WriteConfigValue("Config15", "10000", prompter));
+    ASSERT_TRUE(session::WriteConfigValue("Install Directory", "/", prompter));
+    ASSERT_TRUE(session::WriteConfigValue("Config16", "5", prompter));
+    ASSERT_TRUE(session::WriteConfigValue("Config15", "10000", prompter));
     CMainFrame frame(&prompter);
     frame.resize(1280, 800);
     frame.show();

@@ -44,9 +44,9 @@ class ListviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& prompter = db.prompter;
-        ASSERT_TRUE(app::WriteConfigValue("Install Directory", install.path() + "/", prompter));
+        ASSERT_TRUE(session::WriteConfigValue("Install Directory", install.path() + "/", prompter));
         ASSERT_TRUE(
-            app::WriteConfigValue("Backup\\Backup Files Directory", db.backupFolder, prompter));
+            session::WriteConfigValue("Backup\\Backup Files Directory", db.backupFolder, prompter));
         for (const auto& [name, value] : {std::pair{"Config1", "~"},
                                           {"Config2", "1"},
                                           {"Config3", ""},
@@ -55,7 +55,7 @@ protected:
                                           {"Config16", "5"},
                                           {"Config21", "0"},
                                           {"Config22", "1"}})
-            ASSERT_TRUE(app::WriteConfigValue(name, value, prompter));
+            ASSERT_TRUE(session::WriteConfigValue(name, value, prompter));
         frame = std::make_unique<CMainFrame>(&prompter);
         frame->state().m_fileKey = db.key;
         frame->state().m_indexIv = db.indexAccess().iv;

@@ -88,25 +88,26 @@ TEST_F(InstallerTest, LaysOutEverythingTheProgramReads) {
     EXPECT_TRUE(fs::is_regular_file(prefix + "/Backup Files/Database Index Copy"));
     EXPECT_EQ(fs::file_size(prefix + "/Backup Files/Database Index Copy"), 0u);
 
-    EXPECT_EQ(app::ReadFolderValue(app::Folder::Install, prompter), prefix + "/");
-    EXPECT_EQ(app::ReadFolderValue(app::Folder::BackupFiles, prompter), prefix + "/Backup Files/");
-    EXPECT_EQ(app::ReadFolderValue(app::Folder::CheckingSchedule, prompter),
+    EXPECT_EQ(session::ReadFolderValue(session::Folder::Install, prompter), prefix + "/");
+    EXPECT_EQ(session::ReadFolderValue(session::Folder::BackupFiles, prompter),
+              prefix + "/Backup Files/");
+    EXPECT_EQ(session::ReadFolderValue(session::Folder::CheckingSchedule, prompter),
               prefix + "/Checking Schedule/");
-    EXPECT_EQ(app::ReadFolderValue(app::Folder::ChangedFiles, prompter),
+    EXPECT_EQ(session::ReadFolderValue(session::Folder::ChangedFiles, prompter),
               prefix + "/Changed Files/");
-    EXPECT_EQ(app::ReadConfigValue(app::kBackupNumberValue, prompter), "0");
-    for (const app::SettingRule& rule : app::AllSettings())
-        EXPECT_EQ(app::ReadConfigValue(rule.name, prompter), rule.firstValue) << rule.name;
-    EXPECT_EQ(app::ReadNumberSetting(app::Setting::Config15, prompter), 10000);
-    EXPECT_EQ(app::ReadTextSetting(app::Setting::Config1, prompter), "~");
+    EXPECT_EQ(session::ReadConfigValue(session::kBackupNumberValue, prompter), "0");
+    for (const session::SettingRule& rule : session::AllSettings())
+        EXPECT_EQ(session::ReadConfigValue(rule.name, prompter), rule.firstValue) << rule.name;
+    EXPECT_EQ(session::ReadNumberSetting(session::Setting::RowsPerPage, prompter), 10000);
+    EXPECT_EQ(session::ReadTextSetting(session::Setting::BackupCharacter, prompter), "~");
     EXPECT_TRUE(prompter.shown().empty()) << prompter.texts().front();
 
     platform::RegKey runKey;
-    ASSERT_EQ(platform::Registry().openKey(platform::RegRoot::CurrentUser, app::kRunKey,
+    ASSERT_EQ(platform::Registry().openKey(platform::RegRoot::CurrentUser, session::kRunKey,
                                            platform::RegAccess::Read, runKey),
               platform::reg::kSuccess);
     platform::RegValueData value;
-    ASSERT_EQ(runKey.queryValue(app::kRunValueName, value), platform::reg::kSuccess);
+    ASSERT_EQ(runKey.queryValue(session::kRunValueName, value), platform::reg::kSuccess);
     EXPECT_EQ(value.data, "");
 }
 
@@ -117,8 +118,8 @@ TEST_F(InstallerTest, ReplacesAnInstallationOnlyWhenForced) {
     ASSERT_EQ(RunInstaller(settings, arguments("--if-missing")).status, 0);
     ASSERT_TRUE(fs::exists(prefix + "/App SC"));
     testsupport::WriteFile(prefix + "/Backup Files/Database Index", "sealed records");
-    ASSERT_TRUE(app::WriteConfigValue(app::kBackupNumberValue, "7", prompter));
-    ASSERT_TRUE(app::WriteConfigValue("Config6", "3", prompter));
+    ASSERT_TRUE(session::WriteConfigValue(session::kBackupNumberValue, "7", prompter));
+    ASSERT_TRUE(session::WriteConfigValue("Config6", "3", prompter));
     testsupport::WriteFile(source + "/darirudizi", "new program");
 
     const InstallerRun refused = RunInstaller(settings, arguments());
@@ -144,8 +145,8 @@ TEST_F(InstallerTest, ReplacesAnInstallationOnlyWhenForced) {
     EXPECT_EQ(testsupport::ReadFile(prefix + "/App SC"),
               std::string(reinterpret_cast<const char*>(digest.data()), 16));
     EXPECT_EQ(testsupport::ReadFile(prefix + "/Backup Files/Database Index"), "sealed records");
-    EXPECT_EQ(app::ReadConfigValue(app::kBackupNumberValue, prompter), "7");
-    EXPECT_EQ(app::ReadConfigValue("Config6", prompter), "10");
+    EXPECT_EQ(session::ReadConfigValue(session::kBackupNumberValue, prompter), "7");
+    EXPECT_EQ(session::ReadConfigValue("Config6", prompter), "10");
 
     // The index lost since: it is made again empty, and its last good copy stays for the password
     // screen to put back.
@@ -206,7 +207,7 @@ TEST_F(InstallerTest, FindsItsFilesBesideItself) {
     const std::string installed = settings.root() + "/data/darirudizi";
     EXPECT_EQ(testsupport::ReadFile(installed + "/darirudizi"), "beside");
     EXPECT_FALSE(fs::exists(installed + "/Darirudizi.qch")); // none beside it: fine
-    EXPECT_EQ(app::ReadFolderValue(app::Folder::Install, prompter), installed + "/");
+    EXPECT_EQ(session::ReadFolderValue(session::Folder::Install, prompter), installed + "/");
 
     fs::remove(bin + "/darirudizi");
     run = RunInstaller(settings, "--force", bin + "/darirudizi-install");

@@ -14,8 +14,8 @@
 
 namespace {
 
-using app::Setting;
 using platform::RegRoot;
+using session::Setting;
 namespace reg = platform::reg;
 
 class ConfigValuesTest : public ::testing::Test {
@@ -25,7 +25,7 @@ protected:
     platform::Registry registry;
 
     void store(std::string_view name, std::string_view text) {
-        ASSERT_TRUE(app::WriteConfigValueQuietly(name, text));
+        ASSERT_TRUE(session::WriteConfigValueQuietly(name, text));
     }
     std::string stored(std::string_view name) {
         std::string text;
@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(ConfigValuesTest, ValuesLiveAsDefaultTextsOfTheirOwnKeys) {
-    EXPECT_TRUE(app::WriteConfigValue("Backup\\Backup Database Index", "41", prompter));
+    EXPECT_TRUE(session::WriteConfigValue("Backup\\Backup Database Index", "41", prompter));
     std::string text;
     ASSERT_EQ(registry.queryDefaultText(RegRoot::CurrentUser,
                                         "software\\darirudizi\\backup\\backup database index",
@@ -69,38 +69,38 @@ TEST_F(ConfigValuesTest, ReadTable) {
     const std::string longest = std::string(258, '0') + "7";
     const std::string tooLong = std::string(259, '0') + "7";
     const Case cases[] = {
-        {"leading number", "7x", Setting::Config6, 7, false},
-        {"blanks and sign", "  +3", Setting::Config13, 3, false},
-        {"no number", "abc", Setting::Config6, 10, false},
-        {"missing key", nullptr, Setting::Config16, 5, true},
-        {"out of kept range", "11", Setting::Config6, 10, false},
-        {"zero kept", "0", Setting::Config6, 0, false},
-        {"negative", "-1", Setting::Config27, 1, false},
-        {"Config15 65000", "65000", Setting::Config15, 10000, false},
-        {"Config15 64999", "64999", Setting::Config15, 64999, false},
-        {"Config15 999", "999", Setting::Config15, 10000, false},
-        {"interval any number", "100", Setting::Config8, 100, false},
-        {"259 characters fit", longest.c_str(), Setting::Config9, 7, false},
-        {"260 characters do not", tooLong.c_str(), Setting::Config10, 0, true},
+        {"leading number", "7x", Setting::RecentListLength, 7, false},
+        {"blanks and sign", "  +3", Setting::ChangeSound, 3, false},
+        {"no number", "abc", Setting::RecentListLength, 10, false},
+        {"missing key", nullptr, Setting::InfoBarSeconds, 5, true},
+        {"out of kept range", "11", Setting::RecentListLength, 10, false},
+        {"zero kept", "0", Setting::RecentListLength, 0, false},
+        {"negative", "-1", Setting::EmailTimeoutMinutes, 1, false},
+        {"Config15 65000", "65000", Setting::RowsPerPage, 10000, false},
+        {"Config15 64999", "64999", Setting::RowsPerPage, 64999, false},
+        {"Config15 999", "999", Setting::RowsPerPage, 10000, false},
+        {"interval any number", "100", Setting::CheckingHours, 100, false},
+        {"259 characters fit", longest.c_str(), Setting::CheckingMinutes, 7, false},
+        {"260 characters do not", tooLong.c_str(), Setting::CheckingSeconds, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         prompter.clear();
-        const std::string name(app::RuleOf(c.setting).name);
+        const std::string name(session::RuleOf(c.setting).name);
         if (c.stored)
             store(name, c.stored);
         else
             registry.deleteTree(RegRoot::CurrentUser, "Software\\Darirudizi\\" + name);
-        EXPECT_EQ(app::ReadNumberSetting(c.setting, prompter), c.number);
+        EXPECT_EQ(session::ReadNumberSetting(c.setting, prompter), c.number);
         EXPECT_EQ(prompter.sawText("Registry error."), c.message);
     }
 
     prompter.clear();
     store("Config3", longest);
-    EXPECT_EQ(app::ReadConfigValue("Config3", prompter), longest);
+    EXPECT_EQ(session::ReadConfigValue("Config3", prompter), longest);
     store("Config3", tooLong);
-    EXPECT_EQ(app::ReadConfigValue("Config3", prompter), "");
-    EXPECT_EQ(app::ReadConfigValue("Config99", prompter), "");
+    EXPECT_EQ(session::ReadConfigValue("Config3", prompter), "");
+    EXPECT_EQ(session::ReadConfigValue("Config99", prompter), "");
     ASSERT_EQ(prompter.shown().size(), 2u);
     for (const auto& m : prompter.shown()) {
         EXPECT_EQ(m.text, "Registry error.");
@@ -111,55 +111,58 @@ TEST_F(ConfigValuesTest, ReadTable) {
 
 TEST_F(ConfigValuesTest, SwitchesTextsAndTheBackupCharacter) {
     store("Config17", "n");
-    EXPECT_FALSE(app::ReadSwitchSetting(Setting::Config17, prompter));
+    EXPECT_FALSE(session::ReadSwitchSetting(Setting::EncryptBackupFiles, prompter));
     store("Config17", "N");
-    EXPECT_TRUE(app::ReadSwitchSetting(Setting::Config17, prompter));
+    EXPECT_TRUE(session::ReadSwitchSetting(Setting::EncryptBackupFiles, prompter));
     store("Config2", "2");
-    EXPECT_TRUE(app::ReadSwitchSetting(Setting::Config2, prompter)); // out of range: default 1
+    EXPECT_TRUE(session::ReadSwitchSetting(Setting::BackupEachDatabase,
+                                           prompter)); // out of range: default 1
     store("Config21", "x");
-    EXPECT_FALSE(app::ReadSwitchSetting(Setting::Config21, prompter));
-    EXPECT_FALSE(app::ReadSwitchSetting(Setting::BackgroundChecking, prompter)); // missing
+    EXPECT_FALSE(session::ReadSwitchSetting(Setting::ThemedProgressBars, prompter));
+    EXPECT_FALSE(session::ReadSwitchSetting(Setting::BackgroundChecking, prompter)); // missing
     EXPECT_EQ(messages(), std::vector<std::string>{"Registry error."});
 
     for (const auto& [text, shown] : std::vector<std::pair<std::string, std::string>>{
              {"", "~"}, {"\x01z", "~"}, {"\x7F", "~"}, {"#", "#"}, {"D", "D"}}) {
         store("Config1", text);
-        EXPECT_EQ(app::ReadTextSetting(Setting::Config1, prompter), shown) << text;
+        EXPECT_EQ(session::ReadTextSetting(Setting::BackupCharacter, prompter), shown) << text;
     }
 
-    app::WriteSwitchSetting(Setting::Config17, false, prompter);
-    app::WriteSwitchSetting(Setting::BackgroundChecking, true, prompter);
-    app::WriteSwitchSetting(Setting::Config23, true, prompter);
-    app::WriteNumberSetting(Setting::Config15, 65000, prompter);
-    app::WriteNumberSetting(Setting::Config6, -3, prompter);
+    session::WriteSwitchSetting(Setting::EncryptBackupFiles, false, prompter);
+    session::WriteSwitchSetting(Setting::BackgroundChecking, true, prompter);
+    session::WriteSwitchSetting(Setting::EmailNotification, true, prompter);
+    session::WriteNumberSetting(Setting::RowsPerPage, 65000, prompter);
+    session::WriteNumberSetting(Setting::RecentListLength, -3, prompter);
     EXPECT_EQ(stored("Config17"), "P");
     EXPECT_EQ(stored("Background Checking"), "Y");
     EXPECT_EQ(stored("Config23"), "1");
     EXPECT_EQ(stored("Config15"), "65000");
     EXPECT_EQ(stored("Config6"), "-3");
-    EXPECT_THROW(app::ReadNumberSetting(Setting::Config3, prompter), std::logic_error);
+    EXPECT_THROW(session::ReadNumberSetting(Setting::BackupDatabaseFolder, prompter),
+                 std::logic_error);
 }
 
 TEST_F(ConfigValuesTest, AFailedWriteShowsTheMessage) {
     // A value key that is a file where a folder should be cannot be written.
     testsupport::WriteFile(settings.registryRoot() + "/HKEY_CURRENT_USER/Software/Darirudizi", "x");
-    EXPECT_FALSE(app::WriteConfigValue("Config2", "1", prompter));
+    EXPECT_FALSE(session::WriteConfigValue("Config2", "1", prompter));
     EXPECT_EQ(messages(), std::vector<std::string>{"Registry error."});
     prompter.clear();
-    EXPECT_FALSE(app::WriteConfigValueQuietly("Backup\\Backup Database Index", "1"));
+    EXPECT_FALSE(session::WriteConfigValueQuietly("Backup\\Backup Database Index", "1"));
     EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(ConfigValuesTest, FolderValuesRefuseAnythingButAnAbsoluteFolder) {
-    EXPECT_EQ(app::ReadFolderValue(app::Folder::Install, prompter), std::nullopt);
+    EXPECT_EQ(session::ReadFolderValue(session::Folder::Install, prompter), std::nullopt);
     store("Checking Schedule Directory", "");
-    EXPECT_EQ(app::ReadFolderValue(app::Folder::CheckingSchedule, prompter), std::nullopt);
+    EXPECT_EQ(session::ReadFolderValue(session::Folder::CheckingSchedule, prompter), std::nullopt);
     store("Changed Files Directory", "relative/");
-    EXPECT_EQ(app::ReadFolderValue(app::Folder::ChangedFiles, prompter), std::nullopt);
+    EXPECT_EQ(session::ReadFolderValue(session::Folder::ChangedFiles, prompter), std::nullopt);
     EXPECT_EQ(messages().size(), 3u);
     prompter.clear();
     store("Backup\\Backup Files Directory", "/srv/d/Backup Files/");
-    EXPECT_EQ(app::ReadFolderValue(app::Folder::BackupFiles, prompter), "/srv/d/Backup Files/");
+    EXPECT_EQ(session::ReadFolderValue(session::Folder::BackupFiles, prompter),
+              "/srv/d/Backup Files/");
     EXPECT_TRUE(messages().empty());
 }
 
@@ -167,39 +170,39 @@ TEST_F(ConfigValuesTest, FolderValuesRefuseAnythingButAnAbsoluteFolder) {
 // whether or not the stored text has its final "/".
 TEST_F(ConfigValuesTest, FolderValuesEndInOneSeparatorWithOrWithoutTheStoredOne) {
     const struct {
-        app::Folder folder;
+        session::Folder folder;
         const char* stored;
     } cases[] = {
-        {app::Folder::Install, "/srv/dz"},
-        {app::Folder::Install, "/srv/dz/"},
-        {app::Folder::BackupFiles, "/srv/dz/Backup Files"},
-        {app::Folder::BackupFiles, "/srv/dz/Backup Files/"},
-        {app::Folder::CheckingSchedule, "/srv/dz/Checking Schedule"},
-        {app::Folder::CheckingSchedule, "/srv/dz/Checking Schedule/"},
-        {app::Folder::ChangedFiles, "/srv/dz/Changed Files"},
-        {app::Folder::ChangedFiles, "/srv/dz/Changed Files/"},
+        {session::Folder::Install, "/srv/dz"},
+        {session::Folder::Install, "/srv/dz/"},
+        {session::Folder::BackupFiles, "/srv/dz/Backup Files"},
+        {session::Folder::BackupFiles, "/srv/dz/Backup Files/"},
+        {session::Folder::CheckingSchedule, "/srv/dz/Checking Schedule"},
+        {session::Folder::CheckingSchedule, "/srv/dz/Checking Schedule/"},
+        {session::Folder::ChangedFiles, "/srv/dz/Changed Files"},
+        {session::Folder::ChangedFiles, "/srv/dz/Changed Files/"},
     };
     for (const auto& c : cases) {
-        store(app::FolderValueName(c.folder), c.stored);
+        store(session::FolderValueName(c.folder), c.stored);
         std::string expected = c.stored;
         if (expected.back() != '/')
             expected += '/';
-        const std::optional<std::string> folder = app::ReadFolderValue(c.folder, prompter);
+        const std::optional<std::string> folder = session::ReadFolderValue(c.folder, prompter);
         EXPECT_EQ(folder, expected) << c.stored;
         EXPECT_EQ(platform::InFolder(folder.value_or(""), "Database Index"),
                   expected + "Database Index");
         EXPECT_EQ(platform::InFolder(c.stored, "Database Index"), expected + "Database Index");
     }
-    EXPECT_EQ(app::RunCommandLine("/srv/dz"), "\"/srv/dz/darirudizi\" /Background");
+    EXPECT_EQ(session::RunCommandLine("/srv/dz"), "\"/srv/dz/darirudizi\" /Background");
     EXPECT_TRUE(messages().empty());
 }
 
 TEST(AutostartExec, QuotesAndEscapesThePath) {
-    EXPECT_EQ(app::AutostartExecValue("/opt/dz/darirudizi"),
+    EXPECT_EQ(session::AutostartExecValue("/opt/dz/darirudizi"),
               "pkexec \"/opt/dz/darirudizi\" /Background");
-    EXPECT_EQ(app::AutostartExecValue("/a b/$x`y\"z\\w%u/darirudizi"),
+    EXPECT_EQ(session::AutostartExecValue("/a b/$x`y\"z\\w%u/darirudizi"),
               "pkexec \"/a b/\\\\$x\\\\`y\\\\\"z\\\\\\\\w%%u/darirudizi\" /Background");
-    EXPECT_EQ(app::AutostartExecValue("/n\nl/darirudizi"),
+    EXPECT_EQ(session::AutostartExecValue("/n\nl/darirudizi"),
               "pkexec \"/n\\nl/darirudizi\" /Background");
 }
 
@@ -207,9 +210,9 @@ class RunEntryTest : public ConfigValuesTest {
 protected:
     std::string runValue() {
         platform::RegKey run;
-        EXPECT_EQ(
-            registry.openKey(RegRoot::CurrentUser, app::kRunKey, platform::RegAccess::Read, run),
-            reg::kSuccess);
+        EXPECT_EQ(registry.openKey(RegRoot::CurrentUser, session::kRunKey,
+                                   platform::RegAccess::Read, run),
+                  reg::kSuccess);
         platform::RegValueData value;
         EXPECT_EQ(run.queryValue("darirudizi", value), reg::kSuccess);
         EXPECT_EQ(value.type, reg::kSz);
@@ -220,10 +223,10 @@ protected:
 
 TEST_F(RunEntryTest, BackgroundStartWritesAndRemovesTheLogonEntry) {
     platform::RegKey run;
-    ASSERT_EQ(registry.createKey(RegRoot::CurrentUser, app::kRunKey, run), reg::kSuccess);
+    ASSERT_EQ(registry.createKey(RegRoot::CurrentUser, session::kRunKey, run), reg::kSuccess);
     store("Install Directory", "/opt/my dz/");
 
-    app::WriteBackgroundStart(true, prompter);
+    session::WriteBackgroundStart(true, prompter);
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(stored("Background Checking"), "Y");
     EXPECT_EQ(runValue(), "\"/opt/my dz/darirudizi\" /Background"); // no terminating NUL
@@ -234,7 +237,7 @@ TEST_F(RunEntryTest, BackgroundStartWritesAndRemovesTheLogonEntry) {
         << desktop;
     EXPECT_EQ(desktop.rfind("[Desktop Entry]\n", 0), 0u);
 
-    app::WriteBackgroundStart(false, prompter);
+    session::WriteBackgroundStart(false, prompter);
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(stored("Background Checking"), "N");
     EXPECT_EQ(runValue(), "");
@@ -243,11 +246,11 @@ TEST_F(RunEntryTest, BackgroundStartWritesAndRemovesTheLogonEntry) {
 
 TEST_F(RunEntryTest, WithoutTheRunKeyTheEntryGoesToItsFallbackKey) {
     store("Install Directory", "/opt/dz/");
-    app::WriteRunEntry(true, prompter);
+    session::WriteRunEntry(true, prompter);
     EXPECT_EQ(messages(), std::vector<std::string>{"Registry error."}); // the failed open
     std::string text;
     ASSERT_EQ(registry.queryDefaultText(RegRoot::CurrentUser,
-                                        std::string(app::kRunKey) + "\\Darirudizi", text),
+                                        std::string(session::kRunKey) + "\\Darirudizi", text),
               reg::kSuccess);
     EXPECT_EQ(text, "\"/opt/dz/darirudizi\" /Background");
     EXPECT_TRUE(std::filesystem::exists(autostart));
@@ -256,7 +259,7 @@ TEST_F(RunEntryTest, WithoutTheRunKeyTheEntryGoesToItsFallbackKey) {
     prompter.clear();
     std::filesystem::remove(autostart);
     registry.deleteTree(RegRoot::CurrentUser, "Software\\Darirudizi\\Install Directory");
-    app::WriteRunEntry(true, prompter);
+    session::WriteRunEntry(true, prompter);
     EXPECT_EQ(messages(), std::vector<std::string>{"Registry error."});
     EXPECT_FALSE(std::filesystem::exists(autostart));
 }
@@ -277,7 +280,7 @@ TEST_F(RunEntryTest, TheLogonEntryIsTheInvokingUsersOwn) {
         return platform::UserAccount{kNobody, kNobody, home.path()};
     };
     platform::RegKey run;
-    ASSERT_EQ(registry.createKey(RegRoot::CurrentUser, app::kRunKey, run), reg::kSuccess);
+    ASSERT_EQ(registry.createKey(RegRoot::CurrentUser, session::kRunKey, run), reg::kSuccess);
     store("Install Directory", "/opt/dz/");
     const auto ownerOf = [](const std::string& path) {
         struct stat facts {};
@@ -287,7 +290,7 @@ TEST_F(RunEntryTest, TheLogonEntryIsTheInvokingUsersOwn) {
     const std::pair nobody{kNobody, kNobody};
     const std::string entry = home.file(".config/autostart/darirudizi.desktop");
 
-    app::WriteBackgroundStart(true, prompter, lookUp);
+    session::WriteBackgroundStart(true, prompter, lookUp);
     EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
     EXPECT_FALSE(std::filesystem::exists(autostart)) << "root's own autostart folder";
     ASSERT_TRUE(std::filesystem::is_regular_file(entry));
@@ -303,13 +306,13 @@ TEST_F(RunEntryTest, TheLogonEntryIsTheInvokingUsersOwn) {
     testsupport::WriteFile(elsewhere.file("passwd"), "root's");
     std::filesystem::remove(entry);
     std::filesystem::create_symlink(elsewhere.file("passwd"), entry);
-    app::WriteRunEntry(true, prompter, lookUp);
+    session::WriteRunEntry(true, prompter, lookUp);
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(testsupport::ReadFile(elsewhere.file("passwd")), "root's");
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(entry)));
 
     // An empty Run value removes the entry.
-    app::WriteBackgroundStart(false, prompter, lookUp);
+    session::WriteBackgroundStart(false, prompter, lookUp);
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(runValue(), "");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(entry)));
@@ -317,7 +320,7 @@ TEST_F(RunEntryTest, TheLogonEntryIsTheInvokingUsersOwn) {
     // An autostart folder swapped for a symlink is refused.
     std::filesystem::remove(home.file(".config/autostart"));
     std::filesystem::create_symlink(elsewhere.path(), home.file(".config/autostart"));
-    app::WriteRunEntry(true, prompter, lookUp);
+    session::WriteRunEntry(true, prompter, lookUp);
     EXPECT_EQ(messages(), std::vector<std::string>{"Registry error."});
     EXPECT_FALSE(std::filesystem::exists(elsewhere.file("darirudizi.desktop")));
 }

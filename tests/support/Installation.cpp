@@ -25,33 +25,33 @@ std::vector<std::string> Lines(const std::string& text) {
 Installation::Installation()
     : root(dir_.path()), index_{indexPath, key, crypto::IndexIv(),
                                 crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &prompter)} {
-    for (const std::string_view folder : app::kProgramSubfolders)
+    for (const std::string_view folder : session::kProgramSubfolders)
         MakeDirs(installFolder + std::string(folder));
     MakeDirs(tree);
     frame.m_fileKey = key;
     frame.m_indexIv = crypto::IndexIv();
     frame.m_scheduleIv = crypto::ScheduleIv();
-    const std::pair<app::Folder, std::string> folders[] = {
-        {app::Folder::Install, installFolder},
-        {app::Folder::BackupFiles, backupFolder},
-        {app::Folder::CheckingSchedule, scheduleFolder},
-        {app::Folder::ChangedFiles, changedFolder}};
+    const std::pair<session::Folder, std::string> folders[] = {
+        {session::Folder::Install, installFolder},
+        {session::Folder::BackupFiles, backupFolder},
+        {session::Folder::CheckingSchedule, scheduleFolder},
+        {session::Folder::ChangedFiles, changedFolder}};
     for (const auto& [folder, path] : folders)
-        setConfig(std::string(app::FolderValueName(folder)), path);
-    for (const app::SettingRule& rule : app::AllSettings())
+        setConfig(std::string(session::FolderValueName(folder)), path);
+    for (const session::SettingRule& rule : session::AllSettings())
         setConfig(std::string(rule.name), std::string(rule.firstValue));
     // Five numbers already given out, so a test tells the next number from a count.
-    setConfig(std::string(app::kBackupNumberValue), "5");
+    setConfig(std::string(session::kBackupNumberValue), "5");
     writeIndex("");
     writeSchedule("");
 }
 
 void Installation::setConfig(const std::string& name, const std::string& text) {
-    ASSERT_TRUE(app::WriteConfigValueQuietly(name, text)) << name;
+    ASSERT_TRUE(session::WriteConfigValueQuietly(name, text)) << name;
 }
 
 std::string Installation::config(const std::string& name) {
-    return app::ReadConfigValue(name, prompter);
+    return session::ReadConfigValue(name, prompter);
 }
 
 std::string Installation::indexText() {

@@ -42,7 +42,7 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
     outcome.end = AddEnd::CancelledDropped;
     try {
         const std::optional<std::string> backupFolder =
-            app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+            session::ReadFolderValue(session::Folder::BackupFiles, prompter);
         if (!backupFolder)
             return outcome;
         const bool themedBars = frame.m_xpStyleProgressBars != 0;
@@ -52,7 +52,8 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
         PrescanContext context;
         context.databasePath = databasePath;
         context.backupFolder = *backupFolder;
-        context.backupFiles = app::ReadSwitchSetting(app::Setting::Config5, prompter);
+        context.backupFiles =
+            session::ReadSwitchSetting(session::Setting::BackupListedFiles, prompter);
         context.mounts = &mounts;
         context.freeSpace = [](const std::string& folder) -> std::optional<uint64_t> {
             const auto space = infobar::QueryDiskSpace(folder);
@@ -86,7 +87,8 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
                                  frame.m_digestType.empty() ? '0' : frame.m_digestType[0])
                                  .value_or(crypto::DigestAlgorithm::Md5);
         settings.backupFiles = context.backupFiles;
-        const bool encryptCopies = app::ReadSwitchSetting(app::Setting::Config17, prompter);
+        const bool encryptCopies =
+            session::ReadSwitchSetting(session::Setting::EncryptBackupFiles, prompter);
         settings.storageText = std::string(1, encryptCopies ? 'N' : 'P');
         settings.backupCopy = database::ReadBackupCopySettings(prompter);
         return RunAdd(request, AddCommand{}, settings, storage, mounts, prompter,

@@ -23,8 +23,8 @@ namespace {
 
 std::optional<ui::SoundRequest> ReadChangeSound(ui::Prompter& prompter) {
     return ui::ChangeSoundFor(
-        static_cast<int>(app::ReadNumberSetting(app::Setting::Config13, prompter)),
-        app::ReadTextSetting(app::Setting::Config14, prompter));
+        static_cast<int>(session::ReadNumberSetting(session::Setting::ChangeSound, prompter)),
+        session::ReadTextSetting(session::Setting::ChangeSoundFile, prompter));
 }
 
 // The digest the database was made with, once its record is found and its seal holds; otherwise
@@ -119,7 +119,7 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
         return result;
     ui::Prompter& prompter = env_.store.prompter;
     const std::optional<std::string> backupFolder =
-        app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+        session::ReadFolderValue(session::Folder::BackupFiles, prompter);
     if (!backupFolder) {
         result.end = CheckResult::End::NoSettings;
         return result;

@@ -46,7 +46,7 @@ void OpenBackupCopy(const AnalysisRequest& request, const session::StoreContext&
     backedUp = false;
     ui::Prompter& prompter = context.prompter;
     const std::optional<std::string> backupFolder =
-        app::ReadFolderValue(app::Folder::BackupFiles, prompter);
+        session::ReadFolderValue(session::Folder::BackupFiles, prompter);
     if (!backupFolder)
         return;
     const crypto::DatabaseIndexAccess indexAccess{

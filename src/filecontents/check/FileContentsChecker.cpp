@@ -123,7 +123,8 @@ size_t FileContentsChecker::updateEntry(size_t index, const FileContentsChange& 
     RewrittenEntries rewritten = RewriteWithUpdatedEntry(database_.lines, index, updated);
     EntryUpdate update{database_.path, JoinEntryLines(rewritten.lines), change.path, {}};
     if (decision == ui::CheckDecision::UpdateAndRenewBackup) {
-        const bool encrypted = app::ReadSwitchSetting(app::Setting::Config17, store_.prompter);
+        const bool encrypted =
+            session::ReadSwitchSetting(session::Setting::EncryptBackupFiles, store_.prompter);
         if (store_.backupNumber)
             update.renewal = EntryUpdate::Renewal{
                 crypto::BackupStoreOf(store_.backupFolder, *store_.backupNumber),

@@ -238,9 +238,9 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     const std::string& filePath = request.filePath;
 
     const std::optional<std::string> backupFolder =
-        app::ReadFolderValue(app::Folder::BackupFiles, env.store.prompter);
+        session::ReadFolderValue(session::Folder::BackupFiles, env.store.prompter);
     if (!backupFolder)
-        return Failed(RestoreFailure::Registry, std::string(app::kRegistryErrorText));
+        return Failed(RestoreFailure::Registry, std::string(session::kRegistryErrorText));
 
     const crypto::DatabaseIndexAccess indexAccess{
         crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), env.store.key,
@@ -333,9 +333,9 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     std::optional<KeptFile> kept;
     if (request.action == ChangedFileAction::MoveToChangedFiles && old) {
         const std::optional<std::string> changedFolder =
-            app::ReadFolderValue(app::Folder::ChangedFiles, env.store.prompter);
+            session::ReadFolderValue(session::Folder::ChangedFiles, env.store.prompter);
         if (!changedFolder)
-            return Failed(RestoreFailure::Registry, std::string(app::kRegistryErrorText));
+            return Failed(RestoreFailure::Registry, std::string(session::kRegistryErrorText));
         kept = KeepChangedFile(target, filePath, *old, *changedFolder, env.link, breathe);
         if (!kept)
             return Failed(RestoreFailure::Placement, CouldNotRestoreText(filePath));

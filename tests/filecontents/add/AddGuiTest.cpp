@@ -82,8 +82,8 @@ TEST(AddGui, AddsAFolderThroughItsWindows) {
     StoreFixture f;
     QtPrompter prompter;
     // The installation's first values, and the choices of this test.
-    ASSERT_TRUE(app::WriteSwitchSetting(app::Setting::Config5, true, prompter));
-    ASSERT_TRUE(app::WriteSwitchSetting(app::Setting::Config17, true, prompter));
+    ASSERT_TRUE(session::WriteSwitchSetting(session::Setting::BackupListedFiles, true, prompter));
+    ASSERT_TRUE(session::WriteSwitchSetting(session::Setting::EncryptBackupFiles, true, prompter));
     for (int i = 0; i < 6; ++i)
         WriteFile(f.tree + "/reports/quarter-" + std::to_string(i) + ".dat",
                   RandomBytes(48 << 20, static_cast<uint64_t>(i)));
@@ -121,8 +121,8 @@ TEST(AddGui, TheListViewCommandAddsAndListsTheFiles) {
     StoreFixture f;
     TempDir install;
     QtPrompter prompter;
-    ASSERT_TRUE(app::WriteConfigValue("Install Directory", install.path() + "/", prompter));
-    ASSERT_TRUE(app::WriteConfigValue("Config15", "5000", prompter));
+    ASSERT_TRUE(session::WriteConfigValue("Install Directory", install.path() + "/", prompter));
+    ASSERT_TRUE(session::WriteConfigValue("Config15", "5000", prompter));
     WriteFile(f.tree + "/budget.xls", RandomBytes(40000, 1));
     WriteFile(f.tree + "/letters/to-the-bank.txt", "Dear Sir,\n");
     WriteFile(f.tree + "/letters/minutes.doc", RandomBytes(9000, 2));

@@ -29,7 +29,7 @@ enum class EndDuring { Digesting, WaitingForProceed };
 void EndTheSessionDuringAnAdd(EndDuring when) {
     StoreFixture f;
     ScriptedPrompter prompter;
-    ASSERT_TRUE(app::WriteSwitchSetting(app::Setting::Config5, false, prompter));
+    ASSERT_TRUE(session::WriteSwitchSetting(session::Setting::BackupListedFiles, false, prompter));
     // Large sparse files: each takes many blocks to digest and nothing to write.
     constexpr int kFiles = 4;
     for (int i = 0; i < kFiles; ++i) {

@@ -29,7 +29,7 @@ ChangedFileAction ScriptedDialogs::chooseRestoreAction(const RestoreChoice& c) {
 }
 
 CheckFixture::CheckFixture() {
-    app::WriteNumberSetting(app::Setting::Config15, 5000, prompter);
+    session::WriteNumberSetting(session::Setting::RowsPerPage, 5000, prompter);
 }
 
 void CheckFixture::makeDatabase(const std::vector<std::string>& files,
