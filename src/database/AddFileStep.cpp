@@ -3,6 +3,7 @@
 #include "database/FileContentsEntry.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
+#include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
 
 namespace database {
@@ -16,15 +17,16 @@ bool SameVersion(const platform::FileFacts& now, const crypto::FileDigest& diges
 
 } // namespace
 
-std::optional<AddedFile> AddFileStep(const std::string& path, crypto::DigestAlgorithm algorithm,
+std::optional<AddedFile> AddFileStep(int folder, const std::string& name, const std::string& path,
+                                     crypto::DigestAlgorithm algorithm,
                                      const crypto::DigestProgress& progress,
                                      crypto::BackupAppender* backup) {
-    const platform::OpenedFile file = platform::OpenRegularForRead(path);
+    const platform::OpenedFile file = platform::OpenRegularForReadIn(folder, name, path);
     const crypto::FileDigest digest = crypto::DigestOpenedFile(file, path, algorithm, progress);
     if (digest.cancelled)
         return std::nullopt;
     const auto sameVersion = [&] {
-        return SameVersion(platform::StatFd(file.fd.get(), platform::BaseName(path), path), digest);
+        return SameVersion(platform::StatFd(file.fd.get(), name, path), digest);
     };
     if (!sameVersion())
         platform::ThrowFileCause(platform::kCauseSharingViolation, path);
@@ -40,6 +42,13 @@ std::optional<AddedFile> AddFileStep(const std::string& path, crypto::DigestAlgo
         }
     }
     return added;
+}
+
+std::optional<AddedFile> AddFileStep(const std::string& path, crypto::DigestAlgorithm algorithm,
+                                     const crypto::DigestProgress& progress,
+                                     crypto::BackupAppender* backup) {
+    const platform::ResolvedPath at = platform::ResolveNoSymlinks(path);
+    return AddFileStep(at.folder.get(), at.name, path, algorithm, progress, backup);
 }
 
 } // namespace database

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,27 +31,33 @@ struct Pending {
     bool isRoot = false;
 };
 
-// Reads one folder's entries with their facts. Returns false when the folder cannot be listed.
+struct FolderCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+// A listed folder, kept open while its files are visited so that each is opened from it.
+using ListedFolder = std::unique_ptr<DIR, FolderCloser>;
+
+// Reads one folder's entries with their facts. Returns nothing when the folder cannot be listed.
 // A folder above it that was swapped for a symlink during the walk is not listed.
-bool ListFolder(const std::string& path, std::vector<Listed>& out, int& err) {
+ListedFolder ListFolder(const std::string& path, std::vector<Listed>& out, int& err) {
     out.clear();
     int fd = -1;
     try {
         fd = OpenFolderToList(path).release();
     } catch (const FileError& error) {
         err = error.osError();
-        return false;
+        return nullptr;
     }
-    DIR* dir = ::fdopendir(fd);
+    ListedFolder dir(::fdopendir(fd));
     if (!dir) {
         err = errno;
         ::close(fd);
-        return false;
+        return nullptr;
     }
-    const int dfd = ::dirfd(dir);
+    const int dfd = ::dirfd(dir.get());
     while (true) {
         errno = 0;
-        const dirent* d = ::readdir(dir);
+        const dirent* d = ::readdir(dir.get());
         if (!d)
             break;
         const char* name = d->d_name;
@@ -65,10 +72,9 @@ bool ListFolder(const std::string& path, std::vector<Listed>& out, int& err) {
         item.facts = FactsFromStatx(sx, item.name);
         out.push_back(std::move(item));
     }
-    ::closedir(dir);
     std::sort(out.begin(), out.end(),
               [](const Listed& a, const Listed& b) { return a.name < b.name; });
-    return true;
+    return dir;
 }
 
 FileId IdOf(const FileFacts& facts) {
@@ -111,7 +117,7 @@ bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVis
         const FileId id = IdOf(folder.facts);
         const bool enter = folder.facts.device == device && !entered.count(id);
         if (!folder.isRoot) {
-            const WalkEntry entry{folder.path, BaseName(folder.path), folder.facts, enter};
+            const WalkEntry entry{folder.path, BaseName(folder.path), folder.facts, enter, -1};
             const WalkStep step = visit(entry);
             if (step == WalkStep::Stop)
                 return false;
@@ -122,7 +128,8 @@ bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVis
             continue;
         entered.insert(id);
 
-        if (!ListFolder(folder.path, listing, err)) {
+        const ListedFolder listed = ListFolder(folder.path, listing, err);
+        if (!listed) {
             if (options.onUnreadableFolder)
                 options.onUnreadableFolder(folder.path, err);
             continue;
@@ -136,7 +143,7 @@ bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVis
             }
             if (options.skipFiles.count(IdOf(item.facts)))
                 continue;
-            const WalkEntry entry{path, item.name, item.facts, false};
+            const WalkEntry entry{path, item.name, item.facts, false, ::dirfd(listed.get())};
             if (visit(entry) == WalkStep::Stop)
                 return false;
         }

@@ -19,6 +19,11 @@ struct WalkEntry {
     // A folder the walk will enter next (same file system, not entered before). Symlinks, special
     // files, mount points of other file systems and folders already entered are never entered.
     bool willEnter;
+    // For an entry that is not a folder: the descriptor of the folder it was listed in, reached
+    // without a symlink and open for this visit only, so the file can be opened by name from it
+    // (*at calls) instead of by path. Whatever becomes of the folder's path meanwhile, a name
+    // opened from it is the entry that was listed there. -1 for a folder.
+    int folder;
 };
 
 enum class WalkStep { Continue, SkipFolder, Stop };

@@ -232,7 +232,7 @@ FileOutcome AddRunner::addFile(const platform::WalkEntry& entry) {
     std::optional<database::AddedFile> added;
     try {
         added = database::AddFileStep(
-            path, settings_.algorithm,
+            entry.folder, std::string(entry.name), path, settings_.algorithm,
             [&](uint64_t digested) {
                 meter_->advance(digested - shown);
                 shown = digested;

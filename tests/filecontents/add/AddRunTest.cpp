@@ -232,6 +232,30 @@ TEST(AddRun, SpecialFilesAreReportedAndNotAdded) {
     EXPECT_EQ(f.window.text(ui::progress_ids::kFilesLeft), "2");
 }
 
+// The folder is swapped for a symlink after the walk listed it and before its second file is
+// added: each file is read from the folder the walk listed, never from what the link leads to.
+TEST(AddRun, AFolderSwappedForASymlinkDuringTheAddIsNeverReadThrough) {
+    AddFixture f;
+    f.settings.backupFiles = true;
+    WriteFile(f.tree + "/a/one", "first");
+    WriteFile(f.tree + "/a/two", "listed");
+    WriteFile(f.root + "/other/two", "secret");
+    int sightings = 0; // the pre-scan's, then the add's
+    f.command.criterion = [&](const platform::WalkEntry& entry) {
+        if (entry.path == f.tree + "/a/two" && ++sightings == 2) {
+            ::rename((f.tree + "/a").c_str(), (f.tree + "/moved").c_str());
+            MakeSymlink(f.root + "/other", f.tree + "/a");
+        }
+        return true;
+    };
+    EXPECT_EQ(f.add(f.tree, true).filesAdded, 2);
+    EXPECT_EQ(sightings, 2);
+    ASSERT_EQ(f.lines().size(), 2u);
+    EXPECT_EQ(database::ParseEntryLine(f.lines()[1])->digest,
+              crypto::DigestBuffer(f.settings.algorithm, "listed", 6));
+    EXPECT_EQ(f.store(), "firstlisted");
+}
+
 TEST(AddRun, PathsWithLineBreaksAreEscapedInTheEntry) {
     AddFixture f;
     WriteFile(f.tree + "/bad\r\nname\x7F", "x");
