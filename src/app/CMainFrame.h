@@ -61,6 +61,8 @@ public:
     // The commands of the file-contents list, as the subsystems registered them.
     const ViewCommandTable<CListview>& listviewCommands() const { return m_listviewCommands; }
     ui::Prompter& prompter() { return *m_prompter; }
+    // What one operation started here reaches the store with.
+    session::StoreContext store() { return StoreContextOf(m_state, *m_prompter); }
     CDocu& document() { return *m_document; }
 
     // The view in place. The idle view is created with the frame and kept while another view is

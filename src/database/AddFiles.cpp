@@ -16,7 +16,7 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
-#include "session/MainFrameState.h"
+#include "session/StoreContext.h"
 #include "ui/FailureText.h"
 #include "ui/Progress.h"
 #include "ui/ProgressMeter.h"
@@ -45,10 +45,10 @@ struct BackupTarget {
 // file would restore from it.
 class AddSession {
 public:
-    AddSession(const OpenDatabase& database, MainFrameState& frame, ui::Prompter& prompter)
-        : database_(database), frame_(frame), prompter_(prompter),
-          stored_(std::in_place, database.path, frame.m_fileKey,
-                  crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter, &unreadable_)) {
+    AddSession(const OpenDatabase& database, const session::StoreContext& store)
+        : database_(database), store_(store), prompter_(store.prompter),
+          stored_(std::in_place, database.path, store.key,
+                  crypto::CallFor(crypto::kOpenDatabaseDecrypt, &store.prompter, &unreadable_)) {
         listed_ = ListedPaths::Load(stored_->plainCopy());
     }
 
@@ -105,10 +105,9 @@ public:
         finished_ = true;
         stored_.reset();
         if (changed_ || refreshUnchanged) {
-            if (const std::optional<std::string> folder =
-                    session::ReadFolderValue(session::Folder::BackupFiles, prompter_)) {
-                const crypto::DatabaseIndexAccess index = IndexAccess(
-                    *folder, StoreContextOf(frame_, prompter_), crypto::kDatabaseWorkDecryptFile);
+            if (const std::optional<std::string> folder = store_.backupFolder()) {
+                const crypto::DatabaseIndexAccess index =
+                    IndexAccess(*folder, store_, crypto::kDatabaseWorkDecryptFile);
                 StoredDatabase::Reseal(index, database_.path, ReadBackupCopySettings(prompter_));
             }
         }
@@ -136,14 +135,11 @@ private:
     }
 
     std::optional<BackupTarget> findBackupTarget() {
-        const std::optional<std::string> folder =
-            session::ReadFolderValue(session::Folder::BackupFiles, prompter_);
+        const std::optional<std::string> folder = store_.backupFolder();
         if (!folder)
             return std::nullopt;
-        const std::optional<crypto::DatabaseIndexRecord> record =
-            crypto::FindDatabaseIndexRecord(IndexAccess(*folder, StoreContextOf(frame_, prompter_),
-                                                        crypto::kDatabaseWorkDecryptFile),
-                                            database_.path);
+        const std::optional<crypto::DatabaseIndexRecord> record = crypto::FindDatabaseIndexRecord(
+            IndexAccess(*folder, store_, crypto::kDatabaseWorkDecryptFile), database_.path);
         const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
         if (!number)
             return std::nullopt;
@@ -158,8 +154,7 @@ private:
         const BackupTarget* target = backupTarget();
         if (target && !writer_)
             writer_ = std::make_unique<crypto::BackupStoreWriter>(
-                crypto::BackupStoreAccess{target->store, frame_.m_fileKey, &prompter_},
-                target->letter);
+                crypto::BackupStoreAccess{target->store, store_.key, &prompter_}, target->letter);
         return writer_.get();
     }
 
@@ -186,7 +181,7 @@ private:
     }
 
     const OpenDatabase& database_;
-    MainFrameState& frame_;
+    const session::StoreContext& store_;
     ui::Prompter& prompter_;
     int unreadable_ = 0;
     std::optional<StoredDatabase> stored_;
@@ -206,16 +201,14 @@ std::string EntryPathOf(const std::string& given) {
 
 // The add's seal test, before anything is decrypted: a database whose record holds a seal must
 // still match it. Without the backup folder there is no index to test against, and no add.
-bool PassesSealTest(const OpenDatabase& database, MainFrameState& frame, ui::Prompter& prompter) {
-    const std::optional<std::string> folder =
-        session::ReadFolderValue(session::Folder::BackupFiles, prompter);
+bool PassesSealTest(const OpenDatabase& database, const session::StoreContext& store) {
+    const std::optional<std::string> folder = store.backupFolder();
     if (!folder)
         return false;
-    if (StoredDatabase::SealHolds(
-            IndexAccess(*folder, StoreContextOf(frame, prompter), crypto::kDatabaseWorkDecryptFile),
-            database.path))
+    if (StoredDatabase::SealHolds(IndexAccess(*folder, store, crypto::kDatabaseWorkDecryptFile),
+                                  database.path))
         return true;
-    prompter.warn(ChangedDatabaseAddMessage(database.path));
+    store.prompter.warn(ChangedDatabaseAddMessage(database.path));
     return false;
 }
 
@@ -240,16 +233,16 @@ std::string AddSummaryText(const AddFilesSummary& summary, bool pasted) {
 }
 
 AddStatus AddSpecificFile(const OpenDatabase& database, const std::string& chosenPath,
-                          ui::Progress& progress, MainFrameState& frame, ui::Prompter& prompter) {
+                          ui::Progress& progress, const session::StoreContext& store) {
     const std::string filePath = EntryPathOf(chosenPath);
     progress.setText(ui::progress_ids::kFile, filePath);
     progress.setText(ui::progress_ids::kFilesLeft, "1");
     progress.setFileIcon(filePath);
     const uint64_t size = platform::TryStat(filePath).value_or(platform::FileFacts{}).size;
 
-    if (!PassesSealTest(database, frame, prompter))
+    if (!PassesSealTest(database, store))
         return AddStatus::NotAdded;
-    AddSession session(database, frame, prompter);
+    AddSession session(database, store);
     ui::ProgressMeter meter(&progress, {}, size, 0, ui::MeterTexts{.quietWithoutWork = false});
     const AddStatus status = session.add(filePath, [&](uint64_t digested) {
         meter.advanceTo(digested);
@@ -262,13 +255,13 @@ AddStatus AddSpecificFile(const OpenDatabase& database, const std::string& chose
 }
 
 AddFilesSummary AddFilesByPath(const OpenDatabase& database, const std::vector<std::string>& paths,
-                               ui::Progress& progress, MainFrameState& frame,
-                               ui::Prompter& prompter) {
+                               ui::Progress& progress, const session::StoreContext& store) {
+    ui::Prompter& prompter = store.prompter;
     AddFilesSummary summary;
     try {
-        if (!PassesSealTest(database, frame, prompter))
+        if (!PassesSealTest(database, store))
             return summary;
-        AddSession session(database, frame, prompter);
+        AddSession session(database, store);
         ui::ProgressMeter meter(&progress, {}, paths.size(), 0,
                                 ui::MeterTexts{.dataUnit = std::nullopt});
         const auto pump = [&progress](uint64_t) {

@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
-struct MainFrameState;
+namespace session {
+struct StoreContext;
+}
 
 namespace ui {
 class Progress;
-class Prompter;
-} // namespace ui
+}
 
 // Adding chosen files to the open file-contents database: the one file of the "Specific File"
 // command, and the files of a drop or a paste. Each file is digested once, its entry comes from the
@@ -42,13 +43,12 @@ std::string AddSummaryText(const AddFilesSummary& summary, bool pasted);
 // window, which the caller created and titled. Cancel during the digest leaves the database as it
 // was.
 AddStatus AddSpecificFile(const OpenDatabase& database, const std::string& filePath,
-                          ui::Progress& progress, MainFrameState& frame, ui::Prompter& prompter);
+                          ui::Progress& progress, const session::StoreContext& store);
 
 // A drop or a paste: the database is decrypted and encrypted once for all the paths, each path is
 // added or reported, and the progress window counts the files down. Cancel stops before the next
 // file; what was added stays.
 AddFilesSummary AddFilesByPath(const OpenDatabase& database, const std::vector<std::string>& paths,
-                               ui::Progress& progress, MainFrameState& frame,
-                               ui::Prompter& prompter);
+                               ui::Progress& progress, const session::StoreContext& store);
 
 } // namespace database

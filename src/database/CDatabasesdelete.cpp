@@ -3,6 +3,7 @@
 #include "database/BannerStrip.h"
 #include "database/DeleteDatabase.h"
 #include "database/PathLabel.h"
+#include "session/MainFrameState.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -50,7 +51,8 @@ CDatabasesdelete::CDatabasesdelete(MainFrameState& state, ui::Prompter& prompter
 
 void CDatabasesdelete::OnInitDialog() {
     m_list->clear();
-    for (const std::string& path : database::ListRegisteredDatabases(m_state, m_prompter))
+    for (const std::string& path :
+         database::ListRegisteredDatabases(StoreContextOf(m_state, m_prompter)))
         m_list->addItem(QString::fromStdString(path));
     m_list->setCurrentIndex(-1);
     m_list->clearEditText();
@@ -60,7 +62,8 @@ void CDatabasesdelete::OnDelete() {
     const std::string path = m_list->currentText().toStdString();
     if (path.empty())
         return;
-    if (database::DeleteDatabase(path, database::DeleteRoute::Dialog, m_state, m_prompter,
+    if (database::DeleteDatabase(path, database::DeleteRoute::Dialog,
+                                 StoreContextOf(m_state, m_prompter),
                                  m_removeFromRecentList) != database::DeleteResult::NotDone)
         OnInitDialog();
 }

@@ -164,19 +164,15 @@ void CListview::OnInitialUpdate() {
     m_model->clear();
     applyAppearance();
 
+    const session::StoreContext store = StoreContextOf(state, prompter);
     crypto::DatabaseIndexAccess index =
-        database::IndexAccess(m_strBackupFolder, StoreContextOf(state, prompter),
-                              crypto::kDatabaseWorkDecryptFileWithKey);
+        database::IndexAccess(m_strBackupFolder, store, crypto::kDatabaseWorkDecryptFileWithKey);
     if (!backupFolder)
         index.indexPath.clear(); // no index to read, rather than one in the working directory
     const auto rowsText = session::TryReadConfigValue("Config15", prompter);
     const database::ListingContext context{
-        state,
-        state.m_fileKey,
-        index,
-        database::ReadBackupCopySettings(prompter),
-        database::RowsPerPage(rowsText.value_or(""), rowsText.has_value()),
-        prompter};
+        state, store, index, database::ReadBackupCopySettings(prompter),
+        database::RowsPerPage(rowsText.value_or(""), rowsText.has_value())};
     database::Listing listing;
     try {
         listing = database::ListFileContentsDatabase(m_shown, context);

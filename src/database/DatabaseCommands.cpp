@@ -114,8 +114,8 @@ void RunDeleteOpenDatabase(CListview& view, const CommandHooks& hooks) {
         return;
     DeleteResult result = DeleteResult::NotDone;
     ui::RunReportingErrors(frame.prompter(), [&] {
-        result = DeleteDatabase(view.m_strDatabasePath, DeleteRoute::ListView, frame.state(),
-                                frame.prompter(), hooks.removeFromRecentList);
+        result = DeleteDatabase(view.m_strDatabasePath, DeleteRoute::ListView, frame.store(),
+                                hooks.removeFromRecentList);
     });
     if (result != DeleteResult::NotDone)
         view.OnCloseDatabase();
@@ -138,8 +138,7 @@ void RunAddSpecificFile(CListview& view) {
     const std::string path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
     AddStatus status = AddStatus::NotAdded;
     WithAddWindow(view, [&](ui::Progress& progress) {
-        status =
-            AddSpecificFile(OpenDatabaseOf(view), path, progress, frame.state(), frame.prompter());
+        status = AddSpecificFile(OpenDatabaseOf(view), path, progress, frame.store());
     });
     if (status == AddStatus::Added || status == AddStatus::Cancelled)
         view.OnInitialUpdate();
@@ -151,8 +150,7 @@ void RunAddDroppedFiles(CListview& view, const std::vector<std::string>& paths, 
         return;
     AddFilesSummary summary;
     WithAddWindow(view, [&](ui::Progress& progress) {
-        summary =
-            AddFilesByPath(OpenDatabaseOf(view), paths, progress, frame.state(), frame.prompter());
+        summary = AddFilesByPath(OpenDatabaseOf(view), paths, progress, frame.store());
     });
     if (summary.added > 0)
         view.OnInitialUpdate();
@@ -171,8 +169,7 @@ void RunPasteFiles(CListview& view) {
 void RunDatabaseDetails(CListview& view) {
     CMainFrame& frame = view.frame();
     ui::RunReportingErrors(frame.prompter(), [&] {
-        const DatabaseDetailsTexts texts =
-            ReadDatabaseDetails(view.m_shown, frame.state(), frame.prompter());
+        const DatabaseDetailsTexts texts = ReadDatabaseDetails(view.m_shown, frame.store());
         CDatabasedetails dialog(texts, &frame);
         dialog.exec();
     });
@@ -189,7 +186,7 @@ void RunPrintListing(CListview& view) {
         return;
     ui::RunReportingErrors(frame.prompter(), [&] {
         const PrintListing listing =
-            ReadPrintListing(view.m_shown, frame.state(), frame.prompter());
+            ReadPrintListing(view.m_shown, OpenDatabaseOf(view).digestDigit, frame.store());
         PrintListingTo(printer, listing);
     });
 }

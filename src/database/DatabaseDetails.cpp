@@ -10,8 +10,7 @@
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
-#include "session/ConfigValues.h"
-#include "session/MainFrameState.h"
+#include "session/StoreContext.h"
 #include "ui/ByteUnits.h"
 #include "ui/Prompter.h"
 
@@ -37,8 +36,8 @@ std::array<std::string, 3> DetailsPathLines(const std::string& path) {
     return lines;
 }
 
-DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown, MainFrameState& frame,
-                                         ui::Prompter& prompter) {
+DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown,
+                                         const session::StoreContext& store) {
     const std::string& databasePath = shown.stored();
     DatabaseDetailsTexts texts;
     texts.pathLines = DetailsPathLines(databasePath);
@@ -46,14 +45,11 @@ DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown, MainFrameSt
     if (const std::optional<platform::FileFacts> facts = platform::TryStat(databasePath))
         texts.modified = TimeOrIndeterminate(facts->lastWrite);
 
-    if (const std::optional<std::string> folder =
-            session::ReadFolderValue(session::Folder::BackupFiles, prompter)) {
+    if (const std::optional<std::string> folder = store.backupFolder()) {
         try {
             const std::optional<crypto::DatabaseIndexRecord> record =
-                crypto::FindDatabaseIndexRecord(IndexAccess(*folder,
-                                                            StoreContextOf(frame, prompter),
-                                                            crypto::kDatabaseWorkDecryptFile),
-                                                databasePath);
+                crypto::FindDatabaseIndexRecord(
+                    IndexAccess(*folder, store, crypto::kDatabaseWorkDecryptFile), databasePath);
             if (record) {
                 texts.created = TimeOrIndeterminate(record->created);
                 texts.digestValue = record->seal;
@@ -61,11 +57,11 @@ DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown, MainFrameSt
                     texts.lastChecked = TimeText(*record->lastChecked).value_or("Unchecked");
             }
         } catch (const platform::FileError& error) {
-            prompter.error(error.what());
+            store.prompter.error(error.what());
         }
     }
 
-    const std::string stored = ReadShownDatabase(shown, frame.m_fileKey, prompter);
+    const std::string stored = ReadShownDatabase(shown, store);
     uint64_t count = 0;
     double total = 0;
     for (const std::string_view line : platform::SplitLines(stored)) {

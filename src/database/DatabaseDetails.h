@@ -3,10 +3,8 @@
 #include <array>
 #include <string>
 
-struct MainFrameState;
-
-namespace ui {
-class Prompter;
+namespace session {
+struct StoreContext;
 }
 
 // What the details dialog shows about the open file-contents database.
@@ -31,7 +29,7 @@ std::array<std::string, 3> DetailsPathLines(const std::string& path);
 // (decrypted in memory, a shown backup copy under its database's vector). A file without a record,
 // as the backup copy is, shows empty created and digest texts and "Unchecked". Throws
 // platform::FileError when the file itself cannot be read.
-DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown, MainFrameState& frame,
-                                         ui::Prompter& prompter);
+DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown,
+                                         const session::StoreContext& store);
 
 } // namespace database

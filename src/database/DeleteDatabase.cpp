@@ -10,9 +10,8 @@
 #include "platform/PathResolver.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
-#include "session/ConfigValues.h"
 #include "session/DatabaseKind.h"
-#include "session/MainFrameState.h"
+#include "session/StoreContext.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -77,10 +76,9 @@ void RemoveFile(const std::string& path, DeleteRoute route, Failures& failures) 
     }
 }
 
-void RewriteSchedule(const std::string& path, MainFrameState& frame, ui::Prompter& prompter,
+void RewriteSchedule(const std::string& path, const session::StoreContext& store,
                      Failures& failures) {
-    const std::optional<std::string> folder =
-        session::ReadFolderValue(session::Folder::CheckingSchedule, prompter);
+    const std::optional<std::string> folder = store.scheduleFolder();
     if (!folder) {
         failures.add("Checking Schedule Directory",
                      platform::FileCauseName(platform::kCauseBadPath));
@@ -90,11 +88,12 @@ void RewriteSchedule(const std::string& path, MainFrameState& frame, ui::Prompte
     paths.checkingScheduleFolder = *folder;
     const std::string schedulePath = crypto::CheckingSchedulePath(paths);
     try {
-        const crypto::DecryptedText schedule = crypto::DecryptToMemory(
-            schedulePath, frame.m_fileKey, frame.m_scheduleIv,
-            crypto::CallFor(crypto::kTrimmedTextDecrypt, &prompter), crypto::EndRule::Trimmed);
-        crypto::EncryptFromMemory(schedulePath, ScheduleWithout(schedule.text, path),
-                                  frame.m_fileKey, frame.m_scheduleIv);
+        const crypto::DecryptedText schedule =
+            crypto::DecryptToMemory(schedulePath, store.key, store.scheduleIv,
+                                    crypto::CallFor(crypto::kTrimmedTextDecrypt, &store.prompter),
+                                    crypto::EndRule::Trimmed);
+        crypto::EncryptFromMemory(schedulePath, ScheduleWithout(schedule.text, path), store.key,
+                                  store.scheduleIv);
     } catch (const platform::FileError& error) {
         failures.add(error);
     }
@@ -148,38 +147,36 @@ std::string ScheduleWithout(std::string_view scheduleText, const std::string& pa
     return kept;
 }
 
-std::vector<std::string> ListRegisteredDatabases(MainFrameState& frame, ui::Prompter& prompter) {
+std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& store) {
     std::vector<std::string> paths;
-    const std::optional<std::string> folder =
-        session::ReadFolderValue(session::Folder::BackupFiles, prompter);
+    const std::optional<std::string> folder = store.backupFolder();
     if (!folder)
         return paths;
-    crypto::DatabaseIndexAccess index =
-        IndexAccess(*folder, StoreContextOf(frame, prompter), crypto::kTrimmedTextDecrypt);
+    crypto::DatabaseIndexAccess index = IndexAccess(*folder, store, crypto::kTrimmedTextDecrypt);
     try {
         const std::string text = crypto::ReadDatabaseIndex(index);
         for (const std::string_view line : platform::SplitLines(text))
             if (const auto record = crypto::ParseDatabaseIndexRecord(line))
                 paths.push_back(record->path);
     } catch (const platform::FileError& error) {
-        prompter.error(error.what());
+        store.prompter.error(error.what());
     }
     std::sort(paths.begin(), paths.end());
     return paths;
 }
 
-DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route, MainFrameState& frame,
-                            ui::Prompter& prompter,
+DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
+                            const session::StoreContext& store,
                             const std::function<void(const std::string&)>& removeRecent) {
     if (path.empty())
         return DeleteResult::NotDone;
-    const std::optional<std::string> backupFolder =
-        session::ReadFolderValue(session::Folder::BackupFiles, prompter);
+    ui::Prompter& prompter = store.prompter;
+    const std::optional<std::string> backupFolder = store.backupFolder();
     if (!backupFolder)
         return DeleteResult::NotDone;
     const bool listView = route == DeleteRoute::ListView;
     const crypto::DatabaseIndexAccess index =
-        IndexAccess(*backupFolder, StoreContextOf(frame, prompter),
+        IndexAccess(*backupFolder, store,
                     listView ? crypto::kDatabaseWorkDecryptFile : crypto::kDeleteDecryptFile);
     DatabaseParts parts;
     try {
@@ -223,7 +220,7 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route, MainFram
         RemoveFile(store.indexPath, DeleteRoute::Dialog, failures);
         RemoveFile(store.filePath, DeleteRoute::Dialog, failures);
     }
-    RewriteSchedule(path, frame, prompter, failures);
+    RewriteSchedule(path, store, failures);
     if (removeRecent)
         removeRecent(path);
 

@@ -5,10 +5,8 @@
 #include <string_view>
 #include <vector>
 
-struct MainFrameState;
-
-namespace ui {
-class Prompter;
+namespace session {
+struct StoreContext;
 }
 
 // Deleting a database of any kind with everything that belongs to it: its records in the Database
@@ -43,7 +41,7 @@ std::string ScheduleWithout(std::string_view scheduleText, const std::string& pa
 
 // The paths of every record of the Database Index, sorted, for the deletion dialog. A failure is
 // reported and gives an empty list.
-std::vector<std::string> ListRegisteredDatabases(MainFrameState& frame, ui::Prompter& prompter);
+std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& store);
 
 enum class DeleteResult {
     NotDone,    // empty or unregistered path, unreadable index, or the answer No: nothing changed
@@ -52,8 +50,8 @@ enum class DeleteResult {
 };
 
 // Asks, then deletes. removeRecent takes the path out of the recent-database list.
-DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route, MainFrameState& frame,
-                            ui::Prompter& prompter,
+DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
+                            const session::StoreContext& store,
                             const std::function<void(const std::string&)>& removeRecent);
 
 } // namespace database

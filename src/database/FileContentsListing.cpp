@@ -52,16 +52,16 @@ std::optional<std::string> FallBackToCopy(const std::string& ownPath, SelfCheckR
     else if (selfCheck == SelfCheckResult::Intact && openError)
         question += CouldNotOpenMessage("", *openError);
     question += kOpenBackupQuestion;
-    if (context.prompter.askYesNo(question, ui::Icon::Warning) != ui::Answer::Yes)
+    if (context.store.prompter.askYesNo(question, ui::Icon::Warning) != ui::Answer::Yes)
         return std::nullopt;
 
     const auto copyPath = BackupCopyName(ownPath, context.copies);
     if (!copyPath) {
-        context.prompter.error(ownPath + std::string(kNoBackupCopyText));
+        context.store.prompter.error(ownPath + std::string(kNoBackupCopyText));
         return std::nullopt;
     }
     if (const auto copyError = OpenFailure(*copyPath)) {
-        context.prompter.error(CouldNotOpenMessage(*copyPath, *copyError));
+        context.store.prompter.error(CouldNotOpenMessage(*copyPath, *copyError));
         return std::nullopt;
     }
     // The copy must still be the file the database was sealed as; without a record it is taken.
@@ -69,12 +69,12 @@ std::optional<std::string> FallBackToCopy(const std::string& ownPath, SelfCheckR
     const auto record =
         crypto::FindDatabaseIndexRecord(crypto::ReadDatabaseIndex(context.index), ownPath);
     if (record && record->seal != digest) {
-        context.prompter.ask({*copyPath + " has " +
-                                  (selfCheck == SelfCheckResult::Changed ? "also " : "") +
-                                  "been changed!",
-                              {},
-                              ui::Icon::Warning,
-                              ui::Buttons::Ok});
+        context.store.prompter.ask({*copyPath + " has " +
+                                        (selfCheck == SelfCheckResult::Changed ? "also " : "") +
+                                        "been changed!",
+                                    {},
+                                    ui::Icon::Warning,
+                                    ui::Buttons::Ok});
         return std::nullopt;
     }
     return copyPath;
@@ -133,17 +133,16 @@ std::string CouldNotOpenMessage(const std::string& path, const platform::FileErr
     return path + " could not be opened. \n\n" + ui::ReasonText(error.causeName());
 }
 
-StoredDatabase OpenShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
-                                 ui::Prompter& prompter, int* unreadable) {
-    return StoredDatabase(shown.ownPath, key,
-                          crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter, unreadable),
-                          shown.stored());
+StoredDatabase OpenShownDatabase(const ShownDatabase& shown, const session::StoreContext& store,
+                                 int* unreadable) {
+    return StoredDatabase(
+        shown.ownPath, store.key,
+        crypto::CallFor(crypto::kOpenDatabaseDecrypt, &store.prompter, unreadable), shown.stored());
 }
 
-std::string ReadShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
-                              ui::Prompter& prompter) {
+std::string ReadShownDatabase(const ShownDatabase& shown, const session::StoreContext& store) {
     int unreadable = 0;
-    return OpenShownDatabase(shown, key, prompter, &unreadable).readAll();
+    return OpenShownDatabase(shown, store, &unreadable).readAll();
 }
 
 void CommitShownDatabase(const ShownDatabase& shown, StoredDatabase& opened,
@@ -182,8 +181,8 @@ Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& con
     }
 
     frame.m_databaseSealOk = 1;
-    ReadPage(OpenShownDatabase(shown, context.key, context.prompter).plainCopy(), listing,
-             frame.m_currentPage, context.rowsPerPage);
+    ReadPage(OpenShownDatabase(shown, context.store).plainCopy(), listing, frame.m_currentPage,
+             context.rowsPerPage);
     listing.listed = true;
 
     frame.m_currentPage = static_cast<int>(listing.page);
@@ -199,12 +198,12 @@ Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& con
 bool OfferRestoreFromCopy(ShownDatabase& shown, const ListingContext& context) {
     if (!shown.isBackupCopy())
         return false;
-    if (context.prompter.askYesNo(std::string(kRestoreQuestion)) != ui::Answer::Yes)
+    if (context.store.prompter.askYesNo(std::string(kRestoreQuestion)) != ui::Answer::Yes)
         return false;
     try {
         RestoreFromBackupCopy(shown.storedPath, shown.ownPath);
     } catch (const platform::FileError& error) {
-        context.prompter.error(CouldNotOpenMessage(error.path(), error));
+        context.store.prompter.error(CouldNotOpenMessage(error.path(), error));
         return false;
     }
     shown.storedPath = shown.ownPath;

@@ -6,6 +6,7 @@
 #include "database/OpenDatabase.h"
 #include "database/StoredDatabase.h"
 #include "platform/FileError.h"
+#include "session/StoreContext.h"
 
 #include <cstdint>
 #include <string>
@@ -38,12 +39,11 @@ struct ShownDatabase {
 
 // Opens the shown database for a change (the store's list-view entry point: a file that cannot
 // be read sets *unreadable and throws platform::FileError).
-StoredDatabase OpenShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
-                                 ui::Prompter& prompter, int* unreadable = nullptr);
+StoredDatabase OpenShownDatabase(const ShownDatabase& shown, const session::StoreContext& store,
+                                 int* unreadable = nullptr);
 // The shown database's plain text, for the commands that only read it (details, printing).
 // Throws platform::FileError.
-std::string ReadShownDatabase(const ShownDatabase& shown, const crypto::FileKey& key,
-                              ui::Prompter& prompter);
+std::string ReadShownDatabase(const ShownDatabase& shown, const session::StoreContext& store);
 
 // Commits the opened database back over the stored file under the database's own vector. Only
 // the database itself is re-sealed and copied to its backup database copy; a shown copy is neither.
@@ -54,11 +54,10 @@ void CommitShownDatabase(const ShownDatabase& shown, StoredDatabase& opened,
 // Everything one listing run needs besides the view's own state.
 struct ListingContext {
     MainFrameState& frame;
-    const crypto::FileKey& key;
+    const session::StoreContext& store;
     const crypto::DatabaseIndexAccess& index;
     BackupCopySettings copies;
     int64_t rowsPerPage = 5000;
-    ui::Prompter& prompter;
 };
 
 struct Listing {

@@ -10,8 +10,7 @@
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
-#include "session/ConfigValues.h"
-#include "session/MainFrameState.h"
+#include "session/StoreContext.h"
 #include "ui/ByteUnits.h"
 #include "ui/Prompter.h"
 
@@ -134,30 +133,26 @@ std::string PrintDetailText(std::string_view entryLine, char digestDigit) {
            ui::SizeBracket(size, 1, ui::UnitEdges::Between, "") + "  Modified: " + modified;
 }
 
-PrintListing ReadPrintListing(const ShownDatabase& shown, MainFrameState& frame,
-                              ui::Prompter& prompter) {
+PrintListing ReadPrintListing(const ShownDatabase& shown, char digestDigit,
+                              const session::StoreContext& store) {
     const std::string& databasePath = shown.stored();
     PrintListing listing;
     listing.title = "Darirudizi Database: " + databasePath;
     std::optional<crypto::DatabaseIndexRecord> record;
-    if (const std::optional<std::string> folder =
-            session::ReadFolderValue(session::Folder::BackupFiles, prompter)) {
+    if (const std::optional<std::string> folder = store.backupFolder()) {
         try {
-            record = crypto::FindDatabaseIndexRecord(IndexAccess(*folder,
-                                                                 StoreContextOf(frame, prompter),
-                                                                 crypto::kDatabaseWorkDecryptFile),
-                                                     databasePath);
+            record = crypto::FindDatabaseIndexRecord(
+                IndexAccess(*folder, store, crypto::kDatabaseWorkDecryptFile), databasePath);
         } catch (const platform::FileError& error) {
-            prompter.error(error.what());
+            store.prompter.error(error.what());
         }
     }
     listing.lastChecked = LastCheckedText(record);
 
-    const std::string stored = ReadShownDatabase(shown, frame.m_fileKey, prompter);
-    const char digit = frame.m_digestType.empty() ? '0' : frame.m_digestType[0];
+    const std::string stored = ReadShownDatabase(shown, store);
     for (const std::string_view line : platform::SplitLines(stored))
         if (!line.empty())
-            listing.entries.push_back({EntryLinePath(line), PrintDetailText(line, digit)});
+            listing.entries.push_back({EntryLinePath(line), PrintDetailText(line, digestDigit)});
     listing.contains = "Contains: " + platform::FormatUnsigned(listing.entries.size()) + " Files";
     return listing;
 }

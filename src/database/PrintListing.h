@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-struct MainFrameState;
-
-namespace ui {
-class Prompter;
+namespace session {
+struct StoreContext;
 }
 
 // The printed listing of a file-contents database: on every page a header (page number, the
@@ -53,11 +51,11 @@ using PrintPage = std::vector<PrintItem>;
 // GB, two blanks, "Modified: " and the time ("Indeterminate" before the times a list shows).
 std::string PrintDetailText(std::string_view entryLine, char digestDigit);
 
-// Reads the shown file's record and entries (a shown backup copy under its database's vector).
-// Throws platform::FileError when the file cannot be read; an unreadable index is reported and
-// leaves "Last checked: " empty.
-PrintListing ReadPrintListing(const ShownDatabase& shown, MainFrameState& frame,
-                              ui::Prompter& prompter);
+// Reads the shown file's record and entries (a shown backup copy under its database's vector),
+// whose digests are of the kind the digit names. Throws platform::FileError when the file cannot
+// be read; an unreadable index is reported and leaves "Last checked: " empty.
+PrintListing ReadPrintListing(const ShownDatabase& shown, char digestDigit,
+                              const session::StoreContext& store);
 
 // Text cut into lines of at most `width` characters (never inside a UTF-8 sequence); an empty text
 // is one empty line.

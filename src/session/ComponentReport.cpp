@@ -23,16 +23,15 @@ bool ComponentReport::exists() const {
     return platform::TryStat(m_path).has_value();
 }
 
-ComponentReport::Text ComponentReport::read(const crypto::FileKey& key, const crypto::Iv& iv,
-                                            ui::Prompter& prompter) const {
-    crypto::DecryptedText plain = crypto::DecryptToMemory(
-        m_path, key, iv, crypto::CallFor(crypto::kTrimmedTextDecrypt, &prompter));
+ComponentReport::Text ComponentReport::read(const StoreContext& store) const {
+    crypto::DecryptedText plain =
+        crypto::DecryptToMemory(m_path, store.key, store.indexIv,
+                                crypto::CallFor(crypto::kTrimmedTextDecrypt, &store.prompter));
     return {std::move(plain.text), plain.missing};
 }
 
-void ComponentReport::write(std::string_view text, const crypto::FileKey& key,
-                            const crypto::Iv& iv) const {
-    crypto::EncryptFromMemory(m_path, text, key, iv);
+void ComponentReport::write(std::string_view text, const StoreContext& store) const {
+    crypto::EncryptFromMemory(m_path, text, store.key, store.indexIv);
 }
 
 std::vector<std::string> CurrentReportFiles(const std::string& installFolder) {

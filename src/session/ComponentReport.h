@@ -1,16 +1,12 @@
 #pragma once
 
-#include "crypto/FileKey.h"
 #include "session/DatabaseKind.h"
+#include "session/StoreContext.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace ui {
-class Prompter;
-}
 
 // The report a check of one kind leaves for its report view: the current one, kept encrypted in
 // the install folder under the kind's report name until the report is closed, or a copy the user
@@ -35,10 +31,11 @@ public:
         std::string text;
         bool missing = false;
     };
-    // Throws platform::FileError when the report is there but cannot be read or decrypted.
-    Text read(const crypto::FileKey& key, const crypto::Iv& iv, ui::Prompter& prompter) const;
+    // Reports are kept under the store's key and the Database Index's vector. Throws
+    // platform::FileError when the report is there but cannot be read or decrypted.
+    Text read(const StoreContext& store) const;
     // Replaces the report atomically.
-    void write(std::string_view text, const crypto::FileKey& key, const crypto::Iv& iv) const;
+    void write(std::string_view text, const StoreContext& store) const;
 
 private:
     Kind m_kind;

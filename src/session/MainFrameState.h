@@ -125,7 +125,7 @@ struct MainFrameState {
     MainFrameState& operator=(const MainFrameState&) = delete;
 };
 
-// The store context of one operation, from the frame's key and index vector.
+// The store context of one operation, from the frame's key and vectors.
 inline session::StoreContext StoreContextOf(const MainFrameState& frame, ui::Prompter& prompter) {
-    return {frame.m_fileKey, frame.m_indexIv, prompter};
+    return {frame.m_fileKey, frame.m_indexIv, prompter, frame.m_scheduleIv};
 }

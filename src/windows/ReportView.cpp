@@ -84,7 +84,7 @@ void ReportView::OnInitialUpdate() {
     if (!missing) {
         session::ComponentReport::Text text;
         try {
-            text = report->read(state.m_fileKey, state.m_indexIv, prompter);
+            text = report->read(m_frame.store());
         } catch (const platform::FileError&) {
             prompter.error("Report file access error.\n\nDarirudizi support reference code: RAE");
             return;

@@ -34,9 +34,9 @@ struct DeleteFixture : ::testing::Test {
         }
     }
     database::DeleteResult run(const std::string& path, DeleteRoute route = DeleteRoute::Dialog) {
-        return DeleteDatabase(
-            path, route, inst.frame, inst.prompter,
-            [this](const std::string& removed) { recentRemoved.push_back(removed); });
+        return DeleteDatabase(path, route, inst.store(), [this](const std::string& removed) {
+            recentRemoved.push_back(removed);
+        });
     }
 
     Installation inst;
@@ -179,7 +179,7 @@ TEST_F(DeleteFixture, UnreadableIndexStopsTheDeletion) {
 TEST_F(DeleteFixture, DialogListsEveryRegisteredPathSorted) {
     inst.writeIndex(Installation::Record(inst.databasePath("b") + "*0", "3") +
                     Installation::Record(inst.databasePath("a"), "R"));
-    EXPECT_EQ(database::ListRegisteredDatabases(inst.frame, inst.prompter),
+    EXPECT_EQ(database::ListRegisteredDatabases(inst.store()),
               (std::vector<std::string>{inst.databasePath("a"), inst.databasePath("b")}));
 }
 

@@ -51,7 +51,7 @@ TEST(DatabaseDetailsTest, ShowsTheDatabasesOwnRecordAndTotals) {
     inst.writeDatabase(data2, "");
 
     const database::DatabaseDetailsTexts details =
-        database::ReadDatabaseDetails({data, data}, inst.frame, inst.prompter);
+        database::ReadDatabaseDetails({data, data}, inst.store());
     EXPECT_EQ(details.digestValue, "feedface");
     EXPECT_EQ(details.lastChecked, "09:05:03   4.7.2031");
     EXPECT_EQ(details.fileCount, "2");
@@ -61,7 +61,7 @@ TEST(DatabaseDetailsTest, ShowsTheDatabasesOwnRecordAndTotals) {
     EXPECT_FALSE(details.modified.empty());
     EXPECT_TRUE(inst.prompter.texts().empty());
 
-    const auto empty = database::ReadDatabaseDetails({data2, data2}, inst.frame, inst.prompter);
+    const auto empty = database::ReadDatabaseDetails({data2, data2}, inst.store());
     EXPECT_EQ(empty.lastChecked, "Unchecked");
     EXPECT_EQ(empty.fileCount, "0");
     EXPECT_EQ(empty.totalSize, "0 bytes.");

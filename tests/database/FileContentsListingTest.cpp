@@ -22,7 +22,7 @@ bool Exists(const std::string& path) {
 class ListingTest : public ::testing::Test {
 protected:
     database::ListingContext Context(int64_t rowsPerPage = 5000) {
-        return {db.frame, db.key, db.indexAccess(), db.Copies(), rowsPerPage, db.prompter};
+        return {db.frame, store, db.indexAccess(), db.Copies(), rowsPerPage};
     }
     // What the open step leaves in the frame for the list view.
     void Open(const std::string& path, int sealState = 0, int page = 1) {
@@ -35,6 +35,7 @@ protected:
     }
 
     Installation db;
+    const session::StoreContext store = db.store();
     ShownDatabase shown;
     std::string path = db.databasePath("stock.db");
     std::string copy = db.databasePath("stock~.db");
@@ -202,7 +203,7 @@ TEST_F(ListingTest, WritingTheCopyBackNeverSealsIt) {
     ASSERT_TRUE(List().listed);
     const std::string sealBefore = crypto::FindDatabaseIndexRecord(db.indexAccess(), path)->seal;
 
-    database::StoredDatabase opened = database::OpenShownDatabase(shown, db.key, db.prompter);
+    database::StoredDatabase opened = database::OpenShownDatabase(shown, db.store());
     opened.append(database::FormatEntryLine(Installation::Entries(1, 9)[0]) + "\r\n");
     database::CommitShownDatabase(shown, opened, db.indexAccess(), db.Copies());
 

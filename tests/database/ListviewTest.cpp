@@ -163,11 +163,12 @@ TEST_F(ListviewTest, TheShownCopyIsReadUnderItsDatabasesVectorAndNeverWritten) {
     const std::string backup = testsupport::ReadFile(copy);
 
     const database::DatabaseDetailsTexts details =
-        database::ReadDatabaseDetails(view->m_shown, frame->state(), db.prompter);
+        database::ReadDatabaseDetails(view->m_shown, StoreContextOf(frame->state(), db.prompter));
     EXPECT_EQ(details.fileCount, "4");
     EXPECT_EQ(details.pathLines[0], copy);
-    const database::PrintListing listing =
-        database::ReadPrintListing(view->m_shown, frame->state(), db.prompter);
+    const std::string& digit = frame->state().m_digestType;
+    const database::PrintListing listing = database::ReadPrintListing(
+        view->m_shown, digit.empty() ? '0' : digit[0], StoreContextOf(frame->state(), db.prompter));
     ASSERT_EQ(listing.entries.size(), 4u);
     EXPECT_EQ(listing.entries[0].path, "/data/file1.txt");
     EXPECT_EQ(listing.entries[3].path, "/data/file4.txt");
@@ -374,8 +375,8 @@ TEST_F(ListviewTest, AChangedOrEmptiedDatabaseIsReportedItsCopyOfferedAndNeverAd
 
         // An add that reaches the database all the same takes nothing and leaves the copy.
         testsupport::RecordingProgress progress;
-        const database::AddFilesSummary summary =
-            database::AddFilesByPath({path, '0'}, {file}, progress, frame->state(), db.prompter);
+        const database::AddFilesSummary summary = database::AddFilesByPath(
+            {path, '0'}, {file}, progress, StoreContextOf(frame->state(), db.prompter));
         EXPECT_EQ(summary.added, 0);
         EXPECT_EQ(db.prompter.texts().back(),
                   path + " database file has been changed and no files can be added to it!");

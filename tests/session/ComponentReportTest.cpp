@@ -42,17 +42,18 @@ TEST(ComponentReport, WhatIsWrittenReadsBackAndNoPlainCopyIsLeft) {
     testsupport::TempDir dir;
     testsupport::ScriptedPrompter prompter;
     const crypto::FileKey key = crypto::DeriveFileKey("report password");
+    const session::StoreContext store{key, crypto::IndexIv(), prompter};
     const ComponentReport report = ComponentReport::Current(dir.path() + "/", Kind::Registry);
     EXPECT_FALSE(report.exists());
-    EXPECT_TRUE(report.read(key, crypto::IndexIv(), prompter).missing);
+    EXPECT_TRUE(report.read(store).missing);
 
     const std::string text = "HKEY_USERS\\a\x7F"
                              "REG_SZ\x7F"
                              "x\x7F"
                              "A\x7F\r\n";
-    report.write(text, key, crypto::IndexIv());
+    report.write(text, store);
     EXPECT_TRUE(report.exists());
-    const ComponentReport::Text back = report.read(key, crypto::IndexIv(), prompter);
+    const ComponentReport::Text back = report.read(store);
     EXPECT_FALSE(back.missing);
     EXPECT_EQ(back.text, text);
     EXPECT_EQ(testsupport::ReadFile(report.path()).find("HKEY_USERS"), std::string::npos);

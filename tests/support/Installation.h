@@ -116,6 +116,8 @@ public:
     ScriptedPrompter prompter;
     crypto::FileKey key = crypto::DeriveFileKey("fixture password");
     MainFrameState frame;
+    // What an operation of this installation's frame reaches the store with.
+    session::StoreContext store() { return StoreContextOf(frame, prompter); }
 
 private:
     crypto::DatabaseIndexAccess index_;

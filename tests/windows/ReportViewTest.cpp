@@ -53,7 +53,7 @@ struct ReportViewFixture : ::testing::Test {
         return session::ComponentReport::Current(inst.installFolder, kind);
     }
     void writeReport(Kind kind, const std::string& text) {
-        current(kind).write(text, inst.key, crypto::IndexIv());
+        current(kind).write(text, inst.store());
     }
     int rows() const {
         return static_cast<ReportView*>(frame.activeView())->listControl()->topLevelItemCount();
