@@ -7,9 +7,9 @@
 // (default "none,N"). Each run starts from a new installation in WORKDIR.
 
 #include "TreeBench.h"
+#include "database/EncryptedDatabaseStore.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
-#include "filecontents/add/EncryptedDatabaseStore.h"
 #include "platform/MountTable.h"
 #include "platform/Process.h"
 #include "ui/Progress.h"
@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
         for (const std::string& mode : modes) {
             const Installation inst = MakeInstallation(work, key, digit);
             CountingPrompter prompter;
-            filecontents::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
-                                                         inst.backupFolder);
+            database::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
+                                                     inst.backupFolder);
             SilentProgress window;
 
             filecontents::PrescanContext context;

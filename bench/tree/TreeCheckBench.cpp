@@ -7,9 +7,9 @@
 // The changed files get their contents back after the second pass (their times stay changed).
 
 #include "TreeBench.h"
+#include "database/EncryptedDatabaseStore.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
-#include "filecontents/add/EncryptedDatabaseStore.h"
 #include "filecontents/check/CheckEngine.h"
 #include "platform/MountTable.h"
 #include "platform/Process.h"
@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
         const Installation inst = MakeInstallation(work, key, digit);
         CountingPrompter prompter;
         WriteSettings(inst.backupFolder, prompter);
-        filecontents::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
-                                                     inst.backupFolder);
+        database::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
+                                                 inst.backupFolder);
         SilentProgress window;
         filecontents::PrescanContext context;
         context.databasePath = inst.database;

@@ -28,6 +28,9 @@ public:
     // and written when it is not path itself (its backup copy); the vector is always path's.
     StoredDatabase(std::string path, const crypto::FileKey& key, const crypto::StoreCall& call,
                    std::string storedPath = {});
+    // Takes over a plain copy of the stored database at path that was read some other way; the
+    // commit encrypts it under key.
+    StoredDatabase(std::string path, crypto::PlainCopy copy, const crypto::FileKey& key);
     // Opens the database only when it passes its seal test; nothing when it has changed.
     static std::optional<StoredDatabase> OpenSealed(const crypto::DatabaseIndexAccess& index,
                                                     std::string path, const crypto::FileKey& key,
@@ -38,8 +41,9 @@ public:
     const crypto::PlainCopy& plainCopy() const;
     std::string readAll() const { return plainCopy().readAll(); }
 
-    // Appends whole lines. One that fails leaves the copy at its last whole line and throws; a
-    // copy that can't be cut back throws that error instead, as its last line is torn.
+    // Appends whole lines. A copy whose last line lacks its line end gets one first, so the new
+    // lines never run into it. One that fails leaves the copy at its last whole line and throws;
+    // a copy that can't be cut back throws that error instead, as its last line is torn.
     void append(std::string_view lines);
     // Replaces the whole content.
     void rewrite(std::string_view text);
@@ -60,6 +64,7 @@ private:
     std::string storedPath_;
     const crypto::FileKey& key_;
     std::optional<crypto::PlainCopy> copy_;
+    bool endsWithLineEnd_ = false; // known once an append has looked
 };
 
 } // namespace database

@@ -51,6 +51,36 @@ TEST(StoredDatabaseTest, AppendsCommitsAndResealsWithItsBackupCopy) {
     EXPECT_EQ(reopened.readAll(), before);
 }
 
+TEST(StoredDatabaseTest, AnAppendNeverRunsIntoALastLineWithoutItsLineEnd) {
+    Installation f;
+    const std::string db = MakeStock(f);
+    const std::string added = "/data/b|2|y\r\n";
+    const std::string more = "/data/c|3|z\r\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", added + more},
+        {"/data/a|1|x\r\n", "/data/a|1|x\r\n" + added + more},
+        {"/data/a|1|x\n", "/data/a|1|x\n" + added + more},
+        {"/data/a|1|x", "/data/a|1|x\r\n" + added + more},
+    };
+    for (const auto& [before, after] : cases) {
+        SCOPED_TRACE(before);
+        {
+            StoredDatabase stored(db, f.key, OpenCall(f));
+            stored.rewrite(before);
+            stored.commit();
+        }
+        // As decrypted from the stored file, and as rewritten in the copy.
+        StoredDatabase reopened(db, f.key, OpenCall(f));
+        reopened.append(added);
+        reopened.append(more);
+        EXPECT_EQ(reopened.readAll(), after);
+        reopened.rewrite(before);
+        reopened.append(added);
+        reopened.append(more);
+        EXPECT_EQ(reopened.readAll(), after);
+    }
+}
+
 TEST(StoredDatabaseTest, RefusesAFileThatNoLongerMatchesItsSeal) {
     const std::vector<std::pair<const char*, void (*)(const std::string&)>> damages = {
         {"one byte changed", [](const std::string& path) { Installation::Tamper(path); }},

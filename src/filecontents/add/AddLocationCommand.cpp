@@ -9,8 +9,8 @@
 #include "database/CSearchsummary.h"
 #include "database/DatabaseAccess.h"
 #include "database/DatabaseCommands.h"
+#include "database/EncryptedDatabaseStore.h"
 #include "filecontents/add/AddPrescan.h"
-#include "filecontents/add/EncryptedDatabaseStore.h"
 #include "filecontents/select/CAddlocation.h"
 #include "platform/FileError.h"
 #include "session/ConfigValues.h"
@@ -47,7 +47,7 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
             return outcome;
         const bool themedBars = frame.m_xpStyleProgressBars != 0;
         const platform::MountTable mounts = platform::MountTable::Load();
-        EncryptedDatabaseStore storage(StoreContextOf(frame, prompter), *backupFolder);
+        database::EncryptedDatabaseStore storage(StoreContextOf(frame, prompter), *backupFolder);
 
         PrescanContext context;
         context.databasePath = databasePath;

@@ -11,10 +11,6 @@ namespace filecontents {
 
 namespace {
 
-database::ListedPaths LoadListedPaths(const std::string& databasePath, DatabaseStore& storage) {
-    return database::ListedPaths::Load(storage.decryptDatabase(databasePath));
-}
-
 // Refreshes the counts of the search window as often as the window repaints, and at the end.
 class SearchCounts {
 public:
@@ -58,7 +54,8 @@ bool PassesBackupGates(uint64_t bytesToAdd, const PrescanContext& context, ui::P
 
 } // namespace
 
-platform::WalkOptions AddWalkOptions(const std::string& databasePath, DatabaseStore& storage) {
+platform::WalkOptions AddWalkOptions(const std::string& databasePath,
+                                     database::DatabaseStore& storage) {
     platform::WalkOptions options;
     options.skipPath(crypto::DatabaseWorkingCopyName(databasePath));
     if (const auto number = storage.backupNumber(databasePath)) {
@@ -69,14 +66,15 @@ platform::WalkOptions AddWalkOptions(const std::string& databasePath, DatabaseSt
 }
 
 AddRequest PrescanAdd(const LocationChoice& choice, const AddCriterion& criterion,
-                      const PrescanContext& context, DatabaseStore& storage, ui::Prompter& prompter,
-                      ui::Progress& searchWindow) {
+                      const PrescanContext& context, database::DatabaseStore& storage,
+                      ui::Prompter& prompter, ui::Progress& searchWindow) {
     AddRequest request;
     request.location = NormaliseLocation(choice.location);
     request.notifyListed = choice.notifyListed;
     request.notifyNotAddable = choice.notifyNotAddable;
 
-    const database::ListedPaths listed = LoadListedPaths(context.databasePath, storage);
+    const database::ListedPaths listed =
+        database::ListedPaths::Load(storage.open(context.databasePath).plainCopy());
     const platform::WalkOptions options = AddWalkOptions(context.databasePath, storage);
     SearchCounts counts(searchWindow);
     int64_t filesToAdd = 0;
@@ -117,7 +115,7 @@ AddRequest PrescanAdd(const LocationChoice& choice, const AddCriterion& criterio
 }
 
 AddRequest PrescanAddLocation(const LocationDialog& dialog, const PrescanContext& context,
-                              DatabaseStore& storage, ui::Prompter& prompter,
+                              database::DatabaseStore& storage, ui::Prompter& prompter,
                               const SearchWindowFactory& openSearchWindow) {
     LocationChoice choice;
     for (;;) {

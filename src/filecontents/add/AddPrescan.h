@@ -1,8 +1,8 @@
 #pragma once
 
+#include "database/DatabaseStore.h"
 #include "filecontents/add/AddLocation.h"
 #include "filecontents/add/AddRequest.h"
-#include "filecontents/add/DatabaseStore.h"
 #include "platform/MountTable.h"
 #include "platform/Walker.h"
 #include "ui/Progress.h"
@@ -55,18 +55,19 @@ inline constexpr const char* kFatLimitText =
 // The walk options of every pre-scan and add of the database: the files the add holds open or
 // rewrites (its working copy, the backup store and the Database Index) are left out by device and
 // inode, however the location spells the way to them, so both meet the same files.
-platform::WalkOptions AddWalkOptions(const std::string& databasePath, DatabaseStore& storage);
+platform::WalkOptions AddWalkOptions(const std::string& databasePath,
+                                     database::DatabaseStore& storage);
 
 // The common part of every front end after its dialog: walks the location with the criterion and
 // counts in the search window, checks the gates and waits for Proceed or Cancel.
 AddRequest PrescanAdd(const LocationChoice& choice, const AddCriterion& criterion,
-                      const PrescanContext& context, DatabaseStore& storage, ui::Prompter& prompter,
-                      ui::Progress& searchWindow);
+                      const PrescanContext& context, database::DatabaseStore& storage,
+                      ui::Prompter& prompter, ui::Progress& searchWindow);
 
 // The front end of "According to Location": shows the dialog until the location is usable, then
 // runs the pre-scan with every file as a candidate.
 AddRequest PrescanAddLocation(const LocationDialog& dialog, const PrescanContext& context,
-                              DatabaseStore& storage, ui::Prompter& prompter,
+                              database::DatabaseStore& storage, ui::Prompter& prompter,
                               const SearchWindowFactory& openSearchWindow);
 
 } // namespace filecontents

@@ -23,32 +23,6 @@ namespace filecontents {
 
 namespace {
 
-// The plain working copy of the database during a run: appended line by line, every write
-// checked, and cut back to its last complete line when one fails. The copy wipes itself however
-// the run ends.
-class WorkingCopy {
-public:
-    void open(crypto::PlainCopy copy) {
-        copy_.emplace(std::move(copy));
-        const uint64_t length = copy_->size();
-        // A last line without its line end would run into the first new one.
-        char last = '\n';
-        if (length > 0 &&
-            platform::ReadFullAt(copy_->fd(), &last, 1, length - 1, copy_->name()) != 1)
-            platform::ThrowFileCause(platform::kCauseEndOfFile, copy_->name());
-        if (last != '\n')
-            append(database::kEntryLineEnd);
-    }
-
-    const crypto::PlainCopy& copy() const { return *copy_; }
-    void append(std::string_view line) { copy_->append(line); }
-    // The copy of a dropped run goes at once.
-    void discard() { copy_.reset(); }
-
-private:
-    std::optional<crypto::PlainCopy> copy_;
-};
-
 // A stored file failed while a file was being added: the run stops.
 struct RunStopped {
     platform::FileError error;
@@ -64,13 +38,16 @@ std::string ReasonText(const platform::FileError& error) {
 class AddRunner {
 public:
     AddRunner(const AddRequest& request, const AddCommand& command, const AddSettings& settings,
-              DatabaseStore& storage, const platform::MountTable& mounts, ui::Prompter& prompter)
+              database::DatabaseStore& storage, const platform::MountTable& mounts,
+              ui::Prompter& prompter)
         : request_(request), command_(command), settings_(settings), storage_(storage),
           mounts_(mounts), prompter_(prompter) {}
 
     AddOutcome run(const AddWindowFactory& openWindow);
 
 private:
+    // Opens the database when it still matches its seal; false when the run ends there.
+    bool open();
     bool prepare(const std::string& backupNumber, const AddWindowFactory& openWindow);
     // Walks the location; true when it ended without Cancel.
     bool walk();
@@ -85,7 +62,8 @@ private:
     void rollBackBackup();
     // How a run that stored nothing leaves the stored files.
     std::string asBeforeText() const;
-    void reseal();
+    // Re-seals the stored database and renews its backup database copy when copies says so.
+    void reseal(const database::BackupCopySettings& copies = {});
     AddOutcome cancel();
     AddOutcome stopped(const RunStopped& stop);
     AddOutcome finish();
@@ -98,11 +76,12 @@ private:
     const AddRequest& request_;
     const AddCommand& command_;
     const AddSettings& settings_;
-    DatabaseStore& storage_;
+    database::DatabaseStore& storage_;
     const platform::MountTable& mounts_;
     ui::Prompter& prompter_;
 
-    WorkingCopy workingCopy_;
+    // The plain working copy of the database during a run: it wipes itself however the run ends.
+    std::optional<database::StoredDatabase> database_;
     std::unique_ptr<crypto::BackupAppender> backup_;
     std::unique_ptr<ui::Progress> window_;
     std::optional<ui::ProgressMeter> meter_;
@@ -119,18 +98,8 @@ AddOutcome AddRunner::run(const AddWindowFactory& openWindow) {
         outcome_.end = AddEnd::NoRecord;
         return outcome_;
     }
-    try {
-        if (!storage_.sealHolds(settings_.databasePath)) {
-            prompter_.warn(database::ChangedDatabaseAddMessage(settings_.databasePath));
-            outcome_.end = AddEnd::Failed;
-            return outcome_;
-        }
-    } catch (const platform::FileError& error) {
-        prompter_.error("No files were added to " + settings_.databasePath + ".\n" +
-                        ReasonText(error));
-        outcome_.end = AddEnd::Failed;
+    if (!open())
         return outcome_;
-    }
     if (!prepare(*number, openWindow))
         return outcome_;
     try {
@@ -162,6 +131,22 @@ void AddRunner::abandon(const platform::FileError& error) {
     outcome_.databaseChanged = false;
 }
 
+bool AddRunner::open() {
+    try {
+        if (std::optional<database::StoredDatabase> opened =
+                storage_.openSealed(settings_.databasePath)) {
+            database_.emplace(std::move(*opened));
+            return true;
+        }
+        prompter_.warn(database::ChangedDatabaseAddMessage(settings_.databasePath));
+    } catch (const platform::FileError& error) {
+        prompter_.error("No files were added to " + settings_.databasePath + ".\n" +
+                        ReasonText(error));
+    }
+    outcome_.end = AddEnd::Failed;
+    return false;
+}
+
 bool AddRunner::prepare(const std::string& backupNumber, const AddWindowFactory& openWindow) {
     try {
         if (settings_.backupFiles)
@@ -170,8 +155,7 @@ bool AddRunner::prepare(const std::string& backupNumber, const AddWindowFactory&
             window_ = openWindow("Adding files to: " + settings_.databasePath);
         meter_.emplace(window_.get(), ui::AddScale(request_.bytesToAdd), request_.bytesToAdd,
                        request_.filesToAdd, ui::MeterTexts{.dataUnit = command_.unitWord});
-        workingCopy_.open(storage_.decryptDatabase(settings_.databasePath));
-        listed_ = database::ListedPaths::Load(workingCopy_.copy());
+        listed_ = database::ListedPaths::Load(database_->plainCopy());
     } catch (const platform::FileError& error) {
         closeWindow();
         prompter_.error("No files were added to " + settings_.databasePath + ".\n" +
@@ -198,8 +182,8 @@ bool AddRunner::walk() {
             const FileOutcome outcome = addFile(entry);
             // A working copy that outgrew memory is a file on disk from now on, which the rest
             // of the walk must not meet.
-            if (!copyOnDiskLeftOut && workingCopy_.copy().onDisk()) {
-                options.skipPath(workingCopy_.copy().name());
+            if (!copyOnDiskLeftOut && database_->plainCopy().onDisk()) {
+                options.skipPath(database_->plainCopy().name());
                 copyOnDiskLeftOut = true;
             }
             return outcome == FileOutcome::Cancelled ? platform::WalkStep::Stop
@@ -248,7 +232,7 @@ FileOutcome AddRunner::addFile(const platform::WalkEntry& entry) {
     if (!added)
         return FileOutcome::Cancelled;
     try {
-        workingCopy_.append(added->line + std::string(database::kEntryLineEnd));
+        database_->append(added->line + std::string(database::kEntryLineEnd));
     } catch (const platform::FileError& error) {
         if (added->mark)
             backup_->rollbackTo(*added->mark);
@@ -263,7 +247,7 @@ bool AddRunner::store(std::optional<platform::FileError>& failure) {
     try {
         if (backup_)
             backup_->commit();
-        storage_.encryptDatabase(workingCopy_.copy(), settings_.databasePath);
+        storage_.commit(*database_);
         return true;
     } catch (const platform::FileError& error) {
         failure = error;
@@ -288,9 +272,9 @@ std::string AddRunner::asBeforeText() const {
     return "The database and its backup files are as they were before the add.";
 }
 
-void AddRunner::reseal() {
+void AddRunner::reseal(const database::BackupCopySettings& copies) {
     try {
-        storage_.resealDatabase(settings_.databasePath);
+        storage_.reseal(settings_.databasePath, copies);
     } catch (const platform::FileError& error) {
         prompter_.error("The database " + settings_.databasePath +
                         " was stored, but its seal could not be written.\n" + ReasonText(error));
@@ -303,7 +287,7 @@ AddOutcome AddRunner::cancel() {
     if (answer == ui::Answer::No) {
         // The stored database was never changed by the run: it stays as it is, and the plain
         // copy of what was added is wiped.
-        workingCopy_.discard();
+        database_.reset();
         rollBackBackup();
         closeWindow();
         if (backupCutBackFailure_)
@@ -360,8 +344,7 @@ AddOutcome AddRunner::finish() {
         return outcome_;
     }
     meter_->finish();
-    reseal();
-    storage_.refreshBackupCopy(settings_.databasePath, settings_.backupCopy);
+    reseal(settings_.backupCopy);
     outcome_.end = AddEnd::Finished;
     outcome_.databaseChanged = true;
     if (outcome_.filesAdded > 0) {
@@ -402,7 +385,7 @@ void ShowLocationSummary(const AddRequest& request, const AddOutcome& outcome,
 }
 
 AddOutcome RunAdd(const AddRequest& request, const AddCommand& command, const AddSettings& settings,
-                  DatabaseStore& storage, const platform::MountTable& mounts,
+                  database::DatabaseStore& storage, const platform::MountTable& mounts,
                   ui::Prompter& prompter, const AddWindowFactory& openWindow) {
     AddRunner runner(request, command, settings, storage, mounts, prompter);
     return runner.run(openWindow);

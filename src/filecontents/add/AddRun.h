@@ -2,8 +2,8 @@
 
 #include "crypto/DigestAlgorithm.h"
 #include "database/BackupCopy.h"
+#include "database/DatabaseStore.h"
 #include "filecontents/add/AddRequest.h"
-#include "filecontents/add/DatabaseStore.h"
 #include "platform/MountTable.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
@@ -63,7 +63,7 @@ struct AddCommand {
 
 // Runs the add of a request that its front end left uncancelled.
 AddOutcome RunAdd(const AddRequest& request, const AddCommand& command, const AddSettings& settings,
-                  DatabaseStore& storage, const platform::MountTable& mounts,
+                  database::DatabaseStore& storage, const platform::MountTable& mounts,
                   ui::Prompter& prompter, const AddWindowFactory& openWindow);
 
 } // namespace filecontents

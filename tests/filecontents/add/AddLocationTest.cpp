@@ -1,9 +1,9 @@
 #include "filecontents/add/AddLocation.h"
 
-#include "PlainDatabaseStore.h"
 #include "RecordingProgressRef.h"
 #include "filecontents/add/AddPrescan.h"
 #include "support/FixtureTree.h"
+#include "support/PlainDatabaseStore.h"
 #include "support/RecordingProgress.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"

@@ -1,6 +1,5 @@
 #include "filecontents/add/AddRun.h"
 
-#include "PlainDatabaseStore.h"
 #include "RecordingProgressRef.h"
 #include "crypto/FileDigest.h"
 #include "database/FileContentsEntry.h"
@@ -8,6 +7,7 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "support/FixtureTree.h"
+#include "support/PlainDatabaseStore.h"
 #include "support/RecordingProgress.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"

@@ -5,10 +5,10 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
+#include "database/EncryptedDatabaseStore.h"
 #include "database/FileContentsEntry.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
-#include "filecontents/add/EncryptedDatabaseStore.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "support/FixtureTree.h"
@@ -25,7 +25,7 @@ using namespace filecontents;
 // add into it.
 struct StoreFixture : Installation {
     std::string database = databasePath("Finance");
-    EncryptedDatabaseStore storage{{key, crypto::IndexIv(), prompter}, backupFolder};
+    database::EncryptedDatabaseStore storage{{key, crypto::IndexIv(), prompter}, backupFolder};
     platform::MountTable table = platform::MountTable::Parse("");
     RecordingProgress search, window;
     AddSettings settings;

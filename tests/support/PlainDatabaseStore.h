@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filecontents/add/DatabaseStore.h"
+#include "database/DatabaseStore.h"
 
 #include <map>
 #include <set>
@@ -11,7 +11,7 @@ namespace testsupport {
 // Stored files kept plain, so a test can read every byte: the "stored" database is copied to its
 // working copy and back, the Database Index is a map, and the backup store is a plain file beside
 // a plain index. Write failures of the store can be injected.
-class PlainDatabaseStore : public filecontents::DatabaseStore {
+class PlainDatabaseStore : public database::DatabaseStore {
 public:
     explicit PlainDatabaseStore(std::string backupFolder)
         : backupFolder_(std::move(backupFolder)) {}
@@ -31,22 +31,20 @@ public:
     std::string indexPath(const std::string& number) const;
 
     std::optional<std::string> backupNumber(const std::string& databasePath) override;
-    crypto::PlainCopy decryptDatabase(const std::string& databasePath) override;
-    void encryptDatabase(const crypto::PlainCopy& workingCopy,
-                         const std::string& databasePath) override;
-    bool sealHolds(const std::string& databasePath) override {
-        return changed.count(databasePath) == 0;
-    }
-    void resealDatabase(const std::string& databasePath) override { ++reseals[databasePath]; }
-    // A plain byte copy, as the store makes it once the seal holds.
-    void refreshBackupCopy(const std::string& databasePath,
-                           const database::BackupCopySettings& copies) override;
+    database::StoredDatabase open(const std::string& databasePath) override;
+    std::optional<database::StoredDatabase> openSealed(const std::string& databasePath) override;
+    void commit(database::StoredDatabase& database) override;
+    // Counts the re-seal; with copies kept, a plain byte copy, as the store makes it once the
+    // seal holds.
+    void reseal(const std::string& databasePath,
+                const database::BackupCopySettings& copies) override;
     std::unique_ptr<crypto::BackupAppender>
     openBackupStore(const std::string& backupNumber, const std::string& storageText) override;
     std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;
 
 private:
     std::string backupFolder_;
+    crypto::FileKey unusedKey_{}; // the plain files are never encrypted
 };
 
 } // namespace testsupport

@@ -104,19 +104,33 @@ std::optional<std::string> PlainDatabaseStore::backupNumber(const std::string& d
     return it->second;
 }
 
-crypto::PlainCopy PlainDatabaseStore::decryptDatabase(const std::string& databasePath) {
+database::StoredDatabase PlainDatabaseStore::open(const std::string& databasePath) {
     const std::string text = platform::ReadWholeFile(databasePath);
     crypto::PlainCopy copy = crypto::PlainCopy::Create(
         crypto::DatabaseWorkingCopyName(databasePath), text.size(), copyMemoryLimit);
     copy.append(text);
-    return copy;
+    return database::StoredDatabase(databasePath, std::move(copy), unusedKey_);
 }
 
-void PlainDatabaseStore::encryptDatabase(const crypto::PlainCopy& workingCopy,
-                                         const std::string& databasePath) {
+std::optional<database::StoredDatabase>
+PlainDatabaseStore::openSealed(const std::string& databasePath) {
+    if (changed.count(databasePath) != 0)
+        return std::nullopt;
+    return open(databasePath);
+}
+
+void PlainDatabaseStore::commit(database::StoredDatabase& database) {
     if (failEncrypt)
-        platform::ThrowFileError(ENOSPC, databasePath);
-    platform::AtomicReplaceContents(databasePath, workingCopy.readAll());
+        platform::ThrowFileError(ENOSPC, database.path());
+    platform::AtomicReplaceContents(database.path(), database.readAll());
+}
+
+void PlainDatabaseStore::reseal(const std::string& databasePath,
+                                const database::BackupCopySettings& copies) {
+    ++reseals[databasePath];
+    const auto name = database::BackupCopyName(databasePath, copies);
+    if (copies.keepCopies && name && changed.count(databasePath) == 0)
+        platform::CopyFileAtomically(databasePath, *name);
 }
 
 std::unique_ptr<crypto::BackupAppender>
@@ -127,13 +141,6 @@ PlainDatabaseStore::openBackupStore(const std::string& number, const std::string
 
 std::vector<std::string> PlainDatabaseStore::programFilePaths(const std::string& number) const {
     return {storePath(number), indexPath(number)};
-}
-
-void PlainDatabaseStore::refreshBackupCopy(const std::string& databasePath,
-                                           const database::BackupCopySettings& copies) {
-    const auto name = database::BackupCopyName(databasePath, copies);
-    if (copies.keepCopies && name && sealHolds(databasePath))
-        platform::CopyFileAtomically(databasePath, *name);
 }
 
 } // namespace testsupport

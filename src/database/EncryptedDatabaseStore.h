@@ -1,12 +1,12 @@
 #pragma once
 
 #include "crypto/DatabaseIndex.h"
-#include "filecontents/add/DatabaseStore.h"
+#include "database/DatabaseStore.h"
 #include "session/StoreContext.h"
 
 #include <string>
 
-namespace filecontents {
+namespace database {
 
 // The store of one database and its backups through the encrypted files: the database and its
 // working copy, the Database Index in the backup folder, and the backup store. The backup store is
@@ -17,22 +17,20 @@ public:
     EncryptedDatabaseStore(const session::StoreContext& store, std::string backupFolder);
 
     std::optional<std::string> backupNumber(const std::string& databasePath) override;
-    crypto::PlainCopy decryptDatabase(const std::string& databasePath) override;
-    void encryptDatabase(const crypto::PlainCopy& workingCopy,
-                         const std::string& databasePath) override;
-    bool sealHolds(const std::string& databasePath) override;
-    void resealDatabase(const std::string& databasePath) override;
-    void refreshBackupCopy(const std::string& databasePath,
-                           const database::BackupCopySettings& copies) override;
+    StoredDatabase open(const std::string& databasePath) override;
+    std::optional<StoredDatabase> openSealed(const std::string& databasePath) override;
+    void commit(StoredDatabase& database) override;
+    void reseal(const std::string& databasePath, const BackupCopySettings& copies) override;
     std::unique_ptr<crypto::BackupAppender>
     openBackupStore(const std::string& backupNumber, const std::string& storageText) override;
     std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;
 
 private:
     crypto::DatabaseIndexAccess indexAccess() const;
+    crypto::StoreCall openCall() const;
 
     session::StoreContext store_;
     std::string backupFolder_;
 };
 
-} // namespace filecontents
+} // namespace database

@@ -1,17 +1,16 @@
-#include "filecontents/add/EncryptedDatabaseStore.h"
+#include "database/EncryptedDatabaseStore.h"
 
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
-#include "database/StoredDatabase.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "ui/Prompter.h"
 
 #include <vector>
 
-namespace filecontents {
+namespace database {
 
 namespace {
 
@@ -40,27 +39,25 @@ std::optional<std::string> EncryptedDatabaseStore::backupNumber(const std::strin
     return platform::FormatInteger(*number);
 }
 
-crypto::PlainCopy EncryptedDatabaseStore::decryptDatabase(const std::string& databasePath) {
-    return crypto::DecryptDatabaseCopy(
-        databasePath, store_.key, crypto::CallFor(crypto::kOpenDatabaseDecrypt, &store_.prompter));
+crypto::StoreCall EncryptedDatabaseStore::openCall() const {
+    return crypto::CallFor(crypto::kOpenDatabaseDecrypt, &store_.prompter);
 }
 
-void EncryptedDatabaseStore::encryptDatabase(const crypto::PlainCopy& workingCopy,
-                                             const std::string& databasePath) {
-    crypto::EncryptDatabaseCopy(databasePath, workingCopy, store_.key);
+StoredDatabase EncryptedDatabaseStore::open(const std::string& databasePath) {
+    return StoredDatabase(databasePath, store_.key, openCall());
 }
 
-bool EncryptedDatabaseStore::sealHolds(const std::string& databasePath) {
-    return database::StoredDatabase::SealHolds(indexAccess(), databasePath);
+std::optional<StoredDatabase> EncryptedDatabaseStore::openSealed(const std::string& databasePath) {
+    return StoredDatabase::OpenSealed(indexAccess(), databasePath, store_.key, openCall());
 }
 
-void EncryptedDatabaseStore::resealDatabase(const std::string& databasePath) {
-    crypto::UpdateDatabaseIndexDigest(indexAccess(), databasePath);
+void EncryptedDatabaseStore::commit(StoredDatabase& database) {
+    database.commit();
 }
 
-void EncryptedDatabaseStore::refreshBackupCopy(const std::string& databasePath,
-                                               const database::BackupCopySettings& copies) {
-    database::MakeBackupCopy(indexAccess(), databasePath, copies);
+void EncryptedDatabaseStore::reseal(const std::string& databasePath,
+                                    const BackupCopySettings& copies) {
+    StoredDatabase::Reseal(indexAccess(), databasePath, copies);
 }
 
 std::unique_ptr<crypto::BackupAppender>
@@ -80,4 +77,4 @@ EncryptedDatabaseStore::programFilePaths(const std::string& backupNumber) const 
     return {store.filePath, store.indexPath, index, crypto::DatabaseIndexCopyPath(index)};
 }
 
-} // namespace filecontents
+} // namespace database

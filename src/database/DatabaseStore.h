@@ -1,0 +1,50 @@
+#pragma once
+
+#include "crypto/BackupStore.h"
+#include "database/BackupCopy.h"
+#include "database/StoredDatabase.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The store of one database and its backups: the stored database, its Database Index record and
+// its backup store, as the operations that read and change them see them (adds now; removal and
+// checks too). The encrypted store stands behind it in the program; tests may put plain files
+// behind it.
+namespace database {
+
+class DatabaseStore {
+public:
+    virtual ~DatabaseStore() = default;
+
+    // Field 2 of the database's Database Index record, the record found by its exact path; empty
+    // when the database has no record.
+    virtual std::optional<std::string> backupNumber(const std::string& databasePath) = 0;
+
+    // Opens the stored database to read it, whether or not it matches its seal. Throws
+    // platform::FileError.
+    virtual StoredDatabase open(const std::string& databasePath) = 0;
+    // Opens the stored database for a change when it still matches the seal of its Database
+    // Index record (a database without a record has no seal to fail); nothing when it has
+    // changed. Throws platform::FileError.
+    virtual std::optional<StoredDatabase> openSealed(const std::string& databasePath) = 0;
+    // Stores the opened database's copy over the stored file as one step. Throws
+    // platform::FileError with the stored file as it was.
+    virtual void commit(StoredDatabase& database) = 0;
+    // Re-seals the database's record from its stored file and, when copies are kept, renews the
+    // backup database copy from the file just sealed. Throws platform::FileError when the record
+    // can't be re-sealed.
+    virtual void reseal(const std::string& databasePath, const BackupCopySettings& copies) = 0;
+
+    // Opens the database's backup store for one add; storageText "N" encrypts the copies.
+    virtual std::unique_ptr<crypto::BackupAppender>
+    openBackupStore(const std::string& backupNumber, const std::string& storageText) = 0;
+    // The program's files that an add holds open or rewrites, besides the working copy: the
+    // backup store named by backupNumber and the Database Index. A walk leaves them out whether
+    // or not copies are made.
+    virtual std::vector<std::string> programFilePaths(const std::string& backupNumber) const = 0;
+};
+
+} // namespace database
