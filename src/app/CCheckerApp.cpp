@@ -4,10 +4,10 @@
 #include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "app/CPasswordscreen.h"
-#include "app/FolderIcons.h"
-#include "app/PasswordCheck.h"
+#include "session/FolderIcons.h"
+#include "session/PasswordCheck.h"
 #include "app/QtPrompter.h"
-#include "app/RecentListStore.h"
+#include "session/RecentListStore.h"
 #include "app/SessionEndWatcher.h"
 #include "app/ShellArtwork.h"
 #include "app/VIVerozave.h"
@@ -114,7 +114,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     // a database) is finished or undone before the password is tested against the files it was
     // rewriting.
     const crypto::InstallationPaths folders = readCleanupFolders();
-    app::WipeStaleWorkingCopies(folders);
+    database::WipeStaleWorkingCopies(folders);
     if (!completePendingCommit(folders))
         return Start::EndWithoutWindow;
 
@@ -138,7 +138,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     // With the index open, the working copies that a run which never reached its clean-up left of
     // any registered database go too.
     if (!folders.backupFolder.empty())
-        app::WipeRegisteredWorkingCopies(
+        database::WipeRegisteredWorkingCopies(
             {crypto::DatabaseIndexPath(folders), m_FileKey, m_IndexIv,
              crypto::StoreCall{crypto::MissingInput::Silent, {}, nullptr, nullptr}},
             database::ReadBackupCopySettings(prompter()));
@@ -255,20 +255,20 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     if (!backupFolder)
         return IndexState::Missing;
     const std::string indexPath = crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName);
-    const app::PasswordTestResult result = app::TestPasswordKey(indexPath, m_FileKey, m_IndexIv);
+    const session::PasswordTestResult result = session::TestPasswordKey(indexPath, m_FileKey, m_IndexIv);
     switch (result.verdict) {
-    case app::PasswordVerdict::Accepted:
+    case session::PasswordVerdict::Accepted:
         return IndexState::Accepted;
-    case app::PasswordVerdict::FirstStart:
+    case session::PasswordVerdict::FirstStart:
         return IndexState::FirstStart;
-    case app::PasswordVerdict::Rejected:
+    case session::PasswordVerdict::Rejected:
         return IndexState::Rejected;
-    case app::PasswordVerdict::IndexMissing:
+    case session::PasswordVerdict::IndexMissing:
         return IndexState::Missing;
-    case app::PasswordVerdict::IndexUnreadable:
+    case session::PasswordVerdict::IndexUnreadable:
         m_indexProblem = result.reason;
         return IndexState::Unreadable;
-    case app::PasswordVerdict::IndexDamaged:
+    case session::PasswordVerdict::IndexDamaged:
         break;
     }
     m_indexProblem = result.reason;
@@ -277,9 +277,9 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
 
 bool CCheckerApp::putBackIndexCopy() {
     const auto backupFolder = session::ReadFolderValue(session::Folder::BackupFiles, prompter());
-    return backupFolder && app::OfferDatabaseIndexCopy(
+    return backupFolder && session::OfferDatabaseIndexCopy(
                                crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName),
-                               {app::PasswordVerdict::IndexDamaged, m_indexProblem}, prompter());
+                               {session::PasswordVerdict::IndexDamaged, m_indexProblem}, prompter());
 }
 
 void CCheckerApp::LoadDatabaseIndexForPassword() {
@@ -344,15 +344,15 @@ void CCheckerApp::loadRecentList(bool afterReset) {
         return; // the ten empty entries stay for this run
     const auto config6 = session::TryReadConfigValue("Config6", prompter());
     const auto config7 = session::TryReadConfigValue("Config7", prompter());
-    const size_t length = app::RecentListLength(config6.value_or(""), config6.has_value(),
+    const size_t length = session::RecentListLength(config6.value_or(""), config6.has_value(),
                                                 config7.value_or(""), config7.has_value());
-    m_recentList = app::RecentFileList(length);
+    m_recentList = session::RecentFileList(length);
     m_recentEntriesToDecrypt = length > 0;
 }
 
 void CCheckerApp::decryptRecentEntries() {
     const MainFrameState& state = m_frame->state();
-    const auto stored = app::ReadStoredRecentEntries(*m_registry, m_recentList.length());
+    const auto stored = session::ReadStoredRecentEntries(*m_registry, m_recentList.length());
     for (size_t i = 0; i < stored.size(); ++i) {
         if (!stored[i].empty())
             m_recentList.setEntry(
@@ -384,7 +384,7 @@ void CCheckerApp::ResetRecentFileList() {
 void CCheckerApp::ResizeRecentFileList(size_t length) {
     // The entries go to the store encrypted, never in the clear, and come back for the new length.
     SaveRecentFileList();
-    m_recentList = app::RecentFileList(length);
+    m_recentList = session::RecentFileList(length);
     if (m_frame)
         decryptRecentEntries();
     showRecentList();
@@ -397,7 +397,7 @@ void CCheckerApp::SaveRecentFileList() {
     std::vector<std::string> stored;
     for (const std::string& entry : m_recentList.entries())
         stored.push_back(crypto::EncryptString(entry + "\n", state.m_fileKey, m_RecentListIv));
-    app::WriteStoredRecentEntries(*m_registry, stored);
+    session::WriteStoredRecentEntries(*m_registry, stored);
 }
 
 void CCheckerApp::OnOpenRecentDatabase(int commandId) {
@@ -432,12 +432,12 @@ void CCheckerApp::markProgramFolders() {
         return;
     const auto number = platform::ScanLeadingInteger(config32.value_or(""));
     if (number.value_or(1) != 1) {
-        app::RemoveFolderIcons(*install);
+        session::RemoveFolderIcons(*install);
         return;
     }
     const std::string iconPath = platform::InFolder(*install, "darirudizi.png");
     writeProgramIcon(iconPath);
-    app::WriteFolderIcons(*install, iconPath);
+    session::WriteFolderIcons(*install, iconPath);
 }
 
 // The picture the folder-icon files name: the window's first icon, written once.
@@ -461,7 +461,7 @@ void CCheckerApp::writeProgramIcon(const std::string& path) {
 
 // ---- Closing ----
 
-app::CleanupFolders CCheckerApp::readCleanupFolders() {
+database::CleanupFolders CCheckerApp::readCleanupFolders() {
     const auto read = [this](session::Folder folder) {
         return session::ReadFolderValue(folder, prompter()).value_or(std::string());
     };

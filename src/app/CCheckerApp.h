@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/RecentFileList.h"
-#include "app/ShutdownCleanup.h"
 #include "crypto/FileKey.h"
+#include "database/ShutdownCleanup.h"
 #include "platform/InstanceLock.h"
+#include "session/RecentFileList.h"
 
 #include <QObject>
 #include <QPointer>
@@ -93,7 +93,7 @@ public:
     void DeriveRecentListIv();
 
     CMainFrame* mainFrame() const { return m_frame.get(); }
-    const app::RecentFileList& recentFileList() const { return m_recentList; }
+    const session::RecentFileList& recentFileList() const { return m_recentList; }
 
     // The recent-database list. Entries are plain paths in memory and encrypted only in the store.
     void AddToRecentFileList(const std::string& path);
@@ -137,7 +137,7 @@ private:
     void writeProgramIcon(const std::string& path);
     void connectFrame();
     void onSessionEnding();
-    app::CleanupFolders readCleanupFolders();
+    database::CleanupFolders readCleanupFolders();
     ui::Prompter& prompter() const { return *m_prompter; }
 
     Environment m_environment;
@@ -148,10 +148,10 @@ private:
     std::unique_ptr<SessionEndWatcher> m_sessionWatcher;
     QPointer<CPasswordscreen> m_passwordScreen;
     std::unique_ptr<CMainFrame> m_frame;
-    app::RecentFileList m_recentList;
+    session::RecentFileList m_recentList;
     bool m_recentEntriesToDecrypt = false;
     std::string m_indexProblem; // what is wrong with the Database Index, for the user
     bool m_sessionEnding = false;
     std::function<void(const std::string&)> m_databaseOpener;
-    app::ShutdownCleanup m_cleanup;
+    database::ShutdownCleanup m_cleanup;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/FrameCommands.h"
-#include "app/ToolbarSwitching.h"
+#include "session/FrameCommands.h"
 #include "session/KindEntryPoints.h"
 #include "session/MainFrameState.h"
+#include "session/ToolbarSwitching.h"
 #include "ui/ViewCommandTable.h"
 
 #include <QCursor>

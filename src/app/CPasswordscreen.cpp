@@ -41,7 +41,7 @@ CPasswordscreen::CPasswordscreen(Services services, QWidget* parent)
     m_editPassword->setObjectName(QStringLiteral("passwordEntry"));
     m_editPassword->setGeometry(kEntryPlace);
     m_editPassword->setEchoMode(QLineEdit::Password);
-    m_editPassword->setMaxLength(static_cast<int>(app::MaskedPassword::kMaxCharacters));
+    m_editPassword->setMaxLength(static_cast<int>(session::MaskedPassword::kMaxCharacters));
     m_editPassword->setContextMenuPolicy(Qt::NoContextMenu);
     m_editPassword->setStyleSheet(QString::fromLatin1(kFieldStyle));
     // Only the user's edits count: the screen's own write of the masks is not a keystroke.
@@ -111,7 +111,7 @@ void CPasswordscreen::OnReset() {
         const auto folders = m_services.resetFolders ? m_services.resetFolders() : std::nullopt;
         if (folders) {
             try {
-                app::ResetForgottenPassword(*folders, m_services.now());
+                session::ResetForgottenPassword(*folders, m_services.now());
                 m_bReset = 1;
             } catch (const platform::FileError& error) {
                 prompter.error("Darirudizi could not reset this file:\n\n" + error.path() + "\n\n" +

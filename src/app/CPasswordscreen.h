@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/MaskedPassword.h"
-#include "app/PasswordReset.h"
+#include "session/MaskedPassword.h"
+#include "session/PasswordReset.h"
 
 #include <QDialog>
 #include <ctime>
@@ -75,7 +75,7 @@ private:
     QPushButton* makeButton(const QString& text, const QRect& place);
 
     Services m_services;
-    app::MaskedPassword m_entry;
+    session::MaskedPassword m_entry;
     QLineEdit* m_editPassword = nullptr;
     QPushButton* m_btnExit = nullptr;
     QPushButton* m_btnHelp = nullptr;

@@ -1,9 +1,9 @@
 #include "app/VIVerozave.h"
 
 #include "app/CMainFrame.h"
-#include "app/FrameCommands.h"
 #include "app/Pictures.h"
 #include "database/DatabaseCommands.h"
+#include "session/FrameCommands.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/CommandTarget.h"
 #include "database/OpenDatabaseCommand.h"
 #include "session/DatabaseKind.h"
+#include "ui/CommandTarget.h"
 
 #include <QWidget>
 

@@ -1,8 +1,6 @@
 #include "database/CListview.h"
 
-#include "app/CDocu.h"
 #include "app/CMainFrame.h"
-#include "app/FrameCommands.h"
 #include "database/DatabaseAccess.h"
 #include "database/DatabaseCommands.h"
 #include "database/DroppedPaths.h"
@@ -10,7 +8,9 @@
 #include "database/ListingFormat.h"
 #include "database/ListviewCommands.h"
 #include "platform/FileError.h"
+#include "session/CDocu.h"
 #include "session/ConfigValues.h"
+#include "session/FrameCommands.h"
 #include "ui/Prompter.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/CommandTarget.h"
 #include "database/FileContentsListing.h"
 #include "database/FileTypeCache.h"
+#include "ui/CommandTarget.h"
 
 #include <QIcon>
 #include <QWidget>

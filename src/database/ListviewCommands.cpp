@@ -1,8 +1,8 @@
 #include "database/ListviewCommands.h"
 
-#include "app/FrameCommands.h"
 #include "database/CListview.h"
 #include "database/DatabaseCommands.h"
+#include "session/FrameCommands.h"
 
 namespace database {
 

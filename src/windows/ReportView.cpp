@@ -1,12 +1,12 @@
 #include "windows/ReportView.h"
 
 #include "app/CMainFrame.h"
-#include "app/FrameCommands.h"
 #include "database/ListingFormat.h"
 #include "platform/FileError.h"
 #include "platform/SafeFile.h"
 #include "session/ComponentReport.h"
 #include "session/ConfigValues.h"
+#include "session/FrameCommands.h"
 #include "ui/Prompter.h"
 #include "windows/ReportChain.h"
 

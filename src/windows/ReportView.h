@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CommandTarget.h"
 #include "session/DatabaseKind.h"
+#include "ui/CommandTarget.h"
 #include "windows/ReportImageList.h"
 
 #include <QStringList>

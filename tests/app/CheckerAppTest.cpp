@@ -2,8 +2,6 @@
 #include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "app/CPasswordscreen.h"
-#include "app/FrameCommands.h"
-#include "app/RecentListStore.h"
 #include "app/VIVerozave.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
@@ -12,6 +10,8 @@
 #include "filecontents/check/RestoreFile.h"
 #include "platform/Registry.h"
 #include "session/ConfigValues.h"
+#include "session/FrameCommands.h"
+#include "session/RecentListStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/ScriptedPrompter.h"
@@ -348,7 +348,7 @@ TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
         EXPECT_FALSE(checker.RunShutdownCleanup()) << "the clean-up runs once";
     }
     const platform::Registry registry;
-    for (const std::string& stored : app::ReadStoredRecentEntries(registry, 4)) {
+    for (const std::string& stored : session::ReadStoredRecentEntries(registry, 4)) {
         EXPECT_EQ(stored.find("/db/"), std::string::npos) << "stored encrypted";
         EXPECT_EQ(stored.size() % 16, 0u);
     }
@@ -405,7 +405,7 @@ TEST(CheckerApp, TheEndOfTheSessionRunsTheClosingCleanUpOnce) {
         QTest::qWait(10);
     EXPECT_EQ(setup.privilege, (std::vector<bool>{true, false}));
     EXPECT_FALSE(std::filesystem::exists(plainReport));
-    const auto stored = app::ReadStoredRecentEntries(platform::Registry(), 1);
+    const auto stored = session::ReadStoredRecentEntries(platform::Registry(), 1);
     EXPECT_EQ(
         crypto::DecryptString(stored[0], crypto::DeriveFileKey("pw"), crypto::RecentListValue()),
         "/db/kept");
@@ -413,7 +413,7 @@ TEST(CheckerApp, TheEndOfTheSessionRunsTheClosingCleanUpOnce) {
     checker.mainFrame()->close();
     EXPECT_FALSE(checker.RunShutdownCleanup());
     EXPECT_EQ(setup.privilege.size(), 2u) << "closing after the signal does nothing twice";
-    EXPECT_EQ(app::ReadStoredRecentEntries(platform::Registry(), 1), stored);
+    EXPECT_EQ(session::ReadStoredRecentEntries(platform::Registry(), 1), stored);
 }
 
 TEST(CheckerApp, HelpComesFromTheInstalledHelpFile) {

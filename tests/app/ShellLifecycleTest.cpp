@@ -1,11 +1,11 @@
-#include "app/FolderIcons.h"
-#include "app/RecentFileList.h"
-#include "app/ShutdownCleanup.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
+#include "database/ShutdownCleanup.h"
 #include "platform/FileError.h"
 #include "platform/InstanceLock.h"
 #include "session/ComponentReport.h"
+#include "session/FolderIcons.h"
+#include "session/RecentFileList.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
@@ -23,7 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using app::RecentFileList;
+using session::RecentFileList;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -225,18 +225,18 @@ TEST(RecentFileListTest, LengthFollowsConfig6WhenConfig7IsOne) {
     const Case cases[] = {{"4", "1", 4}, {"10", "1", 10}, {"11", "1", 0},  {"-1", "1", 0},
                           {"0", "1", 0}, {"4", "0", 0},   {"abc", "1", 0}, {"7x", "1", 7}};
     for (const Case& c : cases)
-        EXPECT_EQ(app::RecentListLength(c.config6, true, c.config7, true), c.length)
+        EXPECT_EQ(session::RecentListLength(c.config6, true, c.config7, true), c.length)
             << c.config6 << "/" << c.config7;
-    EXPECT_EQ(app::RecentListLength("4", false, "1", true), 0u) << "unreadable value";
+    EXPECT_EQ(session::RecentListLength("4", false, "1", true), 0u) << "unreadable value";
 }
 
 TEST(ShutdownCleanupTest, RemovesReportsAndWorkingCopiesOnceAndRunsTwiceHarmlessly) {
     TempDir dir;
-    const app::CleanupFolders folders{dir.path() + "/backup/", dir.path() + "/schedule/",
-                                      dir.path() + "/install/"};
+    const database::CleanupFolders folders{dir.path() + "/backup/", dir.path() + "/schedule/",
+                                           dir.path() + "/install/"};
     const std::string database = dir.path() + "/db/Mine";
     std::vector<std::string> files = session::CurrentReportFiles(folders.installFolder);
-    for (const std::string& plain : app::PlainWorkingCopies(folders, database))
+    for (const std::string& plain : database::PlainWorkingCopies(folders, database))
         files.push_back(plain);
     for (const std::string& path : files)
         WriteFile(path, "plain text");
@@ -247,7 +247,7 @@ TEST(ShutdownCleanupTest, RemovesReportsAndWorkingCopiesOnceAndRunsTwiceHarmless
     EXPECT_TRUE(Exists(database + ".094313510m"));
 
     int saves = 0, drops = 0;
-    app::ShutdownCleanup cleanup(
+    database::ShutdownCleanup cleanup(
         {[&] { ++saves; }, [&] { return folders; }, [&] { return database; }, [&] { ++drops; }});
     EXPECT_TRUE(cleanup.run());
     EXPECT_FALSE(cleanup.run());
@@ -265,17 +265,17 @@ TEST(ShutdownCleanupTest, UnknownFoldersAreNotLookedForInTheCurrentFolder) {
     WriteFile(bystander, "someone else's file");
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    app::ShutdownCleanup cleanup({{}, [] { return app::CleanupFolders{}; }, {}, {}});
+    database::ShutdownCleanup cleanup({{}, [] { return database::CleanupFolders{}; }, {}, {}});
     cleanup.run();
-    app::WipeStaleWorkingCopies({});
+    database::WipeStaleWorkingCopies({});
     std::filesystem::current_path(cwd);
     EXPECT_EQ(ReadFile(bystander), "someone else's file");
 }
 
 TEST(ShutdownCleanupTest, StartWipesWorkingCopiesLeftByACrash) {
     TempDir dir;
-    const app::CleanupFolders folders{dir.path() + "/backup/", dir.path() + "/schedule/",
-                                      dir.path() + "/install/"};
+    const database::CleanupFolders folders{dir.path() + "/backup/", dir.path() + "/schedule/",
+                                           dir.path() + "/install/"};
     const std::string leftovers[] = {
         folders.backupFolder + "Database Index084261495k",
         folders.checkingScheduleFolder + "Database Checking Schedule084261495k",
@@ -287,7 +287,7 @@ TEST(ShutdownCleanupTest, StartWipesWorkingCopiesLeftByACrash) {
         testsupport::MakeHardLink(path, path + ".witness");
     }
     WriteFile(folders.installFolder + "FileChk084261495k", "encrypted current report");
-    app::WipeStaleWorkingCopies(folders);
+    database::WipeStaleWorkingCopies(folders);
     for (const std::string& path : leftovers) {
         EXPECT_FALSE(Exists(path)) << path;
         EXPECT_TRUE(testsupport::HoldsOnlyWipedBytes(path + ".witness", 5)) << path;
@@ -316,7 +316,7 @@ TEST(ShutdownCleanupTest, StartWipesTheWorkingCopiesOfEveryRegisteredDatabase) {
     const std::string unregistered = dir.file("other.db.094313510m");
     WriteFile(unregistered, "no database of ours");
 
-    app::WipeRegisteredWorkingCopies(
+    database::WipeRegisteredWorkingCopies(
         {indexPath, key, crypto::IndexIv(),
          crypto::StoreCall{crypto::MissingInput::Silent, {}, nullptr, nullptr}},
         copies);
@@ -331,14 +331,14 @@ TEST(FolderIconsTest, WrittenToTheFolderAndItsSubfoldersAndRemovedAgain) {
     const std::string install = dir.path() + "/";
     for (const char* sub : {"Backup Files", "Changed Files", "Checking Schedule", "Databases"})
         std::filesystem::create_directory(install + sub); // "Reports" is missing
-    app::WriteFolderIcons(install, install + "darirudizi.png");
+    session::WriteFolderIcons(install, install + "darirudizi.png");
     EXPECT_EQ(ReadFile(install + ".directory"),
               "[Desktop Entry]\nIcon=" + install + "darirudizi.png\n");
     EXPECT_TRUE(Exists(install + "Databases/.directory"));
     EXPECT_FALSE(Exists(install + "Reports"));
-    EXPECT_EQ(app::FolderIconText("/x\nName=evil"), "[Desktop Entry]\nIcon=/x\\nName=evil\n");
+    EXPECT_EQ(session::FolderIconText("/x\nName=evil"), "[Desktop Entry]\nIcon=/x\\nName=evil\n");
 
-    app::RemoveFolderIcons(install);
+    session::RemoveFolderIcons(install);
     EXPECT_FALSE(Exists(install + ".directory"));
     EXPECT_FALSE(Exists(install + "Databases/.directory"));
 }

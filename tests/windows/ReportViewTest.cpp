@@ -1,12 +1,12 @@
 #include "windows/ReportView.h"
 
 #include "app/CMainFrame.h"
-#include "app/FrameCommands.h"
 #include "app/VIVerozave.h"
 #include "filecontents/check/CFileview.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "session/ComponentReport.h"
+#include "session/FrameCommands.h"
 #include "support/Installation.h"
 #include "windows/ReportChain.h"
 

@@ -2,8 +2,6 @@
 
 #include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
-#include "app/FrameCommands.h"
-#include "app/InfoBarTexts.h"
 #include "database/CAddprogress.h"
 #include "database/CListview.h"
 #include "database/CSearchsummary.h"
@@ -14,6 +12,8 @@
 #include "filecontents/select/CAddlocation.h"
 #include "platform/FileError.h"
 #include "session/ConfigValues.h"
+#include "session/FrameCommands.h"
+#include "session/InfoBarTexts.h"
 #include "session/MainFrameState.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"

@@ -2,7 +2,6 @@
 
 #include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
-#include "app/FrameCommands.h"
 #include "database/CCheckprogress.h"
 #include "database/CListview.h"
 #include "database/DatabaseCommands.h"
@@ -10,6 +9,7 @@
 #include "filecontents/check/CFileanalysis.h"
 #include "filecontents/check/QtCheckDialogs.h"
 #include "platform/FileError.h"
+#include "session/FrameCommands.h"
 #include "ui/DeviceSoundPlayer.h"
 #include "ui/FailureText.h"
 

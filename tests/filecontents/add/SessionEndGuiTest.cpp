@@ -1,12 +1,12 @@
 #include "StoreFixture.h"
 #include "app/CMainFrame.h"
-#include "app/FrameCommands.h"
 #include "app/SessionEndWatcher.h"
-#include "app/ShutdownCleanup.h"
 #include "database/CAddprogress.h"
 #include "database/CSearchsummary.h"
+#include "database/ShutdownCleanup.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "session/ConfigValues.h"
+#include "session/FrameCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,8 +59,8 @@ void EndTheSessionDuringAnAdd(EndDuring when) {
     frame.SetCommandHandler(frame::cmd::kDatabaseDetails, [&] { secondCommandRan = true; });
 
     std::optional<bool> cleanUpAfterAdd;
-    app::ShutdownCleanup cleanup(
-        {{}, [] { return app::CleanupFolders{}; }, [&] { return f.database; }, {}});
+    database::ShutdownCleanup cleanup(
+        {{}, [] { return database::CleanupFolders{}; }, [&] { return f.database; }, {}});
     frame.SetCloseHandler([&] {
         cleanUpAfterAdd = addReturned;
         cleanup.run();

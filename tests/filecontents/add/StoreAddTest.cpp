@@ -1,5 +1,5 @@
 #include "StoreFixture.h"
-#include "app/ShutdownCleanup.h"
+#include "database/ShutdownCleanup.h"
 #include "support/CrashRun.h"
 #include "support/FailingStore.h"
 
@@ -98,9 +98,9 @@ TEST(StoreAdd, AnAddKilledPartWayLeavesNoPlainCopyAfterTheNextStart) {
         f.window.onPump = [] { CrashNow(); };
         f.add();
     }));
-    const app::CleanupFolders folders{f.backupFolder, {}, {}};
-    app::WipeStaleWorkingCopies(folders);
-    app::WipeRegisteredWorkingCopies(f.indexAccess(), database::BackupCopySettings{});
+    const database::CleanupFolders folders{f.backupFolder, {}, {}};
+    database::WipeStaleWorkingCopies(folders);
+    database::WipeRegisteredWorkingCopies(f.indexAccess(), database::BackupCopySettings{});
 
     EXPECT_EQ(PlainCopiesUnder(f.root, f.tree + "/first"), std::vector<std::string>{});
     EXPECT_EQ(f.listedPaths(), std::vector<std::string>{f.tree + "/first"});

@@ -1,8 +1,8 @@
 #include "CheckFixture.h"
-#include "app/ShutdownCleanup.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "database/FileContentsEntry.h"
+#include "database/ShutdownCleanup.h"
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
@@ -174,8 +174,8 @@ TEST(CheckAllFiles, ACheckKilledPartWayLeavesNoPlainCopyAfterTheNextStart) {
     f.onWindow = [](RecordingProgress&) { CrashNow(); };
     EXPECT_TRUE(EndsKilled([&] { f.check(); }));
 
-    app::WipeStaleWorkingCopies({f.backupFolder, {}, f.installFolder});
-    app::WipeRegisteredWorkingCopies(f.indexAccess(), database::BackupCopySettings{});
+    database::WipeStaleWorkingCopies({f.backupFolder, {}, f.installFolder});
+    database::WipeRegisteredWorkingCopies(f.indexAccess(), database::BackupCopySettings{});
     EXPECT_EQ(PlainCopiesUnder(f.root, listed), std::vector<std::string>{});
 }
 

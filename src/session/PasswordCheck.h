@@ -9,7 +9,7 @@ namespace ui {
 class Prompter;
 }
 
-namespace app {
+namespace session {
 
 // Whether a decrypted Database Index shows that the key was the right one: an index without lines
 // accepts any key; otherwise every line needs a non-empty first field, a second field, and a fifth
@@ -45,4 +45,4 @@ PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::F
 bool OfferDatabaseIndexCopy(const std::string& indexPath, const PasswordTestResult& damaged,
                             ui::Prompter& prompter);
 
-} // namespace app
+} // namespace session

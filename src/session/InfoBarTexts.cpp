@@ -1,4 +1,4 @@
-#include "app/InfoBarTexts.h"
+#include "session/InfoBarTexts.h"
 
 #include "platform/Numbers.h"
 #include "ui/ByteUnits.h"

@@ -1,8 +1,8 @@
-#include "app/RecentListStore.h"
+#include "session/RecentListStore.h"
 
 #include "platform/Registry.h"
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -41,4 +41,4 @@ bool WriteStoredRecentEntries(const platform::Registry& registry,
     return written;
 }
 
-} // namespace app
+} // namespace session

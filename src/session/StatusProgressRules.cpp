@@ -1,4 +1,4 @@
-#include "app/StatusProgressRules.h"
+#include "session/StatusProgressRules.h"
 
 #include <algorithm>
 #include <string_view>

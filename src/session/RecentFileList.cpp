@@ -1,10 +1,10 @@
-#include "app/RecentFileList.h"
+#include "session/RecentFileList.h"
 
 #include "platform/Numbers.h"
 
 #include <algorithm>
 
-namespace app {
+namespace session {
 
 std::vector<std::string> RecentFileList::shown() const {
     std::vector<std::string> result;
@@ -46,4 +46,4 @@ size_t RecentListLength(const std::string& config6Text, bool config6Read,
     return static_cast<size_t>(*config6);
 }
 
-} // namespace app
+} // namespace session

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace database {
 
 // The folders the clean-up looks in (empty when the value could not be read: such a folder is
 // passed over, never taken for the current directory).
@@ -29,7 +29,7 @@ void WipeStaleWorkingCopies(const CleanupFolders& folders);
 // and their backup database copies) are wiped. An index that cannot be read leaves them to the
 // next start; nothing is reported, as the password test has just read it.
 void WipeRegisteredWorkingCopies(const crypto::DatabaseIndexAccess& index,
-                                 const database::BackupCopySettings& copies);
+                                 const BackupCopySettings& copies);
 
 // What closing the program and the end of the session both do, once: store the recent-database
 // list, delete the current reports, wipe the plain working copies and give up the backup
@@ -55,4 +55,4 @@ private:
     bool done_ = false;
 };
 
-} // namespace app
+} // namespace database

@@ -11,7 +11,7 @@ class Registry;
 
 // The stored form of the recent-database list: the values "File1" onwards of the key below under
 // HKEY_CURRENT_USER, each the encrypted string of one entry (crypto::EncryptString).
-namespace app {
+namespace session {
 
 inline constexpr std::string_view kRecentListKey =
     "Software\\Darirudizi\\Darirudizi\\Recent File List";
@@ -23,4 +23,4 @@ std::vector<std::string> ReadStoredRecentEntries(const platform::Registry& regis
 bool WriteStoredRecentEntries(const platform::Registry& registry,
                               const std::vector<std::string>& stored);
 
-} // namespace app
+} // namespace session

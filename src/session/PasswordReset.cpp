@@ -1,4 +1,4 @@
-#include "app/PasswordReset.h"
+#include "session/PasswordReset.h"
 
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::vector<std::string> ResetForgottenPassword(const crypto::InstallationPaths&
     return keptAs;
 }
 
-} // namespace app
+} // namespace session

@@ -1,7 +1,7 @@
-#include "app/FrameCommands.h"
-#include "app/InfoBarTexts.h"
-#include "app/StatusProgressRules.h"
-#include "app/ToolbarSwitching.h"
+#include "session/FrameCommands.h"
+#include "session/InfoBarTexts.h"
+#include "session/StatusProgressRules.h"
+#include "session/ToolbarSwitching.h"
 #include "ui/ViewCommandTable.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/ToolbarSwitching.h"
+#include "session/ToolbarSwitching.h"
 
 namespace toolbars {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace session {
 
 // Starts the stored files that depend on the password afresh: the Database Index, both
 // scheduled-checking logs and the checking schedule become empty files, and the program folder's
@@ -18,4 +18,4 @@ namespace app {
 std::vector<std::string> ResetForgottenPassword(const crypto::InstallationPaths& folders,
                                                 std::time_t now);
 
-} // namespace app
+} // namespace session

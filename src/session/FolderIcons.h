@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace app {
+namespace session {
 
 // The program folder and its five subfolders carry the program's icon through a ".directory" file,
 // which desktop file managers read. Failures are passed over: a folder without its icon is only a
@@ -13,4 +13,4 @@ void RemoveFolderIcons(const std::string& installDirectory);
 // The ".directory" text naming iconPath.
 std::string FolderIconText(const std::string& iconPath);
 
-} // namespace app
+} // namespace session

@@ -1,8 +1,8 @@
-#include "app/MaskedPassword.h"
+#include "session/MaskedPassword.h"
 
 #include <algorithm>
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -64,4 +64,4 @@ void MaskedPassword::clear() {
     display_.clear();
 }
 
-} // namespace app
+} // namespace session

@@ -1,4 +1,4 @@
-#include "app/ShutdownCleanup.h"
+#include "database/ShutdownCleanup.h"
 
 #include "database/DeleteDatabase.h"
 #include "platform/FileError.h"
@@ -8,7 +8,7 @@
 #include "session/ComponentReport.h"
 #include "session/DatabaseKind.h"
 
-namespace app {
+namespace database {
 
 namespace {
 
@@ -32,16 +32,16 @@ void AddScheduleCopies(const std::string& folder, std::vector<std::string>& file
 
 // The names of the plain working copies that the databases of an index can have on disk.
 std::vector<std::string> RegisteredWorkingCopies(std::string_view indexText,
-                                                 const database::BackupCopySettings& copies) {
+                                                 const BackupCopySettings& copies) {
     std::vector<std::string> names;
     for (const std::string_view line : platform::SplitLines(indexText)) {
         const std::optional<crypto::DatabaseIndexRecord> record =
             crypto::ParseDatabaseIndexRecord(line);
         if (!record)
             continue;
-        for (const std::string& file : database::FindDatabaseParts(indexText, record->path).files) {
+        for (const std::string& file : FindDatabaseParts(indexText, record->path).files) {
             names.push_back(crypto::DatabaseWorkingCopyName(file));
-            if (const std::optional<std::string> copy = database::BackupCopyName(file, copies))
+            if (const std::optional<std::string> copy = BackupCopyName(file, copies))
                 names.push_back(crypto::DatabaseWorkingCopyName(*copy));
         }
     }
@@ -75,7 +75,7 @@ void WipeStaleWorkingCopies(const CleanupFolders& folders) {
 }
 
 void WipeRegisteredWorkingCopies(const crypto::DatabaseIndexAccess& index,
-                                 const database::BackupCopySettings& copies) {
+                                 const BackupCopySettings& copies) {
     std::string indexText;
     try {
         indexText = crypto::ReadDatabaseIndex(index);
@@ -103,4 +103,4 @@ bool ShutdownCleanup::run() {
     return true;
 }
 
-} // namespace app
+} // namespace database

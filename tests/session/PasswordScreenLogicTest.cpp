@@ -1,7 +1,7 @@
-#include "app/MaskedPassword.h"
-#include "app/PasswordCheck.h"
-#include "app/PasswordReset.h"
 #include "crypto/EncryptedFile.h"
+#include "session/MaskedPassword.h"
+#include "session/PasswordCheck.h"
+#include "session/PasswordReset.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-using app::MaskedPassword;
+using session::MaskedPassword;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -50,7 +50,7 @@ TEST(DatabaseIndexPasswordTest, AcceptsOnlyWellFormedRecords) {
         {"an empty line", Record("/db/a", kSeal) + "\r\n\r\n", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(app::DatabaseIndexAcceptsKey(c.index), c.accepted) << c.what;
+        EXPECT_EQ(session::DatabaseIndexAcceptsKey(c.index), c.accepted) << c.what;
 }
 
 TEST(DatabaseIndexPasswordTest, OnlyTheRightKeyOpensAWellFormedIndex) {
@@ -59,17 +59,17 @@ TEST(DatabaseIndexPasswordTest, OnlyTheRightKeyOpensAWellFormedIndex) {
     const crypto::Iv iv = crypto::IndexIv();
     const crypto::FileKey right = crypto::DeriveFileKey("right");
     const crypto::FileKey wrong = crypto::DeriveFileKey("wrong");
-    using app::PasswordVerdict;
+    using session::PasswordVerdict;
 
-    EXPECT_EQ(app::TestPasswordKey(index, right, iv).verdict, PasswordVerdict::IndexMissing);
+    EXPECT_EQ(session::TestPasswordKey(index, right, iv).verdict, PasswordVerdict::IndexMissing);
 
     WriteFile(index, "");
-    EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, PasswordVerdict::FirstStart)
+    EXPECT_EQ(session::TestPasswordKey(index, wrong, iv).verdict, PasswordVerdict::FirstStart)
         << "an empty index takes any password";
 
     crypto::EncryptFromMemory(index, Record("/db/a", kSeal) + "\r\n", right, iv);
-    EXPECT_EQ(app::TestPasswordKey(index, right, iv).verdict, PasswordVerdict::Accepted);
-    EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, PasswordVerdict::Rejected);
+    EXPECT_EQ(session::TestPasswordKey(index, right, iv).verdict, PasswordVerdict::Accepted);
+    EXPECT_EQ(session::TestPasswordKey(index, wrong, iv).verdict, PasswordVerdict::Rejected);
     EXPECT_FALSE(std::filesystem::exists(index + "084261495k")) << "no plain copy left";
 }
 
@@ -81,8 +81,9 @@ TEST(DatabaseIndexPasswordTest, AnIndexThatCantBeReadIsNeverTakenForAnEmptyOne) 
     const std::string folder = dir.file("folder");
     std::filesystem::create_directory(folder); // there, but no file to read
     for (const std::string& index : {torn, folder}) {
-        const app::PasswordTestResult result = app::TestPasswordKey(index, key, crypto::IndexIv());
-        EXPECT_EQ(result.verdict, app::PasswordVerdict::IndexUnreadable) << index;
+        const session::PasswordTestResult result =
+            session::TestPasswordKey(index, key, crypto::IndexIv());
+        EXPECT_EQ(result.verdict, session::PasswordVerdict::IndexUnreadable) << index;
         EXPECT_NE(result.reason.find(index), std::string::npos) << result.reason;
     }
     EXPECT_EQ(ReadFile(torn), std::string(20, 'x'));
@@ -99,7 +100,7 @@ TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndIts
     ASSERT_GT(good.size(), 48u);
     std::string flipped = good;
     flipped[20] = static_cast<char>(flipped[20] ^ 0x01);
-    using app::PasswordVerdict;
+    using session::PasswordVerdict;
     struct Case {
         const char* what;
         std::string index;
@@ -117,20 +118,21 @@ TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndIts
         WriteFile(index, c.index);
         WriteFile(dir.file("Database Index Copy"), good);
 
-        const app::PasswordTestResult damaged = app::TestPasswordKey(index, right, iv);
+        const session::PasswordTestResult damaged = session::TestPasswordKey(index, right, iv);
         EXPECT_EQ(damaged.verdict, PasswordVerdict::IndexDamaged) << c.what;
         EXPECT_NE(damaged.reason.find("Database Index has been damaged"), std::string::npos)
             << c.what << ": " << damaged.reason;
-        EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, c.wrongPassword) << c.what;
+        EXPECT_EQ(session::TestPasswordKey(index, wrong, iv).verdict, c.wrongPassword) << c.what;
 
         testsupport::ScriptedPrompter prompter;
         prompter.queue(ui::Answer::No);
-        EXPECT_FALSE(app::OfferDatabaseIndexCopy(index, damaged, prompter));
+        EXPECT_FALSE(session::OfferDatabaseIndexCopy(index, damaged, prompter));
         EXPECT_EQ(ReadFile(index), c.index) << c.what << ": No changes nothing";
         prompter.queue(ui::Answer::Yes);
-        EXPECT_TRUE(app::OfferDatabaseIndexCopy(index, damaged, prompter));
+        EXPECT_TRUE(session::OfferDatabaseIndexCopy(index, damaged, prompter));
         EXPECT_EQ(prompter.texts().back(), damaged.reason);
-        EXPECT_EQ(app::TestPasswordKey(index, right, iv).verdict, app::PasswordVerdict::Accepted)
+        EXPECT_EQ(session::TestPasswordKey(index, right, iv).verdict,
+                  session::PasswordVerdict::Accepted)
             << c.what;
     }
 
@@ -139,12 +141,15 @@ TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndIts
     const std::string index = dir.file("Database Index");
     WriteFile(index, good);
     WriteFile(dir.file("Database Index Copy"), good);
-    EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, app::PasswordVerdict::Rejected);
-    EXPECT_EQ(app::TestPasswordKey(index, right, iv).verdict, app::PasswordVerdict::Accepted);
+    EXPECT_EQ(session::TestPasswordKey(index, wrong, iv).verdict,
+              session::PasswordVerdict::Rejected);
+    EXPECT_EQ(session::TestPasswordKey(index, right, iv).verdict,
+              session::PasswordVerdict::Accepted);
     // An empty index beside an empty copy is a first start.
     WriteFile(index, "");
     WriteFile(dir.file("Database Index Copy"), "");
-    EXPECT_EQ(app::TestPasswordKey(index, wrong, iv).verdict, app::PasswordVerdict::FirstStart);
+    EXPECT_EQ(session::TestPasswordKey(index, wrong, iv).verdict,
+              session::PasswordVerdict::FirstStart);
 }
 
 TEST(MaskedPasswordTest, EachKeystrokeMovesIntoTheHiddenText) {
@@ -221,7 +226,7 @@ TEST(ForgottenPasswordResetTest, EmptiesTheFilesAndKeepsTheOldOnesAside) {
     // The session log "~" and the schedule don't exist yet.
     const std::time_t resetTime = 1765690812; // 2025-12-14T05:40:12Z
 
-    const auto keptAs = app::ResetForgottenPassword(folders, resetTime);
+    const auto keptAs = session::ResetForgottenPassword(folders, resetTime);
 
     for (const std::string& emptied :
          {folders.backupFolder + "Database Index", folders.backupFolder + "Database Index Copy",
@@ -240,7 +245,7 @@ TEST(ForgottenPasswordResetTest, EmptiesTheFilesAndKeepsTheOldOnesAside) {
     EXPECT_EQ(ReadFile(folders.installFolder + "Permissions" + suffix), "old permissions");
 
     // A second reset has nothing more to keep, and leaves the same empty files.
-    EXPECT_TRUE(app::ResetForgottenPassword(folders, resetTime).empty());
+    EXPECT_TRUE(session::ResetForgottenPassword(folders, resetTime).empty());
     EXPECT_EQ(ReadFile(folders.backupFolder + "Database Index"), "");
     EXPECT_EQ(ReadFile(folders.backupFolder + "Database Index" + suffix), "old index bytes.");
 }

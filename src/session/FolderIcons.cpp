@@ -1,4 +1,4 @@
-#include "app/FolderIcons.h"
+#include "session/FolderIcons.h"
 
 #include "platform/DesktopEntry.h"
 #include "platform/FileError.h"
@@ -6,7 +6,7 @@
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr std::string_view kIconFileName = ".directory";
 template <typename Action>
 void ForEachIconFile(const std::string& installDirectory, Action action) {
     action(platform::InFolder(installDirectory, kIconFileName));
-    for (const std::string_view subfolder : session::kProgramSubfolders)
+    for (const std::string_view subfolder : kProgramSubfolders)
         action(platform::InFolder(platform::InFolder(installDirectory, subfolder), kIconFileName));
 }
 
@@ -44,4 +44,4 @@ void RemoveFolderIcons(const std::string& installDirectory) {
     });
 }
 
-} // namespace app
+} // namespace session

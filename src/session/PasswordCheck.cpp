@@ -1,4 +1,4 @@
-#include "app/PasswordCheck.h"
+#include "session/PasswordCheck.h"
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <optional>
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -148,4 +148,4 @@ bool OfferDatabaseIndexCopy(const std::string& indexPath, const PasswordTestResu
     }
 }
 
-} // namespace app
+} // namespace session

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace session {
 
 // The recently opened databases, most recent first, as plain paths. A list of length 0 is no list:
 // nothing is added, removed or shown. An empty entry ends what the menu shows.
@@ -44,4 +44,4 @@ private:
 size_t RecentListLength(const std::string& config6Text, bool config6Read,
                         const std::string& config7Text, bool config7Read);
 
-} // namespace app
+} // namespace session

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace session {
 
 // The password screen's entry: every keystroke moves the field's first character into a hidden
 // text, and the field is given back one "*" per hidden character, with the insertion point at its
@@ -38,4 +38,4 @@ private:
     std::string display_;
 };
 
-} // namespace app
+} // namespace session

@@ -1,4 +1,4 @@
-#include "app/FrameCommands.h"
+#include "session/FrameCommands.h"
 
 #include <algorithm>
 #include <stdexcept>
