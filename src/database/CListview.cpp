@@ -171,7 +171,7 @@ void CListview::OnInitialUpdate() {
         index.indexPath.clear(); // no index to read, rather than one in the working directory
     const auto rowsText = session::TryReadConfigValue("Config15", prompter);
     const database::ListingContext context{
-        state, store, index, database::ReadBackupCopySettings(prompter),
+        OpenDatabaseStateOf(state), store, index, database::ReadBackupCopySettings(prompter),
         database::RowsPerPage(rowsText.value_or(""), rowsText.has_value())};
     database::Listing listing;
     try {

@@ -12,7 +12,8 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
-#include "session/MainFrameState.h"
+#include "session/OpenDatabaseState.h"
+#include "session/StoreContext.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -165,8 +166,10 @@ int64_t NextBackupNumber(int64_t counter, const std::string& backupFolder) {
     return number;
 }
 
-NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request, MainFrameState& frame,
-                                      ui::Prompter& prompter) {
+NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
+                                      const session::OpenDatabaseState& frame,
+                                      const session::StoreContext& store) {
+    ui::Prompter& prompter = store.prompter;
     NewDatabaseOutcome outcome;
     if (HasForbiddenNameCharacter(request.name)) {
         prompter.inform(std::string(kForbiddenNameMessage));
@@ -187,14 +190,13 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request, MainFra
 
     const std::string path = NormaliseLocation(request.location) + request.name;
     outcome.databasePath = path;
-    const std::optional<std::string> backupFolder =
-        session::ReadFolderValue(session::Folder::BackupFiles, prompter);
+    const std::optional<std::string> backupFolder = store.backupFolder();
     if (!backupFolder)
         return outcome;
     outcome.backupNumber = AdvanceBackupCounter(*backupFolder, prompter);
 
     const crypto::DatabaseIndexAccess index =
-        IndexAccess(*backupFolder, StoreContextOf(frame, prompter), crypto::kComponentDecryptFile);
+        IndexAccess(*backupFolder, store, crypto::kComponentDecryptFile);
     std::string indexText;
     try {
         indexText = crypto::ReadDatabaseIndex(index);

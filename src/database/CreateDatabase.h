@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
-struct MainFrameState;
-
-namespace ui {
-class Prompter;
-}
+namespace session {
+struct OpenDatabaseState;
+struct StoreContext;
+} // namespace session
 
 // Creating a database: the checks on the typed name and location, the backup number, the record in
 // the Database Index, the empty database file and, for the kinds that keep backup copies of their
@@ -75,7 +74,8 @@ struct NewDatabaseOutcome {
 // store and its record. Messages go to the prompter. Nothing is created when the pass is refused
 // or fails; the counter advances for every accepted name. On success the frame's open path, page
 // and page count (and for file contents and complete system its digest digit) are set.
-NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request, MainFrameState& frame,
-                                      ui::Prompter& prompter);
+NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
+                                      const session::OpenDatabaseState& frame,
+                                      const session::StoreContext& store);
 
 } // namespace database

@@ -3,7 +3,6 @@
 #include "crypto/StorePaths.h"
 #include "platform/FileFacts.h"
 #include "session/ConfigValues.h"
-#include "session/MainFrameState.h"
 
 namespace database {
 
@@ -29,13 +28,13 @@ crypto::DatabaseIndexAccess IndexAccess(const std::string& backupFolder,
                                        crypto::CallFor(decryptEntryPoint, &store.prompter)};
 }
 
-std::string DatabaseDialogFolder(const MainFrameState& frame) {
+std::string DatabaseDialogFolder(const std::string& lastDatabaseFolder) {
     const auto isFolder = [](const std::string& path) {
         const auto facts = platform::TryStat(path);
         return facts && facts->kind == platform::FileKind::Directory;
     };
-    if (!frame.m_lastDatabaseFolder.empty() && isFolder(frame.m_lastDatabaseFolder))
-        return frame.m_lastDatabaseFolder;
+    if (!lastDatabaseFolder.empty() && isFolder(lastDatabaseFolder))
+        return lastDatabaseFolder;
     const auto install =
         session::ReadConfigValueQuietly(session::FolderValueName(session::Folder::Install));
     if (!install || install->empty() || install->front() != '/')

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-struct MainFrameState;
-
 namespace ui {
 class Prompter;
 }
@@ -31,6 +29,6 @@ crypto::DatabaseIndexAccess IndexAccess(const std::string& backupFolder,
 // Where the Create and Open dialogs start: the folder a database was last created or opened in
 // this session, else the installation's "Databases" folder; empty when neither is a folder (the
 // dialogs never fall back on the folder the program was started from).
-std::string DatabaseDialogFolder(const MainFrameState& frame);
+std::string DatabaseDialogFolder(const std::string& lastDatabaseFolder);
 
 } // namespace database

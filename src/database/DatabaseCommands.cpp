@@ -74,7 +74,7 @@ void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks) {
         return;
     CDatabasescreate dialog(kind, &frame);
     dialog.setHelpHandler(hooks.openHelp);
-    dialog.m_strLocation = DatabaseDialogFolder(state);
+    dialog.m_strLocation = DatabaseDialogFolder(state.m_lastDatabaseFolder);
     dialog.setStartFolder(dialog.m_strLocation);
     bool created = false;
     ui::RunReportingErrors(prompter, [&] {
@@ -84,7 +84,8 @@ void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks) {
             dialog.UpdateData(true);
             const NewDatabaseRequest request{dialog.m_strLocation, dialog.m_strName, kind,
                                              static_cast<char>('0' + dialog.m_nDigest)};
-            const NewDatabaseOutcome outcome = CreateDatabasePass(request, state, prompter);
+            const NewDatabaseOutcome outcome =
+                CreateDatabasePass(request, OpenDatabaseStateOf(state), frame.store());
             if (outcome.clearName)
                 dialog.m_strName.clear();
             if (outcome.clearLocation)

@@ -8,7 +8,6 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
-#include "session/MainFrameState.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -34,7 +33,7 @@ std::optional<platform::FileError> OpenFailure(const std::string& path) {
     }
 }
 
-void ResetInfoBars(MainFrameState& frame) {
+void ResetInfoBars(const session::OpenDatabaseState& frame) {
     frame.m_contentsText = EntryCountText(0);
     frame.m_sizeText = TotalSizeText(0);
     frame.m_sizePictureIndex = 0;
@@ -155,7 +154,7 @@ void CommitShownDatabase(const ShownDatabase& shown, StoredDatabase& opened,
 }
 
 Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& context) {
-    MainFrameState& frame = context.frame;
+    const session::OpenDatabaseState& frame = context.frame;
     Listing listing;
     ResetInfoBars(frame);
     frame.m_fileDatabaseOpen = 1;

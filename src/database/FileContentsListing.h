@@ -6,17 +6,12 @@
 #include "database/OpenDatabase.h"
 #include "database/StoredDatabase.h"
 #include "platform/FileError.h"
+#include "session/OpenDatabaseState.h"
 #include "session/StoreContext.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct MainFrameState;
-
-namespace ui {
-class Prompter;
-}
 
 // Reading an open file-contents database for its list: the checks that it can be opened and was
 // found intact, the fall-back to its backup database copy (checked against the database's seal),
@@ -53,7 +48,7 @@ void CommitShownDatabase(const ShownDatabase& shown, StoredDatabase& opened,
 
 // Everything one listing run needs besides the view's own state.
 struct ListingContext {
-    MainFrameState& frame;
+    session::OpenDatabaseState frame;
     const session::StoreContext& store;
     const crypto::DatabaseIndexAccess& index;
     BackupCopySettings copies;

@@ -3,7 +3,6 @@
 #include "crypto/FileDigest.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
-#include "session/MainFrameState.h"
 #include "ui/ProgressMeter.h"
 #include "ui/Prompter.h"
 
@@ -36,7 +35,7 @@ std::vector<crypto::DatabaseIndexRecord> RecordsOf(std::string_view indexText) {
     return records;
 }
 
-void ShowIntegrity(MainFrameState& frame, bool intact) {
+void ShowIntegrity(const session::OpenDatabaseState& frame, bool intact) {
     frame.m_databaseSealOk = intact ? 1 : 0;
     frame.m_dbIntegrityText = std::string(kIntegrityPaneText);
     frame.m_showDbIntegrityIcon = 1;
@@ -117,7 +116,7 @@ SelfCheckResult RunSelfCheck(const std::string& path, const OpenContext& context
 }
 
 SelfCheckResult CheckChosenDatabase(const std::string& path, const OpenContext& context) {
-    MainFrameState& frame = context.frame;
+    const session::OpenDatabaseState& frame = context.frame;
     frame.m_databaseChosen = 0;
     frame.m_databasePath = path;
     frame.m_listHandover = 0;
@@ -135,7 +134,7 @@ SelfCheckResult CheckChosenDatabase(const std::string& path, const OpenContext& 
 
 bool CheckDatabaseFromPath(const std::string& path, const OpenContext& context,
                            ui::Prompter& prompter) {
-    MainFrameState& frame = context.frame;
+    const session::OpenDatabaseState& frame = context.frame;
     frame.m_sealState = static_cast<int>(SelfCheckResult::Intact);
     frame.m_showDbIntegrityIcon = 0;
     frame.m_dbIntegrityText.clear();

@@ -2,6 +2,7 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "session/DatabaseKind.h"
+#include "session/OpenDatabaseState.h"
 #include "ui/Progress.h"
 
 #include <functional>
@@ -10,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct MainFrameState;
 
 namespace ui {
 class Prompter;
@@ -52,7 +51,7 @@ using SelfCheckWindowFactory =
 // How the Database Index is reached for the self-check, and where its result goes.
 struct OpenContext {
     const crypto::DatabaseIndexAccess& index;
-    MainFrameState& frame;
+    session::OpenDatabaseState frame;
     SelfCheckWindowFactory makeWindow;
 };
 

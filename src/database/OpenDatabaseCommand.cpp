@@ -72,7 +72,7 @@ bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
                         &frame);
     if (hooks.openHelp)
         dialog.setHelpOpener(hooks.openHelp);
-    if (const std::string start = DatabaseDialogFolder(state); !start.empty())
+    if (const std::string start = DatabaseDialogFolder(state.m_lastDatabaseFolder); !start.empty())
         dialog.setDirectory(QString::fromStdString(start));
     const bool chosen = dialog.choose();
     state.m_databaseChosen = chosen ? 1 : 0;
@@ -85,7 +85,8 @@ bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
     const crypto::DatabaseIndexAccess index =
         IndexAccess(backupFolder, StoreContextOf(state, frame.prompter()),
                     crypto::kComponentDecryptFileWithKey);
-    CheckChosenDatabase(dialog.chosenPath(), {index, state, SelfCheckWindows(frame)});
+    CheckChosenDatabase(dialog.chosenPath(),
+                        {index, OpenDatabaseStateOf(state), SelfCheckWindows(frame)});
     ShowIntegrityPane(frame);
     if (state.m_mode == session::Kind::FileContents)
         ShowFileContentsList(frame, hooks);
@@ -100,8 +101,8 @@ void RunOpenDatabaseFromPath(CMainFrame& frame, const std::string& path, const O
         return;
     const crypto::DatabaseIndexAccess index =
         IndexAccess(*folder, StoreContextOf(state, frame.prompter()), crypto::kTrimmedTextDecrypt);
-    const bool registered =
-        CheckDatabaseFromPath(path, {index, state, SelfCheckWindows(frame)}, frame.prompter());
+    const bool registered = CheckDatabaseFromPath(
+        path, {index, OpenDatabaseStateOf(state), SelfCheckWindows(frame)}, frame.prompter());
     ShowIntegrityPane(frame);
     if (registered)
         ShowFileContentsList(frame, hooks);

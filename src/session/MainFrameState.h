@@ -3,6 +3,7 @@
 #include "crypto/FileKey.h"
 #include "platform/SafeFile.h"
 #include "session/DatabaseKind.h"
+#include "session/OpenDatabaseState.h"
 #include "session/StoreContext.h"
 #include "ui/OperationGuard.h"
 
@@ -128,4 +129,14 @@ struct MainFrameState {
 // The store context of one operation, from the frame's key and vectors.
 inline session::StoreContext StoreContextOf(const MainFrameState& frame, ui::Prompter& prompter) {
     return {frame.m_fileKey, frame.m_indexIv, prompter, frame.m_scheduleIv};
+}
+
+// The frame's fields for the open database, for the engines that open, create and list one.
+inline session::OpenDatabaseState OpenDatabaseStateOf(MainFrameState& frame) {
+    return {frame.m_databasePath,     frame.m_digestType,       frame.m_databaseChosen,
+            frame.m_listHandover,     frame.m_fileDatabaseOpen, frame.m_sealState,
+            frame.m_databaseSealOk,   frame.m_dbIntegrityText,  frame.m_showDbIntegrityIcon,
+            frame.m_currentPage,      frame.m_pageCount,        frame.m_pageText,
+            frame.m_contentsText,     frame.m_sizeText,         frame.m_sizePictureIndex,
+            frame.m_countPictureIndex};
 }

@@ -77,7 +77,7 @@ TEST(CreateDatabaseTest, RefusedNamesLeaveNothingBehind) {
     for (const Case& c : cases) {
         inst.prompter.clear();
         const auto outcome =
-            CreateDatabasePass(Request(c.location, c.name), inst.frame, inst.prompter);
+            CreateDatabasePass(Request(c.location, c.name), inst.openDatabase(), inst.store());
         const std::vector<std::string> shown = inst.prompter.texts();
         const std::string label = c.location + " | " + c.name;
         EXPECT_FALSE(outcome.created) << label;
@@ -93,7 +93,8 @@ TEST(CreateDatabaseTest, LengthLimitCountsLocationAndNameAsTyped) {
     Installation inst;
     const std::string folder = inst.databaseFolder;
     const std::string name(database::kMaxPathLength - 1 - folder.size(), 'n');
-    const auto outcome = CreateDatabasePass(Request(folder, name), inst.frame, inst.prompter);
+    const auto outcome =
+        CreateDatabasePass(Request(folder, name), inst.openDatabase(), inst.store());
     EXPECT_TRUE(outcome.created);
     EXPECT_EQ(outcome.databasePath, folder + "/" + name);
     EXPECT_TRUE(inst.prompter.texts().empty());
@@ -105,7 +106,7 @@ TEST(CreateDatabaseTest, FileContentsDatabaseGetsRecordBackupStoreAndEmptyFile) 
     const platform::FileTime before = platform::FileTimeNow();
     const auto outcome =
         CreateDatabasePass(Request(inst.databaseFolder, "stock", session::Kind::FileContents, '3'),
-                           inst.frame, inst.prompter);
+                           inst.openDatabase(), inst.store());
     ASSERT_TRUE(outcome.created);
     EXPECT_TRUE(inst.prompter.texts().empty());
     EXPECT_EQ(outcome.backupNumber, 6);
@@ -137,7 +138,7 @@ TEST(CreateDatabaseTest, PermissionsDatabaseHasKindLetterAndNoBackupStore) {
     Installation inst;
     const auto outcome =
         CreateDatabasePass(Request(inst.databaseFolder, "perms", session::Kind::Permissions),
-                           inst.frame, inst.prompter);
+                           inst.openDatabase(), inst.store());
     ASSERT_TRUE(outcome.created);
     const std::string text = inst.indexText();
     EXPECT_EQ(platform::FieldAt(text, 0), inst.databasePath("perms"));
@@ -151,8 +152,8 @@ TEST(CreateDatabaseTest, CounterSkipsNumbersWhoseStoreExists) {
     Installation inst;
     testsupport::WriteFile(inst.backupFolder + "Backup File 6", "old copies");
     testsupport::WriteFile(inst.backupFolder + "Backup Index 7", "old index");
-    const auto outcome =
-        CreateDatabasePass(Request(inst.databaseFolder, "stock"), inst.frame, inst.prompter);
+    const auto outcome = CreateDatabasePass(Request(inst.databaseFolder, "stock"),
+                                            inst.openDatabase(), inst.store());
     ASSERT_TRUE(outcome.created);
     EXPECT_EQ(outcome.backupNumber, 8);
     EXPECT_EQ(platform::FieldAt(inst.indexText(), 1), "8");
@@ -165,20 +166,22 @@ TEST(CreateDatabaseTest, ComparesRegisteredPathsExactlyAndGuardsAttachedNames) {
     inst.writeIndex(Installation::Record(inst.databasePath("stock2") + "*0", "6") +
                     Installation::Record(inst.databasePath("dirs"), "D"));
     // A name that merely begins another database's name is free.
-    EXPECT_TRUE(CreateDatabasePass(Request(inst.databaseFolder, "stock"), inst.frame, inst.prompter)
-                    .created);
+    EXPECT_TRUE(
+        CreateDatabasePass(Request(inst.databaseFolder, "stock"), inst.openDatabase(), inst.store())
+            .created);
     // Names of files that belong to a registered database are not.
     for (const std::string name : {"dirsd", "dirsa", "dirsBn", "stockD", "stockS", "dir"}) {
         const bool refused = name != "dir";
-        const auto outcome =
-            CreateDatabasePass(Request(inst.databaseFolder, name), inst.frame, inst.prompter);
+        const auto outcome = CreateDatabasePass(Request(inst.databaseFolder, name),
+                                                inst.openDatabase(), inst.store());
         EXPECT_EQ(outcome.created, !refused) << name;
         EXPECT_EQ(Exists(inst.databasePath(name)), !refused) << name;
     }
     // "dirs" + "a": a new "dir" does not collide, but "dirsa" was refused above; and a database
     // whose companion would be an existing database's file is refused too.
-    EXPECT_FALSE(CreateDatabasePass(Request(inst.databaseFolder, "dirs"), inst.frame, inst.prompter)
-                     .created);
+    EXPECT_FALSE(
+        CreateDatabasePass(Request(inst.databaseFolder, "dirs"), inst.openDatabase(), inst.store())
+            .created);
 }
 
 TEST(CreateDatabaseTest, NoNameTakesTheBackupCopyNameOfAnotherDatabase) {
@@ -209,14 +212,14 @@ TEST(CreateDatabaseTest, NoNameTakesTheBackupCopyNameOfAnotherDatabase) {
         const std::string folder = slash == std::string::npos
                                        ? inst.databaseFolder
                                        : inst.databasePath(first.substr(0, slash));
-        ASSERT_TRUE(
-            CreateDatabasePass(Request(folder, first.substr(slash + 1)), inst.frame, inst.prompter)
-                .created)
+        ASSERT_TRUE(CreateDatabasePass(Request(folder, first.substr(slash + 1)),
+                                       inst.openDatabase(), inst.store())
+                        .created)
             << c.first;
         const std::string indexBefore = inst.indexText();
         inst.prompter.clear();
-        const auto outcome =
-            CreateDatabasePass(Request(inst.databaseFolder, c.second), inst.frame, inst.prompter);
+        const auto outcome = CreateDatabasePass(Request(inst.databaseFolder, c.second),
+                                                inst.openDatabase(), inst.store());
         EXPECT_FALSE(outcome.created) << c.second;
         EXPECT_TRUE(outcome.clearName && outcome.clearLocation);
         EXPECT_FALSE(Exists(inst.databasePath(c.second))) << c.second;
@@ -230,8 +233,8 @@ TEST(CreateDatabaseTest, NoNameTakesTheBackupCopyNameOfAnotherDatabase) {
 TEST(CreateDatabaseTest, UnreadableIndexIsNeverReplaced) {
     Installation inst;
     testsupport::WriteFile(inst.indexPath, "seventeen bytes!!"); // not whole cipher blocks
-    const auto outcome =
-        CreateDatabasePass(Request(inst.databaseFolder, "stock"), inst.frame, inst.prompter);
+    const auto outcome = CreateDatabasePass(Request(inst.databaseFolder, "stock"),
+                                            inst.openDatabase(), inst.store());
     EXPECT_FALSE(outcome.created);
     EXPECT_EQ(testsupport::ReadFile(inst.indexPath), "seventeen bytes!!");
     EXPECT_FALSE(Exists(inst.databasePath("stock")));
@@ -241,8 +244,8 @@ TEST(CreateDatabaseTest, UnreadableIndexIsNeverReplaced) {
 TEST(CreateDatabaseTest, MissingIndexIsReportedAndStartedAfresh) {
     Installation inst;
     ::unlink(inst.indexPath.c_str());
-    const auto outcome =
-        CreateDatabasePass(Request(inst.databaseFolder, "stock"), inst.frame, inst.prompter);
+    const auto outcome = CreateDatabasePass(Request(inst.databaseFolder, "stock"),
+                                            inst.openDatabase(), inst.store());
     EXPECT_TRUE(outcome.created);
     EXPECT_TRUE(inst.prompter.sawText(
         "A required file does not exist!\n\nDarirudizi support reference code: CCDN"));

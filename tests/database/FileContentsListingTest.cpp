@@ -22,7 +22,7 @@ bool Exists(const std::string& path) {
 class ListingTest : public ::testing::Test {
 protected:
     database::ListingContext Context(int64_t rowsPerPage = 5000) {
-        return {db.frame, store, db.indexAccess(), db.Copies(), rowsPerPage};
+        return {db.openDatabase(), store, db.indexAccess(), db.Copies(), rowsPerPage};
     }
     // What the open step leaves in the frame for the list view.
     void Open(const std::string& path, int sealState = 0, int page = 1) {

@@ -16,7 +16,7 @@ using database::SelfCheckResult;
 class OpenDatabaseTest : public ::testing::Test {
 protected:
     database::OpenContext Context() {
-        return {db.indexAccess(), db.frame, [this](const std::string& caption) {
+        return {db.indexAccess(), db.openDatabase(), [this](const std::string& caption) {
                     captions.push_back(caption);
                     window = std::make_shared<testsupport::RecordingProgress>();
                     return window;

@@ -118,6 +118,8 @@ public:
     MainFrameState frame;
     // What an operation of this installation's frame reaches the store with.
     session::StoreContext store() { return StoreContextOf(frame, prompter); }
+    // The frame's fields that opening, creating and listing a database set.
+    session::OpenDatabaseState openDatabase() { return OpenDatabaseStateOf(frame); }
 
 private:
     crypto::DatabaseIndexAccess index_;
