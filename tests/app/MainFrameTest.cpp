@@ -411,19 +411,19 @@ TEST(MainFrameLook, FillsTheWindowInTwoModes) {
     QTRY_VERIFY(frame.state().m_drawItemCount >= 11);
     QTest::qWait(200);
 
-    auto grab = [&](const QString& name) {
+    auto grab = [&](const QString& title, const QString& name) {
         const QImage image = frame.grab().toImage();
         EXPECT_EQ(image.size(), frame.size() * frame.devicePixelRatio());
-        testsupport::SaveScreenshot(frame, name);
+        testsupport::CheckScreenshot(frame, {title, QSize(1280, 800)}, name);
     };
-    grab(QStringLiteral("main-window-file-contents.png"));
+    grab("Darirudizi", QStringLiteral("main-window-file-contents.png"));
 
     frame.RunCommand(frame::cmd::kRegistryMode);
     frame.BeginStatusProgress("Listing Report Details...", 100);
     for (int i = 0; i < 40; ++i)
         frame.StepStatusProgress();
     QTest::qWait(200);
-    grab(QStringLiteral("main-window-registry.png"));
+    grab("Darirudizi - Registry Mode.", QStringLiteral("main-window-registry.png"));
     frame.EndStatusProgress("Ready");
 }
 

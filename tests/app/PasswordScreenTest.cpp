@@ -162,13 +162,12 @@ TEST(AboutBox, AcknowledgementsOpenTheirTopicOverTheBox) {
     EXPECT_TRUE(box.isVisible());
 }
 
-// Saves a picture of the screen for the documentation when DARIRUDIZI_SCREENSHOT_DIR names a
-// folder (run under a real X server for true fonts).
+// The screen as the documentation pictures it, kept when DARIRUDIZI_SCREENSHOT_DIR names a folder
+// (run under a real X server for true fonts).
 TEST(PasswordScreen, Screenshot) {
-    if (!testsupport::ScreenshotsAsked())
-        GTEST_SKIP() << "no pictures asked for";
     ScreenFixture f;
     f.type("secret");
-    QTest::qWait(200);
-    testsupport::SaveScreenshot(f.screen, "password.png");
+    if (testsupport::ScreenshotsAsked())
+        QTest::qWait(200);
+    testsupport::CheckScreenshot(f.screen, {"Darirudizi", QSize(798, 564)}, "password.png");
 }

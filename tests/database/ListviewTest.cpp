@@ -254,10 +254,9 @@ TEST_F(ListviewTest, ClosingReturnsToTheIdleView) {
     EXPECT_EQ(frame->windowTitle(), "Darirudizi");
 }
 
-// Saves a picture of a listed database when pictures are asked for.
+// A listed database as the documentation pictures it (the picture is kept when pictures are
+// asked for).
 TEST_F(ListviewTest, Screenshot) {
-    if (!testsupport::ScreenshotsAsked())
-        GTEST_SKIP() << "no pictures asked for";
     std::vector<database::FileContentsEntry> entries;
     const char* names[] = {"/home/ann/report.txt",
                            "/home/ann/photo.png",
@@ -294,8 +293,11 @@ TEST_F(ListviewTest, Screenshot) {
     frame->state().m_databaseSealOk = 1;
     frame->SetPaneText(1, frame->state().m_dbIntegrityText);
     ASSERT_NE(Open(path), nullptr);
-    QTest::qWait(300);
-    testsupport::SaveScreenshot(*frame, "listview.png");
+    if (testsupport::ScreenshotsAsked())
+        QTest::qWait(300);
+    testsupport::CheckScreenshot(
+        *frame, {QString::fromStdString("Darirudizi   - Database: " + path), QSize(1280, 800)},
+        "listview.png");
 }
 
 } // namespace

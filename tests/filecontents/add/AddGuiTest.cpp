@@ -36,11 +36,13 @@ public:
     bool sawMovingBar = false;
     // What to type into the location dialog when it comes up.
     std::string location;
+    // The database the add window names in its title.
+    std::string database;
 
 private:
-    void save(QWidget* window, const char* name) {
+    void save(QWidget* window, const QString& title, const char* name) {
         if (savePictures_)
-            SaveScreenshot(*window, name);
+            CheckScreenshot(*window, {title}, name);
     }
 
     void look() {
@@ -49,13 +51,14 @@ private:
                 continue;
             if (auto* search = qobject_cast<CSearchsummary*>(widget);
                 search && search->proceedButton()->isEnabled()) {
-                save(search, "add-search.png");
+                save(search, "Searching...", "add-search.png");
                 search->proceedButton()->click();
             }
             if (auto* add = qobject_cast<CAddprogress*>(widget);
                 add && !sawMovingBar && add->barValue() > 6500) {
                 sawMovingBar = true;
-                save(add, "add-progress.png");
+                save(add, QString::fromStdString("Adding files to: " + database),
+                     "add-progress.png");
             }
         }
         if (auto* dialog = qobject_cast<CAddlocation*>(QApplication::activeModalWidget())) {
@@ -67,7 +70,8 @@ private:
         }
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             summaries << box->text();
-            save(box, "add-summary.png");
+            // An uncaptioned message is captioned with the program's name.
+            save(box, QApplication::applicationName(), "add-summary.png");
             box->accept();
         }
     }
@@ -98,6 +102,7 @@ TEST(AddGui, AddsAFolderThroughItsWindows) {
     prompter.setParent(&owner);
 
     WindowWatcher watcher;
+    watcher.database = f.database;
     const AddOutcome outcome =
         OnAddLocation(&owner, state, f.database, prompter, [&](QWidget*) -> LocationDialog {
             return [&](const LocationChoice&) -> std::optional<LocationChoice> {
@@ -153,8 +158,9 @@ TEST(AddGui, TheListViewCommandAddsAndListsTheFiles) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->listModel()->rowCount(), 3);
     EXPECT_EQ(f.restore(f.tree + "/letters/to-the-bank.txt"), "Dear Sir,\n");
-    if (ScreenshotsAsked()) {
+    if (ScreenshotsAsked())
         QTest::qWait(200);
-        SaveScreenshot(frame, "add-list.png");
-    }
+    CheckScreenshot(
+        frame, {QString::fromStdString("Darirudizi   - Database: " + f.database), QSize(1280, 800)},
+        "add-list.png");
 }

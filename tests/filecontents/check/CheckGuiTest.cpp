@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace checktest;
@@ -53,14 +54,13 @@ QColor TextColour(QWidget& dialog, const QString& name) {
     return dialog.findChild<QLabel*>(name)->palette().color(QPalette::WindowText);
 }
 
-// Saves a picture of the window when pictures are asked for.
-void Snapshot(QWidget& window, const char* name) {
-    if (!ScreenshotsAsked())
-        return;
+// Shows the window at the size its contents ask for and checks it shows what its picture is meant
+// to, keeping the picture when pictures are asked for.
+void Snapshot(QWidget& window, const char* title, const char* name) {
     window.show();
     window.adjustSize();
-    QApplication::processEvents();
-    SaveScreenshot(window, QString("check-%1.png").arg(name));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CheckScreenshot(window, {title}, QString("check-%1.png").arg(name));
 }
 
 } // namespace
@@ -191,10 +191,9 @@ TEST(CheckDialogs, AnalysisListsBothFilesAsTextAndHex) {
     EXPECT_EQ(other.fileNowList()->model()->rowCount(), 1);
 }
 
-// Pictures of one check with a changed file, for the documentation (only with a screenshot folder).
+// The windows of one check with a changed file as the documentation pictures them (the pictures
+// are kept only with a screenshot folder).
 TEST(CheckDialogs, Screenshots) {
-    if (!ScreenshotsAsked())
-        GTEST_SKIP() << "DARIRUDIZI_SCREENSHOT_DIR not set";
     ChangedFileDetails d = Details();
     d.digestAdded = "9b3c0d5e1f2a7c6b8d4e0f1a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e"
                     "6f708192a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e";
@@ -203,12 +202,12 @@ TEST(CheckDialogs, Screenshots) {
     d.sizeNow = "14 Bytes. ";
     QMessageBox prompt(QMessageBox::NoIcon, "Darirudizi",
                        QString::fromStdString(d.path + " has been changed! "), QMessageBox::Ok);
-    Snapshot(prompt, "prompt");
+    Snapshot(prompt, "Darirudizi", "prompt");
     CFilechanges details(d, FileTypeCache::documentIcon());
-    Snapshot(details, "details");
+    Snapshot(details, "Changed file details.", "details");
     RestoreChoice choice{d.path, d.name, ChangedFileAction::MoveToChangedFiles};
     CFilerestore restore(choice, FileTypeCache::documentIcon());
-    Snapshot(restore, "restore");
+    Snapshot(restore, "File restore from backup.", "restore");
     CheckSummary s;
     s.name = SplitNameLines("/srv/databases/files.db");
     s.checkedTime = "12:00:00   1.2.2025";
@@ -218,7 +217,7 @@ TEST(CheckDialogs, Screenshots) {
     s.filesChanged = "1";
     s.filesIdentical = "9";
     CChecksummary summary(s);
-    Snapshot(summary, "summary");
+    Snapshot(summary, "Checking Summary.", "summary");
 }
 
 TEST(FileContentsReportView, ListsPairsWithTheFoundValuesInRedAndRefusesMalformedReports) {

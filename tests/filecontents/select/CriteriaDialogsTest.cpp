@@ -582,26 +582,34 @@ TEST(CAddcomboTest, StartsWithNoGroupChosenAndTextOnlySearched) {
 
 } // namespace
 
-// Pictures of the dialogs for the documentation, taken only when a folder for them is given:
+// The dialogs as the documentation pictures them; the pictures are kept only when a folder for them
+// is given:
 //   DARIRUDIZI_SCREENSHOT_DIR=docs/screenshots QT_QPA_PLATFORM=xcb xvfb-run -a ... select_gui_tests
-TEST(CriteriaDialogPictures, SavedWhenAskedFor) {
-    if (!testsupport::ScreenshotsAsked())
-        GTEST_SKIP() << "no pictures asked for";
+TEST(CriteriaDialogPictures, ShowWhatTheyPicture) {
     const struct {
         const char* file;
         Factory make;
-    } pictures[] = {{"criteria-location.png", Make<CAddlocation>()},
-                    {"criteria-size.png", Make<CAddsize>()},
-                    {"criteria-time.png", Make<CAddtime>()},
-                    {"criteria-attributes.png", Make<CAddattributes>()},
-                    {"criteria-combination.png", Make<CAddcombo>()},
-                    {"criteria-all.png", Make<CAddall>()},
-                    {"criteria-type.png", Make<CAddtype>()},
-                    {"criteria-contents.png", Make<CAddcontents>()},
-                    {"criteria-abilities.png", Make<CAddabilities>()}};
+        const char* caption;
+    } pictures[] = {
+        {"criteria-location.png", Make<CAddlocation>(),
+         "Add files to the database according to their location."},
+        {"criteria-size.png", Make<CAddsize>(),
+         "   Add files of a specific size from the database."},
+        {"criteria-time.png", Make<CAddtime>(),
+         "   Add files to the database according to their creation / modification time."},
+        {"criteria-attributes.png", Make<CAddattributes>(),
+         "Add files to the database according to their attributes."},
+        {"criteria-combination.png", Make<CAddcombo>(), "   Add files."},
+        {"criteria-all.png", Make<CAddall>(), "Add all files to a database."},
+        {"criteria-type.png", Make<CAddtype>(), "   Add files of a specific type to the database"},
+        {"criteria-contents.png", Make<CAddcontents>(),
+         "   Add files to the database according to their contents. "},
+        {"criteria-abilities.png", Make<CAddabilities>(),
+         "Add files according to their abilities / functionality."}};
     for (const auto& picture : pictures) {
         Shown shown(picture.make());
-        QTest::qWait(100);
-        testsupport::SaveScreenshot(shown.w(), picture.file);
+        if (testsupport::ScreenshotsAsked())
+            QTest::qWait(100);
+        testsupport::CheckScreenshot(shown.w(), {picture.caption}, picture.file);
     }
 }

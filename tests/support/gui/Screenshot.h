@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -12,8 +13,17 @@ namespace testsupport {
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/tests/<area>/<area>_gui_tests
 bool ScreenshotsAsked();
 
-// Saves a picture of the widget as it is now under the name in that folder; a picture that
-// cannot be saved fails the test. Without the folder it does nothing.
-void SaveScreenshot(QWidget& widget, const QString& name);
+// What a picture is taken to show: a window on the screen with this title, at this size when one
+// is given (otherwise at least the size its contents ask for), and painted rather than blank.
+struct ShownWindow {
+    QString title;
+    QSize size = {};
+};
+
+// Checks that the widget shows what its picture is meant to show, then saves the picture under the
+// name in the screenshot folder when one is given. The checks run whether pictures are asked for or
+// not, so no picture records a window that is hidden, untitled, cut short or left unpainted; a
+// picture that cannot be saved fails the test too.
+void CheckScreenshot(QWidget& widget, const ShownWindow& shown, const QString& name);
 
 } // namespace testsupport
