@@ -3,6 +3,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
+#include "database/DatabaseAccess.h"
 #include "database/StoredDatabase.h"
 #include "filecontents/check/CheckTexts.h"
 #include "filecontents/check/FileContentsChecker.h"
@@ -118,19 +119,15 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     if (listedCount == 0)
         return result;
     ui::Prompter& prompter = env_.store.prompter;
-    const std::optional<std::string> backupFolder =
-        session::ReadFolderValue(session::Folder::BackupFiles, prompter);
+    const std::optional<std::string> backupFolder = env_.store.backupFolder();
     if (!backupFolder) {
         result.end = CheckResult::End::NoSettings;
         return result;
     }
-    const std::string indexPath = crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName);
-    const crypto::DatabaseIndexAccess sealAccess{
-        indexPath, env_.store.key, env_.store.indexIv,
-        crypto::CallFor(crypto::kDatabaseWorkDecryptFileWithKey, &prompter)};
-    const crypto::DatabaseIndexAccess indexAccess{
-        indexPath, env_.store.key, env_.store.indexIv,
-        crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &prompter)};
+    const crypto::DatabaseIndexAccess sealAccess =
+        database::IndexAccess(*backupFolder, env_.store, crypto::kDatabaseWorkDecryptFileWithKey);
+    const crypto::DatabaseIndexAccess indexAccess =
+        database::IndexAccess(*backupFolder, env_.store, crypto::kDatabaseWorkDecryptFile);
 
     int decryptFailed = 0;
     // The plain copy wipes itself on every way out of the check.
@@ -144,7 +141,8 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     if (!algorithm)
         return result;
 
-    CheckedDatabase database{databasePath, LinesOf(stored.readAll()), *algorithm, indexPath};
+    CheckedDatabase database{databasePath, LinesOf(stored.readAll()), *algorithm,
+                             sealAccess.indexPath};
     result.totalSize = RecordedTotalSize(database.lines);
     CheckStart start{.databasePath = databasePath,
                      .listed = static_cast<int64_t>(database.lines.size()),

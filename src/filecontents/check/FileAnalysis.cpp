@@ -3,10 +3,10 @@
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
+#include "database/DatabaseAccess.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
-#include "session/ConfigValues.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "ui/StatusBar.h"
@@ -45,13 +45,11 @@ void OpenBackupCopy(const AnalysisRequest& request, const session::StoreContext&
                     std::unique_ptr<AnalysisRowReader>& reader) {
     backedUp = false;
     ui::Prompter& prompter = context.prompter;
-    const std::optional<std::string> backupFolder =
-        session::ReadFolderValue(session::Folder::BackupFiles, prompter);
+    const std::optional<std::string> backupFolder = context.backupFolder();
     if (!backupFolder)
         return;
-    const crypto::DatabaseIndexAccess indexAccess{
-        crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), context.key, context.indexIv,
-        crypto::CallFor(crypto::kTrimmedTextDecrypt, &prompter)};
+    const crypto::DatabaseIndexAccess indexAccess =
+        database::IndexAccess(*backupFolder, context, crypto::kTrimmedTextDecrypt);
     const auto record = crypto::FindDatabaseIndexRecord(indexAccess, request.databasePath);
     const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
     if (!number) // never another database's store

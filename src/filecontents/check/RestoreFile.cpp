@@ -4,6 +4,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
+#include "database/DatabaseAccess.h"
 #include "filecontents/check/CheckTexts.h"
 #include "platform/FileError.h"
 #include "platform/MountTable.h"
@@ -237,14 +238,12 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     ui::StatusBar& status = env.status ? *env.status : noStatus;
     const std::string& filePath = request.filePath;
 
-    const std::optional<std::string> backupFolder =
-        session::ReadFolderValue(session::Folder::BackupFiles, env.store.prompter);
+    const std::optional<std::string> backupFolder = env.store.backupFolder();
     if (!backupFolder)
         return Failed(RestoreFailure::Registry, std::string(session::kRegistryErrorText));
 
-    const crypto::DatabaseIndexAccess indexAccess{
-        crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), env.store.key,
-        env.store.indexIv, crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &env.store.prompter)};
+    const crypto::DatabaseIndexAccess indexAccess =
+        database::IndexAccess(*backupFolder, env.store, crypto::kDatabaseWorkDecryptFile);
     const std::optional<crypto::DatabaseIndexRecord> record =
         crypto::FindDatabaseIndexRecord(indexAccess, request.databasePath);
     const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
@@ -332,8 +331,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     RestoreOutcome outcome;
     std::optional<KeptFile> kept;
     if (request.action == ChangedFileAction::MoveToChangedFiles && old) {
-        const std::optional<std::string> changedFolder =
-            session::ReadFolderValue(session::Folder::ChangedFiles, env.store.prompter);
+        const std::optional<std::string> changedFolder = env.store.changedFilesFolder();
         if (!changedFolder)
             return Failed(RestoreFailure::Registry, std::string(session::kRegistryErrorText));
         kept = KeepChangedFile(target, filePath, *old, *changedFolder, env.link, breathe);
