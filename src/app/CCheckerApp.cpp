@@ -42,6 +42,10 @@ void Erase(void* data, size_t size) {
     explicit_bzero(data, size);
 }
 
+// Every word start-up says of a commit of stored files that a run left half done names it so.
+constexpr const char* kChangeLeftUnderWay =
+    "the change to its stored files that was under way when it last ended";
+
 } // namespace
 
 CCheckerApp::Environment CCheckerApp::Environment::Default() {
@@ -170,14 +174,25 @@ bool CCheckerApp::completePendingCommit(const crypto::InstallationPaths& folders
     if (folders.backupFolder.empty())
         return true; // no journal can be found; the index test below reports the folder
     try {
-        crypto::CompletePendingCommit(folders);
+        switch (crypto::CompletePendingCommit(folders)) {
+        case crypto::PendingCommit::None:
+            break;
+        case crypto::PendingCommit::Completed:
+            prompter().inform(std::string("Darirudizi has finished ") + kChangeLeftUnderWay +
+                              ": its new files are in place.");
+            break;
+        case crypto::PendingCommit::RolledBack:
+            prompter().warn(std::string("Darirudizi has undone ") + kChangeLeftUnderWay +
+                            ", as it had not been written whole: the files are as they were "
+                            "before it.");
+            break;
+        }
         return true;
     } catch (const platform::FileError& error) {
-        prompter().error("Darirudizi could not finish the change to its stored files that was "
-                         "under way when it last ended:\n\n" +
-                         error.path() + "\n\n" + ui::ReasonText(error.causeName()) +
-                         "\n\nNothing has been changed. Darirudizi will close; start it again "
-                         "once the file can be reached.");
+        prompter().error(std::string("Darirudizi could not finish ") + kChangeLeftUnderWay +
+                         ":\n\n" + error.path() + "\n\n" + ui::ReasonText(error.causeName()) +
+                         "\n\nThe new files are kept and go into place at the next start. "
+                         "Darirudizi will close; start it again once the file can be reached.");
         return false;
     }
 }

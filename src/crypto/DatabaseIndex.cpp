@@ -217,22 +217,26 @@ IndexTransform ResealWith(const std::string& databasePath, const std::string& st
 
 } // namespace
 
-void PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access, const std::string& databasePath,
-                                PreparedCommit& commit) {
-    const std::string newDatabase = PreparedCommit::preparedPath(databasePath);
+std::string PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access,
+                                       const std::string& databasePath, PreparedCommit& commit) {
+    const std::vector<std::string>& prepared = commit.preparedTargets();
+    const bool newVersion =
+        std::find(prepared.begin(), prepared.end(), databasePath) != prepared.end();
+    const std::string sealed =
+        newVersion ? PreparedCommit::preparedPath(databasePath) : databasePath;
     const DecryptedText index = ReadDatabaseIndexForChange(access);
-    const std::string text =
-        TransformDatabaseIndexText(index.text, ResealWith(databasePath, newDatabase));
+    std::string text = TransformDatabaseIndexText(index.text, ResealWith(databasePath, sealed));
     EncryptFromMemory(PreparedCommit::preparedPath(access.indexPath), text, access.key, access.iv);
     commit.prepared(access.indexPath);
     if (index.missing)
-        return; // as StoreDatabaseIndex: the copy may hold what the lost index held
+        return text; // as StoreDatabaseIndex: the copy may hold what the lost index held
     // The last good copy goes into place with the index it copies.
     const std::string copy = DatabaseIndexCopyPath(access.indexPath);
     commit.plan({copy});
     platform::CopyFileAtomically(PreparedCommit::preparedPath(access.indexPath),
                                  PreparedCommit::preparedPath(copy));
     commit.prepared(copy);
+    return text;
 }
 
 void UpdateDatabaseIndexDigest(const DatabaseIndexAccess& access, const std::string& databasePath) {

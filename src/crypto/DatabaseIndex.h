@@ -106,12 +106,13 @@ void PutBackDatabaseIndexCopy(const std::string& indexPath);
 void RewriteDatabaseIndex(const DatabaseIndexAccess& access, const IndexTransform& transform);
 
 class PreparedCommit;
-// Writes the index with the database's record re-sealed from the prepared new version of the
-// database file as the prepared new version of the index, and of its copy: the commit puts them
-// in place together.
+// Writes the index with the database's record re-sealed as the prepared new version of the index,
+// and of its copy: the commit puts them in place together. The seal is that of the new version of
+// the database file when the commit has prepared one, else that of the stored file. Returns the
+// plain text of the new index.
 // Throws platform::FileError when either can't be read or the new index can't be written.
-void PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access, const std::string& databasePath,
-                                PreparedCommit& commit);
+std::string PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access,
+                                       const std::string& databasePath, PreparedCommit& commit);
 
 // Re-seals the database's record from its stored file. A path without a record leaves the records
 // as they were. Throws platform::FileError, with the index unchanged, when the file can't be read.

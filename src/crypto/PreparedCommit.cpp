@@ -15,6 +15,8 @@ namespace crypto {
 namespace {
 
 constexpr std::string_view kJournalName = "Commit Journal";
+// Where the password change kept its journal before every commit shared one; same format.
+constexpr std::string_view kPasswordChangeJournalName = "Password Change Journal";
 constexpr std::string_view kJournalPrepare = "prepare";
 constexpr std::string_view kJournalCommit = "commit";
 
@@ -150,7 +152,12 @@ void PreparedCommit::writeJournal(std::string_view state,
 }
 
 PendingCommit CompletePendingCommit(const InstallationPaths& paths) {
-    return CompleteJournal(CommitJournalPath(paths.backupFolder));
+    // A password change of an earlier version kept its journal under its own name; it is the
+    // older of the two, so it is finished first.
+    const PendingCommit older =
+        CompleteJournal(InFolder(paths.backupFolder, kPasswordChangeJournalName));
+    const PendingCommit latest = CompleteJournal(CommitJournalPath(paths.backupFolder));
+    return latest != PendingCommit::None ? latest : older;
 }
 
 } // namespace crypto

@@ -56,8 +56,10 @@ private:
 
 enum class PendingCommit { None, Completed, RolledBack };
 // At start-up, before anything stored is read: finishes a commit that had reached its renames or
-// removes the prepared files of one that had not. Throws platform::FileError when a prepared file
-// can't be renamed over its target (the journal then stays).
+// removes the prepared files of one that had not, whatever made it (a password change of an
+// earlier version left its journal under another name; it is read too). Throws
+// platform::FileError when a prepared file can't be renamed over its target (the journal then
+// stays).
 PendingCommit CompletePendingCommit(const InstallationPaths& paths);
 
 } // namespace crypto

@@ -89,28 +89,35 @@ public:
         return AddStatus::Added;
     }
 
-    // Encrypts the working copy back when lines were added, then (when anything changed, or when
-    // asked to) re-seals and refreshes the backup database copy.
+    // Encrypts the working copy back when lines were added, re-sealed and with its backup
+    // database copy refreshed in the same commit; an unchanged database is re-sealed and its copy
+    // refreshed when asked to.
     void finish(bool refreshUnchanged) {
+        std::optional<crypto::DatabaseIndexAccess> index;
+        if (changed_ || refreshUnchanged)
+            if (const std::optional<std::string> folder = store_.backupFolder())
+                index.emplace(IndexAccess(*folder, store_, crypto::kDatabaseWorkDecryptFile));
+        CommitState state = CommitState::Stored;
         if (changed_) {
             try {
                 if (writer_)
                     writer_->commit();
-                stored_->commit();
+                if (index)
+                    state = stored_->commit(*index, ReadBackupCopySettings(prompter_));
+                else
+                    stored_->commit();
             } catch (const platform::FileError&) {
                 dropSessionCopies();
                 throw;
             }
+        } else if (index) {
+            state =
+                StoredDatabase::Reseal(*index, database_.path, ReadBackupCopySettings(prompter_));
         }
         finished_ = true;
         stored_.reset();
-        if (changed_ || refreshUnchanged) {
-            if (const std::optional<std::string> folder = store_.backupFolder()) {
-                const crypto::DatabaseIndexAccess index =
-                    IndexAccess(*folder, store_, crypto::kDatabaseWorkDecryptFile);
-                StoredDatabase::Reseal(index, database_.path, ReadBackupCopySettings(prompter_));
-            }
-        }
+        if (state == CommitState::PendingAtNextStart)
+            prompter_.warn(ui::CompletedAtNextStartText("The change to " + database_.path));
     }
 
 private:

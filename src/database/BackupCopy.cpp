@@ -58,19 +58,29 @@ std::optional<std::string> BackupCopyName(std::string_view path,
     return composed;
 }
 
+std::optional<std::string> BackupCopyTarget(std::string_view indexText,
+                                            const std::string& databasePath,
+                                            const BackupCopySettings& settings) {
+    if (!settings.keepCopies)
+        return std::nullopt;
+    auto name = BackupCopyName(databasePath, settings);
+    if (!name || SameFile(databasePath, *name))
+        return std::nullopt;
+    if (!crypto::FindDatabaseIndexRecord(indexText, databasePath) ||
+        RegisteredDatabaseAt(*name, indexText))
+        return std::nullopt;
+    return name;
+}
+
 bool MakeBackupCopy(const crypto::DatabaseIndexAccess& index, const std::string& databasePath,
                     const BackupCopySettings& settings) {
     if (!settings.keepCopies)
         return false;
-    const auto name = BackupCopyName(databasePath, settings);
-    if (!name || SameFile(databasePath, *name))
-        return false;
     try {
         const std::string indexText = crypto::ReadDatabaseIndex(index);
-        const auto record = crypto::FindDatabaseIndexRecord(indexText, databasePath);
-        if (!record || crypto::SealOfFile(databasePath) != record->seal)
-            return false;
-        if (RegisteredDatabaseAt(*name, indexText))
+        const auto name = BackupCopyTarget(indexText, databasePath, settings);
+        if (!name || crypto::SealOfFile(databasePath) !=
+                         crypto::FindDatabaseIndexRecord(indexText, databasePath)->seal)
             return false;
         platform::CopyFileAtomically(databasePath, *name);
         return true;

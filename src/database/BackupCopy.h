@@ -28,6 +28,13 @@ bool IsUsableBackupCharacter(std::string_view character);
 std::optional<std::string> BackupCopyName(std::string_view path,
                                           const BackupCopySettings& settings);
 
+// Where the copy of the registered database at databasePath is written, when copies are kept and
+// one may be: the database has a record in the index text, and the name is neither the database
+// itself nor a registered database.
+std::optional<std::string> BackupCopyTarget(std::string_view indexText,
+                                            const std::string& databasePath,
+                                            const BackupCopySettings& settings);
+
 // Makes or renews the copy of the registered database at databasePath when copies are kept. Only
 // a stored file that matches the seal of its record in the index is copied, so a changed database
 // never overwrites the copy that could restore it; and no copy is written over a registered

@@ -144,13 +144,13 @@ std::string ReadShownDatabase(const ShownDatabase& shown, const session::StoreCo
     return OpenShownDatabase(shown, store, &unreadable).readAll();
 }
 
-void CommitShownDatabase(const ShownDatabase& shown, StoredDatabase& opened,
-                         const crypto::DatabaseIndexAccess& index,
-                         const BackupCopySettings& copies) {
+CommitState CommitShownDatabase(const ShownDatabase& shown, StoredDatabase& opened,
+                                const crypto::DatabaseIndexAccess& index,
+                                const BackupCopySettings& copies) {
+    if (!shown.isBackupCopy())
+        return opened.commit(index, copies);
     opened.commit();
-    if (shown.isBackupCopy())
-        return;
-    StoredDatabase::Reseal(index, shown.ownPath, copies);
+    return CommitState::Stored;
 }
 
 Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& context) {

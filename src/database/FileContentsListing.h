@@ -41,10 +41,11 @@ StoredDatabase OpenShownDatabase(const ShownDatabase& shown, const session::Stor
 std::string ReadShownDatabase(const ShownDatabase& shown, const session::StoreContext& store);
 
 // Commits the opened database back over the stored file under the database's own vector. Only
-// the database itself is re-sealed and copied to its backup database copy; a shown copy is neither.
-void CommitShownDatabase(const ShownDatabase& shown, StoredDatabase& opened,
-                         const crypto::DatabaseIndexAccess& index,
-                         const BackupCopySettings& copies);
+// the database itself is re-sealed and copied to its backup database copy, in the same commit; a
+// shown copy is neither.
+CommitState CommitShownDatabase(const ShownDatabase& shown, StoredDatabase& opened,
+                                const crypto::DatabaseIndexAccess& index,
+                                const BackupCopySettings& copies);
 
 // Everything one listing run needs besides the view's own state.
 struct ListingContext {

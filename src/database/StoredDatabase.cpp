@@ -1,10 +1,13 @@
 #include "database/StoredDatabase.h"
 
+#include "crypto/PreparedCommit.h"
 #include "database/FileContentsEntry.h"
 #include "platform/FileError.h"
+#include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
 
 #include <utility>
+#include <vector>
 
 namespace database {
 
@@ -72,15 +75,72 @@ void StoredDatabase::rewrite(std::string_view text) {
     endsWithLineEnd_ = false; // the next append looks again
 }
 
+namespace {
+
+// Plans the files a sealed commit of the database at path may write: the database when it has a
+// new version, the index (its copy is planned with it) and the backup database copy.
+void PlanSealedCommit(crypto::PreparedCommit& commit, const crypto::DatabaseIndexAccess& index,
+                      const std::string& path, bool newVersion, const BackupCopySettings& copies) {
+    std::vector<std::string> targets;
+    if (newVersion)
+        targets.push_back(path);
+    targets.push_back(index.indexPath);
+    if (copies.keepCopies)
+        if (auto copy = BackupCopyName(path, copies))
+            targets.push_back(std::move(*copy));
+    commit.plan(targets);
+}
+
+// Prepares the re-sealed index and the backup database copy (from the new version of the database
+// when one is prepared) and puts them in place with whatever else the commit prepared.
+CommitState CommitSealed(crypto::PreparedCommit& commit, const crypto::DatabaseIndexAccess& index,
+                         const std::string& path, bool newVersion,
+                         const BackupCopySettings& copies) {
+    const std::string indexText = crypto::PrepareDatabaseIndexReseal(index, path, commit);
+    if (const auto copy = BackupCopyTarget(indexText, path, copies)) {
+        try {
+            platform::CopyFileAtomically(newVersion ? crypto::PreparedCommit::preparedPath(path)
+                                                    : path,
+                                         crypto::PreparedCommit::preparedPath(*copy));
+            commit.prepared(*copy);
+        } catch (const platform::FileError&) {
+            // the copy stays as it was; the database and its seal go ahead
+        }
+    }
+    return commit.commit().empty() ? CommitState::Stored : CommitState::PendingAtNextStart;
+}
+
+// The journal of every commit lies in the backup folder, beside the index.
+crypto::PreparedCommit CommitBesideIndex(const crypto::DatabaseIndexAccess& index) {
+    return crypto::PreparedCommit(platform::DirName(index.indexPath));
+}
+
+} // namespace
+
+CommitState StoredDatabase::commit(const crypto::DatabaseIndexAccess& index,
+                                   const BackupCopySettings& copies) {
+    if (!storedPath_.empty() && storedPath_ != path_) // a backup copy has no record to seal
+        platform::ThrowFileCause(platform::kCauseInvalidFile, storedPath_);
+    crypto::PreparedCommit commit = CommitBesideIndex(index);
+    PlanSealedCommit(commit, index, path_, true, copies);
+    crypto::EncryptDatabaseCopy(path_, openCopy(), key_,
+                                crypto::PreparedCommit::preparedPath(path_));
+    commit.prepared(path_);
+    const CommitState state = CommitSealed(commit, index, path_, true, copies);
+    copy_.reset();
+    return state;
+}
+
 void StoredDatabase::commit() {
     crypto::EncryptDatabaseCopy(path_, openCopy(), key_, storedPath_);
     copy_.reset();
 }
 
-void StoredDatabase::Reseal(const crypto::DatabaseIndexAccess& index, const std::string& path,
-                            const BackupCopySettings& copies) {
-    crypto::UpdateDatabaseIndexDigest(index, path);
-    MakeBackupCopy(index, path, copies);
+CommitState StoredDatabase::Reseal(const crypto::DatabaseIndexAccess& index,
+                                   const std::string& path, const BackupCopySettings& copies) {
+    crypto::PreparedCommit commit = CommitBesideIndex(index);
+    PlanSealedCommit(commit, index, path, false, copies);
+    return CommitSealed(commit, index, path, false, copies);
 }
 
 } // namespace database

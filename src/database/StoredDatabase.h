@@ -11,10 +11,15 @@
 
 // One stored database opened for a change: it is decrypted once into a plain copy (in memory
 // unless its size forbids), lines are read from and appended to that copy, and the commit encrypts
-// it back over the stored file as one step. The record of the database in the Database Index is
-// then re-sealed from the file just stored and the backup database copy renewed from it. The
+// it back, re-seals its record in the Database Index from the new file and renews the backup
+// database copy from it, all put in place together by one journalled commit: a run cut short
+// anywhere leaves the old three or, once the next start has finished them, the new three. The
 // plain copy wipes itself whatever way the object is left, so no error path leaves it behind.
 namespace database {
+
+// How a commit ended: every new file in place, or some of them still waiting for the next start,
+// which puts them there (until then the database may fail its seal test).
+enum class CommitState { Stored, PendingAtNextStart };
 
 class StoredDatabase {
 public:
@@ -48,14 +53,21 @@ public:
     // Replaces the whole content.
     void rewrite(std::string_view text);
 
-    // Encrypts the copy over the stored database as one step and lets the plain copy go. Throws
-    // platform::FileError with the stored database as it was.
+    // Encrypts the copy over the stored database, with the database's record re-sealed from the
+    // new file and the backup database copy renewed from it, as one commit, and lets the plain
+    // copy go. Only the database's own file has a record: not a backup copy opened in its place.
+    // Throws platform::FileError with the database, the index and the copy as they were. A copy
+    // that can't be written is left as it was, unreported, as a copy is a convenience.
+    CommitState commit(const crypto::DatabaseIndexAccess& index, const BackupCopySettings& copies);
+    // Encrypts the copy over the stored file alone, as one step: for a backup copy opened in the
+    // database's place, which nothing seals. Throws platform::FileError with the file as it was.
     void commit();
 
     // Re-seals the database's record from its stored file and renews the backup database copy
-    // from the file just sealed. Throws platform::FileError when the record can't be re-sealed.
-    static void Reseal(const crypto::DatabaseIndexAccess& index, const std::string& path,
-                       const BackupCopySettings& copies);
+    // from it, as one commit. Throws platform::FileError, with the index and the copy as they
+    // were, when the record can't be re-sealed.
+    static CommitState Reseal(const crypto::DatabaseIndexAccess& index, const std::string& path,
+                              const BackupCopySettings& copies);
 
 private:
     crypto::PlainCopy& openCopy();

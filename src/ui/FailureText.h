@@ -19,4 +19,8 @@ std::string ReasonText(std::string_view cause, std::string_view path);
 // "Couldn't VERB PATH\nReason: CAUSE".
 std::string CouldntText(std::string_view verb, std::string_view path, std::string_view cause);
 
+// "CHANGE could not be completed now; Darirudizi will complete it when it next starts.", for a
+// change whose new files are written whole but could not all be put in place yet.
+std::string CompletedAtNextStartText(std::string_view change);
+
 } // namespace ui

@@ -6,6 +6,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/EncryptedString.h"
+#include "crypto/PreparedCommit.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/check/RestoreFile.h"
 #include "platform/Registry.h"
@@ -209,6 +210,45 @@ TEST(CheckerApp, StartWipesWhatACrashLeftOfARegisteredDatabase) {
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
     EXPECT_FALSE(std::filesystem::exists(leftover));
     checker.mainFrame()->close();
+}
+
+// A commit of stored files that a run left half done is finished or undone before the password is
+// asked for, and the user is told which, in one message.
+TEST(CheckerApp, AChangeLeftHalfDoneIsFinishedOrUndoneAndSaidSo) {
+    const struct {
+        const char* journal;
+        bool finished;
+        const char* text;
+    } cases[] = {
+        {"commit", true,
+         "Darirudizi has finished the change to its stored files that was under way when it "
+         "last ended: its new files are in place."},
+        {"prepare", false,
+         "Darirudizi has undone the change to its stored files that was under way when it last "
+         "ended, as it had not been written whole: the files are as they were before it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.journal);
+        Installation setup;
+        setup.encryptIndexWith("right");
+        const std::string old = ReadFile(setup.indexPath);
+        const std::string prepared = crypto::PreparedCommit::preparedPath(setup.indexPath);
+        crypto::EncryptFromMemory(
+            prepared,
+            crypto::FormatDatabaseIndexRecord("/db/b", '0', "1", {}, std::string(32, 'b')),
+            crypto::DeriveFileKey("right"), crypto::IndexIv());
+        const std::string renewed = ReadFile(prepared);
+        WriteFile(crypto::CommitJournalPath(setup.backupFolder),
+                  std::string(c.journal) + "\n" + setup.indexPath + "\n");
+        setup.willShow({Type("right")});
+        CCheckerApp checker(setup.environment());
+        ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+        EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{c.text});
+        EXPECT_EQ(ReadFile(setup.indexPath), c.finished ? renewed : old);
+        EXPECT_FALSE(std::filesystem::exists(prepared));
+        EXPECT_FALSE(std::filesystem::exists(crypto::CommitJournalPath(setup.backupFolder)));
+        checker.mainFrame()->close();
+    }
 }
 
 // Folder settings stored without their final "/" start the program the same way, and nothing is

@@ -264,3 +264,19 @@ TEST_F(PasswordChangeTest, TheNextStartFinishesOrUndoesAnInterruptedChange) {
     EXPECT_EQ(DecryptBytes(ReadFile(log), newKey, LogIv()), "log line\r\n");
     expectNoLeftovers();
 }
+
+// An earlier version kept the password change's journal under a name of its own; a change it left
+// half done is finished all the same.
+TEST_F(PasswordChangeTest, AJournalUnderItsEarlierNameIsFinishedToo) {
+    const std::string log = CheckingLogPath(paths);
+    const std::string journal = InFolder(paths.backupFolder, "Password Change Journal");
+    ASSERT_TRUE(
+        RekeyFileTo(filesDb, RekeyedCopyName(filesDb), oldKey, newKey, DatabaseIv(filesDb)));
+    ASSERT_TRUE(RekeyFileTo(log, RekeyedCopyName(log), oldKey, newKey, LogIv()));
+    WriteFile(journal, "commit\n" + filesDb + "\n" + log + "\n");
+    EXPECT_EQ(CompletePendingCommit(paths), PendingCommit::Completed);
+    EXPECT_TRUE(opensWith(newKey));
+    EXPECT_EQ(DecryptBytes(ReadFile(log), newKey, LogIv()), "log line\r\n");
+    EXPECT_FALSE(platform::TryStat(journal));
+    expectNoLeftovers();
+}

@@ -13,6 +13,9 @@ TEST(FailureText, EveryShapeInItsWords) {
               "Couldn't add /etc/shadow\nReason: SharingViolation. ");
     EXPECT_EQ(ui::CouldntText("check", "", "AccessDenied."),
               "Couldn't check \nReason: AccessDenied.");
+    EXPECT_EQ(ui::CompletedAtNextStartText("The update of /srv/a"),
+              "The update of /srv/a could not be completed now; Darirudizi will complete it when "
+              "it next starts.");
 }
 
 } // namespace

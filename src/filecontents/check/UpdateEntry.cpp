@@ -84,9 +84,7 @@ UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::Databas
         commit.prepared(databasePath);
         crypto::PrepareDatabaseIndexReseal(index, databasePath, commit);
         if (!commit.commit().empty()) {
-            prompter.warn("The update of " + update.filePath +
-                          " could not be completed now; Darirudizi will complete it when it next "
-                          "starts.");
+            prompter.warn(ui::CompletedAtNextStartText("The update of " + update.filePath));
             return UpdateOutcome::Pending;
         }
         return UpdateOutcome::Committed;
