@@ -140,6 +140,13 @@ void PreparedCommit::rollBack() noexcept {
     finished_ = true;
 }
 
+platform::FileError PreparedCommit::underTargetName(const platform::FileError& error) const {
+    for (const std::string& target : planned_)
+        if (preparedPath(target) == error.path())
+            return platform::FileError(error.cause(), error.osError(), target);
+    return error;
+}
+
 void PreparedCommit::writeJournal(std::string_view state,
                                   const std::vector<std::string>& targets) const {
     std::string text(state);

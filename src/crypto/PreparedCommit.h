@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/StorePaths.h"
+#include "platform/FileError.h"
 
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ public:
     std::vector<std::string> commit();
     // Removes every prepared file and the journal: the old files stay as they are.
     void rollBack() noexcept;
+
+    // The error with a prepared file named as the file it was to replace, the one the user knows.
+    platform::FileError underTargetName(const platform::FileError& error) const;
 
 private:
     void writeJournal(std::string_view state, const std::vector<std::string>& targets) const;

@@ -30,13 +30,10 @@ public:
     // Index record (a database without a record has no seal to fail); nothing when it has
     // changed. Throws platform::FileError.
     virtual std::optional<StoredDatabase> openSealed(const std::string& databasePath) = 0;
-    // Stores the opened database's copy over the stored file as one step. Throws
-    // platform::FileError with the stored file as it was.
-    virtual void commit(StoredDatabase& database) = 0;
-    // Re-seals the database's record from its stored file and, when copies are kept, renews the
-    // backup database copy from the file just sealed. Throws platform::FileError when the record
-    // can't be re-sealed.
-    virtual void reseal(const std::string& databasePath, const BackupCopySettings& copies) = 0;
+    // Stores the opened database's copy over the stored file with its record re-sealed from the
+    // new file and, when copies are kept, the backup database copy renewed from it, as one
+    // commit. Throws platform::FileError with all of them as they were.
+    virtual CommitState commit(StoredDatabase& database, const BackupCopySettings& copies) = 0;
 
     // Opens the database's backup store for one add; storageText "N" encrypts the copies.
     virtual std::unique_ptr<crypto::BackupAppender>

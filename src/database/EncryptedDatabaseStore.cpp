@@ -51,13 +51,9 @@ std::optional<StoredDatabase> EncryptedDatabaseStore::openSealed(const std::stri
     return StoredDatabase::OpenSealed(indexAccess(), databasePath, store_.key, openCall());
 }
 
-void EncryptedDatabaseStore::commit(StoredDatabase& database) {
-    database.commit();
-}
-
-void EncryptedDatabaseStore::reseal(const std::string& databasePath,
-                                    const BackupCopySettings& copies) {
-    StoredDatabase::Reseal(indexAccess(), databasePath, copies);
+CommitState EncryptedDatabaseStore::commit(StoredDatabase& database,
+                                           const BackupCopySettings& copies) {
+    return database.commit(indexAccess(), copies);
 }
 
 std::unique_ptr<crypto::BackupAppender>

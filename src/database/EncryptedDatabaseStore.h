@@ -19,8 +19,7 @@ public:
     std::optional<std::string> backupNumber(const std::string& databasePath) override;
     StoredDatabase open(const std::string& databasePath) override;
     std::optional<StoredDatabase> openSealed(const std::string& databasePath) override;
-    void commit(StoredDatabase& database) override;
-    void reseal(const std::string& databasePath, const BackupCopySettings& copies) override;
+    CommitState commit(StoredDatabase& database, const BackupCopySettings& copies) override;
     std::unique_ptr<crypto::BackupAppender>
     openBackupStore(const std::string& backupNumber, const std::string& storageText) override;
     std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;

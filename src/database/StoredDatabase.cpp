@@ -6,6 +6,7 @@
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -77,42 +78,46 @@ void StoredDatabase::rewrite(std::string_view text) {
 
 namespace {
 
-// Plans the files a sealed commit of the database at path may write: the database when it has a
-// new version, the index (its copy is planned with it) and the backup database copy.
-void PlanSealedCommit(crypto::PreparedCommit& commit, const crypto::DatabaseIndexAccess& index,
-                      const std::string& path, bool newVersion, const BackupCopySettings& copies) {
-    std::vector<std::string> targets;
-    if (newVersion)
-        targets.push_back(path);
-    targets.push_back(index.indexPath);
-    if (copies.keepCopies)
-        if (auto copy = BackupCopyName(path, copies))
+// Writes the new version of a database file at the path it is given.
+using NewVersionWriter = std::function<void(const std::string& preparedPath)>;
+
+// One journalled commit of the database at path: its new version when writeNewVersion is given,
+// the index with the database's record re-sealed from the file that will stand at path, the
+// index's copy and the backup database copy, all written beside their files and then put in
+// place together. A backup database copy that can't be written stays as it was.
+CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::string& path,
+                         const BackupCopySettings& copies,
+                         const NewVersionWriter* writeNewVersion) {
+    // The journal of every commit lies in the backup folder, beside the index.
+    crypto::PreparedCommit commit(platform::DirName(index.indexPath));
+    try {
+        std::vector<std::string> targets;
+        if (writeNewVersion)
+            targets.push_back(path);
+        targets.push_back(index.indexPath); // its copy is planned with it
+        if (auto copy = copies.keepCopies ? BackupCopyName(path, copies) : std::nullopt)
             targets.push_back(std::move(*copy));
-    commit.plan(targets);
-}
+        commit.plan(targets);
 
-// Prepares the re-sealed index and the backup database copy (from the new version of the database
-// when one is prepared) and puts them in place with whatever else the commit prepared.
-CommitState CommitSealed(crypto::PreparedCommit& commit, const crypto::DatabaseIndexAccess& index,
-                         const std::string& path, bool newVersion,
-                         const BackupCopySettings& copies) {
-    const std::string indexText = crypto::PrepareDatabaseIndexReseal(index, path, commit);
-    if (const auto copy = BackupCopyTarget(indexText, path, copies)) {
-        try {
-            platform::CopyFileAtomically(newVersion ? crypto::PreparedCommit::preparedPath(path)
-                                                    : path,
-                                         crypto::PreparedCommit::preparedPath(*copy));
-            commit.prepared(*copy);
-        } catch (const platform::FileError&) {
-            // the copy stays as it was; the database and its seal go ahead
+        const std::string newVersion = crypto::PreparedCommit::preparedPath(path);
+        if (writeNewVersion) {
+            (*writeNewVersion)(newVersion);
+            commit.prepared(path);
         }
+        const std::string indexText = crypto::PrepareDatabaseIndexReseal(index, path, commit);
+        if (const auto copy = BackupCopyTarget(indexText, path, copies)) {
+            try {
+                platform::CopyFileAtomically(writeNewVersion ? newVersion : path,
+                                             crypto::PreparedCommit::preparedPath(*copy));
+                commit.prepared(*copy);
+            } catch (const platform::FileError&) {
+                // the copy stays as it was; the database and its seal go ahead
+            }
+        }
+        return commit.commit().empty() ? CommitState::Stored : CommitState::PendingAtNextStart;
+    } catch (const platform::FileError& error) {
+        throw commit.underTargetName(error);
     }
-    return commit.commit().empty() ? CommitState::Stored : CommitState::PendingAtNextStart;
-}
-
-// The journal of every commit lies in the backup folder, beside the index.
-crypto::PreparedCommit CommitBesideIndex(const crypto::DatabaseIndexAccess& index) {
-    return crypto::PreparedCommit(platform::DirName(index.indexPath));
 }
 
 } // namespace
@@ -121,12 +126,10 @@ CommitState StoredDatabase::commit(const crypto::DatabaseIndexAccess& index,
                                    const BackupCopySettings& copies) {
     if (!storedPath_.empty() && storedPath_ != path_) // a backup copy has no record to seal
         platform::ThrowFileCause(platform::kCauseInvalidFile, storedPath_);
-    crypto::PreparedCommit commit = CommitBesideIndex(index);
-    PlanSealedCommit(commit, index, path_, true, copies);
-    crypto::EncryptDatabaseCopy(path_, openCopy(), key_,
-                                crypto::PreparedCommit::preparedPath(path_));
-    commit.prepared(path_);
-    const CommitState state = CommitSealed(commit, index, path_, true, copies);
+    const NewVersionWriter encrypt = [this](const std::string& preparedPath) {
+        crypto::EncryptDatabaseCopy(path_, openCopy(), key_, preparedPath);
+    };
+    const CommitState state = CommitSealed(index, path_, copies, &encrypt);
     copy_.reset();
     return state;
 }
@@ -138,9 +141,7 @@ void StoredDatabase::commit() {
 
 CommitState StoredDatabase::Reseal(const crypto::DatabaseIndexAccess& index,
                                    const std::string& path, const BackupCopySettings& copies) {
-    crypto::PreparedCommit commit = CommitBesideIndex(index);
-    PlanSealedCommit(commit, index, path, false, copies);
-    return CommitSealed(commit, index, path, false, copies);
+    return CommitSealed(index, path, copies, nullptr);
 }
 
 } // namespace database

@@ -119,18 +119,17 @@ PlainDatabaseStore::openSealed(const std::string& databasePath) {
     return open(databasePath);
 }
 
-void PlainDatabaseStore::commit(database::StoredDatabase& database) {
+database::CommitState PlainDatabaseStore::commit(database::StoredDatabase& database,
+                                                 const database::BackupCopySettings& copies) {
+    const std::string& databasePath = database.path();
     if (failEncrypt)
-        platform::ThrowFileError(ENOSPC, database.path());
-    platform::AtomicReplaceContents(database.path(), database.readAll());
-}
-
-void PlainDatabaseStore::reseal(const std::string& databasePath,
-                                const database::BackupCopySettings& copies) {
+        platform::ThrowFileError(ENOSPC, databasePath);
+    platform::AtomicReplaceContents(databasePath, database.readAll());
     ++reseals[databasePath];
     const auto name = database::BackupCopyName(databasePath, copies);
     if (copies.keepCopies && name && changed.count(databasePath) == 0)
         platform::CopyFileAtomically(databasePath, *name);
+    return database::CommitState::Stored;
 }
 
 std::unique_ptr<crypto::BackupAppender>

@@ -33,11 +33,10 @@ public:
     std::optional<std::string> backupNumber(const std::string& databasePath) override;
     database::StoredDatabase open(const std::string& databasePath) override;
     std::optional<database::StoredDatabase> openSealed(const std::string& databasePath) override;
-    void commit(database::StoredDatabase& database) override;
     // Counts the re-seal; with copies kept, a plain byte copy, as the store makes it once the
     // seal holds.
-    void reseal(const std::string& databasePath,
-                const database::BackupCopySettings& copies) override;
+    database::CommitState commit(database::StoredDatabase& database,
+                                 const database::BackupCopySettings& copies) override;
     std::unique_ptr<crypto::BackupAppender>
     openBackupStore(const std::string& backupNumber, const std::string& storageText) override;
     std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;

@@ -54,16 +54,16 @@ private:
     FileOutcome addFile(const platform::WalkEntry& entry);
     void notAddable(const std::string& path, int cause);
 
-    // Stores the working copy and the backup store. When either cannot be stored, both are left
-    // as they were before the run and false is returned with the reason in failure.
-    bool store(std::optional<platform::FileError>& failure);
+    // Stores the backup store and the working copy, re-sealed and, when copies says so, with its
+    // backup database copy renewed. When any of them cannot be stored, all are left as they were
+    // before the run and false is returned with the reason in failure.
+    bool store(std::optional<platform::FileError>& failure,
+               const database::BackupCopySettings& copies = {});
     // Cuts the backup store back to where the run found it. A store that stays longer holds copies
     // no entry lists, which a later add would restore from, so the failure is kept to be told.
     void rollBackBackup();
     // How a run that stored nothing leaves the stored files.
     std::string asBeforeText() const;
-    // Re-seals the stored database and renews its backup database copy when copies says so.
-    void reseal(const database::BackupCopySettings& copies = {});
     AddOutcome cancel();
     AddOutcome stopped(const RunStopped& stop);
     AddOutcome finish();
@@ -243,11 +243,13 @@ FileOutcome AddRunner::addFile(const platform::WalkEntry& entry) {
     return FileOutcome::Added;
 }
 
-bool AddRunner::store(std::optional<platform::FileError>& failure) {
+bool AddRunner::store(std::optional<platform::FileError>& failure,
+                      const database::BackupCopySettings& copies) {
     try {
         if (backup_)
             backup_->commit();
-        storage_.commit(*database_);
+        if (storage_.commit(*database_, copies) == database::CommitState::PendingAtNextStart)
+            prompter_.warn(ui::CompletedAtNextStartText("The change to " + settings_.databasePath));
         return true;
     } catch (const platform::FileError& error) {
         failure = error;
@@ -270,15 +272,6 @@ std::string AddRunner::asBeforeText() const {
         return "The database is as it was before the add.\n" +
                crypto::BackupNotCutBackText(settings_.databasePath, *backupCutBackFailure_);
     return "The database and its backup files are as they were before the add.";
-}
-
-void AddRunner::reseal(const database::BackupCopySettings& copies) {
-    try {
-        storage_.reseal(settings_.databasePath, copies);
-    } catch (const platform::FileError& error) {
-        prompter_.error("The database " + settings_.databasePath +
-                        " was stored, but its seal could not be written.\n" + ReasonText(error));
-    }
 }
 
 AddOutcome AddRunner::cancel() {
@@ -307,7 +300,6 @@ AddOutcome AddRunner::cancel() {
         outcome_.filesAdded = 0;
         return outcome_;
     }
-    reseal();
     outcome_.end = AddEnd::CancelledKept;
     outcome_.databaseChanged = true;
     return outcome_;
@@ -324,8 +316,6 @@ AddOutcome AddRunner::stopped(const RunStopped& stop) {
     else
         text += asBeforeText();
     prompter_.error(text);
-    if (stored)
-        reseal();
     outcome_.end = AddEnd::Failed;
     outcome_.databaseChanged = stored;
     if (!stored)
@@ -335,7 +325,7 @@ AddOutcome AddRunner::stopped(const RunStopped& stop) {
 
 AddOutcome AddRunner::finish() {
     std::optional<platform::FileError> failure;
-    if (!store(failure)) {
+    if (!store(failure, settings_.backupCopy)) {
         closeWindow();
         prompter_.error("The files could not be added to " + settings_.databasePath + ".\n" +
                         ReasonText(*failure) + "\n\n" + asBeforeText());
@@ -344,7 +334,6 @@ AddOutcome AddRunner::finish() {
         return outcome_;
     }
     meter_->finish();
-    reseal(settings_.backupCopy);
     outcome_.end = AddEnd::Finished;
     outcome_.databaseChanged = true;
     if (outcome_.filesAdded > 0) {

@@ -138,15 +138,13 @@ TEST(StoreAdd, AFullDiskLeavesTheStoredFilesAsTheyWere) {
         EXPECT_EQ(ReadFile(backup.indexPath), backupIndexBefore);
         EXPECT_EQ(ReadFile(f.indexPath), indexBefore);
         if (c.backupStore)
+            // The Database Index and the commit's journal lie in the full folder too: nothing
+            // the run added could be kept.
             EXPECT_EQ(f.prompter.texts(),
                       (std::vector<std::string>{
                           "Couldn't add " + f.tree + "/a\nReason: DiskFull. (" + backup.filePath +
-                              ")\n\nThe add was stopped. The files added before it are kept.",
-                          // The Database Index lies in the full folder too.
-                          "The database " + f.database +
-                              " was stored, but its seal could not be written.\nReason: "
-                              "DiskFull. (" +
-                              f.indexPath + ")"}));
+                          ")\n\nThe add was stopped. The database and its backup files are as "
+                          "they were before the add."}));
         else
             EXPECT_EQ(f.prompter.texts(),
                       std::vector<std::string>{"The files could not be added to " + f.database +
