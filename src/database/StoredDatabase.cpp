@@ -139,6 +139,10 @@ void StoredDatabase::commit() {
     copy_.reset();
 }
 
+void StoredDatabase::writeLastChecked(const crypto::DatabaseIndexAccess& index) const {
+    crypto::UpdateDatabaseIndexLastChecked(index, path_);
+}
+
 CommitState StoredDatabase::Reseal(const crypto::DatabaseIndexAccess& index,
                                    const std::string& path, const BackupCopySettings& copies) {
     return CommitSealed(index, path, copies, nullptr);

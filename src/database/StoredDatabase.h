@@ -63,6 +63,11 @@ public:
     // database's place, which nothing seals. Throws platform::FileError with the file as it was.
     void commit();
 
+    // Writes the time now into the database's Database Index record as the time it was last
+    // checked; the seal and every other field stay. Throws platform::FileError with the index as
+    // it was.
+    void writeLastChecked(const crypto::DatabaseIndexAccess& index) const;
+
     // Re-seals the database's record from its stored file and renews the backup database copy
     // from it, as one commit. Throws platform::FileError, with the index and the copy as they
     // were, when the record can't be re-sealed.

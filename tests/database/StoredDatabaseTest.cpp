@@ -81,6 +81,23 @@ TEST(StoredDatabaseTest, AnAppendNeverRunsIntoALastLineWithoutItsLineEnd) {
     }
 }
 
+TEST(StoredDatabaseTest, WritesTheLastCheckedTimeIntoItsOwnRecordOnly) {
+    Installation f;
+    const std::string db = MakeStock(f);
+    const std::string other = f.databasePath("other.dat");
+    f.makeDatabase(session::Kind::FileContents, other, DatabaseContents());
+    const platform::FileTime before = platform::FileTimeNow();
+
+    StoredDatabase stored(db, f.key, OpenCall(f));
+    stored.writeLastChecked(f.indexAccess());
+
+    const auto record = crypto::FindDatabaseIndexRecord(f.indexAccess(), db);
+    ASSERT_TRUE(record && record->lastChecked);
+    EXPECT_GE(record->lastChecked->value, before.value);
+    EXPECT_TRUE(StoredDatabase::SealHolds(f.indexAccess(), db));
+    EXPECT_FALSE(crypto::FindDatabaseIndexRecord(f.indexAccess(), other)->lastChecked);
+}
+
 TEST(StoredDatabaseTest, RefusesAFileThatNoLongerMatchesItsSeal) {
     const std::vector<std::pair<const char*, void (*)(const std::string&)>> damages = {
         {"one byte changed", [](const std::string& path) { Installation::Tamper(path); }},

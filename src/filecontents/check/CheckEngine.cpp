@@ -58,10 +58,10 @@ std::vector<std::string> LinesOf(const std::string& text) {
     return lines;
 }
 
-void RecordCheckTime(const crypto::DatabaseIndexAccess& index, const std::string& databasePath,
-                     ui::Prompter& prompter) {
+void RecordCheckTime(const crypto::DatabaseIndexAccess& index,
+                     const database::StoredDatabase& stored, ui::Prompter& prompter) {
     try {
-        crypto::UpdateDatabaseIndexLastChecked(index, databasePath);
+        stored.writeLastChecked(index);
     } catch (const platform::FileError& error) {
         prompter.warn(std::string("The time of this check could not be recorded in the Database "
                                   "Index; the index is as it was.\n") +
@@ -163,7 +163,7 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
 
     TakeTotals(checker.run(*observer), result);
     result.entriesRewritten = checker.entriesRewritten();
-    RecordCheckTime(indexAccess, databasePath, prompter);
+    RecordCheckTime(indexAccess, stored, prompter);
     return result;
 }
 
