@@ -328,14 +328,19 @@ std::string BackupNotCutBackText(std::string_view databasePath, const platform::
 
 uint64_t WriteBackupCopyData(const FileKey& key, const Iv& iv, const std::string& sourcePath,
                              char letter, const ByteSink& sink) {
-    platform::OpenedFile source = platform::OpenRegularForRead(sourcePath);
+    const platform::OpenedFile source = platform::OpenRegularForRead(sourcePath);
+    return WriteBackupCopyData(key, iv, source.fd.get(), sourcePath, letter, sink);
+}
+
+uint64_t WriteBackupCopyData(const FileKey& key, const Iv& iv, int sourceFd,
+                             const std::string& path, char letter, const ByteSink& sink) {
     std::vector<uint8_t> buffer(kChunk);
     std::optional<CbcEncryptor> encryptor;
     if (letter == kCopyEncrypted)
         encryptor.emplace(key, iv, sink);
     uint64_t total = 0;
     for (;;) {
-        const size_t got = platform::ReadFull(source.fd.get(), buffer.data(), kChunk, sourcePath);
+        const size_t got = platform::ReadFullAt(sourceFd, buffer.data(), kChunk, total, path);
         total += got;
         if (encryptor)
             encryptor->push(buffer.data(), got);
@@ -364,6 +369,13 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
     const bool copiesLost = EnsureBackupStore(access, true);
     const std::string indexText = copiesLost ? std::string() : ReadBackupIndexText(access);
     const std::vector<std::string_view> lines = platform::SplitLines(indexText);
+    const auto heldSource = [&](const std::string& path) {
+        return rebuild.source ? rebuild.source(path) : nullptr;
+    };
+    const auto sizeOfSource = [&](const std::string& path) {
+        const platform::OpenedFile* held = heldSource(path);
+        return held ? held->facts.size : SizeOfSource(path);
+    };
     std::vector<BackupIndexEntry> entries;
     std::vector<CopyFate> fates;
     uint64_t total = 0, moved = 0;
@@ -375,11 +387,11 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
         if (fates.back() == CopyFate::Keep)
             moved += entry.storedLength;
         else if (fates.back() == CopyFate::Replace)
-            moved += SizeOfSource(entry.path);
+            moved += sizeOfSource(entry.path);
     }
     const std::vector<std::string> added = rebuild.added ? rebuild.added() : std::vector<std::string>{};
     for (const std::string& path : added)
-        moved += SizeOfSource(path);
+        moved += sizeOfSource(path);
 
     const platform::OpenedFile old = platform::OpenRegularForRead(store.filePath);
     if (total > old.facts.size) // copies the index lists are gone
@@ -399,7 +411,10 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
         writer.flush();
         const uint64_t before = writer.written();
         BackupIndexEntry entry{path, rebuild.letter, 0, 0};
-        entry.size = WriteBackupCopyData(access.key, store.iv, path, rebuild.letter, sink);
+        const platform::OpenedFile* held = heldSource(path);
+        entry.size = held ? WriteBackupCopyData(access.key, store.iv, held->fd.get(), path,
+                                                rebuild.letter, sink)
+                          : WriteBackupCopyData(access.key, store.iv, path, rebuild.letter, sink);
         writer.flush();
         entry.storedLength = writer.written() - before;
         return FormatBackupIndexEntry(entry);

@@ -2,6 +2,7 @@
 
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
+#include "platform/SafeFile.h"
 #include "platform/UniqueFd.h"
 
 #include <cstdint>
@@ -167,6 +168,10 @@ std::string BackupNotCutBackText(std::string_view databasePath, const platform::
 // for an "N" copy, the bytes as they are otherwise. Returns the file's bytes read.
 uint64_t WriteBackupCopyData(const FileKey& key, const Iv& iv, const std::string& sourcePath,
                              char letter, const ByteSink& sink);
+// The same from a file already open, read from its start to its end whatever its offset; path
+// names it in errors.
+uint64_t WriteBackupCopyData(const FileKey& key, const Iv& iv, int sourceFd,
+                             const std::string& path, char letter, const ByteSink& sink);
 
 // What a rebuild does with one copy the index lists.
 enum class CopyFate {
@@ -181,6 +186,9 @@ struct BackupRebuild {
     char letter = kCopyEncrypted; // of replaced and added copies
     // Asked once every line is decided: the files whose fresh copies go at the end.
     std::function<std::vector<std::string>()> added;
+    // The file a fresh copy of path is made from, when the caller holds the version it means (the
+    // one it digested); nothing, or no function, opens the file at path.
+    std::function<const platform::OpenedFile*(const std::string& path)> source;
     // Told once, before any byte is written, how many bytes the rebuild will move; then told the
     // bytes of each block.
     std::function<void(uint64_t total)> started;

@@ -62,6 +62,11 @@ constexpr uint64_t kMinimumBlock = 64 * 1024;
 
 } // namespace
 
+bool IsDigestedVersion(const FileDigest& digest, const platform::FileFacts& now) {
+    return digest.bytesDigested == digest.facts.size && now.size == digest.facts.size &&
+           now.lastWrite == digest.facts.lastWrite;
+}
+
 FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm,
                       const DigestProgress& progress) {
     return DigestOpenedFile(platform::OpenRegularForRead(path), path, algorithm, progress);

@@ -27,6 +27,10 @@ struct FileDigest {
     bool cancelled = false;
 };
 
+// Whether the digest is of the file as its descriptor's facts give it now: read to its end, and
+// neither its size nor its last write time changed since.
+bool IsDigestedVersion(const FileDigest& digest, const platform::FileFacts& now);
+
 // Opens a regular file (never through a symlink), reads it in large blocks and digests it with the
 // chosen algorithm. Throws platform::FileError when it cannot be opened or read.
 FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm,

@@ -8,15 +8,6 @@
 
 namespace database {
 
-namespace {
-
-bool SameVersion(const platform::FileFacts& now, const crypto::FileDigest& digest) {
-    return digest.bytesDigested == digest.facts.size && now.size == digest.facts.size &&
-           now.lastWrite == digest.facts.lastWrite;
-}
-
-} // namespace
-
 std::optional<AddedFile> AddFileStep(int folder, const std::string& name, const std::string& path,
                                      crypto::DigestAlgorithm algorithm,
                                      const crypto::DigestProgress& progress,
@@ -26,7 +17,7 @@ std::optional<AddedFile> AddFileStep(int folder, const std::string& name, const 
     if (digest.cancelled)
         return std::nullopt;
     const auto sameVersion = [&] {
-        return SameVersion(platform::StatFd(file.fd.get(), name, path), digest);
+        return crypto::IsDigestedVersion(digest, platform::StatFd(file.fd.get(), name, path));
     };
     if (!sameVersion())
         platform::ThrowFileCause(platform::kCauseSharingViolation, path);

@@ -41,6 +41,9 @@ struct FileContentsChecker::Finding {
     Outcome outcome = Outcome::Same;
     FileContentsChange change; // the path always; the rest when changed
     std::optional<platform::FileError> error;
+    // The descriptor that was digested, held while the change is settled, so a renewed backup
+    // copy is made of the very version the new entry records.
+    std::optional<platform::OpenedFile> file;
 };
 
 ui::CheckTotals FileContentsChecker::run(FileContentsObserver& observer) {
@@ -76,7 +79,9 @@ FileContentsChecker::digestEntry(std::string_view line, FileContentsObserver& ob
         return !observer.cancelRequested();
     };
     try {
-        change.now = crypto::DigestFile(change.path, database_.algorithm, onBlock);
+        finding.file.emplace(platform::OpenRegularForRead(change.path));
+        change.now =
+            crypto::DigestOpenedFile(*finding.file, change.path, database_.algorithm, onBlock);
     } catch (const platform::FileError& error) {
         finding.outcome = Finding::Outcome::Unreadable;
         finding.error = error;
@@ -87,8 +92,10 @@ FileContentsChecker::digestEntry(std::string_view line, FileContentsObserver& ob
         return finding;
     }
     change.recordedDigest = RecordedDigest(line, crypto::DigestHexLength(database_.algorithm));
-    if (change.now.hex == change.recordedDigest)
+    if (change.now.hex == change.recordedDigest) {
+        finding.file.reset();
         return finding;
+    }
 
     finding.outcome = Finding::Outcome::Changed;
     change.entry = database::ParseEntryLine(line);
@@ -113,10 +120,11 @@ size_t FileContentsChecker::settle(size_t index, const Finding& finding,
     const ui::CheckDecision decision = observer.onChange(finding.change);
     if (decision == ui::CheckDecision::Keep || finding.change.isDatabaseIndex)
         return index + 1;
-    return updateEntry(index, finding.change, decision);
+    return updateEntry(index, finding.change, *finding.file, decision);
 }
 
 size_t FileContentsChecker::updateEntry(size_t index, const FileContentsChange& change,
+                                        const platform::OpenedFile& digested,
                                         ui::CheckDecision decision) {
     const database::FileContentsEntry updated =
         database::MakeFileContentsEntry(change.path, change.now.hex, change.now.facts);
@@ -126,9 +134,10 @@ size_t FileContentsChecker::updateEntry(size_t index, const FileContentsChange& 
         const bool encrypted =
             session::ReadSwitchSetting(session::Setting::EncryptBackupFiles, store_.prompter);
         if (store_.backupNumber)
-            update.renewal = EntryUpdate::Renewal{
+            update.renewal.emplace(EntryUpdate::Renewal{
                 crypto::BackupStoreOf(store_.backupFolder, *store_.backupNumber),
-                encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain};
+                encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain,
+                DigestedFile{digested, change.now}});
     }
     if (CommitEntryUpdate(update, store_.index, store_.prompter, store_.status, store_.pump) ==
         UpdateOutcome::KeptOld)

@@ -5,6 +5,7 @@
 #include "crypto/FileDigest.h"
 #include "database/FileContentsEntry.h"
 #include "database/StoredDatabase.h"
+#include "platform/SafeFile.h"
 #include "ui/CheckObserver.h"
 
 #include <cstddef>
@@ -77,7 +78,8 @@ private:
                   ui::CheckTotals& totals);
     // The index of the entry to take up next, the current one unchanged when the update was not
     // made.
-    size_t updateEntry(size_t index, const FileContentsChange& change, ui::CheckDecision decision);
+    size_t updateEntry(size_t index, const FileContentsChange& change,
+                       const platform::OpenedFile& digested, ui::CheckDecision decision);
 
     CheckedDatabase database_;
     CheckedDatabaseStore store_;

@@ -34,7 +34,8 @@ std::string JoinEntryLines(const std::vector<std::string>& lines) {
 
 bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
                               char letter, ui::Prompter& prompter, crypto::PreparedCommit& commit,
-                              ui::StatusBar& status, const std::function<void()>& pump) {
+                              ui::StatusBar& status, const std::function<void()>& pump,
+                              const std::optional<DigestedFile>& digested) {
     // The file's first copy is replaced; a file that had none gets one at the end.
     bool found = false;
     crypto::BackupRebuild rebuild;
@@ -52,8 +53,19 @@ bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std
         renewing.emplace(status, kRenewingBackupText, total, pump, pacer);
     };
     rebuild.progress = [&](uint64_t bytes) { (*renewing)(bytes); };
+    if (digested)
+        rebuild.source = [&](const std::string& path) {
+            return path == filePath ? &digested->file : nullptr;
+        };
     try {
         crypto::RebuildBackupStore(access, rebuild, commit);
+        // Written to while it was copied, or since it was digested: the copy would not be of the
+        // version the entry records.
+        if (digested &&
+            !crypto::IsDigestedVersion(
+                digested->digest,
+                platform::StatFd(digested->file.fd.get(), platform::BaseName(filePath), filePath)))
+            platform::ThrowFileCause(platform::kCauseSharingViolation, filePath);
     } catch (const platform::FileError& error) {
         if (error.path() != filePath)
             throw;
@@ -75,9 +87,10 @@ UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::Databas
         targets.push_back(databasePath);
         targets.push_back(index.indexPath); // last: it holds the seal of the others
         commit.plan(targets);
-        if (update.renewal && !PrepareRenewedBackupCopy(
-                                  {update.renewal->store, index.key, &prompter}, update.filePath,
-                                  update.renewal->letter, prompter, commit, status, pump))
+        if (update.renewal &&
+            !PrepareRenewedBackupCopy({update.renewal->store, index.key, &prompter},
+                                      update.filePath, update.renewal->letter, prompter, commit,
+                                      status, pump, update.renewal->digested))
             return UpdateOutcome::KeptOld;
         crypto::EncryptFromMemory(crypto::PreparedCommit::preparedPath(databasePath),
                                   update.databaseText, index.key, crypto::DatabaseIv(databasePath));

@@ -2,8 +2,10 @@
 
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
+#include "crypto/FileDigest.h"
 #include "crypto/PreparedCommit.h"
 #include "database/FileContentsEntry.h"
+#include "platform/SafeFile.h"
 #include "ui/StatusBar.h"
 
 #include <cstddef>
@@ -31,16 +33,26 @@ RewrittenEntries RewriteWithUpdatedEntry(const std::vector<std::string>& lines, 
 // The database text of lines, each ended CR LF.
 std::string JoinEntryLines(const std::vector<std::string>& lines);
 
+// The file as the check digested it, still open: a renewed copy is made from this descriptor, and
+// only while the file is the version that was digested.
+struct DigestedFile {
+    const platform::OpenedFile& file;
+    const crypto::FileDigest& digest;
+};
+
 // Writes the backup store with the file's copy replaced by a fresh one with the given storage
 // letter ("N" encrypted, anything else plain), in the old copy's place, or at the end for a file
 // that had none: the backup file and its index, both whole, as prepared new versions in the
 // commit, which puts them in place. A missing backup file or index is said and made empty first.
 // When the file can't be read this says "Couldn't check ..." and returns false with nothing
 // prepared; a store that can't be read or written throws platform::FileError. Meanwhile the status
-// bar shows the bytes copied and the window is pumped (paced by time).
+// bar shows the bytes copied and the window is pumped (paced by time). With digested, the copy is
+// read from that descriptor, and a file written to since it was digested is not copied
+// (SharingViolation), as an add refuses it; without, the file at filePath is read.
 bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
                               char letter, ui::Prompter& prompter, crypto::PreparedCommit& commit,
-                              ui::StatusBar& status, const std::function<void()>& pump);
+                              ui::StatusBar& status, const std::function<void()>& pump,
+                              const std::optional<DigestedFile>& digested = std::nullopt);
 
 // An update of one entry (choices 1 and 2 of a change): the database with the entry rewritten,
 // and for choice 1 the file's renewed backup copy.
@@ -51,6 +63,7 @@ struct EntryUpdate {
     struct Renewal {
         crypto::BackupStore store;
         char letter = crypto::kCopyEncrypted;
+        std::optional<DigestedFile> digested; // what the fresh copy is made from
     };
     std::optional<Renewal> renewal;
 };

@@ -8,7 +8,9 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "support/FailingStore.h"
+#include "support/RecordingCheckObserver.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <sys/mount.h>
@@ -288,7 +290,7 @@ TEST(EntryUpdate, AMissingBackupFileIsSaidInTheSameWordsAndRenewedInto) {
     ASSERT_EQ(::unlink(store.filePath.c_str()), 0);
     ui::NoStatusBar status;
     const EntryUpdate update{f.database, UpdatedText(f, file), file,
-                             EntryUpdate::Renewal{store, crypto::kCopyEncrypted}};
+                             EntryUpdate::Renewal{store, crypto::kCopyEncrypted, {}}};
     EXPECT_EQ(CommitEntryUpdate(update, f.indexAccess(), f.prompter, status, {}),
               UpdateOutcome::Committed);
     EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{missing});
@@ -325,6 +327,69 @@ TEST(EntryUpdate, AFullDiskUnderTheDatabaseKeepsItAsItWas) {
         EXPECT_EQ(ReadFile(f.database), databaseBefore);
         EXPECT_EQ(ReadFile(backup.filePath), storeBefore);
         EXPECT_EQ(ReadFile(backup.indexPath), backupIndexBefore);
+        EXPECT_EQ(crypto::VerifyDatabaseSeal(f.indexAccess(), f.database),
+                  crypto::SealState::Match);
+    }
+}
+
+// A renewed backup copy is made from the descriptor the check digested: a file put in the path's
+// place after the digest is not copied, and one written to since is refused, as an add refuses it,
+// with the database and the store as they were.
+TEST(EntryUpdate, TheRenewedCopyIsOfTheVersionThatWasDigested) {
+    struct Case {
+        const char* name;
+        void (*meddle)(const std::string& path);
+        bool renewed;
+    };
+    const std::vector<Case> cases = {
+        {"another file renamed into its place",
+         [](const std::string& path) {
+             WriteFile(path + ".other", "another file altogether");
+             ASSERT_EQ(::rename((path + ".other").c_str(), path.c_str()), 0);
+         },
+         true},
+        {"written to in place",
+         [](const std::string& path) {
+             const platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+             ASSERT_TRUE(fd);
+             ASSERT_EQ(::write(fd.get(), " and more", 9), 9);
+         },
+         false},
+    };
+    // Meddles with the changed file while its change is settled, between digest and renew.
+    struct MeddlingObserver : RecordingCheckObserver<FileContentsChange> {
+        void (*meddle)(const std::string& path) = nullptr;
+        ui::CheckDecision onChange(const FileContentsChange& change) override {
+            meddle(change.path);
+            return RecordingCheckObserver::onChange(change);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckFixture f;
+        const auto [kept, file] = KeptAndChangedFile(f);
+        const std::string digestedText = UpdatedText(f, file);
+        const std::string textBefore = f.databaseText();
+        MeddlingObserver observer;
+        observer.meddle = c.meddle;
+        observer.decisions = {ui::CheckDecision::UpdateAndRenewBackup};
+
+        f.checkReportingTo(observer);
+
+        const auto copy = crypto::FindBackupCopy(f.backupAccess(), file);
+        ASSERT_TRUE(copy);
+        const std::string restored = f.file("restored");
+        crypto::ExtractBackupCopy(f.backupAccess(), *copy, restored);
+        if (c.renewed) {
+            EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{});
+            EXPECT_EQ(f.databaseText(), digestedText);
+            EXPECT_EQ(ReadFile(restored), "new contents, longer");
+        } else {
+            EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{"Couldn't check " + file +
+                                                                   "\nReason: SharingViolation. "});
+            EXPECT_EQ(f.databaseText(), textBefore);
+            EXPECT_EQ(ReadFile(restored), "old contents");
+        }
         EXPECT_EQ(crypto::VerifyDatabaseSeal(f.indexAccess(), f.database),
                   crypto::SealState::Match);
     }
