@@ -15,6 +15,7 @@
 #include "platform/Process.h"
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
+#include "session/RegistrySettings.h"
 #include "ui/SoundPlayer.h"
 
 #include <chrono>
@@ -46,8 +47,9 @@ public:
 void WriteSettings(const std::string& backupFolder, ui::Prompter& prompter) {
     session::WriteConfigValue(session::FolderValueName(session::Folder::BackupFiles),
                               backupFolder + "/", prompter);
-    session::WriteNumberSetting(session::Setting::ChangeSound, 3, prompter); // no sound
-    session::WriteTextSetting(session::Setting::ChangeSoundFile, "", prompter);
+    session::RegistrySettings settings(prompter);
+    settings.setNumber(session::Setting::ChangeSound, 3); // no sound
+    settings.setText(session::Setting::ChangeSoundFile, "");
 }
 
 struct ChangedFile {
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
         const Installation inst = MakeInstallation(work, key, digit);
         CountingPrompter prompter;
         WriteSettings(inst.backupFolder, prompter);
+        session::RegistrySettings storedSettings(prompter);
         database::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
                                                  inst.backupFolder);
         SilentProgress window;
@@ -129,8 +132,15 @@ int main(int argc, char** argv) {
 
         IgnoringDialogs dialogs;
         ui::SilentSoundPlayer sound;
-        filecontents::CheckEnvironment env{
-            {key, crypto::IndexIv(), prompter}, dialogs, sound, {}, {}, nullptr, nullptr, {}};
+        filecontents::CheckEnvironment env{{key, crypto::IndexIv(), prompter},
+                                           storedSettings,
+                                           dialogs,
+                                           sound,
+                                           {},
+                                           {},
+                                           nullptr,
+                                           nullptr,
+                                           {}};
         env.openProgress = [](const std::string&) { return std::make_unique<SilentProgress>(); };
         env.fileTypeText = [](const std::string&) { return std::string("File"); };
         filecontents::CheckEngine engine(env);

@@ -4,10 +4,7 @@
 #include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "app/CPasswordscreen.h"
-#include "session/FolderIcons.h"
-#include "session/PasswordCheck.h"
 #include "app/QtPrompter.h"
-#include "session/RecentListStore.h"
 #include "app/SessionEndWatcher.h"
 #include "app/ShellArtwork.h"
 #include "app/VIVerozave.h"
@@ -24,6 +21,10 @@
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
+#include "session/FolderIcons.h"
+#include "session/PasswordCheck.h"
+#include "session/RecentListStore.h"
+#include "session/RegistrySettings.h"
 #include "ui/FailureText.h"
 
 #include <QApplication>
@@ -141,11 +142,13 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
         return Start::EndWithoutWindow;
     // With the index open, the working copies that a run which never reached its clean-up left of
     // any registered database go too.
-    if (!folders.backupFolder.empty())
+    if (!folders.backupFolder.empty()) {
+        session::RegistrySettings settings(prompter());
         database::WipeRegisteredWorkingCopies(
             {crypto::DatabaseIndexPath(folders), m_FileKey, m_IndexIv,
              crypto::StoreCall{crypto::MissingInput::Silent, {}, nullptr, nullptr}},
-            database::ReadBackupCopySettings(prompter()));
+            database::ReadBackupCopySettings(settings));
+    }
 
     if (screen.m_bReset)
         ResetRecentFileList();
@@ -357,10 +360,8 @@ void CCheckerApp::connectFrame() {
 void CCheckerApp::loadRecentList(bool afterReset) {
     if (afterReset)
         return; // the ten empty entries stay for this run
-    const auto config6 = session::TryReadConfigValue("Config6", prompter());
-    const auto config7 = session::TryReadConfigValue("Config7", prompter());
-    const size_t length = session::RecentListLength(config6.value_or(""), config6.has_value(),
-                                                config7.value_or(""), config7.has_value());
+    session::RegistrySettings settings(prompter());
+    const size_t length = session::RecentListLength(settings);
     m_recentList = session::RecentFileList(length);
     m_recentEntriesToDecrypt = length > 0;
 }
@@ -441,12 +442,13 @@ void CCheckerApp::OnAboutBox() {
 // ---- Program folders ----
 
 void CCheckerApp::markProgramFolders() {
-    const auto config32 = session::TryReadConfigValue("Config32", prompter());
+    session::RegistrySettings settings(prompter());
+    const bool marked =
+        settings.number(session::Setting::FolderIcons, session::AnyNumberOr(1)) == 1;
     const auto install = session::ReadFolderValue(session::Folder::Install, prompter());
     if (!install)
         return;
-    const auto number = platform::ScanLeadingInteger(config32.value_or(""));
-    if (number.value_or(1) != 1) {
+    if (!marked) {
         session::RemoveFolderIcons(*install);
         return;
     }

@@ -113,14 +113,6 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// The leading "%d" number of a setting's text, when it holds one.
-std::optional<int64_t> ReadConfigNumber(std::string_view name, ui::Prompter& prompter) {
-    const auto text = session::TryReadConfigValue(name, prompter);
-    if (!text)
-        return std::nullopt;
-    return platform::ScanLeadingInteger(*text);
-}
-
 int FullScreenWidth() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry().width() : kWideScreen;
@@ -140,6 +132,7 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
     // Once the session is ending no message waits for an answer.
     m_sessionPrompter = std::make_unique<ui::SessionPrompter>(*prompter, m_state.m_operation);
     m_prompter = m_sessionPrompter.get();
+    m_settings = std::make_unique<session::RegistrySettings>(*m_prompter);
     // Each subsystem puts its commands on the views it acts on; the views only look them up.
     database::RegisterListviewCommands(m_listviewCommands);
     filecontents::RegisterAddCommands(m_listviewCommands);
@@ -170,12 +163,14 @@ void CMainFrame::OnCreate() {
     m_state.m_scheduleIv = crypto::ScheduleIv();
 
     SetTimer(kIconTimer, 170);
-    const auto seconds = ReadConfigNumber("Config16", *m_prompter);
-    SetTimer(kInfoBarTimer, platform::TimerInterval(seconds && *seconds >= 1 ? *seconds : 5, 1000));
-    if (const auto animated = ReadConfigNumber("Config22", *m_prompter))
-        m_state.m_animatedIcon = static_cast<int>(*animated);
-    if (const auto xpStyle = ReadConfigNumber("Config21", *m_prompter))
-        m_state.m_xpStyleProgressBars = static_cast<int>(*xpStyle);
+    const int64_t seconds =
+        m_settings->number(session::Setting::InfoBarSeconds, session::kInfoBarSecondsRange);
+    SetTimer(kInfoBarTimer, platform::TimerInterval(seconds, 1000));
+    // The frame keeps its copies as they are when nothing can be read.
+    m_state.m_animatedIcon = static_cast<int>(m_settings->number(
+        session::Setting::AnimatedTrayIcon, session::AnyNumberOr(m_state.m_animatedIcon)));
+    m_state.m_xpStyleProgressBars = static_cast<int>(m_settings->number(
+        session::Setting::ThemedProgressBars, session::AnyNumberOr(m_state.m_xpStyleProgressBars)));
 
     for (int i = 0; i < 12; ++i) {
         static constexpr int kCursors[12] = {290, 280, 283, 284, 285, 286,
@@ -830,13 +825,9 @@ void CMainFrame::SetPaneText(int pane, const std::string& text) {
 }
 
 void CMainFrame::BeginStatusProgress(const std::string& text, int count) {
-    // The reader's rule: a number below 1 counts as 5000; an unreadable value as the setting's
-    // default.
-    const auto config15 = ReadConfigNumber("Config15", *m_prompter);
-    const int rowsPerPage =
-        !config15
-            ? 10000
-            : (*config15 < 1 ? 5000 : static_cast<int>(std::min<int64_t>(*config15, INT32_MAX)));
+    const int rowsPerPage = static_cast<int>(std::min<int64_t>(
+        m_settings->number(session::Setting::RowsPerPage, session::kStatusProgressRowsRange),
+        INT32_MAX));
 
     delete m_statusProgress;
     const QRect pane = m_messagePane->geometry();

@@ -3,6 +3,7 @@
 #include "session/FrameCommands.h"
 #include "session/KindEntryPoints.h"
 #include "session/MainFrameState.h"
+#include "session/RegistrySettings.h"
 #include "session/ToolbarSwitching.h"
 #include "ui/ViewCommandTable.h"
 
@@ -63,6 +64,8 @@ public:
     ui::Prompter& prompter() { return *m_prompter; }
     // What one operation started here reaches the store with.
     session::StoreContext store() { return StoreContextOf(m_state, *m_prompter); }
+    // The settings, read from the store at each use; failures are shown through the prompter.
+    session::Settings& settings() { return *m_settings; }
     CDocu& document() { return *m_document; }
 
     // The view in place. The idle view is created with the frame and kept while another view is
@@ -223,6 +226,7 @@ private:
     std::unique_ptr<QtPrompter> m_ownPrompter;
     std::unique_ptr<ui::SessionPrompter> m_sessionPrompter;
     ui::Prompter* m_prompter = nullptr; // the session prompter
+    std::unique_ptr<session::RegistrySettings> m_settings;
     std::unique_ptr<CDocu> m_document;
     VIVerozave* m_idleView = nullptr;
     QPointer<QWidget> m_otherView;

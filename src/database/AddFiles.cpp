@@ -16,6 +16,7 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
+#include "session/RegistrySettings.h"
 #include "session/StoreContext.h"
 #include "ui/FailureText.h"
 #include "ui/Progress.h"
@@ -103,7 +104,7 @@ public:
                 if (writer_)
                     writer_->commit();
                 if (index)
-                    state = stored_->commit(*index, ReadBackupCopySettings(prompter_));
+                    state = stored_->commit(*index, ReadBackupCopySettings(configured_));
                 else
                     stored_->commit();
             } catch (const platform::FileError&) {
@@ -112,7 +113,7 @@ public:
             }
         } else if (index) {
             state =
-                StoredDatabase::Reseal(*index, database_.path, ReadBackupCopySettings(prompter_));
+                StoredDatabase::Reseal(*index, database_.path, ReadBackupCopySettings(configured_));
         }
         finished_ = true;
         stored_.reset();
@@ -135,7 +136,7 @@ private:
     const BackupTarget* backupTarget() {
         if (!backupLookedUp_) {
             backupLookedUp_ = true;
-            if (session::ReadSwitchSetting(session::Setting::BackupListedFiles, prompter_))
+            if (configured_.isOn(session::Setting::BackupListedFiles))
                 backup_ = findBackupTarget();
         }
         return backup_ ? &*backup_ : nullptr;
@@ -150,8 +151,7 @@ private:
         const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
         if (!number)
             return std::nullopt;
-        const bool encrypted =
-            session::ReadSwitchSetting(session::Setting::EncryptBackupFiles, prompter_);
+        const bool encrypted = configured_.isOn(session::Setting::EncryptBackupFiles);
         return BackupTarget{crypto::BackupStoreOf(*folder, *number),
                             encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain};
     }
@@ -190,6 +190,7 @@ private:
     const OpenDatabase& database_;
     const session::StoreContext& store_;
     ui::Prompter& prompter_;
+    session::RegistrySettings configured_{prompter_};
     int unreadable_ = 0;
     std::optional<StoredDatabase> stored_;
     ListedPaths listed_;

@@ -169,10 +169,9 @@ void CListview::OnInitialUpdate() {
         database::IndexAccess(m_strBackupFolder, store, crypto::kDatabaseWorkDecryptFileWithKey);
     if (!backupFolder)
         index.indexPath.clear(); // no index to read, rather than one in the working directory
-    const auto rowsText = session::TryReadConfigValue("Config15", prompter);
-    const database::ListingContext context{
-        OpenDatabaseStateOf(state), store, index, database::ReadBackupCopySettings(prompter),
-        database::RowsPerPage(rowsText.value_or(""), rowsText.has_value())};
+    const database::ListingContext context{OpenDatabaseStateOf(state), store, index,
+                                           database::ReadBackupCopySettings(m_frame.settings()),
+                                           database::RowsPerPage(m_frame.settings())};
     database::Listing listing;
     try {
         listing = database::ListFileContentsDatabase(m_shown, context);

@@ -13,6 +13,7 @@
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
 #include "session/OpenDatabaseState.h"
+#include "session/RegistrySettings.h"
 #include "session/StoreContext.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
@@ -206,6 +207,7 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
         return outcome;
     }
 
+    session::RegistrySettings configured(prompter);
     if (RegisteredDatabaseAt(path, indexText)) {
         outcome.clearLocation = outcome.clearName = true;
         prompter.error(path + "  is the name of an existing database.");
@@ -214,7 +216,7 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
         return outcome;
     }
     if (const std::optional<std::string> refusal =
-            BackupCopyNameClash(path, indexText, ReadBackupCopySettings(prompter))) {
+            BackupCopyNameClash(path, indexText, ReadBackupCopySettings(configured))) {
         outcome.clearLocation = outcome.clearName = true;
         prompter.error(*refusal);
         return outcome;

@@ -3,20 +3,18 @@
 #include "crypto/StorePaths.h"
 #include "platform/FileFacts.h"
 #include "session/ConfigValues.h"
+#include "session/Settings.h"
 
 namespace database {
 
-BackupCopySettings ReadBackupCopySettings(ui::Prompter& prompter) {
-    BackupCopySettings settings;
-    settings.keepCopies =
-        session::ReadSwitchSetting(session::Setting::BackupEachDatabase, prompter);
-    settings.character = session::ReadTextSetting(session::Setting::BackupCharacter, prompter);
-    settings.besideDatabase =
-        session::ReadNumberSetting(session::Setting::BackupBesideDatabase, prompter) != 0;
-    if (!settings.besideDatabase)
-        settings.folder =
-            session::ReadTextSetting(session::Setting::BackupDatabaseFolder, prompter);
-    return settings;
+BackupCopySettings ReadBackupCopySettings(session::Settings& settings) {
+    BackupCopySettings copies;
+    copies.keepCopies = settings.isOn(session::Setting::BackupEachDatabase);
+    copies.character = settings.text(session::Setting::BackupCharacter);
+    copies.besideDatabase = settings.number(session::Setting::BackupBesideDatabase) != 0;
+    if (!copies.besideDatabase)
+        copies.folder = settings.text(session::Setting::BackupDatabaseFolder);
+    return copies;
 }
 
 crypto::DatabaseIndexAccess IndexAccess(const std::string& backupFolder,

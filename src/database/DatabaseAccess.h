@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace session {
+class Settings;
+}
+
 namespace ui {
 class Prompter;
 }
@@ -15,10 +19,9 @@ class Prompter;
 // How the commands on databases reach the stored files that every database shares.
 namespace database {
 
-// The settings that name backup database copies, read now: Config2 (keep copies), Config1 (the
-// character), Config4 (beside the database) and Config3 (their folder). A failed read shows
-// "Registry error." and the setting's default stands.
-BackupCopySettings ReadBackupCopySettings(ui::Prompter& prompter);
+// The settings that name backup database copies, read now: keep copies, the character, beside the
+// database and their folder. A failed read leaves the setting's default.
+BackupCopySettings ReadBackupCopySettings(session::Settings& settings);
 
 // The Database Index in the backup folder, under the store's key and index vector; a missing index
 // is handled as the named entry point does (its reference code in the message).

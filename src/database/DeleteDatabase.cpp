@@ -11,6 +11,7 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/DatabaseKind.h"
+#include "session/RegistrySettings.h"
 #include "session/StoreContext.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
@@ -224,7 +225,8 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
     if (removeRecent)
         removeRecent(path);
 
-    const BackupCopySettings copies = ReadBackupCopySettings(prompter);
+    session::RegistrySettings configured(prompter);
+    const BackupCopySettings copies = ReadBackupCopySettings(configured);
     for (const std::string& file : parts.files) {
         RemoveFile(file, route, failures);
         // A name that is also another database's (registered before names were checked, or

@@ -1,6 +1,7 @@
 #include "database/ListingFormat.h"
 
 #include "platform/Numbers.h"
+#include "session/Settings.h"
 #include "ui/ByteUnits.h"
 
 #include <array>
@@ -38,9 +39,8 @@ std::string TwoDigits(int value) {
 
 } // namespace
 
-int64_t RowsPerPage(const std::string& config15Text, bool readOk) {
-    const auto value = readOk ? platform::ScanLeadingInteger(config15Text) : std::nullopt;
-    return value && *value >= 1 ? *value : 5000;
+int64_t RowsPerPage(session::Settings& settings) {
+    return settings.number(session::Setting::RowsPerPage, session::kListedRowsRange);
 }
 
 std::string EntryCountText(int64_t count) {

@@ -6,12 +6,16 @@
 #include <optional>
 #include <string>
 
+namespace session {
+class Settings;
+}
+
 // How the list of a file-contents database shows its figures: info-bar texts, gauge levels, pages,
 // the size column and its picture, and times.
 namespace database {
 
-// Rows per page from the Config15 text: below 1 (or unreadable) counts as 5000.
-int64_t RowsPerPage(const std::string& config15Text, bool readOk);
+// Rows per page of the list: below 1 (or unreadable) counts as 5000.
+int64_t RowsPerPage(session::Settings& settings);
 
 // "Database contains N File" (exactly one) or "... Files".
 std::string EntryCountText(int64_t count);

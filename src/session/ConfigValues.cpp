@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
 #include "platform/UserFolders.h"
+#include "session/RegistrySettings.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
@@ -91,26 +92,6 @@ constexpr bool RulesFollowTheEnumeration() {
     return true;
 }
 static_assert(RulesFollowTheEnumeration());
-
-const SettingRule& RuleOfForm(Setting setting, std::initializer_list<SettingForm> forms) {
-    const SettingRule& rule = RuleOf(setting);
-    if (std::find(forms.begin(), forms.end(), rule.form) == forms.end())
-        throw std::logic_error("setting " + std::string(rule.name) + " read in the wrong form");
-    return rule;
-}
-
-int64_t NumberFromText(const SettingRule& rule, const std::optional<std::string>& text) {
-    if (!text)
-        return rule.fallback;
-    const std::optional<int64_t> number = platform::ScanLeadingInteger(*text);
-    if (!number || *number < rule.low || *number > rule.high)
-        return rule.fallback;
-    return *number;
-}
-
-bool IsPrintable(char c) {
-    return c >= 0x20 && c < 0x7F;
-}
 
 // Writes or removes the logon start file of the desktop user; false when that fails. Root writes in
 // a folder of the user's, so nothing on the way is followed through a symlink, and the file is the
@@ -199,45 +180,8 @@ const SettingRule& RuleOf(Setting setting) {
     return kRules[static_cast<size_t>(setting)];
 }
 
-int64_t ReadNumberSetting(Setting setting, ui::Prompter& prompter) {
-    const SettingRule& rule = RuleOfForm(setting, {SettingForm::Number, SettingForm::Unsigned});
-    return NumberFromText(rule, TryReadConfigValue(rule.name, prompter));
-}
-
-bool ReadSwitchSetting(Setting setting, ui::Prompter& prompter) {
-    const SettingRule& rule = RuleOfForm(setting, {SettingForm::Number, SettingForm::Switch});
-    const std::optional<std::string> text = TryReadConfigValue(rule.name, prompter);
-    if (rule.form == SettingForm::Switch)
-        return text && *text == rule.onText;
-    return NumberFromText(rule, text) == 1;
-}
-
-std::string ReadTextSetting(Setting setting, ui::Prompter& prompter) {
-    const SettingRule& rule = RuleOfForm(setting, {SettingForm::Text, SettingForm::Character});
-    std::string text = ReadConfigValue(rule.name, prompter);
-    if (rule.form == SettingForm::Character && (text.empty() || !IsPrintable(text[0])))
-        return "~";
-    return text;
-}
-
-bool WriteNumberSetting(Setting setting, int64_t value, ui::Prompter& prompter) {
-    const SettingRule& rule = RuleOfForm(setting, {SettingForm::Number, SettingForm::Unsigned});
-    const std::string text = rule.form == SettingForm::Unsigned
-                                 ? platform::FormatUnsigned(static_cast<uint32_t>(value))
-                                 : platform::FormatInteger(static_cast<int32_t>(value));
-    return WriteConfigValue(rule.name, text, prompter);
-}
-
-bool WriteSwitchSetting(Setting setting, bool on, ui::Prompter& prompter) {
-    const SettingRule& rule = RuleOfForm(setting, {SettingForm::Number, SettingForm::Switch});
-    if (rule.form == SettingForm::Number)
-        return WriteConfigValue(rule.name, on ? "1" : "0", prompter);
-    return WriteConfigValue(rule.name, on ? rule.onText : rule.offText, prompter);
-}
-
-bool WriteTextSetting(Setting setting, std::string_view text, ui::Prompter& prompter) {
-    const SettingRule& rule = RuleOfForm(setting, {SettingForm::Text, SettingForm::Character});
-    return WriteConfigValue(rule.name, text, prompter);
+NumberRange SheetRangeOf(const SettingRule& rule) {
+    return {rule.fallback, rule.low, rule.high, rule.fallback};
 }
 
 std::string_view FolderValueName(Folder folder) {
@@ -311,7 +255,7 @@ void WriteRunEntry(bool on, ui::Prompter& prompter, const platform::AccountLooku
 }
 
 void WriteBackgroundStart(bool on, ui::Prompter& prompter, const platform::AccountLookup& lookUp) {
-    WriteSwitchSetting(Setting::BackgroundChecking, on, prompter);
+    RegistrySettings(prompter).setOn(Setting::BackgroundChecking, on);
     WriteRunEntry(on, prompter, lookUp);
 }
 

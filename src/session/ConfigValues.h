@@ -101,17 +101,33 @@ struct SettingRule {
 std::span<const SettingRule> AllSettings();
 const SettingRule& RuleOf(Setting setting);
 
-// A number setting with its default and range applied. Throws std::logic_error for a setting of
-// another form.
-int64_t ReadNumberSetting(Setting setting, ui::Prompter& prompter);
-// A 0/1 number setting (1 is on) or a switch; a failed read gives the default.
-bool ReadSwitchSetting(Setting setting, ui::Prompter& prompter);
-// A text or character setting; a failed read gives an empty text ("~" for a character).
-std::string ReadTextSetting(Setting setting, ui::Prompter& prompter);
+// A default and range of numbers: a read that fails, or a text that holds no number, gives
+// fallback; a number outside low..high gives outside.
+struct NumberRange {
+    int64_t fallback = 0;
+    int64_t low = 0;
+    int64_t high = 0;
+    int64_t outside = 0;
+};
 
-bool WriteNumberSetting(Setting setting, int64_t value, ui::Prompter& prompter);
-bool WriteSwitchSetting(Setting setting, bool on, ui::Prompter& prompter);
-bool WriteTextSetting(Setting setting, std::string_view text, ui::Prompter& prompter);
+// The default and range the configuration sheet shows a number setting with.
+NumberRange SheetRangeOf(const SettingRule& rule);
+
+// Readers whose own rule differs from the sheet's.
+inline constexpr int64_t kAnyNumberLow = INT64_MIN;
+inline constexpr int64_t kAnyNumberHigh = INT64_MAX;
+// Any stored number as it is; fallback only when there is none.
+constexpr NumberRange AnyNumberOr(int64_t fallback) {
+    return {fallback, kAnyNumberLow, kAnyNumberHigh, fallback};
+}
+// The database list's page: a number below 1, or none, is 5000.
+inline constexpr NumberRange kListedRowsRange{5000, 1, kAnyNumberHigh, 5000};
+// The status-bar progress of a list: the sheet's default when nothing is read, 5000 below 1.
+inline constexpr NumberRange kStatusProgressRowsRange{10000, 1, kAnyNumberHigh, 5000};
+// The info bars' refresh when the frame is made: a number below 1, or none, is 5 seconds.
+inline constexpr NumberRange kInfoBarSecondsRange{5, 1, kAnyNumberHigh, 5};
+// The recent list at start-up: a length that is unreadable or outside 0..10 means no list.
+inline constexpr NumberRange kRecentListLengthRange{0, 0, 10, 0};
 
 // ---- The installer's values ----
 

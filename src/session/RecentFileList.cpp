@@ -1,6 +1,6 @@
 #include "session/RecentFileList.h"
 
-#include "platform/Numbers.h"
+#include "session/Settings.h"
 
 #include <algorithm>
 
@@ -34,16 +34,12 @@ void RecentFileList::remove(const std::string& path) {
     entries_.back().clear();
 }
 
-size_t RecentListLength(const std::string& config6Text, bool config6Read,
-                        const std::string& config7Text, bool config7Read) {
-    if (!config6Read || !config7Read)
-        return 0;
-    const auto config6 = platform::ScanLeadingInteger(config6Text);
-    const auto config7 = platform::ScanLeadingInteger(config7Text);
-    if (!config6 || !config7 || *config7 != 1 || *config6 < 0 ||
-        *config6 > static_cast<int64_t>(RecentFileList::kMaxLength))
-        return 0;
-    return static_cast<size_t>(*config6);
+size_t RecentListLength(session::Settings& settings) {
+    // Both are read, so each failed read is told.
+    const int64_t length =
+        settings.number(session::Setting::RecentListLength, session::kRecentListLengthRange);
+    const bool on = settings.number(session::Setting::RecentListOn, session::AnyNumberOr(0)) == 1;
+    return on ? static_cast<size_t>(length) : 0;
 }
 
 } // namespace session

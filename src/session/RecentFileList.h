@@ -6,6 +6,8 @@
 
 namespace session {
 
+class Settings;
+
 // The recently opened databases, most recent first, as plain paths. A list of length 0 is no list:
 // nothing is added, removed or shown. An empty entry ends what the menu shows.
 class RecentFileList {
@@ -39,9 +41,8 @@ private:
     std::vector<std::string> entries_;
 };
 
-// The list length from Config6 and Config7: Config6 (0 to 10) when Config7 is 1, else 0. Values
+// The list length: the configured length (0 to 10) when the list is on (exactly 1), else 0. Values
 // that could not be read count as out of range.
-size_t RecentListLength(const std::string& config6Text, bool config6Read,
-                        const std::string& config7Text, bool config7Read);
+size_t RecentListLength(session::Settings& settings);
 
 } // namespace session

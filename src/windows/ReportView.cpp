@@ -103,8 +103,7 @@ void ReportView::OnInitialUpdate() {
 int64_t ReportView::listPage(int64_t lineCount,
                              const std::function<QTreeWidgetItem*(int64_t)>& makeRow) {
     MainFrameState& state = m_frame.state();
-    const int64_t perPage =
-        session::ReadNumberSetting(session::Setting::RowsPerPage, m_frame.prompter());
+    const int64_t perPage = m_frame.settings().number(session::Setting::RowsPerPage);
     m_nPageCount = static_cast<int>(database::PageCount(lineCount, perPage));
     m_nPage = std::clamp(m_nPage, 1, std::max(1, m_nPageCount));
     state.m_pageText = database::PageText(m_nPage, m_nPageCount);

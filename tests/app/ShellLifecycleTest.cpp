@@ -7,6 +7,7 @@
 #include "session/FolderIcons.h"
 #include "session/RecentFileList.h"
 #include "support/FixtureTree.h"
+#include "support/MemorySettings.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "ui/OperationGuard.h"
@@ -224,10 +225,15 @@ TEST(RecentFileListTest, LengthFollowsConfig6WhenConfig7IsOne) {
     };
     const Case cases[] = {{"4", "1", 4}, {"10", "1", 10}, {"11", "1", 0},  {"-1", "1", 0},
                           {"0", "1", 0}, {"4", "0", 0},   {"abc", "1", 0}, {"7x", "1", 7}};
-    for (const Case& c : cases)
-        EXPECT_EQ(session::RecentListLength(c.config6, true, c.config7, true), c.length)
-            << c.config6 << "/" << c.config7;
-    EXPECT_EQ(session::RecentListLength("4", false, "1", true), 0u) << "unreadable value";
+    using session::Setting;
+    for (const Case& c : cases) {
+        testsupport::MemorySettings settings{{Setting::RecentListLength, c.config6},
+                                             {Setting::RecentListOn, c.config7}};
+        EXPECT_EQ(session::RecentListLength(settings), c.length) << c.config6 << "/" << c.config7;
+    }
+    testsupport::MemorySettings unreadable{{Setting::RecentListOn, "1"}};
+    EXPECT_EQ(session::RecentListLength(unreadable), 0u) << "unreadable value";
+    EXPECT_EQ(unreadable.failedReads(), 1);
 }
 
 TEST(ShutdownCleanupTest, RemovesReportsAndWorkingCopiesOnceAndRunsTwiceHarmlessly) {

@@ -1,5 +1,7 @@
 #include "database/ListingFormat.h"
 
+#include "support/MemorySettings.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,10 +31,16 @@ TEST(ListingFormatTest, InfoBarTextsAndGauges) {
 }
 
 TEST(ListingFormatTest, PagesOfFiveThousandRows) {
-    EXPECT_EQ(RowsPerPage("0", true), 5000);
-    EXPECT_EQ(RowsPerPage("junk", true), 5000);
-    EXPECT_EQ(RowsPerPage("250", false), 5000);
-    EXPECT_EQ(RowsPerPage("250", true), 250);
+    using session::Setting;
+    const auto rowsFrom = [](const char* stored) {
+        testsupport::MemorySettings settings{{Setting::RowsPerPage, stored}};
+        return RowsPerPage(settings);
+    };
+    EXPECT_EQ(rowsFrom("0"), 5000);
+    EXPECT_EQ(rowsFrom("junk"), 5000);
+    testsupport::MemorySettings unreadable;
+    EXPECT_EQ(RowsPerPage(unreadable), 5000);
+    EXPECT_EQ(rowsFrom("250"), 250);
 
     EXPECT_EQ(PageCount(0, 5000), 1);
     EXPECT_EQ(PageCount(5000, 5000), 2); // the second page is empty

@@ -1,6 +1,7 @@
 #include "crypto/Md5.h"
 #include "platform/Registry.h"
 #include "session/ConfigValues.h"
+#include "session/RegistrySettings.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
@@ -57,6 +58,7 @@ class InstallerTest : public ::testing::Test {
 protected:
     testsupport::ScopedSettings settings;
     testsupport::ScriptedPrompter prompter;
+    session::RegistrySettings configured{prompter};
     const std::string source = settings.root() + "/source";
     const std::string prefix = settings.root() + "/opt/dz";
     const std::string programBytes = testsupport::RandomBytes(200000, 7);
@@ -98,8 +100,8 @@ TEST_F(InstallerTest, LaysOutEverythingTheProgramReads) {
     EXPECT_EQ(session::ReadConfigValue(session::kBackupNumberValue, prompter), "0");
     for (const session::SettingRule& rule : session::AllSettings())
         EXPECT_EQ(session::ReadConfigValue(rule.name, prompter), rule.firstValue) << rule.name;
-    EXPECT_EQ(session::ReadNumberSetting(session::Setting::RowsPerPage, prompter), 10000);
-    EXPECT_EQ(session::ReadTextSetting(session::Setting::BackupCharacter, prompter), "~");
+    EXPECT_EQ(configured.number(session::Setting::RowsPerPage), 10000);
+    EXPECT_EQ(configured.text(session::Setting::BackupCharacter), "~");
     EXPECT_TRUE(prompter.shown().empty()) << prompter.texts().front();
 
     platform::RegKey runKey;

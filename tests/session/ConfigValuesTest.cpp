@@ -2,6 +2,7 @@
 
 #include "platform/FileFacts.h"
 #include "platform/Registry.h"
+#include "session/RegistrySettings.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
@@ -22,6 +23,7 @@ class ConfigValuesTest : public ::testing::Test {
 protected:
     testsupport::ScopedSettings settings;
     testsupport::ScriptedPrompter prompter;
+    session::RegistrySettings configured{prompter};
     platform::Registry registry;
 
     void store(std::string_view name, std::string_view text) {
@@ -91,7 +93,7 @@ TEST_F(ConfigValuesTest, ReadTable) {
             store(name, c.stored);
         else
             registry.deleteTree(RegRoot::CurrentUser, "Software\\Darirudizi\\" + name);
-        EXPECT_EQ(session::ReadNumberSetting(c.setting, prompter), c.number);
+        EXPECT_EQ(configured.number(c.setting), c.number);
         EXPECT_EQ(prompter.sawText("Registry error."), c.message);
     }
 
@@ -111,35 +113,33 @@ TEST_F(ConfigValuesTest, ReadTable) {
 
 TEST_F(ConfigValuesTest, SwitchesTextsAndTheBackupCharacter) {
     store("Config17", "n");
-    EXPECT_FALSE(session::ReadSwitchSetting(Setting::EncryptBackupFiles, prompter));
+    EXPECT_FALSE(configured.isOn(Setting::EncryptBackupFiles));
     store("Config17", "N");
-    EXPECT_TRUE(session::ReadSwitchSetting(Setting::EncryptBackupFiles, prompter));
+    EXPECT_TRUE(configured.isOn(Setting::EncryptBackupFiles));
     store("Config2", "2");
-    EXPECT_TRUE(session::ReadSwitchSetting(Setting::BackupEachDatabase,
-                                           prompter)); // out of range: default 1
+    EXPECT_TRUE(configured.isOn(Setting::BackupEachDatabase)); // out of range: default 1
     store("Config21", "x");
-    EXPECT_FALSE(session::ReadSwitchSetting(Setting::ThemedProgressBars, prompter));
-    EXPECT_FALSE(session::ReadSwitchSetting(Setting::BackgroundChecking, prompter)); // missing
+    EXPECT_FALSE(configured.isOn(Setting::ThemedProgressBars));
+    EXPECT_FALSE(configured.isOn(Setting::BackgroundChecking)); // missing
     EXPECT_EQ(messages(), std::vector<std::string>{"Registry error."});
 
     for (const auto& [text, shown] : std::vector<std::pair<std::string, std::string>>{
              {"", "~"}, {"\x01z", "~"}, {"\x7F", "~"}, {"#", "#"}, {"D", "D"}}) {
         store("Config1", text);
-        EXPECT_EQ(session::ReadTextSetting(Setting::BackupCharacter, prompter), shown) << text;
+        EXPECT_EQ(configured.text(Setting::BackupCharacter), shown) << text;
     }
 
-    session::WriteSwitchSetting(Setting::EncryptBackupFiles, false, prompter);
-    session::WriteSwitchSetting(Setting::BackgroundChecking, true, prompter);
-    session::WriteSwitchSetting(Setting::EmailNotification, true, prompter);
-    session::WriteNumberSetting(Setting::RowsPerPage, 65000, prompter);
-    session::WriteNumberSetting(Setting::RecentListLength, -3, prompter);
+    configured.setOn(Setting::EncryptBackupFiles, false);
+    configured.setOn(Setting::BackgroundChecking, true);
+    configured.setOn(Setting::EmailNotification, true);
+    configured.setNumber(Setting::RowsPerPage, 65000);
+    configured.setNumber(Setting::RecentListLength, -3);
     EXPECT_EQ(stored("Config17"), "P");
     EXPECT_EQ(stored("Background Checking"), "Y");
     EXPECT_EQ(stored("Config23"), "1");
     EXPECT_EQ(stored("Config15"), "65000");
     EXPECT_EQ(stored("Config6"), "-3");
-    EXPECT_THROW(session::ReadNumberSetting(Setting::BackupDatabaseFolder, prompter),
-                 std::logic_error);
+    EXPECT_THROW(configured.number(Setting::BackupDatabaseFolder), std::logic_error);
 }
 
 TEST_F(ConfigValuesTest, AFailedWriteShowsTheMessage) {

@@ -8,6 +8,7 @@
 #include "database/FileContentsEntry.h"
 #include "session/DatabaseKind.h"
 #include "session/MainFrameState.h"
+#include "session/RegistrySettings.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
@@ -114,6 +115,8 @@ public:
     std::vector<std::string> files() const;
 
     ScriptedPrompter prompter;
+    // The installation's settings as the program reads them, with failures shown to the prompter.
+    session::RegistrySettings settings{prompter};
     crypto::FileKey key = crypto::DeriveFileKey("fixture password");
     MainFrameState frame;
     // What an operation of this installation's frame reaches the store with.

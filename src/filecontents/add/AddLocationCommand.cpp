@@ -15,6 +15,7 @@
 #include "session/FrameCommands.h"
 #include "session/InfoBarTexts.h"
 #include "session/MainFrameState.h"
+#include "session/RegistrySettings.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -48,12 +49,12 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
         const bool themedBars = frame.m_xpStyleProgressBars != 0;
         const platform::MountTable mounts = platform::MountTable::Load();
         database::EncryptedDatabaseStore storage(StoreContextOf(frame, prompter), *backupFolder);
+        session::RegistrySettings configured(prompter);
 
         PrescanContext context;
         context.databasePath = databasePath;
         context.backupFolder = *backupFolder;
-        context.backupFiles =
-            session::ReadSwitchSetting(session::Setting::BackupListedFiles, prompter);
+        context.backupFiles = configured.isOn(session::Setting::BackupListedFiles);
         context.mounts = &mounts;
         context.freeSpace = [](const std::string& folder) -> std::optional<uint64_t> {
             const auto space = infobar::QueryDiskSpace(folder);
@@ -87,10 +88,9 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
                                  frame.m_digestType.empty() ? '0' : frame.m_digestType[0])
                                  .value_or(crypto::DigestAlgorithm::Md5);
         settings.backupFiles = context.backupFiles;
-        const bool encryptCopies =
-            session::ReadSwitchSetting(session::Setting::EncryptBackupFiles, prompter);
+        const bool encryptCopies = configured.isOn(session::Setting::EncryptBackupFiles);
         settings.storageText = std::string(1, encryptCopies ? 'N' : 'P');
-        settings.backupCopy = database::ReadBackupCopySettings(prompter);
+        settings.backupCopy = database::ReadBackupCopySettings(configured);
         return RunAdd(request, AddCommand{}, settings, storage, mounts, prompter,
                       [&](const std::string& title) {
                           return ShowWindow<CAddprogress>(owner, themedBars, title);

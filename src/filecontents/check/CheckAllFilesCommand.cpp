@@ -38,8 +38,15 @@ filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
         analysis.exec();
     };
 
-    filecontents::CheckEnvironment env{
-        StoreContextOf(shared, prompter), dialogs, sound, {}, {}, &status, nullptr, {}};
+    filecontents::CheckEnvironment env{StoreContextOf(shared, prompter),
+                                       frame.settings(),
+                                       dialogs,
+                                       sound,
+                                       {},
+                                       {},
+                                       &status,
+                                       nullptr,
+                                       {}};
     env.openProgress = [owner](const std::string& caption) {
         auto window = std::make_unique<CCheckprogress>(owner);
         window->setWindowTitle(QString::fromStdString(caption));

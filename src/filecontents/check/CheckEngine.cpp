@@ -11,6 +11,7 @@
 #include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "session/ConfigValues.h"
+#include "session/Settings.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "ui/SoundPlayer.h"
@@ -22,10 +23,9 @@ namespace filecontents {
 
 namespace {
 
-std::optional<ui::SoundRequest> ReadChangeSound(ui::Prompter& prompter) {
-    return ui::ChangeSoundFor(
-        static_cast<int>(session::ReadNumberSetting(session::Setting::ChangeSound, prompter)),
-        session::ReadTextSetting(session::Setting::ChangeSoundFile, prompter));
+std::optional<ui::SoundRequest> ReadChangeSound(session::Settings& settings) {
+    return ui::ChangeSoundFor(static_cast<int>(settings.number(session::Setting::ChangeSound)),
+                              settings.text(session::Setting::ChangeSoundFile));
 }
 
 // The digest the database was made with, once its record is found and its seal holds; otherwise
@@ -87,7 +87,7 @@ std::string CheckProgressCaption(const std::string& databasePath) {
 CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCount) {
     if (listedCount == 0)
         return {};
-    const std::optional<ui::SoundRequest> changeSound = ReadChangeSound(env_.store.prompter);
+    const std::optional<ui::SoundRequest> changeSound = ReadChangeSound(env_.settings);
     return run(databasePath, listedCount, [this, &changeSound](CheckStart& start) {
         return makeInteractiveObserver(start, changeSound);
     });
@@ -158,6 +158,7 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
                                  .backupFolder = *backupFolder,
                                  .backupNumber = record->backupNumber(),
                                  .prompter = prompter,
+                                 .settings = env_.settings,
                                  .status = env_.status ? *env_.status : noStatus,
                                  .pump = start.pump});
 

@@ -12,6 +12,10 @@
 #include <optional>
 #include <string>
 
+namespace session {
+class Settings;
+}
+
 namespace ui {
 class Progress;
 class Prompter;
@@ -27,6 +31,7 @@ namespace filecontents {
 
 struct CheckEnvironment {
     session::StoreContext store;
+    session::Settings& settings;
     CheckDialogs& dialogs;
     ui::SoundPlayer& sound;
     // Opens the progress window (with its caption) once the database has passed its seal test.

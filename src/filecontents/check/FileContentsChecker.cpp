@@ -5,7 +5,7 @@
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
-#include "session/ConfigValues.h"
+#include "session/Settings.h"
 
 namespace filecontents {
 
@@ -131,8 +131,7 @@ size_t FileContentsChecker::updateEntry(size_t index, const FileContentsChange& 
     RewrittenEntries rewritten = RewriteWithUpdatedEntry(database_.lines, index, updated);
     EntryUpdate update{database_.path, JoinEntryLines(rewritten.lines), change.path, {}};
     if (decision == ui::CheckDecision::UpdateAndRenewBackup) {
-        const bool encrypted =
-            session::ReadSwitchSetting(session::Setting::EncryptBackupFiles, store_.prompter);
+        const bool encrypted = store_.settings.isOn(session::Setting::EncryptBackupFiles);
         if (store_.backupNumber)
             update.renewal.emplace(EntryUpdate::Renewal{
                 crypto::BackupStoreOf(store_.backupFolder, *store_.backupNumber),

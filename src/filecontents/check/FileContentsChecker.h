@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+namespace session {
+class Settings;
+}
+
 namespace ui {
 class Prompter;
 class StatusBar;
@@ -52,6 +56,7 @@ struct CheckedDatabaseStore {
     std::string backupFolder;
     std::optional<int64_t> backupNumber; // the database's backup store, when it has one
     ui::Prompter& prompter;
+    session::Settings& settings;
     ui::StatusBar& status;
     std::function<void()> pump; // lets the window breathe while an update is written
 };

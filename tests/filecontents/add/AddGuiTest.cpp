@@ -10,6 +10,7 @@
 #include "filecontents/select/CAddlocation.h"
 #include "session/ConfigValues.h"
 #include "session/MainFrameState.h"
+#include "session/RegistrySettings.h"
 #include "support/gui/Screenshot.h"
 
 #include <QApplication>
@@ -85,9 +86,10 @@ private:
 TEST(AddGui, AddsAFolderThroughItsWindows) {
     StoreFixture f;
     QtPrompter prompter;
+    session::RegistrySettings configured(prompter);
     // The installation's first values, and the choices of this test.
-    ASSERT_TRUE(session::WriteSwitchSetting(session::Setting::BackupListedFiles, true, prompter));
-    ASSERT_TRUE(session::WriteSwitchSetting(session::Setting::EncryptBackupFiles, true, prompter));
+    ASSERT_TRUE(configured.setOn(session::Setting::BackupListedFiles, true));
+    ASSERT_TRUE(configured.setOn(session::Setting::EncryptBackupFiles, true));
     for (int i = 0; i < 6; ++i)
         WriteFile(f.tree + "/reports/quarter-" + std::to_string(i) + ".dat",
                   RandomBytes(48 << 20, static_cast<uint64_t>(i)));

@@ -7,6 +7,7 @@
 #include "filecontents/add/AddLocationCommand.h"
 #include "session/ConfigValues.h"
 #include "session/FrameCommands.h"
+#include "session/RegistrySettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +30,8 @@ enum class EndDuring { Digesting, WaitingForProceed };
 void EndTheSessionDuringAnAdd(EndDuring when) {
     StoreFixture f;
     ScriptedPrompter prompter;
-    ASSERT_TRUE(session::WriteSwitchSetting(session::Setting::BackupListedFiles, false, prompter));
+    session::RegistrySettings configured(prompter);
+    ASSERT_TRUE(configured.setOn(session::Setting::BackupListedFiles, false));
     // Large sparse files: each takes many blocks to digest and nothing to write.
     constexpr int kFiles = 4;
     for (int i = 0; i < kFiles; ++i) {

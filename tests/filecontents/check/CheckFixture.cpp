@@ -29,7 +29,7 @@ ChangedFileAction ScriptedDialogs::chooseRestoreAction(const RestoreChoice& c) {
 }
 
 CheckFixture::CheckFixture() {
-    session::WriteNumberSetting(session::Setting::RowsPerPage, 5000, prompter);
+    settings.setNumber(session::Setting::RowsPerPage, 5000);
 }
 
 void CheckFixture::makeDatabase(const std::vector<std::string>& files,
@@ -75,7 +75,7 @@ private:
 
 CheckEnvironment CheckFixture::environment() {
     CheckEnvironment env{
-        {key, crypto::IndexIv(), prompter}, dialogs, sound, {}, {}, status, nullptr, {}};
+        {key, crypto::IndexIv(), prompter}, settings, dialogs, sound, {}, {}, status, nullptr, {}};
     recordingWindow_ = std::make_unique<testsupport::RecordingProgress>();
     window = recordingWindow_.get();
     window->onPump = [this] {
