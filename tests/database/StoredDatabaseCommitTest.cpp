@@ -1,5 +1,6 @@
-// Built with the linker wrapping renameat (and write, for the failing store), so a test can stop a
-// commit of a stored database at any of its renames, or make one of them fail.
+// Built with the linker wrapping renameat, fsync and fdatasync (and write, for the failing store),
+// so a test can stop a commit of a stored database at any of its renames, make one of them fail,
+// or see whether what was renamed had been synced.
 #include "crypto/PreparedCommit.h"
 #include "database/StoredDatabase.h"
 #include "platform/FileError.h"
@@ -15,7 +16,11 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 using database::CommitState;
 using database::StoredDatabase;
@@ -29,13 +34,38 @@ int g_renames = 0;
 int g_crashAtStep = -1;
 // A rename to this name fails once, as a file in use would make it.
 std::string g_failRenameTo;
+// The files synced so far, and the names given to files that had not been.
+std::set<std::pair<dev_t, ino_t>> g_synced;
+std::vector<std::string> g_namedUnsynced;
+
+void RecordSync(int fd) {
+    struct stat facts {};
+    if (::fstat(fd, &facts) == 0)
+        g_synced.emplace(facts.st_dev, facts.st_ino);
+}
 
 } // namespace
 
 extern "C" {
 int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
+int __real_fsync(int fd);
+int __real_fdatasync(int fd);
+
+int __wrap_fsync(int fd) {
+    RecordSync(fd);
+    return __real_fsync(fd);
+}
+
+int __wrap_fdatasync(int fd) {
+    RecordSync(fd);
+    return __real_fdatasync(fd);
+}
 
 int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    struct stat facts {};
+    if (::fstatat(fromFolder, from, &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !g_synced.contains({facts.st_dev, facts.st_ino}))
+        g_namedUnsynced.emplace_back(to);
     const int step = 2 * g_renames++;
     if (step == g_crashAtStep)
         testsupport::CrashNow();
@@ -172,6 +202,20 @@ TEST(StoredDatabaseCommit, AFullDiskLeavesEveryStoredFileAsItWas) {
         EXPECT_THROW(scene.commit(), platform::FileError);
         EXPECT_EQ(StoredFiles(scene.f), scene.before);
         EXPECT_EQ(scene.f.files().size(), scene.before.size()) << "no temporary stays";
+    }
+}
+
+// Power may fail at any moment too: no file, prepared or journal, takes its name before its bytes
+// are on the disk.
+TEST(StoredDatabaseCommit, EveryFileIsSyncedBeforeItTakesItsName) {
+    for (const bool reseal : {false, true}) {
+        SCOPED_TRACE(reseal ? "re-seal" : "commit");
+        CommitScene scene(reseal);
+        g_namedUnsynced.clear();
+        const int renamesBefore = g_renames;
+        scene.commit();
+        EXPECT_GT(g_renames, renamesBefore);
+        EXPECT_EQ(g_namedUnsynced, std::vector<std::string>{});
     }
 }
 
