@@ -157,14 +157,14 @@ void CListview::OnInitialUpdate() {
     m_frame.ShowAddFilesToolbar();
     m_frame.ShowRemoveFilesToolbar();
     const char digit = state.m_digestType.empty() ? '1' : state.m_digestType.front();
-    const auto backupFolder = session::ReadFolderValue(session::Folder::BackupFiles, prompter);
+    const session::StoreContext store = StoreContextOf(state, prompter);
+    const auto backupFolder = store.backupFolder();
     m_strBackupFolder = backupFolder.value_or("");
     setWindowTitleText(database::WindowTitle(m_strDatabasePath, false));
 
     m_model->clear();
     applyAppearance();
 
-    const session::StoreContext store = StoreContextOf(state, prompter);
     crypto::DatabaseIndexAccess index =
         database::IndexAccess(m_strBackupFolder, store, crypto::kDatabaseWorkDecryptFileWithKey);
     if (!backupFolder)

@@ -19,7 +19,7 @@ namespace {
 constexpr int kIdleCountdownTimer = 115;
 
 std::optional<std::string> BackupFolder(CMainFrame& frame) {
-    return session::ReadFolderValue(session::Folder::BackupFiles, frame.prompter());
+    return frame.store().backupFolder();
 }
 
 SelfCheckWindowFactory SelfCheckWindows(CMainFrame& frame) {

@@ -1,6 +1,5 @@
 #include "session/StoreContext.h"
 
-#include "crypto/StorePaths.h"
 #include "session/ConfigValues.h"
 
 namespace session {
@@ -19,13 +18,6 @@ std::optional<std::string> StoreContext::changedFilesFolder() const {
 
 std::optional<std::string> StoreContext::scheduleFolder() const {
     return ReadFolderValue(Folder::CheckingSchedule, prompter);
-}
-
-std::optional<std::string> StoreContext::databaseIndexPath() const {
-    const std::optional<std::string> folder = backupFolder();
-    if (!folder)
-        return std::nullopt;
-    return crypto::InFolder(*folder, crypto::kDatabaseIndexName);
 }
 
 } // namespace session

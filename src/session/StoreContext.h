@@ -28,8 +28,6 @@ struct StoreContext {
     std::optional<std::string> backupFolder() const;
     std::optional<std::string> changedFilesFolder() const;
     std::optional<std::string> scheduleFolder() const;
-    // The Database Index in the backup folder.
-    std::optional<std::string> databaseIndexPath() const;
 };
 
 } // namespace session

@@ -64,7 +64,7 @@ std::optional<session::ComponentReport> ReportView::chooseReport() {
         m_frame.ShowReportToolbars();
         return session::ComponentReport(m_kind, state.m_savedReportPath);
     }
-    if (const auto install = session::ReadFolderValue(session::Folder::Install, m_frame.prompter()))
+    if (const auto install = m_frame.store().installFolder())
         return session::ComponentReport::Current(*install, m_kind);
     return std::nullopt;
 }
@@ -194,8 +194,7 @@ void ReportView::OnCloseDatabase() {
     state.m_pageText = database::PageText(0, 0);
     m_frame.RefreshInfoBars();
     m_frame.setWindowTitle("Darirudizi.");
-    if (const auto install =
-            session::ReadFolderValue(session::Folder::Install, m_frame.prompter())) {
+    if (const auto install = m_frame.store().installFolder()) {
         for (const std::string& report : session::CurrentReportFiles(*install))
             platform::RemoveIfExists(report);
     }
