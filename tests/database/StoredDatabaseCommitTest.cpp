@@ -8,6 +8,7 @@
 #include "support/FailingStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/SyncRecorder.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,10 +17,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
-#include <sys/stat.h>
-#include <utility>
 #include <vector>
 
 using database::CommitState;
@@ -34,37 +32,16 @@ int g_renames = 0;
 int g_crashAtStep = -1;
 // A rename to this name fails once, as a file in use would make it.
 std::string g_failRenameTo;
-// The files synced so far, and the names given to files that had not been.
-std::set<std::pair<dev_t, ino_t>> g_synced;
+// The names given to files that had not been synced.
 std::vector<std::string> g_namedUnsynced;
-
-void RecordSync(int fd) {
-    struct stat facts {};
-    if (::fstat(fd, &facts) == 0)
-        g_synced.emplace(facts.st_dev, facts.st_ino);
-}
 
 } // namespace
 
 extern "C" {
 int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
-int __real_fsync(int fd);
-int __real_fdatasync(int fd);
-
-int __wrap_fsync(int fd) {
-    RecordSync(fd);
-    return __real_fsync(fd);
-}
-
-int __wrap_fdatasync(int fd) {
-    RecordSync(fd);
-    return __real_fdatasync(fd);
-}
 
 int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to) {
-    struct stat facts {};
-    if (::fstatat(fromFolder, from, &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !g_synced.contains({facts.st_dev, facts.st_ino}))
+    if (!testsupport::WasSynced(fromFolder, from))
         g_namedUnsynced.emplace_back(to);
     const int step = 2 * g_renames++;
     if (step == g_crashAtStep)

@@ -2,59 +2,27 @@
 // the code under test syncs files and renames them.
 #include "platform/SafeFile.h"
 #include "support/FixtureTree.h"
+#include "support/SyncRecorder.h"
 #include "support/TempDir.h"
 
-#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <utility>
 #include <vector>
 
 namespace {
 
-enum class Step { Sync, Rename };
-
-struct Event {
-    Step step;
-    std::pair<dev_t, ino_t> file;
-};
-
 bool recording = false;
-std::vector<Event> events;
-
-void Record(Step step, const struct stat& st) {
-    if (recording)
-        events.push_back({step, {st.st_dev, st.st_ino}});
-}
-
-void RecordSync(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0)
-        Record(Step::Sync, st);
-}
+// For each rename while recording: whether the file renamed had been synced.
+std::vector<bool> renamedSynced;
 
 } // namespace
 
 extern "C" {
-int __real_fsync(int fd);
-int __real_fdatasync(int fd);
 int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
 
-int __wrap_fsync(int fd) {
-    RecordSync(fd);
-    return __real_fsync(fd);
-}
-
-int __wrap_fdatasync(int fd) {
-    RecordSync(fd);
-    return __real_fdatasync(fd);
-}
-
 int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to) {
-    struct stat st {};
-    if (::fstatat(fromFolder, from, &st, AT_SYMLINK_NOFOLLOW) == 0)
-        Record(Step::Rename, st);
+    if (recording)
+        renamedSynced.push_back(testsupport::WasSynced(fromFolder, from));
     return __real_renameat(fromFolder, from, toFolder, to);
 }
 }
@@ -85,22 +53,15 @@ TEST(AtomicReplace, EveryFileIsSyncedBeforeItIsRenamedIntoPlace) {
         const std::string source = dir.file("source"), target = dir.file("target");
         testsupport::WriteFile(source, "new");
         testsupport::WriteFile(target, "old");
-        events.clear();
+        testsupport::ForgetSyncs();
+        renamedSynced.clear();
         recording = true;
         c.replace(source, target);
         recording = false;
         EXPECT_EQ(testsupport::ReadFile(target), "new");
 
-        int renames = 0;
-        for (size_t i = 0; i < events.size(); ++i) {
-            if (events[i].step != Step::Rename)
-                continue;
-            ++renames;
-            bool synced = false;
-            for (size_t j = 0; j < i; ++j)
-                synced |= events[j].step == Step::Sync && events[j].file == events[i].file;
-            EXPECT_TRUE(synced) << "rename " << renames;
-        }
-        EXPECT_EQ(renames, 1);
+        for (size_t i = 0; i < renamedSynced.size(); ++i)
+            EXPECT_TRUE(renamedSynced[i]) << "rename " << i + 1;
+        EXPECT_EQ(renamedSynced.size(), 1u);
     }
 }
