@@ -69,6 +69,19 @@ TEST_F(DeleteFixture, DeletingDataLeavesData2Alone) {
         EXPECT_TRUE(Exists(kept)) << kept;
 }
 
+// The schedule is read and written under its own vector: a line at its very start, the one a
+// wrong vector garbles, goes as well.
+TEST_F(DeleteFixture, TheFirstScheduleLineOfTheDatabaseGoesToo) {
+    const std::string data = inst.databasePath("Data"), data2 = inst.databasePath("Data2");
+    makeDatabase(data, "7");
+    inst.writeIndex(Installation::Record(data + "*0", "7"));
+    inst.writeSchedule(ScheduleLine(data) + ScheduleLine(data2));
+
+    inst.prompter.queue(ui::Answer::Yes);
+    EXPECT_EQ(run(data), database::DeleteResult::Deleted);
+    EXPECT_EQ(inst.scheduleText() + "\n", ScheduleLine(data2));
+}
+
 TEST_F(DeleteFixture, ADatabaseNamedAsAnotherOnesCopyIsNotDeletedWithIt) {
     const std::string pair = inst.databasePath("pair"), other = inst.databasePath("pair~");
     makeDatabase(pair, "7");
