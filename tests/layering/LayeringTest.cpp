@@ -284,6 +284,16 @@ TEST_F(Layering, PlatformIncludesNoUserInterfaceHeader) {
     }
 }
 
+// Engines take what they need of the frame's state (a store context, the open database's fields),
+// never the whole of it: only Qt classes and the state's own helpers in session/ see it whole.
+TEST_F(Layering, NoEngineTakesTheWholeFrameState) {
+    for (const auto& [name, file] : tree().files()) {
+        if (tree().isQt(name) || InFolder(name, "session"))
+            continue;
+        EXPECT_EQ(file.text.find("MainFrameState"), std::string::npos) << name;
+    }
+}
+
 // Store calls are typed constants, so a wrong one does not compile; none is looked up by name.
 TEST_F(Layering, NoStoreCallIsChosenByName) {
     for (const auto& [name, file] : tree().files())
