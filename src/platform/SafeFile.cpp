@@ -93,11 +93,16 @@ UniqueFd CreateExclusive(const std::string& path, bool removeStale) {
     return CreateExclusiveIn(at.folder.get(), at.name, path, removeStale);
 }
 
-size_t ReadFull(int fd, void* buffer, size_t size, const std::string& pathForErrors) {
+namespace {
+
+// Reads until size bytes are in or the file ends; readSome(out, want, done) is one read or pread.
+template <class ReadSome>
+size_t ReadUntilFull(void* buffer, size_t size, const std::string& pathForErrors,
+                     ReadSome readSome) {
     auto* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::read(fd, out + done, size - done);
+        const ssize_t n = readSome(out + done, size - done, done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -110,22 +115,19 @@ size_t ReadFull(int fd, void* buffer, size_t size, const std::string& pathForErr
     return done;
 }
 
+} // namespace
+
+size_t ReadFull(int fd, void* buffer, size_t size, const std::string& pathForErrors) {
+    return ReadUntilFull(buffer, size, pathForErrors,
+                         [fd](char* out, size_t want, size_t) { return ::read(fd, out, want); });
+}
+
 size_t ReadFullAt(int fd, void* buffer, size_t size, uint64_t offset,
                   const std::string& pathForErrors) {
-    auto* out = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowFileError(errno, pathForErrors);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
+    return ReadUntilFull(buffer, size, pathForErrors,
+                         [fd, offset](char* out, size_t want, size_t done) {
+                             return ::pread(fd, out, want, static_cast<off_t>(offset + done));
+                         });
 }
 
 void WriteAll(int fd, const void* data, size_t size, const std::string& pathForErrors) {
