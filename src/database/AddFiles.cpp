@@ -16,7 +16,7 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
-#include "session/RegistrySettings.h"
+#include "session/Settings.h"
 #include "session/StoreContext.h"
 #include "ui/FailureText.h"
 #include "ui/Progress.h"
@@ -46,8 +46,9 @@ struct BackupTarget {
 // file would restore from it.
 class AddSession {
 public:
-    AddSession(const OpenDatabase& database, const session::StoreContext& store)
-        : database_(database), store_(store), prompter_(store.prompter),
+    AddSession(const OpenDatabase& database, const session::StoreContext& store,
+               session::Settings& settings)
+        : database_(database), store_(store), settings_(settings), prompter_(store.prompter),
           stored_(std::in_place, database.path, store.key,
                   crypto::CallFor(crypto::kOpenDatabaseDecrypt, &store.prompter, &unreadable_)) {
         listed_ = ListedPaths::Load(stored_->plainCopy());
@@ -104,7 +105,7 @@ public:
                 if (writer_)
                     writer_->commit();
                 if (index)
-                    state = stored_->commit(*index, ReadBackupCopySettings(configured_));
+                    state = stored_->commit(*index, ReadBackupCopySettings(settings_));
                 else
                     stored_->commit();
             } catch (const platform::FileError&) {
@@ -113,7 +114,7 @@ public:
             }
         } else if (index) {
             state =
-                StoredDatabase::Reseal(*index, database_.path, ReadBackupCopySettings(configured_));
+                StoredDatabase::Reseal(*index, database_.path, ReadBackupCopySettings(settings_));
         }
         finished_ = true;
         stored_.reset();
@@ -136,7 +137,7 @@ private:
     const BackupTarget* backupTarget() {
         if (!backupLookedUp_) {
             backupLookedUp_ = true;
-            if (configured_.isOn(session::Setting::BackupListedFiles))
+            if (settings_.isOn(session::Setting::BackupListedFiles))
                 backup_ = findBackupTarget();
         }
         return backup_ ? &*backup_ : nullptr;
@@ -151,7 +152,7 @@ private:
         const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
         if (!number)
             return std::nullopt;
-        const bool encrypted = configured_.isOn(session::Setting::EncryptBackupFiles);
+        const bool encrypted = settings_.isOn(session::Setting::EncryptBackupFiles);
         return BackupTarget{crypto::BackupStoreOf(*folder, *number),
                             encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain};
     }
@@ -189,8 +190,8 @@ private:
 
     const OpenDatabase& database_;
     const session::StoreContext& store_;
+    session::Settings& settings_;
     ui::Prompter& prompter_;
-    session::RegistrySettings configured_{prompter_};
     int unreadable_ = 0;
     std::optional<StoredDatabase> stored_;
     ListedPaths listed_;
@@ -241,7 +242,8 @@ std::string AddSummaryText(const AddFilesSummary& summary, bool pasted) {
 }
 
 AddStatus AddSpecificFile(const OpenDatabase& database, const std::string& chosenPath,
-                          ui::Progress& progress, const session::StoreContext& store) {
+                          ui::Progress& progress, const session::StoreContext& store,
+                          session::Settings& settings) {
     const std::string filePath = EntryPathOf(chosenPath);
     progress.setText(ui::progress_ids::kFile, filePath);
     progress.setText(ui::progress_ids::kFilesLeft, "1");
@@ -250,7 +252,7 @@ AddStatus AddSpecificFile(const OpenDatabase& database, const std::string& chose
 
     if (!PassesSealTest(database, store))
         return AddStatus::NotAdded;
-    AddSession session(database, store);
+    AddSession session(database, store, settings);
     ui::ProgressMeter meter(&progress, {}, size, 0, ui::MeterTexts{.quietWithoutWork = false});
     const AddStatus status = session.add(filePath, [&](uint64_t digested) {
         meter.advanceTo(digested);
@@ -263,13 +265,14 @@ AddStatus AddSpecificFile(const OpenDatabase& database, const std::string& chose
 }
 
 AddFilesSummary AddFilesByPath(const OpenDatabase& database, const std::vector<std::string>& paths,
-                               ui::Progress& progress, const session::StoreContext& store) {
+                               ui::Progress& progress, const session::StoreContext& store,
+                               session::Settings& settings) {
     ui::Prompter& prompter = store.prompter;
     AddFilesSummary summary;
     try {
         if (!PassesSealTest(database, store))
             return summary;
-        AddSession session(database, store);
+        AddSession session(database, store, settings);
         ui::ProgressMeter meter(&progress, {}, paths.size(), 0,
                                 ui::MeterTexts{.dataUnit = std::nullopt});
         const auto pump = [&progress](uint64_t) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 namespace session {
+class Settings;
 struct StoreContext;
 }
 
@@ -43,12 +44,14 @@ std::string AddSummaryText(const AddFilesSummary& summary, bool pasted);
 // window, which the caller created and titled. Cancel during the digest leaves the database as it
 // was.
 AddStatus AddSpecificFile(const OpenDatabase& database, const std::string& filePath,
-                          ui::Progress& progress, const session::StoreContext& store);
+                          ui::Progress& progress, const session::StoreContext& store,
+                          session::Settings& settings);
 
 // A drop or a paste: the database is decrypted and encrypted once for all the paths, each path is
 // added or reported, and the progress window counts the files down. Cancel stops before the next
 // file; what was added stays.
 AddFilesSummary AddFilesByPath(const OpenDatabase& database, const std::vector<std::string>& paths,
-                               ui::Progress& progress, const session::StoreContext& store);
+                               ui::Progress& progress, const session::StoreContext& store,
+                               session::Settings& settings);
 
 } // namespace database

@@ -12,8 +12,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CDatabasesdelete::CDatabasesdelete(MainFrameState& state, ui::Prompter& prompter, QWidget* parent)
-    : QDialog(parent), m_state(state), m_prompter(prompter) {
+CDatabasesdelete::CDatabasesdelete(MainFrameState& state, ui::Prompter& prompter,
+                                   session::Settings& settings, QWidget* parent)
+    : QDialog(parent), m_state(state), m_prompter(prompter), m_settings(settings) {
     setWindowTitle("Database Deletion. ");
     setObjectName("databasesdelete");
 
@@ -63,7 +64,7 @@ void CDatabasesdelete::OnDelete() {
     if (path.empty())
         return;
     if (database::DeleteDatabase(path, database::DeleteRoute::Dialog,
-                                 StoreContextOf(m_state, m_prompter),
+                                 StoreContextOf(m_state, m_prompter), m_settings,
                                  m_removeFromRecentList) != database::DeleteResult::NotDone)
         OnInitDialog();
 }

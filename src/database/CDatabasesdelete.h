@@ -7,6 +7,10 @@
 class QComboBox;
 struct MainFrameState;
 
+namespace session {
+class Settings;
+}
+
 namespace ui {
 class Prompter;
 }
@@ -17,7 +21,8 @@ class CDatabasesdelete : public QDialog {
     Q_OBJECT
 
 public:
-    CDatabasesdelete(MainFrameState& state, ui::Prompter& prompter, QWidget* parent = nullptr);
+    CDatabasesdelete(MainFrameState& state, ui::Prompter& prompter, session::Settings& settings,
+                     QWidget* parent = nullptr);
 
     void setRecentListRemover(std::function<void(const std::string&)> remover) {
         m_removeFromRecentList = std::move(remover);
@@ -35,6 +40,7 @@ private:
 
     MainFrameState& m_state;
     ui::Prompter& m_prompter;
+    session::Settings& m_settings;
     QComboBox* m_list;
     std::function<void(const std::string&)> m_removeFromRecentList;
     std::function<void(const std::string&)> m_openHelp;

@@ -13,7 +13,7 @@
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
 #include "session/OpenDatabaseState.h"
-#include "session/RegistrySettings.h"
+#include "session/Settings.h"
 #include "session/StoreContext.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
@@ -169,7 +169,8 @@ int64_t NextBackupNumber(int64_t counter, const std::string& backupFolder) {
 
 NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
                                       const session::OpenDatabaseState& frame,
-                                      const session::StoreContext& store) {
+                                      const session::StoreContext& store,
+                                      session::Settings& settings) {
     ui::Prompter& prompter = store.prompter;
     NewDatabaseOutcome outcome;
     if (HasForbiddenNameCharacter(request.name)) {
@@ -207,7 +208,6 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
         return outcome;
     }
 
-    session::RegistrySettings configured(prompter);
     if (RegisteredDatabaseAt(path, indexText)) {
         outcome.clearLocation = outcome.clearName = true;
         prompter.error(path + "  is the name of an existing database.");
@@ -216,7 +216,7 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
         return outcome;
     }
     if (const std::optional<std::string> refusal =
-            BackupCopyNameClash(path, indexText, ReadBackupCopySettings(configured))) {
+            BackupCopyNameClash(path, indexText, ReadBackupCopySettings(settings))) {
         outcome.clearLocation = outcome.clearName = true;
         prompter.error(*refusal);
         return outcome;

@@ -9,6 +9,7 @@
 
 namespace session {
 struct OpenDatabaseState;
+class Settings;
 struct StoreContext;
 } // namespace session
 
@@ -76,6 +77,7 @@ struct NewDatabaseOutcome {
 // and page count (and for file contents and complete system its digest digit) are set.
 NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
                                       const session::OpenDatabaseState& frame,
-                                      const session::StoreContext& store);
+                                      const session::StoreContext& store,
+                                      session::Settings& settings);
 
 } // namespace database

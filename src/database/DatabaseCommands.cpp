@@ -84,8 +84,8 @@ void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks) {
             dialog.UpdateData(true);
             const NewDatabaseRequest request{dialog.m_strLocation, dialog.m_strName, kind,
                                              static_cast<char>('0' + dialog.m_nDigest)};
-            const NewDatabaseOutcome outcome =
-                CreateDatabasePass(request, OpenDatabaseStateOf(state), frame.store());
+            const NewDatabaseOutcome outcome = CreateDatabasePass(
+                request, OpenDatabaseStateOf(state), frame.store(), frame.settings());
             if (outcome.clearName)
                 dialog.m_strName.clear();
             if (outcome.clearLocation)
@@ -103,7 +103,7 @@ void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks) {
 }
 
 void RunDeleteDatabaseDialog(CMainFrame& frame, const CommandHooks& hooks) {
-    CDatabasesdelete dialog(frame.state(), frame.prompter(), &frame);
+    CDatabasesdelete dialog(frame.state(), frame.prompter(), frame.settings(), &frame);
     dialog.setRecentListRemover(hooks.removeFromRecentList);
     dialog.setHelpHandler(hooks.openHelp);
     dialog.exec();
@@ -116,7 +116,7 @@ void RunDeleteOpenDatabase(CListview& view, const CommandHooks& hooks) {
     DeleteResult result = DeleteResult::NotDone;
     ui::RunReportingErrors(frame.prompter(), [&] {
         result = DeleteDatabase(view.m_strDatabasePath, DeleteRoute::ListView, frame.store(),
-                                hooks.removeFromRecentList);
+                                frame.settings(), hooks.removeFromRecentList);
     });
     if (result != DeleteResult::NotDone)
         view.OnCloseDatabase();
@@ -139,7 +139,8 @@ void RunAddSpecificFile(CListview& view) {
     const std::string path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
     AddStatus status = AddStatus::NotAdded;
     WithAddWindow(view, [&](ui::Progress& progress) {
-        status = AddSpecificFile(OpenDatabaseOf(view), path, progress, frame.store());
+        status =
+            AddSpecificFile(OpenDatabaseOf(view), path, progress, frame.store(), frame.settings());
     });
     if (status == AddStatus::Added || status == AddStatus::Cancelled)
         view.OnInitialUpdate();
@@ -151,7 +152,8 @@ void RunAddDroppedFiles(CListview& view, const std::vector<std::string>& paths, 
         return;
     AddFilesSummary summary;
     WithAddWindow(view, [&](ui::Progress& progress) {
-        summary = AddFilesByPath(OpenDatabaseOf(view), paths, progress, frame.store());
+        summary =
+            AddFilesByPath(OpenDatabaseOf(view), paths, progress, frame.store(), frame.settings());
     });
     if (summary.added > 0)
         view.OnInitialUpdate();

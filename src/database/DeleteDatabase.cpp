@@ -11,7 +11,7 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/DatabaseKind.h"
-#include "session/RegistrySettings.h"
+#include "session/Settings.h"
 #include "session/StoreContext.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
@@ -167,7 +167,7 @@ std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& st
 }
 
 DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
-                            const session::StoreContext& store,
+                            const session::StoreContext& store, session::Settings& settings,
                             const std::function<void(const std::string&)>& removeRecent) {
     if (path.empty())
         return DeleteResult::NotDone;
@@ -225,8 +225,7 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
     if (removeRecent)
         removeRecent(path);
 
-    session::RegistrySettings configured(prompter);
-    const BackupCopySettings copies = ReadBackupCopySettings(configured);
+    const BackupCopySettings copies = ReadBackupCopySettings(settings);
     for (const std::string& file : parts.files) {
         RemoveFile(file, route, failures);
         // A name that is also another database's (registered before names were checked, or

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace session {
+class Settings;
 struct StoreContext;
 }
 
@@ -51,7 +52,7 @@ enum class DeleteResult {
 
 // Asks, then deletes. removeRecent takes the path out of the recent-database list.
 DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
-                            const session::StoreContext& store,
+                            const session::StoreContext& store, session::Settings& settings,
                             const std::function<void(const std::string&)>& removeRecent);
 
 } // namespace database

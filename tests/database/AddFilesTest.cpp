@@ -66,7 +66,8 @@ TEST_F(AddFixture, HundredByteFileGoesIntoBackupEncryptedOrPlain) {
         testsupport::WriteFile(file, content);
         const uint64_t before = backupFileSize();
 
-        EXPECT_EQ(AddSpecificFile(database, file, progress, inst.store()), AddStatus::Added);
+        EXPECT_EQ(AddSpecificFile(database, file, progress, inst.store(), inst.settings),
+                  AddStatus::Added);
 
         const uint64_t stored = mode == "N" ? 112 : 100;
         EXPECT_EQ(backupFileSize(), before + stored) << mode;
@@ -102,7 +103,8 @@ TEST_F(AddFixture, HundredByteFileGoesIntoBackupEncryptedOrPlain) {
 TEST_F(AddFixture, EntryHoldsTheDigestAndFactsOfTheFile) {
     const std::string file = inst.databasePath("a.txt");
     testsupport::WriteFile(file, "hello");
-    ASSERT_EQ(AddSpecificFile(database, file, progress, inst.store()), AddStatus::Added);
+    ASSERT_EQ(AddSpecificFile(database, file, progress, inst.store(), inst.settings),
+              AddStatus::Added);
     const auto entry = database::ParseEntryLine(inst.databaseText(db));
     ASSERT_TRUE(entry);
     const crypto::FileDigest digest = crypto::DigestFile(file, crypto::DigestAlgorithm::Sha256);
@@ -114,7 +116,8 @@ TEST_F(AddFixture, EntryHoldsTheDigestAndFactsOfTheFile) {
 TEST_F(AddFixture, AlreadyListedFileIsNotAddedTwice) {
     const std::string file = inst.databasePath("a.txt");
     testsupport::WriteFile(file, "hello");
-    ASSERT_EQ(AddSpecificFile(database, file, progress, inst.store()), AddStatus::Added);
+    ASSERT_EQ(AddSpecificFile(database, file, progress, inst.store(), inst.settings),
+              AddStatus::Added);
     const std::string stored = testsupport::ReadFile(db);
     const uint64_t backup = backupFileSize();
     inst.prompter.clear();
@@ -125,7 +128,7 @@ TEST_F(AddFixture, AlreadyListedFileIsNotAddedTwice) {
          {file, "/" + inst.databaseFolder + "/./a.txt", inst.databaseFolder + "/../Databases/a.txt",
           inst.databaseFolder + "/../alias/a.txt"}) {
         inst.prompter.clear();
-        EXPECT_EQ(AddSpecificFile(database, spelling, progress, inst.store()),
+        EXPECT_EQ(AddSpecificFile(database, spelling, progress, inst.store(), inst.settings),
                   AddStatus::AlreadyListed)
             << spelling;
         EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{file + " previously listed."});
@@ -135,8 +138,9 @@ TEST_F(AddFixture, AlreadyListedFileIsNotAddedTwice) {
     EXPECT_EQ(backupFileSize(), backup);
     // A path that only begins a listed one is not listed.
     testsupport::WriteFile(inst.databasePath("a.tx"), "x");
-    EXPECT_EQ(AddSpecificFile(database, inst.databasePath("a.tx"), progress, inst.store()),
-              AddStatus::Added);
+    EXPECT_EQ(
+        AddSpecificFile(database, inst.databasePath("a.tx"), progress, inst.store(), inst.settings),
+        AddStatus::Added);
 }
 
 TEST_F(AddFixture, UnreadableFileIsReportedAndNothingAppended) {
@@ -144,7 +148,8 @@ TEST_F(AddFixture, UnreadableFileIsReportedAndNothingAppended) {
     const std::string sealBefore = seal();
     for (const std::string& path : {inst.databasePath("missing"), inst.databaseFolder}) {
         inst.prompter.clear();
-        EXPECT_EQ(AddSpecificFile(database, path, progress, inst.store()), AddStatus::NotAdded);
+        EXPECT_EQ(AddSpecificFile(database, path, progress, inst.store(), inst.settings),
+                  AddStatus::NotAdded);
         ASSERT_EQ(inst.prompter.shown().size(), 1u);
         EXPECT_EQ(inst.prompter.shown()[0].icon, ui::Icon::Warning);
     }
@@ -160,7 +165,8 @@ TEST_F(AddFixture, CancelDuringDigestLeavesDatabaseUnchanged) {
     testsupport::WriteFile(file, std::string(3 << 20, 'x')); // several read blocks
     const std::string stored = testsupport::ReadFile(db);
     progress.pressCancel();
-    EXPECT_EQ(AddSpecificFile(database, file, progress, inst.store()), AddStatus::Cancelled);
+    EXPECT_EQ(AddSpecificFile(database, file, progress, inst.store(), inst.settings),
+              AddStatus::Cancelled);
     EXPECT_EQ(testsupport::ReadFile(db), stored);
     EXPECT_EQ(backupFileSize(), 0u);
     EXPECT_EQ(inst.backupIndexText(6), "");
@@ -177,7 +183,7 @@ TEST_F(AddFixture, DropAddsFilesRefusesFolderAndSummarisesOnce) {
     testsupport::WriteFile(paths[3], "333");
 
     const database::AddFilesSummary summary =
-        AddFilesByPath(database, paths, progress, inst.store());
+        AddFilesByPath(database, paths, progress, inst.store(), inst.settings);
     EXPECT_EQ(summary.added, 3);
     EXPECT_EQ(summary.notAdded, 1);
     EXPECT_EQ(inst.prompter.texts(),
@@ -193,13 +199,13 @@ TEST_F(AddFixture, DropAddsFilesRefusesFolderAndSummarisesOnce) {
     inst.prompter.clear();
     const auto again =
         AddFilesByPath(database, {paths[0], inst.databasePath("four"), inst.databasePath("four")},
-                       progress, inst.store());
+                       progress, inst.store(), inst.settings);
     EXPECT_EQ(again.added, 0);
     EXPECT_EQ(again.alreadyListed, 1);
     EXPECT_EQ(again.notAdded, 2);
     testsupport::WriteFile(inst.databasePath("four"), "4");
     const auto mixed = AddFilesByPath(database, {paths[0], inst.databasePath("four"), paths[1]},
-                                      progress, inst.store());
+                                      progress, inst.store(), inst.settings);
     EXPECT_EQ(database::AddSummaryText(mixed, true),
               "1 File successfully pasted into the database.\n2 Files listed previously.");
     EXPECT_EQ(database::AddSummaryText({0, 2, 0}, false), "\n2 Files listed previously.");
@@ -248,8 +254,9 @@ TEST_F(AddFixture, AFailedEntryWriteOrEncryptBackLeavesNoCopyBehind) {
         testsupport::RunInChild([&] {
             testsupport::LimitFileSize(c.limit);
             if (c.dropped)
-                return AddFilesByPath(database, {file}, progress, inst.store()).added;
-            AddSpecificFile(database, file, progress, inst.store());
+                return AddFilesByPath(database, {file}, progress, inst.store(), inst.settings)
+                    .added;
+            AddSpecificFile(database, file, progress, inst.store(), inst.settings);
             return 0;
         });
         EXPECT_EQ(testsupport::ReadFile(db), databaseBefore);
@@ -261,7 +268,8 @@ TEST_F(AddFixture, AFailedEntryWriteOrEncryptBackLeavesNoCopyBehind) {
 
     // A later add takes a copy of the file as it is then.
     testsupport::WriteFile(file, "the second version");
-    ASSERT_EQ(AddSpecificFile(database, file, progress, inst.store()), AddStatus::Added);
+    ASSERT_EQ(AddSpecificFile(database, file, progress, inst.store(), inst.settings),
+              AddStatus::Added);
     const crypto::BackupStoreAccess access{crypto::BackupStoreOf(inst.backupFolder, 6),
                                            inst.frame.m_fileKey, nullptr};
     const auto copy = crypto::FindBackupCopy(access, file);

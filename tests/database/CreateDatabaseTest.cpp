@@ -76,8 +76,8 @@ TEST(CreateDatabaseTest, RefusedNamesLeaveNothingBehind) {
 
     for (const Case& c : cases) {
         inst.prompter.clear();
-        const auto outcome =
-            CreateDatabasePass(Request(c.location, c.name), inst.openDatabase(), inst.store());
+        const auto outcome = CreateDatabasePass(Request(c.location, c.name), inst.openDatabase(),
+                                                inst.store(), inst.settings);
         const std::vector<std::string> shown = inst.prompter.texts();
         const std::string label = c.location + " | " + c.name;
         EXPECT_FALSE(outcome.created) << label;
@@ -94,7 +94,7 @@ TEST(CreateDatabaseTest, LengthLimitCountsLocationAndNameAsTyped) {
     const std::string folder = inst.databaseFolder;
     const std::string name(database::kMaxPathLength - 1 - folder.size(), 'n');
     const auto outcome =
-        CreateDatabasePass(Request(folder, name), inst.openDatabase(), inst.store());
+        CreateDatabasePass(Request(folder, name), inst.openDatabase(), inst.store(), inst.settings);
     EXPECT_TRUE(outcome.created);
     EXPECT_EQ(outcome.databasePath, folder + "/" + name);
     EXPECT_TRUE(inst.prompter.texts().empty());
@@ -106,7 +106,7 @@ TEST(CreateDatabaseTest, FileContentsDatabaseGetsRecordBackupStoreAndEmptyFile) 
     const platform::FileTime before = platform::FileTimeNow();
     const auto outcome =
         CreateDatabasePass(Request(inst.databaseFolder, "stock", session::Kind::FileContents, '3'),
-                           inst.openDatabase(), inst.store());
+                           inst.openDatabase(), inst.store(), inst.settings);
     ASSERT_TRUE(outcome.created);
     EXPECT_TRUE(inst.prompter.texts().empty());
     EXPECT_EQ(outcome.backupNumber, 6);
@@ -138,7 +138,7 @@ TEST(CreateDatabaseTest, PermissionsDatabaseHasKindLetterAndNoBackupStore) {
     Installation inst;
     const auto outcome =
         CreateDatabasePass(Request(inst.databaseFolder, "perms", session::Kind::Permissions),
-                           inst.openDatabase(), inst.store());
+                           inst.openDatabase(), inst.store(), inst.settings);
     ASSERT_TRUE(outcome.created);
     const std::string text = inst.indexText();
     EXPECT_EQ(platform::FieldAt(text, 0), inst.databasePath("perms"));
@@ -153,7 +153,7 @@ TEST(CreateDatabaseTest, CounterSkipsNumbersWhoseStoreExists) {
     testsupport::WriteFile(inst.backupFolder + "Backup File 6", "old copies");
     testsupport::WriteFile(inst.backupFolder + "Backup Index 7", "old index");
     const auto outcome = CreateDatabasePass(Request(inst.databaseFolder, "stock"),
-                                            inst.openDatabase(), inst.store());
+                                            inst.openDatabase(), inst.store(), inst.settings);
     ASSERT_TRUE(outcome.created);
     EXPECT_EQ(outcome.backupNumber, 8);
     EXPECT_EQ(platform::FieldAt(inst.indexText(), 1), "8");
@@ -166,22 +166,22 @@ TEST(CreateDatabaseTest, ComparesRegisteredPathsExactlyAndGuardsAttachedNames) {
     inst.writeIndex(Installation::Record(inst.databasePath("stock2") + "*0", "6") +
                     Installation::Record(inst.databasePath("dirs"), "D"));
     // A name that merely begins another database's name is free.
-    EXPECT_TRUE(
-        CreateDatabasePass(Request(inst.databaseFolder, "stock"), inst.openDatabase(), inst.store())
-            .created);
+    EXPECT_TRUE(CreateDatabasePass(Request(inst.databaseFolder, "stock"), inst.openDatabase(),
+                                   inst.store(), inst.settings)
+                    .created);
     // Names of files that belong to a registered database are not.
     for (const std::string name : {"dirsd", "dirsa", "dirsBn", "stockD", "stockS", "dir"}) {
         const bool refused = name != "dir";
         const auto outcome = CreateDatabasePass(Request(inst.databaseFolder, name),
-                                                inst.openDatabase(), inst.store());
+                                                inst.openDatabase(), inst.store(), inst.settings);
         EXPECT_EQ(outcome.created, !refused) << name;
         EXPECT_EQ(Exists(inst.databasePath(name)), !refused) << name;
     }
     // "dirs" + "a": a new "dir" does not collide, but "dirsa" was refused above; and a database
     // whose companion would be an existing database's file is refused too.
-    EXPECT_FALSE(
-        CreateDatabasePass(Request(inst.databaseFolder, "dirs"), inst.openDatabase(), inst.store())
-            .created);
+    EXPECT_FALSE(CreateDatabasePass(Request(inst.databaseFolder, "dirs"), inst.openDatabase(),
+                                    inst.store(), inst.settings)
+                     .created);
 }
 
 TEST(CreateDatabaseTest, NoNameTakesTheBackupCopyNameOfAnotherDatabase) {
@@ -213,13 +213,13 @@ TEST(CreateDatabaseTest, NoNameTakesTheBackupCopyNameOfAnotherDatabase) {
                                        ? inst.databaseFolder
                                        : inst.databasePath(first.substr(0, slash));
         ASSERT_TRUE(CreateDatabasePass(Request(folder, first.substr(slash + 1)),
-                                       inst.openDatabase(), inst.store())
+                                       inst.openDatabase(), inst.store(), inst.settings)
                         .created)
             << c.first;
         const std::string indexBefore = inst.indexText();
         inst.prompter.clear();
         const auto outcome = CreateDatabasePass(Request(inst.databaseFolder, c.second),
-                                                inst.openDatabase(), inst.store());
+                                                inst.openDatabase(), inst.store(), inst.settings);
         EXPECT_FALSE(outcome.created) << c.second;
         EXPECT_TRUE(outcome.clearName && outcome.clearLocation);
         EXPECT_FALSE(Exists(inst.databasePath(c.second))) << c.second;
@@ -234,7 +234,7 @@ TEST(CreateDatabaseTest, UnreadableIndexIsNeverReplaced) {
     Installation inst;
     testsupport::WriteFile(inst.indexPath, "seventeen bytes!!"); // not whole cipher blocks
     const auto outcome = CreateDatabasePass(Request(inst.databaseFolder, "stock"),
-                                            inst.openDatabase(), inst.store());
+                                            inst.openDatabase(), inst.store(), inst.settings);
     EXPECT_FALSE(outcome.created);
     EXPECT_EQ(testsupport::ReadFile(inst.indexPath), "seventeen bytes!!");
     EXPECT_FALSE(Exists(inst.databasePath("stock")));
@@ -245,7 +245,7 @@ TEST(CreateDatabaseTest, MissingIndexIsReportedAndStartedAfresh) {
     Installation inst;
     ::unlink(inst.indexPath.c_str());
     const auto outcome = CreateDatabasePass(Request(inst.databaseFolder, "stock"),
-                                            inst.openDatabase(), inst.store());
+                                            inst.openDatabase(), inst.store(), inst.settings);
     EXPECT_TRUE(outcome.created);
     EXPECT_TRUE(inst.prompter.sawText(
         "A required file does not exist!\n\nDarirudizi support reference code: CCDN"));

@@ -105,7 +105,7 @@ TEST(DatabaseDialogsTest, DeleteDialogListsDeletesAndRefreshes) {
     testsupport::WriteFile(b, "x");
     inst.writeIndex(Installation::Record(b + "*0", "3") + Installation::Record(a, "R"));
     std::vector<std::string> removed;
-    CDatabasesdelete dialog(inst.frame, inst.prompter);
+    CDatabasesdelete dialog(inst.frame, inst.prompter, inst.settings);
     dialog.setRecentListRemover([&](const std::string& path) { removed.push_back(path); });
     QComboBox* list = dialog.databaseList();
     ASSERT_EQ(list->count(), 2);

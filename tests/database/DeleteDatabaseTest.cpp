@@ -34,9 +34,9 @@ struct DeleteFixture : ::testing::Test {
         }
     }
     database::DeleteResult run(const std::string& path, DeleteRoute route = DeleteRoute::Dialog) {
-        return DeleteDatabase(path, route, inst.store(), [this](const std::string& removed) {
-            recentRemoved.push_back(removed);
-        });
+        return DeleteDatabase(
+            path, route, inst.store(), inst.settings,
+            [this](const std::string& removed) { recentRemoved.push_back(removed); });
     }
 
     Installation inst;

@@ -378,7 +378,8 @@ TEST_F(ListviewTest, AChangedOrEmptiedDatabaseIsReportedItsCopyOfferedAndNeverAd
         // An add that reaches the database all the same takes nothing and leaves the copy.
         testsupport::RecordingProgress progress;
         const database::AddFilesSummary summary = database::AddFilesByPath(
-            {path, '0'}, {file}, progress, StoreContextOf(frame->state(), db.prompter));
+            {path, '0'}, {file}, progress, StoreContextOf(frame->state(), db.prompter),
+            frame->settings());
         EXPECT_EQ(summary.added, 0);
         EXPECT_EQ(db.prompter.texts().back(),
                   path + " database file has been changed and no files can be added to it!");

@@ -15,7 +15,7 @@
 #include "session/FrameCommands.h"
 #include "session/InfoBarTexts.h"
 #include "session/MainFrameState.h"
-#include "session/RegistrySettings.h"
+#include "session/Settings.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -38,7 +38,8 @@ std::unique_ptr<ui::Progress> ShowWindow(QWidget* owner, bool themedBars,
 } // namespace
 
 AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
-                         ui::Prompter& prompter, const LocationDialogFactory& dialog) {
+                         ui::Prompter& prompter, session::Settings& configured,
+                         const LocationDialogFactory& dialog) {
     AddOutcome outcome;
     outcome.end = AddEnd::CancelledDropped;
     try {
@@ -49,7 +50,6 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
         const bool themedBars = frame.m_xpStyleProgressBars != 0;
         const platform::MountTable mounts = platform::MountTable::Load();
         database::EncryptedDatabaseStore storage(StoreContextOf(frame, prompter), *backupFolder);
-        session::RegistrySettings configured(prompter);
 
         PrescanContext context;
         context.databasePath = databasePath;
@@ -111,8 +111,8 @@ void AddLocation(CListview& view) {
     if (database::RefusedWhileCopyShown(view, database::CopyShownRefusal::Add))
         return;
     CMainFrame& frame = view.frame();
-    const AddOutcome outcome =
-        OnAddLocation(&frame, frame.state(), view.m_strDatabasePath, frame.prompter());
+    const AddOutcome outcome = OnAddLocation(&frame, frame.state(), view.m_strDatabasePath,
+                                             frame.prompter(), frame.settings());
     if (outcome.databaseChanged)
         view.OnInitialUpdate();
 }

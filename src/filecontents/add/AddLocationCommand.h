@@ -9,6 +9,10 @@
 class QWidget;
 struct MainFrameState;
 
+namespace session {
+class Settings;
+}
+
 namespace ui {
 class Prompter;
 }
@@ -22,7 +26,8 @@ using LocationDialogFactory = std::function<LocationDialog(QWidget* owner)>;
 // window, then the add in the add window. The caller rebuilds its list when the outcome says the
 // database changed.
 AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
-                         ui::Prompter& prompter, const LocationDialogFactory& dialog = {});
+                         ui::Prompter& prompter, session::Settings& configured,
+                         const LocationDialogFactory& dialog = {});
 
 // Registers "According to Location" (command 32788) on the list view.
 void RegisterAddCommands(ListviewCommandTable& table);

@@ -105,8 +105,8 @@ TEST(AddGui, AddsAFolderThroughItsWindows) {
 
     WindowWatcher watcher;
     watcher.database = f.database;
-    const AddOutcome outcome =
-        OnAddLocation(&owner, state, f.database, prompter, [&](QWidget*) -> LocationDialog {
+    const AddOutcome outcome = OnAddLocation(
+        &owner, state, f.database, prompter, configured, [&](QWidget*) -> LocationDialog {
             return [&](const LocationChoice&) -> std::optional<LocationChoice> {
                 return LocationChoice{f.tree, false, false};
             };

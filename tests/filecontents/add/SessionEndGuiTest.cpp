@@ -50,7 +50,8 @@ void EndTheSessionDuringAnAdd(EndDuring when) {
     bool addReturned = false;
     frame.SetCommandHandler(frame::cmd::kAddLocation, [&] {
         outcome = filecontents::OnAddLocation(
-            &frame, frame.state(), f.database, frame.prompter(), [&](QWidget*) -> LocationDialog {
+            &frame, frame.state(), f.database, frame.prompter(), frame.settings(),
+            [&](QWidget*) -> LocationDialog {
                 return [&](const LocationChoice&) -> std::optional<LocationChoice> {
                     return LocationChoice{f.tree, false, false};
                 };
