@@ -198,10 +198,9 @@ void CFileanalysis::list(AnalysisForm form) {
     m_analysis.reset();
     try {
         m_analysis = std::make_unique<FileAnalysis>(filecontents::AnalyseFile(
-            {m_inputs.databasePath, m_inputs.filePath, form},
-            {m_inputs.key, m_inputs.indexIv, *m_inputs.prompter}, m_inputs.status));
+            {m_inputs.databasePath, m_inputs.filePath, form}, m_inputs.store, m_inputs.status));
     } catch (const platform::FileError& error) {
-        m_inputs.prompter->warn(error.path() + "\n" + ui::ReasonText(error.causeName()));
+        m_inputs.store.prompter.warn(error.path() + "\n" + ui::ReasonText(error.causeName()));
     }
     m_backupRows->show(m_analysis.get());
     m_fileNowRows->show(m_analysis.get());

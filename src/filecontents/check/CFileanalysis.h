@@ -1,7 +1,7 @@
 #pragma once
 
-#include "crypto/FileKey.h"
 #include "filecontents/check/FileAnalysis.h"
+#include "session/StoreContext.h"
 
 #include <QDialog>
 #include <functional>
@@ -11,10 +11,6 @@ class AnalysisRowsModel;
 class LazyRowsView;
 class QPushButton;
 
-namespace ui {
-class Prompter;
-}
-
 // "File Analysis: " + path: the backup copy above and the file now below, as text or hex, each
 // row of the file now marked equal to the backup row at its place or not. Nothing is listed until
 // a display button is pressed; the lists then read the rows in sight from the two files, so a
@@ -23,12 +19,11 @@ class CFileanalysis : public QDialog {
     Q_OBJECT
 
 public:
+    // The store context refers to the frame's key, which outlives the modal dialog.
     struct Inputs {
         std::string databasePath;
         std::string filePath;
-        crypto::FileKey key{};
-        crypto::Iv indexIv{};
-        ui::Prompter* prompter = nullptr;
+        session::StoreContext store;
         ui::StatusBar* status = nullptr;
     };
     explicit CFileanalysis(Inputs inputs, QWidget* parent = nullptr);

@@ -31,9 +31,7 @@ filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
     dialogs.help = [&prompter, owner] { OpenHelpTopic(owner, kHelpTopic, prompter); };
     dialogs.furtherAnalysis = [&](const std::string& path) {
         shared.m_analysisFilePath = path;
-        CFileanalysis analysis(
-            {state.databasePath, path, shared.m_fileKey, shared.m_indexIv, &prompter, &status},
-            owner);
+        CFileanalysis analysis({state.databasePath, path, frame.store(), &status}, owner);
         analysis.onHelp = dialogs.help;
         analysis.exec();
     };

@@ -156,7 +156,7 @@ TEST(CheckDialogs, AnalysisListsBothFilesAsTextAndHex) {
     WriteFile(file, std::string(128, 'n'));
     f.makeDatabase({file}, crypto::DigestAlgorithm::Md5);
     WriteFile(file, std::string(128, 'n') + "more");
-    CFileanalysis analysis({f.database, file, f.key, crypto::IndexIv(), &f.prompter, nullptr});
+    CFileanalysis analysis({f.database, file, f.store(), nullptr});
     const auto text = [](LazyRowsView* list, int row, int column) {
         return list->model()->index(row, column).data().toString();
     };
@@ -185,7 +185,7 @@ TEST(CheckDialogs, AnalysisListsBothFilesAsTextAndHex) {
     // A file that is not in the store says so in the backup list.
     const std::string unlisted = f.tree + "/unlisted.txt";
     WriteFile(unlisted, "u");
-    CFileanalysis other({f.database, unlisted, f.key, crypto::IndexIv(), &f.prompter, nullptr});
+    CFileanalysis other({f.database, unlisted, f.store(), nullptr});
     other.OnTextDisplay();
     EXPECT_EQ(text(other.backupList(), 0, 1), "File was not backed up.");
     EXPECT_EQ(other.fileNowList()->model()->rowCount(), 1);
