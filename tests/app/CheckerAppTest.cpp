@@ -56,9 +56,9 @@ struct Installation : testsupport::Installation {
     std::vector<bool> privilege;
 
     Installation() {
-        setConfig("Config6", "4");
-        setConfig("Config7", "1");
-        setConfig("Config32", "1");
+        setConfig(session::Setting::RecentListLength, "4");
+        setConfig(session::Setting::RecentListOn, "1");
+        setConfig(session::Setting::FolderIcons, "1");
     }
     void willShow(std::vector<Step> steps) { showings.push_back(std::move(steps)); }
     // The first password of an installation is typed twice.
@@ -393,7 +393,8 @@ TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
         EXPECT_EQ(stored.size() % 16, 0u);
     }
 
-    setup.setConfig("Config6", "1"); // a shorter list keeps the most recent entries
+    setup.setConfig(session::Setting::RecentListLength,
+                    "1"); // a shorter list keeps the most recent entries
     setup.willSetFirstPassword("pw");
     {
         CCheckerApp checker(setup.environment());
@@ -405,7 +406,7 @@ TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
         checker.mainFrame()->close();
     }
 
-    setup.setConfig("Config7", "0");
+    setup.setConfig(session::Setting::RecentListOn, "0");
     setup.willSetFirstPassword("pw");
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);

@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 #include "session/ConfigValues.h"
 #include "session/FrameCommands.h"
+#include "support/Installation.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "support/gui/Screenshot.h"
@@ -26,10 +27,10 @@ class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(session::WriteConfigValue("Install Directory", folder.path() + "/", prompter));
-        ASSERT_TRUE(session::WriteConfigValue("Config15", "1000", prompter));
-        ASSERT_TRUE(session::WriteConfigValue("Config16", "5", prompter));
-        ASSERT_TRUE(session::WriteConfigValue("Config21", "0", prompter));
-        ASSERT_TRUE(session::WriteConfigValue("Config22", "1", prompter));
+        ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::RowsPerPage, "1000"));
+        ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::InfoBarSeconds, "5"));
+        ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::ThemedProgressBars, "0"));
+        ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::AnimatedTrayIcon, "1"));
         frame = std::make_unique<CMainFrame>(&prompter);
     }
 
@@ -352,7 +353,7 @@ TEST(MainFrameConfig, InfoBarRefreshBelowOneSecondTakesFive) {
     testsupport::ScopedSettings settings;
     testsupport::ScriptedPrompter prompter;
     ASSERT_TRUE(session::WriteConfigValue("Install Directory", "/", prompter));
-    ASSERT_TRUE(session::WriteConfigValue("Config16", "0", prompter));
+    ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::InfoBarSeconds, "0"));
     CMainFrame frame(&prompter);
     EXPECT_EQ(frame.timer(114)->interval(), 5000);
     // Config22 unreadable: the animated icon stays on after the message.
@@ -361,7 +362,7 @@ TEST(MainFrameConfig, InfoBarRefreshBelowOneSecondTakesFive) {
 
     // A number of seconds whose milliseconds pass what a timer takes waits the longest it can.
     for (const char* seconds : {"2147484", "9223372036854775807"}) {
-        ASSERT_TRUE(session::WriteConfigValue("Config16", seconds, prompter));
+        ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::InfoBarSeconds, seconds));
         CMainFrame large(&prompter);
         EXPECT_EQ(large.timer(114)->interval(), INT32_MAX) << seconds;
     }
@@ -402,8 +403,8 @@ TEST(MainFrameLook, FillsTheWindowInTwoModes) {
     testsupport::ScopedSettings settings;
     testsupport::ScriptedPrompter prompter;
     ASSERT_TRUE(session::WriteConfigValue("Install Directory", "/", prompter));
-    ASSERT_TRUE(session::WriteConfigValue("Config16", "5", prompter));
-    ASSERT_TRUE(session::WriteConfigValue("Config15", "10000", prompter));
+    ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::InfoBarSeconds, "5"));
+    ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::RowsPerPage, "10000"));
     CMainFrame frame(&prompter);
     frame.resize(1280, 800);
     frame.show();

@@ -60,7 +60,7 @@ struct AddFixture : ::testing::Test {
 
 TEST_F(AddFixture, HundredByteFileGoesIntoBackupEncryptedOrPlain) {
     for (const std::string mode : {"N", "P"}) {
-        inst.setConfig("Config17", mode);
+        inst.setConfig(session::Setting::EncryptBackupFiles, mode);
         const std::string file = inst.databasePath("file-" + mode + ".bin");
         const std::string content = testsupport::RandomBytes(100, mode == "N" ? 1 : 2);
         testsupport::WriteFile(file, content);

@@ -201,10 +201,10 @@ TEST(CreateDatabaseTest, NoNameTakesTheBackupCopyNameOfAnotherDatabase) {
     };
     for (const Case& c : cases) {
         Installation inst;
-        inst.setConfig("Config1", c.character);
+        inst.setConfig(session::Setting::BackupCharacter, c.character);
         if (c.copiesInOneFolder) {
-            inst.setConfig("Config4", "0");
-            inst.setConfig("Config3", inst.backupFolder);
+            inst.setConfig(session::Setting::BackupBesideDatabase, "0");
+            inst.setConfig(session::Setting::BackupDatabaseFolder, inst.backupFolder);
             std::filesystem::create_directories(inst.databasePath("sub"));
         }
         const std::string first(c.first);

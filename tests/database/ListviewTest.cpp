@@ -47,15 +47,15 @@ protected:
         ASSERT_TRUE(session::WriteConfigValue("Install Directory", install.path() + "/", prompter));
         ASSERT_TRUE(
             session::WriteConfigValue("Backup\\Backup Files Directory", db.backupFolder, prompter));
-        for (const auto& [name, value] : {std::pair{"Config1", "~"},
-                                          {"Config2", "1"},
-                                          {"Config3", ""},
-                                          {"Config4", "1"},
-                                          {"Config15", "5000"},
-                                          {"Config16", "5"},
-                                          {"Config21", "0"},
-                                          {"Config22", "1"}})
-            ASSERT_TRUE(session::WriteConfigValue(name, value, prompter));
+        for (const auto& [setting, value] : {std::pair{session::Setting::BackupCharacter, "~"},
+                                             {session::Setting::BackupEachDatabase, "1"},
+                                             {session::Setting::BackupDatabaseFolder, ""},
+                                             {session::Setting::BackupBesideDatabase, "1"},
+                                             {session::Setting::RowsPerPage, "5000"},
+                                             {session::Setting::InfoBarSeconds, "5"},
+                                             {session::Setting::ThemedProgressBars, "0"},
+                                             {session::Setting::AnimatedTrayIcon, "1"}})
+            ASSERT_TRUE(testsupport::StoreSettingText(setting, value));
         frame = std::make_unique<CMainFrame>(&prompter);
         frame->state().m_fileKey = db.key;
         frame->state().m_indexIv = db.indexAccess().iv;

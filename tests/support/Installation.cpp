@@ -50,6 +50,14 @@ void Installation::setConfig(const std::string& name, const std::string& text) {
     ASSERT_TRUE(session::WriteConfigValueQuietly(name, text)) << name;
 }
 
+void Installation::setConfig(session::Setting setting, const std::string& text) {
+    ASSERT_TRUE(StoreSettingText(setting, text)) << session::RuleOf(setting).name;
+}
+
+bool StoreSettingText(session::Setting setting, std::string_view text) {
+    return session::WriteConfigValueQuietly(session::RuleOf(setting).name, text);
+}
+
 std::string Installation::config(const std::string& name) {
     return session::ReadConfigValue(name, prompter);
 }

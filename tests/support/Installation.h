@@ -80,6 +80,8 @@ public:
     std::string databasePath(const std::string& name) const { return databaseFolder + "/" + name; }
 
     void setConfig(const std::string& name, const std::string& text);
+    // Stores the text under the setting's key as it stands, whether or not it is in range.
+    void setConfig(session::Setting setting, const std::string& text);
     std::string config(const std::string& name);
 
     // Held by the fixture, so a context may keep a reference to it.
@@ -128,6 +130,9 @@ private:
     crypto::DatabaseIndexAccess index_;
     int64_t nextBackupNumber_ = 1;
 };
+
+// Stores the text under the setting's key as it stands; false when that fails.
+bool StoreSettingText(session::Setting setting, std::string_view text);
 
 // The lines of a text, owned (a view into a temporary text would dangle).
 std::vector<std::string> Lines(const std::string& text);

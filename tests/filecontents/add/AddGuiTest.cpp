@@ -11,6 +11,7 @@
 #include "session/ConfigValues.h"
 #include "session/MainFrameState.h"
 #include "session/RegistrySettings.h"
+#include "support/Installation.h"
 #include "support/gui/Screenshot.h"
 
 #include <QApplication>
@@ -129,7 +130,7 @@ TEST(AddGui, TheListViewCommandAddsAndListsTheFiles) {
     TempDir install;
     QtPrompter prompter;
     ASSERT_TRUE(session::WriteConfigValue("Install Directory", install.path() + "/", prompter));
-    ASSERT_TRUE(session::WriteConfigValue("Config15", "5000", prompter));
+    ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::RowsPerPage, "5000"));
     WriteFile(f.tree + "/budget.xls", RandomBytes(40000, 1));
     WriteFile(f.tree + "/letters/to-the-bank.txt", "Dear Sir,\n");
     WriteFile(f.tree + "/letters/minutes.doc", RandomBytes(9000, 2));
