@@ -27,6 +27,9 @@ inline constexpr size_t kConfigValueBufferSize = 260;
 // "Software\Darirudizi\" + name: the key whose default value holds the value.
 std::string ConfigValueKey(std::string_view name);
 
+// The values by key name: the store under the settings (read them through session::Settings, which
+// applies their defaults and ranges) and the installer's own values below.
+
 // The text of the value (the default value of "Software\Darirudizi\" + name). A failed read (no
 // such key, no access, a text too long) shows "Registry error." and gives an empty text.
 std::string ReadConfigValue(std::string_view name, ui::Prompter& prompter);

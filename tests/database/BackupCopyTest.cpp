@@ -1,7 +1,9 @@
 #include "database/BackupCopy.h"
 
+#include "database/DatabaseAccess.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/MemorySettings.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,27 @@ TEST(BackupCopyNameTest, PutsTheCharacterIntoTheFileName) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(BackupCopyName(c.path, c.settings).value_or("<none>"), c.expected) << c.path;
+}
+
+// The naming settings come through their defaults: the folder is read only when copies do not lie
+// beside their databases.
+TEST(BackupCopyNameTest, FollowsTheSettingsAsTheyRead) {
+    using session::Setting;
+    testsupport::MemorySettings inFolder{{Setting::BackupEachDatabase, "2"},
+                                         {Setting::BackupCharacter, ""},
+                                         {Setting::BackupBesideDatabase, "0"},
+                                         {Setting::BackupDatabaseFolder, "/Copies"}};
+    const BackupCopySettings copies = database::ReadBackupCopySettings(inFolder);
+    EXPECT_TRUE(copies.keepCopies);
+    EXPECT_EQ(BackupCopyName("/DB/mydb.dat", copies), "/Copies/mydb~.dat");
+
+    testsupport::MemorySettings beside{{Setting::BackupEachDatabase, "0"},
+                                       {Setting::BackupCharacter, "#"},
+                                       {Setting::BackupBesideDatabase, "x"}};
+    const BackupCopySettings besideCopies = database::ReadBackupCopySettings(beside);
+    EXPECT_FALSE(besideCopies.keepCopies);
+    EXPECT_EQ(BackupCopyName("/DB/mydb.dat", besideCopies), "/DB/mydb#.dat");
+    EXPECT_EQ(beside.failedReads(), 0);
 }
 
 TEST(BackupCopyNameTest, RefusesCharactersThatWouldNameAnotherFile) {
