@@ -62,6 +62,14 @@ void CutTo(int fd, uint64_t length, const std::string& path) {
         platform::ThrowFileError(errno, path);
 }
 
+// Writes the index's new text beside it, for commit to put in place.
+void PrepareBackupIndex(const BackupStoreAccess& access, std::string_view text,
+                        PreparedCommit& commit) {
+    EncryptFromMemory(PreparedCommit::preparedPath(access.store.indexPath), text, access.key,
+                      access.store.iv);
+    commit.prepared(access.store.indexPath);
+}
+
 uint64_t SizeOfFd(int fd, const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -249,7 +257,7 @@ BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
     if (SizeOfFd(file_.get(), store.filePath) < end)
         platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
     CutTo(file_.get(), end, store.filePath);
-    storedIndexText_ = initialIndexText_ = indexText_;
+    openedIndexText_ = indexText_;
     initial_ = {end, indexText_.size()};
     storeLength_ = end;
 }
@@ -301,21 +309,17 @@ void BackupStoreWriter::rollbackTo(const Mark& mark) {
     CutTo(file_.get(), mark.storeLength, access_.store.filePath);
 }
 
-void BackupStoreWriter::commit() {
+void BackupStoreWriter::prepareInto(PreparedCommit& commit) {
+    // The copies are on the disk before an index that names them can take its place.
     CutTo(file_.get(), storeLength_, access_.store.filePath);
     platform::SyncData(file_.get(), access_.store.filePath);
-    if (indexText_ != storedIndexText_) {
-        EncryptFromMemory(access_.store.indexPath, indexText_, access_.key, access_.store.iv);
-        storedIndexText_ = indexText_;
-    }
+    if (indexText_ == openedIndexText_)
+        return;
+    commit.plan({access_.store.indexPath});
+    PrepareBackupIndex(access_, indexText_, commit);
 }
 
 void BackupStoreWriter::rollback() {
-    if (storedIndexText_ != initialIndexText_) {
-        EncryptFromMemory(access_.store.indexPath, initialIndexText_, access_.key,
-                          access_.store.iv);
-        storedIndexText_ = initialIndexText_;
-    }
     rollbackTo(initial_);
     platform::SyncData(file_.get(), access_.store.filePath);
 }
@@ -443,8 +447,7 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
     platform::SyncFile(out.get(), newFile);
     commit.prepared(store.filePath);
 
-    EncryptFromMemory(PreparedCommit::preparedPath(store.indexPath), text, access.key, store.iv);
-    commit.prepared(store.indexPath);
+    PrepareBackupIndex(access, text, commit);
 }
 
 bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries) {

@@ -123,10 +123,12 @@ public:
     virtual Mark mark() const = 0;
     // Cuts the store and the index back to a mark taken during this run; a cut that fails throws.
     virtual void rollbackTo(const Mark& mark) = 0;
-    // Syncs the appended copies and stores the index, so what was appended is kept.
-    virtual void commit() = 0;
-    // Cuts the Backup File and the stored index back to what they were when the run opened them;
-    // also after commit, for a run whose database could not be stored. A cut that fails throws.
+    // Syncs the appended copies and prepares the index that names them into commit, the caller's,
+    // which puts it in place with the database that lists their entries: the stored index never
+    // names a copy of an entry the database did not take.
+    virtual void prepareInto(PreparedCommit& commit) = 0;
+    // Cuts the Backup File back to what it was when the run opened it, for a run whose commit did
+    // not go ahead (the stored index never named the run's copies). A cut that fails throws.
     virtual void rollback() = 0;
 
     // Files the appender holds open or writes, which no walk may list.
@@ -134,9 +136,11 @@ public:
 };
 
 // The one writer of a backup store's appends. The Backup File is appended in place and cut back
-// to its mark when an append or the run fails; the index names the new copies only from commit
-// on, so bytes behind its end are the rest of a run that never reached it, and opening cuts them
-// off. A missing Backup File is made again empty (EnsureBackupStore) and its index emptied.
+// to its mark when an append or the run fails. The index names the new copies only once the
+// caller's commit has put it in place, so a run cut short before that (a crash included) leaves
+// bytes behind the end the index gives: no line names them, nothing reads them, and the next
+// opening cuts them off. A missing Backup File is made again empty (EnsureBackupStore) and its
+// index emptied.
 class BackupStoreWriter final : public BackupAppender {
 public:
     BackupStoreWriter(BackupStoreAccess access, char letter);
@@ -144,7 +148,7 @@ public:
     BackupIndexEntry append(int fd, const std::string& path, uint64_t size) override;
     Mark mark() const override { return {storeLength_, indexText_.size()}; }
     void rollbackTo(const Mark& mark) override;
-    void commit() override;
+    void prepareInto(PreparedCommit& commit) override;
     void rollback() override;
     std::vector<std::string> heldPaths() const override { return {access_.store.filePath}; }
 
@@ -153,8 +157,7 @@ private:
     char letter_;
     platform::UniqueFd file_;
     std::string indexText_;       // what the index will hold
-    std::string storedIndexText_; // what the stored index holds
-    std::string initialIndexText_;
+    std::string openedIndexText_; // what the stored index holds
     Mark initial_;
     uint64_t storeLength_ = 0;
     std::vector<uint8_t> buffer_;

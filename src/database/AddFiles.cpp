@@ -92,8 +92,8 @@ public:
     }
 
     // Encrypts the working copy back when lines were added, re-sealed and with its backup
-    // database copy refreshed in the same commit; an unchanged database is re-sealed and its copy
-    // refreshed when asked to.
+    // database copy refreshed and the index of the session's backup copies stored in the same
+    // commit; an unchanged database is re-sealed and its copy refreshed when asked to.
     void finish(bool refreshUnchanged) {
         std::optional<crypto::DatabaseIndexAccess> index;
         if (changed_ || refreshUnchanged)
@@ -102,10 +102,10 @@ public:
         CommitState state = CommitState::Stored;
         if (changed_) {
             try {
-                if (writer_)
-                    writer_->commit();
+                // A writer exists only where the record names a store, so an index is there too.
                 if (index)
-                    state = stored_->commit(*index, ReadBackupCopySettings(settings_));
+                    state =
+                        stored_->commit(*index, ReadBackupCopySettings(settings_), writer_.get());
                 else
                     stored_->commit();
             } catch (const platform::FileError&) {

@@ -31,9 +31,11 @@ public:
     // changed. Throws platform::FileError.
     virtual std::optional<StoredDatabase> openSealed(const std::string& databasePath) = 0;
     // Stores the opened database's copy over the stored file with its record re-sealed from the
-    // new file and, when copies are kept, the backup database copy renewed from it, as one
-    // commit. Throws platform::FileError with all of them as they were.
-    virtual CommitState commit(StoredDatabase& database, const BackupCopySettings& copies) = 0;
+    // new file, when copies are kept the backup database copy renewed from it, and with backup
+    // the index of the copies the run appended, as one commit. Throws platform::FileError with
+    // all of them as they were.
+    virtual CommitState commit(StoredDatabase& database, const BackupCopySettings& copies,
+                               crypto::BackupAppender* backup) = 0;
 
     // Opens the database's backup store for one add; storageText "N" encrypts the copies.
     virtual std::unique_ptr<crypto::BackupAppender>

@@ -52,8 +52,9 @@ std::optional<StoredDatabase> EncryptedDatabaseStore::openSealed(const std::stri
 }
 
 CommitState EncryptedDatabaseStore::commit(StoredDatabase& database,
-                                           const BackupCopySettings& copies) {
-    return database.commit(indexAccess(), copies);
+                                           const BackupCopySettings& copies,
+                                           crypto::BackupAppender* backup) {
+    return database.commit(indexAccess(), copies, backup);
 }
 
 std::unique_ptr<crypto::BackupAppender>

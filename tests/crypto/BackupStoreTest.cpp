@@ -188,7 +188,7 @@ TEST_F(BackupStoreTest, ARunIsRolledBackToItsMark) {
         writer.append(file.fd.get(), path, file.facts.size);
     }
     writer.rollbackTo(mark);
-    writer.commit();
+    testsupport::CommitBackupRun(writer, access());
     EXPECT_EQ(fileLength(), 112u);
     EXPECT_EQ(ReadBackupIndexText(access()), indexAtMark);
     EXPECT_EQ(restore(access(), a), ReadFile(a));

@@ -1,9 +1,10 @@
 #include "database/AddFileStep.h"
 
 #include "crypto/StorePaths.h"
+#include "crypto/StoreTestSupport.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
-#include "crypto/StoreTestSupport.h"
+#include "support/BackupCopies.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 
@@ -75,7 +76,7 @@ TEST(AddFileStep, TheEntryAndTheCopyAreOfOneVersionOrNeitherIsMade) {
             EXPECT_EQ(writer.mark().storeLength, before.storeLength);
         }
     }
-    writer.commit();
+    testsupport::CommitBackupRun(writer, access);
     EXPECT_EQ(ReadFile(access.store.filePath), ReadFile(steady));
     ASSERT_EQ(crypto::ReadBackupIndex(access).size(), 1u);
     EXPECT_EQ(crypto::ReadBackupIndex(access)[0].path, steady);

@@ -2,20 +2,26 @@
 // so a test can stop a commit of a stored database at any of its renames, make one of them fail,
 // or see whether what was renamed had been synced.
 #include "crypto/PreparedCommit.h"
+#include "database/AddFiles.h"
+#include "database/EncryptedDatabaseStore.h"
 #include "database/StoredDatabase.h"
+#include "filecontents/add/AddRun.h"
 #include "platform/FileError.h"
 #include "support/CrashRun.h"
 #include "support/FailingStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/RecordingProgress.h"
 #include "support/SyncRecorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,52 +75,65 @@ bool IsTemporary(const std::string& name) {
     return base.starts_with(".dz") && base.ends_with(".tmp");
 }
 
-// Every file below the installation's root with its bytes.
-Files StoredFiles(const Installation& f) {
+// Every file below the installation's root with its bytes, as the program sees them: of the
+// Backup File of store only the bytes its index names, since an add appends its copies in place
+// before its commit and bytes behind what the index names are never read.
+Files StoredFiles(Installation& f, std::optional<int64_t> store = std::nullopt) {
     Files files;
     for (const std::string& name : f.files())
         if (!IsTemporary(name))
             files.emplace(name, testsupport::ReadFile(f.root + "/" + name));
+    if (store) {
+        const crypto::BackupStoreAccess access{crypto::BackupStoreOf(f.backupFolder, *store), f.key,
+                                               nullptr};
+        uint64_t named = 0;
+        for (const crypto::BackupIndexEntry& entry : crypto::ReadBackupIndex(access))
+            named += entry.storedLength;
+        std::string& bytes = files.at(access.store.filePath.substr(f.root.size() + 1));
+        bytes.resize(std::min<uint64_t>(named, bytes.size()));
+    }
     return files;
+}
+
+// The names whose bytes differ, or that only one of the two holds: what a failure shows.
+std::string Differences(const Files& found, const Files& expected) {
+    std::string names;
+    for (const auto& [name, bytes] : found)
+        if (!expected.contains(name) || expected.at(name) != bytes)
+            names += " " + name;
+    for (const auto& [name, bytes] : expected)
+        if (!found.contains(name))
+            names += " " + name + " (missing)";
+    return names;
 }
 
 void PutBack(const Installation& f, const Files& files) {
     for (const std::string& name : f.files())
         if (!files.contains(name))
             std::filesystem::remove(f.root + "/" + name);
+    // Only what differs, so a file the run reads keeps the times its entry records.
     for (const auto& [name, bytes] : files)
-        testsupport::WriteFile(f.root + "/" + name, bytes);
+        if (!std::filesystem::exists(f.root + "/" + name) ||
+            testsupport::ReadFile(f.root + "/" + name) != bytes)
+            testsupport::WriteFile(f.root + "/" + name, bytes);
 }
 
-// A database with its backup database copy beside it, and one commit that changes the database,
-// its seal and its copy: the entries added to it, or a re-seal after it was rewritten elsewhere.
-struct CommitScene {
-    const bool reseal;
+// A database with its backup database copy beside it, and one run that changes its stored files.
+struct Scene {
     Installation f;
     const std::string db = f.databasePath("stock.dat");
+    std::optional<int64_t> store; // the backup store the run appends to
     Files before;
 
-    explicit CommitScene(bool resealOnly) : reseal(resealOnly) {
-        f.makeDatabase(session::Kind::FileContents, db,
-                       DatabaseContents().listing(Installation::Entries(2)).withDatabaseCopy());
-        if (reseal)
-            f.writeDatabase(db, f.databaseText(db) + "/data/written.txt|9|x\r\n");
-        before = StoredFiles(f);
-    }
+    virtual ~Scene() = default;
+    virtual CommitState commit() = 0;
 
-    CommitState commit() {
-        if (reseal)
-            return StoredDatabase::Reseal(f.indexAccess(), db, Installation::Copies());
-        std::optional<StoredDatabase> stored = StoredDatabase::OpenSealed(
-            f.indexAccess(), db, f.key, crypto::CallFor(crypto::kOpenDatabaseDecrypt, &f.prompter));
-        stored->append("/data/added.txt|7|x\r\n");
-        return stored->commit(f.indexAccess(), Installation::Copies());
-    }
+    Files stored() { return StoredFiles(f, store); }
 
-    // The files the whole commit leaves, made once in a child so the scene keeps its own.
+    // The files the whole run leaves, made once in a child so the scene keeps its own.
     Files after() {
         EXPECT_FALSE(testsupport::EndsKilled([&] { commit(); }));
-        Files files = StoredFiles(f);
+        Files files = stored();
         PutBack(f, before);
         return files;
     }
@@ -124,41 +143,123 @@ struct CommitScene {
     }
 };
 
-// Whatever step a crash cuts the commit at, the next start finds the old database, seal and copy
+// One commit that changes the database, its seal and its copy: the entries added to it, or a
+// re-seal after it was rewritten elsewhere.
+struct CommitScene : Scene {
+    const bool reseal;
+
+    explicit CommitScene(bool resealOnly) : reseal(resealOnly) {
+        f.makeDatabase(session::Kind::FileContents, db,
+                       DatabaseContents().listing(Installation::Entries(2)).withDatabaseCopy());
+        if (reseal)
+            f.writeDatabase(db, f.databaseText(db) + "/data/written.txt|9|x\r\n");
+        before = stored();
+    }
+
+    CommitState commit() override {
+        if (reseal)
+            return StoredDatabase::Reseal(f.indexAccess(), db, Installation::Copies());
+        std::optional<StoredDatabase> stored = StoredDatabase::OpenSealed(
+            f.indexAccess(), db, f.key, crypto::CallFor(crypto::kOpenDatabaseDecrypt, &f.prompter));
+        stored->append("/data/added.txt|7|x\r\n");
+        return stored->commit(f.indexAccess(), Installation::Copies());
+    }
+};
+
+// Cuts the scene's run short at every step in turn: the next start finds the old stored files
 // or, having finished the commit, the new ones; never a mixture, a journal or a prepared file.
+void ExpectOldOrNewAfterACrashAtAnyStep(Scene& scene) {
+    const Files after = scene.after();
+    ASSERT_NE(after, scene.before);
+    ASSERT_EQ(after.at("inst/Databases/stock~.dat"), after.at("inst/Databases/stock.dat"));
+
+    int old = 0, renewed = 0;
+    for (int step = 0;; ++step) {
+        SCOPED_TRACE(step);
+        PutBack(scene.f, scene.before);
+        const bool killed = testsupport::EndsKilled([&] {
+            g_renames = 0;
+            g_crashAtStep = step;
+            scene.commit();
+        });
+        if (!killed) {
+            const Files found = scene.stored();
+            EXPECT_TRUE(found == after)
+                << "the run that was not cut short:" << Differences(found, after);
+            break;
+        }
+        const crypto::PendingCommit finished = scene.startUp();
+        const Files found = scene.stored();
+        if (found == scene.before) {
+            ++old;
+        } else {
+            EXPECT_TRUE(found == after) << "neither old nor new:" << Differences(found, after);
+            EXPECT_EQ(finished, crypto::PendingCommit::Completed);
+            ++renewed;
+        }
+    }
+    EXPECT_GT(old, 0);
+    EXPECT_GT(renewed, 0);
+}
+
 TEST(StoredDatabaseCommit, ACrashAtAnyStepLeavesTheOldFilesOrTheNewOnesOnceStartUpHasRun) {
     for (const bool reseal : {false, true}) {
         SCOPED_TRACE(reseal ? "re-seal" : "commit");
         CommitScene scene(reseal);
-        const Files after = scene.after();
-        ASSERT_NE(after, scene.before);
-        ASSERT_EQ(after.at("inst/Databases/stock~.dat"), after.at("inst/Databases/stock.dat"));
+        ExpectOldOrNewAfterACrashAtAnyStep(scene);
+    }
+}
 
-        int old = 0, renewed = 0;
-        for (int step = 0;; ++step) {
-            SCOPED_TRACE(step);
-            PutBack(scene.f, scene.before);
-            const bool killed = testsupport::EndsKilled([&] {
-                g_renames = 0;
-                g_crashAtStep = step;
-                scene.commit();
-            });
-            if (!killed) {
-                EXPECT_EQ(StoredFiles(scene.f), after) << "the run that was not cut short";
-                break;
-            }
-            const crypto::PendingCommit finished = scene.startUp();
-            const Files found = StoredFiles(scene.f);
-            if (found == scene.before) {
-                ++old;
-            } else {
-                EXPECT_EQ(found, after);
-                EXPECT_EQ(finished, crypto::PendingCommit::Completed);
-                ++renewed;
-            }
+// An add with backup copies: the single-file add, or the add of a location.
+struct AddScene : Scene {
+    const bool location;
+    const std::string added = f.tree + "/added.txt";
+
+    explicit AddScene(bool ofLocation) : location(ofLocation) {
+        store = f.makeDatabase(session::Kind::FileContents, db,
+                               DatabaseContents()
+                                   .listing(Installation::Entries(2))
+                                   .withBackupStore(0)
+                                   .withDatabaseCopy());
+        testsupport::WriteFile(added, testsupport::RandomBytes(5000, 7));
+        before = stored();
+    }
+
+    CommitState commit() override {
+        testsupport::RecordingProgress progress;
+        if (!location) {
+            EXPECT_EQ(database::AddSpecificFile({db, '0'}, added, progress, f.store(), f.settings),
+                      database::AddStatus::Added);
+            return CommitState::Stored;
         }
-        EXPECT_GT(old, 0);
-        EXPECT_GT(renewed, 0);
+        filecontents::AddRequest request;
+        request.cancelled = false;
+        request.location = f.tree + "/";
+        request.filesToAdd = 1;
+        request.bytesToAdd = 5000;
+        filecontents::AddSettings settings;
+        settings.databasePath = db;
+        settings.backupFiles = true;
+        settings.storageText = "N";
+        settings.backupCopy = Installation::Copies();
+        const session::StoreContext context = f.store();
+        database::EncryptedDatabaseStore storage(context, f.backupFolder);
+        const filecontents::AddOutcome outcome = filecontents::RunAdd(
+            request, filecontents::AddCommand{}, settings, storage, platform::MountTable::Parse(""),
+            f.prompter,
+            [](const std::string&) { return std::make_unique<testsupport::RecordingProgress>(); });
+        EXPECT_EQ(outcome.end, filecontents::AddEnd::Finished);
+        return CommitState::Stored;
+    }
+};
+
+// The Backup Index that lists the add's copies is stored with the database that lists its entries
+// and with their seal, so a restore never takes a copy the database has no entry for.
+TEST(StoredDatabaseCommit, AnAddsBackupIndexIsStoredWithItsDatabaseAndSealWhereverACrashCutsIt) {
+    for (const bool location : {false, true}) {
+        SCOPED_TRACE(location ? "location add" : "single-file add");
+        AddScene scene(location);
+        ExpectOldOrNewAfterACrashAtAnyStep(scene);
     }
 }
 
@@ -177,7 +278,7 @@ TEST(StoredDatabaseCommit, AFullDiskLeavesEveryStoredFileAsItWas) {
         PutBack(scene.f, scene.before);
         testsupport::FailingStore full(scene.f.root, limit);
         EXPECT_THROW(scene.commit(), platform::FileError);
-        EXPECT_EQ(StoredFiles(scene.f), scene.before);
+        EXPECT_EQ(scene.stored(), scene.before);
         EXPECT_EQ(scene.f.files().size(), scene.before.size()) << "no temporary stays";
     }
 }
@@ -206,7 +307,7 @@ TEST(StoredDatabaseCommit, ARefusedRenameIsFinishedAtTheNextStart) {
     EXPECT_TRUE(g_failRenameTo.empty()) << "the index was renamed";
     EXPECT_FALSE(StoredDatabase::SealHolds(scene.f.indexAccess(), scene.db));
     EXPECT_EQ(scene.startUp(), crypto::PendingCommit::Completed);
-    EXPECT_EQ(StoredFiles(scene.f), after);
+    EXPECT_EQ(scene.stored(), after);
 }
 
 } // namespace

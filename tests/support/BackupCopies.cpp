@@ -1,8 +1,16 @@
 #include "support/BackupCopies.h"
 
+#include "crypto/PreparedCommit.h"
+#include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
 
 namespace testsupport {
+
+void CommitBackupRun(crypto::BackupAppender& writer, const crypto::BackupStoreAccess& access) {
+    crypto::PreparedCommit commit(platform::DirName(access.store.indexPath));
+    writer.prepareInto(commit);
+    commit.commit();
+}
 
 crypto::BackupIndexEntry StoreBackupCopy(const crypto::BackupStoreAccess& access,
                                          const std::string& path, char letter) {
@@ -11,7 +19,7 @@ crypto::BackupIndexEntry StoreBackupCopy(const crypto::BackupStoreAccess& access
     try {
         const crypto::BackupIndexEntry entry =
             writer.append(source.fd.get(), path, source.facts.size);
-        writer.commit();
+        CommitBackupRun(writer, access);
         return entry;
     } catch (...) {
         writer.rollback();

@@ -9,6 +9,10 @@ namespace testsupport {
 // Puts a copy of the file at path into the store as one committed run of the store's writer: the
 // way fixtures lay out copies that an add made earlier. Throws platform::FileError with the store
 // as it was.
+// Keeps what a run of writer appended: its index goes into place through a commit of its own, as
+// an add's goes with its database.
+void CommitBackupRun(crypto::BackupAppender& writer, const crypto::BackupStoreAccess& access);
+
 crypto::BackupIndexEntry StoreBackupCopy(const crypto::BackupStoreAccess& access,
                                          const std::string& path, char letter);
 

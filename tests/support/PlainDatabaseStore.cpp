@@ -1,5 +1,6 @@
 #include "PlainDatabaseStore.h"
 
+#include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
@@ -32,6 +33,8 @@ platform::UniqueFd OpenAppend(const std::string& path) {
     return fd;
 }
 
+// Copies go to the end of the plain store as they are made; their index lines are kept until the
+// commit prepares the plain index, as the encrypted store's writer does.
 class PlainAppender : public crypto::BackupAppender {
 public:
     PlainAppender(std::string store, std::string index, std::string storageText,
@@ -39,7 +42,9 @@ public:
         : store_(std::move(store)), index_(std::move(index)), storageText_(std::move(storageText)),
           storage_(storage) {
         storeFd_ = OpenAppend(store_);
-        indexFd_ = OpenAppend(index_);
+        if (platform::TryStat(index_))
+            indexText_ = platform::ReadWholeFile(index_);
+        openedIndexText_ = indexText_;
         initial_ = mark();
     }
 
@@ -55,24 +60,28 @@ public:
             if (platform::ReadFullAt(fd, buffer.data(), size, 0, path) != size)
                 platform::ThrowFileCause(platform::kCauseEndOfFile, path);
             platform::WriteAll(storeFd_.get(), buffer.data(), buffer.size(), store_);
-            const std::string line =
-                platform::JoinFieldsSeparated({path, storageText_,
-                                               platform::FormatFixed(double(size), 2),
-                                               platform::FormatUnsigned(size)}) +
-                "\r\n";
-            platform::WriteAll(indexFd_.get(), line.data(), line.size(), index_);
+            indexText_ += platform::JoinFieldsSeparated({path, storageText_,
+                                                         platform::FormatFixed(double(size), 2),
+                                                         platform::FormatUnsigned(size)}) +
+                          "\r\n";
             return {path, storageText_.empty() ? '\0' : storageText_.front(), size, size};
         } catch (...) {
             rollbackTo(before);
             throw;
         }
     }
-    Mark mark() const override { return {LengthOf(store_), LengthOf(index_)}; }
+    Mark mark() const override { return {LengthOf(store_), indexText_.size()}; }
     void rollbackTo(const Mark& mark) override {
         CutTo(store_, mark.storeLength);
-        CutTo(index_, mark.indexLength);
+        indexText_.resize(mark.indexLength);
     }
-    void commit() override {}
+    void prepareInto(crypto::PreparedCommit& commit) override {
+        if (indexText_ == openedIndexText_)
+            return;
+        commit.plan({index_});
+        platform::AtomicReplaceContents(crypto::PreparedCommit::preparedPath(index_), indexText_);
+        commit.prepared(index_);
+    }
     void rollback() override {
         if (storage_.failRollback)
             platform::ThrowFileError(EIO, index_);
@@ -83,7 +92,8 @@ public:
 private:
     std::string store_, index_, storageText_;
     PlainDatabaseStore& storage_;
-    platform::UniqueFd storeFd_, indexFd_;
+    platform::UniqueFd storeFd_;
+    std::string indexText_, openedIndexText_;
     Mark initial_;
 };
 
@@ -120,16 +130,24 @@ PlainDatabaseStore::openSealed(const std::string& databasePath) {
 }
 
 database::CommitState PlainDatabaseStore::commit(database::StoredDatabase& database,
-                                                 const database::BackupCopySettings& copies) {
+                                                 const database::BackupCopySettings& copies,
+                                                 crypto::BackupAppender* backup) {
     const std::string& databasePath = database.path();
     if (failEncrypt)
         platform::ThrowFileError(ENOSPC, databasePath);
-    platform::AtomicReplaceContents(databasePath, database.readAll());
+    crypto::PreparedCommit commit(backupFolder_);
+    commit.plan({databasePath});
+    if (backup)
+        backup->prepareInto(commit);
+    platform::AtomicReplaceContents(crypto::PreparedCommit::preparedPath(databasePath),
+                                    database.readAll());
+    commit.prepared(databasePath);
+    const bool stored = commit.commit().empty();
     ++reseals[databasePath];
     const auto name = database::BackupCopyName(databasePath, copies);
     if (copies.keepCopies && name && changed.count(databasePath) == 0)
         platform::CopyFileAtomically(databasePath, *name);
-    return database::CommitState::Stored;
+    return stored ? database::CommitState::Stored : database::CommitState::PendingAtNextStart;
 }
 
 std::unique_ptr<crypto::BackupAppender>

@@ -10,7 +10,8 @@ namespace testsupport {
 
 // Stored files kept plain, so a test can read every byte: the "stored" database is copied to its
 // working copy and back, the Database Index is a map, and the backup store is a plain file beside
-// a plain index. Write failures of the store can be injected.
+// a plain index, stored with the database through the same journalled commit as the real store.
+// Write failures of the store can be injected.
 class PlainDatabaseStore : public database::DatabaseStore {
 public:
     explicit PlainDatabaseStore(std::string backupFolder)
@@ -33,10 +34,11 @@ public:
     std::optional<std::string> backupNumber(const std::string& databasePath) override;
     database::StoredDatabase open(const std::string& databasePath) override;
     std::optional<database::StoredDatabase> openSealed(const std::string& databasePath) override;
-    // Counts the re-seal; with copies kept, a plain byte copy, as the store makes it once the
-    // seal holds.
+    // Puts the database and the backup index in place as one journalled commit and counts the
+    // re-seal; with copies kept, a plain byte copy, as the store makes it once the seal holds.
     database::CommitState commit(database::StoredDatabase& database,
-                                 const database::BackupCopySettings& copies) override;
+                                 const database::BackupCopySettings& copies,
+                                 crypto::BackupAppender* backup) override;
     std::unique_ptr<crypto::BackupAppender>
     openBackupStore(const std::string& backupNumber, const std::string& storageText) override;
     std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;

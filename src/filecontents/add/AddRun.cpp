@@ -54,9 +54,10 @@ private:
     FileOutcome addFile(const platform::WalkEntry& entry);
     void notAddable(const std::string& path, int cause);
 
-    // Stores the backup store and the working copy, re-sealed and, when copies says so, with its
-    // backup database copy renewed. When any of them cannot be stored, all are left as they were
-    // before the run and false is returned with the reason in failure.
+    // Stores the working copy, re-sealed, with the index of the run's backup copies and, when
+    // copies says so, its backup database copy renewed, as one commit. When any of them cannot be
+    // stored, all are left as they were before the run and false is returned with the reason in
+    // failure.
     bool store(std::optional<platform::FileError>& failure,
                const database::BackupCopySettings& copies = {});
     // Cuts the backup store back to where the run found it. A store that stays longer holds copies
@@ -246,9 +247,8 @@ FileOutcome AddRunner::addFile(const platform::WalkEntry& entry) {
 bool AddRunner::store(std::optional<platform::FileError>& failure,
                       const database::BackupCopySettings& copies) {
     try {
-        if (backup_)
-            backup_->commit();
-        if (storage_.commit(*database_, copies) == database::CommitState::PendingAtNextStart)
+        if (storage_.commit(*database_, copies, backup_.get()) ==
+            database::CommitState::PendingAtNextStart)
             prompter_.warn(ui::CompletedAtNextStartText("The change to " + settings_.databasePath));
         return true;
     } catch (const platform::FileError& error) {
