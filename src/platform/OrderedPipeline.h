@@ -1,0 +1,159 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+// The number of CPUs online, at least one: the default size of a pipeline's pool.
+std::size_t OnlineWorkerCount();
+
+struct PipelineLimits {
+    std::size_t workers = 0;     // 0: one per online CPU
+    std::size_t maxInFlight = 0; // jobs fed and not yet taken back; 0: four per worker, at least 8
+};
+
+// Set once a pipeline is stopped. Work that runs long (a digest over a large file) reads it at
+// every block and gives up early; nothing after the stop is taken back, so its result is moot.
+using StopFlag = std::atomic<bool>;
+
+// The scheduling of an ordered pipeline, apart from the types it carries: sequence numbers, the
+// ring of slots, the pool of threads and the stop. OrderedPipeline below is the interface.
+class OrderedPipelineCore {
+public:
+    OrderedPipelineCore(const OrderedPipelineCore&) = delete;
+    OrderedPipelineCore& operator=(const OrderedPipelineCore&) = delete;
+
+    std::size_t workerCount() const { return workerCount_; }
+    std::size_t maxInFlight() const { return slotCount_; }
+    // Fed and not yet taken back.
+    std::size_t inFlight() const;
+    // Feeding now would have to wait for the committer to take a result first.
+    bool full() const;
+    // Stopped, or closed with every fed result taken back: take() has nothing more to give.
+    bool done() const;
+    // No more jobs will be fed.
+    void close();
+    // Workers give up at their next block, jobs not yet started are dropped, and take() gives
+    // nothing more. Idempotent; a pipeline that is destroyed stops first.
+    void stop();
+    bool stopped() const { return stop_.load(); }
+
+protected:
+    explicit OrderedPipelineCore(PipelineLimits limits);
+    ~OrderedPipelineCore();
+
+    // Starting and joining are the derived class's, so that no worker runs a slot of a half-built
+    // or half-destroyed pipeline.
+    void startWorkers();
+    void stopAndJoin();
+
+    // The slot for the next job, once there is room; nullopt when stopped or closed.
+    std::optional<std::size_t> reserveSlot();
+    // Hands the job written into the reserved slot to the workers.
+    void publishSlot();
+    // The slot of the oldest fed job once its work is finished; nullopt after the wait, when
+    // done, or when stopped.
+    std::optional<std::size_t> waitOldest(std::chrono::milliseconds wait);
+    // Frees the oldest slot after its result has been moved out.
+    void releaseOldest();
+
+    virtual void runSlot(std::size_t slot, const StopFlag& stop) noexcept = 0;
+
+private:
+    void workerLoop();
+
+    const std::size_t workerCount_;
+    const std::size_t slotCount_;
+    mutable std::mutex mutex_;
+    std::condition_variable workAvailable_; // workers wait for a fed job
+    std::condition_variable slotFinished_;  // the committer waits for the oldest result
+    std::condition_variable roomFreed_;     // a feeder waits for room
+    std::vector<char> finished_;            // per slot, guarded by mutex_
+    std::size_t fed_ = 0;                   // sequence numbers: fed, handed to a worker, taken
+    std::size_t started_ = 0;
+    std::size_t taken_ = 0;
+    bool closed_ = false;
+    StopFlag stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// A pool of workers that runs `work` on each job while one committer takes the results back in
+// exactly the order the jobs were fed, whatever order the workers finish in.
+//
+//   feed()  from one thread: the committer's own (check full() first and take a result when it
+//           is) or a feeding thread (feed() then waits for room); close() after the last job.
+//   take()  on the committer's thread: the next result in feed order, waiting at most `wait`, so a
+//           committer that must keep a window alive can pump events between waits. An exception
+//           thrown by the work is rethrown here, at its job's place; later results still follow.
+//
+// At most maxInFlight jobs are fed and not yet taken, so what jobs and results hold (descriptors,
+// buffers) is bounded whatever the number of jobs. Workers pick jobs in feed order.
+template <class Job, class Result> class OrderedPipeline : public OrderedPipelineCore {
+public:
+    using Work = std::function<Result(Job&, const StopFlag&)>;
+
+    explicit OrderedPipeline(Work work, PipelineLimits limits = {})
+        : OrderedPipelineCore(limits), work_(std::move(work)), slots_(maxInFlight()) {
+        startWorkers();
+    }
+    ~OrderedPipeline() { stopAndJoin(); }
+
+    // Feeds one job, waiting for room if none. A job fed after stop() or close() is dropped and
+    // false returned.
+    bool feed(Job job) {
+        const std::optional<std::size_t> slot = reserveSlot();
+        if (!slot)
+            return false;
+        slots_[*slot].job.emplace(std::move(job));
+        publishSlot();
+        return true;
+    }
+
+    // The next result in feed order; nullopt when it is not ready within `wait`, or when done().
+    std::optional<Result> take(std::chrono::milliseconds wait) {
+        const std::optional<std::size_t> index = waitOldest(wait);
+        if (!index)
+            return std::nullopt;
+        Slot& slot = slots_[*index];
+        std::optional<Result> result = std::move(slot.result);
+        const std::exception_ptr error = slot.error;
+        slot.result.reset();
+        slot.error = nullptr;
+        releaseOldest();
+        if (error)
+            std::rethrow_exception(error);
+        return result;
+    }
+
+private:
+    struct Slot {
+        std::optional<Job> job;
+        std::optional<Result> result;
+        std::exception_ptr error;
+    };
+
+    void runSlot(std::size_t index, const StopFlag& stop) noexcept override {
+        Slot& slot = slots_[index];
+        try {
+            slot.result.emplace(work_(*slot.job, stop));
+        } catch (...) {
+            slot.error = std::current_exception();
+        }
+        // A job's hold on shared things (a folder's descriptor) ends with its work.
+        slot.job.reset();
+    }
+
+    const Work work_;
+    std::vector<Slot> slots_;
+};
+
+} // namespace platform

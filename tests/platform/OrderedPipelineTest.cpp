@@ -1,0 +1,229 @@
+#include "platform/OrderedPipeline.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+#include <stdexcept>
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Takes every result until the pipeline is done, in the order take() gives them.
+template <class Pipeline> std::vector<int> TakeAll(Pipeline& pipeline) {
+    std::vector<int> taken;
+    while (!pipeline.done())
+        if (const std::optional<int> result = pipeline.take(10ms))
+            taken.push_back(*result);
+    return taken;
+}
+
+// Work that sleeps a random few hundred microseconds, so workers finish out of feed order.
+int SlowSquare(int& job, const StopFlag&) {
+    thread_local std::mt19937 random(std::random_device{}());
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 400));
+    return job * job;
+}
+
+// A gate the test opens to let held work finish.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    void wait() {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return open; });
+    }
+    void release() {
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+};
+
+} // namespace
+
+TEST(OrderedPipeline, ResultsComeBackInFeedOrderWhateverTheWorkerCount) {
+    for (const std::size_t workers : {1u, 8u}) {
+        SCOPED_TRACE(workers);
+        OrderedPipeline<int, int> pipeline(SlowSquare, {workers, 6});
+        EXPECT_EQ(pipeline.workerCount(), workers);
+        // Fed from the committer's own thread: a result is taken whenever the pipeline is full.
+        std::vector<int> taken;
+        for (int i = 0; i < 300; ++i) {
+            while (pipeline.full())
+                if (const std::optional<int> result = pipeline.take(10ms))
+                    taken.push_back(*result);
+            ASSERT_TRUE(pipeline.feed(i));
+        }
+        pipeline.close();
+        for (int result : TakeAll(pipeline))
+            taken.push_back(result);
+        ASSERT_EQ(taken.size(), 300u);
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ(taken[i], i * i);
+    }
+}
+
+// Counts the live copies of what a job holds (a descriptor, a buffer) from its feeding on.
+class Held {
+public:
+    explicit Held(std::atomic<int>& live, std::atomic<int>& peak) : live_(&live) {
+        const int now = ++live;
+        int seen = peak.load();
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+        }
+    }
+    Held(Held&& other) noexcept : live_(std::exchange(other.live_, nullptr)) {}
+    Held& operator=(Held&&) = delete;
+    ~Held() {
+        if (live_)
+            --*live_;
+    }
+
+private:
+    std::atomic<int>* live_;
+};
+
+TEST(OrderedPipeline, AFeedingThreadWaitsForRoomAndWhatJobsHoldStaysWithinTheBound) {
+    std::atomic<int> live{0};
+    std::atomic<int> peak{0};
+    const std::size_t bound = 5;
+    using Job = std::pair<int, Held>;
+    OrderedPipeline<Job, Job> pipeline(
+        [](Job& job, const StopFlag& stop) {
+            SlowSquare(job.first, stop);
+            return std::move(job); // the result keeps the job's hold, as an open file would
+        },
+        {3, bound});
+    EXPECT_EQ(pipeline.maxInFlight(), bound);
+    std::thread feeder([&] {
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(pipeline.feed(Job(i, Held(live, peak))));
+        pipeline.close();
+    });
+    std::vector<int> taken;
+    while (!pipeline.done())
+        if (std::optional<Job> result = pipeline.take(10ms)) {
+            taken.push_back(result->first);
+            // A slow committer lets the feeder fill every slot.
+            std::this_thread::sleep_for(100us);
+        }
+    feeder.join();
+    ASSERT_EQ(taken.size(), 200u);
+    EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
+    // The bound, plus the one the feeder holds while it waits and the one being committed.
+    EXPECT_LE(peak.load(), static_cast<int>(bound) + 2);
+    EXPECT_GE(peak.load(), static_cast<int>(bound));
+    EXPECT_EQ(live.load(), 0);
+}
+
+TEST(OrderedPipeline, ATakeWaitsNoLongerThanAskedAndLaterResultsWaitForTheOldest) {
+    Gate gate;
+    OrderedPipeline<int, int> pipeline(
+        [&](int& job, const StopFlag&) {
+            if (job == 0)
+                gate.wait();
+            return job;
+        },
+        {4, 8});
+    for (int i = 0; i < 4; ++i)
+        pipeline.feed(i);
+    pipeline.close();
+    // Jobs 1-3 finish at once, but none is given before job 0.
+    EXPECT_EQ(pipeline.take(30ms), std::nullopt);
+    EXPECT_FALSE(pipeline.done());
+    gate.release();
+    EXPECT_EQ(TakeAll(pipeline), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(OrderedPipeline, AnExceptionIsRethrownAtItsJobsPlaceAndLaterResultsFollow) {
+    OrderedPipeline<int, int> pipeline(
+        [](int& job, const StopFlag& stop) {
+            if (job == 5)
+                throw std::runtime_error("job 5 failed");
+            return SlowSquare(job, stop);
+        },
+        {8, 16});
+    for (int i = 0; i < 10; ++i)
+        pipeline.feed(i);
+    pipeline.close();
+    std::vector<int> taken;
+    std::vector<std::string> errors;
+    while (!pipeline.done()) {
+        try {
+            if (const std::optional<int> result = pipeline.take(10ms))
+                taken.push_back(*result);
+        } catch (const std::runtime_error& e) {
+            errors.push_back(e.what() + (" after " + std::to_string(taken.size())));
+        }
+    }
+    EXPECT_EQ(taken, (std::vector<int>{0, 1, 4, 9, 16, 36, 49, 64, 81}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"job 5 failed after 5"}));
+}
+
+TEST(OrderedPipeline, AStopEndsRunningWorkAtItsNextBlockAndNothingAfterItIsTakenOrStarted) {
+    std::atomic<int> started{0};
+    std::atomic<bool> longJobRunning{false};
+    std::atomic<bool> sawStop{false};
+    OrderedPipeline<int, int> pipeline(
+        [&](int& job, const StopFlag& stop) {
+            ++started;
+            if (job == 1) {
+                longJobRunning = true;
+                // A long digest: one "block" at a time until told to stop.
+                while (!stop.load())
+                    std::this_thread::sleep_for(1ms);
+                sawStop = true;
+            }
+            return job;
+        },
+        {1, 4});
+    for (int i = 0; i < 4; ++i)
+        pipeline.feed(i);
+    EXPECT_EQ(pipeline.take(5s), 0);
+    while (!longJobRunning.load())
+        std::this_thread::sleep_for(1ms);
+    pipeline.stop();
+    EXPECT_TRUE(pipeline.done());
+    EXPECT_EQ(pipeline.take(10ms), std::nullopt);
+    EXPECT_FALSE(pipeline.feed(9));
+    // The destructor joins the workers; wait for the running job to see the stop first.
+    while (!sawStop.load())
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);
+    // One worker: job 1 was running, jobs 2 and 3 were never started.
+    EXPECT_EQ(started.load(), 2);
+}
+
+TEST(OrderedPipeline, DestroyingAPipelineMidRunStopsAndJoinsItsWorkers) {
+    std::atomic<int> running{0};
+    std::atomic<int> finished{0};
+    {
+        OrderedPipeline<int, int> pipeline(
+            [&](int& job, const StopFlag& stop) {
+                ++running;
+                while (!stop.load())
+                    std::this_thread::sleep_for(1ms);
+                ++finished;
+                return job;
+            },
+            {2, 4});
+        for (int i = 0; i < 4; ++i)
+            pipeline.feed(i);
+        while (running.load() < 2)
+            std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(running.load(), 2);
+    EXPECT_EQ(finished.load(), 2); // the two running jobs ended; the two queued never ran
+}
+
+TEST(OrderedPipeline, DefaultsToOneWorkerPerOnlineCpu) {
+    OrderedPipeline<int, int> pipeline(SlowSquare);
+    EXPECT_EQ(pipeline.workerCount(), OnlineWorkerCount());
+    EXPECT_GE(pipeline.workerCount(), 1u);
+    EXPECT_GE(pipeline.maxInFlight(), pipeline.workerCount());
+}
