@@ -1,16 +1,17 @@
 // Times the add of every file under a tree into a new file-contents database, for each digest and
 // with and without encrypted backup copies, through the same engine as the program.
 //
-//   tree_add_bench TREE WORKDIR [DIGITS] [MODES]
+//   tree_add_bench TREE WORKDIR [DIGITS] [MODES] [--workers=N|all]
 //
 // DIGITS is a string of digest digits (default "0123"); MODES a comma list of "none", "N" and "P"
-// (default "none,N"). Each run starts from a new installation in WORKDIR.
+// (default "none,N"); the workers digest the files (default: one per online CPU). Each run starts
+// from a new installation in WORKDIR. "total s" is what the user waits for: the pre-scan and the
+// add.
 
 #include "TreeBench.h"
 #include "database/EncryptedDatabaseStore.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
-#include "platform/MountTable.h"
 #include "platform/Process.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
@@ -37,20 +38,23 @@ std::vector<std::string> SplitModes(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s TREE WORKDIR [DIGITS] [MODES]\n", argv[0]);
+    const CommandLine line = ParseCommandLine(argc, argv);
+    if (line.args.size() < 2) {
+        std::fprintf(stderr, "usage: %s TREE WORKDIR [DIGITS] [MODES] [--workers=N|all]\n",
+                     argv[0]);
         return 2;
     }
     platform::SetUpProcess();
-    const std::string tree = argv[1];
-    const std::string work = argv[2];
-    const std::string digits = argc > 3 ? argv[3] : "0123";
-    const std::vector<std::string> modes = SplitModes(argc > 4 ? argv[4] : "none,N");
+    const std::string& tree = line.args[0];
+    const std::string& work = line.args[1];
+    const std::string digits = line.args.size() > 2 ? line.args[2] : "0123";
+    const std::vector<std::string> modes =
+        SplitModes(line.args.size() > 3 ? line.args[3] : "none,N");
     const crypto::FileKey key = crypto::DeriveFileKey("bench password");
-    const platform::MountTable mounts = platform::MountTable::Load();
+    const platform::MountTable mounts = MountsForTree(tree);
 
-    std::printf("%-7s %-8s %8s %10s %9s %9s %10s %8s\n", "digest", "backups", "files", "MB",
-                "prescan", "add s", "files/s", "MB/s");
+    std::printf("%-7s %-8s %7s %8s %10s %9s %9s %9s %10s %8s\n", "digest", "backups", "workers",
+                "files", "MB", "prescan", "add s", "total s", "files/s", "MB/s");
     for (const char digit : digits) {
         for (const std::string& mode : modes) {
             const Installation inst = MakeInstallation(work, key, digit);
@@ -83,10 +87,12 @@ int main(int argc, char** argv) {
 
             const double scan = std::chrono::duration<double>(t1 - t0).count();
             const double seconds = std::chrono::duration<double>(t2 - t1).count();
+            const double total = scan + seconds;
             const double mb = static_cast<double>(request.bytesToAdd) / 1e6;
-            std::printf("%-7s %-8s %8lld %10.1f %9.3f %9.3f %10.0f %8.1f\n", AlgorithmName(digit),
-                        mode.c_str(), static_cast<long long>(outcome.filesAdded), mb, scan, seconds,
-                        static_cast<double>(outcome.filesAdded) / seconds, mb / seconds);
+            std::printf("%-7s %-8s %7u %8lld %10.1f %9.3f %9.3f %9.3f %10.0f %8.1f\n",
+                        AlgorithmName(digit), mode.c_str(), line.workers,
+                        static_cast<long long>(outcome.filesAdded), mb, scan, seconds, total,
+                        static_cast<double>(outcome.filesAdded) / total, mb / total);
             if (outcome.end != filecontents::AddEnd::Finished)
                 std::fprintf(stderr, "run did not finish: %s\n", prompter.last.c_str());
             std::fflush(stdout);

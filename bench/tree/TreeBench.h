@@ -1,20 +1,90 @@
 #pragma once
 
-// What the tree timing drivers share: a progress window and a prompter nobody looks at, and a
-// fresh installation with one empty file-contents database.
+// What the tree timing drivers share: their command line, the mount table they walk under, a
+// progress window and a prompter nobody looks at, and a fresh installation with one empty
+// file-contents database.
 
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
 #include "crypto/StorePaths.h"
+#include "platform/MountTable.h"
+#include "platform/SafeFile.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
 
 namespace treebench {
+
+// The positional arguments and the digesting workers: "--workers=N", or "--workers=all" (the
+// default) for every online CPU, as the program runs.
+struct CommandLine {
+    std::vector<std::string> args;
+    unsigned workers = 1;
+};
+
+inline CommandLine ParseCommandLine(int argc, char** argv) {
+    static constexpr std::string_view kWorkers = "--workers=";
+    const auto online = static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    CommandLine line;
+    line.workers = online;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.substr(0, kWorkers.size()) != kWorkers) {
+            line.args.emplace_back(arg);
+            continue;
+        }
+        const std::string_view count = arg.substr(kWorkers.size());
+        line.workers =
+            count == "all"
+                ? online
+                : static_cast<unsigned>(std::strtoul(std::string(count).c_str(), nullptr, 10));
+        if (line.workers == 0) {
+            std::fprintf(stderr, "bad worker count: %s\n", argv[i]);
+            std::exit(2);
+        }
+    }
+    return line;
+}
+
+// The machine's mount table, with the mount that holds the tree shown as a local disk when it is
+// volatile: the program refuses such locations, but the synthetic trees live on a tmpfs so that a
+// million files cost no disk, and what is timed is the digesting, not the location test.
+inline platform::MountTable MountsForTree(const std::string& tree) {
+    const std::string text = platform::ReadKernelFile("/proc/self/mountinfo");
+    const platform::MountTable real = platform::MountTable::Parse(text);
+    const platform::MountEntry* holder = real.find(tree);
+    if (!holder || !platform::IsPseudoFileSystem(holder->fsType))
+        return real;
+    std::fprintf(stderr, "%s is on %s: walked as a local disk\n", tree.c_str(),
+                 holder->fsType.c_str());
+    // id parent major:minor root mountpoint options [optional...] - fstype source superopts
+    std::istringstream lines(text);
+    std::string shown;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> parts;
+        for (std::string part; fields >> part;)
+            parts.push_back(part);
+        if (parts.size() > 4 && parts[4] == holder->mountPoint) {
+            const size_t type = line.find(" - " + holder->fsType + " ");
+            if (type != std::string::npos)
+                line.replace(type + 3, holder->fsType.size(), "ext4");
+        }
+        shown += line + "\n";
+    }
+    return platform::MountTable::Parse(shown);
+}
 
 // A window nobody looks at: it never cancels and always proceeds.
 class SilentProgress : public ui::Progress {

@@ -2,8 +2,9 @@
 // once with the tree unchanged, once after the contents of one file in a hundred changed (each
 // change answered with Ignore), through the same engines as the program.
 //
-//   tree_check_bench TREE WORKDIR [DIGITS]
+//   tree_check_bench TREE WORKDIR [DIGITS] [--workers=N|all]
 //
+// The workers digest the files of the add and of the checks (default: one per online CPU).
 // The changed files get their contents back after the second pass (their times stay changed).
 
 #include "TreeBench.h"
@@ -11,7 +12,6 @@
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
 #include "filecontents/check/CheckEngine.h"
-#include "platform/MountTable.h"
 #include "platform/Process.h"
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
@@ -91,22 +91,23 @@ void UndoChanges(const std::vector<ChangedFile>& changed) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s TREE WORKDIR [DIGITS]\n", argv[0]);
+    const CommandLine line = ParseCommandLine(argc, argv);
+    if (line.args.size() < 2) {
+        std::fprintf(stderr, "usage: %s TREE WORKDIR [DIGITS] [--workers=N|all]\n", argv[0]);
         return 2;
     }
     platform::SetUpProcess();
-    const std::string tree = argv[1];
-    const std::string work = argv[2];
-    const std::string digits = argc > 3 ? argv[3] : "0123";
+    const std::string& tree = line.args[0];
+    const std::string& work = line.args[1];
+    const std::string digits = line.args.size() > 2 ? line.args[2] : "0123";
     const crypto::FileKey key = crypto::DeriveFileKey("bench password");
-    const platform::MountTable mounts = platform::MountTable::Load();
+    const platform::MountTable mounts = MountsForTree(tree);
     const std::string registry = work + ".registry";
     std::filesystem::remove_all(registry);
     ::setenv("DARIRUDIZI_REGISTRY", registry.c_str(), 1);
 
-    std::printf("%-7s %8s %10s %11s %11s %9s %8s %8s\n", "digest", "files", "MB", "unchanged s",
-                "1% chg s", "files/s", "MB/s", "changes");
+    std::printf("%-7s %7s %8s %10s %11s %11s %9s %8s %8s\n", "digest", "workers", "files", "MB",
+                "unchanged s", "1% chg s", "files/s", "MB/s", "changes");
     for (const char digit : digits) {
         const Installation inst = MakeInstallation(work, key, digit);
         CountingPrompter prompter;
@@ -161,8 +162,8 @@ int main(int argc, char** argv) {
         const double first = std::chrono::duration<double>(t1 - t0).count();
         const double second = std::chrono::duration<double>(t3 - t2).count();
         const double mb = unchanged.totalSize / 1e6;
-        std::printf("%-7s %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld\n", AlgorithmName(digit),
-                    static_cast<long long>(unchanged.listed), mb, first, second,
+        std::printf("%-7s %7u %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld\n", AlgorithmName(digit),
+                    line.workers, static_cast<long long>(unchanged.listed), mb, first, second,
                     static_cast<double>(unchanged.listed) / first, mb / first,
                     static_cast<long long>(changed.changed));
         if (unchanged.end != filecontents::CheckResult::End::Completed || unchanged.changed != 0)

@@ -1,69 +1,92 @@
 #!/bin/bash
-# Times the check engine (tree_check_bench) on a tree checked unchanged and after one file in a
-# hundred changed, beside `openssl dgst` and `aide --check` with the same checksum, on the same
-# tree, in the same run, with a warm cache.
+# Times the check engine (tree_check_bench) with one worker and with one per online CPU, on a tree
+# checked unchanged and after one file in a hundred changed, beside `openssl dgst` spread over
+# every CPU and `aide --check` with as many workers and the same checksum, on the same tree, in the
+# same run, with a warm cache. Best of ROUNDS, interleaved; the peak resident memory of our runs
+# comes from /usr/bin/time -v (the driver's process also makes the database it checks, so its peak
+# covers that add too).
 #
 #   bench/tree/check_compare.sh [BUILD_DIR] [TREE] [ROUNDS]
 #
-# BUILD_DIR defaults to build-check beside this repository's sources; TREE to a fresh copy of
-# /usr/share (the tree is changed by the runs, so a given tree is copied first).
+# BUILD_DIR defaults to build beside this repository's sources; TREE to /usr/share (the runs change
+# the tree, so it is copied first); ROUNDS to $ROUNDS, else 3. AIDE_ROUNDS (default ROUNDS) and
+# DIGESTS (default "md5 sha1 sha256 sha512") may be set in the environment. AIDE and GNU time are
+# installed from Debian when missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build-check}
+. "$here/bench_common.sh"
+build=${1:-$here/../../build}
 driver=$build/bench/tree/tree_check_bench
 [ -x "$driver" ] || { echo "build tree_check_bench first ($driver)" >&2; exit 1; }
-rounds=${3:-3}
-digests=${DIGESTS:-"md5 sha1 sha256 sha512"}
+rounds=${3:-${ROUNDS:-3}}
+aide_rounds=${AIDE_ROUNDS:-$rounds}
+digests=${DIGESTS:-md5 sha1 sha256 sha512}
 
 scratch=$(mktemp -d /var/tmp/darirudizi-check-bench.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 tree=$scratch/tree
 cp -a "${2:-/usr/share}" "$tree"
-command -v aide >/dev/null 2>&1 ||
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q aide >/dev/null
-find "$tree" -type f -print0 | xargs -0 -P 8 cat > /dev/null 2>&1 || true
-
-now() { date +%s.%N; }
-elapsed() { local start; start=$(now); "$@" > /dev/null 2>&1 || true; echo "$(now) - $start" | bc -l; }
-least() { echo "if ($1 < $2) $1 else $2" | bc -l; }
-digit_of() { case $1 in md5) echo 0 ;; sha1) echo 1 ;; sha256) echo 2 ;; sha512) echo 3 ;; esac; }
-
-openssl_pass() { find "$tree" -type f -print0 | xargs -0 openssl dgst "-$1" > /dev/null; }
+install_peers
+warm_cache "$tree"
 
 aide_init() { # the database aide --check compares against, made with the same checksum
-    cat > "$scratch/aide.conf" <<CONF
-database_in=file:$scratch/aide.db
-database_out=file:$scratch/aide.db.new
-gzip_dbout=no
-report_url=stdout
-Check = $1
-$tree Check
-CONF
+    write_aide_conf "$1"
     rm -f "$scratch/aide.db" "$scratch/aide.db.new"
-    aide --init -c "$scratch/aide.conf" > /dev/null 2>&1 || true
+    aide --init --workers="$cpus" -c "$scratch/aide.conf" > "$scratch/aide.log" 2>&1 || true
+    [ -s "$scratch/aide.db.new" ] || { cat "$scratch/aide.log" >&2; exit 1; }
     mv "$scratch/aide.db.new" "$scratch/aide.db"
 }
-aide_check() { aide --check -c "$scratch/aide.conf"; }
+aide_check() { # exit codes up to 7 report differences; from 14 on, errors
+    local status=0
+    aide --check --workers="$cpus" -c "$scratch/aide.conf" > "$scratch/aide.log" 2>&1 || status=$?
+    [ "$status" -lt 14 ] || { cat "$scratch/aide.log" >&2; exit 1; }
+}
 
-engine_line() { "$driver" "$tree" "$scratch/work" "$(digit_of "$1")" | awk 'NR == 2'; }
+# Prints "UNCHANGED_S CHANGED_S PEAK_KB".
+engine_pass() { # ALG WORKERS
+    local out
+    out=$(measured "$driver" "$tree" "$scratch/work" "$(digit_of "$1")" --workers="$2")
+    echo "$(echo "$out" | awk 'NR == 2 {print $5, $6}') $(peak_kb)"
+}
 
-echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1)); best of $rounds"
-echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf "%-7s %11s %11s %10s %12s %14s %12s\n" digest "check s" "1% chg s" "openssl s" \
-    "aide chk s" "check/openssl" "aide/check"
+echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
+echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
+echo "Load before: $(load_average)"
+
+declare -A best peak
 for alg in $digests; do
-    best_check=1000000 best_changed=1000000 best_ssl=1000000 best_aide=1000000
+    for pass in 1 N 1chg Nchg ssl aide; do best[$alg,$pass]=1000000; done
+    peak[$alg,1]=0 peak[$alg,N]=0
     aide_init "$alg"
-    for _ in $(seq "$rounds"); do
-        line=$(engine_line "$alg")
-        best_check=$(least "$best_check" "$(echo "$line" | awk '{print $4}')")
-        best_changed=$(least "$best_changed" "$(echo "$line" | awk '{print $5}')")
-        best_ssl=$(least "$best_ssl" "$(elapsed openssl_pass "$alg")")
-        best_aide=$(least "$best_aide" "$(elapsed aide_check)")
+    for round in $(seq "$rounds"); do
+        for pass in 1 ssl N aide; do
+            case $pass in
+            ssl) best[$alg,ssl]=$(least "${best[$alg,ssl]}" "$(elapsed openssl_pass "$tree" "$alg")") ;;
+            aide)
+                [ "$round" -le "$aide_rounds" ] || continue
+                best[$alg,aide]=$(least "${best[$alg,aide]}" "$(elapsed aide_check)") ;;
+            *)
+                workers=$pass; [ "$workers" = N ] && workers=$cpus
+                read -r unchanged changed kb <<< "$(engine_pass "$alg" "$workers")"
+                best[$alg,$pass]=$(least "${best[$alg,$pass]}" "$unchanged")
+                best[$alg,${pass}chg]=$(least "${best[$alg,${pass}chg]}" "$changed")
+                peak[$alg,$pass]=$(most "${peak[$alg,$pass]}" "$kb") ;;
+            esac
+        done
     done
-    printf "%-7s %11.3f %11.3f %10.3f %12.3f %14.2f %12.2f\n" "$alg" "$best_check" \
-        "$best_changed" "$best_ssl" "$best_aide" "$(echo "$best_check / $best_ssl" | bc -l)" \
-        "$(echo "$best_aide / $best_check" | bc -l)"
 done
-echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo
+echo "== seconds; 1 = one worker, N = $cpus workers; chg = after 1% of the files changed =="
+printf "%-7s %8s %8s %8s %8s %9s %8s %8s %8s %9s %9s\n" digest "1" "N" "1 chg" "N chg" "openssl" \
+    "aide" "N/ossl" "aide/N" "peak MB 1" "peak MB N"
+for alg in $digests; do
+    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8.3f %8.2f %8.1f %9.1f %9.1f\n" "$alg" \
+        "${best[$alg,1]}" "${best[$alg,N]}" "${best[$alg,1chg]}" "${best[$alg,Nchg]}" \
+        "${best[$alg,ssl]}" "${best[$alg,aide]}" \
+        "$(ratio "${best[$alg,N]}" "${best[$alg,ssl]}")" \
+        "$(ratio "${best[$alg,aide]}" "${best[$alg,N]}")" \
+        "$(mb_of "${peak[$alg,1]}")" "$(mb_of "${peak[$alg,N]}")"
+done
+echo "Load after: $(load_average)"

@@ -1,22 +1,27 @@
 #!/bin/bash
-# Times the add engine (tree_add_bench) beside `openssl dgst` and `aide --init` with the same
+# Times the add engine (tree_add_bench) with one worker and with one per online CPU, beside
+# `openssl dgst` spread over every CPU and `aide --init` with as many workers and the same
 # checksum, on the same tree, in the same run, with a warm cache. Each pass runs ROUNDS times,
 # interleaved with the others, and the best time of each is kept, so a burst of load on a shared
-# machine does not decide the comparison.
+# machine does not decide the comparison. The peak resident memory of our runs comes from
+# /usr/bin/time -v (the largest seen in any round).
 #
 #   bench/tree/compare.sh [BUILD_DIR] [TREE]
 #
-# BUILD_DIR defaults to build-add beside this repository's sources; TREE defaults to a fresh copy
-# of /usr/share in a temporary folder. ROUNDS (default 3) and DIGESTS (default "md5 sha1 sha256
-# sha512") may be set in the environment. AIDE is installed from Debian when missing.
+# BUILD_DIR defaults to build beside this repository's sources; TREE defaults to a fresh copy of
+# /usr/share in a temporary folder. ROUNDS (default 3), AIDE_ROUNDS (default ROUNDS) and DIGESTS
+# (default "md5 sha1 sha256 sha512") may be set in the environment. AIDE and GNU time are
+# installed from Debian when missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build-add}
+. "$here/bench_common.sh"
+build=${1:-$here/../../build}
 driver=$build/bench/tree/tree_add_bench
-rounds=${ROUNDS:-3}
-digests=${DIGESTS:-md5 sha1 sha256 sha512}
 [ -x "$driver" ] || { echo "build tree_add_bench first ($driver)" >&2; exit 1; }
+rounds=${ROUNDS:-3}
+aide_rounds=${AIDE_ROUNDS:-$rounds}
+digests=${DIGESTS:-md5 sha1 sha256 sha512}
 
 scratch=$(mktemp -d /var/tmp/darirudizi-tree-bench.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -26,66 +31,69 @@ else
     tree=$scratch/tree
     cp -a /usr/share "$tree"
 fi
-
-if ! command -v aide >/dev/null 2>&1; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q aide >/dev/null
-fi
-
-# Warm the cache: every file read once.
-find "$tree" -type f -print0 | xargs -0 -P 8 cat > /dev/null 2>&1 || true
-
-now() { date +%s.%N; }
-elapsed() { # runs the command, prints its wall time in seconds
-    local start
-    start=$(now)
-    "$@" > /dev/null 2>&1 || true
-    echo "$(now) - $start" | bc -l
-}
-least() { echo "if ($1 < $2) $1 else $2" | bc -l; }
-
-openssl_pass() {
-    find "$tree" -type f -print0 | xargs -0 openssl dgst "-$1" > /dev/null
-}
+install_peers
+warm_cache "$tree"
 
 aide_pass() {
-    local sum=$1 conf=$scratch/aide.conf
-    cat > "$conf" <<CONF
-database_out=file:$scratch/aide.db.new
-gzip_dbout=no
-report_url=stdout
-Check = $sum
-$tree Check
-CONF
+    write_aide_conf "$1"
     rm -f "$scratch/aide.db.new"
-    aide --init -c "$conf"
+    # A run that failed at once would look fast: only one that wrote its database counts.
+    aide --init --workers="$cpus" -c "$scratch/aide.conf" > "$scratch/aide.log" 2>&1 || true
+    [ -s "$scratch/aide.db.new" ] || { cat "$scratch/aide.log" >&2; exit 1; }
 }
 
-digit_of() {
-    case $1 in md5) echo 0 ;; sha1) echo 1 ;; sha256) echo 2 ;; sha512) echo 3 ;; esac
+# Prints "SECONDS PEAK_KB": the add's total (pre-scan and add) and the process's peak memory.
+engine_pass() { # ALG BACKUPS WORKERS
+    local out
+    out=$(measured "$driver" "$tree" "$scratch/work" "$(digit_of "$1")" "$2" --workers="$3")
+    echo "$(echo "$out" | awk 'NR == 2 {print $8}') $(peak_kb)"
 }
 
-engine_pass() { # prints the add's own seconds (the pre-scan is timed apart)
-    "$driver" "$tree" "$scratch/work" "$(digit_of "$1")" "$2" | awk 'NR == 2 {print $6}'
-}
-
-echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1)); best of $rounds"
-echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
+echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
+echo "Load before: $(load_average)"
 echo
-echo "== one run of the add engine, for files/s and MB/s =="
-"$driver" "$tree" "$scratch/work" 0123 none,N
+echo "== one run of the add engine with every worker, for files/s and MB/s =="
+"$driver" "$tree" "$scratch/work" 0123 none,N 2> /dev/null
 echo
-printf "%-7s %9s %9s %9s %9s %11s %11s %10s\n" digest "add s" "add+N s" "openssl s" "aide s" \
-    "add/openssl" "N/openssl" "aide/add"
+
+declare -A best peak
 for alg in $digests; do
-    best_add=1000000 best_enc=1000000 best_ssl=1000000 best_aide=1000000
-    for _ in $(seq "$rounds"); do
-        best_add=$(least "$best_add" "$(engine_pass "$alg" none)")
-        best_ssl=$(least "$best_ssl" "$(elapsed openssl_pass "$alg")")
-        best_enc=$(least "$best_enc" "$(engine_pass "$alg" N)")
-        best_aide=$(least "$best_aide" "$(elapsed aide_pass "$alg")")
+    for pass in 1 N 1+N N+N ssl aide; do best[$alg,$pass]=1000000; peak[$alg,$pass]=0; done
+    for round in $(seq "$rounds"); do
+        for pass in 1 N ssl 1+N N+N aide; do
+            case $pass in
+            ssl) result="$(elapsed openssl_pass "$tree" "$alg") 0" ;;
+            aide)
+                [ "$round" -le "$aide_rounds" ] || continue
+                result="$(elapsed aide_pass "$alg") 0" ;;
+            *)
+                workers=${pass%%+*}; [ "$workers" = N ] && workers=$cpus
+                backups=none; [ "$pass" != "${pass%+N}" ] && backups=N
+                result=$(engine_pass "$alg" "$backups" "$workers") ;;
+            esac
+            best[$alg,$pass]=$(least "${best[$alg,$pass]}" "${result% *}")
+            peak[$alg,$pass]=$(most "${peak[$alg,$pass]}" "${result#* }")
+        done
     done
-    printf "%-7s %9.3f %9.3f %9.3f %9.3f %11.2f %11.2f %10.2f\n" "$alg" "$best_add" "$best_enc" \
-        "$best_ssl" "$best_aide" "$(echo "$best_add / $best_ssl" | bc -l)" \
-        "$(echo "$best_enc / $best_ssl" | bc -l)" "$(echo "$best_aide / $best_add" | bc -l)"
 done
-echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo "== seconds; 1 = one worker, N = $cpus workers, +N = with encrypted backup copies =="
+printf "%-7s %8s %8s %8s %8s %9s %8s %8s %9s %8s\n" digest "1" "N" "1+N" "N+N" "openssl" "aide" \
+    "N/ossl" "N+N/ossl" "aide/N"
+for alg in $digests; do
+    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8.3f %8.2f %9.2f %8.1f\n" "$alg" \
+        "${best[$alg,1]}" "${best[$alg,N]}" "${best[$alg,1+N]}" "${best[$alg,N+N]}" \
+        "${best[$alg,ssl]}" "${best[$alg,aide]}" \
+        "$(ratio "${best[$alg,N]}" "${best[$alg,ssl]}")" \
+        "$(ratio "${best[$alg,N+N]}" "${best[$alg,ssl]}")" \
+        "$(ratio "${best[$alg,aide]}" "${best[$alg,N]}")"
+done
+echo
+echo "== peak resident memory of our runs, MB =="
+printf "%-7s %8s %8s %8s %8s\n" digest "1" "N" "1+N" "N+N"
+for alg in $digests; do
+    printf "%-7s %8.1f %8.1f %8.1f %8.1f\n" "$alg" "$(mb_of "${peak[$alg,1]}")" \
+        "$(mb_of "${peak[$alg,N]}")" "$(mb_of "${peak[$alg,1+N]}")" "$(mb_of "${peak[$alg,N+N]}")"
+done
+echo "Load after: $(load_average)"

@@ -1,0 +1,57 @@
+# What compare.sh, check_compare.sh and scale.sh share: timing, the peers' passes, the peak memory
+# of a measured run and the machine's load. Sourced; the caller sets $scratch (a private folder)
+# and, for the peers, $tree.
+
+shopt -s inherit_errexit
+cpus=$(nproc)
+
+install_peers() { # AIDE and GNU time, from Debian, when missing
+    local missing=()
+    command -v aide > /dev/null 2>&1 || missing+=(aide)
+    [ -x /usr/bin/time ] || missing+=(time)
+    [ ${#missing[@]} -eq 0 ] ||
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" > /dev/null
+}
+
+warm_cache() { # every file read once
+    find "$1" -type f -print0 | xargs -0 -P "$cpus" cat > /dev/null 2>&1 || true
+}
+
+load_average() { cut -d' ' -f1-3 /proc/loadavg; }
+
+now() { date +%s.%N; }
+elapsed() { # runs the command, prints its wall time in seconds; a failed run ends the script
+    local start
+    start=$(now)
+    "$@" > /dev/null || { echo "failed: $*" >&2; exit 1; }
+    echo "$(now) - $start" | bc -l
+}
+least() { echo "if ($1 < $2) $1 else $2" | bc -l; }
+most() { echo "if ($1 > $2) $1 else $2" | bc -l; }
+ratio() { echo "$1 / $2" | bc -l; }
+mb_of() { echo "$1 / 1024" | bc -l; } # kB to MB
+
+digit_of() { case $1 in md5) echo 0 ;; sha1) echo 1 ;; sha256) echo 2 ;; sha512) echo 3 ;; esac; }
+
+openssl_pass() { # TREE ALG: every file digested, batches of 500 spread over every CPU
+    find "$1" -type f -print0 | xargs -0 -P "$cpus" -n 500 openssl dgst "-$2" > /dev/null
+}
+
+write_aide_conf() { # ALG: a configuration that digests $tree with that checksum alone
+    cat > "$scratch/aide.conf" <<CONF
+database_in=file:$scratch/aide.db
+database_out=file:$scratch/aide.db.new
+gzip_dbout=no
+report_url=stdout
+Check = $1
+$tree Check
+CONF
+}
+
+# Runs a driver under /usr/bin/time -v and prints its output; peak_kb then gives its peak resident
+# memory. A driver that fails ends the script with its messages.
+measured() {
+    /usr/bin/time -v -o "$scratch/time.txt" "$@" 2> "$scratch/driver.err" ||
+        { cat "$scratch/driver.err" >&2; exit 1; }
+}
+peak_kb() { awk -F': ' '/Maximum resident set size/ {print $2}' "$scratch/time.txt"; }
