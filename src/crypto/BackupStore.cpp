@@ -246,6 +246,9 @@ void ExtractBackupCopyInto(const BackupStoreAccess& access, const BackupCopyLoca
 BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
     : access_(std::move(access)), letter_(letter) {
     const BackupStore& store = access_.store;
+    // A commit still pending may hold the index that names copies behind the end the stored one
+    // gives: cutting there would lose them.
+    CompletePendingCommit(platform::DirName(store.indexPath));
     indexText_ = ReadBackupIndexText(access_);
     if (EnsureBackupStore(access_)) {
         // The copies the index names are gone; their lines would point past the end.

@@ -139,8 +139,9 @@ public:
 // to its mark when an append or the run fails. The index names the new copies only once the
 // caller's commit has put it in place, so a run cut short before that (a crash included) leaves
 // bytes behind the end the index gives: no line names them, nothing reads them, and the next
-// opening cuts them off. A missing Backup File is made again empty (EnsureBackupStore) and its
-// index emptied.
+// opening cuts them off. A commit still pending in the store's folder is finished before anything
+// is read (CompletePendingCommit; its FileError stops the opening). A missing Backup File is made
+// again empty (EnsureBackupStore) and its index emptied.
 class BackupStoreWriter final : public BackupAppender {
 public:
     BackupStoreWriter(BackupStoreAccess access, char letter);
@@ -199,7 +200,8 @@ struct BackupRebuild {
 };
 
 // Writes the store's Backup File and Backup Index whole, as new versions prepared in commit (the
-// caller has planned both), which puts them in place: nothing stored changes before the commit,
+// caller has planned both; planning finished any commit still pending, so the store read is the
+// one it left), which puts them in place: nothing stored changes before the commit,
 // and a failure part-way leaves the old store with the prepared files removed by the commit's
 // roll-back. A missing Backup File or index is made first (EnsureBackupStore); with the Backup
 // File gone, so are the copies its index listed, and the rebuild starts from none. Throws

@@ -37,6 +37,9 @@ public:
           commit_(setup.paths.backupFolder) {}
 
     PasswordChangeResult run() {
+        // Every stored file is read for its re-keying: first as a commit still pending leaves it.
+        // One that can't be finished stops the change before anything is written.
+        CompletePendingCommit(setup_.paths.backupFolder);
         try {
             prepare();
         } catch (...) {
@@ -264,7 +267,7 @@ private:
     // ---- Putting them in place --------------------------------------------------------------
 
     void commit() {
-        result_.pendingAtNextStart = !commit_.commit().empty();
+        result_.pendingAtNextStart = commit_.commit() == CommitState::PendingAtNextStart;
         result_.applied = true;
     }
 

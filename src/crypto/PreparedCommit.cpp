@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 
@@ -24,34 +25,46 @@ bool Exists(const std::string& path) {
     return platform::TryStat(path).has_value();
 }
 
-void SyncFoldersOf(const std::vector<std::string>& paths) {
-    std::set<std::string> folders;
-    for (const std::string& path : paths)
-        folders.emplace(platform::DirName(path));
-    for (const std::string& folder : folders)
-        platform::SyncDirectoryOf(folder + "/x");
-}
-
-// Puts every prepared file in place of its target; the targets that could not be renamed.
-std::vector<std::string> RenameIntoPlace(const std::vector<std::string>& targets) {
-    std::vector<std::string> failed;
-    for (const std::string& target : targets) {
-        const std::string prepared = PreparedCommit::preparedPath(target);
-        if (!Exists(prepared))
-            continue; // put in place before an interruption
-        try {
-            platform::RenameFile(prepared, target);
-        } catch (const platform::FileError&) {
-            failed.push_back(target);
-        }
-    }
-    SyncFoldersOf(targets);
-    return failed;
-}
-
 void RemoveJournal(const std::string& journalPath) {
     platform::RemoveIfExists(journalPath);
     platform::SyncDirectoryOf(journalPath);
+}
+
+// Puts every prepared file of a journal that says "commit" in place of its target, then syncs the
+// folders of the targets and of the journal, and only then removes the journal. What stopped it
+// (the journal then stays, for the next start to finish); nothing when it is done. A journal that
+// can't be removed is no failure: the renames are in place and on the disk, and finishing it again
+// renames nothing.
+std::optional<platform::FileError> FinishCommitted(const std::string& journalPath,
+                                                   const std::vector<std::string>& targets) {
+    std::optional<platform::FileError> stopped;
+    try {
+        for (const std::string& target : targets) {
+            const std::string prepared = PreparedCommit::preparedPath(target);
+            if (!Exists(prepared))
+                continue; // put in place before an interruption
+            try {
+                platform::RenameFile(prepared, target);
+            } catch (const platform::FileError& error) {
+                if (!stopped)
+                    stopped.emplace(error.cause(), error.osError(), target);
+            }
+        }
+        std::set<std::string> folders{std::string(platform::DirName(journalPath))};
+        for (const std::string& target : targets)
+            folders.emplace(platform::DirName(target));
+        for (const std::string& folder : folders) {
+            int err = 0;
+            if (!platform::SyncDirectoryOf(folder + "/x", &err) && !stopped)
+                stopped = platform::FileError::FromErrno(err, folder);
+        }
+    } catch (const platform::FileError& error) {
+        if (!stopped)
+            stopped = error;
+    }
+    if (!stopped)
+        RemoveJournal(journalPath);
+    return stopped;
 }
 
 // Finishes or undoes the commit the journal describes, then removes the journal.
@@ -64,16 +77,16 @@ PendingCommit CompleteJournal(const std::string& journalPath) {
     for (size_t i = 1; i < lines.size(); ++i)
         if (!lines[i].empty())
             targets.push_back(platform::UnescapeRecordText(lines[i]));
-    const bool committed = !lines.empty() && lines[0] == kJournalCommit;
-    if (committed) {
-        if (!RenameIntoPlace(targets).empty())
-            platform::ThrowFileCause(platform::kCauseSharingViolation, journalPath);
-    } else {
-        for (const std::string& target : targets)
-            platform::RemoveIfExists(PreparedCommit::preparedPath(target));
+    if (!lines.empty() && lines[0] == kJournalCommit) {
+        if (const std::optional<platform::FileError> stopped =
+                FinishCommitted(journalPath, targets))
+            throw *stopped;
+        return PendingCommit::Completed;
     }
+    for (const std::string& target : targets)
+        platform::RemoveIfExists(PreparedCommit::preparedPath(target));
     RemoveJournal(journalPath);
-    return committed ? PendingCommit::Completed : PendingCommit::RolledBack;
+    return PendingCommit::RolledBack;
 }
 
 } // namespace
@@ -124,20 +137,21 @@ void PreparedCommit::prepared(const std::string& target) {
     prepared_.push_back(target);
 }
 
-std::vector<std::string> PreparedCommit::commit() {
+CommitState PreparedCommit::commit() {
+    // A journal that could not be replaced still says "prepare": nothing is renamed.
     writeJournal(kJournalCommit, prepared_);
     finished_ = true;
-    const std::vector<std::string> failed = RenameIntoPlace(prepared_);
-    if (failed.empty())
-        RemoveJournal(journalPath_);
-    return failed;
+    return FinishCommitted(journalPath_, prepared_) ? CommitState::PendingAtNextStart
+                                                    : CommitState::Stored;
 }
 
 void PreparedCommit::rollBack() noexcept {
+    finished_ = true;
+    if (planned_.empty())
+        return;
     for (const std::string& target : planned_)
         platform::RemoveIfExists(preparedPath(target));
     platform::RemoveIfExists(journalPath_);
-    finished_ = true;
 }
 
 platform::FileError PreparedCommit::underTargetName(const platform::FileError& error) const {
@@ -158,13 +172,16 @@ void PreparedCommit::writeJournal(std::string_view state,
     platform::AtomicReplaceContents(journalPath_, text);
 }
 
-PendingCommit CompletePendingCommit(const InstallationPaths& paths) {
+PendingCommit CompletePendingCommit(std::string_view backupFolder) {
     // A password change of an earlier version kept its journal under its own name; it is the
     // older of the two, so it is finished first.
-    const PendingCommit older =
-        CompleteJournal(InFolder(paths.backupFolder, kPasswordChangeJournalName));
-    const PendingCommit latest = CompleteJournal(CommitJournalPath(paths.backupFolder));
+    const PendingCommit older = CompleteJournal(InFolder(backupFolder, kPasswordChangeJournalName));
+    const PendingCommit latest = CompleteJournal(CommitJournalPath(backupFolder));
     return latest != PendingCommit::None ? latest : older;
+}
+
+PendingCommit CompletePendingCommit(const InstallationPaths& paths) {
+    return CompletePendingCommit(paths.backupFolder);
 }
 
 } // namespace crypto

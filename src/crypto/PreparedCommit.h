@@ -19,6 +19,10 @@ namespace crypto {
 // The one journal; one operation runs at a time.
 std::string CommitJournalPath(std::string_view backupFolder);
 
+// How a commit ended: every new file in place, or some of them still waiting for the next start,
+// which puts them there (until then a database may fail its seal test).
+enum class CommitState { Stored, PendingAtNextStart };
+
 class PreparedCommit {
 public:
     explicit PreparedCommit(std::string_view backupFolder);
@@ -39,10 +43,15 @@ public:
     const std::vector<std::string>& preparedTargets() const { return prepared_; }
 
     // Renames every prepared file over its target, in the order they were prepared, after the
-    // journal says "commit". Returns the targets that could not take their new version yet; the
-    // journal then stays, and the next start (or the next commit) puts them in place.
-    std::vector<std::string> commit();
-    // Removes every prepared file and the journal: the old files stay as they are.
+    // journal says "commit". Throws platform::FileError only while the journal does not say so
+    // yet: nothing stored has changed then. From then on the commit has happened, and nothing that
+    // fails afterwards undoes it: a rename refused or a folder that could not be synced leaves the
+    // journal for the next start, or the next operation, to finish (PendingAtNextStart); a
+    // journal that only could not be removed is finished by them with nothing left to rename.
+    CommitState commit();
+    // Removes every prepared file and the journal: the old files stay as they are. A commit that
+    // planned nothing leaves the journal alone: it is an earlier commit's, which plan could not
+    // finish.
     void rollBack() noexcept;
 
     // The error with a prepared file named as the file it was to replace, the one the user knows.
@@ -59,11 +68,14 @@ private:
 };
 
 enum class PendingCommit { None, Completed, RolledBack };
-// At start-up, before anything stored is read: finishes a commit that had reached its renames or
-// removes the prepared files of one that had not, whatever made it (a password change of an
-// earlier version left its journal under another name; it is read too). Throws
-// platform::FileError when a prepared file can't be renamed over its target (the journal then
-// stays).
+// Finishes a commit left in the backup folder that had reached its renames, or removes the
+// prepared files of one that had not, whatever made it (a password change of an earlier version
+// left its journal under another name; it is read too). Start-up runs it before anything stored is
+// read, and so does every operation before it opens a store to change it: a commit still pending
+// from earlier in the session would otherwise put its files over what the operation writes. Throws
+// platform::FileError naming the file that can't take its new version yet, or the folder that
+// can't be synced, with the journal kept: the operation must then change nothing.
+PendingCommit CompletePendingCommit(std::string_view backupFolder);
 PendingCommit CompletePendingCommit(const InstallationPaths& paths);
 
 } // namespace crypto

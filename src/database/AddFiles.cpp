@@ -5,6 +5,7 @@
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileDigest.h"
+#include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "database/AddFileStep.h"
 #include "database/DatabaseAccess.h"
@@ -209,11 +210,14 @@ std::string EntryPathOf(const std::string& given) {
 }
 
 // The add's seal test, before anything is decrypted: a database whose record holds a seal must
-// still match it. Without the backup folder there is no index to test against, and no add.
+// still match it. Without the backup folder there is no index to test against, and no add. A
+// commit still pending is finished first, so the test and the add meet what it left; one that
+// can't be finished throws, with nothing changed.
 bool PassesSealTest(const OpenDatabase& database, const session::StoreContext& store) {
     const std::optional<std::string> folder = store.backupFolder();
     if (!folder)
         return false;
+    crypto::CompletePendingCommit(*folder);
     if (StoredDatabase::SealHolds(IndexAccess(*folder, store, crypto::kDatabaseWorkDecryptFile),
                                   database.path))
         return true;

@@ -28,6 +28,7 @@ std::optional<StoredDatabase> StoredDatabase::OpenSealed(const crypto::DatabaseI
                                                          std::string path,
                                                          const crypto::FileKey& key,
                                                          const crypto::StoreCall& call) {
+    crypto::CompletePendingCommit(platform::DirName(index.indexPath));
     if (!SealHolds(index, path))
         return std::nullopt;
     return std::optional<StoredDatabase>(std::in_place, std::move(path), key, call);
@@ -117,7 +118,7 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
                 // the copy stays as it was; the database and its seal go ahead
             }
         }
-        return commit.commit().empty() ? CommitState::Stored : CommitState::PendingAtNextStart;
+        return commit.commit();
     } catch (const platform::FileError& error) {
         throw commit.underTargetName(error);
     }

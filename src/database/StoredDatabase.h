@@ -4,6 +4,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/PlainCopy.h"
+#include "crypto/PreparedCommit.h"
 #include "database/BackupCopy.h"
 
 #include <optional>
@@ -18,9 +19,7 @@
 // plain copy wipes itself whatever way the object is left, so no error path leaves it behind.
 namespace database {
 
-// How a commit ended: every new file in place, or some of them still waiting for the next start,
-// which puts them there (until then the database may fail its seal test).
-enum class CommitState { Stored, PendingAtNextStart };
+using CommitState = crypto::CommitState;
 
 class StoredDatabase {
 public:
@@ -37,7 +36,10 @@ public:
     // Takes over a plain copy of the stored database at path that was read some other way; the
     // commit encrypts it under key.
     StoredDatabase(std::string path, crypto::PlainCopy copy, const crypto::FileKey& key);
-    // Opens the database only when it passes its seal test; nothing when it has changed.
+    // Opens the database for a change only when it passes its seal test; nothing when it has
+    // changed. A commit still pending in the index's folder is finished first
+    // (crypto::CompletePendingCommit), so the test and the change meet what it left; one that
+    // can't be finished throws its platform::FileError, with nothing changed.
     static std::optional<StoredDatabase> OpenSealed(const crypto::DatabaseIndexAccess& index,
                                                     std::string path, const crypto::FileKey& key,
                                                     const crypto::StoreCall& call);

@@ -156,18 +156,29 @@ void SyncFile(int fd, const std::string& pathForErrors) {
         ThrowFileError(errno, pathForErrors);
 }
 
-void SyncFolder(int folder) {
+bool SyncFolder(int folder, int* err) {
     // The resolved folder is an O_PATH descriptor, which fsync refuses: open the folder itself.
     UniqueFd fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd)
-        ::fsync(fd.get()); // best effort: some file systems refuse fsync on a directory
+    int failure = 0;
+    if (!fd)
+        failure = errno;
+    else if (::fsync(fd.get()) != 0)
+        failure = errno;
+    // Some file systems refuse fsync on a directory: they have nothing to put on the disk.
+    if (failure == 0 || failure == EINVAL || failure == EROFS)
+        return true;
+    if (err)
+        *err = failure;
+    return false;
 }
 
-void SyncDirectoryOf(const std::string& path) {
+bool SyncDirectoryOf(const std::string& path, int* err) {
     try {
-        SyncFolder(ResolveNoSymlinks(path).folder.get());
-    } catch (const FileError&) {
-        // best effort, as above
+        return SyncFolder(ResolveNoSymlinks(path).folder.get(), err);
+    } catch (const FileError& error) {
+        if (err)
+            *err = error.osError() != 0 ? error.osError() : EIO;
+        return false;
     }
 }
 

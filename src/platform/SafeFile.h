@@ -49,9 +49,11 @@ size_t ReadFullAt(int fd, void* buffer, size_t size, uint64_t offset,
 void WriteAll(int fd, const void* data, size_t size, const std::string& pathForErrors);
 void SyncData(int fd, const std::string& pathForErrors);
 void SyncFile(int fd, const std::string& pathForErrors);
-// Syncs the folder that holds path, or a folder already reached; best effort.
-void SyncDirectoryOf(const std::string& path);
-void SyncFolder(int folder);
+// Syncs the folder that holds path, or a folder already reached. False, with the error in err,
+// when its entries could not be put on the disk; a file system that has no folder sync counts as
+// synced. Most callers go on either way; a commit keeps its journal until it is true.
+bool SyncDirectoryOf(const std::string& path, int* err = nullptr);
+bool SyncFolder(int folder, int* err = nullptr);
 
 // Reads a whole regular file into memory.
 std::string ReadWholeFile(const std::string& path);

@@ -248,7 +248,7 @@ TEST_F(BackupStoreTest, ARebuildKeepsReplacesAndDropsCopiesOrLeavesTheOldStore) 
         };
         plan.added = [&] { return added; };
         RebuildBackupStore(access(), plan, commit);
-        EXPECT_TRUE(commit.commit().empty());
+        EXPECT_EQ(commit.commit(), crypto::CommitState::Stored);
     };
 
     // Failures part-way: a replaced or an added file that can't be read, and a Backup File

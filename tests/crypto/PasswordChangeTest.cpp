@@ -280,3 +280,21 @@ TEST_F(PasswordChangeTest, AJournalUnderItsEarlierNameIsFinishedToo) {
     EXPECT_FALSE(platform::TryStat(journal));
     expectNoLeftovers();
 }
+
+// A commit still pending from earlier in the session (a rename refused) is finished before the
+// change reads what it re-keys: a Backup Index waiting to go into place keeps the copy it names.
+TEST_F(PasswordChangeTest, ACommitLeftPendingIsFinishedBeforeAnythingIsRead) {
+    const BackupStore store = BackupStoreOf(paths.backupFolder, 1);
+    const std::string pendingIndex =
+        DecryptToMemory(store.indexPath, oldKey, store.iv, StoreCall{}).text +
+        FormatBackupIndexEntry({dir.file("src/later"), kCopyPlain, 5, 5});
+    WriteFile(store.filePath, ReadFile(store.filePath) + "later");
+    EncryptFromMemory(PreparedCommit::preparedPath(store.indexPath), pendingIndex, oldKey,
+                      store.iv);
+    WriteFile(CommitJournalPath(paths.backupFolder), "commit\n" + store.indexPath + "\n");
+    prompter.queue(ui::Answer::No);
+
+    EXPECT_TRUE(ApplyPasswordChange(oldKey, newKey, setup, ui).applied);
+    EXPECT_EQ(DecryptToMemory(store.indexPath, newKey, store.iv, StoreCall{}).text, pendingIndex);
+    expectNoLeftovers();
+}

@@ -1,6 +1,7 @@
-// Built with the linker wrapping renameat, fsync and fdatasync (and write, for the failing store),
-// so a test can stop a commit of a stored database at any of its renames, make one of them fail,
-// or see whether what was renamed had been synced.
+// Built with the linker wrapping renameat, unlinkat, fsync and fdatasync (and write, for the
+// failing store), so a test can stop a commit of a stored database at any of its renames, make one
+// of them, a folder's sync or the journal's removal fail, or see whether what was renamed had been
+// synced.
 #include "crypto/PreparedCommit.h"
 #include "database/AddFiles.h"
 #include "database/EncryptedDatabaseStore.h"
@@ -13,6 +14,7 @@
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
 #include "support/SyncRecorder.h"
+#include "ui/FailureText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,8 +38,11 @@ namespace {
 // Step 2n is just before the n-th rename of the run, step 2n + 1 just after it.
 int g_renames = 0;
 int g_crashAtStep = -1;
-// A rename to this name fails once, as a file in use would make it.
+// A rename to this name fails, as a file in use would make it: once, or as often as it is told.
 std::string g_failRenameTo;
+int g_renameFailures = 1;
+// A removal of this name fails once.
+std::string g_failUnlinkOf;
 // The names given to files that had not been synced.
 std::vector<std::string> g_namedUnsynced;
 
@@ -53,7 +58,10 @@ int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* 
     if (step == g_crashAtStep)
         testsupport::CrashNow();
     if (!g_failRenameTo.empty() && g_failRenameTo == to) {
-        g_failRenameTo.clear();
+        if (--g_renameFailures <= 0) {
+            g_failRenameTo.clear();
+            g_renameFailures = 1;
+        }
         errno = EBUSY;
         return -1;
     }
@@ -61,6 +69,17 @@ int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* 
     if (step + 1 == g_crashAtStep)
         testsupport::CrashNow();
     return result;
+}
+
+int __real_unlinkat(int folder, const char* name, int flags);
+
+int __wrap_unlinkat(int folder, const char* name, int flags) {
+    if (!g_failUnlinkOf.empty() && g_failUnlinkOf == name) {
+        g_failUnlinkOf.clear();
+        errno = EIO;
+        return -1;
+    }
+    return __real_unlinkat(folder, name, flags);
 }
 }
 
@@ -210,6 +229,33 @@ TEST(StoredDatabaseCommit, ACrashAtAnyStepLeavesTheOldFilesOrTheNewOnesOnceStart
     }
 }
 
+// The add of one chosen file, with the installation's settings (copies kept).
+database::AddStatus AddOneFile(Installation& f, const std::string& db, const std::string& path) {
+    testsupport::RecordingProgress progress;
+    return database::AddSpecificFile({db, '0'}, path, progress, f.store(), f.settings);
+}
+
+// The add of the tree's files not yet listed, with encrypted backup copies.
+filecontents::AddOutcome AddTree(Installation& f, const std::string& db, int64_t files,
+                                 int64_t bytes) {
+    filecontents::AddRequest request;
+    request.cancelled = false;
+    request.location = f.tree + "/";
+    request.filesToAdd = files;
+    request.bytesToAdd = bytes;
+    filecontents::AddSettings settings;
+    settings.databasePath = db;
+    settings.backupFiles = true;
+    settings.storageText = "N";
+    settings.backupCopy = Installation::Copies();
+    const session::StoreContext context = f.store();
+    database::EncryptedDatabaseStore storage(context, f.backupFolder);
+    return filecontents::RunAdd(
+        request, filecontents::AddCommand{}, settings, storage, platform::MountTable::Parse(""),
+        f.prompter,
+        [](const std::string&) { return std::make_unique<testsupport::RecordingProgress>(); });
+}
+
 // An add with backup copies: the single-file add, or the add of a location.
 struct AddScene : Scene {
     const bool location;
@@ -226,31 +272,14 @@ struct AddScene : Scene {
     }
 
     CommitState commit() override {
-        testsupport::RecordingProgress progress;
-        if (!location) {
-            EXPECT_EQ(database::AddSpecificFile({db, '0'}, added, progress, f.store(), f.settings),
-                      database::AddStatus::Added);
-            return CommitState::Stored;
-        }
-        filecontents::AddRequest request;
-        request.cancelled = false;
-        request.location = f.tree + "/";
-        request.filesToAdd = 1;
-        request.bytesToAdd = 5000;
-        filecontents::AddSettings settings;
-        settings.databasePath = db;
-        settings.backupFiles = true;
-        settings.storageText = "N";
-        settings.backupCopy = Installation::Copies();
-        const session::StoreContext context = f.store();
-        database::EncryptedDatabaseStore storage(context, f.backupFolder);
-        const filecontents::AddOutcome outcome = filecontents::RunAdd(
-            request, filecontents::AddCommand{}, settings, storage, platform::MountTable::Parse(""),
-            f.prompter,
-            [](const std::string&) { return std::make_unique<testsupport::RecordingProgress>(); });
-        EXPECT_EQ(outcome.end, filecontents::AddEnd::Finished);
+        if (location)
+            EXPECT_EQ(AddTree(f, db, 1, 5000).end, filecontents::AddEnd::Finished);
+        else
+            EXPECT_EQ(AddOneFile(f, db, added), database::AddStatus::Added);
         return CommitState::Stored;
     }
+
+    std::string pendingText() const { return ui::CompletedAtNextStartText("The change to " + db); }
 };
 
 // The Backup Index that lists the add's copies is stored with the database that lists its entries
@@ -308,6 +337,118 @@ TEST(StoredDatabaseCommit, ARefusedRenameIsFinishedAtTheNextStart) {
     EXPECT_FALSE(StoredDatabase::SealHolds(scene.f.indexAccess(), scene.db));
     EXPECT_EQ(scene.startUp(), crypto::PendingCommit::Completed);
     EXPECT_EQ(scene.stored(), after);
+}
+
+// Once the journal says "commit", the commit has happened: a step after the renames that fails
+// leaves the new files in place and the add tells of its files kept, never that they are as
+// before, nor cuts its copies off. A folder that could not be synced keeps the journal (the
+// renames may not be on the disk yet) and is said to be finished at the next start; a journal
+// that only could not be removed is a commit done, which the next start clears.
+TEST(StoredDatabaseCommit, AFailureAfterTheJournalSaysCommitNeverReadsAsNothingChanged) {
+    const struct {
+        const char* step;
+        bool pending;
+    } steps[] = {{"folder sync", true}, {"journal removal", false}};
+    for (const bool location : {false, true}) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(location ? "location add, " : "single-file add, ") +
+                         step.step);
+            AddScene scene(location);
+            const Files after = scene.after();
+            scene.f.prompter.clear();
+            if (step.pending)
+                testsupport::FailFolderSyncs(EIO);
+            else
+                g_failUnlinkOf = "Commit Journal";
+            scene.commit();
+            testsupport::FailFolderSyncs(0);
+            g_failUnlinkOf.clear();
+
+            EXPECT_EQ(scene.f.prompter.sawText(scene.pendingText()), step.pending);
+            for (const std::string& text : scene.f.prompter.texts())
+                EXPECT_EQ(text.find("as they were"), std::string::npos) << text;
+            Files found = scene.stored();
+            EXPECT_EQ(found.erase("inst/Backup Files/Commit Journal"), 1u) << "the journal stays";
+            EXPECT_TRUE(found == after)
+                << "the new files are in place:" << Differences(found, after);
+            EXPECT_EQ(scene.startUp(), crypto::PendingCommit::Completed);
+            EXPECT_TRUE(scene.stored() == after) << Differences(scene.stored(), after);
+        }
+    }
+}
+
+// What a database lists and its backup store holds, as a later restore would find it: every path
+// must be listed, under a seal that holds, with a copy in the store that gives back its bytes.
+void ExpectListedWithTheirCopies(Installation& f, const std::string& db, int64_t store,
+                                 const std::vector<std::string>& paths) {
+    EXPECT_TRUE(StoredDatabase::SealHolds(f.indexAccess(), db));
+    const std::string listing = f.databaseText(db);
+    const std::vector<crypto::BackupIndexEntry> entries =
+        crypto::ReadBackupIndex(f.backupAccess(store));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_NE(listing.find(path), std::string::npos);
+        const auto copy = crypto::FindBackupCopy(entries, path);
+        ASSERT_TRUE(copy.has_value());
+        const std::string extracted = f.file("extracted");
+        crypto::ExtractBackupCopy(f.backupAccess(store), *copy, extracted);
+        EXPECT_TRUE(testsupport::ReadFile(extracted) == testsupport::ReadFile(path));
+        std::filesystem::remove(extracted);
+    }
+}
+
+// An add whose commit is still pending (a rename refused) is finished before a later add of the
+// same session opens the store: the later add neither cuts off the first one's copies nor is
+// overwritten by the first one's files at the next start. When it still can't be finished, the
+// later add is refused and changes nothing, and the next start finishes the first.
+TEST(StoredDatabaseCommit, AnAddAfterACommitLeftPendingFinishesItFirstOrChangesNothing) {
+    for (const bool location : {false, true}) {
+        for (const bool stillRefused : {false, true}) {
+            SCOPED_TRACE(std::string(location ? "location add" : "single-file add") +
+                         (stillRefused ? ", rename still refused" : ""));
+            AddScene scene(true);
+            Installation& f = scene.f;
+            const std::string backupIndex =
+                std::filesystem::path(f.backupAccess(*scene.store).store.indexPath)
+                    .filename()
+                    .string();
+            g_failRenameTo = backupIndex;
+            scene.commit();
+            ASSERT_TRUE(f.prompter.sawText(scene.pendingText()));
+            const std::string second = f.tree + "/second.txt";
+            testsupport::WriteFile(second, testsupport::RandomBytes(7000, 9));
+            const Files pending = StoredFiles(f);
+
+            if (stillRefused) {
+                g_failRenameTo = backupIndex;
+                g_renameFailures = 1000;
+            }
+            f.prompter.clear();
+            if (!location && stillRefused)
+                EXPECT_THROW(AddOneFile(f, scene.db, second), platform::FileError);
+            else if (!location)
+                EXPECT_EQ(AddOneFile(f, scene.db, second), database::AddStatus::Added);
+            else
+                EXPECT_EQ(AddTree(f, scene.db, 1, 7000).end, stillRefused
+                                                                 ? filecontents::AddEnd::Failed
+                                                                 : filecontents::AddEnd::Finished);
+            g_failRenameTo.clear();
+            g_renameFailures = 1;
+
+            std::vector<std::string> listed{scene.added};
+            if (stillRefused) {
+                EXPECT_TRUE(StoredFiles(f) == pending) << Differences(StoredFiles(f), pending);
+                if (location) {
+                    ASSERT_FALSE(f.prompter.texts().empty());
+                    EXPECT_EQ(f.prompter.texts()[0].rfind("No files were added to " + scene.db, 0),
+                              0u);
+                }
+            } else
+                listed.push_back(second);
+            scene.startUp();
+            ExpectListedWithTheirCopies(f, scene.db, *scene.store, listed);
+        }
+    }
 }
 
 } // namespace

@@ -142,12 +142,12 @@ database::CommitState PlainDatabaseStore::commit(database::StoredDatabase& datab
     platform::AtomicReplaceContents(crypto::PreparedCommit::preparedPath(databasePath),
                                     database.readAll());
     commit.prepared(databasePath);
-    const bool stored = commit.commit().empty();
+    const database::CommitState state = commit.commit();
     ++reseals[databasePath];
     const auto name = database::BackupCopyName(databasePath, copies);
     if (copies.keepCopies && name && changed.count(databasePath) == 0)
         platform::CopyFileAtomically(databasePath, *name);
-    return stored ? database::CommitState::Stored : database::CommitState::PendingAtNextStart;
+    return state;
 }
 
 std::unique_ptr<crypto::BackupAppender>

@@ -1,5 +1,7 @@
 #include "support/SyncRecorder.h"
 
+#include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -12,6 +14,17 @@ namespace {
 
 std::mutex g_mutex;
 std::set<std::pair<dev_t, ino_t>> g_synced;
+std::atomic<int> g_folderSyncError{0};
+
+bool IsFolder(int fd) {
+    struct stat facts {};
+    return ::fstat(fd, &facts) == 0 && S_ISDIR(facts.st_mode);
+}
+
+int RefusedFolderSync(int fd) {
+    const int error = g_folderSyncError;
+    return error != 0 && IsFolder(fd) ? error : 0;
+}
 
 void RecordSync(int fd) {
     struct stat facts {};
@@ -36,6 +49,10 @@ void ForgetSyncs() {
     g_synced.clear();
 }
 
+void FailFolderSyncs(int error) {
+    g_folderSyncError = error;
+}
+
 } // namespace testsupport
 
 extern "C" {
@@ -43,6 +60,10 @@ int __real_fsync(int fd);
 int __real_fdatasync(int fd);
 
 int __wrap_fsync(int fd) {
+    if (const int error = testsupport::RefusedFolderSync(fd)) {
+        errno = error;
+        return -1;
+    }
     testsupport::RecordSync(fd);
     return __real_fsync(fd);
 }

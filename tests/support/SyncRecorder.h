@@ -9,5 +9,8 @@ namespace testsupport {
 // ForgetSyncs; false when there is no such file.
 bool WasSynced(int folder, const char* name);
 void ForgetSyncs();
+// While error is not 0, every fsync of a folder fails with it, as on a disk that can no longer
+// write its folders; 0 lets them through again.
+void FailFolderSyncs(int error);
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
+#include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "database/DatabaseAccess.h"
 #include "database/StoredDatabase.h"
@@ -124,6 +125,8 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
         result.end = CheckResult::End::NoSettings;
         return result;
     }
+    // What a commit still pending leaves is what the check must read, update and seal.
+    crypto::CompletePendingCommit(*backupFolder);
     const crypto::DatabaseIndexAccess sealAccess =
         database::IndexAccess(*backupFolder, env_.store, crypto::kDatabaseWorkDecryptFileWithKey);
     const crypto::DatabaseIndexAccess indexAccess =

@@ -96,7 +96,7 @@ UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::Databas
                                   update.databaseText, index.key, crypto::DatabaseIv(databasePath));
         commit.prepared(databasePath);
         crypto::PrepareDatabaseIndexReseal(index, databasePath, commit);
-        if (!commit.commit().empty()) {
+        if (commit.commit() == crypto::CommitState::PendingAtNextStart) {
             prompter.warn(ui::CompletedAtNextStartText("The update of " + update.filePath));
             return UpdateOutcome::Pending;
         }

@@ -52,7 +52,7 @@ bool Renew(CheckFixture& f, const std::string& file, char letter) {
     ui::NoStatusBar status;
     if (!PrepareRenewedBackupCopy(f.backupAccess(), file, letter, f.prompter, commit, status, {}))
         return false;
-    return commit.commit().empty();
+    return commit.commit() == crypto::CommitState::Stored;
 }
 
 } // namespace

@@ -394,3 +394,33 @@ TEST(EntryUpdate, TheRenewedCopyIsOfTheVersionThatWasDigested) {
                   crypto::SealState::Match);
     }
 }
+
+// An update whose new Database Index could not yet take its place (a rename refused) is finished
+// before the next check opens the database, which then meets the database and the seal that update
+// left, not a new database under an old seal.
+TEST(EntryUpdate, ACheckAfterAnUpdateLeftPendingFinishesItFirst) {
+    CheckFixture f;
+    const auto [kept, file] = KeptAndChangedFile(f);
+    const std::string index = f.indexAccess().indexPath;
+    const std::string preparedIndex = crypto::PreparedCommit::preparedPath(index);
+    std::string newDatabase, newIndex;
+    {
+        crypto::PreparedCommit commit(f.backupFolder);
+        commit.plan({f.database, index});
+        crypto::EncryptFromMemory(crypto::PreparedCommit::preparedPath(f.database),
+                                  UpdatedText(f, file), f.key, crypto::DatabaseIv(f.database));
+        commit.prepared(f.database);
+        crypto::PrepareDatabaseIndexReseal(f.indexAccess(), f.database, commit);
+        newDatabase = ReadFile(crypto::PreparedCommit::preparedPath(f.database));
+        newIndex = ReadFile(preparedIndex);
+    } // never committed: what it prepared is removed
+    WriteFile(f.database, newDatabase);
+    WriteFile(preparedIndex, newIndex);
+    WriteFile(crypto::CommitJournalPath(f.backupFolder),
+              "commit\n" + f.database + "\n" + index + "\n");
+
+    EXPECT_EQ(f.check().end, CheckResult::End::Completed);
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(crypto::CommitJournalPath(f.backupFolder)));
+    EXPECT_FALSE(std::filesystem::exists(preparedIndex));
+}
