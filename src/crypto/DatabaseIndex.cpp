@@ -155,15 +155,22 @@ std::optional<DatabaseIndexRecord> FindDatabaseIndexRecord(std::string_view inde
 
 namespace {
 
-// The index with whether it was missing (the call then made its text empty).
-DecryptedText ReadDatabaseIndexForChange(const DatabaseIndexAccess& access) {
+DecryptedText DecryptDatabaseIndex(const DatabaseIndexAccess& access) {
     return DecryptToMemory(access.indexPath, access.key, access.iv, access.call);
+}
+
+// The index with whether it was missing (the call then made its text empty), to be stored
+// changed. A commit still pending is finished first: its new index would otherwise go over the
+// change at the next start.
+DecryptedText ReadDatabaseIndexForChange(const DatabaseIndexAccess& access) {
+    CompletePendingCommit(platform::DirName(access.indexPath));
+    return DecryptDatabaseIndex(access);
 }
 
 } // namespace
 
 std::string ReadDatabaseIndex(const DatabaseIndexAccess& access) {
-    return ReadDatabaseIndexForChange(access).text;
+    return DecryptDatabaseIndex(access).text;
 }
 
 std::optional<DatabaseIndexRecord> FindDatabaseIndexRecord(const DatabaseIndexAccess& access,
@@ -224,7 +231,8 @@ std::string PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access,
         std::find(prepared.begin(), prepared.end(), databasePath) != prepared.end();
     const std::string sealed =
         newVersion ? PreparedCommit::preparedPath(databasePath) : databasePath;
-    const DecryptedText index = ReadDatabaseIndexForChange(access);
+    // Inside the commit, whose planning finished any commit left pending before it.
+    const DecryptedText index = DecryptDatabaseIndex(access);
     std::string text = TransformDatabaseIndexText(index.text, ResealWith(databasePath, sealed));
     EncryptFromMemory(PreparedCommit::preparedPath(access.indexPath), text, access.key, access.iv);
     commit.prepared(access.indexPath);

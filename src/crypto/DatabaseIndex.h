@@ -102,7 +102,9 @@ void RefreshDatabaseIndexCopy(const std::string& indexPath);
 void PutBackDatabaseIndexCopy(const std::string& indexPath);
 
 // Decrypts the index, transforms it and stores the result atomically. If the transform throws,
-// the stored index is unchanged. Nothing plain reaches the disk.
+// the stored index is unchanged. Nothing plain reaches the disk. Like every change of the index
+// outside a prepared commit (below), it first finishes a commit still pending
+// (CompletePendingCommit), whose FileError leaves the index unchanged.
 void RewriteDatabaseIndex(const DatabaseIndexAccess& access, const IndexTransform& transform);
 
 class PreparedCommit;

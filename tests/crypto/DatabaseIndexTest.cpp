@@ -1,8 +1,9 @@
 #include "crypto/DatabaseIndex.h"
 
+#include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
-#include "platform/FileError.h"
 #include "crypto/StoreTestSupport.h"
+#include "platform/FileError.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
@@ -190,4 +191,31 @@ TEST_F(DatabaseIndexTest, EveryChangeLeavesTheCopyEqualToTheIndex) {
     EXPECT_TRUE(prompter.sawText(MissingFileMessage("LVDN")));
     EXPECT_EQ(ReadFile(indexPath), "");
     EXPECT_EQ(ReadFile(copyPath), good);
+}
+
+// A commit still pending (its new index could not take its place yet) is finished before a record
+// is added or removed, so the next start does not put the older index back over the change.
+TEST_F(DatabaseIndexTest, AChangeAfterACommitLeftPendingKeepsBoth) {
+    const std::string pending = Record("/db/pending", "D");
+    const struct {
+        const char* change;
+        std::function<void()> run;
+        std::string expected;
+    } cases[] = {
+        {"record added", [&] { AppendDatabaseIndexRecord(access(), Record("/db/new", "D")); },
+         Record("/db/old", "D") + pending + Record("/db/new", "D")},
+        {"record removed", [&] { RemoveDatabaseIndexRecord(access(), "/db/old"); }, pending},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        storeIndex(Record("/db/old", "D"));
+        const std::string indexPath = DatabaseIndexPath(paths);
+        EncryptFromMemory(PreparedCommit::preparedPath(indexPath), Record("/db/old", "D") + pending,
+                          kKey, IndexIv());
+        WriteFile(CommitJournalPath(paths.backupFolder), "commit\n" + indexPath + "\n");
+
+        c.run();
+        CompletePendingCommit(paths); // the next start
+        EXPECT_EQ(index(), c.expected);
+    }
 }
