@@ -17,13 +17,33 @@ struct AddedFile {
     std::optional<crypto::BackupAppender::Mark> mark;
 };
 
-// Opens the file name in folder (a descriptor reached without a symlink; the file must be a
-// regular file and is never followed), digests it from that descriptor and, when backup is given,
-// appends its copy from the same descriptor, so the entry and the copy are of one version. path is
-// what the entry lists and errors name. A file written to while it was read (its size or last
-// write time differ afterwards from what was digested) is not added: SharingViolation. Returns
-// nothing when progress cancelled the digest. Throws platform::FileError with the file's path when
-// the file can't be added (no copy stays), with another path when the backup store failed.
+// A file opened and digested for an add, its descriptor still open so that its backup copy is
+// made from the version that was digested.
+struct DigestedFile {
+    platform::OpenedFile file;
+    crypto::FileDigest digest;
+};
+
+// The half of the add step that may run on any thread, touching nothing stored: opens the file
+// name in folder (a descriptor reached without a symlink; the file must be a regular file and is
+// never followed) and digests it from that descriptor. path is what the entry lists and errors
+// name. The digest is marked cancelled when progress stopped it. Throws platform::FileError with
+// the file's path when the file can't be opened or read.
+DigestedFile DigestFileToAdd(int folder, const std::string& name, const std::string& path,
+                             crypto::DigestAlgorithm algorithm,
+                             const crypto::DigestProgress& progress);
+
+// The half that lists it, run by the one thread that writes the stored files, in walk order: the
+// entry line and, when backup is given, the copy appended from the digested descriptor. A file
+// written to since it was opened (its size or last write time differ from what was digested, before
+// or after the copy) is not added: SharingViolation, and no copy stays. Throws platform::FileError
+// with the file's path when the file can't be added, with another path when the backup store
+// failed.
+AddedFile ListDigestedFile(const DigestedFile& digested, const std::string& name,
+                           const std::string& path, crypto::BackupAppender* backup);
+
+// Both halves in turn, for an add of one file at a time. Returns nothing when progress cancelled
+// the digest.
 std::optional<AddedFile> AddFileStep(int folder, const std::string& name, const std::string& path,
                                      crypto::DigestAlgorithm algorithm,
                                      const crypto::DigestProgress& progress,
