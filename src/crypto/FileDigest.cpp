@@ -60,6 +60,19 @@ private:
 
 constexpr uint64_t kMinimumBlock = 64 * 1024;
 
+// A read buffer of at least size bytes, kept by the thread from one file to the next: a pool
+// digesting on every core would otherwise map and unmap a megabyte for each large file, and the
+// threads would queue on the process's memory map to do it.
+uint8_t* ThreadReadBuffer(size_t size) {
+    thread_local std::unique_ptr<uint8_t[]> buffer;
+    thread_local size_t capacity = 0;
+    if (capacity < size) {
+        buffer = std::make_unique_for_overwrite<uint8_t[]>(size);
+        capacity = size;
+    }
+    return buffer.get();
+}
+
 } // namespace
 
 bool IsDigestedVersion(const FileDigest& digest, const platform::FileFacts& now) {
@@ -77,19 +90,18 @@ FileDigest DigestOpenedFile(const platform::OpenedFile& file, const std::string&
     FileDigest result;
     result.facts = file.facts;
 
-    // Large files are read a megabyte at a time; a small file gets a buffer just past its size,
-    // so a tree of small files costs no large allocation per file. A file that grows while it is
-    // read is still read to its end.
+    // Large files are read a megabyte at a time; a small file is read in one block just past its
+    // size. A file that grows while it is read is still read to its end.
     const size_t blockSize =
         size_t(std::clamp<uint64_t>(file.facts.size + 1, kMinimumBlock, platform::kIoBlockSize));
-    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(blockSize);
+    uint8_t* const buffer = ThreadReadBuffer(blockSize);
 
     Digester digester(algorithm);
     for (;;) {
-        const size_t got = platform::ReadFull(file.fd.get(), buffer.get(), blockSize, path);
+        const size_t got = platform::ReadFull(file.fd.get(), buffer, blockSize, path);
         if (got == 0)
             break;
-        digester.update(buffer.get(), got);
+        digester.update(buffer, got);
         result.bytesDigested += got;
         if (progress && !progress(result.bytesDigested)) {
             result.cancelled = true;

@@ -17,6 +17,24 @@ std::size_t ChosenSlotCount(std::size_t requested, std::size_t workers) {
     return requested > 0 ? requested : std::max<std::size_t>(8, 4 * workers);
 }
 
+// How long a thread that finds nothing to do watches for it before it sleeps. Longer than it takes
+// to digest a small file, far shorter than anything a person notices.
+constexpr std::chrono::microseconds kWatchBeforeSleep{50};
+
+// Watches ready() without the lock until it holds or the watch is over; true when it holds.
+template <class Ready> bool WatchFor(const Ready& ready, std::chrono::microseconds longest) {
+    const auto end = std::chrono::steady_clock::now() + longest;
+    for (unsigned round = 1;; ++round) {
+        if (ready())
+            return true;
+        if (round % 64 == 0) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::yield();
+        }
+    }
+}
+
 } // namespace
 
 std::size_t OnlineWorkerCount() {
@@ -26,7 +44,8 @@ std::size_t OnlineWorkerCount() {
 
 OrderedPipelineCore::OrderedPipelineCore(PipelineLimits limits)
     : workerCount_(ChosenWorkerCount(limits.workers)),
-      slotCount_(ChosenSlotCount(limits.maxInFlight, workerCount_)), finished_(slotCount_, 0) {}
+      slotCount_(ChosenSlotCount(limits.maxInFlight, workerCount_)),
+      finished_(std::make_unique<std::atomic<bool>[]>(slotCount_)) {}
 
 OrderedPipelineCore::~OrderedPipelineCore() {
     stopAndJoin();
@@ -79,55 +98,95 @@ void OrderedPipelineCore::stop() {
 }
 
 std::optional<std::size_t> OrderedPipelineCore::reserveSlot() {
+    const auto room = [this] { return stop_.load() || closed_ || fed_ - taken_ < slotCount_; };
     std::unique_lock lock(mutex_);
-    roomFreed_.wait(lock, [this] { return stop_.load() || closed_ || fed_ - taken_ < slotCount_; });
+    if (!room()) {
+        lock.unlock();
+        WatchFor([this] { return stop_.load() || fed_.load() - taken_.load() < slotCount_; },
+                 kWatchBeforeSleep);
+        lock.lock();
+        roomFreed_.wait(lock, room);
+    }
     if (stop_.load() || closed_)
         return std::nullopt;
     return fed_ % slotCount_;
 }
 
 void OrderedPipelineCore::publishSlot() {
+    bool wakeWorker = false;
     {
         const std::lock_guard lock(mutex_);
         ++fed_;
+        wakeWorker = watching_ == 0;
     }
-    workAvailable_.notify_one();
+    if (wakeWorker)
+        workAvailable_.notify_one();
 }
 
 std::optional<std::size_t> OrderedPipelineCore::waitOldest(std::chrono::milliseconds wait) {
-    std::unique_lock lock(mutex_);
     const auto ready = [this] {
         return stop_.load() || (closed_ && taken_ == fed_) ||
-               (taken_ < fed_ && finished_[taken_ % slotCount_]);
+               (taken_ < fed_ && finished_[taken_ % slotCount_].load());
     };
-    if (!slotFinished_.wait_for(lock, wait, ready) || stop_.load() || taken_ == fed_)
+    std::unique_lock lock(mutex_);
+    if (!ready()) {
+        lock.unlock();
+        WatchFor(
+            [this] {
+                const std::size_t oldest = taken_.load();
+                return stop_.load() ||
+                       (oldest < fed_.load() && finished_[oldest % slotCount_].load());
+            },
+            std::min<std::chrono::microseconds>(wait, kWatchBeforeSleep));
+        lock.lock();
+        slotFinished_.wait_for(lock, wait, ready);
+    }
+    if (!ready() || stop_.load() || taken_ == fed_)
         return std::nullopt;
     return taken_ % slotCount_;
 }
 
 void OrderedPipelineCore::releaseOldest() {
+    bool wakeFeeder = false;
     {
         const std::lock_guard lock(mutex_);
-        finished_[taken_ % slotCount_] = 0;
+        finished_[taken_ % slotCount_] = false;
         ++taken_;
+        // A feeder that waits for room is woken when half the slots are free, not at each one,
+        // so it feeds a run of jobs for each time it sleeps.
+        wakeFeeder = fed_ - taken_ <= slotCount_ / 2;
     }
-    roomFreed_.notify_one();
+    if (wakeFeeder)
+        roomFreed_.notify_one();
 }
 
 void OrderedPipelineCore::workerLoop() {
+    const auto workToDo = [this] { return stop_.load() || started_ < fed_; };
     std::unique_lock lock(mutex_);
     for (;;) {
-        workAvailable_.wait(lock, [this] { return stop_.load() || started_ < fed_; });
+        if (!workToDo()) {
+            ++watching_;
+            lock.unlock();
+            WatchFor([this] { return stop_.load() || started_.load() < fed_.load(); },
+                     kWatchBeforeSleep);
+            lock.lock();
+            --watching_;
+            workAvailable_.wait(lock, workToDo);
+        }
         if (stop_.load())
             return;
         const std::size_t slot = started_++ % slotCount_;
+        // More jobs wait and nobody watches for them: wake the next worker here rather than
+        // leave it to the feeder, which would pay for a wake at every job.
+        const bool wakeAnother = started_ < fed_ && watching_ == 0;
         lock.unlock();
+        if (wakeAnother)
+            workAvailable_.notify_one();
         runSlot(slot, stop_);
         lock.lock();
-        finished_[slot] = 1;
-        // Only the oldest slot's finishing can end the committer's wait; a wake-up for a later
-        // one is cheap and keeps the rule simple.
-        slotFinished_.notify_all();
+        finished_[slot] = true;
+        // Only the committer waits here.
+        slotFinished_.notify_one();
     }
 }
 

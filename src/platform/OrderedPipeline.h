@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -77,10 +78,16 @@ private:
     std::condition_variable workAvailable_; // workers wait for a fed job
     std::condition_variable slotFinished_;  // the committer waits for the oldest result
     std::condition_variable roomFreed_;     // a feeder waits for room
-    std::vector<char> finished_;            // per slot, guarded by mutex_
-    std::size_t fed_ = 0;                   // sequence numbers: fed, handed to a worker, taken
-    std::size_t started_ = 0;
-    std::size_t taken_ = 0;
+    // Changed under mutex_ only. They are atomic so that a thread about to wait can first watch
+    // them for a moment without the lock: when jobs are small, sleeping and being woken for each
+    // one costs more than the work.
+    std::unique_ptr<std::atomic<bool>[]> finished_; // per slot
+    std::atomic<std::size_t> fed_{0}; // sequence numbers: fed, handed to a worker, taken
+    std::atomic<std::size_t> started_{0};
+    std::atomic<std::size_t> taken_{0};
+    // Workers watching for a job: while any is, a feed need not wake a sleeping one. Raised
+    // without the lock, lowered under it before the worker sleeps.
+    std::atomic<int> watching_{0};
     bool closed_ = false;
     StopFlag stop_{false};
     std::vector<std::thread> threads_;
