@@ -1,9 +1,9 @@
 #include "support/FailingStore.h"
 
+#include "support/DescriptorPath.h"
+
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <climits>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -23,14 +23,6 @@ struct Armed {
 
 std::mutex g_mutex;
 std::optional<Armed> g_armed;
-
-// The path the descriptor was opened under, as the kernel names it now.
-std::string PathOf(int fd) {
-    std::array<char, PATH_MAX> buffer{};
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
-    return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
-}
 
 } // namespace
 
@@ -64,7 +56,7 @@ ssize_t __real_write(int fd, const void* data, size_t size);
 ssize_t __wrap_write(int fd, const void* data, size_t size) {
     using testsupport::g_armed;
     std::unique_lock lock(testsupport::g_mutex);
-    if (!g_armed || !testsupport::PathOf(fd).starts_with(g_armed->folder)) {
+    if (!g_armed || !testsupport::DescriptorPath(fd).starts_with(g_armed->folder)) {
         lock.unlock();
         return __real_write(fd, data, size);
     }

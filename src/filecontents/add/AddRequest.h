@@ -25,7 +25,8 @@ struct AddRequest {
 };
 
 // The test a command applies to every file the walk offers (folders are never offered). The
-// pre-scan and the add call the same test, so their counts agree.
+// pre-scan and the add call the same test, so their counts agree. The add walks on a thread of its
+// own and calls it there: it must not touch a window or anything else of the caller's thread.
 using AddCriterion = std::function<bool(const platform::WalkEntry& entry)>;
 
 // The location command takes every file.

@@ -10,13 +10,21 @@
 #include "filecontents/add/AddPrescan.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
+#include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
 #include "ui/FailureText.h"
 #include "ui/ProgressMeter.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <fcntl.h>
+#include <mutex>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace filecontents {
@@ -29,7 +37,124 @@ struct RunStopped {
     std::string filePath;
 };
 
-enum class FileOutcome { Added, Listed, NotAddable, Cancelled };
+// A file the walk offered, from its feeding to the pool until the committer has listed it.
+struct OfferedFile {
+    std::string path;
+    std::string name;
+    platform::FileId id;
+    bool regular = false;
+    int folderError = 0; // errno when its folder could not be held for the pool
+};
+
+// What a worker is handed: the file, and its folder when there is something to digest.
+struct DigestJob {
+    std::unique_ptr<OfferedFile> file;
+    std::shared_ptr<const platform::UniqueFd> folder;
+};
+
+// What comes back: the file with what was digested of it, or why it could not be read.
+struct DigestResult {
+    std::unique_ptr<OfferedFile> file;
+    std::optional<database::DigestedFile> digested;
+    std::optional<platform::FileError> error;
+};
+
+using DigestPipeline = platform::OrderedPipeline<DigestJob, DigestResult>;
+
+// The work of the pool. Bytes digested go to digestedBytes as they are read, so the bar follows
+// a large file; a stop ends the digest at its next block.
+DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm,
+                           std::atomic<uint64_t>& digestedBytes, const platform::StopFlag& stop) {
+    DigestResult result{std::move(job.file), {}, {}};
+    if (!job.folder)
+        return result;
+    const OfferedFile& file = *result.file;
+    uint64_t counted = 0;
+    try {
+        result.digested = database::DigestFileToAdd(
+            job.folder->get(), file.name, file.path, algorithm, [&](uint64_t digested) {
+                digestedBytes.fetch_add(digested - counted, std::memory_order_relaxed);
+                counted = digested;
+                return !stop.load(std::memory_order_relaxed);
+            });
+    } catch (const platform::FileError& error) {
+        result.error = error;
+    }
+    return result;
+}
+
+// How many files may be on their way through the pool at once. Many, so that a large file that
+// holds up the listing does not leave the workers idle behind it; within the descriptors the
+// process may open, as each holds its file open and may hold its folder.
+std::size_t FilesInFlight() {
+    constexpr std::size_t kMost = 1024;
+    constexpr rlim_t kKeptForTheRest = 128; // the program's own files, the store, the windows
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kMost;
+    const rlim_t room =
+        limit.rlim_cur > 2 * kKeptForTheRest ? limit.rlim_cur - kKeptForTheRest : kKeptForTheRest;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(room / 2), 8, kMost);
+}
+
+// The folder the walk is in, held for the jobs of its files: the walk's own descriptor is open
+// only during a visit, and the pool opens the files later. One duplicate serves a whole folder.
+class HeldFolder {
+public:
+    // The folder of entry, or empty with errno set when it cannot be duplicated.
+    std::shared_ptr<const platform::UniqueFd> of(const platform::WalkEntry& entry) {
+        const std::string_view folder =
+            std::string_view(entry.path).substr(0, entry.path.size() - entry.name.size());
+        if (!held_ || folder != path_) {
+            held_.reset();
+            platform::UniqueFd fd(::fcntl(entry.folder, F_DUPFD_CLOEXEC, 0));
+            if (!fd)
+                return nullptr;
+            held_ = std::make_shared<const platform::UniqueFd>(std::move(fd));
+            path_ = folder;
+        }
+        return held_;
+    }
+
+private:
+    std::string path_;
+    std::shared_ptr<const platform::UniqueFd> held_;
+};
+
+// Runs the walk on a thread of its own, so that the thread that lists the files spends its time
+// listing them. The walk ends early once the pool is stopped; the pool is closed when it ends,
+// and a failure that ended it is rethrown by finish().
+class FeedingThread {
+public:
+    FeedingThread(DigestPipeline& pipeline, std::function<void()> walk)
+        : pipeline_(pipeline), thread_([this, walk = std::move(walk)] {
+              try {
+                  walk();
+              } catch (...) {
+                  failure_ = std::current_exception();
+              }
+              pipeline_.close();
+          }) {}
+    ~FeedingThread() {
+        if (thread_.joinable()) {
+            pipeline_.stop();
+            thread_.join();
+        }
+    }
+    FeedingThread(const FeedingThread&) = delete;
+    FeedingThread& operator=(const FeedingThread&) = delete;
+
+    void finish() {
+        thread_.join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    DigestPipeline& pipeline_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
 
 std::string ReasonText(const platform::FileError& error) {
     return ui::ReasonText(error.causeName(), error.path());
@@ -49,9 +174,13 @@ private:
     // Opens the database when it still matches its seal; false when the run ends there.
     bool open();
     bool prepare(const std::string& backupNumber, const AddWindowFactory& openWindow);
-    // Walks the location; true when it ended without Cancel.
+    // Walks the location on a thread of its own while a pool digests the files and this thread
+    // lists them in walk order; true when it ended without Cancel.
     bool walk();
-    FileOutcome addFile(const platform::WalkEntry& entry);
+    void offer(DigestPipeline& pipeline, const platform::WalkEntry& entry, HeldFolder& folder);
+    void commit(DigestResult& result);
+    void listFile(const OfferedFile& file, DigestResult& result);
+    void leaveOutCopyOnDisk();
     void notAddable(const std::string& path, int cause);
 
     // Stores the working copy, re-sealed, with the index of the run's backup copies and, when
@@ -87,6 +216,15 @@ private:
     std::unique_ptr<ui::Progress> window_;
     std::optional<ui::ProgressMeter> meter_;
     database::ListedPaths listed_;
+    // The walk's thread reads the listed set to pass over files it need not read; only this
+    // thread changes it, under the lock.
+    std::mutex listedMutex_;
+    std::atomic<uint64_t> digestedBytes_{0};
+    uint64_t digestedShown_ = 0;
+    // The working copy once it has outgrown memory: a file on disk that the walk must not meet.
+    // Its id is written before the flag is raised.
+    platform::FileId copyOnDisk_;
+    std::atomic<bool> copyOnDiskKnown_{false};
     AddOutcome outcome_;
     std::optional<platform::FileError> backupCutBackFailure_;
 };
@@ -172,24 +310,84 @@ bool AddRunner::prepare(const std::string& backupNumber, const AddWindowFactory&
 bool AddRunner::walk() {
     if (request_.filesToAdd <= 0)
         return true;
-    platform::WalkOptions options = AddWalkOptions(settings_.databasePath, storage_);
-    bool copyOnDiskLeftOut = false;
-    return WalkAddCandidates(
-        request_.location, mounts_, options, [&](const platform::WalkEntry& entry) {
-            if (window_->checkCancel())
-                return platform::WalkStep::Stop;
-            if (!command_.criterion(entry))
-                return platform::WalkStep::Continue;
-            const FileOutcome outcome = addFile(entry);
-            // A working copy that outgrew memory is a file on disk from now on, which the rest
-            // of the walk must not meet.
-            if (!copyOnDiskLeftOut && database_->plainCopy().onDisk()) {
-                options.skipPath(database_->plainCopy().name());
-                copyOnDiskLeftOut = true;
-            }
-            return outcome == FileOutcome::Cancelled ? platform::WalkStep::Stop
-                                                     : platform::WalkStep::Continue;
-        });
+    const crypto::DigestAlgorithm algorithm = settings_.algorithm;
+    DigestPipeline pipeline(
+        [this, algorithm](DigestJob& job, const platform::StopFlag& stop) {
+            return DigestOffered(job, algorithm, digestedBytes_, stop);
+        },
+        {settings_.digestWorkers, FilesInFlight()});
+    FeedingThread feeder(pipeline, [this, &pipeline] {
+        const platform::WalkOptions options = AddWalkOptions(settings_.databasePath, storage_);
+        HeldFolder folder;
+        WalkAddCandidates(
+            request_.location, mounts_, options, [&](const platform::WalkEntry& entry) {
+                if (command_.criterion(entry))
+                    offer(pipeline, entry, folder);
+                return pipeline.stopped() ? platform::WalkStep::Stop : platform::WalkStep::Continue;
+            });
+    });
+    for (;;) {
+        // Waiting no longer than a pump interval keeps the window live during a large file.
+        std::optional<DigestResult> result = pipeline.take(ui::kPumpInterval);
+        const uint64_t digested = digestedBytes_.load(std::memory_order_relaxed);
+        meter_->advance(digested - digestedShown_);
+        digestedShown_ = digested;
+        if (window_->checkCancel()) {
+            pipeline.stop();
+            return false;
+        }
+        if (result)
+            commit(*result);
+        else if (pipeline.done())
+            break;
+    }
+    feeder.finish();
+    return true;
+}
+
+void AddRunner::offer(DigestPipeline& pipeline, const platform::WalkEntry& entry,
+                      HeldFolder& folder) {
+    const platform::FileId id{entry.facts.device, entry.facts.inode};
+    if (copyOnDiskKnown_.load(std::memory_order_acquire) && id == copyOnDisk_)
+        return;
+    auto file = std::make_unique<OfferedFile>();
+    file->path = entry.path;
+    file->name = entry.name;
+    file->id = id;
+    file->regular = entry.facts.isRegular();
+    bool read = file->regular;
+    if (read) {
+        // A file already listed is not read; the committer still tells of it in its place.
+        const std::lock_guard lock(listedMutex_);
+        read = !listed_.contains(file->path);
+    }
+    DigestJob job{std::move(file), nullptr};
+    if (read) {
+        job.folder = folder.of(entry);
+        if (!job.folder)
+            job.file->folderError = errno;
+    }
+    pipeline.feed(std::move(job));
+}
+
+void AddRunner::commit(DigestResult& result) {
+    const OfferedFile& file = *result.file;
+    // Offered before the working copy went to disk: it is not a file of the location.
+    if (copyOnDiskKnown_.load(std::memory_order_relaxed) && file.id == copyOnDisk_)
+        return;
+    meter_->takeUp(file.path);
+    listFile(file, result);
+    leaveOutCopyOnDisk();
+}
+
+void AddRunner::leaveOutCopyOnDisk() {
+    if (copyOnDiskKnown_.load(std::memory_order_relaxed) || !database_->plainCopy().onDisk())
+        return;
+    if (const std::optional<platform::FileFacts> facts =
+            platform::TryStat(database_->plainCopy().name())) {
+        copyOnDisk_ = {facts->device, facts->inode};
+        copyOnDiskKnown_.store(true, std::memory_order_release);
+    }
 }
 
 void AddRunner::notAddable(const std::string& path, int cause) {
@@ -198,40 +396,34 @@ void AddRunner::notAddable(const std::string& path, int cause) {
         prompter_.warn(ui::CouldntText("add", path, platform::FileCauseName(cause)));
 }
 
-FileOutcome AddRunner::addFile(const platform::WalkEntry& entry) {
-    const std::string& path = entry.path;
-    meter_->takeUp(path);
+void AddRunner::listFile(const OfferedFile& file, DigestResult& result) {
+    const std::string& path = file.path;
     if (listed_.contains(path)) {
         ++outcome_.filesListed;
         meter_->giveBack();
         if (request_.notifyListed)
             prompter_.inform(path + " previously listed.");
-        return FileOutcome::Listed;
+        return;
     }
-    if (!entry.facts.isRegular()) {
+    if (!file.regular) {
         notAddable(path, platform::kCauseInvalidFile);
-        return FileOutcome::NotAddable;
+        return;
     }
-
-    uint64_t shown = 0;
+    if (file.folderError != 0) {
+        notAddable(path, platform::FileCauseFromErrno(file.folderError));
+        return;
+    }
     std::optional<database::AddedFile> added;
     try {
-        added = database::AddFileStep(
-            entry.folder, std::string(entry.name), path, settings_.algorithm,
-            [&](uint64_t digested) {
-                meter_->advance(digested - shown);
-                shown = digested;
-                return !window_->checkCancel();
-            },
-            backup_.get());
+        if (result.error)
+            throw *result.error;
+        added = database::ListDigestedFile(*result.digested, file.name, path, backup_.get());
     } catch (const platform::FileError& error) {
         if (error.path() != path)
             throw RunStopped{error, path};
         notAddable(path, error.cause());
-        return FileOutcome::NotAddable;
+        return;
     }
-    if (!added)
-        return FileOutcome::Cancelled;
     try {
         database_->append(added->line + std::string(database::kEntryLineEnd));
     } catch (const platform::FileError& error) {
@@ -240,8 +432,8 @@ FileOutcome AddRunner::addFile(const platform::WalkEntry& entry) {
         throw RunStopped{error, path};
     }
     ++outcome_.filesAdded;
+    const std::lock_guard lock(listedMutex_);
     listed_.insert(path);
-    return FileOutcome::Added;
 }
 
 bool AddRunner::store(std::optional<platform::FileError>& failure,

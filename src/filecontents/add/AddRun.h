@@ -8,6 +8,7 @@
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,9 @@ struct AddSettings {
     bool backupFiles = false;                // Config5 is 1
     std::string storageText;                 // Config17: "N" encrypts the copies
     database::BackupCopySettings backupCopy; // Config1 to Config4
+    // Threads that open and digest files ahead of the one that lists them; 0: one per online CPU.
+    // The database and backup files come out the same whatever the count.
+    std::size_t digestWorkers = 0;
 };
 
 enum class AddEnd {

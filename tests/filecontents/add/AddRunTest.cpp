@@ -6,14 +6,17 @@
 #include "filecontents/add/AddPrescan.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
+#include "support/FailingRead.h"
 #include "support/FixtureTree.h"
 #include "support/PlainDatabaseStore.h"
 #include "support/RecordingProgress.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "ui/FailureText.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -356,25 +359,30 @@ TEST(AddRun, CancelKeepsOrDropsWhatWasAdded) {
         WriteFile(f.tree + "/c_big", big);
         WriteFile(f.tree + "/d", "last");
 
+        // Cancel is pressed once the files before it are listed and copied: the store tells,
+        // whichever thread digests what.
+        const auto cancelOnceStoreHolds = [&](const std::string& copies) {
+            f.window.onPump = [&f, copies] {
+                if (f.store() == copies)
+                    f.window.pressCancel();
+            };
+        };
         switch (c.point) {
         case CancelPoint::BeforeFirst:
             f.window.pressCancel();
             break;
         case CancelPoint::InsideDigest:
-            // Pressed while the first megabyte of the big file is being digested, after "a". The
-            // pre-scan applies the criterion too, before the add window has ever been pumped.
-            f.command.criterion = [&](const platform::WalkEntry& entry) {
-                if (entry.name == "b" && f.window.pumps() > 0)
-                    f.window.onPump = [&] { f.window.pressCancel(); };
+            // While the big file after "a" is digested.
+            f.command.criterion = [](const platform::WalkEntry& entry) {
                 return entry.name != "b";
             };
+            cancelOnceStoreHolds("old copyfirst");
             break;
         case CancelPoint::AfterSome:
-            f.command.criterion = [&](const platform::WalkEntry& entry) {
-                if (entry.name == "d" && f.window.pumps() > 0)
-                    f.window.pressCancel();
+            f.command.criterion = [](const platform::WalkEntry& entry) {
                 return entry.name != "c_big";
             };
+            cancelOnceStoreHolds("old copyfirstsecond");
             break;
         }
         f.prompter.queue(c.answer);
@@ -511,22 +519,130 @@ TEST(AddRun, AFileThatGrowsWhileReadIsReportedNotListed) {
     WriteFile(path, RandomBytes(3 << 20, 8));
     WriteFile(f.tree + "/steady", "s");
     bool grown = false;
-    // Once the add (not the pre-scan) takes the file up, it grows at the first pump of its digest.
-    f.command.criterion = [&](const platform::WalkEntry& entry) {
-        if (entry.path == path && f.window.pumps() > 0)
-            f.window.onPump = [&] {
-                if (grown)
-                    return;
-                grown = true;
-                FILE* file = std::fopen(path.c_str(), "ab");
-                std::fputs("more", file);
-                std::fclose(file);
-            };
-        return true;
+    // It grows once the add has digested part of it (the bar has moved), before it is listed.
+    f.window.onPump = [&] {
+        if (grown || f.window.position() == 0)
+            return;
+        grown = true;
+        FILE* file = std::fopen(path.c_str(), "ab");
+        std::fputs("more", file);
+        std::fclose(file);
     };
     const AddOutcome outcome = f.add(f.tree, true);
     EXPECT_TRUE(grown);
     EXPECT_EQ(outcome.filesAdded, 1);
     EXPECT_EQ(f.paths(), (std::vector<std::string>{f.tree + "/steady"}));
     EXPECT_TRUE(f.prompter.sawText("Couldn't add " + path + "\nReason: SharingViolation. "));
+}
+
+namespace {
+
+// A tree with something of every kind the pool meets: empty files, a file of a few MiB, a file
+// whose reads fail, a FIFO, names with a line feed, and enough small files in several folders
+// that many are in flight at once.
+struct PoolTree {
+    TempDir dir;
+    std::string root = dir.path();
+    std::string unreadable = root + "/c_unreadable";
+
+    PoolTree() {
+        WriteFile(root + "/a_empty", "");
+        WriteFile(root + "/b_large", RandomBytes(5 << 20, 11));
+        WriteFile(unreadable, RandomBytes(70000, 12));
+        MakeFifo(root + "/d_fifo");
+        WriteFile(root + "/e_line\nfeed", "lf");
+        for (int folder = 0; folder < 4; ++folder)
+            for (int i = 0; i < 40; ++i)
+                WriteFile(root + "/f" + std::to_string(folder) + "/" + std::to_string(i),
+                          i % 7 == 0 ? "" : RandomBytes(100 + i * 37, folder * 100 + i));
+        WriteFile(root + "/g_empty", "");
+        WriteFile(root + "/z/last\n", "z");
+    }
+};
+
+// Every byte an add stored and every text it showed.
+struct StoredResult {
+    AddOutcome outcome;
+    std::string database, index, store;
+    std::vector<std::string> texts;
+};
+
+// An add of the tree with backup copies and both notifications, digested by `workers` threads,
+// into a database of its own; arrange sets up what else the run meets.
+StoredResult AddWithWorkers(const PoolTree& tree, size_t workers,
+                            const std::function<void(AddFixture&)>& arrange = {}) {
+    AddFixture f;
+    f.settings.backupFiles = true;
+    f.settings.digestWorkers = workers;
+    if (arrange)
+        arrange(f);
+    const FailingRead unreadable(tree.unreadable);
+    StoredResult result;
+    result.outcome = f.add(tree.root, true);
+    result.database = ReadFile(f.database);
+    result.index = f.index();
+    result.store = f.store();
+    result.texts = f.prompter.texts();
+    return result;
+}
+
+void ExpectSameStored(const StoredResult& one, const StoredResult& many) {
+    EXPECT_EQ(one.outcome.end, many.outcome.end);
+    EXPECT_EQ(one.outcome.filesAdded, many.outcome.filesAdded);
+    EXPECT_TRUE(one.database == many.database);
+    EXPECT_TRUE(one.index == many.index);
+    EXPECT_TRUE(one.store == many.store); // several MiB: no dump on a difference
+    EXPECT_EQ(one.texts, many.texts);
+}
+
+} // namespace
+
+TEST(AddRun, OneOrEightWorkersStoreTheSameBytesAndReportFailuresInWalkOrder) {
+    const PoolTree tree;
+    const StoredResult one = AddWithWorkers(tree, 1);
+    const StoredResult eight = AddWithWorkers(tree, 8);
+    ExpectSameStored(one, eight);
+
+    // 4 x 40 in the folders, the two empty files, the large one, the line-feed ones.
+    EXPECT_EQ(eight.outcome.end, AddEnd::Finished);
+    EXPECT_EQ(eight.outcome.filesAdded, 165);
+    // The failed read is told in its place: after the large file digested before it, before the
+    // FIFO after it, and the files after it are still added.
+    EXPECT_EQ(eight.texts,
+              (std::vector<std::string>{
+                  ui::CouldntText("add", tree.unreadable, "Generic."),
+                  ui::CouldntText("add", tree.root + "/d_fifo", "InvalidFile."),
+                  "165 Files located in " + tree.root + "/ successfully added to the database."}));
+    const std::vector<std::string_view> lines = platform::SplitLines(eight.database);
+    ASSERT_EQ(lines.size(), 165u);
+    EXPECT_EQ(database::EntryLinePath(lines[1]), tree.root + "/b_large");
+    EXPECT_EQ(database::EntryLinePath(lines[2]), tree.root + "/e_line\nfeed");
+    EXPECT_EQ(database::EntryLinePath(lines.back()), tree.root + "/z/last\n");
+}
+
+TEST(AddRun, ACancelAtAnyListedFileKeepsWhatOneWorkerKeepsWhenCancelledThere) {
+    const PoolTree tree;
+    const uint64_t storeBytes = AddWithWorkers(tree, 1).store.size();
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int round = 0; round < 3; ++round) {
+        // Cancel is pressed at the first look after the store has grown past a random size: the
+        // same listed file, whichever thread digested what.
+        const uint64_t cancelAt = 1 + random() % (storeBytes - 1);
+        SCOPED_TRACE(cancelAt);
+        const auto cancelThere = [&](AddFixture& f) {
+            f.window.onPump = [&f, cancelAt] {
+                const auto store = platform::TryStat(f.storage.storePath("3"));
+                if (store && store->size >= cancelAt)
+                    f.window.pressCancel();
+            };
+            f.prompter.queue(ui::Answer::Yes);
+        };
+        const StoredResult one = AddWithWorkers(tree, 1, cancelThere);
+        const StoredResult eight = AddWithWorkers(tree, 8, cancelThere);
+        EXPECT_EQ(eight.outcome.end, AddEnd::CancelledKept);
+        EXPECT_LT(eight.store.size(), storeBytes);
+        ExpectSameStored(one, eight);
+    }
 }

@@ -41,11 +41,10 @@ TEST(StoreAdd, CancelWithNoLeavesEveryStoredFileByteForByte) {
 
     WriteFile(f.tree + "/second", RandomBytes(100000, 4));
     WriteFile(f.tree + "/third", RandomBytes(3 << 20, 6));
-    // Cancel is pressed while the add digests "third".
-    f.command.criterion = [&](const platform::WalkEntry& entry) {
-        if (entry.name == "third" && f.window.pumps() > 0)
-            f.window.onPump = [&] { f.window.pressCancel(); };
-        return true;
+    // Cancel is pressed once "second" is copied, while the add digests "third".
+    f.window.onPump = [&] {
+        if (ReadFile(backup.filePath).size() > fileBefore.size())
+            f.window.pressCancel();
     };
     f.prompter.queue(ui::Answer::No);
     EXPECT_EQ(f.add().end, AddEnd::CancelledDropped);
@@ -152,4 +151,29 @@ TEST(StoreAdd, AFullDiskLeavesTheStoredFilesAsTheyWere) {
                                                ")\n\nThe database and its backup files are as "
                                                "they were before the add."});
     }
+}
+
+TEST(StoreAdd, EncryptedCopiesComeOutTheSameWithOneOrEightWorkers) {
+    StoreFixture f;
+    WriteFile(f.tree + "/a", "");
+    WriteFile(f.tree + "/b", RandomBytes((3 << 20) + 11, 21));
+    for (int i = 0; i < 30; ++i)
+        WriteFile(f.tree + "/s/" + std::to_string(i), RandomBytes(i * 1001, 22 + i));
+    const auto backup = f.backupAccess().store;
+    const std::vector<std::string> paths = {f.database, f.indexPath, backup.indexPath,
+                                            backup.filePath};
+    std::vector<std::string> before;
+    for (const std::string& path : paths)
+        before.push_back(ReadFile(path));
+    std::vector<std::string> stored[2];
+    for (const size_t workers : {1u, 8u}) {
+        for (size_t i = 0; i < paths.size(); ++i)
+            WriteFile(paths[i], before[i]);
+        f.settings.digestWorkers = workers;
+        EXPECT_EQ(f.add().end, AddEnd::Finished);
+        for (const std::string& path : paths)
+            stored[workers == 8].push_back(ReadFile(path));
+    }
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_TRUE(stored[0][i] == stored[1][i]) << paths[i];
 }
