@@ -10,18 +10,17 @@
 #include "crypto/FileKey.h"
 #include "crypto/StorePaths.h"
 #include "platform/MountTable.h"
+#include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace treebench {
@@ -35,7 +34,7 @@ struct CommandLine {
 
 inline CommandLine ParseCommandLine(int argc, char** argv) {
     static constexpr std::string_view kWorkers = "--workers=";
-    const auto online = static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    const auto online = static_cast<unsigned>(platform::OnlineWorkerCount());
     CommandLine line;
     line.workers = online;
     for (int i = 1; i < argc; ++i) {
