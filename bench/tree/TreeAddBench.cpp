@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
             settings.algorithm = *crypto::DigestAlgorithmFromDigit(digit);
             settings.backupFiles = mode != "none";
             settings.storageText = mode == "none" ? "P" : mode;
+            settings.digestWorkers = line.workers;
             const filecontents::AddOutcome outcome = filecontents::RunAdd(
                 request, filecontents::AddCommand{}, settings, storage, mounts, prompter,
                 [](const std::string&) { return std::make_unique<SilentProgress>(); });
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
             const double seconds = std::chrono::duration<double>(t2 - t1).count();
             const double total = scan + seconds;
             const double mb = static_cast<double>(request.bytesToAdd) / 1e6;
-            std::printf("%-7s %-8s %7u %8lld %10.1f %9.3f %9.3f %9.3f %10.0f %8.1f\n",
+            std::printf("%-7s %-8s %7zu %8lld %10.1f %9.3f %9.3f %9.3f %10.0f %8.1f\n",
                         AlgorithmName(digit), mode.c_str(), line.workers,
                         static_cast<long long>(outcome.filesAdded), mb, scan, seconds, total,
                         static_cast<double>(outcome.filesAdded) / total, mb / total);

@@ -29,12 +29,12 @@ namespace treebench {
 // default) for every online CPU, as the program runs.
 struct CommandLine {
     std::vector<std::string> args;
-    unsigned workers = 1;
+    std::size_t workers = 1;
 };
 
 inline CommandLine ParseCommandLine(int argc, char** argv) {
     static constexpr std::string_view kWorkers = "--workers=";
-    const auto online = static_cast<unsigned>(platform::OnlineWorkerCount());
+    const std::size_t online = platform::OnlineWorkerCount();
     CommandLine line;
     line.workers = online;
     for (int i = 1; i < argc; ++i) {
@@ -45,9 +45,7 @@ inline CommandLine ParseCommandLine(int argc, char** argv) {
         }
         const std::string_view count = arg.substr(kWorkers.size());
         line.workers =
-            count == "all"
-                ? online
-                : static_cast<unsigned>(std::strtoul(std::string(count).c_str(), nullptr, 10));
+            count == "all" ? online : std::strtoul(std::string(count).c_str(), nullptr, 10);
         if (line.workers == 0) {
             std::fprintf(stderr, "bad worker count: %s\n", argv[i]);
             std::exit(2);

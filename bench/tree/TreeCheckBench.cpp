@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
         settings.databasePath = inst.database;
         settings.algorithm = *crypto::DigestAlgorithmFromDigit(digit);
         settings.storageText = "P";
+        settings.digestWorkers = line.workers;
         const filecontents::AddOutcome added = filecontents::RunAdd(
             request, filecontents::AddCommand{}, settings, storage, mounts, prompter,
             [](const std::string&) { return std::make_unique<SilentProgress>(); });
@@ -162,9 +163,9 @@ int main(int argc, char** argv) {
         const double first = std::chrono::duration<double>(t1 - t0).count();
         const double second = std::chrono::duration<double>(t3 - t2).count();
         const double mb = unchanged.totalSize / 1e6;
-        std::printf("%-7s %7u %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld\n", AlgorithmName(digit),
-                    line.workers, static_cast<long long>(unchanged.listed), mb, first, second,
-                    static_cast<double>(unchanged.listed) / first, mb / first,
+        std::printf("%-7s %7zu %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld\n",
+                    AlgorithmName(digit), line.workers, static_cast<long long>(unchanged.listed),
+                    mb, first, second, static_cast<double>(unchanged.listed) / first, mb / first,
                     static_cast<long long>(changed.changed));
         if (unchanged.end != filecontents::CheckResult::End::Completed || unchanged.changed != 0)
             std::fprintf(stderr, "unchanged check: %s\n", prompter.last.c_str());
