@@ -73,8 +73,9 @@ AddRequest PrescanAdd(const LocationChoice& choice, const AddCriterion& criterio
     request.notifyListed = choice.notifyListed;
     request.notifyNotAddable = choice.notifyNotAddable;
 
-    const database::ListedPaths listed =
-        database::ListedPaths::Load(storage.open(context.databasePath).plainCopy());
+    const auto listedShared = std::make_shared<database::ListedPaths>(
+        database::ListedPaths::Load(storage.open(context.databasePath).plainCopy()));
+    const database::ListedPaths& listed = *listedShared;
     const platform::WalkOptions options = AddWalkOptions(context.databasePath, storage);
     SearchCounts counts(searchWindow);
     int64_t filesToAdd = 0;
@@ -110,6 +111,7 @@ AddRequest PrescanAdd(const LocationChoice& choice, const AddCriterion& criterio
     request.filesToAdd = filesToAdd;
     request.filesListed = filesListed;
     request.bytesToAdd = bytesToAdd;
+    request.listed = listedShared;
     request.cancelled = !proceed;
     return request;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "database/FileContentsEntry.h"
 #include "platform/Walker.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 // What a front end of the Add commands hands to the add: the location, the two notify choices and
@@ -22,6 +24,9 @@ struct AddRequest {
     int64_t filesToAdd = 0;        // matching files the database does not list yet
     uint64_t bytesToAdd = 0;       // their total size
     int64_t filesListed = 0;       // matching files the database lists already
+    // The paths the database lists, as the pre-scan read them: the add goes on from this set
+    // rather than reading every entry again. Empty: the add reads them itself.
+    std::shared_ptr<database::ListedPaths> listed;
 };
 
 // The test a command applies to every file the walk offers (folders are never offered). The

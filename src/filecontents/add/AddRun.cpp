@@ -215,7 +215,8 @@ private:
     std::unique_ptr<crypto::BackupAppender> backup_;
     std::unique_ptr<ui::Progress> window_;
     std::optional<ui::ProgressMeter> meter_;
-    database::ListedPaths listed_;
+    // The pre-scan's set when it handed one on, which the run adds to.
+    std::shared_ptr<database::ListedPaths> listed_;
     // The walk's thread reads the listed set to pass over files it need not read; only this
     // thread changes it, under the lock.
     std::mutex listedMutex_;
@@ -294,7 +295,9 @@ bool AddRunner::prepare(const std::string& backupNumber, const AddWindowFactory&
             window_ = openWindow("Adding files to: " + settings_.databasePath);
         meter_.emplace(window_.get(), ui::AddScale(request_.bytesToAdd), request_.bytesToAdd,
                        request_.filesToAdd, ui::MeterTexts{.dataUnit = command_.unitWord});
-        listed_ = database::ListedPaths::Load(database_->plainCopy());
+        listed_ = request_.listed ? request_.listed
+                                  : std::make_shared<database::ListedPaths>(
+                                        database::ListedPaths::Load(database_->plainCopy()));
     } catch (const platform::FileError& error) {
         closeWindow();
         prompter_.error("No files were added to " + settings_.databasePath + ".\n" +
@@ -359,7 +362,7 @@ void AddRunner::offer(DigestPipeline& pipeline, const platform::WalkEntry& entry
     if (read) {
         // A file already listed is not read; the committer still tells of it in its place.
         const std::lock_guard lock(listedMutex_);
-        read = !listed_.contains(file->path);
+        read = !listed_->contains(file->path);
     }
     DigestJob job{std::move(file), nullptr};
     if (read) {
@@ -398,7 +401,7 @@ void AddRunner::notAddable(const std::string& path, int cause) {
 
 void AddRunner::listFile(const OfferedFile& file, DigestResult& result) {
     const std::string& path = file.path;
-    if (listed_.contains(path)) {
+    if (listed_->contains(path)) {
         ++outcome_.filesListed;
         meter_->giveBack();
         if (request_.notifyListed)
@@ -433,7 +436,7 @@ void AddRunner::listFile(const OfferedFile& file, DigestResult& result) {
     }
     ++outcome_.filesAdded;
     const std::lock_guard lock(listedMutex_);
-    listed_.insert(path);
+    listed_->insert(path);
 }
 
 bool AddRunner::store(std::optional<platform::FileError>& failure,
