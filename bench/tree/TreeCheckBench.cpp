@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
                                            {}};
         env.openProgress = [](const std::string&) { return std::make_unique<SilentProgress>(); };
         env.fileTypeText = [](const std::string&) { return std::string("File"); };
+        env.digestWorkers = line.workers;
         filecontents::CheckEngine engine(env);
 
         const auto t0 = std::chrono::steady_clock::now();

@@ -163,7 +163,8 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
                                  .prompter = prompter,
                                  .settings = env_.settings,
                                  .status = env_.status ? *env_.status : noStatus,
-                                 .pump = start.pump});
+                                 .pump = start.pump},
+                                env_.digestWorkers);
 
     TakeTotals(checker.run(*observer), result);
     result.entriesRewritten = checker.entriesRewritten();

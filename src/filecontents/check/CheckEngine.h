@@ -6,6 +6,7 @@
 #include "filecontents/check/RestoreFile.h"
 #include "session/StoreContext.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,8 @@ struct CheckEnvironment {
     // Seams of the restore (see RestoreEnvironment).
     const platform::MountTable* mounts = nullptr;
     LinkFunction link;
+    // The threads that digest the listed files; 0 for one per online CPU.
+    std::size_t digestWorkers = 0;
 };
 
 struct CheckResult {

@@ -5,9 +5,11 @@
 #include "crypto/FileDigest.h"
 #include "database/FileContentsEntry.h"
 #include "database/StoredDatabase.h"
+#include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
 #include "ui/CheckObserver.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,11 +68,17 @@ double RecordedTotalSize(const std::vector<std::string>& lines);
 
 class FileContentsChecker {
 public:
-    FileContentsChecker(CheckedDatabase database, CheckedDatabaseStore store)
-        : database_(std::move(database)), store_(std::move(store)) {}
+    // digestWorkers: the threads that digest entries ahead of the one in hand; 0 for one per
+    // online CPU.
+    FileContentsChecker(CheckedDatabase database, CheckedDatabaseStore store,
+                        std::size_t digestWorkers = 0)
+        : database_(std::move(database)), store_(std::move(store)), digestWorkers_(digestWorkers) {}
 
-    // Digests each listed file in turn and reports it to the observer; carries out each update it
-    // decides on, in the database and its backup store.
+    // Reports each listed file to the observer in the order the database lists them, and carries
+    // out each update it decides on, in the database and its backup store. A pool of workers
+    // digests the files a bounded distance ahead; the observer is called on this thread only.
+    // Once a change is answered with a restore or an update, what was digested ahead is dropped
+    // and digested again, so no later file is compared as it was before the answer.
     ui::CheckTotals run(FileContentsObserver& observer);
 
     // Some entry was brought up to date: the list should be shown again.
@@ -78,8 +86,21 @@ public:
 
 private:
     struct Finding;
-    Finding digestEntry(std::string_view line, FileContentsObserver& observer) const;
-    size_t settle(size_t index, const Finding& finding, FileContentsObserver& observer,
+    struct DigestJob;
+    class Lookahead;
+    // Where the check goes on after an entry was settled. When files were written (an update, a
+    // restore), what was digested ahead of it may be stale.
+    struct Resume {
+        size_t index = 0;
+        bool filesWritten = false;
+    };
+
+    // The worker's part: digests each entry of the job in turn.
+    std::vector<Finding> digestJob(DigestJob& job, const platform::StopFlag& stop) const;
+    Finding digestEntry(const std::string& line, std::atomic<uint64_t>* bytesRead,
+                        const platform::StopFlag& stop) const;
+    // The committer's part: reports the finding and carries out what the observer decides.
+    Resume settle(size_t index, const Finding& finding, FileContentsObserver& observer,
                   ui::CheckTotals& totals);
     // The index of the entry to take up next, the current one unchanged when the update was not
     // made.
@@ -88,6 +109,7 @@ private:
 
     CheckedDatabase database_;
     CheckedDatabaseStore store_;
+    std::size_t digestWorkers_ = 0;
     bool entriesRewritten_ = false;
 };
 

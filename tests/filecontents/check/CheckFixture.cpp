@@ -87,6 +87,7 @@ CheckEnvironment CheckFixture::environment() {
     };
     env.fileTypeText = [](const std::string&) { return std::string("Plain Text Document"); };
     env.link = link;
+    env.digestWorkers = workers;
     return env;
 }
 

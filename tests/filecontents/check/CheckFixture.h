@@ -93,6 +93,7 @@ struct CheckFixture : testsupport::Installation {
     filecontents::LinkFunction link;
     ui::StatusBar* status = nullptr;
     std::function<void(testsupport::RecordingProgress&)> onWindow;
+    std::size_t workers = 0; // the check's digesting threads; 0 for one per online CPU
 
 private:
     filecontents::CheckEnvironment environment();
