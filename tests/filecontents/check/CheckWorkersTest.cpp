@@ -2,6 +2,7 @@
 #include "crypto/FileDigest.h"
 #include "database/FileContentsEntry.h"
 #include "platform/RecordText.h"
+#include "support/FailingRead.h"
 #include "support/RecordingCheckObserver.h"
 
 #include <filesystem>
@@ -171,5 +172,33 @@ TEST(CheckWorkers, ACancelCommitsNothingAfterTheEntryInHand) {
                   (std::vector(recorded.begin() + 2, recorded.end())));
         EXPECT_EQ(database::EntryLinePath(lines[4]), files[1]);
         EXPECT_NE(lines[4], recorded[1]);
+    }
+}
+
+// A file whose reads fail, digested by a worker while the committer still waits on a large file
+// before it: it is reported in its place, and the check goes on after it.
+TEST(CheckWorkers, AFileThatCannotBeReadIsReportedInItsPlace) {
+    for (const size_t workers : {1, 8}) {
+        SCOPED_TRACE(workers);
+        CheckFixture f;
+        std::vector<std::string> files;
+        for (const std::string name : {"large", "a", "unreadable", "b"}) {
+            files.push_back(f.tree + "/" + name);
+            WriteFile(files.back(), name == std::string("large") ? RandomBytes(3 << 20, 2) : name);
+        }
+        f.makeDatabase(files, kAlgorithm);
+
+        const FailingRead failing(files[2]);
+        RecordingCheckObserver<FileContentsChange> observer;
+        f.workers = workers;
+        f.checkReportingTo(observer);
+
+        EXPECT_GT(failing.refusals(), 0);
+        EXPECT_EQ(observer.events, (std::vector<std::string>{"item " + files[0], "item " + files[1],
+                                                             "item " + files[2],
+                                                             "unreadable " + files[2] + " Generic.",
+                                                             "item " + files[3], "finished"}));
+        EXPECT_EQ(observer.totals.unchecked, 1);
+        EXPECT_EQ(observer.totals.identical, 3);
     }
 }
