@@ -14,16 +14,36 @@ namespace {
 constexpr uint32_t kReadHiddenArchive =
     platform::attr::kReadOnly | platform::attr::kHidden | platform::attr::kArchive;
 
-// 0x64 or 0x6C plus 1 for read-only, 2 for hidden and 4 for archive.
+// A compressed or encrypted code is 0x64 or 0x6C plus 1 for read-only, 2 for hidden and 4 for
+// archive.
+constexpr uint8_t kCompressedBase = 0x64;
+constexpr uint8_t kEncryptedBase = 0x6C;
+struct CodeFlag {
+    uint8_t offset;
+    uint32_t bit;
+};
+constexpr std::array<CodeFlag, 3> kCodeFlags{{
+    {1, platform::attr::kReadOnly},
+    {2, platform::attr::kHidden},
+    {4, platform::attr::kArchive},
+}};
+
 uint8_t FlaggedCode(uint8_t base, uint32_t word) {
     uint8_t code = base;
-    if (word & platform::attr::kReadOnly)
-        code += 1;
-    if (word & platform::attr::kHidden)
-        code += 2;
-    if (word & platform::attr::kArchive)
-        code += 4;
+    for (const CodeFlag& flag : kCodeFlags) {
+        if (word & flag.bit)
+            code += flag.offset;
+    }
     return code;
+}
+
+uint32_t FlaggedWord(uint32_t base, uint8_t offset) {
+    uint32_t word = base;
+    for (const CodeFlag& flag : kCodeFlags) {
+        if (offset & flag.offset)
+            word |= flag.bit;
+    }
+    return word;
 }
 
 struct CodeText {
@@ -73,11 +93,21 @@ uint8_t AttributeCode(uint32_t word) {
         // Not content-indexed is ignored when telling compressed and encrypted files apart.
         const uint32_t rest = word & ~platform::attr::kNotIndexed & ~kReadHiddenArchive;
         if (rest == platform::attr::kCompressed)
-            code = FlaggedCode(0x64, word);
+            code = FlaggedCode(kCompressedBase, word);
         else if (rest == platform::attr::kEncrypted)
-            code = FlaggedCode(0x6C, word);
+            code = FlaggedCode(kEncryptedBase, word);
     }
     return code == 0 ? 8 : code;
+}
+
+uint32_t AttributeWordOfCode(uint8_t code) {
+    if (code >= kCompressedBase && code < kCompressedBase + 8)
+        return FlaggedWord(platform::attr::kCompressed, code - kCompressedBase);
+    if (code >= kEncryptedBase && code < kEncryptedBase + 8)
+        return FlaggedWord(platform::attr::kEncrypted, code - kEncryptedBase);
+    if (code == 8 || code >= 0x80)
+        return platform::attr::kNormal;
+    return code;
 }
 
 std::string_view AttributeText(uint8_t code) {

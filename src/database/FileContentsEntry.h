@@ -32,6 +32,12 @@ inline constexpr std::string_view kEntryLineEnd = "\r\n";
 // of the word for everything else; 8 in place of a zero byte.
 uint8_t AttributeCode(uint32_t attributeWord);
 
+// The attribute word a stored code stands for, as the tests of listed entries read it: a plain
+// code (read-only, hidden, system, archive) is its own word, a compressed or encrypted code gives
+// that bit with its read-only, hidden and archive bits, 8 and every code from 0x80 mean no
+// attributes (normal), and any other code keeps its byte, which no test but "any" accepts.
+uint32_t AttributeWordOfCode(uint8_t code);
+
 // The attribute column text of a stored code ("R", "S+H", "C+A+R", ...); empty for other codes.
 std::string_view AttributeText(uint8_t code);
 
