@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
 
             const auto t0 = std::chrono::steady_clock::now();
             const filecontents::AddRequest request = filecontents::PrescanAdd(
-                {tree, false, false}, filecontents::AnyFile, context, storage, prompter, window);
+                {tree, false, false}, filecontents::EveryFile(), context, storage, prompter, window);
             const auto t1 = std::chrono::steady_clock::now();
 
             filecontents::AddSettings settings;

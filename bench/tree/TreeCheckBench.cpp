@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         context.mounts = &mounts;
         context.freeSpace = [](const std::string&) { return uint64_t(1) << 62; };
         const filecontents::AddRequest request = filecontents::PrescanAdd(
-            {tree, false, false}, filecontents::AnyFile, context, storage, prompter, window);
+            {tree, false, false}, filecontents::EveryFile(), context, storage, prompter, window);
         filecontents::AddSettings settings;
         settings.databasePath = inst.database;
         settings.algorithm = *crypto::DigestAlgorithmFromDigit(digit);

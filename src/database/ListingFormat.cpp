@@ -108,18 +108,27 @@ int SizeImage(uint64_t size, bool inverted) {
     return 37 + static_cast<int>(BandOf(value, kFileMegaBands));
 }
 
-std::optional<std::string> TimeText(platform::FileTime time) {
+std::optional<LocalTimeFields> LocalFields(platform::FileTime time) {
+    if (time.value == 0)
+        return std::nullopt;
     int64_t seconds = 0;
     uint32_t nanoseconds = 0;
     platform::FileTimeToUnix(time, seconds, nanoseconds);
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};
-    if (time.value == 0 || !localtime_r(&t, &local) || local.tm_year + 1900 < 1980)
+    if (!localtime_r(&t, &local))
         return std::nullopt;
-    return TwoDigits(local.tm_hour) + ":" + TwoDigits(local.tm_min) + ":" +
-           TwoDigits(local.tm_sec) + "   " + platform::FormatInteger(local.tm_mday) + "." +
-           platform::FormatInteger(local.tm_mon + 1) + "." +
-           platform::FormatInteger(local.tm_year + 1900);
+    return LocalTimeFields{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                           local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+std::optional<std::string> TimeText(platform::FileTime time) {
+    const std::optional<LocalTimeFields> local = LocalFields(time);
+    if (!local || local->year < 1980)
+        return std::nullopt;
+    return TwoDigits(local->hour) + ":" + TwoDigits(local->minute) + ":" +
+           TwoDigits(local->second) + "   " + platform::FormatInteger(local->day) + "." +
+           platform::FormatInteger(local->month) + "." + platform::FormatInteger(local->year);
 }
 
 std::string DigestHeader(char digit) {

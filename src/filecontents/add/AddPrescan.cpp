@@ -65,7 +65,7 @@ platform::WalkOptions AddWalkOptions(const std::string& databasePath,
     return options;
 }
 
-AddRequest PrescanAdd(const LocationChoice& choice, const AddCriterion& criterion,
+AddRequest PrescanAdd(const LocationChoice& choice, const Criterion& criterion,
                       const PrescanContext& context, database::DatabaseStore& storage,
                       ui::Prompter& prompter, ui::Progress& searchWindow) {
     AddRequest request;
@@ -78,6 +78,9 @@ AddRequest PrescanAdd(const LocationChoice& choice, const AddCriterion& criterio
     const database::ListedPaths& listed = *listedShared;
     const platform::WalkOptions options = AddWalkOptions(context.databasePath, storage);
     SearchCounts counts(searchWindow);
+    const CriterionContext criterionContext{&prompter, request.notifyNotAddable,
+                                            [&searchWindow] { return searchWindow.checkCancel(); },
+                                            context.mounts};
     int64_t filesToAdd = 0;
     int64_t filesListed = 0;
     uint64_t bytesToAdd = 0;
@@ -86,7 +89,10 @@ AddRequest PrescanAdd(const LocationChoice& choice, const AddCriterion& criterio
         request.location, *context.mounts, options, [&](const platform::WalkEntry& entry) {
             if (searchWindow.checkCancel())
                 return platform::WalkStep::Stop;
-            if (!criterion(entry))
+            const Verdict verdict = criterion(CandidateOf(entry), criterionContext);
+            if (verdict == Verdict::Cancelled)
+                return platform::WalkStep::Stop;
+            if (verdict == Verdict::NoMatch)
                 return platform::WalkStep::Continue;
             if (listed.contains(entry.path)) {
                 ++filesListed;
@@ -133,7 +139,7 @@ AddRequest PrescanAddLocation(const LocationDialog& dialog, const PrescanContext
             prompter.ask(message);
     }
     const std::unique_ptr<ui::Progress> window = openSearchWindow();
-    AddRequest request = PrescanAdd(choice, AnyFile, context, storage, prompter, *window);
+    AddRequest request = PrescanAdd(choice, EveryFile(), context, storage, prompter, *window);
     window->finish();
     return request;
 }

@@ -59,8 +59,9 @@ platform::WalkOptions AddWalkOptions(const std::string& databasePath,
                                      database::DatabaseStore& storage);
 
 // The common part of every front end after its dialog: walks the location with the criterion and
-// counts in the search window, checks the gates and waits for Proceed or Cancel.
-AddRequest PrescanAdd(const LocationChoice& choice, const AddCriterion& criterion,
+// counts in the search window, checks the gates and waits for Proceed or Cancel. A Cancel inside
+// a test of the criterion ends it as a Cancel between files does.
+AddRequest PrescanAdd(const LocationChoice& choice, const Criterion& criterion,
                       const PrescanContext& context, database::DatabaseStore& storage,
                       ui::Prompter& prompter, ui::Progress& searchWindow);
 

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "database/FileContentsEntry.h"
-#include "platform/Walker.h"
+#include "filecontents/select/Criterion.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,15 +27,5 @@ struct AddRequest {
     // rather than reading every entry again. Empty: the add reads them itself.
     std::shared_ptr<database::ListedPaths> listed;
 };
-
-// The test a command applies to every file the walk offers (folders are never offered). The
-// pre-scan and the add call the same test, so their counts agree. The add walks on a thread of its
-// own and calls it there: it must not touch a window or anything else of the caller's thread.
-using AddCriterion = std::function<bool(const platform::WalkEntry& entry)>;
-
-// The location command takes every file.
-inline bool AnyFile(const platform::WalkEntry&) {
-    return true;
-}
 
 } // namespace filecontents

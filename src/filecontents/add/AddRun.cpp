@@ -8,6 +8,7 @@
 #include "database/FileContentsEntry.h"
 #include "filecontents/add/AddLocation.h"
 #include "filecontents/add/AddPrescan.h"
+#include "filecontents/select/CriterionLines.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/OrderedPipeline.h"
@@ -26,6 +27,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace filecontents {
 
@@ -39,6 +42,10 @@ struct RunStopped {
 
 // A file the walk offered, from its feeding to the pool until the committer has listed it.
 struct OfferedFile {
+    // What the criterion had to tell of it, shown by the committer in walk order.
+    std::vector<ui::Message> notices;
+    // False for a file the criterion did not take, which comes only to have its notices shown.
+    bool taken = true;
     std::string path;
     std::string name;
     platform::FileId id;
@@ -156,6 +163,20 @@ private:
     std::thread thread_;
 };
 
+// Keeps what a criterion tells on the walking thread, for the committer to show; every such
+// message has only OK to answer.
+class HeldNotices : public ui::Prompter {
+public:
+    ui::Answer ask(const ui::Message& message) override {
+        notices_.push_back(message);
+        return ui::ClosedAnswer(message.buttons);
+    }
+    std::vector<ui::Message> take() { return std::exchange(notices_, {}); }
+
+private:
+    std::vector<ui::Message> notices_;
+};
+
 std::string ReasonText(const platform::FileError& error) {
     return ui::ReasonText(error.causeName(), error.path());
 }
@@ -177,7 +198,11 @@ private:
     // Walks the location on a thread of its own while a pool digests the files and this thread
     // lists them in walk order; true when it ended without Cancel.
     bool walk();
-    void offer(DigestPipeline& pipeline, const platform::WalkEntry& entry, HeldFolder& folder);
+    // Tests a file the walk met on the walk's thread and feeds it to the pool when it is taken,
+    // or when the test has something to tell; false when a test saw the walk stopped.
+    bool test(DigestPipeline& pipeline, const platform::WalkEntry& entry, HeldFolder& folder);
+    void offer(DigestPipeline& pipeline, const platform::WalkEntry& entry, HeldFolder& folder,
+               std::vector<ui::Message> notices);
     void commit(DigestResult& result);
     void listFile(const OfferedFile& file, DigestResult& result);
     void leaveOutCopyOnDisk();
@@ -322,12 +347,12 @@ bool AddRunner::walk() {
     FeedingThread feeder(pipeline, [this, &pipeline] {
         const platform::WalkOptions options = AddWalkOptions(settings_.databasePath, storage_);
         HeldFolder folder;
-        WalkAddCandidates(
-            request_.location, mounts_, options, [&](const platform::WalkEntry& entry) {
-                if (command_.criterion(entry))
-                    offer(pipeline, entry, folder);
-                return pipeline.stopped() ? platform::WalkStep::Stop : platform::WalkStep::Continue;
-            });
+        WalkAddCandidates(request_.location, mounts_, options,
+                          [&](const platform::WalkEntry& entry) {
+                              if (!test(pipeline, entry, folder) || pipeline.stopped())
+                                  return platform::WalkStep::Stop;
+                              return platform::WalkStep::Continue;
+                          });
     });
     for (;;) {
         // Waiting no longer than a pump interval keeps the window live during a large file.
@@ -348,12 +373,35 @@ bool AddRunner::walk() {
     return true;
 }
 
+bool AddRunner::test(DigestPipeline& pipeline, const platform::WalkEntry& entry,
+                     HeldFolder& folder) {
+    HeldNotices notices;
+    const CriterionContext context{&notices, request_.notifyNotAddable,
+                                   [&pipeline] { return pipeline.stopped(); }, &mounts_};
+    const Verdict verdict = command_.criterion(CandidateOf(entry), context);
+    if (verdict == Verdict::Cancelled)
+        return false;
+    if (verdict == Verdict::Match) {
+        offer(pipeline, entry, folder, notices.take());
+        return true;
+    }
+    std::vector<ui::Message> told = notices.take();
+    if (!told.empty()) {
+        auto file = std::make_unique<OfferedFile>();
+        file->notices = std::move(told);
+        file->taken = false;
+        pipeline.feed(DigestJob{std::move(file), nullptr});
+    }
+    return true;
+}
+
 void AddRunner::offer(DigestPipeline& pipeline, const platform::WalkEntry& entry,
-                      HeldFolder& folder) {
+                      HeldFolder& folder, std::vector<ui::Message> notices) {
     const platform::FileId id{entry.facts.device, entry.facts.inode};
     if (copyOnDiskKnown_.load(std::memory_order_acquire) && id == copyOnDisk_)
         return;
     auto file = std::make_unique<OfferedFile>();
+    file->notices = std::move(notices);
     file->path = entry.path;
     file->name = entry.name;
     file->id = id;
@@ -375,6 +423,10 @@ void AddRunner::offer(DigestPipeline& pipeline, const platform::WalkEntry& entry
 
 void AddRunner::commit(DigestResult& result) {
     const OfferedFile& file = *result.file;
+    for (const ui::Message& notice : file.notices)
+        prompter_.ask(notice);
+    if (!file.taken)
+        return;
     // Offered before the working copy went to disk: it is not a file of the location.
     if (copyOnDiskKnown_.load(std::memory_order_relaxed) && file.id == copyOnDisk_)
         return;
@@ -541,22 +593,18 @@ AddOutcome AddRunner::finish() {
     return outcome_;
 }
 
-std::string Plural(int64_t count) {
-    return platform::FormatInteger(count) + (count > 1 ? " Files" : " File");
-}
-
 } // namespace
 
 void ShowLocationSummary(const AddRequest& request, const AddOutcome& outcome,
                          ui::Prompter& prompter) {
     const bool everywhere = request.location == kAllLocations;
     if (outcome.filesAdded >= 1) {
-        std::string text = Plural(outcome.filesAdded);
+        std::string text = CountText(outcome.filesAdded);
         if (!everywhere)
             text += " located in " + request.location;
         text += " successfully added to the database.";
         if (outcome.filesListed >= 1)
-            text += "\n\n" + Plural(outcome.filesListed) + " listed previously.";
+            text += "\n\n" + CountText(outcome.filesListed) + " listed previously.";
         prompter.inform(text);
     } else if (outcome.filesListed == 0) {
         prompter.warn(request.location + " contains only empty folders.");

@@ -60,7 +60,9 @@ inline constexpr const char* kKeepQuestion =
     "Would you like to keep the files added before you pressed Cancel?";
 
 struct AddCommand {
-    AddCriterion criterion = AnyFile;
+    // Called on the thread that walks, beside this one: its tests must touch no window. What they
+    // have to tell is shown here, in walk order, and Cancel reaches them as a stop of the walk.
+    Criterion criterion = EveryFile();
     AddSummary summary = ShowLocationSummary;
     std::string unitWord = " Bytes."; // after the data remaining
 };

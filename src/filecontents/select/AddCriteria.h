@@ -52,7 +52,8 @@ struct AddCriteria {
     bool notifyListed = false;     // "Notify if files have been listed previously."
     bool notifyNotAddable = false; // "Notify if files cannot be added."
 
-    // Sizes in bytes, compared by the engines as unsigned 32-bit values.
+    // Bounds in bytes, taken by the engines as unsigned 32-bit values (the fields hold digits
+    // only); the whole 64-bit size of a file is compared with them.
     SizeTest sizeTest = SizeTest::None;
     int32_t sizeFirst = 0;
     int32_t sizeSecond = 0; // used by Between only

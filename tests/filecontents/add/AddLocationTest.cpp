@@ -215,7 +215,7 @@ TEST(AddPrescan, FreeSpaceAndFatGatesHoldProceedBack) {
                                                   " rw - vfat /dev/sdb1 rw\n");
         }
         const AddRequest request =
-            PrescanAdd({f.tree, false, false}, AnyFile, f.context(true, c.free), f.storage,
+            PrescanAdd({f.tree, false, false}, EveryFile(), f.context(true, c.free), f.storage,
                        f.prompter, f.window);
         EXPECT_EQ(request.cancelled, !c.proceeds);
         EXPECT_EQ(f.window.proceedEnabled(), c.proceeds);
@@ -226,7 +226,7 @@ TEST(AddPrescan, FreeSpaceAndFatGatesHoldProceedBack) {
 TEST(AddPrescan, CancelDuringTheWalkOrInTheDialog) {
     PrescanFixture f;
     f.window.pressCancel();
-    AddRequest request = PrescanAdd({f.tree, false, false}, AnyFile, f.context(false, 0), f.storage,
+    AddRequest request = PrescanAdd({f.tree, false, false}, EveryFile(), f.context(false, 0), f.storage,
                                     f.prompter, f.window);
     EXPECT_TRUE(request.cancelled);
     EXPECT_EQ(f.window.waits(), 0);

@@ -1,5 +1,6 @@
 #include "filecontents/add/AddRun.h"
 
+#include "AddFixture.h"
 #include "RecordingProgressRef.h"
 #include "crypto/FileDigest.h"
 #include "database/FileContentsEntry.h"
@@ -24,62 +25,6 @@ using namespace filecontents;
 using namespace testsupport;
 
 namespace {
-
-// A database with its backup store, a tree to add from, and the windows and boxes of a run.
-struct AddFixture {
-    TempDir dir;
-    std::string root = dir.path();
-    std::string tree = root + "/tree";
-    std::string database = root + "/db/Finance.dat";
-    std::string backupFolder = root + "/backup";
-    PlainDatabaseStore storage{backupFolder};
-    platform::MountTable table = platform::MountTable::Parse("");
-    ScriptedPrompter prompter;
-    RecordingProgress search;
-    RecordingProgress window;
-    AddSettings settings;
-    AddCommand command;
-
-    explicit AddFixture(std::string databaseText = {}) {
-        MakeDirs(backupFolder);
-        WriteFile(database, databaseText);
-        storage.backupNumbers[database] = "3";
-        settings.databasePath = database;
-        settings.storageText = "P";
-    }
-
-    // The pre-scan and the add of one location, as the command runs them.
-    AddOutcome add(const std::string& location, bool notify = false) {
-        PrescanContext context;
-        context.databasePath = database;
-        context.backupFolder = backupFolder;
-        context.backupFiles = settings.backupFiles;
-        context.mounts = &table;
-        context.freeSpace = [](const std::string&) { return uint64_t(1) << 50; };
-        const AddRequest request = PrescanAdd({location, notify, notify}, command.criterion,
-                                              context, storage, prompter, search);
-        EXPECT_FALSE(request.cancelled);
-        return RunAdd(
-            request, command, settings, storage, table, prompter,
-            [&](const std::string&) { return std::make_unique<RecordingProgressRef>(window); });
-    }
-
-    std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        const std::string text = ReadFile(database);
-        for (std::string_view line : platform::SplitLines(text))
-            out.emplace_back(line);
-        return out;
-    }
-    std::vector<std::string> paths() const {
-        std::vector<std::string> out;
-        for (const std::string& line : lines())
-            out.push_back(database::EntryLinePath(line));
-        return out;
-    }
-    std::string store() const { return ReadFile(storage.storePath("3")); }
-    std::string index() const { return ReadFile(storage.indexPath("3")); }
-};
 
 std::string EntryLine(const std::string& path, const std::string& digest, uint64_t size) {
     platform::FileFacts facts;
@@ -244,13 +189,13 @@ TEST(AddRun, AFolderSwappedForASymlinkDuringTheAddIsNeverReadThrough) {
     WriteFile(f.tree + "/a/two", "listed");
     WriteFile(f.root + "/other/two", "secret");
     int sightings = 0; // the pre-scan's, then the add's
-    f.command.criterion = [&](const platform::WalkEntry& entry) {
-        if (entry.path == f.tree + "/a/two" && ++sightings == 2) {
+    f.command.criterion.require([&](const Candidate& file, const CriterionContext&) {
+        if (file.path == f.tree + "/a/two" && ++sightings == 2) {
             ::rename((f.tree + "/a").c_str(), (f.tree + "/moved").c_str());
             MakeSymlink(f.root + "/other", f.tree + "/a");
         }
-        return true;
-    };
+        return Verdict::Match;
+    });
     EXPECT_EQ(f.add(f.tree, true).filesAdded, 2);
     EXPECT_EQ(sightings, 2);
     ASSERT_EQ(f.lines().size(), 2u);
@@ -373,15 +318,15 @@ TEST(AddRun, CancelKeepsOrDropsWhatWasAdded) {
             break;
         case CancelPoint::InsideDigest:
             // While the big file after "a" is digested.
-            f.command.criterion = [](const platform::WalkEntry& entry) {
-                return entry.name != "b";
-            };
+            f.command.criterion.require([](const Candidate& file, const CriterionContext&) {
+                return file.name != "b" ? Verdict::Match : Verdict::NoMatch;
+            });
             cancelOnceStoreHolds("old copyfirst");
             break;
         case CancelPoint::AfterSome:
-            f.command.criterion = [](const platform::WalkEntry& entry) {
-                return entry.name != "c_big";
-            };
+            f.command.criterion.require([](const Candidate& file, const CriterionContext&) {
+                return file.name != "c_big" ? Verdict::Match : Verdict::NoMatch;
+            });
             cancelOnceStoreHolds("old copyfirstsecond");
             break;
         }

@@ -1,0 +1,63 @@
+#include "filecontents/add/CriterionSummary.h"
+
+#include "filecontents/select/CriterionLines.h"
+
+namespace filecontents {
+
+namespace {
+
+AddSummary SummaryOf(SummaryForms forms) {
+    return [forms = std::move(forms)](const AddRequest& request, const AddOutcome& outcome,
+                                      ui::Prompter& prompter) {
+        ShowCriterionSummary(forms, request, outcome, prompter);
+    };
+}
+
+} // namespace
+
+void ShowCriterionSummary(const SummaryForms& forms, const AddRequest& request,
+                          const AddOutcome& outcome, ui::Prompter& prompter) {
+    const std::string location = LocationPart(request.location);
+    if (outcome.filesAdded >= 1) {
+        std::string text = CountText(outcome.filesAdded) + location + forms.lines +
+                           "\n\n successfully added to the database.";
+        if (outcome.filesListed >= 1)
+            text += "\n\n" + CountText(outcome.filesListed) + " listed previously.";
+        prompter.inform(text);
+    } else if (outcome.filesListed == 0) {
+        prompter.warn(forms.noneLead + location + forms.lines + forms.noneTail);
+    } else {
+        std::string text = forms.allListedText;
+        if (text.empty())
+            text = forms.allListedLead + location + forms.lines + forms.allListedTail;
+        prompter.ask({text, {}, forms.allListedIcon, ui::Buttons::Ok});
+    }
+}
+
+AddSummary SizeSummary(const AddCriteria& criteria) {
+    SummaryForms forms;
+    forms.lines = SizeLine(criteria, LineForm::Single);
+    return SummaryOf(std::move(forms));
+}
+
+AddSummary TimeSummary(const AddCriteria& criteria) {
+    SummaryForms forms;
+    forms.lines = TimeLine(criteria, LineForm::Single);
+    forms.noneLead = "There are no files ";
+    forms.noneTail = " to add.";
+    forms.allListedIcon = ui::Icon::Warning;
+    return SummaryOf(std::move(forms));
+}
+
+AddSummary TypeSummary(const AddCriteria& criteria) {
+    return
+        [criteria](const AddRequest& request, const AddOutcome& outcome, ui::Prompter& prompter) {
+            SummaryForms forms;
+            forms.lines = TypeLine(criteria, LineForm::Single);
+            forms.allListedText = "All files of type '" + criteria.extension + "' located in " +
+                                  request.location + " were previously listed.";
+            ShowCriterionSummary(forms, request, outcome, prompter);
+        };
+}
+
+} // namespace filecontents

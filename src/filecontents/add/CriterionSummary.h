@@ -1,0 +1,31 @@
+#pragma once
+
+#include "filecontents/add/AddRun.h"
+#include "filecontents/select/AddCriteria.h"
+
+#include <string>
+
+// The summaries of the Add commands that take files by a criterion: each is one of three forms
+// (files added, nothing found, everything found listed), built around the criterion's lines.
+namespace filecontents {
+
+struct SummaryForms {
+    std::string lines; // the criterion lines, after the location part
+    std::string noneLead = "There are no files";
+    std::string noneTail;
+    std::string allListedLead = "All files ";
+    std::string allListedTail = "\n\n were previously listed.";
+    ui::Icon allListedIcon = ui::Icon::Information;
+    // When not empty: the whole text of the all-listed form, which a command words its own way.
+    std::string allListedText;
+};
+
+void ShowCriterionSummary(const SummaryForms& forms, const AddRequest& request,
+                          const AddOutcome& outcome, ui::Prompter& prompter);
+
+// The summaries of "According to Size", "According to Time" and "According to Type".
+AddSummary SizeSummary(const AddCriteria& criteria);
+AddSummary TimeSummary(const AddCriteria& criteria);
+AddSummary TypeSummary(const AddCriteria& criteria);
+
+} // namespace filecontents

@@ -1,0 +1,45 @@
+#include "filecontents/select/Criterion.h"
+
+#include "platform/FileError.h"
+#include "platform/Walker.h"
+#include "ui/FailureText.h"
+
+namespace filecontents {
+
+platform::OpenedFile Candidate::openContents() const {
+    const std::string fullPath(path);
+    if (kind != platform::FileKind::Regular)
+        platform::ThrowFileCause(platform::kCauseInvalidFile, fullPath);
+    if (folder >= 0)
+        return platform::OpenRegularForReadIn(folder, std::string(name), fullPath);
+    return platform::OpenRegularForRead(fullPath);
+}
+
+Candidate CandidateOf(const platform::WalkEntry& entry) {
+    const platform::FileFacts& facts = entry.facts;
+    return Candidate{entry.path,      entry.name,     facts.kind, facts.size,  facts.attributes,
+                     facts.lastWrite, facts.creation, facts.mode, entry.folder};
+}
+
+void CriterionContext::couldntCheck(std::string_view path, const platform::FileError& error) const {
+    if (notifyFailures && prompter)
+        prompter->warn(ui::CouldntText("check", path, error.causeName()));
+}
+
+Criterion& Criterion::require(CandidateTest test, TestCost cost) {
+    (cost == TestCost::Facts ? factTests_ : contentTests_).push_back(std::move(test));
+    return *this;
+}
+
+Verdict Criterion::operator()(const Candidate& candidate, const CriterionContext& context) const {
+    for (const auto* tests : {&factTests_, &contentTests_}) {
+        for (const CandidateTest& test : *tests) {
+            const Verdict verdict = test(candidate, context);
+            if (verdict != Verdict::Match)
+                return verdict;
+        }
+    }
+    return Verdict::Match;
+}
+
+} // namespace filecontents

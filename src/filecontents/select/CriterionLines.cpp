@@ -1,0 +1,90 @@
+#include "filecontents/select/CriterionLines.h"
+
+#include "platform/Numbers.h"
+
+namespace filecontents {
+
+namespace {
+
+std::string TwoDigits(int value) {
+    return (value < 10 ? "0" : "") + platform::FormatInteger(value);
+}
+
+std::string Unsigned(int32_t value) {
+    return platform::FormatInteger(static_cast<uint32_t>(value));
+}
+
+} // namespace
+
+std::string CountText(int64_t count, std::string_view word) {
+    return platform::FormatInteger(count) + std::string(word) + (count > 1 ? "s" : "");
+}
+
+std::string LocationPart(std::string_view location) {
+    if (location == "*")
+        return {};
+    return " located in " + std::string(location);
+}
+
+std::string SizeLine(const AddCriteria& criteria, LineForm form) {
+    const bool single = form == LineForm::Single;
+    const std::string first = Unsigned(criteria.sizeFirst);
+    switch (criteria.sizeTest) {
+    case SizeTest::LargerThan:
+        return (single ? "\n\n-Larger than " : "\n\n -Larger than ") + first + " Bytes ";
+    case SizeTest::SmallerThan:
+        return "\n\n -Smaller than " + first + " Bytes ";
+    case SizeTest::EqualTo:
+        return (single ? "\n\n -Equal to  " : "\n\n -Equal to ") + first + " Bytes ";
+    case SizeTest::Between:
+        return "\n\n -Between " + first + " and " + Unsigned(criteria.sizeSecond) + " Bytes ";
+    default:
+        return {};
+    }
+}
+
+std::string MomentText(const LocalMoment& m) {
+    return TwoDigits(m.hour) + ":" + TwoDigits(m.minute) + ":" + TwoDigits(m.second) + " - " +
+           platform::FormatInteger(m.day) + "." + platform::FormatInteger(m.month) + "." +
+           platform::FormatInteger(m.year);
+}
+
+std::string TimeLine(const AddCriteria& criteria, LineForm form) {
+    const bool single = form == LineForm::Single;
+    std::string line;
+    if (criteria.timeKind == TimeKind::Created)
+        line = "\n\n -Created ";
+    else if (criteria.timeKind == TimeKind::Modified || !single)
+        line = "\n\n -Modified ";
+    switch (criteria.timeTest) {
+    case TimeTest::Before:
+        line += single ? "before " : " before ";
+        break;
+    case TimeTest::After:
+        line += "after ";
+        break;
+    case TimeTest::At:
+        line += "at ";
+        break;
+    case TimeTest::Between:
+        line += "between ";
+        break;
+    default:
+        break;
+    }
+    line += MomentText(criteria.firstMoment);
+    if (criteria.timeTest == TimeTest::Between)
+        line += "  and  " + MomentText(criteria.secondMoment);
+    return line;
+}
+
+std::string TypeLine(const AddCriteria& criteria, LineForm form) {
+    const std::string& extension = criteria.extension;
+    if (extension == "*")
+        return {};
+    if (extension.empty() && form == LineForm::Single)
+        return "\n\n -With no extension";
+    return "\n\n -Type '" + extension + "'";
+}
+
+} // namespace filecontents

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "filecontents/select/AddCriteria.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The lines that say in a summary which files a command took: one builder for the commands that
+// test one criterion, the combination and the removals. What differs between them (blanks, words)
+// is chosen by the form.
+namespace filecontents {
+
+// Single: the line of a command that tests that criterion alone; Combined: its line within the
+// combination's summary.
+enum class LineForm { Single, Combined };
+
+// "N File" or "N Files" (word " file" gives "N file"/"N files").
+std::string CountText(int64_t count, std::string_view word = " File");
+// " located in " and the location, or nothing for every location.
+std::string LocationPart(std::string_view location);
+
+// "\n\n -Larger than 100 Bytes " and the like; the bounds unsigned.
+std::string SizeLine(const AddCriteria& criteria, LineForm form);
+// "\n\n -Created before 09:05:07 - 3.1.2005", with "  and  " and the second moment for Between.
+std::string TimeLine(const AddCriteria& criteria, LineForm form);
+// "\n\n -Type 'EXE'"; alone, an empty extension reads "\n\n -With no extension" and "*" has no
+// line; combined, only "*" has none.
+std::string TypeLine(const AddCriteria& criteria, LineForm form);
+// "hh:mm:ss - d.m.yyyy".
+std::string MomentText(const LocalMoment& moment);
+
+} // namespace filecontents

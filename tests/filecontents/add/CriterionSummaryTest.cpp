@@ -1,0 +1,123 @@
+#include "filecontents/add/CriterionSummary.h"
+
+#include "support/ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+using namespace filecontents;
+using namespace testsupport;
+
+namespace {
+
+struct Shown {
+    std::string text;
+    ui::Icon icon;
+};
+
+Shown Summary(const AddSummary& summary, const std::string& location, int64_t added,
+              int64_t listed) {
+    AddRequest request;
+    request.location = location;
+    AddOutcome outcome;
+    outcome.filesAdded = added;
+    outcome.filesListed = listed;
+    ScriptedPrompter prompter;
+    summary(request, outcome, prompter);
+    EXPECT_EQ(prompter.shown().size(), 1u);
+    return {prompter.shown().at(0).text, prompter.shown().at(0).icon};
+}
+
+AddCriteria Size(SizeTest test, int32_t first, int32_t second = 0) {
+    AddCriteria c;
+    c.sizeTest = test;
+    c.sizeFirst = first;
+    c.sizeSecond = second;
+    return c;
+}
+
+AddCriteria Time(TimeKind kind, TimeTest test, LocalMoment first, LocalMoment second = {}) {
+    AddCriteria c;
+    c.timeKind = kind;
+    c.timeTest = test;
+    c.firstMoment = first;
+    c.secondMoment = second;
+    return c;
+}
+
+AddCriteria Type(std::string extension) {
+    AddCriteria c;
+    c.extension = std::move(extension);
+    return c;
+}
+
+constexpr ui::Icon kInfo = ui::Icon::Information;
+constexpr ui::Icon kWarn = ui::Icon::Warning;
+
+} // namespace
+
+TEST(CriterionSummary, SizeTimeAndTypeInTheirThreeForms) {
+    const LocalMoment r1{2005, 4, 3, 9, 5, 7};
+    const LocalMoment r2{2006, 12, 31, 23, 59, 0};
+    struct Case {
+        AddSummary summary;
+        std::string location;
+        int64_t added, listed;
+        std::string text;
+        ui::Icon icon;
+    };
+    const Case cases[] = {
+        // The size command's own examples.
+        {SizeSummary(Size(SizeTest::Between, 100, 5000)), "/data/", 3, 0,
+         "3 Files located in /data/\n\n -Between 100 and 5000 Bytes \n\n successfully added to "
+         "the database.",
+         kInfo},
+        {SizeSummary(Size(SizeTest::EqualTo, 0)), "/temp/", 1, 0,
+         "1 File located in /temp/\n\n -Equal to  0 Bytes \n\n successfully added to the "
+         "database.",
+         kInfo},
+        {SizeSummary(Size(SizeTest::LargerThan, -1)), "*", 2, 1,
+         "2 Files\n\n-Larger than 4294967295 Bytes \n\n successfully added to the database."
+         "\n\n1 File listed previously.",
+         kInfo},
+        {SizeSummary(Size(SizeTest::SmallerThan, 5)), "/x/", 0, 0,
+         "There are no files located in /x/\n\n -Smaller than 5 Bytes ", kWarn},
+        {SizeSummary(Size(SizeTest::SmallerThan, 5)), "*", 0, 2,
+         "All files \n\n -Smaller than 5 Bytes \n\n were previously listed.", kInfo},
+        {SizeSummary(Size(SizeTest::EqualTo, 7)), "/x/", 0, 2,
+         "All files  located in /x/\n\n -Equal to  7 Bytes \n\n were previously listed.", kInfo},
+        // The time command's.
+        {TimeSummary(Time(TimeKind::Created, TimeTest::Before, r1)), "/x/", 2, 3,
+         "2 Files located in /x/\n\n -Created before 09:05:07 - 3.4.2005\n\n successfully added "
+         "to the database.\n\n3 Files listed previously.",
+         kInfo},
+        {TimeSummary(Time(TimeKind::Modified, TimeTest::Between, r1, r2)), "/x/", 0, 0,
+         "There are no files  located in /x/\n\n -Modified between 09:05:07 - 3.4.2005  and  "
+         "23:59:00 - 31.12.2006 to add.",
+         kWarn},
+        {TimeSummary(Time(TimeKind::None, TimeTest::None, r1)), "*", 0, 1,
+         "All files 09:05:07 - 3.4.2005\n\n were previously listed.", kWarn},
+        {TimeSummary(Time(TimeKind::Modified, TimeTest::At, r1)), "*", 1, 0,
+         "1 File\n\n -Modified at 09:05:07 - 3.4.2005\n\n successfully added to the database.",
+         kInfo},
+        // The type command's.
+        {TypeSummary(Type("EXE")), "/tools/", 2, 1,
+         "2 Files located in /tools/\n\n -Type 'EXE'\n\n successfully added to the database."
+         "\n\n1 File listed previously.",
+         kInfo},
+        {TypeSummary(Type("*")), "*", 5, 0, "5 Files\n\n successfully added to the database.",
+         kInfo},
+        {TypeSummary(Type("")), "/x/", 0, 0,
+         "There are no files located in /x/\n\n -With no "
+         "extension",
+         kWarn},
+        {TypeSummary(Type("")), "*", 0, 1,
+         "All files of type '' located in * were previously listed.", kInfo},
+        {TypeSummary(Type("TXT")), "/x/", 0, 1,
+         "All files of type 'TXT' located in /x/ were previously listed.", kInfo},
+    };
+    for (const Case& c : cases) {
+        const Shown shown = Summary(c.summary, c.location, c.added, c.listed);
+        EXPECT_EQ(shown.text, c.text);
+        EXPECT_EQ(shown.icon, c.icon) << c.text;
+    }
+}
