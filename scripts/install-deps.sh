@@ -10,6 +10,7 @@ PACKAGES=(
   libacl1-dev libcap-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils locales openssl shared-mime-info
+  dosfstools # the attribute tests make a FAT file system image
   pkexec # the background start at logon runs the program through it
 )
 

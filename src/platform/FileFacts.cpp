@@ -1,10 +1,14 @@
 #include "platform/FileFacts.h"
 
 #include "platform/FileError.h"
+#include "platform/MountTable.h"
 #include "platform/PathResolver.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -32,8 +36,37 @@ FileKind KindOf(uint32_t mode) {
     }
 }
 
-uint32_t AttributesOf(const struct statx& sx, std::string_view name) {
-    uint32_t word = 0;
+uint64_t DeviceOf(const struct statx& sx) {
+    return DeviceNumber(sx.stx_dev_major, sx.stx_dev_minor);
+}
+
+// System and archive from the attribute byte that a FAT file system keeps for the file open as
+// fd; its bits have the values of the word. Nothing when the byte cannot be read.
+uint32_t FatAttributesOf(int fd) {
+    uint32_t byte = 0;
+    if (fd < 0 || ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &byte) != 0)
+        return 0;
+    return byte & (attr::kSystem | attr::kArchive);
+}
+
+// Only files and folders are opened for the byte (a FAT file system holds nothing else), and only
+// on a FAT mount, so no other file costs a system call.
+bool MayHaveFatByte(const struct statx& sx) {
+    return (S_ISREG(sx.stx_mode) || S_ISDIR(sx.stx_mode)) && IsOnFatMount(DeviceOf(sx));
+}
+
+uint32_t FatAttributesAt(const struct statx& sx, int folder, const std::string& name) {
+    if (!MayHaveFatByte(sx))
+        return 0;
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                      (S_ISDIR(sx.stx_mode) ? O_DIRECTORY : 0);
+    const UniqueFd fd(::openat(folder, name.c_str(), flags));
+    return FatAttributesOf(fd.get());
+}
+
+// The one mapping from what the system knows of a file to its attribute word.
+uint32_t AttributesOf(const struct statx& sx, std::string_view name, uint32_t fatAttributes) {
+    uint32_t word = fatAttributes;
     const uint32_t mode = sx.stx_mode;
     if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         word |= attr::kReadOnly;
@@ -52,22 +85,26 @@ uint32_t AttributesOf(const struct statx& sx, std::string_view name) {
     return word == 0 ? attr::kNormal : word;
 }
 
-} // namespace
-
-FileFacts FactsFromStatx(const struct statx& sx, std::string_view name) {
+FileFacts MakeFacts(const struct statx& sx, std::string_view name, uint32_t fatAttributes) {
     FileFacts facts;
     facts.kind = KindOf(sx.stx_mode);
     facts.size = sx.stx_size;
     facts.mode = sx.stx_mode;
     facts.uid = sx.stx_uid;
     facts.gid = sx.stx_gid;
-    facts.device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    facts.device = DeviceOf(sx);
     facts.inode = sx.stx_ino;
-    facts.attributes = AttributesOf(sx, name);
+    facts.attributes = AttributesOf(sx, name, fatAttributes);
     facts.lastWrite = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     if (sx.stx_mask & STATX_BTIME)
         facts.creation = FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
     return facts;
+}
+
+} // namespace
+
+FileFacts FactsFromStatx(const struct statx& sx, int folder, const std::string& name) {
+    return MakeFacts(sx, name, FatAttributesAt(sx, folder, name));
 }
 
 namespace {
@@ -105,7 +142,7 @@ std::optional<FileFacts> TryStatAt(int folder, const std::string& name, int* err
             *err = errno;
         return std::nullopt;
     }
-    return FactsFromStatx(sx, name);
+    return FactsFromStatx(sx, folder, name);
 }
 
 std::optional<FileFacts> TryStat(const std::string& path, int* err) {
@@ -135,7 +172,7 @@ FileFacts StatFd(int fd, std::string_view name, const std::string& pathForErrors
     struct statx sx {};
     if (statx(fd, "", AT_EMPTY_PATH, kStatxMask, &sx) != 0)
         ThrowFileError(errno, pathForErrors);
-    return FactsFromStatx(sx, name);
+    return MakeFacts(sx, name, MayHaveFatByte(sx) ? FatAttributesOf(fd) : 0);
 }
 
 } // namespace platform

@@ -38,13 +38,18 @@ struct FileFacts {
     uint32_t mode = 0; // st_mode
     uint32_t uid = 0;
     uint32_t gid = 0;
-    uint64_t device = 0;
+    uint64_t device = 0; // DeviceNumber
     uint64_t inode = 0;
 
     bool isRegular() const { return kind == FileKind::Regular; }
     bool isDirectory() const { return kind == FileKind::Directory; }
     bool isSymlink() const { return kind == FileKind::Symlink; }
 };
+
+// The device number FileFacts::device holds, from its major and minor numbers.
+inline uint64_t DeviceNumber(uint32_t major, uint32_t minor) {
+    return (static_cast<uint64_t>(major) << 32) | minor;
+}
 
 // The final component of a path ("" for a path ending in "/").
 std::string_view BaseName(std::string_view path);
@@ -62,8 +67,9 @@ std::optional<FileFacts> TryStat(const std::string& path, int* err = nullptr);
 FileFacts Stat(const std::string& path);
 // Facts of a name in a folder already reached, never following it.
 std::optional<FileFacts> TryStatAt(int folder, const std::string& name, int* err = nullptr);
-// Facts from a statx record; name gives the hidden bit.
-FileFacts FactsFromStatx(const struct statx& sx, std::string_view name);
+// Facts from a statx record of name in the open folder; name gives the hidden bit, and on a FAT
+// mount the file is opened from the folder for its system and archive bits.
+FileFacts FactsFromStatx(const struct statx& sx, int folder, const std::string& name);
 // Facts of an open descriptor; name gives the hidden bit.
 FileFacts StatFd(int fd, std::string_view name, const std::string& pathForErrors);
 

@@ -1,10 +1,17 @@
 #include "platform/MountTable.h"
 
+#include "platform/FileError.h"
 #include "platform/SafeFile.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <unordered_map>
 
 namespace platform {
 
@@ -60,7 +67,58 @@ bool ReadFlag(const std::string& path) {
     }
 }
 
+// The answers of IsOnFatMount, by device.
+class FatDevices {
+public:
+    bool contains(uint64_t device) {
+        const std::lock_guard lock(mutex_);
+        forgetWhenMountsChanged();
+        auto known = known_.find(device);
+        if (known == known_.end()) {
+            load();
+            // A device the table does not name (a subvolume, an overlay) is not FAT either.
+            known = known_.try_emplace(device, false).first;
+        }
+        return known->second;
+    }
+
+private:
+    void forgetWhenMountsChanged() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - checked_ < std::chrono::seconds(1))
+            return;
+        checked_ = now;
+        if (!watch_)
+            watch_.reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+        // The mount table reports a change since it was opened, or last asked, as POLLPRI.
+        pollfd changed{watch_.get(), POLLPRI, 0};
+        if (!watch_ || ::poll(&changed, 1, 0) != 0)
+            known_.clear();
+    }
+
+    void load() {
+        MountTable table;
+        try {
+            table = MountTable::Load();
+        } catch (const FileError&) {
+            return; // without a mount table nothing is taken for FAT
+        }
+        for (const MountEntry& entry : table.entries())
+            known_[DeviceNumber(entry.major, entry.minor)] = IsFatFileSystem(entry.fsType);
+    }
+
+    std::mutex mutex_;
+    std::unordered_map<uint64_t, bool> known_;
+    UniqueFd watch_;
+    std::chrono::steady_clock::time_point checked_;
+};
+
 } // namespace
+
+bool IsOnFatMount(uint64_t device) {
+    static FatDevices devices;
+    return devices.contains(device);
+}
 
 bool IsPseudoFileSystem(std::string_view fsType) {
     static constexpr std::array<std::string_view, 26> kPseudo = {

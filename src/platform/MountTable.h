@@ -47,4 +47,11 @@ bool IsPseudoFileSystem(std::string_view fsType);
 // True for the FAT family, where a file cannot reach 4 GiB.
 bool IsFatFileSystem(std::string_view fsType);
 
+// Whether the device (as FileFacts::device gives it) is mounted with a FAT file system, whose
+// files carry an attribute byte of their own. A device seen before is answered from memory, so a
+// file elsewhere costs no system call; the mount table is read again for a device not seen yet,
+// and forgotten when the system reports it changed (asked at most once a second), since a device
+// number may come back with another file system on it. Thread-safe.
+bool IsOnFatMount(uint64_t device);
+
 } // namespace platform

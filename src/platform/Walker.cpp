@@ -69,7 +69,7 @@ ListedFolder ListFolder(const std::string& path, std::vector<Listed>& out, int& 
         if (::statx(dfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                     STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
             continue; // vanished since it was listed
-        item.facts = FactsFromStatx(sx, item.name);
+        item.facts = FactsFromStatx(sx, dfd, item.name);
         out.push_back(std::move(item));
     }
     std::sort(out.begin(), out.end(),

@@ -2,12 +2,16 @@
 #include "platform/FileFacts.h"
 #include "platform/FileTime.h"
 #include "platform/SafeFile.h"
+#include "platform/Walker.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
+#include "support/VfatMount.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <linux/msdos_fs.h>
+#include <map>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +92,53 @@ TEST(FileFacts, AttributesFromModeAndName) {
 
     testsupport::SetModifiedTime(dir.file("plain"), 1000000000, 0);
     EXPECT_EQ(Stat(dir.file("plain")).lastWrite, FileTimeFromUnix(1000000000, 0));
+}
+
+// On a FAT mount system and archive come from the file's attribute byte, read where every other
+// attribute is, so a path, an open file and the walk all give the same word. Read-only stays the
+// mode's (the file system keeps the two alike) and hidden stays the name's.
+TEST(FileFacts, SystemAndArchiveComeFromTheFatAttributeByte) {
+    TempDir dir;
+    testsupport::VfatMount fat(dir.file("fat"));
+    if (!fat.mounted())
+        GTEST_SKIP() << fat.skipReason();
+    struct Case {
+        std::string name;
+        uint32_t byte;
+        uint32_t word;
+    };
+    const Case files[] = {
+        {"plain", 0, attr::kNormal},
+        {"archived", ATTR_ARCH, attr::kArchive},
+        {"system", ATTR_SYS | ATTR_ARCH, attr::kSystem | attr::kArchive},
+        {"readonly", ATTR_RO | ATTR_SYS, attr::kReadOnly | attr::kSystem},
+        {"hiddenbyte", ATTR_HIDDEN, attr::kNormal},
+        {".dotted", ATTR_ARCH, attr::kHidden | attr::kArchive},
+    };
+    std::map<std::string, uint32_t> expected;
+    for (const Case& c : files) {
+        const std::string path = fat.path() + "/" + c.name;
+        WriteFile(path, "x");
+        testsupport::VfatMount::SetAttributes(path, c.byte);
+        expected[path] = c.word;
+    }
+    const std::string folder = fat.path() + "/folder";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    testsupport::VfatMount::SetAttributes(folder, ATTR_SYS);
+    expected[folder] = attr::kDirectory | attr::kSystem;
+
+    for (const auto& [path, word] : expected) {
+        EXPECT_EQ(Stat(path).attributes, word) << path;
+        if (path != folder) {
+            EXPECT_EQ(OpenRegularForRead(path).facts.attributes, word) << path;
+        }
+    }
+    std::map<std::string, uint32_t> walked;
+    WalkTree(fat.path(), {}, [&](const WalkEntry& entry) {
+        walked[entry.path] = entry.facts.attributes;
+        return WalkStep::Continue;
+    });
+    EXPECT_EQ(walked, expected);
 }
 
 TEST(FileFacts, MissingPathThrowsItsCause) {
