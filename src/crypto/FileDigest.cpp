@@ -60,19 +60,6 @@ private:
 
 constexpr uint64_t kMinimumBlock = 64 * 1024;
 
-// A read buffer of at least size bytes, kept by the thread from one file to the next: a pool
-// digesting on every core would otherwise map and unmap a megabyte for each large file, and the
-// threads would queue on the process's memory map to do it.
-uint8_t* ThreadReadBuffer(size_t size) {
-    thread_local std::unique_ptr<uint8_t[]> buffer;
-    thread_local size_t capacity = 0;
-    if (capacity < size) {
-        buffer = std::make_unique_for_overwrite<uint8_t[]>(size);
-        capacity = size;
-    }
-    return buffer.get();
-}
-
 } // namespace
 
 bool IsDigestedVersion(const FileDigest& digest, const platform::FileFacts& now) {
@@ -94,7 +81,7 @@ FileDigest DigestOpenedFile(const platform::OpenedFile& file, const std::string&
     // size. A file that grows while it is read is still read to its end.
     const size_t blockSize =
         size_t(std::clamp<uint64_t>(file.facts.size + 1, kMinimumBlock, platform::kIoBlockSize));
-    uint8_t* const buffer = ThreadReadBuffer(blockSize);
+    uint8_t* const buffer = platform::ThreadReadBuffer(blockSize);
 
     Digester digester(algorithm);
     for (;;) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +117,16 @@ size_t ReadUntilFull(void* buffer, size_t size, const std::string& pathForErrors
 }
 
 } // namespace
+
+uint8_t* ThreadReadBuffer(size_t size) {
+    thread_local std::unique_ptr<uint8_t[]> buffer;
+    thread_local size_t capacity = 0;
+    if (capacity < size) {
+        buffer = std::make_unique_for_overwrite<uint8_t[]>(size);
+        capacity = size;
+    }
+    return buffer.get();
+}
 
 size_t ReadFull(int fd, void* buffer, size_t size, const std::string& pathForErrors) {
     return ReadUntilFull(buffer, size, pathForErrors,

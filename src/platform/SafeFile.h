@@ -41,6 +41,12 @@ UniqueFd CreateExclusive(const std::string& path, bool removeStale = false);
 UniqueFd CreateExclusiveIn(int folder, const std::string& name, const std::string& path,
                            bool removeStale = false);
 
+// A read buffer of at least size bytes, kept by the calling thread from one file to the next: a
+// pool reading on every core would otherwise map and unmap a megabyte for each large file, and the
+// threads would queue on the process's memory map to do it. It stays the thread's until its next
+// call, so a reader holds it only while it reads one file.
+uint8_t* ThreadReadBuffer(size_t size);
+
 // Reads until size bytes or end of file; returns the bytes read.
 size_t ReadFull(int fd, void* buffer, size_t size, const std::string& pathForErrors);
 // Reads at an offset until size bytes or end of file; returns the bytes read.
