@@ -60,4 +60,11 @@ AddSummary TypeSummary(const AddCriteria& criteria) {
         };
 }
 
+AddSummary AttributeSummary(const AddCriteria& criteria) {
+    SummaryForms forms;
+    forms.lines = AttributeLines(criteria.attributes);
+    forms.noneLead = "There are no files ";
+    return SummaryOf(std::move(forms));
+}
+
 } // namespace filecontents

@@ -27,5 +27,7 @@ void ShowCriterionSummary(const SummaryForms& forms, const AddRequest& request,
 AddSummary SizeSummary(const AddCriteria& criteria);
 AddSummary TimeSummary(const AddCriteria& criteria);
 AddSummary TypeSummary(const AddCriteria& criteria);
+// The summary of "According to Attributes".
+AddSummary AttributeSummary(const AddCriteria& criteria);
 
 } // namespace filecontents

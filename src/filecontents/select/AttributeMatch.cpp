@@ -28,12 +28,6 @@ bool PlusBoxAllows(uint32_t word, const AttributeChoice& choice) {
            (choice.archivePlus && (word & attr::kArchive));
 }
 
-bool AnyBoxBesideAny(const AttributeChoice& c) {
-    return c.readOnly || c.archive || c.hidden || c.system || c.readOnlyPlus || c.archivePlus ||
-           c.hiddenPlus || c.systemPlus || c.compressed || c.compressedPlus || c.encrypted ||
-           c.encryptedPlus;
-}
-
 // The compressed and encrypted boxes: state is kCompressed or kEncrypted, with not-indexed
 // ignored and only read-only, hidden and archive beside it. The plain box also needs the plain
 // boxes of those others; the plus box takes any of them.
@@ -47,6 +41,12 @@ bool StateBoxesAllow(uint32_t word, uint32_t state, bool exact, bool plus,
 
 } // namespace
 
+bool TicksAnAttribute(const AttributeChoice& c) {
+    return c.readOnly || c.archive || c.hidden || c.system || c.readOnlyPlus || c.archivePlus ||
+           c.hiddenPlus || c.systemPlus || c.compressed || c.compressedPlus || c.encrypted ||
+           c.encryptedPlus;
+}
+
 bool FileMatchesAttributes(uint32_t word, const AttributeChoice& choice) {
     if (choice.any)
         return true;
@@ -54,7 +54,7 @@ bool FileMatchesAttributes(uint32_t word, const AttributeChoice& choice) {
         (PlusBoxAllows(word, choice) || PlainBoxesAllow(word, choice)))
         return true;
     // No box at all: a file without attributes.
-    if (!AnyBoxBesideAny(choice))
+    if (!TicksAnAttribute(choice))
         return word == attr::kNormal;
     return StateBoxesAllow(word, attr::kCompressed, choice.compressed, choice.compressedPlus,
                            choice) ||

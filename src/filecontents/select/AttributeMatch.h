@@ -13,4 +13,7 @@ namespace filecontents {
 // share it.
 bool FileMatchesAttributes(uint32_t attributeWord, const AttributeChoice& choice);
 
+// Whether any box but "any" is ticked; with none, the test takes files without attributes.
+bool TicksAnAttribute(const AttributeChoice& choice);
+
 } // namespace filecontents

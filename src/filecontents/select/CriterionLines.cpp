@@ -1,6 +1,9 @@
 #include "filecontents/select/CriterionLines.h"
 
+#include "filecontents/select/AttributeMatch.h"
 #include "platform/Numbers.h"
+
+#include <array>
 
 namespace filecontents {
 
@@ -13,6 +16,26 @@ std::string TwoDigits(int value) {
 std::string Unsigned(int32_t value) {
     return platform::FormatInteger(static_cast<uint32_t>(value));
 }
+
+// The attribute boxes in the order the summaries name them.
+struct AttributeBox {
+    bool AttributeChoice::*ticked;
+    std::string_view name;
+};
+constexpr std::array<AttributeBox, 12> kAttributeBoxes{{
+    {&AttributeChoice::readOnly, "Read-only"},
+    {&AttributeChoice::archive, "Archive"},
+    {&AttributeChoice::hidden, "Hidden"},
+    {&AttributeChoice::system, "System"},
+    {&AttributeChoice::compressed, "Compressed"},
+    {&AttributeChoice::encrypted, "Encrypted"},
+    {&AttributeChoice::compressedPlus, "Compressed plus any other"},
+    {&AttributeChoice::encryptedPlus, "Encrypted plus any other"},
+    {&AttributeChoice::hiddenPlus, "Hidden plus any other"},
+    {&AttributeChoice::readOnlyPlus, "Read-only plus any other"},
+    {&AttributeChoice::systemPlus, "System plus any other"},
+    {&AttributeChoice::archivePlus, "Archive plus any other"},
+}};
 
 } // namespace
 
@@ -85,6 +108,17 @@ std::string TypeLine(const AddCriteria& criteria, LineForm form) {
     if (extension.empty() && form == LineForm::Single)
         return "\n\n -With no extension";
     return "\n\n -Type '" + extension + "'";
+}
+
+std::string AttributeLines(const AttributeChoice& choice) {
+    if (!TicksAnAttribute(choice))
+        return " without any attributes\n ";
+    std::string lines = " with\n ";
+    for (const AttributeBox& box : kAttributeBoxes) {
+        if (choice.*box.ticked)
+            lines += "\n -" + std::string(box.name) + " attributes";
+    }
+    return lines;
 }
 
 } // namespace filecontents

@@ -27,6 +27,9 @@ std::string TimeLine(const AddCriteria& criteria, LineForm form);
 // "\n\n -Type 'EXE'"; alone, an empty extension reads "\n\n -With no extension" and "*" has no
 // line; combined, only "*" has none.
 std::string TypeLine(const AddCriteria& criteria, LineForm form);
+// " with\n " and a line for each ticked box ("\n -Read-only attributes", ...), or " without any
+// attributes\n " when no box but "any" is ticked, which has no line of its own.
+std::string AttributeLines(const AttributeChoice& choice);
 // "hh:mm:ss - d.m.yyyy".
 std::string MomentText(const LocalMoment& moment);
 

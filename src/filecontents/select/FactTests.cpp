@@ -1,6 +1,7 @@
 #include "filecontents/select/FactTests.h"
 
 #include "database/ListingFormat.h"
+#include "filecontents/select/AttributeMatch.h"
 
 #include <algorithm>
 #include <optional>
@@ -112,6 +113,12 @@ CandidateTest TimeTestOf(const AddCriteria& criteria) {
 CandidateTest ExtensionTestOf(const AddCriteria& criteria) {
     return [typed = criteria.extension](const Candidate& c, const CriterionContext&) {
         return VerdictOf(ExtensionMatches(c.name, typed));
+    };
+}
+
+CandidateTest AttributeTestOf(const AddCriteria& criteria) {
+    return [choice = criteria.attributes](const Candidate& c, const CriterionContext&) {
+        return VerdictOf(FileMatchesAttributes(c.attributes, choice));
     };
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-// The tests that decide from a file's facts alone: size, time, extension and location.
+// The tests that decide from a file's facts alone: size, time, extension, attributes and location.
 namespace filecontents {
 
 // The whole size against the dialog's bounds, taken as unsigned 32-bit numbers; every comparison
@@ -32,5 +32,7 @@ bool InLocation(std::string_view path, std::string_view location);
 CandidateTest SizeTestOf(const AddCriteria& criteria);
 CandidateTest TimeTestOf(const AddCriteria& criteria);
 CandidateTest ExtensionTestOf(const AddCriteria& criteria);
+// The attribute criterion: FileMatchesAttributes on the candidate's attribute word.
+CandidateTest AttributeTestOf(const AddCriteria& criteria);
 
 } // namespace filecontents

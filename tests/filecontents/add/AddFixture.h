@@ -10,6 +10,7 @@
 #include "support/RecordingProgress.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "ui/FailureText.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -63,6 +64,35 @@ struct AddFixture {
         const filecontents::AddRequest request = prescan(location, notify);
         EXPECT_FALSE(request.cancelled);
         return run(request);
+    }
+
+    // The pre-scan and the add of the tree, failures told: the pre-scan counts exactly the files
+    // the add adds (names below the tree) and those it meets but cannot open, which it tells of
+    // with "Couldn't add ... InvalidFile." and nothing else; and the same listed files.
+    filecontents::AddOutcome expectAddsWhatItCounts(const std::vector<std::string>& added,
+                                                    const std::vector<std::string>& refused) {
+        const filecontents::AddRequest request = prescan(tree, true);
+        EXPECT_FALSE(request.cancelled);
+        const filecontents::AddOutcome outcome = run(request);
+        uint64_t bytes = 0;
+        for (const std::string& name : added)
+            bytes += platform::Stat(tree + name).size;
+        std::vector<std::string> refusals;
+        for (const std::string& name : refused) {
+            bytes += platform::Stat(tree + name).size;
+            refusals.push_back(ui::CouldntText("add", tree + name, "InvalidFile."));
+        }
+        EXPECT_EQ(request.filesToAdd, static_cast<int64_t>(added.size() + refused.size()));
+        EXPECT_EQ(request.bytesToAdd, bytes);
+        EXPECT_EQ(outcome.filesAdded, static_cast<int64_t>(added.size()));
+        EXPECT_EQ(outcome.filesListed, request.filesListed);
+        std::vector<std::string> told;
+        for (const std::string& text : prompter.texts()) {
+            if (text.starts_with("Couldn't add "))
+                told.push_back(text);
+        }
+        EXPECT_EQ(told, refusals);
+        return outcome;
     }
 
     std::vector<std::string> lines() const {

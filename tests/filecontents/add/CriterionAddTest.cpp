@@ -46,14 +46,14 @@ TEST(CriterionAdd, ThePrescanCountsWhatTheAddAdds) {
         CandidateTest test;
         std::vector<std::string> added; // below the tree
         // Met by the walk, counted by the pre-scan, but never opened: the add tells it cannot.
-        bool fifoMet = false;
+        std::vector<std::string> refused;
     };
     const Case cases[] = {
-        {"larger than 100", SizeTestOf(larger), {"/.dotted", "/b.old/readme", "/c/large"}},
+        {"larger than 100", SizeTestOf(larger), {"/.dotted", "/b.old/readme", "/c/large"}, {}},
         {"no extension",
          ExtensionTestOf(noExtension),
          {"/.dotted", "/small", "/b.old/readme", "/c/large"},
-         true},
+         {"/c/fifo"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,23 +62,11 @@ TEST(CriterionAdd, ThePrescanCountsWhatTheAddAdds) {
         f.command.criterion.require(c.test);
         // One file the test takes is listed already: counted apart and not added again.
         WriteFile(f.database, EntryLineOf(f.tree + "/b.old/listed") + "\r\n");
-        const AddRequest request = f.prescan(f.tree, true);
-        ASSERT_FALSE(request.cancelled);
-        const AddOutcome outcome = f.run(request);
-        std::vector<std::string> expected;
-        uint64_t bytes = 0;
-        for (const std::string& name : c.added) {
-            expected.push_back(f.tree + name);
-            bytes += ReadFile(f.tree + name).size();
-        }
-        EXPECT_EQ(request.filesToAdd, static_cast<int64_t>(expected.size() + c.fifoMet));
-        EXPECT_EQ(request.bytesToAdd, bytes);
-        EXPECT_EQ(outcome.filesAdded, static_cast<int64_t>(expected.size()));
-        EXPECT_EQ(f.prompter.sawText(ui::CouldntText("add", f.tree + "/c/fifo", "InvalidFile.")),
-                  c.fifoMet);
-        EXPECT_EQ(request.filesListed, 1);
+        const AddOutcome outcome = f.expectAddsWhatItCounts(c.added, c.refused);
         EXPECT_EQ(outcome.filesListed, 1);
-        expected.push_back(f.tree + "/b.old/listed");
+        std::vector<std::string> expected{f.tree + "/b.old/listed"};
+        for (const std::string& name : c.added)
+            expected.push_back(f.tree + name);
         EXPECT_EQ(Sorted(f.paths()), Sorted(expected));
     }
 }

@@ -121,3 +121,55 @@ TEST(CriterionSummary, SizeTimeAndTypeInTheirThreeForms) {
         EXPECT_EQ(shown.icon, c.icon) << c.text;
     }
 }
+
+TEST(CriterionSummary, AttributesInTheirThreeForms) {
+    const auto boxes = [](std::initializer_list<bool AttributeChoice::*> ticked) {
+        AddCriteria c;
+        for (bool AttributeChoice::*box : ticked)
+            c.attributes.*box = true;
+        return c;
+    };
+    using A = AttributeChoice;
+    struct Case {
+        AddCriteria criteria;
+        std::string location;
+        int64_t added, listed;
+        std::string text;
+        ui::Icon icon;
+    };
+    const Case cases[] = {
+        {boxes({&A::readOnly, &A::hidden}), "*", 2, 0,
+         "2 Files with\n \n -Read-only attributes\n -Hidden attributes\n\n successfully added to "
+         "the database.",
+         kInfo},
+        // A plain box and its plus box each have their line; "Any " has none.
+        {boxes({&A::readOnlyPlus, &A::readOnly, &A::any}), "/data/", 1, 2,
+         "1 File located in /data/ with\n \n -Read-only attributes\n -Read-only plus any other "
+         "attributes\n\n successfully added to the database.\n\n2 Files listed previously.",
+         kInfo},
+        {boxes({&A::any}), "*", 5, 0,
+         "5 Files without any attributes\n \n\n successfully added to the database.", kInfo},
+        {boxes({}), "/x/", 0, 0, "There are no files  located in /x/ without any attributes\n ",
+         kWarn},
+        {boxes({&A::system, &A::archive}), "/x/", 0, 3,
+         "All files  located in /x/ with\n \n -Archive attributes\n -System attributes\n\n were "
+         "previously listed.",
+         kInfo},
+        // Every line, in the order the summary gives them.
+        {boxes({&A::archivePlus, &A::systemPlus, &A::readOnlyPlus, &A::hiddenPlus,
+                &A::encryptedPlus, &A::compressedPlus, &A::encrypted, &A::compressed, &A::system,
+                &A::hidden, &A::archive, &A::readOnly}),
+         "*", 0, 0,
+         "There are no files  with\n \n -Read-only attributes\n -Archive attributes\n -Hidden "
+         "attributes\n -System attributes\n -Compressed attributes\n -Encrypted attributes\n "
+         "-Compressed plus any other attributes\n -Encrypted plus any other attributes\n -Hidden "
+         "plus any other attributes\n -Read-only plus any other attributes\n -System plus any "
+         "other attributes\n -Archive plus any other attributes",
+         kWarn},
+    };
+    for (const Case& c : cases) {
+        const Shown shown = Summary(AttributeSummary(c.criteria), c.location, c.added, c.listed);
+        EXPECT_EQ(shown.text, c.text);
+        EXPECT_EQ(shown.icon, c.icon) << c.text;
+    }
+}
