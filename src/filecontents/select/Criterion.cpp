@@ -1,8 +1,11 @@
 #include "filecontents/select/Criterion.h"
 
+#include "database/FileContentsEntry.h"
 #include "platform/FileError.h"
 #include "platform/Walker.h"
 #include "ui/FailureText.h"
+
+#include <optional>
 
 namespace filecontents {
 
@@ -19,6 +22,19 @@ Candidate CandidateOf(const platform::WalkEntry& entry) {
     const platform::FileFacts& facts = entry.facts;
     return Candidate{entry.path,      entry.name,     facts.kind, facts.size,  facts.attributes,
                      facts.lastWrite, facts.creation, facts.mode, entry.folder};
+}
+
+Candidate CandidateOf(const database::FileContentsEntry& entry) {
+    const std::optional<platform::FileFacts> now = platform::TryStat(entry.path);
+    return Candidate{entry.path,
+                     platform::BaseName(entry.path),
+                     platform::FileKind::Regular, // the reader confirms it, as it is now
+                     entry.size,
+                     database::AttributeWordOfCode(entry.attributeCode),
+                     entry.modified,
+                     entry.created,
+                     now ? now->mode : 0,
+                     -1};
 }
 
 void CriterionContext::couldntCheck(std::string_view path, const platform::FileError& error) const {

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace database {
+struct FileContentsEntry;
+}
+
 namespace platform {
 class FileError;
 struct WalkEntry;
@@ -40,6 +44,9 @@ struct Candidate {
 
 // The candidate of a file the walk offers; it lives only as long as the entry.
 Candidate CandidateOf(const platform::WalkEntry& entry);
+// The candidate of a listed entry: its stored size, times and attributes, with the mode of the
+// file now at its path (0 when none is there) and that file to read. It lives as long as entry.
+Candidate CandidateOf(const database::FileContentsEntry& entry);
 
 enum class Verdict { Match, NoMatch, Cancelled };
 

@@ -1,5 +1,6 @@
 #include "filecontents/select/FactTests.h"
 
+#include "database/FileContentsEntry.h"
 #include "platform/FileError.h"
 #include "platform/Walker.h"
 #include "support/FixtureTree.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace filecontents;
@@ -301,5 +304,39 @@ TEST(Criterion, OpensOnlyARegularFileAndTellsWhatCouldNotBeChecked) {
         context.couldntCheck(listed.path, error);
         EXPECT_EQ(prompter.texts(),
                   std::vector<std::string>{"Couldn't check " + gone + "\nReason: FileNotFound."});
+    }
+}
+
+TEST(Criterion, AListedEntryIsTestedByWhatWasStoredAndReadAsItIsNow) {
+    TempDir dir;
+    const std::string path = dir.path() + "/tool";
+    WriteFile(path, "now");
+    ::chmod(path.c_str(), 0755);
+    database::FileContentsEntry entry;
+    entry.path = path;
+    entry.size = 4294967301ULL;
+    entry.attributeCode =
+        database::AttributeCode(platform::attr::kHidden | platform::attr::kArchive);
+    entry.modified = platform::FileTimeFromUnix(1000, 0);
+    entry.created = platform::FileTime{};
+    const Candidate candidate = CandidateOf(entry);
+    EXPECT_EQ(candidate.name, "tool");
+    EXPECT_EQ(candidate.size, 4294967301ULL);
+    EXPECT_EQ(candidate.attributes, platform::attr::kHidden | platform::attr::kArchive);
+    EXPECT_EQ(candidate.lastWrite, entry.modified);
+    EXPECT_EQ(candidate.creation.value, 0u);
+    EXPECT_EQ(candidate.mode & 0777, 0755u);
+    EXPECT_EQ(candidate.openContents().facts.size, 3u);
+
+    ::unlink(path.c_str());
+    MakeFifo(path);
+    for (const char* cause : {"InvalidFile.", "FileNotFound."}) {
+        try {
+            CandidateOf(entry).openContents();
+            ADD_FAILURE() << "opened " << cause;
+        } catch (const platform::FileError& error) {
+            EXPECT_STREQ(error.causeName(), cause);
+        }
+        ::unlink(path.c_str());
     }
 }
