@@ -177,6 +177,12 @@ TEST_F(ListviewTest, TheShownCopyIsReadUnderItsDatabasesVectorAndNeverWritten) {
     const std::pair<std::function<void()>, std::string> commands[] = {
         {[&] { view->OnCommand(frame::cmd::kAddLocation); },
          "Files can't be added while the backup copy of the database is shown."},
+        {[&] { view->OnCommand(frame::cmd::kAddSize); },
+         "Files can't be added while the backup copy of the database is shown."},
+        {[&] { view->OnCommand(frame::cmd::kAddTime); },
+         "Files can't be added while the backup copy of the database is shown."},
+        {[&] { view->OnCommand(frame::cmd::kAddType); },
+         "Files can't be added while the backup copy of the database is shown."},
         {[&] { database::RunAddDroppedFiles(*view, {install.path()}, false); },
          "Files can't be added while the backup copy of the database is shown."},
         {[&] { view->OnCommand(frame::cmd::kCheckDatabase); },

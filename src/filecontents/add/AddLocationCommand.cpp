@@ -10,6 +10,9 @@
 #include "database/EncryptedDatabaseStore.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/select/CAddlocation.h"
+#include "filecontents/select/CAddsize.h"
+#include "filecontents/select/CAddtime.h"
+#include "filecontents/select/CAddtype.h"
 #include "platform/FileError.h"
 #include "session/ConfigValues.h"
 #include "session/FrameCommands.h"
@@ -37,9 +40,19 @@ std::unique_ptr<ui::Progress> ShowWindow(QWidget* owner, bool themedBars,
 
 } // namespace
 
-AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+namespace {
+
+// A front end: leaves the request of its pre-scan and, when it takes files by a criterion, the
+// command that adds them.
+using FrontEnd =
+    std::function<AddRequest(const PrescanContext& context, database::DatabaseStore& storage,
+                             const SearchWindowFactory& openSearchWindow, AddCommand& command)>;
+
+// What every Add command shares: the backup folder, the store, the front end in its windows, and
+// the add of what it accepted.
+AddOutcome RunAddCommand(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
                          ui::Prompter& prompter, session::Settings& configured,
-                         const LocationDialogFactory& dialog) {
+                         const FrontEnd& frontEnd) {
     AddOutcome outcome;
     outcome.end = AddEnd::CancelledDropped;
     try {
@@ -62,23 +75,10 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
                 return std::nullopt;
             return space->freeToCallerBytes;
         };
-        // One dialog for the whole front end, so that it comes back holding what was typed.
-        CAddlocation locationDialog(owner);
-        locationDialog.setPrompter(prompter);
-        locationDialog.setHelpOpener([owner, &prompter](const std::string& topic) {
-            OpenHelpTopic(owner, topic, prompter);
-        });
-        const LocationDialog showDialog =
-            dialog ? dialog(owner) : [&](const LocationChoice&) -> std::optional<LocationChoice> {
-            if (locationDialog.exec() != QDialog::Accepted)
-                return std::nullopt;
-            const AddCriteria criteria = locationDialog.criteria();
-            return LocationChoice{criteria.location, criteria.notifyListed,
-                                  criteria.notifyNotAddable};
-        };
-        const AddRequest request = PrescanAddLocation(showDialog, context, storage, prompter, [&] {
-            return ShowWindow<CSearchsummary>(owner, themedBars, "Searching...");
-        });
+        AddCommand command;
+        const AddRequest request = frontEnd(
+            context, storage,
+            [&] { return ShowWindow<CSearchsummary>(owner, themedBars, "Searching..."); }, command);
         if (request.cancelled)
             return outcome;
 
@@ -91,7 +91,7 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
         const bool encryptCopies = configured.isOn(session::Setting::EncryptBackupFiles);
         settings.storageText = std::string(1, encryptCopies ? 'N' : 'P');
         settings.backupCopy = database::ReadBackupCopySettings(configured);
-        return RunAdd(request, AddCommand{}, settings, storage, mounts, prompter,
+        return RunAdd(request, command, settings, storage, mounts, prompter,
                       [&](const std::string& title) {
                           return ShowWindow<CAddprogress>(owner, themedBars, title);
                       });
@@ -105,22 +105,134 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
     return outcome;
 }
 
+// Where the dialog's own messages and its help go.
+void Prepare(CriteriaDialog& dialog, QWidget* owner, ui::Prompter& prompter) {
+    dialog.setPrompter(prompter);
+    dialog.setHelpOpener(
+        [owner, &prompter](const std::string& topic) { OpenHelpTopic(owner, topic, prompter); });
+}
+
+} // namespace
+
+AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                         ui::Prompter& prompter, session::Settings& configured,
+                         const LocationDialogFactory& dialog) {
+    // One dialog for the whole front end, so that it comes back holding what was typed.
+    CAddlocation locationDialog(owner);
+    Prepare(locationDialog, owner, prompter);
+    const LocationDialog showDialog =
+        dialog ? dialog(owner) : [&](const LocationChoice&) -> std::optional<LocationChoice> {
+        if (locationDialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        const AddCriteria criteria = locationDialog.criteria();
+        return LocationChoice{criteria.location, criteria.notifyListed, criteria.notifyNotAddable};
+    };
+    return RunAddCommand(owner, frame, databasePath, prompter, configured,
+                         [&](const PrescanContext& context, database::DatabaseStore& storage,
+                             const SearchWindowFactory& openSearchWindow, AddCommand&) {
+                             return PrescanAddLocation(showDialog, context, storage, prompter,
+                                                       openSearchWindow);
+                         });
+}
+
+AddOutcome OnAddByCriteria(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                           ui::Prompter& prompter, session::Settings& configured,
+                           const CriteriaCommand& command, CriteriaDialog& dialog,
+                           const CriteriaDialogFactory& factory) {
+    Prepare(dialog, owner, prompter);
+    const CriteriaDialogFunction showDialog =
+        factory ? factory(owner)
+                : [&dialog](const AddCriteria& shown) -> std::optional<AddCriteria> {
+        dialog.setCriteria(shown);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.criteria();
+    };
+    return RunAddCommand(owner, frame, databasePath, prompter, configured,
+                         [&](const PrescanContext& context, database::DatabaseStore& storage,
+                             const SearchWindowFactory& openSearchWindow, AddCommand& add) {
+                             AddCriteria accepted;
+                             AddRequest request =
+                                 command.prescan(showDialog, context, storage, prompter,
+                                                 openSearchWindow, accepted);
+                             if (!request.cancelled)
+                                 add = command.commandFor(accepted);
+                             return request;
+                         });
+}
+
 namespace {
 
-void AddLocation(CListview& view) {
+// A command's own dialog, one object for its whole front end.
+template <class Dialog>
+AddOutcome AddWith(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                   ui::Prompter& prompter, session::Settings& configured,
+                   const CriteriaCommand& command, const CriteriaDialogFactory& factory) {
+    Dialog dialog(owner);
+    return OnAddByCriteria(owner, frame, databasePath, prompter, configured, command, dialog,
+                           factory);
+}
+
+} // namespace
+
+AddOutcome OnAddSize(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                     ui::Prompter& prompter, session::Settings& configured,
+                     const CriteriaDialogFactory& dialog) {
+    return AddWith<CAddsize>(owner, frame, databasePath, prompter, configured, SizeCommand(),
+                             dialog);
+}
+
+AddOutcome OnAddTime(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                     ui::Prompter& prompter, session::Settings& configured,
+                     const CriteriaDialogFactory& dialog) {
+    return AddWith<CAddtime>(owner, frame, databasePath, prompter, configured,
+                             TimeCommand(LocalNow()), dialog);
+}
+
+AddOutcome OnAddType(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                     ui::Prompter& prompter, session::Settings& configured,
+                     const CriteriaDialogFactory& dialog) {
+    return AddWith<CAddtype>(owner, frame, databasePath, prompter, configured, TypeCommand(),
+                             dialog);
+}
+
+namespace {
+
+using AddHandler = AddOutcome (*)(QWidget*, MainFrameState&, const std::string&, ui::Prompter&,
+                                  session::Settings&, const CriteriaDialogFactory&);
+
+// An Add command from the list view: refused while the backup copy is shown, as every Add
+// command is; the list is rebuilt when the database changed.
+void RunFromView(CListview& view, const std::function<AddOutcome(CMainFrame&)>& run) {
     if (database::RefusedWhileCopyShown(view, database::CopyShownRefusal::Add))
         return;
-    CMainFrame& frame = view.frame();
-    const AddOutcome outcome = OnAddLocation(&frame, frame.state(), view.m_strDatabasePath,
-                                             frame.prompter(), frame.settings());
-    if (outcome.databaseChanged)
+    if (run(view.frame()).databaseChanged)
         view.OnInitialUpdate();
+}
+
+ListviewCommandTable::Command FromView(AddHandler handler) {
+    return {[handler](CListview& view) {
+        RunFromView(view, [&view, handler](CMainFrame& frame) {
+            return handler(&frame, frame.state(), view.m_strDatabasePath, frame.prompter(),
+                           frame.settings(), {});
+        });
+    }};
+}
+
+void AddLocation(CListview& view) {
+    RunFromView(view, [&view](CMainFrame& frame) {
+        return OnAddLocation(&frame, frame.state(), view.m_strDatabasePath, frame.prompter(),
+                             frame.settings());
+    });
 }
 
 } // namespace
 
 void RegisterAddCommands(ListviewCommandTable& table) {
     table.registerCommand(frame::cmd::kAddLocation, {AddLocation});
+    table.registerCommand(frame::cmd::kAddSize, FromView(OnAddSize));
+    table.registerCommand(frame::cmd::kAddTime, FromView(OnAddTime));
+    table.registerCommand(frame::cmd::kAddType, FromView(OnAddType));
 }
 
 } // namespace filecontents

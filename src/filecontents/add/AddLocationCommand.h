@@ -3,9 +3,11 @@
 #include "database/ListviewCommands.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
+#include "filecontents/add/CriteriaCommands.h"
 
 #include <string>
 
+class CriteriaDialog;
 class QWidget;
 struct MainFrameState;
 
@@ -29,7 +31,29 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
                          ui::Prompter& prompter, session::Settings& configured,
                          const LocationDialogFactory& dialog = {});
 
-// Registers "According to Location" (command 32788) on the list view.
+// Stands in for a command's criteria dialog (tests).
+using CriteriaDialogFactory = std::function<CriteriaDialogFunction(QWidget* owner)>;
+
+// An Add command that takes files by a criterion, on the open database: its front end with the
+// one dialog object it shows until the location is usable, then the add, as OnAddLocation.
+AddOutcome OnAddByCriteria(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                           ui::Prompter& prompter, session::Settings& configured,
+                           const CriteriaCommand& command, CriteriaDialog& dialog,
+                           const CriteriaDialogFactory& factory = {});
+
+// "According to Size", "According toTime" and "According toType".
+AddOutcome OnAddSize(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                     ui::Prompter& prompter, session::Settings& configured,
+                     const CriteriaDialogFactory& dialog = {});
+AddOutcome OnAddTime(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                     ui::Prompter& prompter, session::Settings& configured,
+                     const CriteriaDialogFactory& dialog = {});
+AddOutcome OnAddType(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                     ui::Prompter& prompter, session::Settings& configured,
+                     const CriteriaDialogFactory& dialog = {});
+
+// Registers the Add commands on the list view: "According to Location" (32788), "According to
+// Size" (32792), "According toTime" (32793) and "According toType" (32791).
 void RegisterAddCommands(ListviewCommandTable& table);
 
 } // namespace filecontents

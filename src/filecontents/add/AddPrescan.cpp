@@ -122,12 +122,13 @@ AddRequest PrescanAdd(const LocationChoice& choice, const Criterion& criterion,
     return request;
 }
 
-AddRequest PrescanAddLocation(const LocationDialog& dialog, const PrescanContext& context,
+AddRequest PrescanAddCriteria(const AddCriteria& presets, const CriteriaDialogFunction& dialog,
+                              const CriterionMaker& makeCriterion, const PrescanContext& context,
                               database::DatabaseStore& storage, ui::Prompter& prompter,
-                              const SearchWindowFactory& openSearchWindow) {
-    LocationChoice choice;
+                              const SearchWindowFactory& openSearchWindow, AddCriteria& accepted) {
+    AddCriteria choice = presets;
     for (;;) {
-        std::optional<LocationChoice> answer = dialog(choice);
+        std::optional<AddCriteria> answer = dialog(choice);
         if (!answer)
             return AddRequest{};
         choice = std::move(*answer);
@@ -138,10 +139,32 @@ AddRequest PrescanAddLocation(const LocationDialog& dialog, const PrescanContext
         for (const ui::Message& message : verdict.messages)
             prompter.ask(message);
     }
+    accepted = choice;
     const std::unique_ptr<ui::Progress> window = openSearchWindow();
-    AddRequest request = PrescanAdd(choice, EveryFile(), context, storage, prompter, *window);
+    AddRequest request = PrescanAdd({choice.location, choice.notifyListed, choice.notifyNotAddable},
+                                    makeCriterion(choice), context, storage, prompter, *window);
     window->finish();
     return request;
+}
+
+AddRequest PrescanAddLocation(const LocationDialog& dialog, const PrescanContext& context,
+                              database::DatabaseStore& storage, ui::Prompter& prompter,
+                              const SearchWindowFactory& openSearchWindow) {
+    const auto locationDialog = [&dialog](const AddCriteria& shown) -> std::optional<AddCriteria> {
+        const std::optional<LocationChoice> answer =
+            dialog({shown.location, shown.notifyListed, shown.notifyNotAddable});
+        if (!answer)
+            return std::nullopt;
+        AddCriteria chosen;
+        chosen.location = answer->location;
+        chosen.notifyListed = answer->notifyListed;
+        chosen.notifyNotAddable = answer->notifyNotAddable;
+        return chosen;
+    };
+    AddCriteria accepted;
+    return PrescanAddCriteria(
+        {}, locationDialog, [](const AddCriteria&) { return EveryFile(); }, context, storage,
+        prompter, openSearchWindow, accepted);
 }
 
 } // namespace filecontents

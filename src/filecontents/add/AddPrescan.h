@@ -3,6 +3,7 @@
 #include "database/DatabaseStore.h"
 #include "filecontents/add/AddLocation.h"
 #include "filecontents/add/AddRequest.h"
+#include "filecontents/select/AddCriteria.h"
 #include "platform/MountTable.h"
 #include "platform/Walker.h"
 #include "ui/Progress.h"
@@ -27,6 +28,10 @@ struct LocationChoice {
 
 // Shows the criteria dialog holding the last choices; empty when the user cancelled it.
 using LocationDialog = std::function<std::optional<LocationChoice>(const LocationChoice& last)>;
+// Shows a command's criteria dialog holding the given choices; empty when the user cancelled it.
+using CriteriaDialogFunction = std::function<std::optional<AddCriteria>(const AddCriteria& shown)>;
+// The criterion a command makes of the choices its dialog accepted.
+using CriterionMaker = std::function<Criterion(const AddCriteria& accepted)>;
 // Bytes free for the user on the file system of a folder; empty when it cannot be told.
 using FreeSpaceFunction = std::function<std::optional<uint64_t>(const std::string& folder)>;
 // Opens the "Searching..." window.
@@ -64,6 +69,14 @@ platform::WalkOptions AddWalkOptions(const std::string& databasePath,
 AddRequest PrescanAdd(const LocationChoice& choice, const Criterion& criterion,
                       const PrescanContext& context, database::DatabaseStore& storage,
                       ui::Prompter& prompter, ui::Progress& searchWindow);
+
+// The front end of every Add command: shows the dialog, first with presets and then with the last
+// choices, until its location is usable; only then are the choices written to accepted. Then the
+// pre-scan, with the criterion made of them.
+AddRequest PrescanAddCriteria(const AddCriteria& presets, const CriteriaDialogFunction& dialog,
+                              const CriterionMaker& makeCriterion, const PrescanContext& context,
+                              database::DatabaseStore& storage, ui::Prompter& prompter,
+                              const SearchWindowFactory& openSearchWindow, AddCriteria& accepted);
 
 // The front end of "According to Location": shows the dialog until the location is usable, then
 // runs the pre-scan with every file as a candidate.

@@ -23,6 +23,8 @@ QDateEdit* MakeDatePicker(QWidget* owner, int id) {
     picker->setObjectName(QString("date%1").arg(id));
     picker->setDisplayFormat("dd.MM.yyyy");
     picker->setCalendarPopup(true);
+    // Every year a file time can hold in the lists.
+    picker->setDateRange(QDate(1601, 1, 1), QDate(9999, 12, 31));
     return picker;
 }
 

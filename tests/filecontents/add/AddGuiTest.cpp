@@ -7,7 +7,7 @@
 #include "database/FileContentsModel.h"
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/add/AddLocationCommand.h"
-#include "filecontents/select/CAddlocation.h"
+#include "filecontents/select/CriteriaDialog.h"
 #include "session/ConfigValues.h"
 #include "session/MainFrameState.h"
 #include "session/RegistrySettings.h"
@@ -36,7 +36,8 @@ public:
 
     QStringList summaries;
     bool sawMovingBar = false;
-    // What to type into the location dialog when it comes up.
+    // What to choose in the criteria dialog when it comes up, and the location to type there.
+    AddCriteria criteria;
     std::string location;
     // The database the add window names in its title.
     std::string database;
@@ -63,8 +64,7 @@ private:
                      "add-progress.png");
             }
         }
-        if (auto* dialog = qobject_cast<CAddlocation*>(QApplication::activeModalWidget())) {
-            AddCriteria criteria;
+        if (auto* dialog = qobject_cast<CriteriaDialog*>(QApplication::activeModalWidget())) {
             criteria.location = location;
             dialog->setCriteria(criteria);
             dialog->UpdateData(false);
@@ -80,6 +80,40 @@ private:
 
     bool savePictures_;
     QTimer timer_;
+};
+
+// An open database in the main window's list, and a small tree to add from.
+struct ListFixture {
+    StoreFixture f;
+    TempDir install;
+    QtPrompter prompter;
+    std::unique_ptr<CMainFrame> frame;
+
+    ListFixture() {
+        EXPECT_TRUE(session::WriteConfigValue("Install Directory", install.path() + "/", prompter));
+        EXPECT_TRUE(testsupport::StoreSettingText(session::Setting::RowsPerPage, "5000"));
+        WriteFile(f.tree + "/budget.xls", RandomBytes(40000, 1));
+        WriteFile(f.tree + "/letters/to-the-bank.txt", "Dear Sir,\n");
+        WriteFile(f.tree + "/letters/minutes.doc", RandomBytes(9000, 2));
+        frame = std::make_unique<CMainFrame>(&prompter);
+        prompter.setParent(frame.get());
+        MainFrameState& state = frame->state();
+        state.m_fileKey = f.key;
+        state.m_indexIv = crypto::IndexIv();
+        state.m_databasePath = f.database;
+        state.m_digestType = "0";
+        state.m_currentPage = 1;
+        state.m_pageCount = 1;
+        frame->resize(1280, 800);
+    }
+    ~ListFixture() { prompter.setParent(nullptr); }
+
+    // The frame on screen with the database's list.
+    CListview* show() {
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        return database::ShowFileContentsList(*frame);
+    }
 };
 
 } // namespace
@@ -126,27 +160,10 @@ TEST(AddGui, AddsAFolderThroughItsWindows) {
 // The whole way a user takes: the open database's list, the Add menu's "According to Location",
 // the dialog, the two windows, the summary and the list showing the new files.
 TEST(AddGui, TheListViewCommandAddsAndListsTheFiles) {
-    StoreFixture f;
-    TempDir install;
-    QtPrompter prompter;
-    ASSERT_TRUE(session::WriteConfigValue("Install Directory", install.path() + "/", prompter));
-    ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::RowsPerPage, "5000"));
-    WriteFile(f.tree + "/budget.xls", RandomBytes(40000, 1));
-    WriteFile(f.tree + "/letters/to-the-bank.txt", "Dear Sir,\n");
-    WriteFile(f.tree + "/letters/minutes.doc", RandomBytes(9000, 2));
-
-    CMainFrame frame(&prompter);
-    prompter.setParent(&frame);
-    frame.state().m_fileKey = f.key;
-    frame.state().m_indexIv = crypto::IndexIv();
-    frame.state().m_databasePath = f.database;
-    frame.state().m_digestType = "0";
-    frame.state().m_currentPage = 1;
-    frame.state().m_pageCount = 1;
-    frame.resize(1280, 800);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    CListview* view = database::ShowFileContentsList(frame);
+    ListFixture l;
+    StoreFixture& f = l.f;
+    CMainFrame& frame = *l.frame;
+    CListview* view = l.show();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->HasCommandHandler(32788));
 
@@ -166,4 +183,59 @@ TEST(AddGui, TheListViewCommandAddsAndListsTheFiles) {
     CheckScreenshot(
         frame, {QString::fromStdString("Darirudizi   - Database: " + f.database), QSize(1280, 800)},
         "add-list.png");
+}
+
+// Size, time and type from the list view's command table, each through its own dialog.
+TEST(AddGui, TheSizeTimeAndTypeCommandsAddWhatTheirDialogsChose) {
+    ListFixture l;
+    StoreFixture& f = l.f;
+    CMainFrame& frame = *l.frame;
+    SetModifiedTime(f.tree + "/letters/minutes.doc", 1078480800); // 5.3.2004 10:00:00 UTC
+    ASSERT_NE(l.show(), nullptr);
+
+    AddCriteria larger;
+    larger.sizeTest = SizeTest::LargerThan;
+    larger.sizeFirst = 10000;
+    AddCriteria older;
+    older.timeKind = TimeKind::Modified;
+    older.timeTest = TimeTest::Before;
+    older.firstMoment = {2005, 1, 1, 0, 0, 0};
+    AddCriteria text;
+    text.extension = "TXT";
+    struct Step {
+        int command;
+        AddCriteria criteria;
+        std::string summary; // "@" for the tree
+        int rows;
+    };
+    const Step steps[] = {
+        {32792, larger,
+         "1 File located in @/\n\n-Larger than 10000 Bytes \n\n successfully added to the "
+         "database.",
+         1},
+        {32793, older,
+         "1 File located in @/\n\n -Modified before 00:00:00 - 1.1.2005\n\n successfully "
+         "added to the database.",
+         2},
+        {32791, text,
+         "1 File located in @/\n\n -Type 'TXT'\n\n successfully added to the database.", 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        auto* view = qobject_cast<CListview*>(frame.activeView());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->HasCommandHandler(step.command));
+        WindowWatcher watcher(false);
+        watcher.location = f.tree;
+        watcher.criteria = step.criteria;
+        ASSERT_TRUE(view->OnCommand(step.command));
+        std::string summary = step.summary;
+        summary.replace(summary.find('@'), 1, f.tree);
+        EXPECT_EQ(watcher.summaries, QStringList{QString::fromStdString(summary)});
+        auto* shown = qobject_cast<CListview*>(frame.activeView());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->listModel()->rowCount(), step.rows);
+    }
+    EXPECT_EQ(f.restore(f.tree + "/letters/to-the-bank.txt"), "Dear Sir,\n");
+    EXPECT_EQ(f.restore(f.tree + "/letters/minutes.doc"), RandomBytes(9000, 2));
 }

@@ -1,11 +1,14 @@
 #include "AddFixture.h"
+#include "filecontents/add/CriteriaCommands.h"
 #include "filecontents/select/FactTests.h"
 #include "platform/FileError.h"
+#include "support/ScopedTimeZone.h"
 #include "ui/FailureText.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace filecontents;
@@ -138,5 +141,196 @@ TEST(CriterionAdd, ACancelInsideATestEndsThePrescanAndTheAdd) {
         const std::vector<std::string> kept = f.paths();
         EXPECT_LE(kept.size(), keep == ui::Answer::Yes ? 1u : 0u);
         EXPECT_EQ(std::count(kept.begin(), kept.end(), f.tree + "/b"), 0);
+    }
+}
+
+namespace {
+
+// The pre-scan context of the fixture, on a table where its folders lie on a real file system.
+PrescanContext FrontEndContext(AddFixture& f) {
+    f.table = platform::MountTable::Parse("1 0 254:0 / / rw - ext4 /dev/vda rw\n");
+    PrescanContext context;
+    context.databasePath = f.database;
+    context.backupFolder = f.backupFolder;
+    context.backupFiles = f.settings.backupFiles;
+    context.mounts = &f.table;
+    context.freeSpace = [](const std::string&) { return uint64_t(1) << 50; };
+    return context;
+}
+
+SearchWindowFactory SearchWindowOf(AddFixture& f) {
+    return [&f] { return std::make_unique<RecordingProgressRef>(f.search); };
+}
+
+} // namespace
+
+TEST(CriteriaFrontEnd, ShowsOneDialogUntilTheLocationIsUsableAndOnlyThenTakesItsChoices) {
+    AddFixture f;
+    WriteFile(f.tree + "/seven", "1234567");
+    WriteFile(f.tree + "/three", "123");
+    const PrescanContext context = FrontEndContext(f);
+    const LocalMoment now{2026, 12, 14, 15, 4, 0};
+    EXPECT_EQ(TimeCommand(now).presets.firstMoment, now);
+    EXPECT_EQ(TimeCommand(now).presets.timeTest, TimeTest::Before);
+    EXPECT_EQ(TimeCommand(now).presets.timeKind, TimeKind::Created);
+    EXPECT_EQ(TypeCommand().presets, AddCriteria{});
+
+    const CriteriaCommand size = SizeCommand();
+    std::vector<AddCriteria> shown;
+    AddCriteria typed;
+    typed.location = "relative/folder";
+    typed.sizeTest = SizeTest::LargerThan;
+    typed.sizeFirst = 5;
+    const CriteriaDialogFunction dialog = [&](const AddCriteria& showing) {
+        shown.push_back(showing);
+        AddCriteria answer = typed;
+        if (shown.size() == 2)
+            answer.location = f.tree;
+        return std::optional<AddCriteria>(answer);
+    };
+    AddCriteria accepted;
+    accepted.sizeFirst = 99; // what the view held before
+    const AddRequest request =
+        size.prescan(dialog, context, f.storage, f.prompter, SearchWindowOf(f), accepted);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].sizeTest, SizeTest::EqualTo);
+    EXPECT_EQ(shown[1], typed); // the second showing holds what was chosen last
+    EXPECT_EQ(f.prompter.texts(),
+              std::vector<std::string>{"relative/folder is not a valid location."});
+    EXPECT_EQ(accepted.location, f.tree);
+    EXPECT_EQ(accepted.sizeFirst, 5);
+    EXPECT_FALSE(request.cancelled);
+    EXPECT_EQ(request.filesToAdd, 1);
+    EXPECT_EQ(request.bytesToAdd, 7u);
+
+    // Cancel in the dialog: nothing walked and the view's choices stay as they were.
+    const AddCriteria before = accepted;
+    const AddRequest cancelled =
+        size.prescan([](const AddCriteria&) { return std::optional<AddCriteria>(); }, context,
+                     f.storage, f.prompter,
+                     []() -> std::unique_ptr<ui::Progress> {
+                         ADD_FAILURE() << "a search window was opened";
+                         return nullptr;
+                     },
+                     accepted);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(accepted, before);
+}
+
+TEST(CriteriaFrontEnd, EachCommandAddsWhatItsPrescanCountedOnOneTree) {
+    const ScopedTimeZone utc("UTC");
+    constexpr int64_t kMarch5th2004At10 = 1078480800;
+    struct Case {
+        const char* name;
+        CriteriaCommand command;
+        AddCriteria criteria;             // location filled in below
+        std::vector<std::string> added;   // in walk order, below the tree
+        std::vector<std::string> invalid; // met, counted, never opened
+        std::string summary;              // "@" for the tree
+    };
+    AddCriteria smaller;
+    smaller.sizeTest = SizeTest::SmallerThan;
+    smaller.sizeFirst = 100;
+    AddCriteria fiveBytes;
+    fiveBytes.sizeTest = SizeTest::EqualTo;
+    fiveBytes.sizeFirst = 5;
+    AddCriteria modifiedBefore;
+    modifiedBefore.timeKind = TimeKind::Modified;
+    modifiedBefore.timeTest = TimeTest::Before;
+    modifiedBefore.firstMoment = {2004, 3, 5, 10, 0, 0};
+    AddCriteria text;
+    text.extension = "TXT";
+    AddCriteria none;
+    none.extension = "";
+    const Case cases[] = {
+        {"smaller than 100",
+         SizeCommand(),
+         smaller,
+         {"/.hidden.TXT", "/notes.txt", "/tool.sh", "/b.old/list"},
+         {"/fifo", "/link"},
+         "4 Files located in @/\n\n -Smaller than 100 Bytes \n\n successfully added to the "
+         "database."},
+        {"equal to 5",
+         SizeCommand(),
+         fiveBytes,
+         {},
+         {},
+         "There are no files located in @/\n\n -Equal to  5 Bytes "},
+        {"modified before",
+         TimeCommand(LocalNow()),
+         modifiedBefore,
+         {"/notes.txt"},
+         {},
+         "1 File located in @/\n\n -Modified before 10:00:00 - 5.3.2004\n\n successfully added "
+         "to the database."},
+        {"type TXT",
+         TypeCommand(),
+         text,
+         {"/.hidden.TXT", "/notes.txt"},
+         {},
+         "2 Files located in @/\n\n -Type 'TXT'\n\n successfully added to the database."},
+        {"no extension",
+         TypeCommand(),
+         none,
+         {"/readme", "/b.old/list"},
+         {"/fifo", "/link"},
+         "2 Files located in @/\n\n -With no extension\n\n successfully added to the database."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddFixture f;
+        f.settings.backupFiles = true;
+        WriteFile(f.tree + "/.hidden.TXT", "dot file");
+        WriteFile(f.tree + "/notes.txt", "Budget notes\n");
+        WriteFile(f.tree + "/readme", std::string(200, 'r'));
+        WriteFile(f.tree + "/b.old/list", std::string(50, 'l'));
+        WriteFile(f.tree + "/tool.sh", "#!/bin/sh\n");
+        ::chmod((f.tree + "/tool.sh").c_str(), 0755);
+        MakeSymlink(f.tree + "/tool.sh", f.tree + "/link");
+        MakeFifo(f.tree + "/fifo");
+        for (const char* name : {"/.hidden.TXT", "/readme", "/b.old/list", "/tool.sh"})
+            SetModifiedTime(f.tree + name, kMarch5th2004At10 + 1);
+        SetModifiedTime(f.tree + "/notes.txt", kMarch5th2004At10 - 1);
+        // 4 GiB and 5 bytes where the file system keeps a sparse file: never 5 bytes.
+        const std::string huge = f.tree + "/huge.img";
+        WriteFile(huge, "");
+        if (::truncate(huge.c_str(), (int64_t(1) << 32) + 5) != 0)
+            ::unlink(huge.c_str());
+        else
+            SetModifiedTime(huge, kMarch5th2004At10 + 1);
+
+        const PrescanContext context = FrontEndContext(f);
+        AddCriteria typed = c.criteria;
+        typed.location = f.tree;
+        typed.notifyNotAddable = true;
+        AddCriteria accepted;
+        const AddRequest request =
+            c.command.prescan([&](const AddCriteria&) { return std::optional<AddCriteria>(typed); },
+                              context, f.storage, f.prompter, SearchWindowOf(f), accepted);
+        ASSERT_FALSE(request.cancelled);
+        EXPECT_EQ(request.filesToAdd, static_cast<int64_t>(c.added.size() + c.invalid.size()));
+        f.command = c.command.commandFor(accepted);
+        f.prompter.clear();
+        const AddOutcome outcome = f.run(request);
+
+        std::vector<std::string> paths, told;
+        std::string copies;
+        uint64_t bytes = 0;
+        for (const std::string& name : c.added) {
+            paths.push_back(f.tree + name);
+            copies += ReadFile(f.tree + name);
+        }
+        for (const std::string& name : c.invalid) {
+            told.push_back(ui::CouldntText("add", f.tree + name, "InvalidFile."));
+            bytes += platform::Stat(f.tree + name).size;
+        }
+        EXPECT_EQ(request.bytesToAdd, copies.size() + bytes);
+        EXPECT_EQ(outcome.filesAdded, static_cast<int64_t>(c.added.size()));
+        EXPECT_EQ(f.paths(), paths);
+        EXPECT_EQ(f.store(), copies); // the plain copies, byte for byte, in walk order
+        std::string summary = c.summary;
+        summary.replace(summary.find('@'), 1, f.tree);
+        told.push_back(summary);
+        EXPECT_EQ(f.prompter.texts(), told);
     }
 }

@@ -359,6 +359,24 @@ TEST_P(TimeFields, PickersStartAtTheStartOf1970AndHandOverDateAndTimeOfDay) {
     EXPECT_TRUE(Child(shown.w(), "date1087")->isEnabled());
 }
 
+TEST_P(TimeFields, PickersHoldEveryYearFrom1601To9999) {
+    Shown shown(GetParam().make());
+    Click(shown.w(), "radio6086");
+    for (const filecontents::LocalMoment moment : {filecontents::LocalMoment{1601, 1, 1, 0, 0, 0},
+                                                   {1969, 12, 31, 23, 59, 59},
+                                                   {2039, 1, 19, 3, 14, 8},
+                                                   {9999, 12, 31, 23, 59, 59}}) {
+        AddCriteria criteria = shown.dialog->criteria();
+        criteria.firstMoment = criteria.secondMoment = moment;
+        shown.dialog->hide();
+        shown.dialog->setCriteria(criteria);
+        shown.show();
+        ASSERT_TRUE(shown.pressOk());
+        EXPECT_EQ(shown.dialog->criteria().firstMoment, moment) << moment.year;
+        EXPECT_EQ(shown.dialog->criteria().secondMoment, moment) << moment.year;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(CriteriaDialogs, TimeFields, ::testing::ValuesIn(kTimeDialogs),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -4,11 +4,10 @@
 #include "platform/FileError.h"
 #include "platform/Walker.h"
 #include "support/FixtureTree.h"
+#include "support/ScopedTimeZone.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -33,27 +32,6 @@ Candidate FileOfSize(uint64_t size) {
     c.size = size;
     return c;
 }
-
-// The time zone of the calendar fields, for one test.
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~TimeZone() {
-        if (old_.empty())
-            ::unsetenv("TZ");
-        else
-            ::setenv("TZ", old_.c_str(), 1);
-        ::tzset();
-    }
-
-private:
-    std::string old_;
-};
 
 constexpr int64_t kMarch5th2004At10 = 1078480800; // 5.3.2004 10:00:00 UTC
 
@@ -107,7 +85,7 @@ TEST(FactTests, SizeComparesTheWholeSizeWithUnsignedStrictBounds) {
 }
 
 TEST(FactTests, TimeComparesLocalCalendarFieldsToTheSecond) {
-    const TimeZone utc("UTC");
+    const ScopedTimeZone utc("UTC");
     const LocalMoment at10{2004, 3, 5, 10, 0, 0};
     const LocalMoment at11{2004, 3, 5, 11, 0, 0};
     const auto time = [](int64_t seconds, uint32_t nanoseconds = 0) {
@@ -151,7 +129,7 @@ TEST(FactTests, TimeComparesLocalCalendarFieldsToTheSecond) {
 }
 
 TEST(FactTests, TimeTakesTheChosenKindInLocalTime) {
-    const TimeZone aheadOfUtc("CET-1");
+    const ScopedTimeZone aheadOfUtc("CET-1");
     Candidate file = FileOfSize(1);
     // Created 23:30 UTC on 4 March, which is 00:30 on 5 March an hour ahead; modified a year on.
     file.creation = platform::FileTimeFromUnix(kMarch5th2004At10 - 10 * 3600 - 1800, 0);

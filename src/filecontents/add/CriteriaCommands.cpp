@@ -1,0 +1,74 @@
+#include "filecontents/add/CriteriaCommands.h"
+
+#include "database/ListingFormat.h"
+#include "filecontents/add/CriterionSummary.h"
+#include "filecontents/select/FactTests.h"
+
+namespace filecontents {
+
+namespace {
+
+// A criterion of one test.
+CriterionMaker Requiring(CandidateTest (*test)(const AddCriteria&)) {
+    return [test](const AddCriteria& accepted) {
+        Criterion criterion;
+        criterion.require(test(accepted));
+        return criterion;
+    };
+}
+
+} // namespace
+
+AddCommand CriteriaCommand::commandFor(const AddCriteria& accepted) const {
+    AddCommand command;
+    command.criterion = criterion(accepted);
+    command.summary = summary(accepted);
+    command.unitWord = unitWord;
+    return command;
+}
+
+AddRequest CriteriaCommand::prescan(const CriteriaDialogFunction& dialog,
+                                    const PrescanContext& context, database::DatabaseStore& storage,
+                                    ui::Prompter& prompter,
+                                    const SearchWindowFactory& openSearchWindow,
+                                    AddCriteria& accepted) const {
+    return PrescanAddCriteria(presets, dialog, criterion, context, storage, prompter,
+                              openSearchWindow, accepted);
+}
+
+CriteriaCommand SizeCommand() {
+    CriteriaCommand command;
+    command.presets.sizeTest = SizeTest::EqualTo;
+    command.criterion = Requiring(SizeTestOf);
+    command.summary = SizeSummary;
+    command.unitWord = " bytes.";
+    return command;
+}
+
+CriteriaCommand TimeCommand(const LocalMoment& now) {
+    CriteriaCommand command;
+    command.presets.timeTest = TimeTest::Before;
+    command.presets.timeKind = TimeKind::Created;
+    command.presets.firstMoment = now;
+    command.presets.secondMoment = now;
+    command.criterion = Requiring(TimeTestOf);
+    command.summary = TimeSummary;
+    command.unitWord = " bytes.";
+    return command;
+}
+
+CriteriaCommand TypeCommand() {
+    CriteriaCommand command;
+    command.criterion = Requiring(ExtensionTestOf);
+    command.summary = TypeSummary;
+    command.unitWord = " bytes.";
+    return command;
+}
+
+LocalMoment LocalNow() {
+    const database::LocalTimeFields now =
+        database::LocalFields(platform::FileTimeNow()).value_or(database::LocalTimeFields{});
+    return {now.year, now.month, now.day, now.hour, now.minute, now.second};
+}
+
+} // namespace filecontents

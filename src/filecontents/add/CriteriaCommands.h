@@ -1,0 +1,38 @@
+#pragma once
+
+#include "filecontents/add/AddPrescan.h"
+#include "filecontents/add/AddRun.h"
+#include "filecontents/select/AddCriteria.h"
+
+#include <functional>
+#include <string>
+
+// The Add commands that take files by a criterion: what each presets in its dialog, the criterion
+// it makes of the accepted choices, its summary and the unit word of its add window.
+namespace filecontents {
+
+struct CriteriaCommand {
+    AddCriteria presets;
+    CriterionMaker criterion;
+    std::function<AddSummary(const AddCriteria& accepted)> summary;
+    std::string unitWord;
+
+    // The add of the accepted choices.
+    AddCommand commandFor(const AddCriteria& accepted) const;
+    // The front end: the dialog until the location is usable, then the pre-scan.
+    AddRequest prescan(const CriteriaDialogFunction& dialog, const PrescanContext& context,
+                       database::DatabaseStore& storage, ui::Prompter& prompter,
+                       const SearchWindowFactory& openSearchWindow, AddCriteria& accepted) const;
+};
+
+// "According to Size": "Equal to" chosen.
+CriteriaCommand SizeCommand();
+// "According to Time": "Before" and "Created" chosen, both moments at now.
+CriteriaCommand TimeCommand(const LocalMoment& now);
+// "According to Type": no extension typed.
+CriteriaCommand TypeCommand();
+
+// The present moment as the time pickers show it.
+LocalMoment LocalNow();
+
+} // namespace filecontents
