@@ -67,4 +67,29 @@ AddSummary AttributeSummary(const AddCriteria& criteria) {
     return SummaryOf(std::move(forms));
 }
 
+AddSummary ContentsSummary(const AddCriteria& criteria) {
+    SummaryForms forms;
+    forms.lines = TextLine(criteria, LineForm::Single);
+    forms.allListedLead = "All files";
+    forms.allListedTail = "\n\n previously listed.";
+    return SummaryOf(std::move(forms));
+}
+
+AddSummary AbilitiesSummary(const AddCriteria& criteria) {
+    return
+        [criteria](const AddRequest& request, const AddOutcome& outcome, ui::Prompter& prompter) {
+            // The location clause ends in " with" before the ability lines; the third form names
+            // "*" too, and the second keeps the apostrophe its text has always had.
+            const std::string lines = AbilityLines(criteria, LineForm::Single);
+            const bool everywhere = request.location == kAllLocations;
+            SummaryForms forms;
+            forms.lines = (everywhere ? "" : " with") + lines;
+            if (!everywhere)
+                forms.noneLead = "There are no files'";
+            forms.allListedText = "All files located in " + request.location + " with" + lines +
+                                  " were previously listed.";
+            ShowCriterionSummary(forms, request, outcome, prompter);
+        };
+}
+
 } // namespace filecontents

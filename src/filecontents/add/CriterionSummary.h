@@ -29,5 +29,8 @@ AddSummary TimeSummary(const AddCriteria& criteria);
 AddSummary TypeSummary(const AddCriteria& criteria);
 // The summary of "According to Attributes".
 AddSummary AttributeSummary(const AddCriteria& criteria);
+// The summaries of "According to Contents" and "According to Abilities / Functionality".
+AddSummary ContentsSummary(const AddCriteria& criteria);
+AddSummary AbilitiesSummary(const AddCriteria& criteria);
 
 } // namespace filecontents

@@ -15,7 +15,7 @@ using Box = AttributeChecks::Box;
 
 CAddcombo::CAddcombo(QWidget* parent)
     : CriteriaDialog("   Add files.", "addcombo.html", 534, parent), m_size(this, 1080),
-      m_time(this, 1148), m_attributes(this, 1135, false), m_contents(this, 0),
+      m_time(this, 1148), m_attributes(this, 1135, false), m_contents(this),
       m_abilities(this, "The ability to communicate across a network, the internet, ",
                   "or with other applications on your system."),
       m_extension(new QLineEdit(this)) {

@@ -10,7 +10,7 @@
 CAddcontents::CAddcontents(QWidget* parent)
     : CriteriaDialog("   Add files to the database according to their contents. ",
                      "addcontents.html", 532, parent),
-      m_contents(this, kTextLimit) {
+      m_contents(this) {
     setObjectName("addcontents");
 
     auto* textGroup = new QGroupBox("Add files which contain text ", this);

@@ -18,8 +18,6 @@ public:
     int m_bTextOnly = 1; // 1 "Search files which only contain text.", 0 "Search all files."
     int m_bWholeWord = 0;
 
-    static constexpr int kTextLimit = 1024;
-
 protected:
     void exchangeOwn(bool save) override;
 

@@ -7,12 +7,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-ContentsChoice::ContentsChoice(QWidget* owner, int limit)
+ContentsChoice::ContentsChoice(QWidget* owner)
     : m_text(new QLineEdit(owner)), m_matchCase(new QCheckBox("Match case.", owner)),
       m_wholeWord(new QCheckBox("Whole word.", owner)), m_scope(new QButtonGroup(owner)) {
     m_text->setObjectName("text1169");
-    if (limit > 0)
-        m_text->setMaxLength(limit);
+    m_text->setMaxLength(kTextLimit);
     m_matchCase->setObjectName("check1170");
     m_wholeWord->setObjectName("check1256");
     auto* textOnly = new QRadioButton("Search files which only contain text.", owner);

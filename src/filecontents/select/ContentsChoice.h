@@ -13,8 +13,10 @@ class QWidget;
 // case.", "Whole word." and whether only files that hold text alone are searched.
 class ContentsChoice {
 public:
-    // limit: the most characters the text takes; 0 for no limit.
-    ContentsChoice(QWidget* owner, int limit);
+    // The most characters the text takes, in both dialogs that show it.
+    static constexpr int kTextLimit = 1024;
+
+    explicit ContentsChoice(QWidget* owner);
 
     QLineEdit* text() const { return m_text; }
     QCheckBox* matchCase() const { return m_matchCase; }

@@ -1,6 +1,7 @@
 #include "filecontents/select/CriterionLines.h"
 
 #include "filecontents/select/AttributeMatch.h"
+#include "filecontents/select/TextSearch.h"
 #include "platform/Numbers.h"
 
 #include <array>
@@ -118,6 +119,21 @@ std::string AttributeLines(const AttributeChoice& choice) {
         if (choice.*box.ticked)
             lines += "\n -" + std::string(box.name) + " attributes";
     }
+    return lines;
+}
+
+std::string TextLine(const AddCriteria& criteria, LineForm) {
+    return "\n\n -Containing text: \"" + SearchedTextOf(criteria.text, criteria.wholeWord) + "\"";
+}
+
+std::string AbilityLines(const AddCriteria& criteria, LineForm form) {
+    std::string lines;
+    if (criteria.communicate)
+        lines += "\n\n -Communication abilities";
+    if (criteria.coreSystem)
+        lines += "\n\n -Core operating system functionality";
+    if (criteria.cookieIndex)
+        lines += form == LineForm::Single ? "\n\n -Cookies." : "\n\n -Cookies";
     return lines;
 }
 

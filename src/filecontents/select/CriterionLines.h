@@ -30,6 +30,12 @@ std::string TypeLine(const AddCriteria& criteria, LineForm form);
 // " with\n " and a line for each ticked box ("\n -Read-only attributes", ...), or " without any
 // attributes\n " when no box but "any" is ticked, which has no line of its own.
 std::string AttributeLines(const AttributeChoice& choice);
+// "\n\n -Containing text: " and the searched text in double quotes (with whole word, the spaces
+// around it inside them).
+std::string TextLine(const AddCriteria& criteria, LineForm form);
+// "\n\n -Communication abilities", "\n\n -Core operating system functionality" and
+// "\n\n -Cookies." for the chosen abilities, in this order; combined, the last has no full stop.
+std::string AbilityLines(const AddCriteria& criteria, LineForm form);
 // "hh:mm:ss - d.m.yyyy".
 std::string MomentText(const LocalMoment& moment);
 

@@ -40,9 +40,13 @@ size_t FirstNonText(std::string_view bytes) {
 
 } // namespace
 
+std::string SearchedTextOf(const std::string& typed, bool wholeWord) {
+    return wholeWord ? " " + typed + " " : typed;
+}
+
 TextSearch::TextSearch(std::string typed, bool matchCase, bool wholeWord, bool textOnly)
     : wholeWord_(wholeWord), textOnly_(textOnly), bare_(typed, !matchCase),
-      inside_(wholeWord ? " " + typed + " " : typed, !matchCase), start_(typed + " ", !matchCase),
+      inside_(SearchedTextOf(typed, wholeWord), !matchCase), start_(typed + " ", !matchCase),
       end_(" " + typed, !matchCase) {}
 
 Verdict TextSearch::scan(int fd, const std::string& pathForErrors, uint64_t size,

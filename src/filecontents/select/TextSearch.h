@@ -10,6 +10,9 @@
 
 namespace filecontents {
 
+// The text as searched: the typed text, with whole word a space before and after it.
+std::string SearchedTextOf(const std::string& typed, bool wholeWord);
+
 // What "According to Contents" looks for, made once for a command from the dialog's choices.
 //
 // Without whole word a file matches when it holds the text; with text only the occurrence must
@@ -23,7 +26,6 @@ class TextSearch {
 public:
     TextSearch(std::string typed, bool matchCase, bool wholeWord, bool textOnly);
 
-    // The text as searched: the typed text, with whole word a space before and after it.
     const std::string& searched() const { return inside_.pattern(); }
 
     // An empty text without whole word: no file holds it.

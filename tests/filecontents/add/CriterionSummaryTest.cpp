@@ -53,19 +53,29 @@ AddCriteria Type(std::string extension) {
 constexpr ui::Icon kInfo = ui::Icon::Information;
 constexpr ui::Icon kWarn = ui::Icon::Warning;
 
+// A summary of a command's choices, and what it shows after a run.
+struct SummaryCase {
+    AddSummary summary;
+    std::string location;
+    int64_t added, listed;
+    std::string text;
+    ui::Icon icon;
+};
+
+void ExpectSummaries(const std::vector<SummaryCase>& cases) {
+    for (const SummaryCase& c : cases) {
+        const Shown shown = Summary(c.summary, c.location, c.added, c.listed);
+        EXPECT_EQ(shown.text, c.text);
+        EXPECT_EQ(shown.icon, c.icon) << c.text;
+    }
+}
+
 } // namespace
 
 TEST(CriterionSummary, SizeTimeAndTypeInTheirThreeForms) {
     const LocalMoment r1{2005, 4, 3, 9, 5, 7};
     const LocalMoment r2{2006, 12, 31, 23, 59, 0};
-    struct Case {
-        AddSummary summary;
-        std::string location;
-        int64_t added, listed;
-        std::string text;
-        ui::Icon icon;
-    };
-    const Case cases[] = {
+    ExpectSummaries({
         // The size command's own examples.
         {SizeSummary(Size(SizeTest::Between, 100, 5000)), "/data/", 3, 0,
          "3 Files located in /data/\n\n -Between 100 and 5000 Bytes \n\n successfully added to "
@@ -114,12 +124,7 @@ TEST(CriterionSummary, SizeTimeAndTypeInTheirThreeForms) {
          "All files of type '' located in * were previously listed.", kInfo},
         {TypeSummary(Type("TXT")), "/x/", 0, 1,
          "All files of type 'TXT' located in /x/ were previously listed.", kInfo},
-    };
-    for (const Case& c : cases) {
-        const Shown shown = Summary(c.summary, c.location, c.added, c.listed);
-        EXPECT_EQ(shown.text, c.text);
-        EXPECT_EQ(shown.icon, c.icon) << c.text;
-    }
+    });
 }
 
 TEST(CriterionSummary, AttributesInTheirThreeForms) {
@@ -172,4 +177,54 @@ TEST(CriterionSummary, AttributesInTheirThreeForms) {
         EXPECT_EQ(shown.text, c.text);
         EXPECT_EQ(shown.icon, c.icon) << c.text;
     }
+}
+
+TEST(CriterionSummary, ContentsAndAbilitiesInTheirThreeForms) {
+    AddCriteria word;
+    word.text = "report";
+    word.wholeWord = true;
+    AddCriteria plain;
+    plain.text = "abc";
+    const AddCriteria empty;
+    AddCriteria network;
+    network.communicate = true;
+    network.coreSystem = true;
+    AddCriteria cookies;
+    cookies.cookieIndex = true;
+    ExpectSummaries({
+        // With whole word the quotes take in the spaces around the text.
+        {ContentsSummary(word), "/docs/", 2, 0,
+         "2 Files located in /docs/\n\n -Containing text: \" report \"\n\n successfully added to "
+         "the database.",
+         kInfo},
+        {ContentsSummary(plain), "*", 1, 2,
+         "1 File\n\n -Containing text: \"abc\"\n\n successfully added to the database.\n\n2 Files "
+         "listed previously.",
+         kInfo},
+        // An empty text finds nothing: the quotes stand empty.
+        {ContentsSummary(empty), "/x/", 0, 0,
+         "There are no files located in /x/\n\n -Containing text: \"\"", kWarn},
+        {ContentsSummary(plain), "*", 0, 3,
+         "All files\n\n -Containing text: \"abc\"\n\n previously listed.", kInfo},
+        {ContentsSummary(plain), "/x/", 0, 1,
+         "All files located in /x/\n\n -Containing text: \"abc\"\n\n previously listed.", kInfo},
+        // Every drive: no location clause in the first two forms.
+        {AbilitiesSummary(network), "*", 3, 0,
+         "3 Files\n\n -Communication abilities\n\n -Core operating system functionality\n\n "
+         "successfully added to the database.",
+         kInfo},
+        {AbilitiesSummary(cookies), "/home/", 1, 1,
+         "1 File located in /home/ with\n\n -Cookies.\n\n successfully added to the database."
+         "\n\n1 File listed previously.",
+         kInfo},
+        {AbilitiesSummary(network), "/x/", 0, 0,
+         "There are no files' located in /x/ with\n\n -Communication abilities\n\n -Core "
+         "operating system functionality",
+         kWarn},
+        // No ability chosen: nothing is added, and no ability line follows.
+        {AbilitiesSummary(empty), "*", 0, 0, "There are no files", kWarn},
+        // The third form names every drive too.
+        {AbilitiesSummary(cookies), "*", 0, 2,
+         "All files located in * with\n\n -Cookies. were previously listed.", kInfo},
+    });
 }

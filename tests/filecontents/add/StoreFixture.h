@@ -48,15 +48,18 @@ struct StoreFixture : Installation {
     crypto::BackupStoreAccess backupAccess() { return backupAccess(number); }
 
     AddOutcome add() { return add(tree); }
-    AddOutcome add(const std::string& location) {
+    AddOutcome add(const std::string& location) { return run(prescan(location)); }
+    AddRequest prescan(const std::string& location, bool notify = false) {
         PrescanContext context;
         context.databasePath = database;
         context.backupFolder = backupFolder;
         context.backupFiles = true;
         context.mounts = &table;
         context.freeSpace = [](const std::string&) { return uint64_t(1) << 50; };
-        const AddRequest request = PrescanAdd({location, false, false}, command.criterion, context,
-                                              storage, prompter, search);
+        return PrescanAdd({location, notify, notify}, command.criterion, context, storage, prompter,
+                          search);
+    }
+    AddOutcome run(const AddRequest& request) {
         return RunAdd(
             request, command, settings, storage, table, prompter,
             [&](const std::string&) { return std::make_unique<RecordingProgressRef>(window); });

@@ -180,7 +180,7 @@ const FieldLimit kLimits[] = {
     {"size", Make<CAddsize>(), "location1105", 260},
     {"combo_location", Make<CAddcombo>(), "location1101", 260},
     {"combo_extension", Make<CAddcombo>(), "extension1102", 260},
-    {"combo_text", Make<CAddcombo>(), "text1169", 0},
+    {"combo_text", Make<CAddcombo>(), "text1169", 1024},
     {"attributes", Make<CAddattributes>(), "location1105", 0},
     {"contents_location", Make<CAddcontents>(), "location1105", 0},
     {"contents_text", Make<CAddcontents>(), "text1169", 1024},
