@@ -185,7 +185,7 @@ TEST(AddGui, TheListViewCommandAddsAndListsTheFiles) {
         "add-list.png");
 }
 
-// Size, time and type from the list view's command table, each through its own dialog.
+// Size, time and type from the Add menu, each through its own dialog.
 TEST(AddGui, TheSizeTimeAndTypeCommandsAddWhatTheirDialogsChose) {
     ListFixture l;
     StoreFixture& f = l.f;
@@ -225,10 +225,14 @@ TEST(AddGui, TheSizeTimeAndTypeCommandsAddWhatTheirDialogsChose) {
         auto* view = qobject_cast<CListview*>(frame.activeView());
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(view->HasCommandHandler(step.command));
+        // The menu's entry, which the Add Files toolbar shares.
+        QAction* action = frame.commandAction(step.command);
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(action->isEnabled());
         WindowWatcher watcher(false);
         watcher.location = f.tree;
         watcher.criteria = step.criteria;
-        ASSERT_TRUE(view->OnCommand(step.command));
+        action->trigger();
         std::string summary = step.summary;
         summary.replace(summary.find('@'), 1, f.tree);
         EXPECT_EQ(watcher.summaries, QStringList{QString::fromStdString(summary)});
