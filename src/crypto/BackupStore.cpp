@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,34 +266,75 @@ BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
     storeLength_ = end;
 }
 
+BackupCopyEncoder::BackupCopyEncoder(const BackupCopyFormat& format, ByteSink sink)
+    : sink_(std::move(sink)) {
+    if (format.letter == kCopyEncrypted)
+        encryptor_.emplace(*format.key, format.iv, sink_);
+}
+
+void BackupCopyEncoder::push(const uint8_t* data, size_t size) {
+    if (encryptor_)
+        encryptor_->push(data, size);
+    else if (size > 0)
+        sink_(data, size);
+}
+
+void BackupCopyEncoder::finish() {
+    if (encryptor_)
+        encryptor_->finish();
+}
+
+uint64_t BackupCopyEncoder::StoredLength(char letter, uint64_t size) {
+    return letter == kCopyEncrypted ? (size + 15) / 16 * 16 : size;
+}
+
+BackupIndexEntry BackupAppender::appendMade(const MadeCopy&, const std::string&) {
+    throw std::logic_error("this backup store makes every copy itself");
+}
+
+std::optional<BackupCopyFormat> BackupStoreWriter::madeAheadFormat() const {
+    if (letter_ != kCopyEncrypted)
+        return std::nullopt;
+    return format();
+}
+
 BackupIndexEntry BackupStoreWriter::append(int fd, const std::string& path, uint64_t size) {
+    return appendCopy(path, size, [&](int file) {
+        uint64_t stored = 0;
+        BackupCopyEncoder encoder(format(), [&](const uint8_t* data, size_t n) {
+            platform::WriteAll(file, data, n, access_.store.filePath);
+            stored += n;
+        });
+        buffer_.resize(kChunk);
+        for (uint64_t offset = 0; offset < size;) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(size - offset, kChunk));
+            if (platform::ReadFullAt(fd, buffer_.data(), want, offset, path) != want)
+                platform::ThrowFileCause(platform::kCauseEndOfFile, path);
+            encoder.push(buffer_.data(), want);
+            offset += want;
+        }
+        encoder.finish();
+        return stored;
+    });
+}
+
+BackupIndexEntry BackupStoreWriter::appendMade(const MadeCopy& copy, const std::string& path) {
+    return appendCopy(path, copy.size, [&](int file) {
+        std::vector<iovec> pieces = copy.stored.pieces();
+        platform::WriteAllPieces(file, pieces, access_.store.filePath);
+        return copy.stored.size();
+    });
+}
+
+BackupIndexEntry BackupStoreWriter::appendCopy(const std::string& path, uint64_t size,
+                                               const std::function<uint64_t(int file)>& write) {
     const BackupStore& store = access_.store;
     const uint64_t before = storeLength_;
     try {
         // At the end the index will give, whatever a failed cut-back left behind it.
         if (::lseek(file_.get(), static_cast<off_t>(before), SEEK_SET) < 0)
             platform::ThrowFileError(errno, store.filePath);
-        uint64_t stored = 0;
-        const ByteSink write = [&](const uint8_t* data, size_t n) {
-            platform::WriteAll(file_.get(), data, n, store.filePath);
-            stored += n;
-        };
-        std::optional<CbcEncryptor> encryptor;
-        if (letter_ == kCopyEncrypted)
-            encryptor.emplace(access_.key, store.iv, write);
-        buffer_.resize(kChunk);
-        for (uint64_t offset = 0; offset < size;) {
-            const size_t want = static_cast<size_t>(std::min<uint64_t>(size - offset, kChunk));
-            if (platform::ReadFullAt(fd, buffer_.data(), want, offset, path) != want)
-                platform::ThrowFileCause(platform::kCauseEndOfFile, path);
-            if (encryptor)
-                encryptor->push(buffer_.data(), want);
-            else
-                write(buffer_.data(), want);
-            offset += want;
-        }
-        if (encryptor)
-            encryptor->finish();
+        const uint64_t stored = write(file_.get());
         const BackupIndexEntry entry{path, letter_, stored, size};
         storeLength_ += stored;
         indexText_ += FormatBackupIndexEntry(entry);
@@ -342,22 +384,16 @@ uint64_t WriteBackupCopyData(const FileKey& key, const Iv& iv, const std::string
 uint64_t WriteBackupCopyData(const FileKey& key, const Iv& iv, int sourceFd,
                              const std::string& path, char letter, const ByteSink& sink) {
     std::vector<uint8_t> buffer(kChunk);
-    std::optional<CbcEncryptor> encryptor;
-    if (letter == kCopyEncrypted)
-        encryptor.emplace(key, iv, sink);
+    BackupCopyEncoder encoder({&key, iv, letter}, sink);
     uint64_t total = 0;
     for (;;) {
         const size_t got = platform::ReadFullAt(sourceFd, buffer.data(), kChunk, total, path);
         total += got;
-        if (encryptor)
-            encryptor->push(buffer.data(), got);
-        else if (got > 0)
-            sink(buffer.data(), got);
+        encoder.push(buffer.data(), got);
         if (got < kChunk)
             break;
     }
-    if (encryptor)
-        encryptor->finish();
+    encoder.finish();
     return total;
 }
 

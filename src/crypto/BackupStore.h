@@ -2,6 +2,7 @@
 
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
+#include "platform/BlockPool.h"
 #include "platform/SafeFile.h"
 #include "platform/UniqueFd.h"
 
@@ -102,6 +103,40 @@ void ExtractBackupCopyInto(const BackupStoreAccess& access, const BackupCopyLoca
                            int destination, const std::string& destinationPath,
                            const ByteProgress& progress = {});
 
+// What a store's copies are made with.
+struct BackupCopyFormat {
+    const FileKey* key = nullptr;
+    Iv iv{};
+    char letter = kCopyEncrypted;
+};
+
+// The bytes a copy occupies in the store, made from the file's bytes pushed in order: the one
+// routine behind every copy, on whichever thread it is made. An "N" copy is encrypted under the
+// store's vector, chained afresh for each copy, so it depends on nothing but the key, the vector
+// and the file's bytes; a "P" copy is the bytes as they are.
+class BackupCopyEncoder {
+public:
+    BackupCopyEncoder(const BackupCopyFormat& format, ByteSink sink);
+
+    void push(const uint8_t* data, size_t size);
+    // Writes the partly filled last block; call once, after the last push.
+    void finish();
+
+    // The bytes a copy of a file of size bytes occupies.
+    static uint64_t StoredLength(char letter, uint64_t size);
+
+private:
+    ByteSink sink_;
+    std::optional<CbcEncryptor> encryptor_;
+};
+
+// A copy made in memory ahead of its append, by a thread that does not write the store: the bytes
+// the store keeps for the first `size` bytes of the file.
+struct MadeCopy {
+    platform::PooledBuffer stored;
+    uint64_t size = 0;
+};
+
 // Appends copies to the end of a backup store during one run. The seam through which an add
 // writes its copies; tests may put plain files behind it.
 class BackupAppender {
@@ -119,6 +154,13 @@ public:
     // it throws platform::FileError, neither is there. A source that ends early gives the cause
     // EndOfFile with the source path. Returns the new line's entry.
     virtual BackupIndexEntry append(int fd, const std::string& path, uint64_t size) = 0;
+
+    // The format in which other threads may make copies ahead in memory for appendMade(); nothing
+    // when every copy is to be made by append().
+    virtual std::optional<BackupCopyFormat> madeAheadFormat() const { return std::nullopt; }
+    // Appends a copy made ahead in the format above, and its index line, as append() would have
+    // from the same bytes of the file.
+    virtual BackupIndexEntry appendMade(const MadeCopy& copy, const std::string& path);
 
     virtual Mark mark() const = 0;
     // Cuts the store and the index back to a mark taken during this run; a cut that fails throws.
@@ -147,6 +189,10 @@ public:
     BackupStoreWriter(BackupStoreAccess access, char letter);
 
     BackupIndexEntry append(int fd, const std::string& path, uint64_t size) override;
+    // Only encrypted copies: a plain copy made ahead would cost a second pass over the bytes and
+    // save nothing.
+    std::optional<BackupCopyFormat> madeAheadFormat() const override;
+    BackupIndexEntry appendMade(const MadeCopy& copy, const std::string& path) override;
     Mark mark() const override { return {storeLength_, indexText_.size()}; }
     void rollbackTo(const Mark& mark) override;
     void prepareInto(PreparedCommit& commit) override;
@@ -154,6 +200,12 @@ public:
     std::vector<std::string> heldPaths() const override { return {access_.store.filePath}; }
 
 private:
+    BackupCopyFormat format() const { return {&access_.key, access_.store.iv, letter_}; }
+    // Appends the copy that write puts into the Backup File, returning its length, with its index
+    // line, or neither.
+    BackupIndexEntry appendCopy(const std::string& path, uint64_t size,
+                                const std::function<uint64_t(int file)>& write);
+
     BackupStoreAccess access_;
     char letter_;
     platform::UniqueFd file_;

@@ -73,7 +73,8 @@ FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm,
 }
 
 FileDigest DigestOpenedFile(const platform::OpenedFile& file, const std::string& path,
-                            DigestAlgorithm algorithm, const DigestProgress& progress) {
+                            DigestAlgorithm algorithm, const DigestProgress& progress,
+                            const ByteSink& alsoRead) {
     FileDigest result;
     result.facts = file.facts;
 
@@ -89,6 +90,8 @@ FileDigest DigestOpenedFile(const platform::OpenedFile& file, const std::string&
         if (got == 0)
             break;
         digester.update(buffer, got);
+        if (alsoRead)
+            alsoRead(buffer, got);
         result.bytesDigested += got;
         if (progress && !progress(result.bytesDigested)) {
             result.cancelled = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/DigestAlgorithm.h"
+#include "crypto/EncryptedFile.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
 
@@ -35,9 +36,12 @@ bool IsDigestedVersion(const FileDigest& digest, const platform::FileFacts& now)
 // chosen algorithm. Throws platform::FileError when it cannot be opened or read.
 FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm,
                       const DigestProgress& progress = {});
-// The same for a file already opened (in a folder the caller has reached), from its start.
+// The same for a file already opened (in a folder the caller has reached), from its start. Each
+// block read is handed to alsoRead too, so that one read of the file can serve more than the
+// digest.
 FileDigest DigestOpenedFile(const platform::OpenedFile& file, const std::string& path,
-                            DigestAlgorithm algorithm, const DigestProgress& progress = {});
+                            DigestAlgorithm algorithm, const DigestProgress& progress = {},
+                            const ByteSink& alsoRead = {});
 
 // The lower-case hexadecimal digest of bytes in memory.
 std::string DigestBuffer(DigestAlgorithm algorithm, const void* data, size_t length);

@@ -8,11 +8,59 @@
 
 namespace database {
 
+namespace {
+
+// Makes the copy of a file into room for exactly the length its copy takes at the size the file
+// was opened with. A file that grows while it is read overflows it and is left without a copy:
+// it is not the version its facts give, and listing it fails.
+class CopyMaker {
+public:
+    CopyMaker(const CopyAhead& ahead, crypto::MadeCopy& copy)
+        : copy_(copy), encoder_(ahead.format, [this](const uint8_t* data, size_t size) {
+              overflowed_ = overflowed_ || !copy_.stored.append(data, size);
+          }) {}
+
+    void push(const uint8_t* data, size_t size) {
+        if (!overflowed_)
+            encoder_.push(data, size);
+    }
+
+    // Whether the copy holds the whole of what the digest read.
+    bool finish(const crypto::FileDigest& digest, uint64_t openedSize) {
+        if (overflowed_ || digest.cancelled || digest.bytesDigested != openedSize)
+            return false;
+        encoder_.finish();
+        copy_.size = digest.bytesDigested;
+        return !overflowed_;
+    }
+
+private:
+    crypto::MadeCopy& copy_;
+    crypto::BackupCopyEncoder encoder_;
+    bool overflowed_ = false;
+};
+
+} // namespace
+
 DigestedFile DigestFileToAdd(int folder, const std::string& name, const std::string& path,
                              crypto::DigestAlgorithm algorithm,
-                             const crypto::DigestProgress& progress) {
-    DigestedFile digested{platform::OpenRegularForReadIn(folder, name, path), {}};
-    digested.digest = crypto::DigestOpenedFile(digested.file, path, algorithm, progress);
+                             const crypto::DigestProgress& progress, const CopyAhead* copyAhead) {
+    DigestedFile digested{platform::OpenRegularForReadIn(folder, name, path), {}, {}};
+    const uint64_t size = digested.file.facts.size;
+    std::optional<CopyMaker> maker;
+    if (copyAhead) {
+        if (platform::PooledBuffer room = copyAhead->pool.tryTake(
+                crypto::BackupCopyEncoder::StoredLength(copyAhead->format.letter, size))) {
+            digested.copy.emplace(crypto::MadeCopy{std::move(room), 0});
+            maker.emplace(*copyAhead, *digested.copy);
+        }
+    }
+    crypto::ByteSink alsoRead;
+    if (maker)
+        alsoRead = [&maker](const uint8_t* data, size_t n) { maker->push(data, n); };
+    digested.digest = crypto::DigestOpenedFile(digested.file, path, algorithm, progress, alsoRead);
+    if (maker && !maker->finish(digested.digest, size))
+        digested.copy.reset();
     return digested;
 }
 
@@ -30,7 +78,10 @@ AddedFile ListDigestedFile(const DigestedFile& digested, const std::string& name
     added.line = FormatEntryLine(MakeFileContentsEntry(path, digest.hex, digest.facts));
     if (backup) {
         added.mark = backup->mark();
-        backup->append(fd, path, digest.bytesDigested);
+        if (digested.copy)
+            backup->appendMade(*digested.copy, path);
+        else
+            backup->append(fd, path, digest.bytesDigested);
         if (!sameVersion()) { // written to while it was copied
             backup->rollbackTo(*added.mark);
             platform::ThrowFileCause(platform::kCauseSharingViolation, path);

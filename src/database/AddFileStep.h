@@ -3,6 +3,7 @@
 #include "crypto/BackupStore.h"
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/FileDigest.h"
+#include "platform/BlockPool.h"
 
 #include <optional>
 #include <string>
@@ -22,16 +23,27 @@ struct AddedFile {
 struct DigestedFile {
     platform::OpenedFile file;
     crypto::FileDigest digest;
+    // Its backup copy, made from the bytes the digest read, when one was asked for and the pool
+    // had room for it; otherwise the copy is made from the descriptor when the file is listed.
+    std::optional<crypto::MadeCopy> copy;
+};
+
+// A backup copy to make in the same read as the digest, in room taken from pool.
+struct CopyAhead {
+    crypto::BackupCopyFormat format;
+    platform::BlockPool& pool;
 };
 
 // The half of the add step that may run on any thread, touching nothing stored: opens the file
 // name in folder (a descriptor reached without a symlink; the file must be a regular file and is
-// never followed) and digests it from that descriptor. path is what the entry lists and errors
-// name. The digest is marked cancelled when progress stopped it. Throws platform::FileError with
-// the file's path when the file can't be opened or read.
+// never followed) and digests it from that descriptor, making its backup copy in the same read
+// when copyAhead is given and its pool has room. path is what the entry lists and errors name.
+// The digest is marked cancelled when progress stopped it. Throws platform::FileError with the
+// file's path when the file can't be opened or read.
 DigestedFile DigestFileToAdd(int folder, const std::string& name, const std::string& path,
                              crypto::DigestAlgorithm algorithm,
-                             const crypto::DigestProgress& progress);
+                             const crypto::DigestProgress& progress,
+                             const CopyAhead* copyAhead = nullptr);
 
 // The half that lists it, run by the one thread that writes the stored files, in walk order: the
 // entry line and, when backup is given, the copy appended from the digested descriptor. A file

@@ -3,8 +3,10 @@
 #include "platform/FileError.h"
 #include "platform/PathResolver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -142,9 +144,18 @@ size_t ReadFullAt(int fd, void* buffer, size_t size, uint64_t offset,
 }
 
 void WriteAll(int fd, const void* data, size_t size, const std::string& pathForErrors) {
-    const auto* in = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, in, size);
+    iovec piece{const_cast<void*>(data), size};
+    WriteAllPieces(fd, {&piece, 1}, pathForErrors);
+}
+
+void WriteAllPieces(int fd, std::span<iovec> pieces, const std::string& pathForErrors) {
+    while (!pieces.empty()) {
+        if (pieces.front().iov_len == 0) {
+            pieces = pieces.subspan(1);
+            continue;
+        }
+        const int count = static_cast<int>(std::min<size_t>(pieces.size(), IOV_MAX));
+        ssize_t n = ::writev(fd, pieces.data(), count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -152,8 +163,16 @@ void WriteAll(int fd, const void* data, size_t size, const std::string& pathForE
         }
         if (n == 0)
             ThrowFileCause(kCauseDiskFull, pathForErrors);
-        in += n;
-        size -= static_cast<size_t>(n);
+        // Past the pieces written whole, into the one written in part.
+        while (n > 0) {
+            iovec& piece = pieces.front();
+            const size_t now = std::min(piece.iov_len, static_cast<size_t>(n));
+            piece.iov_base = static_cast<char*>(piece.iov_base) + now;
+            piece.iov_len -= now;
+            n -= static_cast<ssize_t>(now);
+            if (piece.iov_len == 0)
+                pieces = pieces.subspan(1);
+        }
     }
 }
 

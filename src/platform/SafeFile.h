@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <sys/uio.h>
 #include <vector>
 
 namespace platform {
@@ -53,6 +55,8 @@ size_t ReadFull(int fd, void* buffer, size_t size, const std::string& pathForErr
 size_t ReadFullAt(int fd, void* buffer, size_t size, uint64_t offset,
                   const std::string& pathForErrors);
 void WriteAll(int fd, const void* data, size_t size, const std::string& pathForErrors);
+// Writes the pieces in order, in as few calls as the system allows; it moves them along as it goes.
+void WriteAllPieces(int fd, std::span<iovec> pieces, const std::string& pathForErrors);
 void SyncData(int fd, const std::string& pathForErrors);
 void SyncFile(int fd, const std::string& pathForErrors);
 // Syncs the folder that holds path, or a folder already reached. False, with the error in err,

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -52,6 +53,7 @@ bool FailingStore::refused() const {
 
 extern "C" {
 ssize_t __real_write(int fd, const void* data, size_t size);
+ssize_t __real_writev(int fd, const iovec* pieces, int count);
 
 ssize_t __wrap_write(int fd, const void* data, size_t size) {
     using testsupport::g_armed;
@@ -70,5 +72,26 @@ ssize_t __wrap_write(int fd, const void* data, size_t size) {
     if (n > 0)
         g_armed->written += static_cast<uint64_t>(n);
     return n;
+}
+
+// One piece at a time through the write above, stopping at the first short one: what a gathering
+// write that ran into the limit does.
+ssize_t __wrap_writev(int fd, const iovec* pieces, int count) {
+    {
+        const std::lock_guard lock(testsupport::g_mutex);
+        if (!testsupport::g_armed ||
+            !testsupport::DescriptorPath(fd).starts_with(testsupport::g_armed->folder))
+            return __real_writev(fd, pieces, count);
+    }
+    ssize_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const ssize_t n = __wrap_write(fd, pieces[i].iov_base, pieces[i].iov_len);
+        if (n < 0)
+            return total > 0 ? total : -1;
+        total += n;
+        if (static_cast<size_t>(n) < pieces[i].iov_len)
+            break;
+    }
+    return total;
 }
 }

@@ -11,7 +11,8 @@ namespace testsupport {
 // write crosses the limit. It stands in front of every write the code under test makes to a file,
 // so the stored database, the backup store and the Database Index fail as they would on a full
 // file system, without root and without a mount. The executable must be linked with
-// `-Wl,--wrap=write` (darirudizi_add_test's FAILING_STORE option); one store is armed at a time.
+// `-Wl,--wrap=write,--wrap=writev` (darirudizi_add_test's FAILING_STORE option); one store is armed
+// at a time.
 class FailingStore {
 public:
     FailingStore(std::string folder, uint64_t bytesBeforeFailure, int error = ENOSPC);

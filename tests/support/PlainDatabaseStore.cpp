@@ -49,26 +49,23 @@ public:
     }
 
     crypto::BackupIndexEntry append(int fd, const std::string& path, uint64_t size) override {
-        const Mark before = mark();
-        try {
-            int& failAfter = storage_.failAppendAfter;
-            if (failAfter == 0)
-                platform::ThrowFileError(ENOSPC, store_);
-            if (failAfter > 0)
-                --failAfter;
+        return appendCopy(path, size, [&] {
             std::string buffer(size, '\0');
             if (platform::ReadFullAt(fd, buffer.data(), size, 0, path) != size)
                 platform::ThrowFileCause(platform::kCauseEndOfFile, path);
             platform::WriteAll(storeFd_.get(), buffer.data(), buffer.size(), store_);
-            indexText_ += platform::JoinFieldsSeparated({path, storageText_,
-                                                         platform::FormatFixed(double(size), 2),
-                                                         platform::FormatUnsigned(size)}) +
-                          "\r\n";
-            return {path, storageText_.empty() ? '\0' : storageText_.front(), size, size};
-        } catch (...) {
-            rollbackTo(before);
-            throw;
-        }
+        });
+    }
+    // Copies are the files' bytes, so workers may make them too.
+    std::optional<crypto::BackupCopyFormat> madeAheadFormat() const override {
+        return crypto::BackupCopyFormat{nullptr, {}, crypto::kCopyPlain};
+    }
+    crypto::BackupIndexEntry appendMade(const crypto::MadeCopy& copy,
+                                        const std::string& path) override {
+        return appendCopy(path, copy.size, [&] {
+            std::vector<iovec> pieces = copy.stored.pieces();
+            platform::WriteAllPieces(storeFd_.get(), pieces, store_);
+        });
     }
     Mark mark() const override { return {LengthOf(store_), indexText_.size()}; }
     void rollbackTo(const Mark& mark) override {
@@ -90,6 +87,27 @@ public:
     std::vector<std::string> heldPaths() const override { return {store_, index_}; }
 
 private:
+    crypto::BackupIndexEntry appendCopy(const std::string& path, uint64_t size,
+                                        const std::function<void()>& write) {
+        const Mark before = mark();
+        try {
+            int& failAfter = storage_.failAppendAfter;
+            if (failAfter == 0)
+                platform::ThrowFileError(ENOSPC, store_);
+            if (failAfter > 0)
+                --failAfter;
+            write();
+            indexText_ += platform::JoinFieldsSeparated({path, storageText_,
+                                                         platform::FormatFixed(double(size), 2),
+                                                         platform::FormatUnsigned(size)}) +
+                          "\r\n";
+            return {path, storageText_.empty() ? '\0' : storageText_.front(), size, size};
+        } catch (...) {
+            rollbackTo(before);
+            throw;
+        }
+    }
+
     std::string store_, index_, storageText_;
     PlainDatabaseStore& storage_;
     platform::UniqueFd storeFd_;

@@ -9,6 +9,7 @@
 #include "filecontents/add/AddLocation.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/select/CriterionLines.h"
+#include "platform/BlockPool.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/OrderedPipeline.h"
@@ -71,6 +72,7 @@ using DigestPipeline = platform::OrderedPipeline<DigestJob, DigestResult>;
 // The work of the pool. Bytes digested go to digestedBytes as they are read, so the bar follows
 // a large file; a stop ends the digest at its next block.
 DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm,
+                           const database::CopyAhead* copyAhead,
                            std::atomic<uint64_t>& digestedBytes, const platform::StopFlag& stop) {
     DigestResult result{std::move(job.file), {}, {}};
     if (!job.folder)
@@ -79,11 +81,13 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm,
     uint64_t counted = 0;
     try {
         result.digested = database::DigestFileToAdd(
-            job.folder->get(), file.name, file.path, algorithm, [&](uint64_t digested) {
+            job.folder->get(), file.name, file.path, algorithm,
+            [&](uint64_t digested) {
                 digestedBytes.fetch_add(digested - counted, std::memory_order_relaxed);
                 counted = digested;
                 return !stop.load(std::memory_order_relaxed);
-            });
+            },
+            copyAhead);
     } catch (const platform::FileError& error) {
         result.error = error;
     }
@@ -176,6 +180,10 @@ public:
 private:
     std::vector<ui::Message> notices_;
 };
+
+// Most files are small: a block of this size holds the copy of most of them whole, while a large
+// copy goes out in one gathering write however many blocks it fills.
+constexpr uint64_t kCopyBlockSize = 16 * 1024;
 
 std::string ReasonText(const platform::FileError& error) {
     return ui::ReasonText(error.causeName(), error.path());
@@ -339,9 +347,18 @@ bool AddRunner::walk() {
     if (request_.filesToAdd <= 0)
         return true;
     const crypto::DigestAlgorithm algorithm = settings_.algorithm;
+    // The copies the workers make ahead give their blocks back to copyPool, so it outlives the
+    // pipeline and every result in it.
+    std::optional<platform::BlockPool> copyPool;
+    std::optional<database::CopyAhead> copyAhead;
+    if (const auto format = backup_ ? backup_->madeAheadFormat() : std::nullopt) {
+        copyPool.emplace(kCopyBlockSize, settings_.copyBufferBytes / kCopyBlockSize);
+        copyAhead.emplace(database::CopyAhead{*format, *copyPool});
+    }
+    const database::CopyAhead* const ahead = copyAhead ? &*copyAhead : nullptr;
     DigestPipeline pipeline(
-        [this, algorithm](DigestJob& job, const platform::StopFlag& stop) {
-            return DigestOffered(job, algorithm, digestedBytes_, stop);
+        [this, algorithm, ahead](DigestJob& job, const platform::StopFlag& stop) {
+            return DigestOffered(job, algorithm, ahead, digestedBytes_, stop);
         },
         {settings_.digestWorkers, FilesInFlight()});
     FeedingThread feeder(pipeline, [this, &pipeline] {

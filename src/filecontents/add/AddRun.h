@@ -28,6 +28,10 @@ struct AddSettings {
     // Threads that open and digest files ahead of the one that lists them; 0: one per online CPU.
     // The database and backup files come out the same whatever the count.
     std::size_t digestWorkers = 0;
+    // Bytes the workers may hold between them in encrypted backup copies made while they digest,
+    // for this thread to append; a copy that does not fit is made here from the file. The backup
+    // files come out the same whatever the figure.
+    uint64_t copyBufferBytes = uint64_t(16) << 20;
 };
 
 enum class AddEnd {

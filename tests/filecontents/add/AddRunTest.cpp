@@ -540,13 +540,23 @@ void ExpectSameStored(const StoredResult& one, const StoredResult& many) {
     EXPECT_EQ(one.texts, many.texts);
 }
 
+// Every copy made by the listing thread from the file; copies made by the workers as they digest,
+// in room for all; and in room for the small ones only, the large one made from the file.
+void StreamCopies(AddFixture& f) {
+    f.settings.copyBufferBytes = 0;
+}
+void CopyAheadInLittleRoom(AddFixture& f) {
+    f.settings.copyBufferBytes = 64 * 1024;
+}
+
 } // namespace
 
 TEST(AddRun, OneOrEightWorkersStoreTheSameBytesAndReportFailuresInWalkOrder) {
     const PoolTree tree;
-    const StoredResult one = AddWithWorkers(tree, 1);
+    const StoredResult one = AddWithWorkers(tree, 1, StreamCopies);
     const StoredResult eight = AddWithWorkers(tree, 8);
     ExpectSameStored(one, eight);
+    ExpectSameStored(one, AddWithWorkers(tree, 8, CopyAheadInLittleRoom));
 
     // 4 x 40 in the folders, the two empty files, the large one, the line-feed ones.
     EXPECT_EQ(eight.outcome.end, AddEnd::Finished);
@@ -584,7 +594,10 @@ TEST(AddRun, ACancelAtAnyListedFileKeepsWhatOneWorkerKeepsWhenCancelledThere) {
             };
             f.prompter.queue(ui::Answer::Yes);
         };
-        const StoredResult one = AddWithWorkers(tree, 1, cancelThere);
+        const StoredResult one = AddWithWorkers(tree, 1, [&](AddFixture& f) {
+            StreamCopies(f);
+            cancelThere(f);
+        });
         const StoredResult eight = AddWithWorkers(tree, 8, cancelThere);
         EXPECT_EQ(eight.outcome.end, AddEnd::CancelledKept);
         EXPECT_LT(eight.store.size(), storeBytes);

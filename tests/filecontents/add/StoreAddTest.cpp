@@ -165,15 +165,24 @@ TEST(StoreAdd, EncryptedCopiesComeOutTheSameWithOneOrEightWorkers) {
     std::vector<std::string> before;
     for (const std::string& path : paths)
         before.push_back(ReadFile(path));
-    std::vector<std::string> stored[2];
-    for (const size_t workers : {1u, 8u}) {
+    // Every copy encrypted by the listing thread from the file; then by the workers as they
+    // digest, in room for all, and in room for the small ones only.
+    const struct {
+        size_t workers;
+        uint64_t copyRoom;
+    } runs[] = {{1, 0}, {8, AddSettings().copyBufferBytes}, {8, 64 * 1024}};
+    std::vector<std::vector<std::string>> stored;
+    for (const auto& run : runs) {
         for (size_t i = 0; i < paths.size(); ++i)
             WriteFile(paths[i], before[i]);
-        f.settings.digestWorkers = workers;
+        f.settings.digestWorkers = run.workers;
+        f.settings.copyBufferBytes = run.copyRoom;
         EXPECT_EQ(f.add().end, AddEnd::Finished);
+        stored.emplace_back();
         for (const std::string& path : paths)
-            stored[workers == 8].push_back(ReadFile(path));
+            stored.back().push_back(ReadFile(path));
     }
-    for (size_t i = 0; i < paths.size(); ++i)
-        EXPECT_TRUE(stored[0][i] == stored[1][i]) << paths[i];
+    for (size_t run = 1; run < stored.size(); ++run)
+        for (size_t i = 0; i < paths.size(); ++i)
+            EXPECT_TRUE(stored[0][i] == stored[run][i]) << run << " " << paths[i];
 }
