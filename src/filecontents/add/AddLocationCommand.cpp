@@ -9,6 +9,8 @@
 #include "database/DatabaseCommands.h"
 #include "database/EncryptedDatabaseStore.h"
 #include "filecontents/add/AddPrescan.h"
+#include "filecontents/select/CAddabilities.h"
+#include "filecontents/select/CAddcontents.h"
 #include "filecontents/select/CAddlocation.h"
 #include "filecontents/select/CAddsize.h"
 #include "filecontents/select/CAddtime.h"
@@ -196,6 +198,20 @@ AddOutcome OnAddType(QWidget* owner, MainFrameState& frame, const std::string& d
                              dialog);
 }
 
+AddOutcome OnAddContents(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                         ui::Prompter& prompter, session::Settings& configured,
+                         const CriteriaDialogFactory& dialog) {
+    return AddWith<CAddcontents>(owner, frame, databasePath, prompter, configured,
+                                 ContentsCommand(), dialog);
+}
+
+AddOutcome OnAddAbilities(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                          ui::Prompter& prompter, session::Settings& configured,
+                          const CriteriaDialogFactory& dialog) {
+    return AddWith<CAddabilities>(owner, frame, databasePath, prompter, configured,
+                                  AbilitiesCommand(), dialog);
+}
+
 namespace {
 
 using AddHandler = AddOutcome (*)(QWidget*, MainFrameState&, const std::string&, ui::Prompter&,
@@ -233,6 +249,8 @@ void RegisterAddCommands(ListviewCommandTable& table) {
     table.registerCommand(frame::cmd::kAddSize, FromView(OnAddSize));
     table.registerCommand(frame::cmd::kAddTime, FromView(OnAddTime));
     table.registerCommand(frame::cmd::kAddType, FromView(OnAddType));
+    table.registerCommand(frame::cmd::kAddContents, FromView(OnAddContents));
+    table.registerCommand(frame::cmd::kAddAbilities, FromView(OnAddAbilities));
 }
 
 } // namespace filecontents

@@ -52,8 +52,17 @@ AddOutcome OnAddType(QWidget* owner, MainFrameState& frame, const std::string& d
                      ui::Prompter& prompter, session::Settings& configured,
                      const CriteriaDialogFactory& dialog = {});
 
+// "According to Contents" and "According to Abilities / Functionality".
+AddOutcome OnAddContents(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                         ui::Prompter& prompter, session::Settings& configured,
+                         const CriteriaDialogFactory& dialog = {});
+AddOutcome OnAddAbilities(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                          ui::Prompter& prompter, session::Settings& configured,
+                          const CriteriaDialogFactory& dialog = {});
+
 // Registers the Add commands on the list view: "According to Location" (32788), "According to
-// Size" (32792), "According toTime" (32793) and "According toType" (32791).
+// Size" (32792), "According toTime" (32793), "According toType" (32791), "According to Contents"
+// (32818) and "According to Abilities / Functionality" (32820).
 void RegisterAddCommands(ListviewCommandTable& table);
 
 } // namespace filecontents

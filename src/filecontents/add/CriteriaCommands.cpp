@@ -2,17 +2,20 @@
 
 #include "database/ListingFormat.h"
 #include "filecontents/add/CriterionSummary.h"
+#include "filecontents/select/AbilityTests.h"
 #include "filecontents/select/FactTests.h"
+#include "filecontents/select/TextSearch.h"
 
 namespace filecontents {
 
 namespace {
 
 // A criterion of one test.
-CriterionMaker Requiring(CandidateTest (*test)(const AddCriteria&)) {
-    return [test](const AddCriteria& accepted) {
+CriterionMaker Requiring(CandidateTest (*test)(const AddCriteria&),
+                         TestCost cost = TestCost::Facts) {
+    return [test, cost](const AddCriteria& accepted) {
         Criterion criterion;
-        criterion.require(test(accepted));
+        criterion.require(test(accepted), cost);
         return criterion;
     };
 }
@@ -62,6 +65,22 @@ CriteriaCommand TypeCommand() {
     command.criterion = Requiring(ExtensionTestOf);
     command.summary = TypeSummary;
     command.unitWord = " bytes.";
+    return command;
+}
+
+CriteriaCommand ContentsCommand() {
+    CriteriaCommand command;
+    command.criterion = Requiring(ContentsTestOf, TestCost::Contents);
+    command.summary = ContentsSummary;
+    command.unitWord = " bytes.";
+    return command;
+}
+
+CriteriaCommand AbilitiesCommand() {
+    CriteriaCommand command;
+    command.criterion = Requiring(AbilitiesTestOf, TestCost::Contents);
+    command.summary = AbilitiesSummary;
+    command.unitWord = " Bytes.";
     return command;
 }
 

@@ -32,6 +32,11 @@ CriteriaCommand TimeCommand(const LocalMoment& now);
 // "According to Type": no extension typed.
 CriteriaCommand TypeCommand();
 
+// "According to Contents": "Search files which only contain text." chosen, no text typed.
+CriteriaCommand ContentsCommand();
+// "According to Abilities / Functionality": no ability chosen.
+CriteriaCommand AbilitiesCommand();
+
 // The present moment as the time pickers show it.
 LocalMoment LocalNow();
 

@@ -185,11 +185,46 @@ TEST(AddGui, TheListViewCommandAddsAndListsTheFiles) {
         "add-list.png");
 }
 
+namespace {
+
+// One Add command run from its menu entry, with what its dialog is to choose.
+struct CommandStep {
+    int command;
+    AddCriteria criteria;
+    std::string summary; // "@" for the tree
+    int rows;            // in the list after it
+};
+
+void RunFromMenu(ListFixture& l, const std::vector<CommandStep>& steps) {
+    CMainFrame& frame = *l.frame;
+    for (const CommandStep& step : steps) {
+        SCOPED_TRACE(step.command);
+        auto* view = qobject_cast<CListview*>(frame.activeView());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->HasCommandHandler(step.command));
+        // The menu's entry, which the Add Files toolbar shares.
+        QAction* action = frame.commandAction(step.command);
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(action->isEnabled());
+        WindowWatcher watcher(false);
+        watcher.location = l.f.tree;
+        watcher.criteria = step.criteria;
+        action->trigger();
+        std::string summary = step.summary;
+        summary.replace(summary.find('@'), 1, l.f.tree);
+        EXPECT_EQ(watcher.summaries, QStringList{QString::fromStdString(summary)});
+        auto* shown = qobject_cast<CListview*>(frame.activeView());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->listModel()->rowCount(), step.rows);
+    }
+}
+
+} // namespace
+
 // Size, time and type from the Add menu, each through its own dialog.
 TEST(AddGui, TheSizeTimeAndTypeCommandsAddWhatTheirDialogsChose) {
     ListFixture l;
     StoreFixture& f = l.f;
-    CMainFrame& frame = *l.frame;
     SetModifiedTime(f.tree + "/letters/minutes.doc", 1078480800); // 5.3.2004 10:00:00 UTC
     ASSERT_NE(l.show(), nullptr);
 
@@ -202,44 +237,46 @@ TEST(AddGui, TheSizeTimeAndTypeCommandsAddWhatTheirDialogsChose) {
     older.firstMoment = {2005, 1, 1, 0, 0, 0};
     AddCriteria text;
     text.extension = "TXT";
-    struct Step {
-        int command;
-        AddCriteria criteria;
-        std::string summary; // "@" for the tree
-        int rows;
-    };
-    const Step steps[] = {
-        {32792, larger,
-         "1 File located in @/\n\n-Larger than 10000 Bytes \n\n successfully added to the "
-         "database.",
-         1},
-        {32793, older,
-         "1 File located in @/\n\n -Modified before 00:00:00 - 1.1.2005\n\n successfully "
-         "added to the database.",
-         2},
-        {32791, text,
-         "1 File located in @/\n\n -Type 'TXT'\n\n successfully added to the database.", 3},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.command);
-        auto* view = qobject_cast<CListview*>(frame.activeView());
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(view->HasCommandHandler(step.command));
-        // The menu's entry, which the Add Files toolbar shares.
-        QAction* action = frame.commandAction(step.command);
-        ASSERT_NE(action, nullptr);
-        EXPECT_TRUE(action->isEnabled());
-        WindowWatcher watcher(false);
-        watcher.location = f.tree;
-        watcher.criteria = step.criteria;
-        action->trigger();
-        std::string summary = step.summary;
-        summary.replace(summary.find('@'), 1, f.tree);
-        EXPECT_EQ(watcher.summaries, QStringList{QString::fromStdString(summary)});
-        auto* shown = qobject_cast<CListview*>(frame.activeView());
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->listModel()->rowCount(), step.rows);
-    }
+    RunFromMenu(
+        l, {
+               {32792, larger,
+                "1 File located in @/\n\n-Larger than 10000 Bytes \n\n successfully added to the "
+                "database.",
+                1},
+               {32793, older,
+                "1 File located in @/\n\n -Modified before 00:00:00 - 1.1.2005\n\n successfully "
+                "added to the database.",
+                2},
+               {32791, text,
+                "1 File located in @/\n\n -Type 'TXT'\n\n successfully added to the database.", 3},
+           });
     EXPECT_EQ(f.restore(f.tree + "/letters/to-the-bank.txt"), "Dear Sir,\n");
     EXPECT_EQ(f.restore(f.tree + "/letters/minutes.doc"), RandomBytes(9000, 2));
+}
+
+// Contents and abilities from the Add menu, each through its own dialog.
+TEST(AddGui, TheContentsAndAbilitiesCommandsAddWhatTheirDialogsChose) {
+    ListFixture l;
+    StoreFixture& f = l.f;
+    WriteFile(f.tree + "/cache/index.dat", "cookies");
+    WriteFile(f.tree + "/letters/to-the-bank.txt", "Dear Sir or Madam,\n");
+    ASSERT_NE(l.show(), nullptr);
+
+    AddCriteria word;
+    word.text = "sir";
+    word.wholeWord = true;
+    AddCriteria cookies;
+    cookies.cookieIndex = true;
+    RunFromMenu(
+        l,
+        {
+            {frame::cmd::kAddContents, word,
+             "1 File located in @/\n\n -Containing text: \" sir \"\n\n successfully added to the "
+             "database.",
+             1},
+            {frame::cmd::kAddAbilities, cookies,
+             "1 File located in @/ with\n\n -Cookies.\n\n successfully added to the database.", 2},
+        });
+    EXPECT_EQ(f.restore(f.tree + "/letters/to-the-bank.txt"), "Dear Sir or Madam,\n");
+    EXPECT_EQ(f.restore(f.tree + "/cache/index.dat"), "cookies");
 }
