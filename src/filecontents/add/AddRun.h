@@ -30,8 +30,9 @@ struct AddSettings {
     std::size_t digestWorkers = 0;
     // Bytes the workers may hold between them in encrypted backup copies made while they digest,
     // for this thread to append; a copy that does not fit is made here from the file. The backup
-    // files come out the same whatever the figure.
-    uint64_t copyBufferBytes = uint64_t(16) << 20;
+    // files come out the same whatever the figure. Enough for the workers to keep ahead on a tree
+    // of small files, while an add on every core stays within 64 MB.
+    uint64_t copyBufferBytes = uint64_t(12) << 20;
 };
 
 enum class AddEnd {
