@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/FileError.h"
 #include "platform/PathResolver.h"
 #include "platform/RecordText.h"
@@ -53,22 +54,12 @@ RegResult ResultFromErrno(int err, RegResult otherwise) {
     }
 }
 
-char FoldUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return FoldUpper(x) == FoldUpper(y);
-           });
-}
-
 // Compared as upper case, so "_" sorts after the letters whatever their case.
 bool LessIgnoringCase(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(FoldUpper(a[i]));
-        const auto y = static_cast<unsigned char>(FoldUpper(b[i]));
+        const auto x = static_cast<unsigned char>(AsciiUpper(a[i]));
+        const auto y = static_cast<unsigned char>(AsciiUpper(b[i]));
         if (x != y)
             return x < y;
     }
@@ -185,7 +176,7 @@ std::string FindSubkeyEntry(const std::string& directory, const std::string& wan
     std::string found;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
-        if (name.empty() || name[0] == '.' || !EqualsIgnoringCase(name, wanted))
+        if (name.empty() || name[0] == '.' || !EqualIgnoringAsciiCase(name, wanted))
             continue;
         if (IsDirectoryEntry(directory + "/" + std::string(name))) {
             found = name;
@@ -270,8 +261,9 @@ template <class Stamp> bool StillCurrent(const Stamp& stamp, const struct stat& 
 }
 
 auto FindValue(std::vector<RegValueData>& values, std::string_view name) {
-    return std::find_if(values.begin(), values.end(),
-                        [&](const RegValueData& v) { return EqualsIgnoringCase(v.name, name); });
+    return std::find_if(values.begin(), values.end(), [&](const RegValueData& v) {
+        return EqualIgnoringAsciiCase(v.name, name);
+    });
 }
 
 } // namespace

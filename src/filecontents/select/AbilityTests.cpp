@@ -1,9 +1,9 @@
 #include "filecontents/select/AbilityTests.h"
 
 #include "filecontents/select/BlockScan.h"
-#include "filecontents/select/ByteSearcher.h"
 #include "filecontents/select/FactTests.h"
 #include "filecontents/select/NameSetSearcher.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileError.h"
 #include "platform/MountTable.h"
 
@@ -75,7 +75,7 @@ bool LooksLikeProgram(std::string_view name, uint32_t mode) {
     const std::string_view extension = ExtensionOf(name);
     return std::any_of(
         kProgramExtensions.begin(), kProgramExtensions.end(),
-        [extension](auto known) { return EqualIgnoringAsciiCase(extension, known); });
+        [extension](auto known) { return platform::EqualIgnoringAsciiCase(extension, known); });
 }
 
 bool IsProgramFile(const Candidate& candidate) {

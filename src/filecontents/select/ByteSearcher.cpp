@@ -5,6 +5,11 @@
 
 namespace filecontents {
 
+using platform::AsciiLower;
+using platform::AsciiUpper;
+using platform::EqualIgnoringAsciiCase;
+using platform::IsAsciiLetter;
+
 namespace {
 
 bool HasAsciiLetter(std::string_view text) {
@@ -23,13 +28,6 @@ size_t FindEitherByte(std::string_view haystack, unsigned char a, unsigned char 
 }
 
 } // namespace
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return AsciiLower(static_cast<unsigned char>(x)) ==
-                      AsciiLower(static_cast<unsigned char>(y));
-           });
-}
 
 ByteSearcher::ByteSearcher(std::string pattern, bool foldCase)
     : pattern_(std::move(pattern)), fold_(foldCase && HasAsciiLetter(pattern_)) {

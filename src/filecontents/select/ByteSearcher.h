@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AsciiCase.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -7,20 +9,6 @@
 #include <string_view>
 
 namespace filecontents {
-
-constexpr bool IsAsciiLetter(unsigned char byte) {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
-}
-// A-Z as a-z (and back); every other byte, those above 127 included, as it is.
-constexpr unsigned char AsciiLower(unsigned char byte) {
-    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
-}
-constexpr unsigned char AsciiUpper(unsigned char byte) {
-    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
-}
-
-// Equal bytes, the ASCII letters compared without regard to their case.
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Finds one byte string in memory, exactly or with the ASCII letters compared without regard to
 // their case (no other byte is folded). Made once for a search and used for every block of every

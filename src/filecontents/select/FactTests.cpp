@@ -2,6 +2,7 @@
 
 #include "database/ListingFormat.h"
 #include "filecontents/select/AttributeMatch.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <optional>
@@ -18,13 +19,6 @@ database::LocalTimeFields FieldsOf(const LocalMoment& m) {
 bool EqualsMapped(std::string_view typed, std::string_view extension, char (*map)(char)) {
     return std::equal(typed.begin(), typed.end(), extension.begin(), extension.end(),
                       [map](char t, char e) { return t == map(e); });
-}
-
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 Verdict VerdictOf(bool matches) {
@@ -78,8 +72,8 @@ bool ExtensionMatches(std::string_view name, std::string_view typed) {
     if (typed == "*")
         return true;
     const std::string_view extension = ExtensionOf(name);
-    return typed == extension || EqualsMapped(typed, extension, Upper) ||
-           EqualsMapped(typed, extension, Lower);
+    return typed == extension || EqualsMapped(typed, extension, platform::AsciiUpper) ||
+           EqualsMapped(typed, extension, platform::AsciiLower);
 }
 
 bool InLocation(std::string_view path, std::string_view location) {

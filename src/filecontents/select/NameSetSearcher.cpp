@@ -1,21 +1,22 @@
 #include "filecontents/select/NameSetSearcher.h"
 
-#include "filecontents/select/ByteSearcher.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 
 namespace filecontents {
 
 uint16_t NameSetSearcher::PairKey(unsigned char first, unsigned char second) {
-    return static_cast<uint16_t>(AsciiLower(first) << 8 | AsciiLower(second));
+    return static_cast<uint16_t>(platform::AsciiLower(first) << 8 | platform::AsciiLower(second));
 }
 
 NameSetSearcher::NameSetSearcher(const std::vector<std::string_view>& names) {
     shortest_ = names.empty() ? 0 : names.front().size();
     for (const std::string_view name : names) {
         std::string folded(name);
-        std::transform(folded.begin(), folded.end(), folded.begin(),
-                       [](char c) { return char(AsciiLower(static_cast<unsigned char>(c))); });
+        std::transform(folded.begin(), folded.end(), folded.begin(), [](char c) {
+            return char(platform::AsciiLower(static_cast<unsigned char>(c)));
+        });
         names_.push_back(std::move(folded));
         shortest_ = std::min(shortest_, name.size());
         longest_ = std::max(longest_, name.size());
@@ -47,7 +48,7 @@ bool NameSetSearcher::foundIn(std::string_view haystack) const {
         for (size_t i = 0; i < names_.size(); ++i) {
             const std::string& name = names_[i];
             if (endKeys_[i] == key && start + name.size() <= haystack.size() &&
-                EqualIgnoringAsciiCase(haystack.substr(start, name.size()), name))
+                platform::EqualIgnoringAsciiCase(haystack.substr(start, name.size()), name))
                 return true;
         }
         ++end;

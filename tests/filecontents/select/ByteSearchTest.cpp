@@ -9,7 +9,7 @@
 
 namespace {
 
-using filecontents::AsciiLower;
+using platform::AsciiLower;
 
 bool SameFolded(char a, char b) {
     return AsciiLower(static_cast<unsigned char>(a)) == AsciiLower(static_cast<unsigned char>(b));
