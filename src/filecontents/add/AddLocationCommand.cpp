@@ -10,6 +10,7 @@
 #include "database/EncryptedDatabaseStore.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/select/CAddabilities.h"
+#include "filecontents/select/CAddattributes.h"
 #include "filecontents/select/CAddcontents.h"
 #include "filecontents/select/CAddlocation.h"
 #include "filecontents/select/CAddsize.h"
@@ -212,6 +213,13 @@ AddOutcome OnAddAbilities(QWidget* owner, MainFrameState& frame, const std::stri
                                   AbilitiesCommand(), dialog);
 }
 
+AddOutcome OnAddAttributes(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                           ui::Prompter& prompter, session::Settings& configured,
+                           const CriteriaDialogFactory& dialog) {
+    return AddWith<CAddattributes>(owner, frame, databasePath, prompter, configured,
+                                   AttributesCommand(), dialog);
+}
+
 namespace {
 
 using AddHandler = AddOutcome (*)(QWidget*, MainFrameState&, const std::string&, ui::Prompter&,
@@ -251,6 +259,7 @@ void RegisterAddCommands(ListviewCommandTable& table) {
     table.registerCommand(frame::cmd::kAddType, FromView(OnAddType));
     table.registerCommand(frame::cmd::kAddContents, FromView(OnAddContents));
     table.registerCommand(frame::cmd::kAddAbilities, FromView(OnAddAbilities));
+    table.registerCommand(frame::cmd::kAddAttributes, FromView(OnAddAttributes));
 }
 
 } // namespace filecontents

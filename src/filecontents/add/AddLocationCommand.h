@@ -41,7 +41,7 @@ AddOutcome OnAddByCriteria(QWidget* owner, MainFrameState& frame, const std::str
                            const CriteriaCommand& command, CriteriaDialog& dialog,
                            const CriteriaDialogFactory& factory = {});
 
-// "According to Size", "According toTime" and "According toType".
+// "According to Size", "According toTime", "According toType" and "According to Attributes".
 AddOutcome OnAddSize(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
                      ui::Prompter& prompter, session::Settings& configured,
                      const CriteriaDialogFactory& dialog = {});
@@ -51,6 +51,9 @@ AddOutcome OnAddTime(QWidget* owner, MainFrameState& frame, const std::string& d
 AddOutcome OnAddType(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
                      ui::Prompter& prompter, session::Settings& configured,
                      const CriteriaDialogFactory& dialog = {});
+AddOutcome OnAddAttributes(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                           ui::Prompter& prompter, session::Settings& configured,
+                           const CriteriaDialogFactory& dialog = {});
 
 // "According to Contents" and "According to Abilities / Functionality".
 AddOutcome OnAddContents(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
@@ -62,7 +65,7 @@ AddOutcome OnAddAbilities(QWidget* owner, MainFrameState& frame, const std::stri
 
 // Registers the Add commands on the list view: "According to Location" (32788), "According to
 // Size" (32792), "According toTime" (32793), "According toType" (32791), "According to Contents"
-// (32818) and "According to Abilities / Functionality" (32820).
+// (32818), "According to Abilities / Functionality" (32820) and "According to Attributes" (32796).
 void RegisterAddCommands(ListviewCommandTable& table);
 
 } // namespace filecontents

@@ -20,6 +20,17 @@ CriterionMaker Requiring(CandidateTest (*test)(const AddCriteria&),
     };
 }
 
+// A command of one test, its dialog's presets left as they are.
+CriteriaCommand OneTestCommand(CandidateTest (*test)(const AddCriteria&),
+                               AddSummary (*summary)(const AddCriteria&), std::string unitWord,
+                               TestCost cost = TestCost::Facts) {
+    CriteriaCommand command;
+    command.criterion = Requiring(test, cost);
+    command.summary = summary;
+    command.unitWord = std::move(unitWord);
+    return command;
+}
+
 } // namespace
 
 AddCommand CriteriaCommand::commandFor(const AddCriteria& accepted) const {
@@ -40,48 +51,34 @@ AddRequest CriteriaCommand::prescan(const CriteriaDialogFunction& dialog,
 }
 
 CriteriaCommand SizeCommand() {
-    CriteriaCommand command;
+    CriteriaCommand command = OneTestCommand(SizeTestOf, SizeSummary, " bytes.");
     command.presets.sizeTest = SizeTest::EqualTo;
-    command.criterion = Requiring(SizeTestOf);
-    command.summary = SizeSummary;
-    command.unitWord = " bytes.";
     return command;
 }
 
 CriteriaCommand TimeCommand(const LocalMoment& now) {
-    CriteriaCommand command;
+    CriteriaCommand command = OneTestCommand(TimeTestOf, TimeSummary, " bytes.");
     command.presets.timeTest = TimeTest::Before;
     command.presets.timeKind = TimeKind::Created;
     command.presets.firstMoment = now;
     command.presets.secondMoment = now;
-    command.criterion = Requiring(TimeTestOf);
-    command.summary = TimeSummary;
-    command.unitWord = " bytes.";
     return command;
 }
 
 CriteriaCommand TypeCommand() {
-    CriteriaCommand command;
-    command.criterion = Requiring(ExtensionTestOf);
-    command.summary = TypeSummary;
-    command.unitWord = " bytes.";
-    return command;
+    return OneTestCommand(ExtensionTestOf, TypeSummary, " bytes.");
+}
+
+CriteriaCommand AttributesCommand() {
+    return OneTestCommand(AttributeTestOf, AttributeSummary, " bytes.");
 }
 
 CriteriaCommand ContentsCommand() {
-    CriteriaCommand command;
-    command.criterion = Requiring(ContentsTestOf, TestCost::Contents);
-    command.summary = ContentsSummary;
-    command.unitWord = " bytes.";
-    return command;
+    return OneTestCommand(ContentsTestOf, ContentsSummary, " bytes.", TestCost::Contents);
 }
 
 CriteriaCommand AbilitiesCommand() {
-    CriteriaCommand command;
-    command.criterion = Requiring(AbilitiesTestOf, TestCost::Contents);
-    command.summary = AbilitiesSummary;
-    command.unitWord = " Bytes.";
-    return command;
+    return OneTestCommand(AbilitiesTestOf, AbilitiesSummary, " Bytes.", TestCost::Contents);
 }
 
 LocalMoment LocalNow() {

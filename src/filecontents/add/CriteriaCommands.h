@@ -31,6 +31,8 @@ CriteriaCommand SizeCommand();
 CriteriaCommand TimeCommand(const LocalMoment& now);
 // "According to Type": no extension typed.
 CriteriaCommand TypeCommand();
+// "According to Attributes": every box clear.
+CriteriaCommand AttributesCommand();
 
 // "According to Contents": "Search files which only contain text." chosen, no text typed.
 CriteriaCommand ContentsCommand();

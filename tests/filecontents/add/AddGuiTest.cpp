@@ -280,3 +280,33 @@ TEST(AddGui, TheContentsAndAbilitiesCommandsAddWhatTheirDialogsChose) {
     EXPECT_EQ(f.restore(f.tree + "/letters/to-the-bank.txt"), "Dear Sir or Madam,\n");
     EXPECT_EQ(f.restore(f.tree + "/cache/index.dat"), "cookies");
 }
+
+// Attributes from the Add menu: the hidden file alone, then the files without attributes, then
+// every file, which are all listed by then.
+TEST(AddGui, TheAttributesCommandAddsWhatItsDialogChose) {
+    ListFixture l;
+    StoreFixture& f = l.f;
+    WriteFile(f.tree + "/letters/.signature", "Yours faithfully\n");
+    ASSERT_NE(l.show(), nullptr);
+
+    AddCriteria hidden;
+    hidden.attributes.hidden = true;
+    AddCriteria any;
+    any.attributes.any = true;
+    RunFromMenu(l, {
+                       {frame::cmd::kAddAttributes, hidden,
+                        "1 File located in @/ with\n \n -Hidden attributes\n\n successfully "
+                        "added to the database.",
+                        1},
+                       {frame::cmd::kAddAttributes, AddCriteria{},
+                        "3 Files located in @/ without any attributes\n \n\n successfully added "
+                        "to the database.",
+                        4},
+                       {frame::cmd::kAddAttributes, any,
+                        "All files  located in @/ without any attributes\n \n\n were "
+                        "previously listed.",
+                        4},
+                   });
+    EXPECT_EQ(f.restore(f.tree + "/letters/.signature"), "Yours faithfully\n");
+    EXPECT_EQ(f.restore(f.tree + "/letters/minutes.doc"), RandomBytes(9000, 2));
+}

@@ -1,5 +1,5 @@
 #include "AddFixture.h"
-#include "filecontents/select/FactTests.h"
+#include "filecontents/add/CriteriaCommands.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -50,6 +50,8 @@ TEST(AttributeAdd, ThePrescanCountsWhatTheAddAdds) {
         if (!SetNoDump(probe.file("probe")))
             GTEST_SKIP() << "the temporary folder's file system keeps no no-dump flag";
     }
+    // The dialog first comes up with every box clear.
+    EXPECT_EQ(AttributesCommand().presets, AddCriteria{});
     using A = AttributeChoice;
     struct Case {
         const char* name;
@@ -76,7 +78,7 @@ TEST(AttributeAdd, ThePrescanCountsWhatTheAddAdds) {
         AddCriteria criteria;
         for (bool A::*box : c.boxes)
             criteria.attributes.*box = true;
-        f.command.criterion.require(AttributeTestOf(criteria));
+        f.command = AttributesCommand().commandFor(criteria);
         // A file with no attributes is listed already: the boxes that take it count it apart.
         platform::FileFacts listedFacts;
         listedFacts.size = 6;
