@@ -11,6 +11,7 @@
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/select/CAddabilities.h"
 #include "filecontents/select/CAddattributes.h"
+#include "filecontents/select/CAddcombo.h"
 #include "filecontents/select/CAddcontents.h"
 #include "filecontents/select/CAddlocation.h"
 #include "filecontents/select/CAddsize.h"
@@ -220,6 +221,13 @@ AddOutcome OnAddAttributes(QWidget* owner, MainFrameState& frame, const std::str
                                    AttributesCommand(), dialog);
 }
 
+AddOutcome OnAddCombination(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                            ui::Prompter& prompter, session::Settings& configured,
+                            const CriteriaDialogFactory& dialog) {
+    return AddWith<CAddcombo>(owner, frame, databasePath, prompter, configured,
+                              CombinationCommand(LocalNow()), dialog);
+}
+
 namespace {
 
 using AddHandler = AddOutcome (*)(QWidget*, MainFrameState&, const std::string&, ui::Prompter&,
@@ -260,6 +268,7 @@ void RegisterAddCommands(ListviewCommandTable& table) {
     table.registerCommand(frame::cmd::kAddContents, FromView(OnAddContents));
     table.registerCommand(frame::cmd::kAddAbilities, FromView(OnAddAbilities));
     table.registerCommand(frame::cmd::kAddAttributes, FromView(OnAddAttributes));
+    table.registerCommand(frame::cmd::kAddCombination, FromView(OnAddCombination));
 }
 
 } // namespace filecontents

@@ -63,9 +63,15 @@ AddOutcome OnAddAbilities(QWidget* owner, MainFrameState& frame, const std::stri
                           ui::Prompter& prompter, session::Settings& configured,
                           const CriteriaDialogFactory& dialog = {});
 
+// "Combination ".
+AddOutcome OnAddCombination(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                            ui::Prompter& prompter, session::Settings& configured,
+                            const CriteriaDialogFactory& dialog = {});
+
 // Registers the Add commands on the list view: "According to Location" (32788), "According to
 // Size" (32792), "According toTime" (32793), "According toType" (32791), "According to Contents"
-// (32818), "According to Abilities / Functionality" (32820) and "According to Attributes" (32796).
+// (32818), "According to Abilities / Functionality" (32820), "According to Attributes" (32796) and
+// "Combination " (32794).
 void RegisterAddCommands(ListviewCommandTable& table);
 
 } // namespace filecontents

@@ -3,6 +3,7 @@
 #include "database/ListingFormat.h"
 #include "filecontents/add/CriterionSummary.h"
 #include "filecontents/select/AbilityTests.h"
+#include "filecontents/select/CombinationCriterion.h"
 #include "filecontents/select/FactTests.h"
 #include "filecontents/select/TextSearch.h"
 
@@ -85,6 +86,16 @@ LocalMoment LocalNow() {
     const database::LocalTimeFields now =
         database::LocalFields(platform::FileTimeNow()).value_or(database::LocalTimeFields{});
     return {now.year, now.month, now.day, now.hour, now.minute, now.second};
+}
+
+CriteriaCommand CombinationCommand(const LocalMoment& now) {
+    CriteriaCommand command;
+    command.presets = TimeCommand(now).presets;
+    command.presets.sizeTest = SizeTest::EqualTo;
+    command.criterion = CombinationCriterion;
+    command.summary = CombinationSummary;
+    command.unitWord = " bytes.";
+    return command;
 }
 
 } // namespace filecontents

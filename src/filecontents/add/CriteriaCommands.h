@@ -42,4 +42,8 @@ CriteriaCommand AbilitiesCommand();
 // The present moment as the time pickers show it.
 LocalMoment LocalNow();
 
+// "Combination": "Equal to", "Created" and "Before" chosen, both moments at now; every other
+// choice as the dialog opens.
+CriteriaCommand CombinationCommand(const LocalMoment& now);
+
 } // namespace filecontents

@@ -25,7 +25,8 @@ void ShowCriterionSummary(const SummaryForms& forms, const AddRequest& request,
             text += "\n\n" + CountText(outcome.filesListed) + " listed previously.";
         prompter.inform(text);
     } else if (outcome.filesListed == 0) {
-        prompter.warn(forms.noneLead + location + forms.lines + forms.noneTail);
+        prompter.warn(forms.noneLead + location + forms.noneAfterLocation + forms.lines +
+                      forms.noneTail);
     } else {
         std::string text = forms.allListedText;
         if (text.empty())
@@ -88,6 +89,28 @@ AddSummary AbilitiesSummary(const AddCriteria& criteria) {
                 forms.noneLead = "There are no files'";
             forms.allListedText = "All files located in " + request.location + " with" + lines +
                                   " were previously listed.";
+            ShowCriterionSummary(forms, request, outcome, prompter);
+        };
+}
+
+AddSummary CombinationSummary(const AddCriteria& criteria) {
+    return
+        [criteria](const AddRequest& request, const AddOutcome& outcome, ui::Prompter& prompter) {
+            const std::string groups =
+                SizeLine(criteria, LineForm::Combined) + TypeLine(criteria, LineForm::Combined) +
+                TimeLine(criteria, LineForm::Combined) + TextLine(criteria, LineForm::Combined) +
+                AbilityLines(criteria, LineForm::Combined);
+            // The two forms that found nothing to add put the lines below the location clause.
+            const std::string below = request.location == kAllLocations ? "" : "\n";
+            SummaryForms forms;
+            forms.lines = groups + CombinedAttributeLines(criteria.attributes, false);
+            forms.noneLead = "There are no files ";
+            forms.noneAfterLocation = below;
+            forms.noneTail = " to add.";
+            forms.allListedText = "All files " + LocationPart(request.location) + below + groups +
+                                  CombinedAttributeLines(criteria.attributes, true) +
+                                  " listed previously.";
+            forms.allListedIcon = ui::Icon::Warning;
             ShowCriterionSummary(forms, request, outcome, prompter);
         };
 }

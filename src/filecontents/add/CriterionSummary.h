@@ -12,6 +12,7 @@ namespace filecontents {
 struct SummaryForms {
     std::string lines; // the criterion lines, after the location part
     std::string noneLead = "There are no files";
+    std::string noneAfterLocation; // between the location part and the lines
     std::string noneTail;
     std::string allListedLead = "All files ";
     std::string allListedTail = "\n\n were previously listed.";
@@ -32,5 +33,8 @@ AddSummary AttributeSummary(const AddCriteria& criteria);
 // The summaries of "According to Contents" and "According to Abilities / Functionality".
 AddSummary ContentsSummary(const AddCriteria& criteria);
 AddSummary AbilitiesSummary(const AddCriteria& criteria);
+// The summary of "Combination": a line for each group, and its own attribute part when every
+// file found was listed already.
+AddSummary CombinationSummary(const AddCriteria& criteria);
 
 } // namespace filecontents

@@ -1,5 +1,7 @@
 #include "filecontents/select/CAddcombo.h"
 
+#include "filecontents/select/UpperCaseValidator.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -22,6 +24,7 @@ CAddcombo::CAddcombo(QWidget* parent)
     setObjectName("addcombo");
     m_extension->setObjectName("extension1102");
     m_extension->setMaxLength(kExtensionLimit);
+    m_extension->setValidator(new UpperCaseValidator(m_extension));
 
     auto* typeGroup = new QGroupBox("Of extension type [ e.g. EXE ]", this);
     auto* typeLayout = new QVBoxLayout(typeGroup);

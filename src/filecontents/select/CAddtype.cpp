@@ -1,24 +1,11 @@
 #include "filecontents/select/CAddtype.h"
 
+#include "filecontents/select/UpperCaseValidator.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <QValidator>
-
-namespace {
-
-// Letters become capitals as they are typed.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
-} // namespace
 
 CAddtype::CAddtype(QWidget* parent)
     : CriteriaDialog("   Add files of a specific type to the database", "addtype.html", 529,

@@ -19,23 +19,25 @@ std::string Unsigned(int32_t value) {
 }
 
 // The attribute boxes in the order the summaries name them.
+// keepsWord: whether the combination's all-listed form still ends its line with "attributes".
 struct AttributeBox {
     bool AttributeChoice::*ticked;
     std::string_view name;
+    bool keepsWord;
 };
 constexpr std::array<AttributeBox, 12> kAttributeBoxes{{
-    {&AttributeChoice::readOnly, "Read-only"},
-    {&AttributeChoice::archive, "Archive"},
-    {&AttributeChoice::hidden, "Hidden"},
-    {&AttributeChoice::system, "System"},
-    {&AttributeChoice::compressed, "Compressed"},
-    {&AttributeChoice::encrypted, "Encrypted"},
-    {&AttributeChoice::compressedPlus, "Compressed plus any other"},
-    {&AttributeChoice::encryptedPlus, "Encrypted plus any other"},
-    {&AttributeChoice::hiddenPlus, "Hidden plus any other"},
-    {&AttributeChoice::readOnlyPlus, "Read-only plus any other"},
-    {&AttributeChoice::systemPlus, "System plus any other"},
-    {&AttributeChoice::archivePlus, "Archive plus any other"},
+    {&AttributeChoice::readOnly, "Read-only", false},
+    {&AttributeChoice::archive, "Archive", false},
+    {&AttributeChoice::hidden, "Hidden", false},
+    {&AttributeChoice::system, "System", false},
+    {&AttributeChoice::compressed, "Compressed", true},
+    {&AttributeChoice::encrypted, "Encrypted", true},
+    {&AttributeChoice::compressedPlus, "Compressed plus any other", true},
+    {&AttributeChoice::encryptedPlus, "Encrypted plus any other", true},
+    {&AttributeChoice::hiddenPlus, "Hidden plus any other", false},
+    {&AttributeChoice::readOnlyPlus, "Read-only plus any other", false},
+    {&AttributeChoice::systemPlus, "System plus any other", false},
+    {&AttributeChoice::archivePlus, "Archive plus any other", false},
 }};
 
 } // namespace
@@ -119,6 +121,25 @@ std::string AttributeLines(const AttributeChoice& choice) {
         if (choice.*box.ticked)
             lines += "\n -" + std::string(box.name) + " attributes";
     }
+    return lines;
+}
+
+std::string CombinedAttributeLines(const AttributeChoice& choice, bool allListedForm) {
+    const bool none = !TicksAnAttribute(choice) && !choice.any;
+    std::string lines;
+    if (none)
+        lines = "\n\n -Without any attributes ";
+    else if (choice.any)
+        lines = "\n\n -Any attributes ";
+    lines += "\n";
+    for (const AttributeBox& box : kAttributeBoxes) {
+        if (!(choice.*box.ticked))
+            continue;
+        lines += "\n -" + std::string(box.name);
+        lines += allListedForm && !box.keepsWord ? " " : " attributes";
+    }
+    if (allListedForm && !none)
+        lines += "\n\n attributes";
     return lines;
 }
 

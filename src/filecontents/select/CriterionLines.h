@@ -30,6 +30,10 @@ std::string TypeLine(const AddCriteria& criteria, LineForm form);
 // " with\n " and a line for each ticked box ("\n -Read-only attributes", ...), or " without any
 // attributes\n " when no box but "any" is ticked, which has no line of its own.
 std::string AttributeLines(const AttributeChoice& choice);
+// The combination's attribute part: "\n\n -Without any attributes " when no box is ticked, else
+// "\n\n -Any attributes " when "any" is, then a line for each ticked box. The all-listed form words
+// most lines without "attributes" and ends with "\n\n attributes" once.
+std::string CombinedAttributeLines(const AttributeChoice& choice, bool allListedForm);
 // "\n\n -Containing text: " and the searched text in double quotes (with whole word, the spaces
 // around it inside them).
 std::string TextLine(const AddCriteria& criteria, LineForm form);

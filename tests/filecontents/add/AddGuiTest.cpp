@@ -310,3 +310,29 @@ TEST(AddGui, TheAttributesCommandAddsWhatItsDialogChose) {
     EXPECT_EQ(f.restore(f.tree + "/letters/.signature"), "Yours faithfully\n");
     EXPECT_EQ(f.restore(f.tree + "/letters/minutes.doc"), RandomBytes(9000, 2));
 }
+
+// The combination from the Add menu: every group of its dialog at once.
+TEST(AddGui, TheCombinationCommandAddsWhatPassesEveryGroup) {
+    ListFixture l;
+    StoreFixture& f = l.f;
+    WriteFile(f.tree + "/letters/to-the-bank.txt", "Dear Sir or Madam,\n");
+    WriteFile(f.tree + "/letters/madam.doc", "Dear Madam,\n");
+    ASSERT_NE(l.show(), nullptr);
+
+    AddCriteria combined;
+    combined.sizeTest = SizeTest::LargerThan;
+    combined.timeKind = TimeKind::Modified;
+    combined.timeTest = TimeTest::Before;
+    combined.firstMoment = {2100, 1, 1, 0, 0, 0};
+    combined.extension = "TXT";
+    combined.attributes.any = true;
+    combined.text = "Madam";
+    RunFromMenu(l, {
+                       {frame::cmd::kAddCombination, combined,
+                        "1 File located in @/\n\n -Larger than 0 Bytes \n\n -Type 'TXT'\n\n "
+                        "-Modified  before 00:00:00 - 1.1.2100\n\n -Containing text: "
+                        "\"Madam\"\n\n -Any attributes \n\n\n successfully added to the database.",
+                        1},
+                   });
+    EXPECT_EQ(f.restore(f.tree + "/letters/to-the-bank.txt"), "Dear Sir or Madam,\n");
+}

@@ -242,6 +242,22 @@ TEST(CriteriaFrontEnd, EachCommandAddsWhatItsPrescanCountedOnOneTree) {
     text.extension = "TXT";
     AddCriteria none;
     none.extension = "";
+    // Only the file the facts let through is read for the text.
+    AddCriteria combined;
+    combined.sizeTest = SizeTest::LargerThan;
+    combined.extension = "*";
+    combined.timeKind = TimeKind::Modified;
+    combined.timeTest = TimeTest::Before;
+    combined.firstMoment = {2005, 1, 1, 0, 0, 0};
+    combined.attributes.any = true;
+    combined.text = "Budget";
+    AddCriteria unread = combined;
+    unread.sizeTest = SizeTest::SmallerThan;
+    unread.sizeFirst = 100;
+    unread.extension = "";
+    unread.timeTest = TimeTest::After;
+    unread.firstMoment = {2004, 3, 5, 10, 0, 0};
+    unread.text = "*";
     const Case cases[] = {
         {"smaller than 100",
          SizeCommand(),
@@ -275,6 +291,22 @@ TEST(CriteriaFrontEnd, EachCommandAddsWhatItsPrescanCountedOnOneTree) {
          {"/readme", "/b.old/list"},
          {"/fifo", "/link"},
          "2 Files located in @/\n\n -With no extension\n\n successfully added to the database."},
+        {"combination",
+         CombinationCommand(LocalNow()),
+         combined,
+         {"/notes.txt"},
+         {},
+         "1 File located in @/\n\n -Larger than 0 Bytes \n\n -Modified  before 00:00:00 - "
+         "1.1.2005\n\n -Containing text: \"Budget\"\n\n -Any attributes \n\n\n successfully "
+         "added to the database."},
+        {"combination with \"*\" for the text",
+         CombinationCommand(LocalNow()),
+         unread,
+         {"/b.old/list"},
+         {"/fifo", "/link"},
+         "1 File located in @/\n\n -Smaller than 100 Bytes \n\n -Type ''\n\n -Modified after "
+         "10:00:00 - 5.3.2004\n\n -Containing text: \"*\"\n\n -Any attributes \n\n\n "
+         "successfully added to the database."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

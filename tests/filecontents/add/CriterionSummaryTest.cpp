@@ -1,5 +1,6 @@
 #include "filecontents/add/CriterionSummary.h"
 
+#include "filecontents/add/CriteriaCommands.h"
 #include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
@@ -226,5 +227,60 @@ TEST(CriterionSummary, ContentsAndAbilitiesInTheirThreeForms) {
         // The third form names every drive too.
         {AbilitiesSummary(cookies), "*", 0, 2,
          "All files located in * with\n\n -Cookies. were previously listed.", kInfo},
+    });
+}
+
+TEST(CriterionSummary, CombinationInItsThreeFormsWithTheAllListedAttributePart) {
+    const LocalMoment jan3rd{2005, 1, 3, 9, 5, 7};
+    const LocalMoment dec31st{2006, 12, 31, 23, 59, 0};
+    // The dialog as it opens: nothing can be found, and every group still has its line.
+    const AddCriteria presets = CombinationCommand(jan3rd).presets;
+    AddCriteria every = presets;
+    every.sizeTest = SizeTest::SmallerThan;
+    every.sizeFirst = -1;
+    every.extension = "*";
+    every.timeKind = TimeKind::Modified;
+    every.timeTest = TimeTest::Between;
+    every.secondMoment = dec31st;
+    every.text = "cat";
+    every.wholeWord = true;
+    every.communicate = every.cookieIndex = true;
+    every.attributes.any = every.attributes.readOnly = every.attributes.compressed = true;
+    AddCriteria some = presets;
+    some.sizeTest = SizeTest::LargerThan;
+    some.sizeFirst = 10;
+    some.extension = "EXE";
+    some.timeTest = TimeTest::After;
+    some.text = "*";
+    some.attributes.readOnly = some.attributes.hiddenPlus = some.attributes.encrypted = true;
+    const std::string presetLines = "\n\n -Equal to 0 Bytes \n\n -Type ''\n\n -Created  before "
+                                    "09:05:07 - 3.1.2005\n\n -Containing text: \"\"";
+    ExpectSummaries({
+        {CombinationSummary(presets), "/x/", 0, 0,
+         "There are no files  located in /x/\n" + presetLines +
+             "\n\n -Without any attributes \n to add.",
+         kWarn},
+        {CombinationSummary(presets), "*", 0, 0,
+         "There are no files " + presetLines + "\n\n -Without any attributes \n to add.", kWarn},
+        {CombinationSummary(every), "*", 2, 1,
+         "2 Files\n\n -Smaller than 4294967295 Bytes \n\n -Modified between 09:05:07 - 3.1.2005 "
+         " and  23:59:00 - 31.12.2006\n\n -Containing text: \" cat \"\n\n -Communication "
+         "abilities\n\n -Cookies\n\n -Any attributes \n\n -Read-only attributes\n -Compressed "
+         "attributes\n\n successfully added to the database.\n\n1 File listed previously.",
+         kInfo},
+        {CombinationSummary(some), "/data/", 1, 0,
+         "1 File located in /data/\n\n -Larger than 10 Bytes \n\n -Type 'EXE'\n\n -Created "
+         "after 09:05:07 - 3.1.2005\n\n -Containing text: \"*\"\n\n -Read-only attributes\n "
+         "-Encrypted attributes\n -Hidden plus any other attributes\n\n successfully added to "
+         "the database.",
+         kInfo},
+        // Everything found was listed: most attribute lines lose their word, which ends the part.
+        {CombinationSummary(some), "/data/", 0, 2,
+         "All files  located in /data/\n\n\n -Larger than 10 Bytes \n\n -Type 'EXE'\n\n "
+         "-Created after 09:05:07 - 3.1.2005\n\n -Containing text: \"*\"\n\n -Read-only \n "
+         "-Encrypted attributes\n -Hidden plus any other \n\n attributes listed previously.",
+         kWarn},
+        {CombinationSummary(presets), "*", 0, 1,
+         "All files " + presetLines + "\n\n -Without any attributes \n listed previously.", kWarn},
     });
 }

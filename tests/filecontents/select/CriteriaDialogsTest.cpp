@@ -202,13 +202,19 @@ TEST_P(TextLimit, RefusesCharactersPastTheLimit) {
 INSTANTIATE_TEST_SUITE_P(CriteriaDialogs, TextLimit, ::testing::ValuesIn(kLimits),
                          [](const auto& info) { return std::string(info.param.dialog); });
 
-TEST(CAddtypeTest, ExtensionTurnsToCapitalsAsTyped) {
-    Shown shown(std::make_unique<CAddtype>());
-    auto* extension = Child<QLineEdit>(shown.w(), "extension1107");
-    QTest::keyClicks(extension, "exe.Tar");
-    EXPECT_EQ(extension->text(), "EXE.TAR");
-    ASSERT_TRUE(shown.pressOk());
-    EXPECT_EQ(shown.dialog->criteria().extension, "EXE.TAR");
+TEST(ExtensionFieldTest, TurnsToCapitalsAsTypedInTheTypeAndCombinationDialogs) {
+    const struct {
+        Factory make;
+        const char* field;
+    } dialogs[] = {{Make<CAddtype>(), "extension1107"}, {Make<CAddcombo>(), "extension1102"}};
+    for (const auto& d : dialogs) {
+        Shown shown(d.make());
+        auto* extension = Child<QLineEdit>(shown.w(), d.field);
+        QTest::keyClicks(extension, "exe.Tar");
+        EXPECT_EQ(extension->text(), "EXE.TAR") << d.field;
+        ASSERT_TRUE(shown.pressOk());
+        EXPECT_EQ(shown.dialog->criteria().extension, "EXE.TAR") << d.field;
+    }
 }
 
 // ---- Sizes ----
@@ -547,7 +553,7 @@ const HandOver kHandOvers[] = {
          c.timeTest = filecontents::TimeTest::After;
          c.firstMoment = {2020, 1, 2, 3, 4, 5};
          c.secondMoment = TimeChoice::Moment(TimeChoice::StartValue(), TimeChoice::StartValue());
-         c.extension = "log"; // only the type dialog's field turns to capitals
+         c.extension = "LOG"; // turned to capitals as typed
          c.attributes.hidden = c.attributes.systemPlus = c.attributes.any = true;
          c.attributes.compressed = c.attributes.encryptedPlus = true;
          c.text = "*";
