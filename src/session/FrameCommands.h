@@ -52,6 +52,7 @@ inline constexpr int kAddContents = 32818;
 inline constexpr int kAddAbilities = 32820;
 inline constexpr int kAddAttributes = 32796;
 inline constexpr int kAddCombination = 32794;
+inline constexpr int kAddAllFiles = 32860;
 inline constexpr int kPasteFiles = 32828;
 inline constexpr int kPaste = 57637; // Edit > Paste: pastes files as kPasteFiles does
 inline constexpr int kRemoveSelectedFiles = 32780;

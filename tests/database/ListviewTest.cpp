@@ -191,6 +191,8 @@ TEST_F(ListviewTest, TheShownCopyIsReadUnderItsDatabasesVectorAndNeverWritten) {
          "Files can't be added while the backup copy of the database is shown."},
         {[&] { view->OnCommand(frame::cmd::kAddCombination); },
          "Files can't be added while the backup copy of the database is shown."},
+        {[&] { view->OnCommand(frame::cmd::kAddAllFiles); },
+         "Files can't be added while the backup copy of the database is shown."},
         {[&] { database::RunAddDroppedFiles(*view, {install.path()}, false); },
          "Files can't be added while the backup copy of the database is shown."},
         {[&] { view->OnCommand(frame::cmd::kCheckDatabase); },

@@ -9,7 +9,9 @@
 #include "database/DatabaseCommands.h"
 #include "database/EncryptedDatabaseStore.h"
 #include "filecontents/add/AddPrescan.h"
+#include "filecontents/add/AllFilesCommand.h"
 #include "filecontents/select/CAddabilities.h"
+#include "filecontents/select/CAddall.h"
 #include "filecontents/select/CAddattributes.h"
 #include "filecontents/select/CAddcombo.h"
 #include "filecontents/select/CAddcontents.h"
@@ -95,6 +97,7 @@ AddOutcome RunAddCommand(QWidget* owner, MainFrameState& frame, const std::strin
         const bool encryptCopies = configured.isOn(session::Setting::EncryptBackupFiles);
         settings.storageText = std::string(1, encryptCopies ? 'N' : 'P');
         settings.backupCopy = database::ReadBackupCopySettings(configured);
+        ApplyBackupMode(settings, request.backupMode);
         return RunAdd(request, command, settings, storage, mounts, prompter,
                       [&](const std::string& title) {
                           return ShowWindow<CAddprogress>(owner, themedBars, title);
@@ -114,6 +117,20 @@ void Prepare(CriteriaDialog& dialog, QWidget* owner, ui::Prompter& prompter) {
     dialog.setPrompter(prompter);
     dialog.setHelpOpener(
         [owner, &prompter](const std::string& topic) { OpenHelpTopic(owner, topic, prompter); });
+}
+
+// A command's dialog, shown with the choices it is handed, or the stand-in of a test.
+CriteriaDialogFunction Showing(CriteriaDialog& dialog, QWidget* owner, ui::Prompter& prompter,
+                               const CriteriaDialogFactory& factory) {
+    Prepare(dialog, owner, prompter);
+    if (factory)
+        return factory(owner);
+    return [&dialog](const AddCriteria& shown) -> std::optional<AddCriteria> {
+        dialog.setCriteria(shown);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.criteria();
+    };
 }
 
 } // namespace
@@ -143,15 +160,7 @@ AddOutcome OnAddByCriteria(QWidget* owner, MainFrameState& frame, const std::str
                            ui::Prompter& prompter, session::Settings& configured,
                            const CriteriaCommand& command, CriteriaDialog& dialog,
                            const CriteriaDialogFactory& factory) {
-    Prepare(dialog, owner, prompter);
-    const CriteriaDialogFunction showDialog =
-        factory ? factory(owner)
-                : [&dialog](const AddCriteria& shown) -> std::optional<AddCriteria> {
-        dialog.setCriteria(shown);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.criteria();
-    };
+    const CriteriaDialogFunction showDialog = Showing(dialog, owner, prompter, factory);
     return RunAddCommand(owner, frame, databasePath, prompter, configured,
                          [&](const PrescanContext& context, database::DatabaseStore& storage,
                              const SearchWindowFactory& openSearchWindow, AddCommand& add) {
@@ -228,6 +237,21 @@ AddOutcome OnAddCombination(QWidget* owner, MainFrameState& frame, const std::st
                               CombinationCommand(LocalNow()), dialog);
 }
 
+AddOutcome OnAddAllFiles(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                         ui::Prompter& prompter, session::Settings& configured,
+                         const CriteriaDialogFactory& factory) {
+    CAddall dialog(owner);
+    const CriteriaDialogFunction showDialog = Showing(dialog, owner, prompter, factory);
+    return RunAddCommand(owner, frame, databasePath, prompter, configured,
+                         [&](const PrescanContext& context, database::DatabaseStore& storage,
+                             const SearchWindowFactory& openSearchWindow, AddCommand& add) {
+                             AddRequest request = PrescanAddAllFiles(showDialog, context, storage,
+                                                                     prompter, openSearchWindow);
+                             add = AllFilesCommand();
+                             return request;
+                         });
+}
+
 namespace {
 
 using AddHandler = AddOutcome (*)(QWidget*, MainFrameState&, const std::string&, ui::Prompter&,
@@ -269,6 +293,7 @@ void RegisterAddCommands(ListviewCommandTable& table) {
     table.registerCommand(frame::cmd::kAddAbilities, FromView(OnAddAbilities));
     table.registerCommand(frame::cmd::kAddAttributes, FromView(OnAddAttributes));
     table.registerCommand(frame::cmd::kAddCombination, FromView(OnAddCombination));
+    table.registerCommand(frame::cmd::kAddAllFiles, FromView(OnAddAllFiles));
 }
 
 } // namespace filecontents

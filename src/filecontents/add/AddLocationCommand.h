@@ -68,10 +68,15 @@ AddOutcome OnAddCombination(QWidget* owner, MainFrameState& frame, const std::st
                             ui::Prompter& prompter, session::Settings& configured,
                             const CriteriaDialogFactory& dialog = {});
 
+// "All Files".
+AddOutcome OnAddAllFiles(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
+                         ui::Prompter& prompter, session::Settings& configured,
+                         const CriteriaDialogFactory& dialog = {});
+
 // Registers the Add commands on the list view: "According to Location" (32788), "According to
 // Size" (32792), "According toTime" (32793), "According toType" (32791), "According to Contents"
-// (32818), "According to Abilities / Functionality" (32820), "According to Attributes" (32796) and
-// "Combination " (32794).
+// (32818), "According to Abilities / Functionality" (32820), "According to Attributes" (32796),
+// "Combination " (32794) and "All Files" (32860).
 void RegisterAddCommands(ListviewCommandTable& table);
 
 } // namespace filecontents

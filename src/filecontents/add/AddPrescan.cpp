@@ -65,6 +65,41 @@ platform::WalkOptions AddWalkOptions(const std::string& databasePath,
     return options;
 }
 
+PrescanCounts CountCandidates(const AddRequest& request, const Criterion& criterion,
+                              const database::ListedPaths* listed, const PrescanContext& context,
+                              database::DatabaseStore& storage, ui::Prompter& prompter,
+                              ui::Progress& searchWindow) {
+    const platform::WalkOptions options = AddWalkOptions(context.databasePath, storage);
+    SearchCounts shown(searchWindow);
+    const CriterionContext criterionContext{&prompter, request.notifyNotAddable,
+                                            [&searchWindow] { return searchWindow.checkCancel(); },
+                                            context.mounts};
+    PrescanCounts counts;
+    counts.finished = WalkAddCandidates(
+        request.location, *context.mounts, options, [&](const platform::WalkEntry& entry) {
+            if (searchWindow.checkCancel())
+                return platform::WalkStep::Stop;
+            const Verdict verdict = criterion(CandidateOf(entry), criterionContext);
+            if (verdict == Verdict::Cancelled)
+                return platform::WalkStep::Stop;
+            if (verdict == Verdict::NoMatch)
+                return platform::WalkStep::Continue;
+            if (listed && listed->contains(entry.path)) {
+                ++counts.filesListed;
+                if (request.notifyListed)
+                    prompter.inform(entry.path + " previously listed.");
+            } else {
+                ++counts.filesToAdd;
+                counts.bytesToAdd += entry.facts.size;
+            }
+            shown.maybeShow(counts.filesToAdd, counts.bytesToAdd);
+            return platform::WalkStep::Continue;
+        });
+    if (counts.finished)
+        shown.show(counts.filesToAdd, counts.bytesToAdd);
+    return counts;
+}
+
 AddRequest PrescanAdd(const LocationChoice& choice, const Criterion& criterion,
                       const PrescanContext& context, database::DatabaseStore& storage,
                       ui::Prompter& prompter, ui::Progress& searchWindow) {
@@ -75,48 +110,19 @@ AddRequest PrescanAdd(const LocationChoice& choice, const Criterion& criterion,
 
     const auto listedShared = std::make_shared<database::ListedPaths>(
         database::ListedPaths::Load(storage.open(context.databasePath).plainCopy()));
-    const database::ListedPaths& listed = *listedShared;
-    const platform::WalkOptions options = AddWalkOptions(context.databasePath, storage);
-    SearchCounts counts(searchWindow);
-    const CriterionContext criterionContext{&prompter, request.notifyNotAddable,
-                                            [&searchWindow] { return searchWindow.checkCancel(); },
-                                            context.mounts};
-    int64_t filesToAdd = 0;
-    int64_t filesListed = 0;
-    uint64_t bytesToAdd = 0;
-
-    const bool finished = WalkAddCandidates(
-        request.location, *context.mounts, options, [&](const platform::WalkEntry& entry) {
-            if (searchWindow.checkCancel())
-                return platform::WalkStep::Stop;
-            const Verdict verdict = criterion(CandidateOf(entry), criterionContext);
-            if (verdict == Verdict::Cancelled)
-                return platform::WalkStep::Stop;
-            if (verdict == Verdict::NoMatch)
-                return platform::WalkStep::Continue;
-            if (listed.contains(entry.path)) {
-                ++filesListed;
-                if (request.notifyListed)
-                    prompter.inform(entry.path + " previously listed.");
-            } else {
-                ++filesToAdd;
-                bytesToAdd += entry.facts.size;
-            }
-            counts.maybeShow(filesToAdd, bytesToAdd);
-            return platform::WalkStep::Continue;
-        });
-    if (!finished)
+    const PrescanCounts counts = CountCandidates(request, criterion, listedShared.get(), context,
+                                                 storage, prompter, searchWindow);
+    if (!counts.finished)
         return request; // cancelled
-    counts.show(filesToAdd, bytesToAdd);
 
     const bool mayProceed =
-        !context.backupFiles || PassesBackupGates(bytesToAdd, context, prompter);
+        !context.backupFiles || PassesBackupGates(counts.bytesToAdd, context, prompter);
     searchWindow.enableProceed(mayProceed);
     const bool proceed = searchWindow.waitForAnswer() && mayProceed;
 
-    request.filesToAdd = filesToAdd;
-    request.filesListed = filesListed;
-    request.bytesToAdd = bytesToAdd;
+    request.filesToAdd = counts.filesToAdd;
+    request.filesListed = counts.filesListed;
+    request.bytesToAdd = counts.bytesToAdd;
     request.listed = listedShared;
     request.cancelled = !proceed;
     return request;

@@ -63,6 +63,20 @@ inline constexpr const char* kFatLimitText =
 platform::WalkOptions AddWalkOptions(const std::string& databasePath,
                                      database::DatabaseStore& storage);
 
+struct PrescanCounts {
+    bool finished = false; // false: cancelled
+    int64_t filesToAdd = 0;
+    int64_t filesListed = 0;
+    uint64_t bytesToAdd = 0;
+};
+
+// Walks the request's location with the criterion and counts in the search window; a file that
+// listed holds counts as listed (listed may be null: nothing is looked up).
+PrescanCounts CountCandidates(const AddRequest& request, const Criterion& criterion,
+                              const database::ListedPaths* listed, const PrescanContext& context,
+                              database::DatabaseStore& storage, ui::Prompter& prompter,
+                              ui::Progress& searchWindow);
+
 // The common part of every front end after its dialog: walks the location with the criterion and
 // counts in the search window, checks the gates and waits for Proceed or Cancel. A Cancel inside
 // a test of the criterion ends it as a Cancel between files does.

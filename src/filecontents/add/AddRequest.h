@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/FileContentsEntry.h"
+#include "filecontents/select/AddCriteria.h"
 #include "filecontents/select/Criterion.h"
 
 #include <cstdint>
@@ -26,6 +27,8 @@ struct AddRequest {
     // The paths the database lists, as the pre-scan read them: the add goes on from this set
     // rather than reading every entry again. Empty: the add reads them itself.
     std::shared_ptr<database::ListedPaths> listed;
+    // "All Files": the backup choice that replaces the configured one for this run.
+    BackupMode backupMode = BackupMode::None;
 };
 
 } // namespace filecontents

@@ -7,6 +7,7 @@
 #include "database/FileContentsModel.h"
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/add/AddLocationCommand.h"
+#include "filecontents/add/AllFilesCommand.h"
 #include "filecontents/select/CriteriaDialog.h"
 #include "session/ConfigValues.h"
 #include "session/MainFrameState.h"
@@ -335,4 +336,28 @@ TEST(AddGui, TheCombinationCommandAddsWhatPassesEveryGroup) {
                         1},
                    });
     EXPECT_EQ(f.restore(f.tree + "/letters/to-the-bank.txt"), "Dear Sir or Madam,\n");
+}
+
+// All Files from the Add menu on a database that lists files already: its dialog, the advice,
+// and nothing walked or added.
+TEST(AddGui, TheAllFilesCommandAdvisesAnEmptyDatabase) {
+    ListFixture l;
+    ASSERT_NE(l.show(), nullptr);
+    AddCriteria larger;
+    larger.sizeTest = SizeTest::LargerThan;
+    larger.sizeFirst = 10000;
+    RunFromMenu(l, {{32792, larger,
+                     "1 File located in @/\n\n-Larger than 10000 Bytes \n\n successfully added to "
+                     "the database.",
+                     1}});
+    QAction* action = l.frame->commandAction(frame::cmd::kAddAllFiles);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->isEnabled());
+    WindowWatcher watcher(false);
+    watcher.criteria.backupMode = BackupMode::Backup;
+    action->trigger();
+    EXPECT_EQ(watcher.summaries, QStringList{kAllFilesAdvice});
+    auto* shown = qobject_cast<CListview*>(l.frame->activeView());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->listModel()->rowCount(), 1);
 }
