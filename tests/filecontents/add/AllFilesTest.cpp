@@ -100,10 +100,12 @@ TEST(AllFiles, TheRunsBackupChoiceReplacesTheConfiguredOneBothWays) {
         EXPECT_EQ(f.settings.backupFiles, c.copies);
         EXPECT_EQ(f.settings.storageText, c.letter);
         ASSERT_EQ(f.add().end, AddEnd::Finished);
-        if (c.copies)
+        const auto copy = crypto::FindBackupCopy(f.backupAccess(), f.tree + "/a");
+        ASSERT_EQ(copy.has_value(), c.copies);
+        if (c.copies) {
+            EXPECT_EQ(copy->entry.letter, c.letter[0]); // the Backup Index line's letter
             EXPECT_EQ(f.restore(f.tree + "/a"), "alpha");
-        else
-            EXPECT_FALSE(crypto::FindBackupCopy(f.backupAccess(), f.tree + "/a"));
+        }
     }
 }
 
