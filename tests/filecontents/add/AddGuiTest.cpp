@@ -20,10 +20,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace testsupport;
 
 namespace {
+
+bool IsExposed(QWidget& window) {
+    return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed();
+}
 
 // Watches the windows of the command as a user would: saves a picture of each when pictures are
 // asked for, presses Proceed in the search window and OK in the
@@ -42,6 +47,8 @@ public:
     std::string location;
     // The database the add window names in its title.
     std::string database;
+    // The file name under which the summary is pictured, when it is to be.
+    const char* summaryPicture = nullptr;
 
 private:
     void save(QWidget* window, const QString& title, const char* name) {
@@ -72,9 +79,15 @@ private:
             dialog->accept();
         }
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            // A picture waits for the next look once the message is on the screen.
+            if (summaryPicture && !IsExposed(*box))
+                return;
             summaries << box->text();
             // An uncaptioned message is captioned with the program's name.
-            save(box, QApplication::applicationName(), "add-summary.png");
+            if (summaryPicture)
+                CheckScreenshot(*box, {QApplication::applicationName()}, summaryPicture);
+            else
+                save(box, QApplication::applicationName(), "add-summary.png");
             box->accept();
         }
     }
@@ -194,6 +207,7 @@ struct CommandStep {
     AddCriteria criteria;
     std::string summary; // "@" for the tree
     int rows;            // in the list after it
+    const char* summaryPicture = nullptr;
 };
 
 void RunFromMenu(ListFixture& l, const std::vector<CommandStep>& steps) {
@@ -210,6 +224,7 @@ void RunFromMenu(ListFixture& l, const std::vector<CommandStep>& steps) {
         WindowWatcher watcher(false);
         watcher.location = l.f.tree;
         watcher.criteria = step.criteria;
+        watcher.summaryPicture = step.summaryPicture;
         action->trigger();
         std::string summary = step.summary;
         summary.replace(summary.find('@'), 1, l.f.tree);
@@ -333,7 +348,7 @@ TEST(AddGui, TheCombinationCommandAddsWhatPassesEveryGroup) {
                         "1 File located in @/\n\n -Larger than 0 Bytes \n\n -Type 'TXT'\n\n "
                         "-Modified  before 00:00:00 - 1.1.2100\n\n -Containing text: "
                         "\"Madam\"\n\n -Any attributes \n\n\n successfully added to the database.",
-                        1},
+                        1, "add-combination-summary.png"},
                    });
     EXPECT_EQ(f.restore(f.tree + "/letters/to-the-bank.txt"), "Dear Sir or Madam,\n");
 }
@@ -360,4 +375,34 @@ TEST(AddGui, TheAllFilesCommandAdvisesAnEmptyDatabase) {
     auto* shown = qobject_cast<CListview*>(l.frame->activeView());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->listModel()->rowCount(), 1);
+}
+
+// The question All Files asks when the backup folder has no room for the copies, as the user sees
+// it: answering Yes goes on with no copies for this run.
+TEST(AddGui, TheAllFilesQuestionOffersToGoOnWithoutCopies) {
+    TempDir backups;
+    PrescanContext context;
+    context.backupFolder = backups.path();
+    context.freeSpace = [](const std::string&) { return std::optional<uint64_t>(1000); };
+    QtPrompter prompter;
+
+    QString asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !IsExposed(*box))
+            return;
+        answer.stop(); // the picture below waits in an event loop of its own
+        asked = box->text();
+        if (ScreenshotsAsked())
+            QTest::qWait(100);
+        CheckScreenshot(*box, {QApplication::applicationName()}, "add-all-question.png");
+        box->button(QMessageBox::Yes)->click();
+    });
+    answer.start(15);
+
+    BackupMode mode = BackupMode::Backup;
+    EXPECT_TRUE(AllFilesMayProceed(5000, mode, context, prompter));
+    EXPECT_EQ(asked, QString(kNoRoomForCopiesLead) + kAddWithoutCopiesText);
+    EXPECT_EQ(mode, BackupMode::NoBackup);
 }
