@@ -92,8 +92,12 @@ private:
             watch_.reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
         // The mount table reports a change since it was opened, or last asked, as POLLPRI.
         pollfd changed{watch_.get(), POLLPRI, 0};
-        if (!watch_ || ::poll(&changed, 1, 0) != 0)
+        if (!watch_ || ::poll(&changed, 1, 0) != 0) {
             known_.clear();
+            // The change stays reported until the table is read again; a fresh watch starts
+            // from the table as it is now, so one change empties the cache once, not every second.
+            watch_.reset();
+        }
     }
 
     void load() {
