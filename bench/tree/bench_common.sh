@@ -55,3 +55,13 @@ measured() {
         { cat "$scratch/driver.err" >&2; exit 1; }
 }
 peak_kb() { awk -F': ' '/Maximum resident set size/ {print $2}' "$scratch/time.txt"; }
+
+# The tree to time: the one given, or a fresh copy of /usr/share in $scratch.
+tree_given_or_copied() {
+    if [ -n "${1:-}" ]; then
+        tree=$1
+    else
+        tree=$scratch/tree
+        cp -a /usr/share "$tree"
+    fi
+}

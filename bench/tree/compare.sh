@@ -25,12 +25,7 @@ digests=${DIGESTS:-md5 sha1 sha256 sha512}
 
 scratch=$(mktemp -d /var/tmp/darirudizi-tree-bench.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
-if [ $# -ge 2 ]; then
-    tree=$2
-else
-    tree=$scratch/tree
-    cp -a /usr/share "$tree"
-fi
+tree_given_or_copied "${2:-}"
 install_peers
 warm_cache "$tree"
 

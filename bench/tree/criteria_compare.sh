@@ -22,12 +22,7 @@ add_word=${ADD_WORD:-the}
 
 scratch=$(mktemp -d /var/tmp/darirudizi-criteria-bench.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
-if [ $# -ge 2 ]; then
-    tree=$2
-else
-    tree=$scratch/tree
-    cp -a /usr/share "$tree"
-fi
+tree_given_or_copied "${2:-}"
 if [ $# -ge 3 ]; then
     programs=$3
 else
