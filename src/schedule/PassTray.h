@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/DatabaseKind.h"
+
 #include <cstdint>
 
 // What a background pass shows in the tray while it runs. Window passes have no tray; every
@@ -10,9 +12,9 @@ namespace schedule {
 class PassTray {
 public:
     virtual ~PassTray() = default;
-    // The pass starts over entryCount entries: the in-progress tip and, where the bar is shown,
-    // the progress slots at level 0.
-    virtual void passStarted(int64_t entryCount) = 0;
+    // The pass of a database of this kind starts over entryCount entries: the in-progress tip and,
+    // where the bar is shown, the progress slots at level 0. The kind names the alert's change.
+    virtual void passStarted(session::Kind kind, int64_t entryCount) = 0;
     // The pass takes up its next entry; the bar moves by the entry's share.
     virtual void stepTrayProgress() = 0;
     // A change was found: the alert starts, once, and outlives the pass.
