@@ -10,6 +10,7 @@
 #include "platform/PathResolver.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "schedule/CheckingSchedule.h"
 #include "session/DatabaseKind.h"
 #include "session/Settings.h"
 #include "session/StoreContext.h"
@@ -79,22 +80,15 @@ void RemoveFile(const std::string& path, DeleteRoute route, Failures& failures) 
 
 void RewriteSchedule(const std::string& path, const session::StoreContext& store,
                      Failures& failures) {
-    const std::optional<std::string> folder = store.scheduleFolder();
-    if (!folder) {
+    const std::optional<schedule::CheckingSchedule> schedule =
+        schedule::ScheduleOf(store, crypto::kDeleteDecryptFile);
+    if (!schedule) {
         failures.add("Checking Schedule Directory",
                      platform::FileCauseName(platform::kCauseBadPath));
         return;
     }
-    crypto::InstallationPaths paths;
-    paths.checkingScheduleFolder = *folder;
-    const std::string schedulePath = crypto::CheckingSchedulePath(paths);
     try {
-        const crypto::DecryptedText schedule =
-            crypto::DecryptToMemory(schedulePath, store.key, store.scheduleIv,
-                                    crypto::CallFor(crypto::kTrimmedTextDecrypt, &store.prompter),
-                                    crypto::EndRule::Trimmed);
-        crypto::EncryptFromMemory(schedulePath, ScheduleWithout(schedule.text, path), store.key,
-                                  store.scheduleIv);
+        schedule->remove({path});
     } catch (const platform::FileError& error) {
         failures.add(error);
     }
@@ -135,17 +129,6 @@ DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& p
         break;
     }
     return parts;
-}
-
-std::string ScheduleWithout(std::string_view scheduleText, const std::string& path) {
-    std::string kept;
-    for (const std::string_view line : platform::SplitLines(scheduleText)) {
-        if (line.substr(0, line.find(platform::kFieldSeparator)) == path)
-            continue;
-        kept += line;
-        kept += '\n';
-    }
-    return kept;
 }
 
 std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& store) {

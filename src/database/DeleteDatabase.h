@@ -8,7 +8,7 @@
 namespace session {
 class Settings;
 struct StoreContext;
-}
+} // namespace session
 
 // Deleting a database of any kind with everything that belongs to it: its records in the Database
 // Index (a complete system's component records included), its backup store, its lines in the
@@ -35,10 +35,6 @@ struct DatabaseParts {
 // The parts of the database at path in a Database Index held as text; empty records when the
 // index has none.
 DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& path);
-
-// The schedule text without the lines of the database at path (a line's text before its first
-// 0x7F is its database's path).
-std::string ScheduleWithout(std::string_view scheduleText, const std::string& path);
 
 // The paths of every record of the Database Index, sorted, for the deletion dialog. A failure is
 // reported and gives an empty list.

@@ -59,7 +59,7 @@ TEST_F(DeleteFixture, DeletingDataLeavesData2Alone) {
                                             "  and its backups?",
                                         data + ", and its backups successfully deleted."}));
     EXPECT_EQ(inst.indexText(), Installation::Record(data2 + "*0", "8"));
-    EXPECT_EQ(inst.scheduleText() + "\n", ScheduleLine(data2) + ScheduleLine(data2));
+    EXPECT_EQ(inst.scheduleText(), ScheduleLine(data2) + ScheduleLine(data2));
     EXPECT_EQ(recentRemoved, std::vector<std::string>{data});
     for (const std::string& gone : {data, data + "~", inst.backupFolder + "Backup File 7",
                                     inst.backupFolder + "Backup Index 7"})
@@ -79,7 +79,7 @@ TEST_F(DeleteFixture, TheFirstScheduleLineOfTheDatabaseGoesToo) {
 
     inst.prompter.queue(ui::Answer::Yes);
     EXPECT_EQ(run(data), database::DeleteResult::Deleted);
-    EXPECT_EQ(inst.scheduleText() + "\n", ScheduleLine(data2));
+    EXPECT_EQ(inst.scheduleText(), ScheduleLine(data2));
 }
 
 TEST_F(DeleteFixture, ADatabaseNamedAsAnotherOnesCopyIsNotDeletedWithIt) {

@@ -81,8 +81,7 @@ std::string Installation::Record(const std::string& field1, const std::string& k
 }
 
 std::string Installation::scheduleText() {
-    return crypto::DecryptToMemory(schedulePath, key, crypto::ScheduleIv(), crypto::StoreCall{},
-                                   crypto::EndRule::Trimmed)
+    return crypto::DecryptToMemory(schedulePath, key, crypto::ScheduleIv(), crypto::StoreCall{})
         .text;
 }
 
