@@ -28,8 +28,18 @@ constexpr BoxText kBoxes[AttributeChecks::BoxCount] = {
     {1290, "Encrypted plus any others."},
 };
 
-bool IsFirstSetPlus(int box) {
-    return box >= AttributeChecks::ArchivePlus && box <= AttributeChecks::SystemPlus;
+bool HasStop(int box, AttributeChecks::Stops stops) {
+    if (box > AttributeChecks::SystemPlus)
+        return true; // the second set reads the same in every dialog
+    switch (stops) {
+    case AttributeChecks::Stops::Everywhere:
+        return true;
+    case AttributeChecks::Stops::PlainBoxes:
+        return box < AttributeChecks::ArchivePlus;
+    case AttributeChecks::Stops::Nowhere:
+        break;
+    }
+    return false;
 }
 
 // The fields of a choice in the order of the boxes.
@@ -42,10 +52,10 @@ std::array<bool filecontents::AttributeChoice::*, AttributeChecks::BoxCount> Cho
 
 } // namespace
 
-AttributeChecks::AttributeChecks(QWidget* owner, int anyId, bool dotted) {
+AttributeChecks::AttributeChecks(QWidget* owner, int anyId, Stops stops) {
     for (int i = 0; i < BoxCount; ++i) {
         QString text = kBoxes[i].text;
-        if (!dotted && IsFirstSetPlus(i))
+        if (!HasStop(i, stops) && text.endsWith('.'))
             text.chop(1);
         m_boxes[i] = new QCheckBox(text, owner);
         m_boxes[i]->setObjectName(QString("check%1").arg(i == Any ? anyId : kBoxes[i].id));

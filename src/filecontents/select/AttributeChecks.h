@@ -31,10 +31,16 @@ public:
     };
     using Members = std::array<int*, BoxCount>;
     using ConstMembers = std::array<const int*, BoxCount>;
+    // Which boxes of the first set (read-only, hidden, system, archive) end in a full stop.
+    enum class Stops { Everywhere, PlainBoxes, Nowhere };
 
-    // anyId: the control number of "Any ", which differs between the dialogs; dotted: whether the
-    // four "plus any others" boxes of the first set end in a full stop.
-    AttributeChecks(QWidget* owner, int anyId, bool dotted);
+    // The note under the boxes, with the dialog's verb for %1.
+    static constexpr const char* kNoBoxNote =
+        "NOTE: Leaving all the boxes unchecked will \n%1 any file which does not have any "
+        "attributes set.";
+
+    // anyId: the control number of "Any ", which differs between the dialogs.
+    AttributeChecks(QWidget* owner, int anyId, Stops stops);
 
     QCheckBox* box(Box which) const { return m_boxes[which]; }
     // One row per attribute from firstRow on: the attribute alone on the left, the same attribute

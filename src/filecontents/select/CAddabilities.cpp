@@ -7,14 +7,16 @@
 #include <QVBoxLayout>
 
 CAddabilities::CAddabilities(QWidget* parent)
-    : CriteriaDialog("Add files according to their abilities / functionality.", "addabilities.html",
-                     533, parent),
+    : CAddabilities({"addabilities", "Add files according to their abilities / functionality.",
+                     "addabilities.html", 533,
+                     "Add files which have the following abilities / functionality:", "add", true},
+                    parent) {}
+
+CAddabilities::CAddabilities(const DialogFace& face, QWidget* parent)
+    : CriteriaDialog(face, parent),
       m_abilities(this, "The ability to communicate across a network, the internet, or with other",
                   "applications on your system.") {
-    setObjectName("addabilities");
-
-    auto* group =
-        new QGroupBox("Add files which have the following abilities / functionality:", this);
+    auto* group = new QGroupBox(heading(), this);
     auto* layout = new QVBoxLayout(group);
     layout->setSpacing(4);
     layout->addWidget(m_abilities.communicate());
@@ -25,10 +27,8 @@ CAddabilities::CAddabilities(QWidget* parent)
     layout->addWidget(m_abilities.cookieIndex());
 
     body()->addWidget(group);
-    QGroupBox* location = makeLocationGroup("Which are located in:", 0, 1105);
-    body()->addWidget(location);
-    addNotifyChecks(true);
-    setFirstFocus(location->findChild<QLineEdit*>());
+    QLineEdit* location = addWalkedLocation(0);
+    setFirstFocus(fieldOrOk(location));
 }
 
 void CAddabilities::exchangeOwn(bool save) {

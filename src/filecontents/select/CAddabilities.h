@@ -19,6 +19,9 @@ public:
     int m_bCookieIndex = 0;
 
 protected:
+    // The layout under another face; the face's heading titles the boxes' group.
+    CAddabilities(const DialogFace& face, QWidget* parent);
+
     void exchangeOwn(bool save) override;
 
 private:

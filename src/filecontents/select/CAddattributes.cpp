@@ -12,11 +12,13 @@ using Box = AttributeChecks::Box;
 } // namespace
 
 CAddattributes::CAddattributes(QWidget* parent)
-    : CriteriaDialog("Add files to the database according to their attributes.",
-                     "addattributes.html", 531, parent),
-      m_boxes(this, 1136, true) {
-    setObjectName("addattributes");
+    : CAddattributes({"addattributes", "Add files to the database according to their attributes.",
+                      "addattributes.html", 531, "", "add", true},
+                     1136, AttributeChecks::Stops::Everywhere, parent) {}
 
+CAddattributes::CAddattributes(const DialogFace& face, int anyId, AttributeChecks::Stops stops,
+                               QWidget* parent)
+    : CriteriaDialog(face, parent), m_boxes(this, anyId, stops) {
     auto* fat = new QGroupBox("FAT32 and NT File Systems", this);
     auto* fatGrid = new QGridLayout(fat);
     const int anyRow =
@@ -30,17 +32,13 @@ CAddattributes::CAddattributes(QWidget* parent)
     for (QGridLayout* grid : {fatGrid, ntGrid})
         grid->setColumnMinimumWidth(0, 150);
 
-    auto* note = new QLabel("NOTE: Leaving all the boxes unchecked will \n"
-                            "add any file which does not have any attributes set.",
-                            this);
+    auto* boxNote = new QLabel(note(AttributeChecks::kNoBoxNote), this);
 
     body()->addWidget(fat);
     body()->addWidget(nt);
-    body()->addWidget(note);
-    QGroupBox* location = makeLocationGroup("Which are located in:", 0, 1105);
-    body()->addWidget(location);
-    addNotifyChecks(true);
-    setFirstFocus(location->findChild<QLineEdit*>());
+    body()->addWidget(boxNote);
+    QLineEdit* location = addWalkedLocation(0);
+    setFirstFocus(fieldOrOk(location));
 }
 
 void CAddattributes::exchangeOwn(bool save) {

@@ -28,6 +28,11 @@ public:
     int m_bEncryptedPlus = 0;
 
 protected:
+    // The layout under another face; anyId: the control number of "Any "; stops: which of the
+    // first set's boxes end in a full stop.
+    CAddattributes(const DialogFace& face, int anyId, AttributeChecks::Stops stops,
+                   QWidget* parent);
+
     void exchangeOwn(bool save) override;
 
 private:

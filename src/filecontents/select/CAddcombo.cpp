@@ -16,21 +16,27 @@ using Box = AttributeChecks::Box;
 } // namespace
 
 CAddcombo::CAddcombo(QWidget* parent)
-    : CriteriaDialog("   Add files.", "addcombo.html", 534, parent), m_size(this, 1080),
-      m_time(this, 1148), m_attributes(this, 1135, false), m_contents(this),
+    : CAddcombo({"addcombo", "   Add files.", "addcombo.html", 534,
+                 "Add all files which are:", "add", true},
+                "Of extension type [ e.g. EXE ]", AttributeChecks::Stops::PlainBoxes, parent) {}
+
+CAddcombo::CAddcombo(const DialogFace& face, const char* extensionTitle,
+                     AttributeChecks::Stops stops, QWidget* parent)
+    : CriteriaDialog(face, parent), m_size(this, 1080), m_time(this, 1148),
+      m_attributes(this, 1135, stops), m_contents(this),
       m_abilities(this, "The ability to communicate across a network, the internet, ",
                   "or with other applications on your system."),
       m_extension(new QLineEdit(this)) {
-    setObjectName("addcombo");
     m_extension->setObjectName("extension1102");
     m_extension->setMaxLength(kExtensionLimit);
     m_extension->setValidator(new UpperCaseValidator(m_extension));
 
-    auto* typeGroup = new QGroupBox("Of extension type [ e.g. EXE ]", this);
+    auto* typeGroup = new QGroupBox(extensionTitle, this);
     auto* typeLayout = new QVBoxLayout(typeGroup);
     typeLayout->addWidget(m_extension);
-    typeLayout->addWidget(new QLabel("NOTE: Leaving this field blank will add any file which does\n"
-                                     "not have an extension.  Enter * for any extension.",
+    typeLayout->addWidget(new QLabel(note("NOTE: Leaving this field blank will %1 any file which "
+                                          "does\nnot have an extension.  Enter * for any "
+                                          "extension."),
                                      typeGroup));
     typeLayout->addStretch(1);
 
@@ -59,15 +65,13 @@ CAddcombo::CAddcombo(QWidget* parent)
         attributeGrid, 0,
         {Box::ReadOnly, Box::Hidden, Box::System, Box::Archive, Box::Compressed, Box::Encrypted});
     attributeGrid->addWidget(m_attributes.box(Box::Any), anyRow, 0);
-    attributeGrid->addWidget(new QLabel("NOTE: Leaving all the boxes unchecked will \n"
-                                        "add any file which does not have any attributes set.",
-                                        attributeGroup),
+    attributeGrid->addWidget(new QLabel(note(AttributeChecks::kNoBoxNote), attributeGroup),
                              anyRow + 1, 0, 1, 3);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(10);
-    grid->addWidget(m_size.makeGroup("Add all files which are:"), 0, 0);
+    grid->addWidget(m_size.makeGroup(face.heading), 0, 0);
     grid->addWidget(m_time.makeGroup("Which were:"), 1, 0);
     grid->addWidget(attributeGroup, 2, 0);
     grid->addWidget(typeGroup, 0, 1);
@@ -75,7 +79,8 @@ CAddcombo::CAddcombo(QWidget* parent)
     grid->addWidget(abilityGroup, 2, 1);
     grid->addWidget(makeLocationGroup("Which are located in", kLocationLimit, 1101), 3, 0, 1, 2);
     body()->addLayout(grid);
-    addNotifyChecks(true);
+    if (face.addsFiles)
+        addNotifyChecks(true);
     setFirstFocus(m_size.firstField());
     syncEnabling();
 }

@@ -55,6 +55,12 @@ public:
     static constexpr int kExtensionLimit = 260;
 
 protected:
+    // The layout under another face; the face's heading titles the size's group. extensionTitle
+    // titles the extension's group; stops: which attribute boxes of the first set end in a full
+    // stop.
+    CAddcombo(const DialogFace& face, const char* extensionTitle, AttributeChecks::Stops stops,
+              QWidget* parent);
+
     void exchangeOwn(bool save) override;
     bool validateOwn() override;
     void syncEnabling() override;

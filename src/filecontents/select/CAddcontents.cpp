@@ -8,12 +8,13 @@
 #include <QVBoxLayout>
 
 CAddcontents::CAddcontents(QWidget* parent)
-    : CriteriaDialog("   Add files to the database according to their contents. ",
-                     "addcontents.html", 532, parent),
-      m_contents(this) {
-    setObjectName("addcontents");
+    : CAddcontents({"addcontents", "   Add files to the database according to their contents. ",
+                    "addcontents.html", 532, "Add files which contain text ", "add", true},
+                   parent) {}
 
-    auto* textGroup = new QGroupBox("Add files which contain text ", this);
+CAddcontents::CAddcontents(const DialogFace& face, QWidget* parent)
+    : CriteriaDialog(face, parent), m_contents(this) {
+    auto* textGroup = new QGroupBox(heading(), this);
     auto* textLayout = new QVBoxLayout(textGroup);
     textLayout->addWidget(m_contents.text());
     auto* options = new QHBoxLayout;
@@ -27,8 +28,7 @@ CAddcontents::CAddcontents(QWidget* parent)
     textLayout->addWidget(m_contents.scope()->button(0));
 
     body()->addWidget(textGroup);
-    body()->addWidget(makeLocationGroup("Which are located in:", 0, 1105));
-    addNotifyChecks(true);
+    addWalkedLocation(0);
     setFirstFocus(m_contents.text());
 }
 

@@ -19,6 +19,9 @@ public:
     int m_bWholeWord = 0;
 
 protected:
+    // The layout under another face; the face's heading titles the text's group.
+    CAddcontents(const DialogFace& face, QWidget* parent);
+
     void exchangeOwn(bool save) override;
 
 private:

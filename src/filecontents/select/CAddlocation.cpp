@@ -5,13 +5,17 @@
 #include <QVBoxLayout>
 
 CAddlocation::CAddlocation(QWidget* parent)
-    : CriteriaDialog("Add files to the database according to their location.", "addlocation.html",
-                     245, parent) {
-    setObjectName("addlocation");
-    QGroupBox* location = makeLocationGroup(
-        "Add to the database all the files which are located in:", kLocationLimit, 1105);
+    : CAddlocation({"addlocation", "Add files to the database according to their location.",
+                    "addlocation.html", 245,
+                    "Add to the database all the files which are located in:", "add", true},
+                   1105, parent) {}
+
+CAddlocation::CAddlocation(const DialogFace& face, int locationId, QWidget* parent)
+    : CriteriaDialog(face, parent) {
+    QGroupBox* location = makeLocationGroup(heading(), kLocationLimit, locationId);
     body()->addWidget(location);
-    addNotifyChecks(true);
+    if (face.addsFiles)
+        addNotifyChecks(true);
     setFirstFocus(location->findChild<QLineEdit*>());
 }
 

@@ -19,5 +19,9 @@ public:
     static constexpr int kLocationLimit = 260;
 
 protected:
+    // The layout under another face, with the location field's control number; the face's
+    // heading titles the location's group.
+    CAddlocation(const DialogFace& face, int locationId, QWidget* parent);
+
     void exchangeOwn(bool) override {}
 };

@@ -5,13 +5,14 @@
 #include <QVBoxLayout>
 
 CAddsize::CAddsize(QWidget* parent)
-    : CriteriaDialog("   Add files of a specific size from the database.", "addsize.html", 172,
-                     parent),
-      m_size(this, 1079) {
-    setObjectName("addsize");
-    body()->addWidget(m_size.makeGroup("Add all files which are:"));
-    body()->addWidget(makeLocationGroup("Which are located in:", kLocationLimit, 1105));
-    addNotifyChecks(true);
+    : CAddsize({"addsize", "   Add files of a specific size from the database.", "addsize.html",
+                172, "Add all files which are:", "add", true},
+               1079, parent) {}
+
+CAddsize::CAddsize(const DialogFace& face, int secondFieldId, QWidget* parent)
+    : CriteriaDialog(face, parent), m_size(this, secondFieldId) {
+    body()->addWidget(m_size.makeGroup(face.heading));
+    addWalkedLocation(kLocationLimit);
     setFirstFocus(m_size.firstField());
     m_size.syncEnabling();
 }

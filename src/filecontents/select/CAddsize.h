@@ -21,6 +21,9 @@ public:
     static constexpr int kLocationLimit = 260;
 
 protected:
+    // The layout under another face; secondFieldId: the second size's control number.
+    CAddsize(const DialogFace& face, int secondFieldId, QWidget* parent);
+
     void exchangeOwn(bool save) override;
     bool validateOwn() override;
     void syncEnabling() override { m_size.syncEnabling(); }

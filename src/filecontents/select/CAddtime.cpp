@@ -5,16 +5,16 @@
 #include <QVBoxLayout>
 
 CAddtime::CAddtime(QWidget* parent)
-    : CriteriaDialog("   Add files to the database according to their creation / modification "
-                     "time.",
-                     "addtime.html", 530, parent),
-      m_time(this, 1147) {
-    setObjectName("addtime");
-    body()->addWidget(m_time.makeGroup("Add all files which were:"));
-    QGroupBox* location = makeLocationGroup("Which are located in:", kLocationLimit, 1105);
-    body()->addWidget(location);
-    addNotifyChecks(true);
-    setFirstFocus(location->findChild<QLineEdit*>());
+    : CAddtime({"addtime",
+                "   Add files to the database according to their creation / modification time.",
+                "addtime.html", 530, "Add all files which were:", "add", true},
+               parent) {}
+
+CAddtime::CAddtime(const DialogFace& face, QWidget* parent)
+    : CriteriaDialog(face, parent), m_time(this, 1147) {
+    body()->addWidget(m_time.makeGroup(face.heading));
+    QLineEdit* location = addWalkedLocation(kLocationLimit);
+    setFirstFocus(fieldOrOk(location));
     m_time.syncEnabling();
 }
 

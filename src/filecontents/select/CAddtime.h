@@ -26,6 +26,9 @@ public:
     static constexpr int kLocationLimit = 260;
 
 protected:
+    // The layout under another face.
+    CAddtime(const DialogFace& face, QWidget* parent);
+
     void exchangeOwn(bool save) override;
     void syncEnabling() override { m_time.syncEnabling(); }
 

@@ -8,25 +8,26 @@
 #include <QVBoxLayout>
 
 CAddtype::CAddtype(QWidget* parent)
-    : CriteriaDialog("   Add files of a specific type to the database", "addtype.html", 529,
-                     parent),
-      m_extension(new QLineEdit(this)) {
-    setObjectName("addtype");
-    m_extension->setObjectName("extension1107");
-    m_extension->setMaxLength(kExtensionLimit);
+    : CAddtype({"addtype", "   Add files of a specific type to the database", "addtype.html", 529,
+                "Add to the database all files of extension type: [e.g. EXE]", "add", true},
+               1107, kExtensionLimit, parent) {}
+
+CAddtype::CAddtype(const DialogFace& face, int extensionId, int extensionLimit, QWidget* parent)
+    : CriteriaDialog(face, parent), m_extension(new QLineEdit(this)) {
+    m_extension->setObjectName(QString("extension%1").arg(extensionId));
+    m_extension->setMaxLength(extensionLimit);
     m_extension->setValidator(new UpperCaseValidator(m_extension));
     m_extension->setFixedWidth(160);
 
-    auto* typeGroup = new QGroupBox("Add to the database all files of extension type: [e.g. EXE]");
+    auto* typeGroup = new QGroupBox(heading());
     auto* typeLayout = new QVBoxLayout(typeGroup);
     typeLayout->addWidget(m_extension);
-    auto* note = new QLabel("NOTE: Leaving this field blank will add any file which does not have\n"
-                            "an extension.  Enter * for any extension.");
-    typeLayout->addWidget(note);
+    typeLayout->addWidget(new QLabel(note("NOTE: Leaving this field blank will %1 any file which "
+                                          "does not have\nan extension.  Enter * for any "
+                                          "extension.")));
 
     body()->addWidget(typeGroup);
-    body()->addWidget(makeLocationGroup("Which are located in:", kLocationLimit, 1105));
-    addNotifyChecks(true);
+    addWalkedLocation(kLocationLimit);
     setFirstFocus(m_extension);
 }
 

@@ -18,6 +18,9 @@ public:
     static constexpr int kExtensionLimit = 30;
 
 protected:
+    // The layout under another face, with the extension field's control number and limit.
+    CAddtype(const DialogFace& face, int extensionId, int extensionLimit, QWidget* parent);
+
     void exchangeOwn(bool save) override;
 
 private:

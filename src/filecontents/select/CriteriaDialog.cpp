@@ -100,6 +100,24 @@ CriteriaDialog::CriteriaDialog(const char* title, std::string helpTopic, int ico
     layout->addWidget(new BannerStrip(this));
 }
 
+CriteriaDialog::CriteriaDialog(const DialogFace& face, QWidget* parent)
+    : CriteriaDialog(face.title, face.helpTopic, face.iconId, parent) {
+    m_face = face;
+    setObjectName(face.objectName);
+}
+
+QString CriteriaDialog::heading() const {
+    return QString::fromLatin1(m_face.heading);
+}
+
+QString CriteriaDialog::note(const char* text) const {
+    return QString::fromLatin1(text).arg(QString::fromLatin1(m_face.verb));
+}
+
+QWidget* CriteriaDialog::fieldOrOk(QWidget* field) const {
+    return field ? field : m_ok;
+}
+
 QGroupBox* CriteriaDialog::makeLocationGroup(const QString& title, int limit, int controlId) {
     auto* group = new QGroupBox(title, this);
     group->setObjectName("locationGroup");
@@ -133,6 +151,14 @@ void CriteriaDialog::addNotifyChecks(bool withListed) {
     m_notifyNotAddable = new QCheckBox(kNotifyNotAddableText, this);
     m_notifyNotAddable->setObjectName("check1305");
     m_notifyColumn->addWidget(m_notifyNotAddable);
+}
+
+QLineEdit* CriteriaDialog::addWalkedLocation(int limit) {
+    if (!m_face.addsFiles)
+        return nullptr;
+    m_body->addWidget(makeLocationGroup("Which are located in:", limit, 1105));
+    addNotifyChecks(true);
+    return m_location;
 }
 
 void Exchange(bool save, QCheckBox* box, int& member) {

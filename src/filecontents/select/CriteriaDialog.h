@@ -17,6 +17,19 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+// How a dialog whose layout the Add and Remove menus share shows itself: its caption, help page and
+// icon, the wording of its criterion's group and notes, and whether it is the Add menu's, which
+// asks for a location to walk and offers the notify boxes.
+struct DialogFace {
+    const char* objectName;
+    const char* title;
+    const char* helpTopic;
+    int iconId;
+    const char* heading; // the title of the criterion's group
+    const char* verb;    // what the notes say is done with the files: "add" or "remove"
+    bool addsFiles;
+};
+
 // What the criteria dialogs of the Add menu share: the picture strip at the right edge, OK, Cancel
 // and Help, the location with its Browse button, the two notify boxes, and the data exchange
 // between the members and the controls. A dialog object keeps its members from one showing to the
@@ -66,6 +79,12 @@ public slots:
 protected:
     // title: the caption; iconId: the window icon's resource number (0 for none).
     CriteriaDialog(const char* title, std::string helpTopic, int iconId, QWidget* parent);
+    explicit CriteriaDialog(const DialogFace& face, QWidget* parent);
+
+    const DialogFace& face() const { return m_face; }
+    // The face's heading, and a note with the face's verb put in for %1.
+    QString heading() const;
+    QString note(const char* text) const;
 
     // The column left of the picture strip, above the notify boxes and the buttons.
     QVBoxLayout* body() const { return m_body; }
@@ -75,8 +94,13 @@ protected:
     QGroupBox* makeLocationGroup(const QString& title, int limit, int controlId);
     // The notify boxes below the body; "listed" only where the dialog asks about listed files.
     void addNotifyChecks(bool withListed);
+    // The Add menu's "Which are located in:" below the body, and both notify boxes; returns the
+    // location field, or null for a dialog of the Remove menu, which takes neither.
+    QLineEdit* addWalkedLocation(int limit);
     void setFirstFocus(QWidget* widget) { m_firstFocus = widget; }
     QPushButton* okButton() const { return m_ok; }
+    // The field, or OK where the dialog has none to start in.
+    QWidget* fieldOrOk(QWidget* field) const;
 
     // Each dialog's own members, in the order of their transfer.
     virtual void exchangeOwn(bool save) = 0;
@@ -102,6 +126,7 @@ private:
     void openHelpInViewer(const std::string& topic);
 
     std::string m_helpTopic;
+    DialogFace m_face{};
     QVBoxLayout* m_body = nullptr;
     QVBoxLayout* m_notifyColumn = nullptr;
     QPushButton* m_ok = nullptr;

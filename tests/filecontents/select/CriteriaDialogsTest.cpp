@@ -8,8 +8,8 @@
 #include "filecontents/select/CAddsize.h"
 #include "filecontents/select/CAddtime.h"
 #include "filecontents/select/CAddtype.h"
-#include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "support/gui/DialogDriver.h"
 #include "support/gui/Screenshot.h"
 
 #include <QAbstractButton>
@@ -30,46 +30,15 @@ using filecontents::AddCriteria;
 
 namespace {
 
-using Factory = std::function<std::unique_ptr<CriteriaDialog>()>;
+using Factory = testsupport::DialogFactory;
+using Shown = testsupport::ShownDialog;
+using testsupport::Child;
+using testsupport::Click;
+using testsupport::Type;
 
 template <class Dialog> Factory Make() {
-    return [] { return std::make_unique<Dialog>(); };
+    return testsupport::MakeDialog<Dialog>();
 }
-
-template <class T = QWidget> T* Child(QWidget& dialog, const QString& name) {
-    T* child = dialog.findChild<T*>(name);
-    EXPECT_NE(child, nullptr) << name.toStdString();
-    return child;
-}
-
-void Click(QWidget& dialog, const QString& name) {
-    if (auto* button = Child<QAbstractButton>(dialog, name))
-        button->click();
-}
-
-// A shown dialog whose messages and folder choices are scripted, the way a front end shows it.
-struct Shown {
-    explicit Shown(std::unique_ptr<CriteriaDialog> d) : dialog(std::move(d)) {
-        dialog->setPrompter(prompter);
-        dialog->setFolderChooser([this](QWidget*, const QString&) { return chosenFolder; });
-        dialog->setHelpOpener([this](const std::string& topic) { helpTopics.push_back(topic); });
-        show();
-    }
-    void show() {
-        dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    }
-    bool pressOk() {
-        Click(*dialog, "ok1");
-        return dialog->result() == QDialog::Accepted && !dialog->isVisible();
-    }
-    QWidget& w() { return *dialog; }
-
-    testsupport::ScriptedPrompter prompter;
-    std::unique_ptr<CriteriaDialog> dialog;
-    QString chosenFolder;
-    std::vector<std::string> helpTopics;
-};
 
 struct DialogFacts {
     const char* name;
@@ -443,12 +412,6 @@ struct HandOver {
     std::function<void(QWidget&)> set;
     std::function<void(AddCriteria&)> expect;
 };
-
-void Type(QWidget& dialog, const char* field, const char* text) {
-    auto* edit = Child<QLineEdit>(dialog, field);
-    edit->clear();
-    QTest::keyClicks(edit, text);
-}
 
 const HandOver kHandOvers[] = {
     {"location", Make<CAddlocation>(),
