@@ -96,6 +96,7 @@ public:
     void stepIt() override {}
     void setSecondaryPosition(int64_t) override {}
     void offsetSecondaryPosition(int64_t) override {}
+    void disableSecondaryBar() override {}
     void pump() override {}
     bool checkCancel() override { return false; }
     bool checkProceed() override { return true; }

@@ -55,6 +55,9 @@ bool RefusedWhileCopyShown(CListview& view, CopyShownRefusal command) {
     case CopyShownRefusal::Add:
         text = "Files can't be added while the backup copy of the database is shown.";
         break;
+    case CopyShownRefusal::Remove:
+        text = "Files can't be removed while the backup copy of the database is shown.";
+        break;
     case CopyShownRefusal::Check:
         text = "Files can't be checked while the backup copy of the database is shown.";
         break;

@@ -21,7 +21,7 @@ struct CommandHooks {
 // The commands that would write, seal or delete the open database under the name of the file
 // shown. The backup copy shown after a fall-back has no record and is read with its database's
 // vector, so these refuse, each with its own text, until the database is restored from it.
-enum class CopyShownRefusal { Add, Check, Delete };
+enum class CopyShownRefusal { Add, Remove, Check, Delete };
 // True (and the refusal shown) while the view shows the backup copy.
 bool RefusedWhileCopyShown(CListview& view, CopyShownRefusal command);
 

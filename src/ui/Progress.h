@@ -56,6 +56,9 @@ public:
     // The second bar (removing: "Reconstructing backup files."); windows without one ignore it.
     virtual void setSecondaryPosition(int64_t position) = 0;
     virtual void offsetSecondaryPosition(int64_t delta) = 0;
+    // Greys out the second bar, its percentage and its label, when there are no backup copies to
+    // drop; windows without one ignore it.
+    virtual void disableSecondaryBar() = 0;
 
     // Lets the window process input and repaint; cheap to call often (it works at most every
     // ~50 ms).

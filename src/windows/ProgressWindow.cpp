@@ -88,7 +88,8 @@ void ProgressWindow::addBar(const QColor& colour) {
 }
 
 void ProgressWindow::addSecondaryBar(const QString& label, const QColor& colour) {
-    grid_->addWidget(new QLabel(label, this), row_++, 0, 1, 3);
+    secondLabel_ = new QLabel(label, this);
+    grid_->addWidget(secondLabel_, row_++, 0, 1, 3);
     secondBar_ = makeBar(colour);
     secondPercent_ = new QLabel(PercentText(lower_, lower_, upper_), this);
     secondPercent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -199,6 +200,19 @@ void ProgressWindow::setSecondaryPosition(int64_t position) {
 
 void ProgressWindow::offsetSecondaryPosition(int64_t delta) {
     setSecondaryPosition(secondPosition_ + delta);
+}
+
+void ProgressWindow::disableSecondaryBar() {
+    if (!secondBar_)
+        return;
+    for (QWidget* widget : {static_cast<QWidget*>(secondLabel_), static_cast<QWidget*>(secondBar_),
+                            static_cast<QWidget*>(secondPercent_)})
+        widget->setEnabled(false);
+}
+
+bool ProgressWindow::secondaryBarEnabled() const {
+    return secondBar_ && secondBar_->isEnabled() && secondLabel_->isEnabled() &&
+           secondPercent_->isEnabled();
 }
 
 void ProgressWindow::updatePercent(QLabel* label, int64_t position) {

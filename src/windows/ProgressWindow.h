@@ -38,6 +38,7 @@ public:
     void stepIt() override;
     void setSecondaryPosition(int64_t position) override;
     void offsetSecondaryPosition(int64_t delta) override;
+    void disableSecondaryBar() override;
     void pump() override;
     bool checkCancel() override;
     bool checkProceed() override;
@@ -53,6 +54,8 @@ public:
     QPushButton* cancelButton() const { return cancelButton_; }
     QPushButton* proceedButton() const { return proceedButton_; }
     int barValue() const;
+    // Whether the second bar, its percentage and its label take part (false once disabled).
+    bool secondaryBarEnabled() const;
 
 protected:
     // owner: the main window (or null for the active window); themedBars: Config21, which keeps
@@ -88,6 +91,7 @@ private:
     QLabel* fileIcon_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QLabel* percent_ = nullptr;
+    QLabel* secondLabel_ = nullptr;
     QProgressBar* secondBar_ = nullptr;
     QLabel* secondPercent_ = nullptr;
     QPushButton* cancelButton_ = nullptr;

@@ -98,6 +98,11 @@ TEST(ProgressWindowTest, RemoveWindowDrivesBothBars) {
     window.offsetSecondaryPosition(32500);
     EXPECT_EQ(window.secondaryPercentText(), "50%");
     EXPECT_EQ(window.percentText(), "100%");
+    EXPECT_TRUE(window.secondaryBarEnabled());
+    // A run with no backup copies to drop greys out the second bar, its percentage and label.
+    window.disableSecondaryBar();
+    EXPECT_FALSE(window.secondaryBarEnabled());
+    EXPECT_TRUE(window.cancelButton()->isEnabled());
     window.finish();
 }
 

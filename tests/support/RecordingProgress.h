@@ -25,6 +25,7 @@ public:
     void offsetSecondaryPosition(int64_t delta) override {
         setSecondaryPosition(secondaryPosition_ + delta);
     }
+    void disableSecondaryBar() override { secondaryDisabled_ = true; }
     void pump() override;
     bool checkCancel() override;
     bool checkProceed() override;
@@ -49,6 +50,7 @@ public:
     int64_t upper() const { return upper_; }
     int64_t position() const { return position_; }
     int64_t secondaryPosition() const { return secondaryPosition_; }
+    bool secondaryDisabled() const { return secondaryDisabled_; }
     const std::vector<int64_t>& positions() const { return positions_; }
     // The percentage text the window would show now, e.g. "42%".
     std::string percentText() const;
@@ -74,6 +76,7 @@ private:
     bool proceedEnabled_ = false;
     bool answer_ = true;
     bool finished_ = false;
+    bool secondaryDisabled_ = false;
 };
 
 } // namespace testsupport

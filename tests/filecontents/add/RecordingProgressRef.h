@@ -19,6 +19,7 @@ public:
     void stepIt() override { t_.stepIt(); }
     void setSecondaryPosition(int64_t p) override { t_.setSecondaryPosition(p); }
     void offsetSecondaryPosition(int64_t d) override { t_.offsetSecondaryPosition(d); }
+    void disableSecondaryBar() override { t_.disableSecondaryBar(); }
     void pump() override { t_.pump(); }
     bool checkCancel() override { return t_.checkCancel(); }
     bool checkProceed() override { return t_.checkProceed(); }

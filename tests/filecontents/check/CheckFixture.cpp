@@ -59,6 +59,7 @@ public:
     void stepIt() override { to_.stepIt(); }
     void setSecondaryPosition(int64_t position) override { to_.setSecondaryPosition(position); }
     void offsetSecondaryPosition(int64_t delta) override { to_.offsetSecondaryPosition(delta); }
+    void disableSecondaryBar() override { to_.disableSecondaryBar(); }
     void pump() override { to_.pump(); }
     bool checkCancel() override { return to_.checkCancel(); }
     bool checkProceed() override { return to_.checkProceed(); }
