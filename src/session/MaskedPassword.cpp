@@ -25,14 +25,13 @@ bool IsContinuationByte(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-// Overwrites the hidden text from start to its end before that part is dropped.
-void OverwriteFrom(std::string& text, size_t start) {
+} // namespace
+
+void OverwriteWithBlanks(std::string& text, size_t start) {
     std::fill(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), ' ');
     // Keep the compiler from dropping the overwrite of bytes that are dropped right after.
     asm volatile("" : : "r"(text.data()) : "memory");
 }
-
-} // namespace
 
 const std::string& MaskedPassword::fieldChanged(std::string_view fieldText) {
     const std::string_view c = FirstCharacter(fieldText);
@@ -51,14 +50,14 @@ const std::string& MaskedPassword::removeLast() {
     size_t start = password_.size() - 1;
     while (start > 0 && IsContinuationByte(password_[start]))
         --start;
-    OverwriteFrom(password_, start);
+    OverwriteWithBlanks(password_, start);
     password_.resize(start);
     display_.pop_back();
     return display_;
 }
 
 void MaskedPassword::clear() {
-    OverwriteFrom(password_, 0);
+    OverwriteWithBlanks(password_, 0);
     password_.clear();
     password_.shrink_to_fit();
     display_.clear();

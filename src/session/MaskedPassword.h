@@ -6,6 +6,10 @@
 
 namespace session {
 
+// Overwrites a secret text with blanks from start to its end, before that part is dropped or the
+// text is freed.
+void OverwriteWithBlanks(std::string& text, size_t start = 0);
+
 // The password screen's entry: every keystroke moves the field's first character into a hidden
 // text, and the field is given back one "*" per hidden character, with the insertion point at its
 // start. A "*" as first character (a typed "*", or typing behind the masks) or an empty field

@@ -1,0 +1,74 @@
+#include "schedule/LogFiles.h"
+
+#include "crypto/EncryptedFile.h"
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/SafeFile.h"
+#include "session/MaskedPassword.h"
+
+#include <string.h>
+
+namespace schedule {
+
+StoredLog ReadStoredLog(const std::string& path) {
+    try {
+        return {platform::ReadWholeFile(path), true};
+    } catch (const platform::FileError& error) {
+        if (error.cause() != platform::kCauseFileNotFound)
+            throw;
+        return {};
+    }
+}
+
+std::string KeptLineEnds(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n')
+            kept.push_back('\r');
+        kept.push_back(c);
+    }
+    return kept;
+}
+
+void AppendSessionLog(const std::string& sessionPath, const std::string& keptPath,
+                      const crypto::FileKey& key, const crypto::Iv& logIv) {
+    // A missing log is an empty one. Both are decrypted before anything is written: a damaged kept
+    // log stops the merge with the session log still whole.
+    crypto::StoreCall missingIsEmpty;
+    missingIsEmpty.missing = crypto::MissingInput::Silent;
+    const crypto::DecryptedText session =
+        crypto::DecryptToMemory(sessionPath, key, logIv, missingIsEmpty);
+    crypto::DecryptedText kept = crypto::DecryptToMemory(keptPath, key, logIv, missingIsEmpty);
+    if (session.text.empty() && !kept.missing)
+        return;
+    kept.text += KeptLineEnds(session.text);
+    crypto::EncryptFromMemory(keptPath, kept.text, key, logIv);
+}
+
+void OverwriteKeptLog(const std::string& sessionPath, const std::string& keptPath) {
+    if (!platform::TryStat(sessionPath))
+        return;
+    platform::CopyFileAtomically(sessionPath, keptPath);
+}
+
+void EmptyLog(const std::string& path) {
+    platform::AtomicReplaceContents(path, {});
+}
+
+void ExportLog(std::string_view stored, const std::string& targetPath) {
+    platform::AtomicReplaceContents(targetPath, stored);
+}
+
+crypto::FileKey AlternativeLogKey(std::string& typedPassword) {
+    const crypto::FileKey key = crypto::DeriveFileKey(typedPassword);
+    session::OverwriteWithBlanks(typedPassword);
+    typedPassword.clear();
+    return key;
+}
+
+void ForgetKey(crypto::FileKey& key) {
+    explicit_bzero(key.data(), key.size());
+}
+
+} // namespace schedule

@@ -1,0 +1,162 @@
+#include "schedule/LogViewer.h"
+
+#include "crypto/EncryptedFile.h"
+#include "crypto/StorePaths.h"
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/SafeFile.h"
+#include "schedule/LogDocument.h"
+#include "schedule/LogFiles.h"
+#include "schedule/LogViewerWindows.h"
+#include "ui/FailureText.h"
+#include "ui/Prompter.h"
+
+namespace schedule {
+
+namespace {
+
+// The viewer's message for a kept log that is not there; the log then reads as empty.
+constexpr std::string_view kMissingLogCode = "MFRDN";
+
+} // namespace
+
+LogViewer::LogViewer(LogViewerState state, LogViewerContext context)
+    : m_state(state), m_context(std::move(context)) {}
+
+std::string LogViewer::inScheduleFolder(const std::string& name) const {
+    return platform::InFolder(m_context.scheduleFolder, name);
+}
+
+std::string LogViewer::shownPath() const {
+    return m_state.importedPath.empty() ? inScheduleFolder(m_state.logName) : m_state.importedPath;
+}
+
+template <typename Step> bool LogViewer::reportingFileErrors(const char* verb, Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const platform::FileError& error) {
+        m_context.prompter.error(ui::CouldntText(verb, error.path(), error.causeName()));
+        return false;
+    }
+}
+
+std::optional<LogDocument> LogViewer::setUp(const LogViewerShown& shown) {
+    const std::string path = shownPath();
+    const bool alternativeKey = m_state.useAlternativeKey == 1;
+    m_state.useAlternativeKey = 0;
+    const bool cut = m_state.cutLongValues == 1;
+
+    std::optional<LogDocument> log;
+    const bool read = reportingFileErrors("read", [&] {
+        std::string stored;
+        if (shown.imported) {
+            // Only a regular file, read whole: nothing is ever written beside the user's file.
+            stored = platform::ReadWholeFile(path);
+        } else {
+            StoredLog found = ReadStoredLog(path);
+            // The session log is missing until the first pass writes it; the kept log should be
+            // there once scheduled checking has run.
+            if (!found.found && shown.keptLog)
+                m_context.prompter.error(crypto::MissingFileMessage(kMissingLogCode));
+            stored = std::move(found.bytes);
+        }
+        if (stored.size() % 16 != 0)
+            platform::ThrowFileCause(platform::kCauseEndOfFile, path);
+        log = LogDocument::Load(std::move(stored),
+                                alternativeKey ? m_state.alternativeKey : m_context.key,
+                                m_context.logIv, cut, m_context.invertedColours, m_context.status);
+    });
+    if (!read) {
+        m_state.cutLongValues = 1;
+        return std::nullopt;
+    }
+
+    bool closed = false;
+    if (shown.imported && !log->looksLikeLog()) {
+        closed = true;
+        if (m_context.prompter.askYesNo(kNotALogQuestion) == ui::Answer::Yes &&
+            !askForAlternativePassword())
+            return std::nullopt;
+    }
+    if (log->hadLongValues() &&
+        m_context.prompter.askYesNo(kLargeValuesQuestion) == ui::Answer::Yes) {
+        m_state.cutLongValues = 0;
+        return std::nullopt;
+    }
+    m_state.cutLongValues = 1;
+    if (closed)
+        return std::nullopt;
+    return log;
+}
+
+bool LogViewer::askForAlternativePassword() {
+    m_state.useAlternativeKey = 1;
+    std::optional<std::string> typed = m_context.windows.askAlternativePassword();
+    if (!typed) {
+        m_state.useAlternativeKey = 0;
+        return false;
+    }
+    m_state.alternativeKey = AlternativeLogKey(*typed);
+    return true;
+}
+
+std::optional<int> LogViewer::showOnce(const LogViewerShown& shown) {
+    const std::optional<LogDocument> log = setUp(shown);
+    if (!log)
+        return std::nullopt;
+    return m_context.windows.showLog(*log, shown);
+}
+
+int LogViewer::showViewer(const LogViewerShown& shown) {
+    int action = showOnce(shown).value_or(0);
+    while (m_state.cutLongValues == 0)
+        action = showOnce(shown).value_or(0);
+    m_state.cutLongValues = 1;
+    return action;
+}
+
+void LogViewer::ScheduledLogSummary() {
+    m_state.logName = std::string(crypto::kSessionLogName);
+    m_state.useAlternativeKey = 0;
+    const std::string session = inScheduleFolder(std::string(crypto::kSessionLogName));
+    const std::string kept = inScheduleFolder(std::string(crypto::kCheckingLogName));
+
+    const int action = showViewer({});
+    const bool merged = reportingFileErrors("merge the session log into", [&] {
+        if (action == 1)
+            OverwriteKeptLog(session, kept);
+        else
+            AppendSessionLog(session, kept, m_context.key, m_context.logIv);
+    });
+    if (merged && platform::TryStat(session))
+        reportingFileErrors("empty", [&] { EmptyLog(session); });
+}
+
+void LogViewer::ViewLogFile() {
+    m_state.viewingKeptLog = 1;
+    m_state.logName = std::string(crypto::kCheckingLogName);
+    const int action = showViewer({.keptLog = true});
+    if (action == 1)
+        reportingFileErrors("empty", [&] { EmptyLog(inScheduleFolder(m_state.logName)); });
+    m_state.viewingKeptLog = 0;
+}
+
+void LogViewer::ImportLogFile() {
+    m_state.useAlternativeKey = 0;
+    const std::optional<std::string> path = m_context.windows.chooseImportPath();
+    if (!path)
+        return;
+    m_state.importedPath = *path;
+    const LogViewerShown shown{.imported = true};
+    showOnce(shown);
+    while (m_state.useAlternativeKey == 1 || m_state.cutLongValues == 0) {
+        const bool fullValues = m_state.cutLongValues == 0;
+        showOnce(shown);
+        if (fullValues)
+            m_state.cutLongValues = 1;
+    }
+    m_state.importedPath.clear();
+}
+
+} // namespace schedule

@@ -1,0 +1,366 @@
+#include "schedule/LogViewer.h"
+
+#include "crypto/EncryptedFile.h"
+#include "crypto/StorePaths.h"
+#include "platform/SafeFile.h"
+#include "schedule/LogDocument.h"
+#include "schedule/LogFiles.h"
+#include "schedule/LogLineImage.h"
+#include "schedule/LogViewerWindows.h"
+#include "schedule/ShownLogLine.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+#include "ui/StatusBar.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+using schedule::LogDocument;
+using schedule::LogImage;
+
+const crypto::FileKey kKey = crypto::DeriveFileKey("present password");
+const crypto::Iv kLogIv = crypto::LogIv();
+
+LogImage ImageOf(const std::string& line, const std::string& previous = {}) {
+    return schedule::LogLineImage(schedule::ShownLogLine(line, true),
+                                  schedule::ShownLogLine(previous, true), false);
+}
+
+// Lines as a pass writes them (CR LF), and as the kept log holds them after an append (CR CR LF).
+TEST(LogLineImageTest, EachRuleGivesItsPicture) {
+    struct Case {
+        std::string previous;
+        std::string line;
+        LogImage image;
+    };
+    const Case cases[] = {
+        {"", "Database: /db/a checked.\r\n", schedule::kImageDatabase},
+        {"", "Directory: /x\r\n", schedule::kImagePlain},
+        {"", "New Service detected! cron\r\n", schedule::kImageAdded},
+        {"", "Service Removed! cron\r\n", schedule::kImageRemoved},
+        {"", "Some key has been changed! \r\n", schedule::kImageWarning},
+        {"", "Couldn't check /a\r\n", schedule::kImageWarning},
+        {"", "[ CANCELLED MID CHECK ]\r\n", schedule::kImageWarning},
+        {"", "New Registry value\r\n", schedule::kImageAdded},
+        {"", "Removed Registry value\r\n", schedule::kImageRemoved},
+        {"", "Changed Registry value\r\n", schedule::kImageWarning},
+        {"", "File added: /a\r\n", schedule::kImageAdded},
+        {"", "Directory removed: /a\r\n", schedule::kImageRemoved},
+        {"", "Alternate Data Stream added: /a:s\r\n", schedule::kImageAdded},
+        {"", "Alternate Data Stream removed: /a:s\r\r\n", schedule::kImageRemoved},
+        {"", "File moved to Recycle Bin: /a\r\n", schedule::kImageRecycled},
+        {"", "Directory created then moved to Recycle Bin: /a\r\n", schedule::kImageRecycled},
+        {"", "The Permissions of /a\r\n", schedule::kImageWarning},
+        // A later rule wins: the file line ends as a changed key does, and is a changed file.
+        {"", "File name: /etc/hosts has been changed! \r\n", schedule::kImageChanged},
+        {"", "Digest value now: 00ff\r\n", schedule::kImageChanged},
+        // Compared values: the labels are skipped and the values compared.
+        {"Size when added: 1.2 KB\r\n", "Size now: 1.2 KB\r\n", schedule::kImageUnchanged},
+        {"Size when added: 1.2 KB\r\n", "Size now: 1.3 KB\r\n", schedule::kImageChanged},
+        {"Attributes when added: RH\r\n", "Attributes now: RH\r\n", schedule::kImageUnchanged},
+        {"Attributes when added: R\r\n", "Attributes now: RH\r\n", schedule::kImageChanged},
+        {"Creation time when added: 07:05:09   3.11.2006\r\n",
+         "Creation time now: 07:05:09   3.11.2006\r\n", schedule::kImageUnchanged},
+        {"Modification time when added: 07:05:09   3.11.2006\r\n",
+         "Modification time now: 07:05:10   3.11.2006\r\n", schedule::kImageChanged},
+        // Totals, as written and as appended to the kept log.
+        {"", "0 Files changed. \r\n", schedule::kImageUnchanged},
+        {"", "3 Files changed. \r\n", schedule::kImageChanged},
+        {"", "1 File changed. \r\n", schedule::kImageChanged},
+        {"", "3 Files changed. \r\r\n", schedule::kImageChanged},
+        {"", "2 Files unchecked. \r\n", schedule::kImageWarning},
+        {"", "0 Files unchecked. \r\r\n", schedule::kImageUnchanged},
+        {"", "2 Files unchecked. \r\r\n", schedule::kImageWarning},
+        {"", "5 Files unchanged. \r\n", schedule::kImagePlain},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImageOf(c.line, c.previous), c.image) << c.line;
+    EXPECT_EQ(schedule::LogLineImage(schedule::ShownLogLine("Plain\r\n", true), {}, true),
+              schedule::kImagePlainInverted);
+}
+
+TEST(LogLineImageTest, ControlBytesShowAsBlanksExceptInStreamLines) {
+    EXPECT_EQ(schedule::ShownLogLine("a\tb\x7f\xc3\r\n", true).text(), "a b    ");
+    EXPECT_EQ(schedule::ShownLogLine("Alternate Data Stream added: a\tb\r\r\n", true).text(),
+              "Alternate Data Stream added: a\tb");
+    // A blank that is a control byte still reads as a blank for the rules.
+    EXPECT_EQ(ImageOf("New\x01Service detected! x\r\n"), schedule::kImageAdded);
+}
+
+// A status bar that keeps what the viewer's load showed.
+struct RecordingStatusBar : ui::StatusBar {
+    void beginProgress(const std::string& text, int64_t steps) override {
+        begun.push_back(text);
+        total = steps;
+        done = 0;
+    }
+    void stepProgress(int64_t steps) override { done += steps; }
+    void endProgress(const std::string& paneText) override { ended = paneText; }
+    std::vector<std::string> begun;
+    int64_t total = 0;
+    int64_t done = 0;
+    std::string ended;
+};
+
+// Answers the viewer's windows from a script and keeps what each showing held.
+struct ScriptedWindows : schedule::LogViewerWindows {
+    int showLog(const LogDocument& log, const schedule::LogViewerShown& as) override {
+        std::vector<std::string> rows;
+        for (size_t i = 0; i < log.rowCount(); ++i)
+            rows.push_back(log.rowText(i));
+        shown.push_back(rows);
+        shownAs.push_back(as);
+        if (onShow)
+            onShow(log);
+        if (actions.empty())
+            return 0;
+        const int action = actions.front();
+        actions.pop_front();
+        return action;
+    }
+    std::optional<std::string> askAlternativePassword() override {
+        if (passwords.empty())
+            return std::nullopt;
+        std::string typed = passwords.front();
+        passwords.pop_front();
+        return typed;
+    }
+    std::optional<std::string> chooseImportPath() override { return importPath; }
+
+    std::vector<std::vector<std::string>> shown;
+    std::vector<schedule::LogViewerShown> shownAs;
+    std::deque<int> actions;
+    std::deque<std::string> passwords;
+    std::optional<std::string> importPath;
+    std::function<void(const LogDocument&)> onShow;
+};
+
+class LogViewerTest : public ::testing::Test {
+protected:
+    std::string session() const { return dir.file(std::string(crypto::kSessionLogName)); }
+    std::string kept() const { return dir.file(std::string(crypto::kCheckingLogName)); }
+    static std::string Bytes(const std::string& path) { return platform::ReadWholeFile(path); }
+    static std::string Plain(const std::string& path, const crypto::FileKey& key = kKey) {
+        return crypto::DecryptBytes(Bytes(path), key, kLogIv);
+    }
+    static void WriteLog(const std::string& path, const std::string& text,
+                         const crypto::FileKey& key = kKey) {
+        crypto::EncryptFromMemory(path, text, key, kLogIv);
+    }
+
+    schedule::LogViewer viewer() {
+        return schedule::LogViewer(
+            {cut, useAlternative, alternativeKey, importedPath, viewingKept, logName},
+            {kKey, kLogIv, dir.path(), false, prompter, status, windows});
+    }
+
+    testsupport::TempDir dir;
+    testsupport::ScriptedPrompter prompter;
+    RecordingStatusBar status;
+    ScriptedWindows windows;
+    int cut = 1;
+    int useAlternative = 0;
+    crypto::FileKey alternativeKey{};
+    std::string importedPath;
+    int viewingKept = 0;
+    std::string logName;
+};
+
+const std::string kEntry = "\r\n07:05:09   3.11.2006\r\nDatabase: /db/a checked.\r\n\r\n"
+                           "3 Files changed. \r\n0 Files unchecked. \r\n2 Files unchecked. \r\n"
+                           "\r\nEmail notification turned off.\r\n\r\n" +
+                           std::string(85, '_') + "\r\n";
+
+TEST_F(LogViewerTest, AppendedTotalsEndInFourBlanksAndKeepTheirPictures) {
+    WriteLog(kept(), "earlier\n");
+    WriteLog(session(), kEntry);
+    viewer().ScheduledLogSummary();
+
+    EXPECT_EQ(Plain(kept()), "earlier\n" + schedule::KeptLineEnds(kEntry));
+    EXPECT_NE(Plain(kept()).find("3 Files changed. \r\r\n"), std::string::npos);
+    EXPECT_EQ(Bytes(session()), "");
+
+    viewer().ViewLogFile();
+    ASSERT_EQ(windows.shown.size(), 2u);
+    const std::vector<std::string>& rows = windows.shown[1];
+    EXPECT_EQ(rows[5], "3 Files changed.    ");
+    LogDocument log = LogDocument::Load(Bytes(kept()), kKey, kLogIv, true, false, status);
+    std::vector<LogImage> images;
+    for (size_t i = 0; i < log.rowCount(); ++i)
+        images.push_back(log.rowImage(i));
+    EXPECT_EQ(images[3], schedule::kImageDatabase);
+    EXPECT_EQ(images[5], schedule::kImageChanged);
+    EXPECT_EQ(images[6], schedule::kImageUnchanged);
+    EXPECT_EQ(images[7], schedule::kImageWarning);
+    EXPECT_EQ(status.begun.back(), "Analysing Log File...");
+    EXPECT_EQ(status.done, status.total);
+    EXPECT_EQ(status.ended, "Ready");
+}
+
+TEST_F(LogViewerTest, OverwriteMakesTheKeptLogAByteCopyAndEmptiesTheSessionLog) {
+    WriteLog(kept(), "old kept log\n");
+    WriteLog(session(), kEntry);
+    const std::string stored = Bytes(session());
+    windows.actions = {1};
+    viewer().ScheduledLogSummary();
+    EXPECT_EQ(Bytes(kept()), stored);
+    EXPECT_EQ(Bytes(session()), "");
+    EXPECT_EQ(windows.shownAs[0].keptLog, false);
+}
+
+TEST_F(LogViewerTest, AnEmptySessionLogLeavesTheKeptLogAsItWas) {
+    WriteLog(kept(), "old kept log\n");
+    const std::string before = Bytes(kept());
+    platform::AtomicReplaceContents(session(), "");
+    viewer().ScheduledLogSummary();
+    EXPECT_EQ(Bytes(kept()), before);
+    EXPECT_EQ(windows.shown[0].size(), 0u);
+    EXPECT_TRUE(prompter.shown().empty());
+}
+
+TEST_F(LogViewerTest, AMergeIntoADamagedKeptLogKeepsBothLogs) {
+    platform::AtomicReplaceContents(kept(), std::string(20, 'x'));
+    WriteLog(session(), kEntry);
+    const std::string stored = Bytes(session());
+    viewer().ScheduledLogSummary();
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Couldn't merge the session log into " +
+                                                         kept() + "\nReason: EndOfFile."});
+    EXPECT_EQ(Bytes(session()), stored);
+    EXPECT_EQ(Bytes(kept()), std::string(20, 'x'));
+}
+
+TEST_F(LogViewerTest, LongValuesAreCutUntilTheUserAsksForThemOnce) {
+    const std::string longLine = "Changed Registry value " + std::string(20000, 'v');
+    WriteLog(kept(), "Database: /db/r checked.\r\n" + longLine + "\r\n");
+
+    prompter.queue(ui::Answer::Yes);
+    viewer().ViewLogFile();
+    ASSERT_EQ(windows.shown.size(), 1u);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{schedule::kLargeValuesQuestion});
+    EXPECT_EQ(windows.shown[0][1].size(), longLine.size() + 1);
+    EXPECT_EQ(cut, 1);
+
+    prompter.queue(ui::Answer::No);
+    viewer().ViewLogFile();
+    ASSERT_EQ(windows.shown.size(), 2u);
+    EXPECT_EQ(windows.shown[1][1], longLine.substr(0, schedule::ShownLogLine::kCutLength));
+    EXPECT_EQ(prompter.texts().size(), 2u);
+    EXPECT_EQ(viewingKept, 0);
+}
+
+TEST_F(LogViewerTest, DeleteEmptiesTheKeptLogAndEscapeLeavesIt) {
+    WriteLog(kept(), kEntry);
+    const std::string stored = Bytes(kept());
+    viewer().ViewLogFile(); // closed with Escape: the choice reads 0
+    EXPECT_EQ(Bytes(kept()), stored);
+    windows.actions = {1};
+    viewer().ViewLogFile();
+    EXPECT_EQ(Bytes(kept()), "");
+}
+
+TEST_F(LogViewerTest, AnImportUnderAnotherPasswordIsShownWithTheRightOne) {
+    const crypto::FileKey otherKey = crypto::DeriveFileKey("other machine");
+    const std::string imported = dir.file("mailed log");
+    WriteLog(imported, kEntry, otherKey);
+    windows.importPath = imported;
+    windows.passwords = {"wrong guess", "other machine"};
+    std::string exported;
+    windows.onShow = [&](const LogDocument& log) {
+        schedule::ExportLog(log.stored(), dir.file("exported"));
+        exported = Bytes(dir.file("exported"));
+    };
+    prompter.queue(ui::Answer::Yes);
+    prompter.queue(ui::Answer::Yes);
+
+    viewer().ImportLogFile();
+
+    EXPECT_EQ(prompter.texts(),
+              (std::vector<std::string>{schedule::kNotALogQuestion, schedule::kNotALogQuestion}));
+    ASSERT_EQ(windows.shown.size(), 1u);
+    EXPECT_EQ(windows.shown[0][2], "Database: /db/a checked.  ");
+    EXPECT_TRUE(windows.shownAs[0].imported);
+    EXPECT_EQ(exported, Bytes(imported));
+    EXPECT_EQ(alternativeKey, otherKey);
+    EXPECT_EQ(useAlternative, 0);
+    EXPECT_EQ(importedPath, "");
+    // The user's file is read only: nothing was written beside it.
+    EXPECT_FALSE(platform::TryStat(crypto::PlainTwinName(imported)));
+}
+
+TEST_F(LogViewerTest, BadImportsGetAMessageAndNothingIsWritten) {
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string odd = dir.file("odd");
+    WriteLog(odd, kEntry);
+    platform::AtomicReplaceContents(odd, Bytes(odd) + "x");
+    const std::string empty = dir.file("empty");
+    platform::AtomicReplaceContents(empty, "");
+    const std::string notALog = dir.file("not a log");
+    WriteLog(notALog, "shopping list\r\n");
+    const std::string otherPassword = dir.file("other password");
+    WriteLog(otherPassword, kEntry, crypto::DeriveFileKey("other"));
+    const std::string longLine = dir.file("long line");
+    WriteLog(longLine, "Database: /d checked.\r\n" + std::string(20000, 'a') + "\r\n");
+
+    struct Case {
+        std::string path;
+        std::vector<std::string> messages;
+        size_t showings;
+    };
+    const Case cases[] = {
+        {fifo, {"Couldn't read " + fifo + "\nReason: InvalidFile."}, 0},
+        {odd, {"Couldn't read " + odd + "\nReason: EndOfFile."}, 0},
+        {empty, {schedule::kNotALogQuestion}, 0},
+        {notALog, {schedule::kNotALogQuestion}, 0},
+        {otherPassword, {schedule::kNotALogQuestion}, 0},
+        {longLine, {schedule::kLargeValuesQuestion}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        prompter.clear();
+        windows.shown.clear();
+        windows.importPath = c.path;
+        prompter.queue(ui::Answer::No); // no alternative password, no full values
+        viewer().ImportLogFile();
+        EXPECT_EQ(prompter.texts(), c.messages);
+        EXPECT_EQ(windows.shown.size(), c.showings);
+        EXPECT_EQ(cut, 1);
+        EXPECT_EQ(importedPath, "");
+    }
+    EXPECT_EQ(windows.shown[0][1].size(), schedule::ShownLogLine::kCutLength);
+}
+
+TEST(LogDocumentTest, ALogOfPartBlocksAndLongLinesIsIndexedWhole) {
+    // 37 bytes: the last block is part filled, and the text ends without its last LF.
+    const std::string text = "Database: /a checked.\r\nabc\r\nlast\r\n";
+    ASSERT_NE(text.size() % 16, 0u);
+    RecordingStatusBar status;
+    const LogDocument log = LogDocument::Load(crypto::EncryptBytes(text, kKey, kLogIv), kKey,
+                                              kLogIv, true, false, status);
+    ASSERT_EQ(log.rowCount(), 3u);
+    EXPECT_EQ(log.rowText(2), "last ");
+    EXPECT_TRUE(log.looksLikeLog());
+
+    // A line longer than one read is shown as several rows.
+    const std::string huge(LogDocument::kLongestRow + 5, 'h');
+    const LogDocument split = LogDocument::Load(crypto::EncryptBytes(huge + "\n", kKey, kLogIv),
+                                                kKey, kLogIv, false, false, status);
+    ASSERT_EQ(split.rowCount(), 2u);
+    EXPECT_EQ(split.rowText(1), "hhhhh");
+    EXPECT_FALSE(split.hadLongValues());
+}
+
+TEST(LogFilesTest, TheAlternativePasswordIsOverwrittenOnceItsKeyIsMade) {
+    std::string typed = "a password too long to sit inside the string";
+    const std::string copy = typed;
+    const char* buffer = typed.data();
+    EXPECT_EQ(schedule::AlternativeLogKey(typed), crypto::DeriveFileKey(copy));
+    EXPECT_TRUE(typed.empty());
+    // The buffer is kept: past the terminator the emptied string wrote, only blanks are left.
+    EXPECT_EQ(std::string(buffer + 1, copy.size() - 1), std::string(copy.size() - 1, ' '));
+}
+
+} // namespace
