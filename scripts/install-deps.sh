@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth poppler-utils locales openssl shared-mime-info
   dosfstools # the attribute tests make a FAT file system image
   pkexec # the background start at logon runs the program through it
+  trayer # a tray host on the test display, for the tray of background checking
 )
 
 as_root() {

@@ -177,7 +177,7 @@ void TrayController::passStarted(session::Kind kind, int64_t entryCount) {
             session::Setting::TrayProgressBar, session::AnyNumberOr(progressBarSetting_)));
     const bool bar =
         shared_.trayProgressBar == 1 || (shared_.trayProgressBar == 2 && progressBarSetting_ != 0);
-    model_.slots.fill(bar ? 0 : TrayModel::kNoSlot);
+    model_.slotLevels.fill(bar ? 0 : TrayModel::kNoSlot);
     progress_.emplace(entryCount);
     show();
 }
@@ -187,7 +187,7 @@ void TrayController::stepTrayProgress() {
         return;
     bool changed = false;
     progress_->step([&](int slot, int level) {
-        model_.slots[static_cast<size_t>(slot)] = level;
+        model_.slotLevels[static_cast<size_t>(slot)] = level;
         changed = true;
     });
     if (changed)
@@ -200,7 +200,7 @@ void TrayController::signalScheduledChange() {
 }
 
 void TrayController::passEnded(bool /*finished: the icon keeps its picture either way*/) {
-    model_.slots.fill(TrayModel::kNoSlot);
+    model_.slotLevels.fill(TrayModel::kNoSlot);
     progress_.reset();
     model_.passInProgress = false;
     show();

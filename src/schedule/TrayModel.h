@@ -95,14 +95,14 @@ struct TrayModel {
     int alertKind = 0; // of the background pass that started last: 0 file contents .. 4 services
     bool passInProgress = false;
     int animationFrame = 0;
-    // The progress slots of a running pass: the level (0 to 16) each shows, or kNoSlot while the
-    // bar is not shown.
+    // The progress slots of a running pass: the level (0 to 16) each shows, or kNoSlot while
+    // the bar is not shown.
     static constexpr int kNoSlot = -1;
-    std::array<int, tray::kSlotCount> slots{kNoSlot, kNoSlot, kNoSlot, kNoSlot,
-                                            kNoSlot, kNoSlot, kNoSlot};
+    std::array<int, tray::kSlotCount> slotLevels{kNoSlot, kNoSlot, kNoSlot, kNoSlot,
+                                                 kNoSlot, kNoSlot, kNoSlot};
 
     int menu() const { return pausedMenu ? tray::kPausedMenu : tray::kRunningMenu; }
-    bool barShown() const { return slots[0] != kNoSlot; }
+    bool barShown() const { return slotLevels[0] != kNoSlot; }
 
     // The record's tip, cut to what a tip holds.
     void setTip(std::string_view tip);

@@ -1,10 +1,10 @@
 #include "schedule/TrayController.h"
 
 #include "crypto/StorePaths.h"
-#include "schedule/BackgroundControl.h"
 #include "schedule/TrayHost.h"
 #include "support/ManualTimers.h"
 #include "support/MemorySettings.h"
+#include "support/RecordingBackgroundControl.h"
 #include "support/TempDir.h"
 #include "ui/OperationGuard.h"
 
@@ -36,7 +36,7 @@ struct FakeDesktop : schedule::TrayHost {
     void show(const TrayModel& model) override {
         if (model.iconShown && (shownImages.empty() || shownImages.back() != model.shown.image))
             shownImages.push_back(model.shown.image);
-        for (int level : model.slots)
+        for (int level : model.slotLevels)
             maxLevel = std::max(maxLevel, level);
     }
     int popUpMenu(int menu) override {
@@ -46,33 +46,6 @@ struct FakeDesktop : schedule::TrayHost {
     void hideWindow() override { windowShown = false; }
     void showWindowMaximised() override { windowShown = true; }
     void showStatusTip(const std::string& tip) override { statusTip = tip; }
-};
-
-// The control of scheduled checking, reduced to the timers it arms and stops and the summaries
-// its stop would show.
-struct FakeControl : schedule::BackgroundControl {
-    testsupport::ManualTimers& timers;
-    schedule::BackgroundShell* shell = nullptr;
-    int starts = 0;
-    int stops = 0;
-
-    explicit FakeControl(testsupport::ManualTimers& t) : timers(t) {}
-    void startBackgroundChecking() override {
-        ++starts;
-        stopTimers();
-        shell->enterBackground();
-        timers.arm(kSchedule, 60000);
-        timers.arm(kCountdown, 950);
-    }
-    void stopScheduledChecking() override {
-        ++stops;
-        stopTimers();
-    }
-    void holdScheduledChecking() override { stopTimers(); }
-    void stopTimers() {
-        for (int id : {10, 105, kCountdown, kSchedule})
-            timers.kill(id);
-    }
 };
 
 // The tray with its timers, settings, desktop and control, as one table row needs it afresh.
@@ -90,10 +63,9 @@ struct TrayRig {
                         timers,
                         settings,
                         {animatedIcon, trayProgressBar, windowOpened, lastDatabase, operation}};
-    FakeControl control{timers};
+    testsupport::RecordingBackgroundControl control{timers, tray};
 
     TrayRig() {
-        control.shell = &tray;
         tray.setControl(control);
         timers.onFire = [this](int id) { tray.onTimer(id); };
     }
@@ -363,7 +335,7 @@ TEST_F(TrayFixture, ADismissedMenuLeavesPausedCheckingPaused) {
 TEST_F(TrayFixture, ProgressNeverPassesFullAndEndsAsTheEntriesFill) {
     struct Row {
         int64_t entries;
-        std::array<int, 7> slots; // slot 0 .. 6; the bar fills from 6 down
+        std::array<int, 7> slotLevels; // slot 0 .. 6; the bar fills from 6 down
     };
     const Row rows[] = {
         {0, {0, 0, 0, 0, 0, 0, 0}},         {1, {0, 16, 16, 16, 16, 16, 16}},
@@ -379,7 +351,7 @@ TEST_F(TrayFixture, ProgressNeverPassesFullAndEndsAsTheEntriesFill) {
         f.tray.passStarted(session::Kind::FileContents, row.entries);
         for (int64_t i = 0; i < row.entries; ++i)
             f.tray.stepTrayProgress();
-        EXPECT_EQ(f.model().slots, row.slots);
+        EXPECT_EQ(f.model().slotLevels, row.slotLevels);
         EXPECT_LE(f.desktop.maxLevel, 16);
         f.tray.passEnded(true);
         EXPECT_FALSE(f.model().barShown());
@@ -392,7 +364,8 @@ TEST_F(TrayFixture, ProgressFillsLevelByLevel) {
     std::vector<int> levels;
     for (int i = 0; i < 9; ++i) {
         tray.stepTrayProgress();
-        levels.push_back(model().slots[6] == 16 ? model().slots[5] + 100 : model().slots[6]);
+        levels.push_back(model().slotLevels[6] == 16 ? model().slotLevels[5] + 100
+                                                     : model().slotLevels[6]);
     }
     // Two sixteenths an entry; the eighth fills slot 6 and the ninth starts slot 5.
     EXPECT_EQ(levels, (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 100, 102}));
