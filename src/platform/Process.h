@@ -1,5 +1,12 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
 namespace platform {
 
 // Process-wide set-up done first thing in main(): files we create are private (umask 077).
@@ -8,5 +15,55 @@ void SetUpProcess();
 // Numbers are formatted and read the same in every locale: LC_NUMERIC is "C". Call after the
 // toolkit has set the locale from the environment.
 void ForceNumericCLocale();
+
+// ---- Child programs ----
+
+// A program run as a child: started by its path with these arguments (argv[0] is the path), never
+// through a shell or a search of PATH, so no byte of an argument is interpreted.
+struct ChildCommand {
+    std::string program;
+    std::vector<std::string> arguments;
+    // Written to the child's standard input, which is then closed.
+    std::string input;
+    // Past this the child and everything it started are killed.
+    std::chrono::milliseconds timeLimit{60000};
+};
+
+enum class ChildEnd {
+    Exited,     // status holds its exit status
+    Signalled,  // status holds the signal that ended it
+    TimedOut,   // killed at the time limit
+    Stopped,    // killed on request (ChildStop)
+    NotStarted, // error holds the errno of the failed start (ENOENT: no such program)
+};
+
+struct ChildResult {
+    ChildEnd end = ChildEnd::NotStarted;
+    int status = 0;
+    int error = 0;
+    // The start of what the child wrote to its standard output and error, for messages.
+    std::string output;
+};
+
+// How much of a child's output a result keeps; the rest is read and dropped, so a talkative child
+// never blocks on a full pipe.
+inline constexpr size_t kChildOutputKept = 4096;
+
+// Lets another thread end a running child at once (the program closing). Once requested it stays
+// requested: a later run with it ends at its start.
+class ChildStop {
+public:
+    ChildStop();
+    void request();
+    int fd() const { return fd_.get(); }
+
+private:
+    UniqueFd fd_;
+};
+
+// Runs the child to its end on the calling thread: feeds its input, keeps the start of its output
+// and kills its process group at the time limit or when stop is requested. Its signal mask and
+// dispositions start from the defaults and it inherits no descriptor beyond 0, 1 and 2.
+ChildResult RunChild(const ChildCommand& command, const ChildStop* stop = nullptr);
 
 } // namespace platform

@@ -44,6 +44,12 @@ void MakeFifo(const std::string& path) {
         throw std::runtime_error("mkfifo failed for " + path);
 }
 
+void WriteShellScript(const std::string& path, std::string_view body) {
+    WriteFile(path, "#!/bin/sh\n" + std::string(body) + "\n");
+    if (::chmod(path.c_str(), 0700) != 0)
+        throw std::runtime_error("chmod failed for " + path);
+}
+
 void SetModifiedTime(const std::string& path, int64_t seconds, uint32_t nanoseconds) {
     timespec times[2];
     times[0].tv_sec = 0;

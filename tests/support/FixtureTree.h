@@ -11,6 +11,8 @@ void WriteFile(const std::string& path, std::string_view contents);
 void MakeDirs(const std::string& path);
 void MakeSymlink(const std::string& target, const std::string& linkPath);
 void MakeFifo(const std::string& path);
+// A /bin/sh script of the given body, executable by its owner: a stand-in for an outside program.
+void WriteShellScript(const std::string& path, std::string_view body);
 // Sets the modification time (seconds since the Unix epoch).
 void SetModifiedTime(const std::string& path, int64_t seconds, uint32_t nanoseconds = 0);
 std::string ReadFile(const std::string& path);
