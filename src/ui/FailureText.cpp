@@ -22,6 +22,10 @@ std::string CouldntText(std::string_view verb, std::string_view path, std::strin
     return CouldntText(verb, path) + "\n" + ReasonText(cause);
 }
 
+std::string CouldntLine(std::string_view verb, std::string_view path, std::string_view cause) {
+    return CouldntText(verb, path) + ". " + ReasonText(cause);
+}
+
 std::string CompletedAtNextStartText(std::string_view change) {
     return std::string(change) +
            " could not be completed now; Darirudizi will complete it when it next starts.";

@@ -19,6 +19,10 @@ std::string ReasonText(std::string_view cause, std::string_view path);
 // "Couldn't VERB PATH\nReason: CAUSE".
 std::string CouldntText(std::string_view verb, std::string_view path, std::string_view cause);
 
+// "Couldn't VERB PATH. Reason: CAUSE", the same on one line, for a log that takes one line per
+// event.
+std::string CouldntLine(std::string_view verb, std::string_view path, std::string_view cause);
+
 // "CHANGE could not be completed now; Darirudizi will complete it when it next starts.", for a
 // change whose new files are written whole but could not all be put in place yet.
 std::string CompletedAtNextStartText(std::string_view change);
