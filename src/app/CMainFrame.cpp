@@ -9,6 +9,7 @@
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
 #include "platform/Numbers.h"
+#include "schedule/SendmailMailer.h"
 #include "session/CDocu.h"
 #include "session/ConfigValues.h"
 #include "session/InfoBarTexts.h"
@@ -133,6 +134,17 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
     m_sessionPrompter = std::make_unique<ui::SessionPrompter>(*prompter, m_state.m_operation);
     m_prompter = m_sessionPrompter.get();
     m_settings = std::make_unique<session::RegistrySettings>(*m_prompter);
+    // A send fails on the mailer's own thread; its line is logged on this one.
+    m_logMailer = std::make_unique<schedule::SendmailMailer>(
+        *m_settings, m_state.m_fileKey, [this](std::string line) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, line = std::move(line)] {
+                    if (m_mailFailureLog)
+                        m_mailFailureLog(line);
+                },
+                Qt::QueuedConnection);
+        });
     // Each subsystem puts its commands on the views it acts on; the views only look them up.
     database::RegisterListviewCommands(m_listviewCommands);
     filecontents::RegisterAddCommands(m_listviewCommands);
@@ -147,12 +159,21 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
 }
 
 CMainFrame::~CMainFrame() {
+    m_logMailer->close();
     // The views refer to the frame; take them down while it is still whole.
     QWidget* central = takeCentralWidget();
     if (central != m_idleView)
         delete central;
     delete m_idleView;
     m_idleView = nullptr;
+}
+
+schedule::LogMailer& CMainFrame::logMailer() {
+    return *m_logMailer;
+}
+
+void CMainFrame::SetMailFailureLog(std::function<void(const std::string& line)> log) {
+    m_mailFailureLog = std::move(log);
 }
 
 void CMainFrame::OnCreate() {

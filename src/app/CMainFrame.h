@@ -35,6 +35,11 @@ class QToolButton;
 class QtPrompter;
 class VIVerozave;
 
+namespace schedule {
+class LogMailer;
+class SendmailMailer;
+} // namespace schedule
+
 namespace ui {
 class Prompter;
 class SessionPrompter;
@@ -67,6 +72,11 @@ public:
     // The settings, read from the store at each use; failures are shown through the prompter.
     session::Settings& settings() { return *m_settings; }
     CDocu& document() { return *m_document; }
+    // Where the scheduled passes mail their log entries. Closing the frame waits a few seconds
+    // for a send still running, then stops it.
+    schedule::LogMailer& logMailer();
+    // Receives, on this window's thread, the log line of each mail that could not be sent.
+    void SetMailFailureLog(std::function<void(const std::string& line)> log);
 
     // The view in place. The idle view is created with the frame and kept while another view is
     // shown; any other view is owned by the frame while in place and deleted when replaced.
@@ -228,6 +238,8 @@ private:
     ui::Prompter* m_prompter = nullptr; // the session prompter
     std::unique_ptr<session::RegistrySettings> m_settings;
     std::unique_ptr<CDocu> m_document;
+    std::unique_ptr<schedule::SendmailMailer> m_logMailer;
+    std::function<void(const std::string&)> m_mailFailureLog;
     VIVerozave* m_idleView = nullptr;
     QPointer<QWidget> m_otherView;
     QLabel* m_messagePane = nullptr;

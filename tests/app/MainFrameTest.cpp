@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
 #include "platform/Registry.h"
+#include "schedule/LogMailer.h"
 #include "session/ConfigValues.h"
 #include "session/FrameCommands.h"
 #include "support/Installation.h"
@@ -15,6 +16,7 @@
 #include <QProgressBar>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -429,3 +431,21 @@ TEST(MainFrameLook, FillsTheWindowInTwoModes) {
 }
 
 } // namespace
+
+TEST_F(MainFrameTest, AMailThatFailsOnItsThreadIsLoggedOnTheWindowsThread) {
+    testsupport::TempDir sendmailFolder;
+    testsupport::ScopedEnv sendmail("DARIRUDIZI_SENDMAIL", sendmailFolder.file("none"));
+    ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::EmailRecipient, "root@localhost"));
+    std::vector<std::string> lines;
+    bool onWindowThread = true;
+    frame->SetMailFailureLog([&](const std::string& line) {
+        onWindowThread = onWindowThread && QThread::currentThread() == frame->thread();
+        lines.push_back(line);
+    });
+    frame->logMailer().mail("entry\r\n", schedule::MailForm::Text);
+    QTRY_COMPARE_WITH_TIMEOUT(lines.size(), size_t{1}, 20000);
+    EXPECT_TRUE(onWindowThread);
+    EXPECT_EQ(lines.front(),
+              "Couldn't mail the log to root@localhost. Reason: " + sendmailFolder.file("none") +
+                  " could not be started (No such file or directory).");
+}
