@@ -15,6 +15,13 @@ PACKAGES=(
   trayer # a tray host on the test display, for the tray of background checking
 )
 
+# Scheduled checks mail through /usr/sbin/sendmail. A mail system the administrator chose stays;
+# only a machine with none gets Debian's exim, whose default configuration delivers local mail when
+# sendmail is called, with no daemon and no network. The delivery test reads its mailbox for root.
+if [ ! -e /usr/sbin/sendmail ]; then
+  PACKAGES+=(exim4-daemon-light)
+fi
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
