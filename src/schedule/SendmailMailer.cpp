@@ -88,6 +88,10 @@ void SendmailMailer::mail(std::string entry, MailForm form) {
             return;
     }
     const std::string recipient = settings_.text(session::Setting::EmailRecipient);
+    if (recipient.empty()) {
+        failureLog_(FailureLine("(none)", "No e-mail address is set."));
+        return;
+    }
     if (!IsValidMailRecipient(recipient)) {
         // Never handed to sendmail: it could add recipients, headers or options.
         failureLog_(FailureLine(recipient, "Not a valid e-mail address."));

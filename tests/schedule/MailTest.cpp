@@ -121,20 +121,20 @@ TEST(SendmailMailer, AttachmentDecodesAndDecryptsToTheEntry) {
 
 TEST(SendmailMailer, BadRecipientsNeverStartSendmailAndAreLogged) {
     FakeSendmail sendmail;
+    const std::string invalid = ". Reason: Not a valid e-mail address.";
     const std::pair<std::string, std::string> cases[] = {
-        {"a@b", "a@b"},
-        {"-x@y.z", "-x@y.z"},
-        {"a@b.c\nBcc: x", "a@b.c%0ABcc: x"},
-        {"a, b@c.d", "a, b@c.d"},
-        {"", ""},
+        {"a@b", "a@b" + invalid},
+        {"-x@y.z", "-x@y.z" + invalid},
+        {"a@b.c\nBcc: x", "a@b.c%0ABcc: x" + invalid},
+        {"a, b@c.d", "a, b@c.d" + invalid},
+        {"", "(none). Reason: No e-mail address is set."},
     };
     for (const auto& [recipient, logged] : cases) {
         SCOPED_TRACE(recipient);
         MailerRig rig(recipient);
         rig.send(testsupport::SampleLogEntry("/db"), MailForm::Text);
         EXPECT_FALSE(sendmail.started());
-        EXPECT_EQ(rig.failures, std::vector<std::string>{"Couldn't mail the log to " + logged +
-                                                         ". Reason: Not a valid e-mail address."});
+        EXPECT_EQ(rig.failures, std::vector<std::string>{"Couldn't mail the log to " + logged});
     }
 }
 
