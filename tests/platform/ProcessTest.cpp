@@ -93,9 +93,10 @@ TEST(RunChild, ReportsHowTheChildEnded) {
 
 TEST(RunChild, TimeLimitKillsTheChildAndWhatItStarted) {
     testsupport::TempDir dir;
-    // The grandchild holds the output pipe open too; the kill must not wait for it.
+    // The grandchild holds the output pipe open too; the kill must not wait for it. The limit
+    // leaves a loaded machine time to write the pid first.
     const ChildCommand command =
-        Script(dir, "sleep 600 & echo $! > \"" + dir.file("pid") + "\"; wait", 300ms);
+        Script(dir, "sleep 600 & echo $! > \"" + dir.file("pid") + "\"; wait", 2s);
     const ChildResult result = RunChild(command);
     EXPECT_EQ(result.end, ChildEnd::TimedOut);
     const std::string pid = testsupport::ReadFile(dir.file("pid"));

@@ -43,10 +43,10 @@ private:
     testsupport::ScopedEnv env_;
 };
 
-// The mailer with its settings and the failure lines it logged; a minute lasts 100 ms.
+// The mailer with its settings and the failure lines it logged.
 struct MailerRig {
     explicit MailerRig(std::string recipient = "root@localhost", std::string minutes = "1",
-                       MailTiming timing = MailTiming{100ms, 20s})
+                       MailTiming timing = MailTiming{60s, 60s})
         : settings{{Setting::EmailRecipient, std::move(recipient)},
                    {Setting::EmailTimeoutMinutes, std::move(minutes)}},
           mailer(
@@ -187,12 +187,13 @@ TEST(SendmailMailer, FailedSendsAreLoggedWithTheirCause) {
         const char* then;
         bool missing;
         const char* cause; // after the program's path
+        std::chrono::milliseconds minute = 60s;
     };
     const Case cases[] = {
         {"echo 'No such user here' >&2; exit 67", false,
          " ended with exit status 67 (No such user here)."},
-        // Killed at the time-out: one minute of 100 ms.
-        {"sleep 600", false, " did not finish within 1 minute and was stopped."},
+        // Killed at the time-out, with a minute shortened to 300 ms.
+        {"sleep 600", false, " did not finish within 1 minute and was stopped.", 300ms},
         {"exit 0", true, " could not be started (No such file or directory)."},
     };
     for (const Case& c : cases) {
@@ -200,7 +201,7 @@ TEST(SendmailMailer, FailedSendsAreLoggedWithTheirCause) {
         FakeSendmail sendmail(c.then);
         const std::string program = c.missing ? sendmail.file("none/sendmail") : sendmail.program();
         testsupport::ScopedEnv chosen("DARIRUDIZI_SENDMAIL", program);
-        MailerRig rig;
+        MailerRig rig("root@localhost", "1", MailTiming{c.minute, 60s});
         rig.send(testsupport::SampleLogEntry("/db"), MailForm::Text);
         EXPECT_EQ(rig.failures, std::vector<std::string>{"Couldn't mail the log to root@localhost. "
                                                          "Reason: " +
