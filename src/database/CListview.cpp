@@ -191,7 +191,7 @@ void CListview::OnInitialUpdate() {
         m_nPage = static_cast<int>(listing.page);
         m_nPageCount = static_cast<int>(listing.pageCount);
         m_frame.BeginStatusProgress("Listing File Details...", static_cast<int>(m_nEntryCount));
-        m_model->setPage(listing.rows, digit, state.m_invertColours == 1, m_fileTypes,
+        m_model->setPage(listing.rows, listing.firstLine, digit, state.m_invertColours == 1, m_fileTypes,
                          [this] { m_frame.StepStatusProgress(); });
         setColumnWidths(digit);
         m_frame.EndStatusProgress("Ready");

@@ -121,6 +121,7 @@ void ReadPage(const crypto::PlainCopy& workingCopy, Listing& listing, int64_t re
         lines =
             ScanWorkingCopy(workingCopy, (listing.page - 1) * rowsPerPage, rowsPerPage, listing);
     }
+    listing.firstLine = (listing.page - 1) * rowsPerPage;
     listing.rows.reserve(lines.size());
     for (const std::string& line : lines)
         listing.rows.push_back(RowOf(line));

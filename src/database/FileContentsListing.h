@@ -65,6 +65,7 @@ struct Listing {
     int64_t page = 1;
     int64_t pageCount = 1;
     std::vector<FileContentsEntry> rows; // the page's entries, in database order
+    int64_t firstLine = 0;               // the line number of the first row, counted from 0
 };
 
 // One listing run. Reads the frame's open path, digest digit, page and self-check result (the

@@ -30,13 +30,14 @@ void FileContentsModel::clear() {
     endResetModel();
 }
 
-void FileContentsModel::setPage(const std::vector<database::FileContentsEntry>& entries, char digit,
-                                bool inverted, FileTypeCache& types,
+void FileContentsModel::setPage(const std::vector<database::FileContentsEntry>& entries,
+                                int64_t firstLine, char digit, bool inverted, FileTypeCache& types,
                                 const std::function<void()>& step) {
     using namespace database;
     beginResetModel();
     rows_.clear();
     rows_.reserve(entries.size());
+    firstLine_ = firstLine;
     inverted_ = inverted;
     digestHeader_ = Q(DigestHeader(digit));
     const size_t digestLength = DigestLengthOfDigit(digit);
@@ -45,6 +46,7 @@ void FileContentsModel::setPage(const std::vector<database::FileContentsEntry>& 
             step();
         Row row;
         row.path = entry.path;
+        row.digest = entry.digest;
         const std::string_view name = platform::BaseName(entry.path);
         const FileTypeCache::FileType& type = types.describe(Q(name));
         row.texts[FileName] = Q(name);

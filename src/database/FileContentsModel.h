@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 // One page of a file-contents database as the list view shows it: eight columns, each row's texts
@@ -20,10 +21,12 @@ public:
 
     explicit FileContentsModel(QObject* parent = nullptr);
 
-    // Replaces the rows. digit picks the digest column's header and width; inverted picks the
-    // pictures drawn for a dark background. step runs once before each row is made.
-    void setPage(const std::vector<database::FileContentsEntry>& entries, char digit, bool inverted,
-                 FileTypeCache& types, const std::function<void()>& step = {});
+    // Replaces the rows; firstLine is the database line of the first entry. digit picks the
+    // digest column's header and width; inverted picks the pictures drawn for a dark background.
+    // step runs once before each row is made.
+    void setPage(const std::vector<database::FileContentsEntry>& entries, int64_t firstLine,
+                 char digit, bool inverted, FileTypeCache& types,
+                 const std::function<void()>& step = {});
     void clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -34,12 +37,16 @@ public:
     // The width the widest text of a column needs in the given font.
     int widestText(int column, const QFontMetrics& metrics) const;
 
-    // The path of a row, for the commands that act on selected rows.
+    // What the commands that act on selected rows read of a row: its path and its whole digest
+    // as stored (empty for a damaged line), and its line in the database, counted from 0.
     const std::string& pathAt(int row) const { return rows_.at(static_cast<size_t>(row)).path; }
+    const std::string& digestAt(int row) const { return rows_.at(static_cast<size_t>(row)).digest; }
+    int64_t lineAt(int row) const { return firstLine_ + row; }
 
 private:
     struct Row {
         std::string path;
+        std::string digest;
         QString texts[kColumnCount];
         QIcon typeIcon;
         int sizeImage = 0;
@@ -51,6 +58,7 @@ private:
     QIcon picture(int position) const;
 
     std::vector<Row> rows_;
+    int64_t firstLine_ = 0;
     QString digestHeader_;
     bool inverted_ = false;
     mutable std::vector<QIcon> pictures_;

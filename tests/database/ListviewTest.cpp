@@ -132,6 +132,9 @@ TEST_F(ListviewTest, PagesForwardAndBackWithinTheDatabase) {
     view->OnNextPage();
     EXPECT_EQ(view->listModel()->rowCount(), 1);
     EXPECT_EQ(Cell(*view, 0, FileContentsModel::FileName), "file5001.txt");
+    // A row names its line in the whole database, as the commands on selected rows take it.
+    EXPECT_EQ(view->listModel()->lineAt(0), 5000);
+    EXPECT_EQ(view->listModel()->digestAt(0), std::string(32, 'a'));
     EXPECT_EQ(frame->state().m_pageText, "Page: 2 of 2");
     view->OnNextPage(); // on the last page: nothing happens
     EXPECT_EQ(view->m_nPage, 2);

@@ -119,9 +119,10 @@ void Prepare(CriteriaDialog& dialog, QWidget* owner, ui::Prompter& prompter) {
         [owner, &prompter](const std::string& topic) { OpenHelpTopic(owner, topic, prompter); });
 }
 
-// A command's dialog, shown with the choices it is handed, or the stand-in of a test.
-CriteriaDialogFunction Showing(CriteriaDialog& dialog, QWidget* owner, ui::Prompter& prompter,
-                               const CriteriaDialogFactory& factory) {
+} // namespace
+
+CriteriaDialogFunction ShowingDialog(CriteriaDialog& dialog, QWidget* owner, ui::Prompter& prompter,
+                                     const CriteriaDialogFactory& factory) {
     Prepare(dialog, owner, prompter);
     if (factory)
         return factory(owner);
@@ -132,8 +133,6 @@ CriteriaDialogFunction Showing(CriteriaDialog& dialog, QWidget* owner, ui::Promp
         return dialog.criteria();
     };
 }
-
-} // namespace
 
 AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
                          ui::Prompter& prompter, session::Settings& configured,
@@ -160,7 +159,7 @@ AddOutcome OnAddByCriteria(QWidget* owner, MainFrameState& frame, const std::str
                            ui::Prompter& prompter, session::Settings& configured,
                            const CriteriaCommand& command, CriteriaDialog& dialog,
                            const CriteriaDialogFactory& factory) {
-    const CriteriaDialogFunction showDialog = Showing(dialog, owner, prompter, factory);
+    const CriteriaDialogFunction showDialog = ShowingDialog(dialog, owner, prompter, factory);
     return RunAddCommand(owner, frame, databasePath, prompter, configured,
                          [&](const PrescanContext& context, database::DatabaseStore& storage,
                              const SearchWindowFactory& openSearchWindow, AddCommand& add) {
@@ -241,7 +240,7 @@ AddOutcome OnAddAllFiles(QWidget* owner, MainFrameState& frame, const std::strin
                          ui::Prompter& prompter, session::Settings& configured,
                          const CriteriaDialogFactory& factory) {
     CAddall dialog(owner);
-    const CriteriaDialogFunction showDialog = Showing(dialog, owner, prompter, factory);
+    const CriteriaDialogFunction showDialog = ShowingDialog(dialog, owner, prompter, factory);
     return RunAddCommand(owner, frame, databasePath, prompter, configured,
                          [&](const PrescanContext& context, database::DatabaseStore& storage,
                              const SearchWindowFactory& openSearchWindow, AddCommand& add) {

@@ -34,6 +34,11 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
 // Stands in for a command's criteria dialog (tests).
 using CriteriaDialogFactory = std::function<CriteriaDialogFunction(QWidget* owner)>;
 
+// A command's dialog object as its front end shows it: with the choices it is handed, its messages
+// and help going to the prompter and the owner; or the stand-in of a test when factory is given.
+CriteriaDialogFunction ShowingDialog(CriteriaDialog& dialog, QWidget* owner, ui::Prompter& prompter,
+                                     const CriteriaDialogFactory& factory);
+
 // An Add command that takes files by a criterion, on the open database: its front end with the
 // one dialog object it shows until the location is usable, then the add, as OnAddLocation.
 AddOutcome OnAddByCriteria(QWidget* owner, MainFrameState& frame, const std::string& databasePath,
