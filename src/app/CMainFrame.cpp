@@ -9,6 +9,8 @@
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
 #include "platform/Numbers.h"
+#include "schedule/LogFiles.h"
+#include "schedule/QtLogCommands.h"
 #include "schedule/SendmailMailer.h"
 #include "session/CDocu.h"
 #include "session/ConfigValues.h"
@@ -155,10 +157,13 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
     m_idleView = new VIVerozave(*this, backgroundStart, this);
     setCentralWidget(m_idleView);
     OnCreate();
+    schedule::RegisterLogCommands(*this, m_listviewCommands);
     resize(1280, 800);
 }
 
 CMainFrame::~CMainFrame() {
+    // The key of another installation's logs, if one was typed, goes with the window.
+    schedule::ForgetKey(m_state.m_logViewKey);
     m_logMailer->close();
     // The views refer to the frame; take them down while it is still whole.
     QWidget* central = takeCentralWidget();

@@ -4,6 +4,7 @@
 #include "schedule/LogWords.h"
 #include "ui/StatusBar.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace schedule {
@@ -11,9 +12,9 @@ namespace schedule {
 namespace {
 
 constexpr const char* kAnalysingText = "Analysing Log File...";
-// The status bar moves once for this many rows: often enough to be seen, rarely enough to cost
-// nothing beside the rows' own work.
-constexpr size_t kRowsPerStep = 16384;
+// The status bar moves in at most this many steps, each over an equal share of the rows: as
+// smoothly as a bar can show, at no cost beside the rows' own work however many there are.
+constexpr size_t kMostSteps = 256;
 
 } // namespace
 
@@ -45,7 +46,10 @@ void LogDocument::indexRows() {
 void LogDocument::chooseImages(bool invertedColours, ui::StatusBar& status) {
     const size_t rows = rowStarts_.size() - 1;
     images_.resize(rows);
-    status.beginProgress(kAnalysingText, static_cast<int64_t>(rows));
+    const size_t steps = std::min(rows, kMostSteps);
+    const size_t rowsPerStep = steps == 0 ? 1 : (rows + steps - 1) / steps;
+    status.beginProgress(kAnalysingText,
+                         static_cast<int64_t>((rows + rowsPerStep - 1) / rowsPerStep));
     ShownLogLine previous;
     for (size_t index = 0; index < rows; ++index) {
         const ShownLogLine line = row(index);
@@ -53,10 +57,9 @@ void LogDocument::chooseImages(bool invertedColours, ui::StatusBar& status) {
         looksLikeLog_ |= line.startsWith(logwords::starts::kDatabase);
         images_[index] = LogLineImage(line, previous, invertedColours);
         previous = line;
-        if ((index + 1) % kRowsPerStep == 0)
-            status.stepProgress(kRowsPerStep);
+        if ((index + 1) % rowsPerStep == 0 || index + 1 == rows)
+            status.stepProgress(1);
     }
-    status.stepProgress(static_cast<int64_t>(rows % kRowsPerStep));
     status.endProgress("Ready");
 }
 

@@ -71,6 +71,8 @@ inline constexpr int kConfiguration = 65535;
 inline constexpr int kMemoryBarButton = 32803;
 inline constexpr int kRecentFile1 = 57616; // the recent-database entries: 57616 .. 57631
 inline constexpr int kRecentFileLast = 57631;
+inline constexpr int kViewLogFile = 32837;
+inline constexpr int kImportLogFile = 32862;
 inline constexpr int kExit = 57665;
 inline constexpr int kAbout = 57664;
 } // namespace cmd

@@ -74,7 +74,8 @@ struct MainFrameState {
     int m_frameIconId = 412; // 412..422
     int m_fileDatabaseOpen = 0;
     int m_viewingKeptLog = 0;
-    std::string m_logViewPath;
+    std::string
+        m_logViewPath; // the log the viewer shows, by its name in the Checking Schedule folder
     std::string m_analysisFilePath;
     int m_databaseChosen = 0;
 
@@ -113,7 +114,6 @@ struct MainFrameState {
 
     // Log viewer hand-over.
     int m_bUseAlternativeLogKey = 0; // the next viewer decrypts with m_logViewKey
-    std::string m_strLogFileName;    // the log's name within the Checking Schedule folder
 
     // 1 while the changed file a check shows is the backup folder's "Database Index" itself.
     int m_bDatabaseIndexChanged = 0;

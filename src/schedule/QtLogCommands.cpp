@@ -1,0 +1,53 @@
+#include "schedule/QtLogCommands.h"
+
+#include "app/CMainFrame.h"
+#include "filecontents/check/QtCheckDialogs.h"
+#include "schedule/LogViewer.h"
+#include "schedule/QtLogViewerWindows.h"
+#include "session/ConfigValues.h"
+
+namespace schedule {
+
+namespace {
+
+// Runs a use of the viewer over the frame's state. scheduleFolder: empty for an import, which
+// needs no folder of the program's.
+template <typename Use> void WithViewer(CMainFrame& frame, std::string scheduleFolder, Use&& use) {
+    MainFrameState& state = frame.state();
+    FrameStatusBar status(frame);
+    QtLogViewerWindows windows(frame);
+    LogViewer viewer({state.m_truncateLogView, state.m_bUseAlternativeLogKey, state.m_logViewKey,
+                      state.m_importedLogPath, state.m_viewingKeptLog, state.m_logViewPath},
+                     {state.m_fileKey, state.m_logIv, std::move(scheduleFolder),
+                      state.m_invertColours == 1, frame.prompter(), status, windows});
+    use(viewer);
+}
+
+// The Checking Schedule folder; nothing, after "Registry error.", when it cannot be read.
+std::optional<std::string> ScheduleFolder(CMainFrame& frame) {
+    return session::ReadFolderValue(session::Folder::CheckingSchedule, frame.prompter());
+}
+
+} // namespace
+
+void RunScheduledLogSummary(CMainFrame& frame) {
+    if (const auto folder = ScheduleFolder(frame))
+        WithViewer(frame, *folder, [](LogViewer& viewer) { viewer.ScheduledLogSummary(); });
+}
+
+void RunViewLogFile(CMainFrame& frame) {
+    if (const auto folder = ScheduleFolder(frame))
+        WithViewer(frame, *folder, [](LogViewer& viewer) { viewer.ViewLogFile(); });
+}
+
+void RunImportLogFile(CMainFrame& frame) {
+    WithViewer(frame, {}, [](LogViewer& viewer) { viewer.ImportLogFile(); });
+}
+
+void RegisterLogCommands(CMainFrame& frame, ViewCommandTable<CListview>& listviewCommands) {
+    listviewCommands.registerCommand(frame::cmd::kViewLogFile,
+                                     {[&frame](CListview&) { RunViewLogFile(frame); }});
+    frame.SetCommandHandler(frame::cmd::kImportLogFile, [&frame] { RunImportLogFile(frame); });
+}
+
+} // namespace schedule

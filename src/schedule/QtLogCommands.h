@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ui/ViewCommandTable.h"
+
+class CListview;
+class CMainFrame;
+
+// The commands of the log viewer, over the main window.
+namespace schedule {
+
+// The summary of the session log, then its merge into the kept log; shown when scheduled checking
+// stops after a pass wrote to the session log, and by Cut in the idle view.
+void RunScheduledLogSummary(CMainFrame& frame);
+// "View Log File": the kept log, with the choice to delete it.
+void RunViewLogFile(CMainFrame& frame);
+// "Import Log File": a log file the user chooses.
+void RunImportLogFile(CMainFrame& frame);
+
+// "View Log File" in the file-contents list and "Import Log File" in every view.
+void RegisterLogCommands(CMainFrame& frame, ViewCommandTable<CListview>& listviewCommands);
+
+} // namespace schedule

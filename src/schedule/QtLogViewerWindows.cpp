@@ -1,0 +1,57 @@
+#include "schedule/QtLogViewerWindows.h"
+
+#include "app/CHelpWindow.h"
+#include "app/CMainFrame.h"
+#include "schedule/CLogfiles.h"
+#include "schedule/CLogpassword.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+namespace {
+
+constexpr const char* kHelpTopic = "logfiles.html";
+
+// A file chosen in the file dialog of the given title; nothing when the user cancels.
+std::optional<std::string> ChooseFile(QWidget* owner, const QString& title, const QString& filter,
+                                      QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(owner, title, QString(), filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                       : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
+} // namespace
+
+QtLogViewerWindows::QtLogViewerWindows(CMainFrame& frame) : m_frame(frame) {}
+
+int QtLogViewerWindows::showLog(const schedule::LogDocument& log,
+                                const schedule::LogViewerShown& shown) {
+    CLogfiles::Services services;
+    services.prompter = &m_frame.prompter();
+    services.chooseExportPath = [](QWidget* owner) {
+        return ChooseFile(owner, QStringLiteral("Export Log File."),
+                          QStringLiteral("Darirudizi log (*)"), QFileDialog::AcceptSave);
+    };
+    services.openHelp = [this](QWidget* owner) {
+        OpenHelpTopic(owner, kHelpTopic, m_frame.prompter());
+    };
+    CLogfiles viewer(log, shown, m_frame.state().m_invertColours == 1, std::move(services),
+                     &m_frame);
+    viewer.exec();
+    return viewer.m_nLogAction;
+}
+
+std::optional<std::string> QtLogViewerWindows::askAlternativePassword() {
+    CLogpassword dialog(&m_frame);
+    return dialog.takePassword();
+}
+
+std::optional<std::string> QtLogViewerWindows::chooseImportPath() {
+    return ChooseFile(&m_frame, QStringLiteral("Import Log File."), QString(),
+                      QFileDialog::AcceptOpen);
+}

@@ -1,0 +1,115 @@
+#include "crypto/EncryptedFile.h"
+#include "filecontents/check/LazyRowsView.h"
+#include "platform/SafeFile.h"
+#include "schedule/CLogfiles.h"
+#include "schedule/CLogpassword.h"
+#include "schedule/LogDocument.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+#include "support/gui/Screenshot.h"
+#include "ui/StatusBar.h"
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const crypto::FileKey kKey = crypto::DeriveFileKey("present password");
+
+const std::string kLog =
+    "\r\n07:05:09   3.11.2006\r\nDatabase: /srv/databases/web-root checked.\r\n\r\n"
+    "File name: /var/www/index.html has been changed! \r\nFile type: HTML Document\r\n"
+    "Digest value when added: 9e107d9d372bb6826bd81d3542a419d6\r\n"
+    "Digest value now: e4d909c290d0fb1ca068ffaddf22cbd0\r\n"
+    "Size when added: 2.1 KB\r\nSize now: 2.4 KB\r\n"
+    "Attributes when added: Normal\r\nAttributes now: Normal\r\n"
+    "Auto restore enabled.\r\n/var/www/index.html successfully restored.\r\n\r\n"
+    "12 Files checked. \r\n0 Files unchecked. \r\n1 File changed. \r\n"
+    "11 Files unchanged. \r\n\r\nEmail notification turned off.\r\n\r\n" +
+    std::string(85, '_') + "\r\n";
+
+schedule::LogDocument Loaded(const std::string& text) {
+    ui::NoStatusBar status;
+    return schedule::LogDocument::Load(crypto::EncryptBytes(text, kKey, crypto::LogIv()), kKey,
+                                       crypto::LogIv(), true, false, status);
+}
+
+TEST(LogViewerWindowsTest, TheSummaryListsEveryRowWithItsPictureAndReturnsTheChoice) {
+    const schedule::LogDocument log = Loaded(kLog);
+    testsupport::ScriptedPrompter prompter;
+    CLogfiles viewer(log, {}, false, {&prompter, {}, {}});
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    QAbstractItemModel& rows = *viewer.list()->model();
+    ASSERT_EQ(rows.rowCount(), static_cast<int>(log.rowCount()));
+    EXPECT_EQ(rows.headerData(0, Qt::Horizontal).toString(), "     Summary.");
+    EXPECT_EQ(rows.index(2, 0).data().toString(), "Database: /srv/databases/web-root checked.  ");
+    EXPECT_FALSE(rows.index(2, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(viewer.firstChoice()->text(), "Append to log file.");
+    EXPECT_EQ(viewer.secondChoice()->text(), "Overwrite exsisting log file.");
+    testsupport::CheckScreenshot(viewer, {"Scheduled Checking Summary."}, "log-summary.png");
+
+    viewer.secondChoice()->setChecked(true);
+    viewer.accept();
+    EXPECT_EQ(viewer.m_nLogAction, 1);
+}
+
+TEST(LogViewerWindowsTest, EscapeLeavesTheKeptLogUnchangedAndAnImportOffersNoChoice) {
+    const schedule::LogDocument log = Loaded(kLog);
+    CLogfiles kept(log, {.keptLog = true}, true, {});
+    EXPECT_EQ(kept.windowTitle(), "Scheduled Checking Log.");
+    EXPECT_EQ(kept.secondChoice()->text(), "Delete log file.");
+    kept.secondChoice()->setChecked(true);
+    kept.reject();
+    EXPECT_EQ(kept.m_nLogAction, 0);
+
+    CLogfiles imported(log, {.imported = true}, false, {});
+    EXPECT_FALSE(imported.firstChoice()->isEnabled());
+    EXPECT_FALSE(imported.secondChoice()->isEnabled());
+}
+
+TEST(LogViewerWindowsTest, ExportWritesTheLogAsStored) {
+    const schedule::LogDocument log = Loaded(kLog);
+    testsupport::TempDir dir;
+    testsupport::ScriptedPrompter prompter;
+    const std::string target = dir.file("exported log");
+    platform::AtomicReplaceContents(target, "an older file");
+    CLogfiles viewer(log, {}, false,
+                     {&prompter, [&](QWidget*) { return std::optional<std::string>(target); }, {}});
+    viewer.OnExport();
+    EXPECT_EQ(platform::ReadWholeFile(target), log.stored());
+
+    CLogfiles nowhere(
+        log, {}, false,
+        {&prompter, [&](QWidget*) { return std::optional<std::string>(dir.file("no/such")); }, {}});
+    nowhere.OnExport();
+    EXPECT_EQ(prompter.texts(),
+              std::vector<std::string>{"Couldn't export the log to " + dir.file("no/such") +
+                                       "\nReason: FileNotFound."});
+}
+
+TEST(LogViewerWindowsTest, ThePasswordIsHandedOnAndTheFieldBlanked) {
+    CLogpassword dialog;
+    QTimer::singleShot(0, &dialog, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClicks(dialog.passwordField(), "other machine");
+        testsupport::CheckScreenshot(dialog, {"Different Log Password."}, "log-password.png");
+        dialog.accept();
+    });
+    EXPECT_EQ(dialog.takePassword(), std::optional<std::string>("other machine"));
+    EXPECT_EQ(dialog.passwordField()->text(), "");
+
+    QTimer::singleShot(0, &dialog, [&] {
+        QTest::keyClicks(dialog.passwordField(), "abandoned");
+        dialog.reject();
+    });
+    EXPECT_EQ(dialog.takePassword(), std::nullopt);
+    EXPECT_EQ(dialog.passwordField()->text(), "");
+}
+
+} // namespace
