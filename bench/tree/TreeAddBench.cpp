@@ -63,26 +63,18 @@ int main(int argc, char** argv) {
                                                      inst.backupFolder);
             SilentProgress window;
 
-            filecontents::PrescanContext context;
-            context.databasePath = inst.database;
-            context.backupFolder = inst.backupFolder;
-            context.backupFiles = mode != "none";
-            context.mounts = &mounts;
-            context.freeSpace = [](const std::string&) { return uint64_t(1) << 62; };
+            const filecontents::PrescanContext context =
+                PrescanContextFor(inst, mounts, mode != "none");
 
             const auto t0 = std::chrono::steady_clock::now();
-            const filecontents::AddRequest request = filecontents::PrescanAdd(
-                {tree, false, false}, filecontents::EveryFile(), context, storage, prompter, window);
+            const filecontents::AddRequest request =
+                filecontents::PrescanAdd({tree, false, false}, filecontents::EveryFile(), context,
+                                         storage, prompter, window);
             const auto t1 = std::chrono::steady_clock::now();
 
-            filecontents::AddSettings settings;
-            settings.databasePath = inst.database;
-            settings.algorithm = *crypto::DigestAlgorithmFromDigit(digit);
-            settings.backupFiles = mode != "none";
-            settings.storageText = mode == "none" ? "P" : mode;
-            settings.digestWorkers = line.workers;
             const filecontents::AddOutcome outcome = filecontents::RunAdd(
-                request, filecontents::AddCommand{}, settings, storage, mounts, prompter,
+                request, filecontents::AddCommand{},
+                AddSettingsFor(inst, digit, mode, line.workers), storage, mounts, prompter,
                 [](const std::string&) { return std::make_unique<SilentProgress>(); });
             const auto t2 = std::chrono::steady_clock::now();
 

@@ -9,6 +9,8 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
 #include "crypto/StorePaths.h"
+#include "filecontents/add/AddPrescan.h"
+#include "filecontents/add/AddRun.h"
 #include "platform/MountTable.h"
 #include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
@@ -134,6 +136,30 @@ inline Installation MakeInstallation(const std::string& dir, const crypto::FileK
     crypto::EncryptFromMemory(inst.backupFolder + "/Database Index", record, key,
                               crypto::IndexIv());
     return inst;
+}
+
+// The pre-scan's context in the bench installation: the tree's file system has room for anything.
+inline filecontents::PrescanContext
+PrescanContextFor(const Installation& inst, const platform::MountTable& mounts, bool backupFiles) {
+    filecontents::PrescanContext context;
+    context.databasePath = inst.database;
+    context.backupFolder = inst.backupFolder;
+    context.backupFiles = backupFiles;
+    context.mounts = &mounts;
+    context.freeSpace = [](const std::string&) { return uint64_t(1) << 62; };
+    return context;
+}
+
+// The add's settings: mode is "none" (no backup copies) or the copies' storage letter.
+inline filecontents::AddSettings AddSettingsFor(const Installation& inst, char digit,
+                                                const std::string& mode, std::size_t workers) {
+    filecontents::AddSettings settings;
+    settings.databasePath = inst.database;
+    settings.algorithm = *crypto::DigestAlgorithmFromDigit(digit);
+    settings.backupFiles = mode != "none";
+    settings.storageText = mode == "none" ? "P" : mode;
+    settings.digestWorkers = workers;
+    return settings;
 }
 
 inline const char* AlgorithmName(char digit) {

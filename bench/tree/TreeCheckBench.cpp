@@ -13,6 +13,7 @@
 #include "filecontents/add/AddRun.h"
 #include "filecontents/check/CheckEngine.h"
 #include "platform/Process.h"
+#include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
 #include "session/RegistrySettings.h"
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,16 +60,14 @@ struct ChangedFile {
     off_t size;
 };
 
-// Appends a byte to every hundredth file that the database lists.
-std::vector<ChangedFile> ChangeOnePercent(const std::string& workingText) {
+// Appends a byte to every hundredth file that the database lists, read from its plain copy line
+// by line.
+std::vector<ChangedFile> ChangeOnePercent(const crypto::PlainCopy& entries) {
     std::vector<ChangedFile> changed;
-    int index = 0;
-    size_t start = 0;
-    while (start < workingText.size()) {
-        const size_t end = workingText.find('\n', start);
-        const std::string line = workingText.substr(start, end - start);
-        start = end == std::string::npos ? workingText.size() : end + 1;
-        if (index++ % 100 != 50)
+    platform::LineReader reader(entries.rewound(), entries.name());
+    std::string line;
+    for (int index = 0; reader.next(line); ++index) {
+        if (index % 100 != 50)
             continue;
         const std::string path = line.substr(0, line.find('\x7F'));
         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW);
@@ -88,6 +89,57 @@ void UndoChanges(const std::vector<ChangedFile>& changed) {
     }
 }
 
+// Builds the database of every file below the tree in a child process, so its memory is not
+// this process's; the number of files added, or -1 when the child failed.
+int64_t AddInChild(const std::string& tree, const Installation& inst, const crypto::FileKey& key,
+                   char digit, std::size_t workers, const platform::MountTable& mounts) {
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        CountingPrompter prompter;
+        database::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
+                                                 inst.backupFolder);
+        SilentProgress window;
+        filecontents::PrescanContext context;
+        context.databasePath = inst.database;
+        context.backupFolder = inst.backupFolder;
+        context.mounts = &mounts;
+        context.freeSpace = [](const std::string&) { return uint64_t(1) << 62; };
+        const filecontents::AddRequest request = filecontents::PrescanAdd(
+            {tree, false, false}, filecontents::EveryFile(), context, storage, prompter, window);
+        filecontents::AddSettings settings;
+        settings.databasePath = inst.database;
+        settings.algorithm = *crypto::DigestAlgorithmFromDigit(digit);
+        settings.storageText = "P";
+        settings.digestWorkers = workers;
+        const int64_t added =
+            filecontents::RunAdd(
+                request, filecontents::AddCommand{}, settings, storage, mounts, prompter,
+                [](const std::string&) { return std::make_unique<SilentProgress>(); })
+                .filesAdded;
+        const bool sent = ::write(channel[1], &added, sizeof added) == sizeof added;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    int64_t added = -1;
+    if (child < 0 || ::read(channel[0], &added, sizeof added) != sizeof added)
+        added = -1;
+    ::close(channel[0]);
+    int status = 0;
+    if (child > 0 && (::waitpid(child, &status, 0) != child || status != 0))
+        added = -1;
+    return added;
+}
+
+double PeakResidentMb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,31 +158,18 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(registry);
     ::setenv("DARIRUDIZI_REGISTRY", registry.c_str(), 1);
 
-    std::printf("%-7s %7s %8s %10s %11s %11s %9s %8s %8s\n", "digest", "workers", "files", "MB",
-                "unchanged s", "1% chg s", "files/s", "MB/s", "changes");
+    std::printf("%-7s %7s %8s %10s %11s %11s %9s %8s %8s %8s\n", "digest", "workers", "files", "MB",
+                "unchanged s", "1% chg s", "files/s", "MB/s", "changes", "peak MB");
     for (const char digit : digits) {
         const Installation inst = MakeInstallation(work, key, digit);
         CountingPrompter prompter;
         WriteSettings(inst.backupFolder, prompter);
         session::RegistrySettings storedSettings(prompter);
-        database::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
-                                                 inst.backupFolder);
-        SilentProgress window;
-        filecontents::PrescanContext context;
-        context.databasePath = inst.database;
-        context.backupFolder = inst.backupFolder;
-        context.mounts = &mounts;
-        context.freeSpace = [](const std::string&) { return uint64_t(1) << 62; };
-        const filecontents::AddRequest request = filecontents::PrescanAdd(
-            {tree, false, false}, filecontents::EveryFile(), context, storage, prompter, window);
-        filecontents::AddSettings settings;
-        settings.databasePath = inst.database;
-        settings.algorithm = *crypto::DigestAlgorithmFromDigit(digit);
-        settings.storageText = "P";
-        settings.digestWorkers = line.workers;
-        const filecontents::AddOutcome added = filecontents::RunAdd(
-            request, filecontents::AddCommand{}, settings, storage, mounts, prompter,
-            [](const std::string&) { return std::make_unique<SilentProgress>(); });
+        const int64_t added = AddInChild(tree, inst, key, digit, line.workers, mounts);
+        if (added < 0) {
+            std::fprintf(stderr, "the add failed\n");
+            return 1;
+        }
 
         IgnoringDialogs dialogs;
         ui::SilentSoundPlayer sound;
@@ -149,25 +188,22 @@ int main(int argc, char** argv) {
         filecontents::CheckEngine engine(env);
 
         const auto t0 = std::chrono::steady_clock::now();
-        const filecontents::CheckResult unchanged = engine.run(inst.database, added.filesAdded);
+        const filecontents::CheckResult unchanged = engine.run(inst.database, added);
         const auto t1 = std::chrono::steady_clock::now();
-        const std::string plain =
-            crypto::DecryptToMemory(inst.database, key, crypto::DatabaseIv(inst.database),
-                                    crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &prompter))
-                .text;
-        const std::vector<ChangedFile> touched = ChangeOnePercent(plain);
+        const std::vector<ChangedFile> touched = ChangeOnePercent(crypto::DecryptDatabaseCopy(
+            inst.database, key, crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &prompter)));
         const auto t2 = std::chrono::steady_clock::now();
-        const filecontents::CheckResult changed = engine.run(inst.database, added.filesAdded);
+        const filecontents::CheckResult changed = engine.run(inst.database, added);
         const auto t3 = std::chrono::steady_clock::now();
         UndoChanges(touched);
 
         const double first = std::chrono::duration<double>(t1 - t0).count();
         const double second = std::chrono::duration<double>(t3 - t2).count();
         const double mb = unchanged.totalSize / 1e6;
-        std::printf("%-7s %7zu %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld\n",
+        std::printf("%-7s %7zu %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld %8.1f\n",
                     AlgorithmName(digit), line.workers, static_cast<long long>(unchanged.listed),
                     mb, first, second, static_cast<double>(unchanged.listed) / first, mb / first,
-                    static_cast<long long>(changed.changed));
+                    static_cast<long long>(changed.changed), PeakResidentMb());
         if (unchanged.end != filecontents::CheckResult::End::Completed || unchanged.changed != 0)
             std::fprintf(stderr, "unchanged check: %s\n", prompter.last.c_str());
         std::fflush(stdout);

@@ -86,29 +86,18 @@ int main(int argc, char** argv) {
     database::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter}, inst.backupFolder);
     SilentProgress window;
 
-    filecontents::PrescanContext context;
-    context.databasePath = inst.database;
-    context.backupFolder = inst.backupFolder;
-    context.backupFiles = add;
-    context.mounts = &mounts;
-    context.freeSpace = [](const std::string&) { return uint64_t(1) << 62; };
+    const filecontents::PrescanContext context = PrescanContextFor(inst, mounts, add);
 
     const auto start = std::chrono::steady_clock::now();
     const filecontents::AddRequest request = filecontents::PrescanAdd(
         {tree, false, false}, *criterion, context, storage, prompter, window);
     int64_t files = request.filesToAdd;
     if (add) {
-        filecontents::AddSettings settings;
-        settings.databasePath = inst.database;
-        settings.algorithm = crypto::DigestAlgorithm::Md5;
-        settings.backupFiles = true;
-        settings.storageText = "N";
-        settings.digestWorkers = line.workers;
         filecontents::AddCommand command;
         command.criterion = *criterion;
         const filecontents::AddOutcome outcome = filecontents::RunAdd(
-            request, command, settings, storage, mounts, prompter,
-            [](const std::string&) { return std::make_unique<SilentProgress>(); });
+            request, command, AddSettingsFor(inst, '0', "N", line.workers), storage, mounts,
+            prompter, [](const std::string&) { return std::make_unique<SilentProgress>(); });
         if (outcome.end != filecontents::AddEnd::Finished)
             std::fprintf(stderr, "run did not finish: %s\n", prompter.last.c_str());
         files = outcome.filesAdded;

@@ -2,9 +2,9 @@
 # Times the check engine (tree_check_bench) with one worker and with one per online CPU, on a tree
 # checked unchanged and after one file in a hundred changed, beside `openssl dgst` spread over
 # every CPU and `aide --check` with as many workers and the same checksum, on the same tree, in the
-# same run, with a warm cache. Best of ROUNDS, interleaved; the peak resident memory of our runs
-# comes from /usr/bin/time -v (the driver's process also makes the database it checks, so its peak
-# covers that add too).
+# same run, with a warm cache. Best of ROUNDS, interleaved; the peak resident memory of our runs is
+# the one the driver prints for its own process, which only checks (it makes the database it checks
+# in a child process).
 #
 #   bench/tree/check_compare.sh [BUILD_DIR] [TREE] [ROUNDS]
 #
@@ -47,7 +47,7 @@ aide_check() { # exit codes up to 7 report differences; from 14 on, errors
 engine_pass() { # ALG WORKERS
     local out
     out=$(measured "$driver" "$tree" "$scratch/work" "$(digit_of "$1")" --workers="$2")
-    echo "$(echo "$out" | awk 'NR == 2 {print $5, $6}') $(peak_kb)"
+    echo "$out" | awk 'NR == 2 {print $5, $6, $10 * 1024}'
 }
 
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"

@@ -2,9 +2,10 @@
 # How the add and the check scale with the tree: on a tmpfs mounted for the run, tree_generator
 # makes trees of small files (100,000 and 1,000,000 by default) and a few large files; the add and
 # the unchanged check run over each with one worker and with one per online CPU, best of ROUNDS,
-# interleaved. Prints the time per file and the peak resident memory (/usr/bin/time -v; the check
-# driver's process also makes the database it checks, so its peak covers that add too), and for
-# the large files MB/s with and without encrypted backup copies. The tmpfs is unmounted at the end.
+# interleaved. Prints the time per file and the peak resident memory (/usr/bin/time -v for the add;
+# for the check, the peak the check driver prints for its own process, which makes the database it
+# checks in a child process), and for the large files MB/s with and without encrypted backup
+# copies. The tmpfs is unmounted at the end.
 #
 #   bench/tree/scale.sh [BUILD_DIR]
 #
@@ -49,7 +50,7 @@ add_pass() { # TREE BACKUPS WORKERS
 check_pass() { # TREE WORKERS
     local out
     out=$(measured "$bench/tree_check_bench" "$1" "$scratch/work" "$digit" --workers="$2")
-    echo "$(echo "$out" | awk 'NR == 2 {print $3, $5}') $(peak_kb)"
+    echo "$out" | awk 'NR == 2 {print $3, $5, $10 * 1024}'
 }
 
 declare -A best peak files

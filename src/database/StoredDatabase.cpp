@@ -77,6 +77,11 @@ void StoredDatabase::rewrite(std::string_view text) {
     endsWithLineEnd_ = false; // the next append looks again
 }
 
+void StoredDatabase::replaceCopy(crypto::PlainCopy copy) {
+    openCopy() = std::move(copy);
+    endsWithLineEnd_ = false;
+}
+
 namespace {
 
 // Writes the new version of a database file at the path it is given.

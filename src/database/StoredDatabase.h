@@ -55,6 +55,8 @@ public:
     void append(std::string_view lines);
     // Replaces the whole content.
     void rewrite(std::string_view text);
+    // Takes a plain copy written elsewhere in place of the one it holds, which is wiped.
+    void replaceCopy(crypto::PlainCopy copy);
 
     // Encrypts the copy over the stored database, with the database's record re-sealed from the
     // new file and the backup database copy renewed from it, as one commit, and lets the plain

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-LineReader::LineReader(int fd, std::string pathForErrors)
-    : fd_(fd), path_(std::move(pathForErrors)) {}
+LineReader::LineReader(int fd, std::string pathForErrors, uint64_t startOffset)
+    : fd_(fd), path_(std::move(pathForErrors)), offset_(startOffset), readOffset_(startOffset) {}
 
 bool LineReader::fill() {
     if (eof_)
@@ -16,7 +16,8 @@ bool LineReader::fill() {
     }
     const size_t old = buffer_.size();
     buffer_.resize(old + kIoBlockSize);
-    const size_t n = ReadFull(fd_, buffer_.data() + old, kIoBlockSize, path_);
+    const size_t n = ReadFullAt(fd_, buffer_.data() + old, kIoBlockSize, readOffset_, path_);
+    readOffset_ += n;
     buffer_.resize(old + n);
     if (n < kIoBlockSize)
         eof_ = true;

@@ -11,14 +11,16 @@ namespace platform {
 
 inline constexpr char kFieldSeparator = '\x7F';
 
-// Reads lines of any length from a descriptor in large blocks. A trailing "\r\n" or "\n" is
-// stripped when present; the last line need not end with one.
+// Reads lines of any length from a descriptor in large blocks, from a given offset on, without
+// moving the descriptor's own position. A trailing "\r\n" or "\n" is stripped when present; the
+// last line need not end with one.
 class LineReader {
 public:
-    LineReader(int fd, std::string pathForErrors);
+    LineReader(int fd, std::string pathForErrors, uint64_t startOffset = 0);
     // False at end of file.
     bool next(std::string& line);
-    // Bytes consumed so far, line ends included.
+    // Where the next line starts: the start offset and the bytes consumed since, line ends
+    // included.
     uint64_t offset() const { return offset_; }
 
 private:
@@ -30,6 +32,7 @@ private:
     size_t start_ = 0;
     bool eof_ = false;
     uint64_t offset_ = 0;
+    uint64_t readOffset_ = 0; // where the next block is read from
 };
 
 // Splits text held in memory into lines by the same rule.

@@ -1,9 +1,11 @@
 #include "platform/RecordText.h"
+
 #include "platform/SafeFile.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -23,8 +25,8 @@ TEST(LineReader, ReadsLongLinesWholeAndBothLineEnds) {
     testsupport::TempDir dir;
     const std::string longLine(10000, 'x');
     const std::string hugeLine(3 * kIoBlockSize + 5, 'y');
-    testsupport::WriteFile(dir.file("t"), longLine + "\r\nshort\nlast\r\n\n" + hugeLine +
-                                              "\nno end");
+    testsupport::WriteFile(dir.file("t"),
+                           longLine + "\r\nshort\nlast\r\n\n" + hugeLine + "\nno end");
     const auto lines = ReadAllLines(dir.file("t"));
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], longLine);
@@ -37,18 +39,31 @@ TEST(LineReader, ReadsLongLinesWholeAndBothLineEnds) {
     testsupport::WriteFile(dir.file("empty"), "");
     EXPECT_TRUE(ReadAllLines(dir.file("empty")).empty());
 
+    // From an offset on, leaving the descriptor's own position alone.
+    OpenedFile f = OpenRegularForRead(dir.file("t"));
+    LineReader fromShort(f.fd.get(), dir.file("t"), longLine.size() + 2);
+    std::string line;
+    ASSERT_TRUE(fromShort.next(line));
+    EXPECT_EQ(line, "short");
+    EXPECT_EQ(fromShort.offset(), longLine.size() + 8);
+    EXPECT_EQ(::lseek(f.fd.get(), 0, SEEK_CUR), 0);
+
     const auto inMemory = SplitLines("a\r\nb\nc");
     EXPECT_EQ(inMemory, (std::vector<std::string_view>{"a", "b", "c"}));
 }
 
 TEST(RecordText, FieldsSplitAndJoin) {
     const std::string line = JoinFieldsTerminated({"/a/b", "abc", "", "7"});
-    EXPECT_EQ(line, "/a/b\x7F" "abc\x7F\x7F" "7\x7F");
+    EXPECT_EQ(line, "/a/b\x7F"
+                    "abc\x7F\x7F"
+                    "7\x7F");
     EXPECT_EQ(SplitFields(line), (std::vector<std::string_view>{"/a/b", "abc", "", "7"}));
     EXPECT_EQ(FieldAt(line, 1), "abc");
     EXPECT_EQ(FieldAt(line, 3), "7");
     EXPECT_EQ(FieldAt(line, 9), "");
-    EXPECT_EQ(JoinFieldsSeparated({"p", "N", "112.00", "100"}), "p\x7FN\x7F" "112.00\x7F" "100");
+    EXPECT_EQ(JoinFieldsSeparated({"p", "N", "112.00", "100"}), "p\x7FN\x7F"
+                                                                "112.00\x7F"
+                                                                "100");
 }
 
 TEST(RecordText, EscapedNamesCannotSplitAFieldOrALine) {

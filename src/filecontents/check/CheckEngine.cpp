@@ -10,7 +10,6 @@
 #include "filecontents/check/FileContentsChecker.h"
 #include "filecontents/check/InteractiveCheckObserver.h"
 #include "platform/FileError.h"
-#include "platform/RecordText.h"
 #include "session/ConfigValues.h"
 #include "session/Settings.h"
 #include "ui/FailureText.h"
@@ -50,13 +49,6 @@ SealedAlgorithm(const std::optional<crypto::DatabaseIndexRecord>& record,
         return std::nullopt;
     }
     return algorithm;
-}
-
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (const std::string_view line : platform::SplitLines(text))
-        lines.emplace_back(line);
-    return lines;
 }
 
 void RecordCheckTime(const crypto::DatabaseIndexAccess& index,
@@ -144,11 +136,11 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     if (!algorithm)
         return result;
 
-    CheckedDatabase database{databasePath, LinesOf(stored.readAll()), *algorithm,
-                             sealAccess.indexPath};
-    result.totalSize = RecordedTotalSize(database.lines);
+    const ListedEntries listed = CountListedEntries(stored.plainCopy());
+    CheckedDatabase database{databasePath, *algorithm, sealAccess.indexPath, listed.count};
+    result.totalSize = listed.recordedSize;
     CheckStart start{.databasePath = databasePath,
-                     .listed = static_cast<int64_t>(database.lines.size()),
+                     .listed = listed.count,
                      .recordedTotal = result.totalSize,
                      .lastChecked =
                          LastCheckedText(record->lastChecked ? &*record->lastChecked : nullptr),

@@ -27,10 +27,7 @@ std::string RecordedDigest(std::string_view line, size_t length) {
 }
 
 double RecordedSize(std::string_view line) {
-    const std::vector<std::string_view> fields = platform::SplitFields(line);
-    if (fields.size() < 3)
-        return 0;
-    return platform::ScanLeadingDouble(fields[2]).value_or(0);
+    return platform::ScanLeadingDouble(platform::FieldAt(line, 2)).value_or(0);
 }
 
 // Whether the file at path is no longer the one that was digested: a restore renamed its copy
@@ -42,11 +39,15 @@ bool Replaced(const std::string& path, const platform::OpenedFile& digested) {
 
 } // namespace
 
-double RecordedTotalSize(const std::vector<std::string>& lines) {
-    double total = 0;
-    for (const std::string& line : lines)
-        total += RecordedSize(line);
-    return total;
+ListedEntries CountListedEntries(const crypto::PlainCopy& entries) {
+    ListedEntries listed;
+    platform::LineReader reader(entries.fd(), entries.name());
+    std::string line;
+    while (reader.next(line)) {
+        ++listed.count;
+        listed.recordedSize += RecordedSize(line);
+    }
+    return listed;
 }
 
 // What digesting one entry came to; the decisions it leads to are taken in settle().
@@ -88,16 +89,22 @@ size_t EntriesPerJob(std::size_t jobsInFlight) {
 
 } // namespace
 
-// The entries from a given one on, digested by the pool at most the pipeline's bound ahead of the
-// entry in hand and taken back in their order.
+// The entries from a given offset of the plain copy on, read in order and digested at most a
+// bounded distance ahead of the entry in hand: by the pool, taken back in their order, or with one
+// worker by the committer itself when the entry is taken, so it never waits on a pool.
 class FileContentsChecker::Lookahead {
 public:
     Lookahead(const FileContentsChecker& checker, std::size_t workers)
-        : checker_(checker), workers_(workers) {}
+        : checker_(checker), workers_(workers > 0 ? workers : platform::OnlineWorkerCount()) {}
 
-    // Drops whatever was digested ahead and goes on from the entry at index.
-    void restartAt(size_t index) {
+    // Drops whatever was digested ahead and goes on from the entry that starts at offset.
+    void restartAt(uint64_t offset) {
         stop();
+        const crypto::PlainCopy& entries = checker_.store_.stored.plainCopy();
+        reader_.emplace(entries.fd(), entries.name(), offset);
+        peeked_ = atEnd_ = false;
+        if (workers_ < 2)
+            return;
         pipeline_ = std::make_unique<Pipeline>(
             [this](DigestJob& job, const platform::StopFlag& stopping) {
                 return checker_.digestJob(job, stopping);
@@ -106,7 +113,6 @@ public:
         slots_ = pipeline_->maxInFlight();
         entriesPerJob_ = EntriesPerJob(slots_);
         bytesRead_ = std::make_unique<std::atomic<uint64_t>[]>(slots_);
-        next_ = index;
         fed_ = taken_ = 0;
     }
 
@@ -114,12 +120,47 @@ public:
     void stop() {
         pipeline_.reset();
         ready_.clear();
+        pending_.clear();
     }
 
-    // The finding of the entry in hand: the first entry not yet taken back. While it is digested
-    // the observer hears the bytes read so far and is asked whether to stop, at least once per
-    // entry and otherwise every pump interval; nullopt when it says stop.
+    // The path of the entry in hand: the first one not yet taken; none after the last.
+    const std::string* nextPath() {
+        feed();
+        return pending_.empty() ? nullptr : &pending_.front().path;
+    }
+
+    // The finding of the entry in hand. While it is digested the observer hears the bytes read so
+    // far and is asked whether to stop, at least once per entry and otherwise at every block or
+    // pump interval; nullopt when it says stop.
     std::optional<Finding> take(FileContentsObserver& observer) {
+        std::optional<Finding> finding = pipeline_ ? takeDigested(observer) : digestHere(observer);
+        if (finding) {
+            offsetAfterTaken_ = pending_.front().end;
+            pending_.pop_front();
+        }
+        return finding;
+    }
+
+    // Where the entry after the one last taken starts.
+    uint64_t offsetAfterTaken() const { return offsetAfterTaken_; }
+
+private:
+    using Pipeline = platform::OrderedPipeline<DigestJob, std::vector<Finding>>;
+
+    // An entry read and not yet taken: its path and where the entry after it starts.
+    struct Pending {
+        std::string path;
+        uint64_t end = 0;
+    };
+
+    static void reportRead(FileContentsObserver& observer, uint64_t read, uint64_t& reported) {
+        if (read == reported)
+            return;
+        observer.onRead(read);
+        reported = read;
+    }
+
+    std::optional<Finding> takeDigested(FileContentsObserver& observer) {
         uint64_t reported = 0;
         while (ready_.empty()) {
             feed();
@@ -141,20 +182,30 @@ public:
         return finding;
     }
 
-private:
-    using Pipeline = platform::OrderedPipeline<DigestJob, std::vector<Finding>>;
-
-    static void reportRead(FileContentsObserver& observer, uint64_t read, uint64_t& reported) {
-        if (read == reported)
-            return;
-        observer.onRead(read);
-        reported = read;
+    std::optional<Finding> digestHere(FileContentsObserver& observer) {
+        uint64_t reported = 0;
+        Finding finding = checker_.digestEntry(inHand_, [&](uint64_t bytesDigested) {
+            reportRead(observer, bytesDigested, reported);
+            return !observer.cancelRequested();
+        });
+        if (finding.change.now.cancelled)
+            return std::nullopt;
+        reportRead(observer, finding.change.now.bytesDigested, reported);
+        if (observer.cancelRequested())
+            return std::nullopt;
+        return finding;
     }
 
-    // Keeps the pool's look-ahead full. Feeding happens only here, on the committer's thread, so
-    // a counter is reused only once the job that had it was taken back.
+    // Keeps the look-ahead full: the pool's jobs, or with one worker the entry in hand. Feeding
+    // happens only here, on the committer's thread, so a counter is reused only once the job that
+    // had it was taken back.
     void feed() {
-        while (next_ < checker_.database_.lines.size() && !pipeline_->full()) {
+        if (!pipeline_) {
+            if (pending_.empty() && peek())
+                inHand_ = consume();
+            return;
+        }
+        while (peek() && !pipeline_->full()) {
             std::atomic<uint64_t>& counter = bytesRead_[fed_++ % slots_];
             counter.store(0);
             pipeline_->feed(DigestJob{nextRun(), &counter});
@@ -164,47 +215,68 @@ private:
     // The lines of the next job: a few entries and at most kBytesPerJob recorded bytes, or one
     // larger file alone.
     std::vector<std::string> nextRun() {
-        const std::vector<std::string>& lines = checker_.database_.lines;
         std::vector<std::string> run;
         double bytes = 0;
-        while (next_ < lines.size() && run.size() < entriesPerJob_) {
-            const double size = RecordedSize(lines[next_]);
+        while (run.size() < entriesPerJob_ && peek()) {
+            const double size = RecordedSize(peekedLine_);
             if (!run.empty() && bytes + size > kBytesPerJob)
                 break;
-            run.push_back(lines[next_++]);
+            run.push_back(consume());
             bytes += size;
         }
         return run;
     }
 
+    // Whether another entry follows; it is read ahead by one, so a job can end before it.
+    bool peek() {
+        if (!peeked_ && !atEnd_) {
+            peeked_ = reader_->next(peekedLine_);
+            atEnd_ = !peeked_;
+        }
+        return peeked_;
+    }
+
+    // The entry read ahead, now fed.
+    std::string consume() {
+        pending_.push_back({database::EntryLinePath(peekedLine_), reader_->offset()});
+        peeked_ = false;
+        return std::move(peekedLine_);
+    }
+
     const FileContentsChecker& checker_;
     const std::size_t workers_;
+    std::optional<platform::LineReader> reader_;
+    std::string peekedLine_;
+    bool peeked_ = false;
+    bool atEnd_ = false;
+    std::deque<Pending> pending_; // read and fed, in order, not yet taken
+    uint64_t offsetAfterTaken_ = 0;
+    std::string inHand_; // with one worker: the line of the entry in hand
     std::unique_ptr<Pipeline> pipeline_;
     std::size_t slots_ = 0;
     size_t entriesPerJob_ = 1;
     std::unique_ptr<std::atomic<uint64_t>[]> bytesRead_;
     std::deque<Finding> ready_; // taken back, not yet handed to the committer
-    size_t next_ = 0;           // the next entry to feed
     size_t fed_ = 0;            // jobs fed since the last restart
     size_t taken_ = 0;          // and taken back
 };
 
 ui::CheckTotals FileContentsChecker::run(FileContentsObserver& observer) {
     ui::CheckTotals totals;
-    totals.listed = static_cast<int64_t>(database_.lines.size());
+    totals.listed = database_.listed;
     Lookahead ahead(*this, digestWorkers_);
     ahead.restartAt(0);
     size_t index = 0;
-    while (index < database_.lines.size()) {
-        observer.onItem(database::EntryLinePath(database_.lines[index]));
+    while (const std::string* path = ahead.nextPath()) {
+        observer.onItem(*path);
         std::optional<Finding> finding = ahead.take(observer);
         if (!finding) {
             totals.cancelled = true;
             break;
         }
-        const Resume resume = settle(index, *finding, observer, totals);
-        if (resume.filesWritten)
-            ahead.restartAt(resume.index);
+        const Resume resume = settle(index, ahead.offsetAfterTaken(), *finding, observer, totals);
+        if (resume.restartOffset)
+            ahead.restartAt(*resume.restartOffset);
         index = resume.index;
     }
     ahead.stop();
@@ -222,27 +294,26 @@ FileContentsChecker::digestJob(DigestJob& job, const platform::StopFlag& stop) c
     findings.reserve(job.lines.size());
     for (const std::string& line : job.lines) {
         std::atomic<uint64_t>* counter = findings.empty() ? job.bytesRead : nullptr;
-        findings.push_back(digestEntry(line, counter, stop));
+        findings.push_back(digestEntry(line, [counter, &stop](uint64_t bytesDigested) {
+            if (counter)
+                counter->store(bytesDigested);
+            return !stop.load();
+        }));
         if (stop.load())
             break; // nothing after a stop is taken back
     }
     return findings;
 }
 
-// Runs on a worker: touches nothing but its line and what stays as it is while the check runs.
+// Touches nothing but its line and what stays as it is while the check runs, so a worker may run
+// it.
 FileContentsChecker::Finding
-FileContentsChecker::digestEntry(const std::string& line, std::atomic<uint64_t>* bytesRead,
-                                 const platform::StopFlag& stop) const {
+FileContentsChecker::digestEntry(const std::string& line,
+                                 const crypto::DigestProgress& onBlock) const {
     Finding finding;
     FileContentsChange& change = finding.change;
     change.path = database::EntryLinePath(line);
     change.algorithm = database_.algorithm;
-
-    const auto onBlock = [bytesRead, &stop](uint64_t bytesDigested) {
-        if (bytesRead)
-            bytesRead->store(bytesDigested);
-        return !stop.load();
-    };
     try {
         finding.file.emplace(platform::OpenRegularForRead(change.path));
         change.now =
@@ -267,34 +338,38 @@ FileContentsChecker::digestEntry(const std::string& line, std::atomic<uint64_t>*
     return finding;
 }
 
-FileContentsChecker::Resume FileContentsChecker::settle(size_t index, const Finding& finding,
+FileContentsChecker::Resume FileContentsChecker::settle(size_t index, uint64_t nextOffset,
+                                                        const Finding& finding,
                                                         FileContentsObserver& observer,
                                                         ui::CheckTotals& totals) {
     switch (finding.outcome) {
     case Finding::Outcome::Unreadable:
         observer.onUnreadable(finding.change.path, *finding.error);
         ++totals.unchecked;
-        return {index + 1};
+        return {index + 1, std::nullopt};
     case Finding::Outcome::Changed:
         break;
     default:
-        return {index + 1};
+        return {index + 1, std::nullopt};
     }
     ++totals.changed;
     const ui::CheckDecision decision = observer.onChange(finding.change);
-    const bool restored = Replaced(finding.change.path, *finding.file);
-    if (decision == ui::CheckDecision::Keep || finding.change.isDatabaseIndex)
-        return {index + 1, restored};
-    return {updateEntry(index, finding.change, *finding.file, decision), true};
+    if (decision == ui::CheckDecision::Keep || finding.change.isDatabaseIndex) {
+        if (Replaced(finding.change.path, *finding.file))
+            return {index + 1, nextOffset};
+        return {index + 1, std::nullopt};
+    }
+    return updateEntry(index, nextOffset, finding.change, *finding.file, decision);
 }
 
-size_t FileContentsChecker::updateEntry(size_t index, const FileContentsChange& change,
-                                        const platform::OpenedFile& digested,
-                                        ui::CheckDecision decision) {
+FileContentsChecker::Resume FileContentsChecker::updateEntry(size_t index, uint64_t nextOffset,
+                                                             const FileContentsChange& change,
+                                                             const platform::OpenedFile& digested,
+                                                             ui::CheckDecision decision) {
     const database::FileContentsEntry updated =
         database::MakeFileContentsEntry(change.path, change.now.hex, change.now.facts);
-    RewrittenEntries rewritten = RewriteWithUpdatedEntry(database_.lines, index, updated);
-    EntryUpdate update{database_.path, JoinEntryLines(rewritten.lines), change.path, {}};
+    RewrittenEntries rewritten = RewriteWithUpdatedEntry(store_.stored.plainCopy(), index, updated);
+    EntryUpdate update{database_.path, rewritten.copy, change.path, {}};
     if (decision == ui::CheckDecision::UpdateAndRenewBackup) {
         const bool encrypted = store_.settings.isOn(session::Setting::EncryptBackupFiles);
         if (store_.backupNumber)
@@ -305,11 +380,10 @@ size_t FileContentsChecker::updateEntry(size_t index, const FileContentsChange& 
     }
     if (CommitEntryUpdate(update, store_.index, store_.prompter, store_.status, store_.pump) ==
         UpdateOutcome::KeptOld)
-        return index + 1; // the entry stays as it was, in its place
-    store_.stored.rewrite(update.databaseText);
-    database_.lines = std::move(rewritten.lines);
+        return {index + 1, nextOffset}; // the entry stays as it was, in its place
+    store_.stored.replaceCopy(std::move(rewritten.copy));
     entriesRewritten_ = true;
-    return rewritten.resumeIndex;
+    return {rewritten.resumeIndex, rewritten.resumeOffset};
 }
 
 } // namespace filecontents

@@ -3,6 +3,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/FileDigest.h"
+#include "crypto/PlainCopy.h"
 #include "database/FileContentsEntry.h"
 #include "database/StoredDatabase.h"
 #include "platform/OrderedPipeline.h"
@@ -43,18 +44,19 @@ struct FileContentsChange {
 
 using FileContentsObserver = ui::CheckObserver<FileContentsChange>;
 
-// The open database: its plain lines and what they were recorded with.
+// The open database: what its entries were recorded with and how many there are. The entries
+// themselves are read in order from the stored database's plain copy, never held whole.
 struct CheckedDatabase {
     std::string path;
-    std::vector<std::string> lines;
     crypto::DigestAlgorithm algorithm = crypto::DigestAlgorithm::Md5;
     std::string databaseIndexPath;
+    int64_t listed = 0;
 };
 
 // Where an update asked for by the observer is written.
 struct CheckedDatabaseStore {
     crypto::DatabaseIndexAccess index;
-    database::StoredDatabase& stored; // takes the rewritten lines after each update
+    database::StoredDatabase& stored; // holds the entries; takes the rewritten ones at each update
     std::string backupFolder;
     std::optional<int64_t> backupNumber; // the database's backup store, when it has one
     ui::Prompter& prompter;
@@ -63,8 +65,12 @@ struct CheckedDatabaseStore {
     std::function<void()> pump; // lets the window breathe while an update is written
 };
 
-// The sum of the sizes the lines record.
-double RecordedTotalSize(const std::vector<std::string>& lines);
+// How many entries a database's plain copy holds, and the sum of the sizes they record.
+struct ListedEntries {
+    int64_t count = 0;
+    double recordedSize = 0;
+};
+ListedEntries CountListedEntries(const crypto::PlainCopy& entries);
 
 class FileContentsChecker {
 public:
@@ -76,7 +82,8 @@ public:
 
     // Reports each listed file to the observer in the order the database lists them, and carries
     // out each update it decides on, in the database and its backup store. A pool of workers
-    // digests the files a bounded distance ahead; the observer is called on this thread only.
+    // digests the files a bounded distance ahead (with one worker, this thread digests each file
+    // when it comes to it); the observer is called on this thread only.
     // Once a change is answered with a restore or an update, what was digested ahead is dropped
     // and digested again, so no later file is compared as it was before the answer.
     ui::CheckTotals run(FileContentsObserver& observer);
@@ -88,23 +95,25 @@ private:
     struct Finding;
     struct DigestJob;
     class Lookahead;
-    // Where the check goes on after an entry was settled. When files were written (an update, a
-    // restore), what was digested ahead of it may be stale.
+    // Where the check goes on after an entry was settled: the entry's index, and when files were
+    // written (an update, a restore), so that what was digested ahead of it may be stale, the
+    // offset in the plain copy at which that entry starts.
     struct Resume {
         size_t index = 0;
-        bool filesWritten = false;
+        std::optional<uint64_t> restartOffset;
     };
 
     // The worker's part: digests each entry of the job in turn.
     std::vector<Finding> digestJob(DigestJob& job, const platform::StopFlag& stop) const;
-    Finding digestEntry(const std::string& line, std::atomic<uint64_t>* bytesRead,
-                        const platform::StopFlag& stop) const;
+    // Digests one entry on whatever thread calls it; onBlock hears the bytes read and says
+    // whether to go on.
+    Finding digestEntry(const std::string& line, const crypto::DigestProgress& onBlock) const;
     // The committer's part: reports the finding and carries out what the observer decides.
-    Resume settle(size_t index, const Finding& finding, FileContentsObserver& observer,
-                  ui::CheckTotals& totals);
-    // The index of the entry to take up next, the current one unchanged when the update was not
-    // made.
-    size_t updateEntry(size_t index, const FileContentsChange& change,
+    // nextOffset is where the entry after the one in hand starts.
+    Resume settle(size_t index, uint64_t nextOffset, const Finding& finding,
+                  FileContentsObserver& observer, ui::CheckTotals& totals);
+    // Where the check goes on: after the update, or at the next entry when it was not made.
+    Resume updateEntry(size_t index, uint64_t nextOffset, const FileContentsChange& change,
                        const platform::OpenedFile& digested, ui::CheckDecision decision);
 
     CheckedDatabase database_;

@@ -1,6 +1,8 @@
 #include "filecontents/check/UpdateEntry.h"
 
 #include "platform/FileError.h"
+#include "platform/RecordText.h"
+#include "platform/SafeFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -8,28 +10,35 @@
 
 namespace filecontents {
 
-RewrittenEntries RewriteWithUpdatedEntry(const std::vector<std::string>& lines, size_t currentIndex,
+RewrittenEntries RewriteWithUpdatedEntry(const crypto::PlainCopy& entries, size_t currentIndex,
                                          const database::FileContentsEntry& entry) {
-    RewrittenEntries result;
-    result.lines.reserve(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (database::EntryLinePath(lines[i]) == entry.path)
+    RewrittenEntries result{
+        crypto::PlainCopy::Create(platform::TemporaryNameBeside(entries.name()), entries.size()), 0,
+        0};
+    // Lines go into the copy in large pieces, not one write each.
+    std::string pending;
+    const auto flush = [&] {
+        result.copy.append(pending);
+        pending.clear();
+    };
+    platform::LineReader reader(entries.fd(), entries.name());
+    std::string line;
+    for (size_t i = 0; reader.next(line); ++i) {
+        if (i == currentIndex)
+            result.resumeOffset = result.copy.size() + pending.size();
+        if (database::EntryLinePath(line) == entry.path)
             continue;
-        result.lines.push_back(lines[i]);
+        pending += line;
+        pending += database::kEntryLineEnd;
         if (i < currentIndex)
             ++result.resumeIndex;
+        if (pending.size() >= platform::kIoBlockSize)
+            flush();
     }
-    result.lines.push_back(database::FormatEntryLine(entry));
+    pending += database::FormatEntryLine(entry);
+    pending += database::kEntryLineEnd;
+    flush();
     return result;
-}
-
-std::string JoinEntryLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-        text += database::kEntryLineEnd;
-    }
-    return text;
 }
 
 bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
@@ -92,8 +101,8 @@ UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::Databas
                                       update.filePath, update.renewal->letter, prompter, commit,
                                       status, pump, update.renewal->digested))
             return UpdateOutcome::KeptOld;
-        crypto::EncryptFromMemory(crypto::PreparedCommit::preparedPath(databasePath),
-                                  update.databaseText, index.key, crypto::DatabaseIv(databasePath));
+        crypto::EncryptDatabaseCopy(databasePath, update.database, index.key,
+                                    crypto::PreparedCommit::preparedPath(databasePath));
         commit.prepared(databasePath);
         crypto::PrepareDatabaseIndexReseal(index, databasePath, commit);
         if (commit.commit() == crypto::CommitState::PendingAtNextStart) {

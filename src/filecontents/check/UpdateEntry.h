@@ -3,12 +3,14 @@
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/FileDigest.h"
+#include "crypto/PlainCopy.h"
 #include "crypto/PreparedCommit.h"
 #include "database/FileContentsEntry.h"
 #include "platform/SafeFile.h"
 #include "ui/StatusBar.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,18 +22,18 @@ class Prompter;
 // Bringing a changed file's entry up to date, and renewing its copy in the backup store.
 namespace filecontents {
 
-// The database lines with every line of the entry's path left out and the new entry appended
-// (so it stands last), and where the walk goes on: the number of lines before the current one
-// that were kept, so no entry is skipped or met twice whatever happened to earlier changes.
+// The database with every line of the entry's path left out and the new entry appended (so it
+// stands last), each line ended CR LF, in a plain copy of its own; and where the check goes on:
+// the number of lines before the current one that were kept, and the offset in the new copy at
+// which the first line after them starts, so no entry is skipped or met twice whatever happened
+// to earlier changes. The entries are read from their copy in order, never held whole.
 struct RewrittenEntries {
-    std::vector<std::string> lines;
+    crypto::PlainCopy copy;
     size_t resumeIndex = 0;
+    uint64_t resumeOffset = 0;
 };
-RewrittenEntries RewriteWithUpdatedEntry(const std::vector<std::string>& lines, size_t currentIndex,
+RewrittenEntries RewriteWithUpdatedEntry(const crypto::PlainCopy& entries, size_t currentIndex,
                                          const database::FileContentsEntry& entry);
-
-// The database text of lines, each ended CR LF.
-std::string JoinEntryLines(const std::vector<std::string>& lines);
 
 // The file as the check digested it, still open: a renewed copy is made from this descriptor, and
 // only while the file is the version that was digested.
@@ -58,7 +60,7 @@ bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std
 // and for choice 1 the file's renewed backup copy.
 struct EntryUpdate {
     std::string databasePath;
-    std::string databaseText; // the plain database, every line ended CR LF
+    const crypto::PlainCopy& database; // the plain database, every line ended CR LF
     std::string filePath;
     struct Renewal {
         crypto::BackupStore store;

@@ -53,17 +53,19 @@ void FillUp(const std::string& folder) {
     }
 }
 
+// A plain copy holding text.
+crypto::PlainCopy PlainCopyOf(const std::string& text, const std::string& diskName) {
+    crypto::PlainCopy copy = crypto::PlainCopy::Create(diskName, text.size());
+    copy.append(text);
+    return copy;
+}
+
 // The database text with the file's entry rewritten for its current state, last.
 std::string UpdatedText(CheckFixture& f, const std::string& file) {
     const crypto::FileDigest digest = crypto::DigestFile(file, crypto::DigestAlgorithm::Md5);
-    const std::string text = f.databaseText();
-    std::vector<std::string> lines;
-    for (const std::string_view line : platform::SplitLines(text))
-        lines.emplace_back(line);
-    return JoinEntryLines(
-        RewriteWithUpdatedEntry(lines, 0,
-                                database::MakeFileContentsEntry(file, digest.hex, digest.facts))
-            .lines);
+    return RewriteWithUpdatedEntry(PlainCopyOf(f.databaseText(), f.database + ".plain"), 0,
+                                   database::MakeFileContentsEntry(file, digest.hex, digest.facts))
+        .copy.readAll();
 }
 
 // A database of two backed-up files, "kept" and "file"; "file" has changed since (20 bytes now).
@@ -77,6 +79,57 @@ std::pair<std::string, std::string> KeptAndChangedFile(CheckFixture& f) {
 }
 
 } // namespace
+
+// The updated entry's every line goes and its new line stands last; the check goes on with the
+// first line after the current one that was kept, wherever the file was listed before.
+TEST(EntryUpdate, TheRewrittenEntriesGoOnAfterTheLinesKeptBeforeTheCurrentOne) {
+    TempDir dir;
+    const std::string text = "/t/a\x7F"
+                             "1\x7F\r\n/t/b\x7F"
+                             "2\x7F\n/t/c\x7F"
+                             "3\x7F\r\n"
+                             "/t/b\x7F"
+                             "4\x7F\r\n/t/d\x7F"
+                             "5\x7F";
+    const crypto::PlainCopy entries = PlainCopyOf(text, dir.file("plain"));
+    database::FileContentsEntry entry;
+    entry.path = "/t/b";
+    entry.digest = "6";
+    const std::string updated = database::FormatEntryLine(entry);
+    const std::string rewritten = "/t/a\x7F"
+                                  "1\x7F\r\n/t/c\x7F"
+                                  "3\x7F\r\n/t/d\x7F"
+                                  "5\x7F\r\n" +
+                                  updated + "\r\n";
+    struct Case {
+        size_t current;
+        size_t resumeIndex;
+        std::vector<std::string> after;
+    };
+    for (const Case& c : {Case{1,
+                               1,
+                               {"/t/c\x7F"
+                                "3\x7F",
+                                "/t/d\x7F"
+                                "5\x7F",
+                                updated}},
+                          Case{3,
+                               2,
+                               {"/t/d\x7F"
+                                "5\x7F",
+                                updated}}}) {
+        SCOPED_TRACE(c.current);
+        const RewrittenEntries result = RewriteWithUpdatedEntry(entries, c.current, entry);
+        EXPECT_EQ(result.copy.readAll(), rewritten);
+        EXPECT_EQ(result.resumeIndex, c.resumeIndex);
+        platform::LineReader reader(result.copy.fd(), result.copy.name(), result.resumeOffset);
+        std::vector<std::string> after;
+        for (std::string line; reader.next(line);)
+            after.push_back(line);
+        EXPECT_EQ(after, c.after);
+    }
+    EXPECT_EQ(entries.readAll(), text);
+}
 
 // An update that fails half-way (a Backup Index cut short, a full disk) leaves the database, its
 // backup pair and its seal exactly as they were: the database still opens, and the check goes on
@@ -289,7 +342,8 @@ TEST(EntryUpdate, AMissingBackupFileIsSaidInTheSameWordsAndRenewedInto) {
     f.prompter.clear();
     ASSERT_EQ(::unlink(store.filePath.c_str()), 0);
     ui::NoStatusBar status;
-    const EntryUpdate update{f.database, UpdatedText(f, file), file,
+    const crypto::PlainCopy updated = PlainCopyOf(UpdatedText(f, file), f.database + ".plain");
+    const EntryUpdate update{f.database, updated, file,
                              EntryUpdate::Renewal{store, crypto::kCopyEncrypted, {}}};
     EXPECT_EQ(CommitEntryUpdate(update, f.indexAccess(), f.prompter, status, {}),
               UpdateOutcome::Committed);
