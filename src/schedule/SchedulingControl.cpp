@@ -4,6 +4,7 @@
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
+#include "schedule/BackgroundShell.h"
 #include "schedule/CheckingSchedule.h"
 #include "session/KindEntryPoints.h"
 #include "session/Settings.h"
@@ -107,8 +108,8 @@ void SchedulingControl::startWindow() {
 void SchedulingControl::startBackground() {
     m_state.m_bSessionLogWritten = 0;
     stop();
-    if (m_hooks.enterBackground)
-        m_hooks.enterBackground();
+    if (m_shell)
+        m_shell->enterBackground();
     if (readStartSettings())
         arm(timer::kBackgroundWalk);
 }
@@ -127,6 +128,12 @@ void SchedulingControl::stop() {
     if (m_state.m_bSessionLogWritten == 1 && m_hooks.showSessionLogSummary)
         m_hooks.showSessionLogSummary();
     m_state.m_bSessionLogWritten = 0;
+}
+
+void SchedulingControl::stopCommand() {
+    if (m_shell)
+        m_shell->stopCommandGiven();
+    stop();
 }
 
 void SchedulingControl::leaveWindow() {

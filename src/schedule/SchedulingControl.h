@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schedule/BackgroundControl.h"
 #include "session/DatabaseKind.h"
 
 #include <cstdint>
@@ -69,14 +70,13 @@ struct SchedulingHooks {
     std::function<void(const std::string& text)> showCountdown;
     // The summary of what the session logged, shown by a stop after a pass wrote to the log.
     std::function<void()> showSessionLogSummary;
-    // The window's part of a background start: hide the window behind the tray icon, or keep it
-    // shown where there is no tray.
-    std::function<void()> enterBackground;
     // The log entry of a database whose kind has no scheduled pass in this version.
     std::function<void(const std::string& path, session::Kind kind, WalkMode mode)> logPassNotBuilt;
 };
 
-class SchedulingControl {
+class BackgroundShell;
+
+class SchedulingControl : public BackgroundControl {
 public:
     // store: what one walk reaches the schedule and the Database Index with; its prompter shows
     // the messages of the control. Every reference must outlive the control.
@@ -88,6 +88,8 @@ public:
     SchedulingState& state() { return m_state; }
     const SchedulingState& state() const { return m_state; }
     void setHooks(SchedulingHooks hooks) { m_hooks = std::move(hooks); }
+    // The window and tray side of background checking; none keeps the window as it is.
+    void setShell(BackgroundShell* shell) { m_shell = shell; }
 
     // "Start Scheduled Checking": arms the walk of the mode the settings choose, standard or
     // continuous, when the interval is not 0. The other window mode's timer is left as it is.
@@ -95,12 +97,20 @@ public:
     // "Start Scheduled Checking [ Background Mode ]": stops (showing no summary), enters the
     // background and arms the background walk whatever window mode the settings choose.
     void startBackground();
-    // "Stop Scheduled Checking": stops the walks and the countdown, shows 00:00:00 and, when a
-    // pass wrote to the session log, its summary once.
+    // Stops the walks and the countdown, shows 00:00:00 and, when a pass wrote to the session
+    // log, its summary once.
     void stop();
+    // The user's "Stop Scheduled Checking": what the window standing in for the tray does on it,
+    // then the stop.
+    void stopCommand();
     // Every timer of scheduled checking ends, as when the idle view leaves the window: nothing is
     // armed afterwards and no walk waits.
     void leaveWindow();
+
+    // BackgroundControl, for the tray's commands.
+    void startBackgroundChecking() override { startBackground(); }
+    void stopScheduledChecking() override { stop(); }
+    void holdScheduledChecking() override { killTimers(); }
 
     // A timer of the idle view fired: a walk (10, 105, 236) or a countdown tick (107). Other ids
     // are not the control's and do nothing.
@@ -125,6 +135,7 @@ private:
     ui::SoundPlayer& m_sound;
     std::function<session::StoreContext()> m_store;
     SchedulingHooks m_hooks;
+    BackgroundShell* m_shell = nullptr;
     SchedulingState m_state;
     // A walk whose timer fired while another operation ran; it starts at the first countdown
     // tick after that operation ends.

@@ -1,6 +1,7 @@
 #include "schedule/SchedulingControl.h"
 
 #include "crypto/EncryptedFile.h"
+#include "schedule/BackgroundShell.h"
 #include "schedule/CheckingSchedule.h"
 #include "session/KindEntryPoints.h"
 #include "support/FixtureTree.h"
@@ -35,13 +36,20 @@ std::ostream& operator<<(std::ostream& out, const PassRun& run) {
                << static_cast<int>(run.mode) << (run.built ? " built" : " not built");
 }
 
+struct RecordingShell : schedule::BackgroundShell {
+    void enterBackground() override { ++entered; }
+    void stopCommandGiven() override { ++stopCommands; }
+    int entered = 0;
+    int stopCommands = 0;
+};
+
 struct ControlTest : ::testing::Test {
     ControlTest() {
+        control.setShell(&shell);
         timers.onFire = [this](int id) { control.onTimer(id); };
         control.setHooks(
             {.showCountdown = [this](const std::string& text) { shown.push_back(text); },
              .showSessionLogSummary = [this] { ++summaries; },
-             .enterBackground = [this] { ++backgroundEntered; },
              .logPassNotBuilt = [this](const std::string& path, Kind kind,
                                        WalkMode mode) { passNotBuilt(path, kind, mode); }});
     }
@@ -110,7 +118,7 @@ struct ControlTest : ::testing::Test {
                               kinds,  sound,         [this] { return inst.store(); }};
     std::vector<std::string> shown;
     int summaries = 0;
-    int backgroundEntered = 0;
+    RecordingShell shell;
     std::vector<PassRun> runs;
     WalkMode walking = WalkMode::Standard;
     std::function<void()> duringPass;
@@ -166,14 +174,14 @@ TEST_F(ControlTest, StartStopAndBackgroundStateTable) {
                      (c.background ? " background" : ""));
         control.stop();
         shown.clear();
-        backgroundEntered = 0;
+        shell.entered = 0;
         interval(c.hours, c.minutes, c.seconds, c.mode);
         if (c.background)
             control.startBackground();
         else
             control.startWindow();
         EXPECT_EQ(running(), c.armed);
-        EXPECT_EQ(backgroundEntered, c.background ? 1 : 0);
+        EXPECT_EQ(shell.entered, c.background ? 1 : 0);
         // The stop before each case leaves the flag as it was; only an arming start sets it.
         if (!c.armed.empty()) {
             EXPECT_EQ(control.state().m_bCheckingArmed, 1);
@@ -346,7 +354,7 @@ TEST_F(ControlTest, TheSummaryShowsOnceForWhatThePassesLogged) {
     timers.advance(10'000);
     control.startBackground();
     EXPECT_EQ(summaries, 1);
-    EXPECT_EQ(backgroundEntered, 1);
+    EXPECT_EQ(shell.entered, 1);
 }
 
 // What cannot be read is told by name and runs no pass; checking stays armed for the next
@@ -383,8 +391,23 @@ TEST_F(ControlTest, AScheduleOrIndexThatCannotBeReadRunsNoPass) {
     EXPECT_EQ(runs, (std::vector<PassRun>{{one, Kind::FileContents, WalkMode::Standard, true}}));
 }
 
-TEST_F(ControlTest, LeavingTheWindowEndsEveryTimer) {
+// The user's stop tells the window first; the tray's hold while its menu is open stops the timers
+// without a word; leaving the idle view ends every timer.
+TEST_F(ControlTest, StopCommandHoldAndLeavingTheWindow) {
     interval("0", "0", "10", "P");
+    control.startBackground();
+    shown.clear();
+    control.holdScheduledChecking();
+    EXPECT_EQ(running(), (std::map<int, int64_t>{}));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(shell.stopCommands, 0);
+
+    control.startBackgroundChecking();
+    control.stopCommand();
+    EXPECT_EQ(shell.stopCommands, 1);
+    EXPECT_EQ(running(), (std::map<int, int64_t>{}));
+    EXPECT_EQ(shown.back(), "00:00:00");
+
     control.startWindow();
     control.leaveWindow();
     EXPECT_EQ(running(), (std::map<int, int64_t>{}));
