@@ -286,6 +286,11 @@ void CMainFrame::createActions() {
         for (int id : frame::ToolbarCommands(resource))
             ensureAction(id);
     ensureAction(frame::cmd::kMemoryBarButton)->setText(QStringLiteral("Memory"));
+    // The standard Cut stands in no menu; its keys reach the view in place through the window.
+    QAction* cut = ensureAction(frame::cmd::kCut);
+    cut->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
+    addAction(cut);
 
     for (const frame::Mode& mode : frame::Modes()) {
         QAction* action = ensureAction(mode.command);
@@ -690,7 +695,8 @@ void CMainFrame::SetActiveView(QWidget* view) {
         return;
     QWidget* old = takeCentralWidget();
     if (old == m_idleView) {
-        // Kept for later, still owned by the frame.
+        // Kept for later, still owned by the frame; its timers end as they would with its window.
+        m_idleView->StopTimers();
         m_idleView->setParent(this);
         m_idleView->hide();
     } else if (old) {

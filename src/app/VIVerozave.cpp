@@ -3,17 +3,54 @@
 #include "app/CMainFrame.h"
 #include "app/Pictures.h"
 #include "database/DatabaseCommands.h"
+#include "schedule/CCheckingschedule.h"
+#include "schedule/QtTimers.h"
 #include "session/FrameCommands.h"
+#include "ui/CommandGuard.h"
 
 #include <QPainter>
 #include <QTimer>
+#include <map>
+
+namespace {
+
+// The commands of scheduled checking and its log that this view handles, by id.
+using Handler = void (VIVerozave::*)();
+const std::map<int, Handler>& SchedulingCommands() {
+    static const std::map<int, Handler> kCommands = {
+        {frame::cmd::kStartScheduledChecking, &VIVerozave::OnStartScheduledChecking},
+        {frame::cmd::kStopScheduledChecking, &VIVerozave::OnStopScheduledChecking},
+        {frame::cmd::kStartBackgroundChecking, &VIVerozave::OnStartBackgroundChecking},
+        {frame::cmd::kCheckingSchedule, &VIVerozave::OnCheckingSchedule},
+        {frame::cmd::kChangePassword, &VIVerozave::OnChangePassword},
+        // The standard Cut shows the summary of what the session logged.
+        {frame::cmd::kCut, &VIVerozave::OnScheduledLogSummary},
+    };
+    return kCommands;
+}
+
+} // namespace
 
 VIVerozave::VIVerozave(CMainFrame& frame, bool backgroundStart, QWidget* parent)
     : QWidget(parent), m_frame(frame) {
     if (backgroundStart)
         m_windowOpened = 0;
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_timers = std::make_unique<QtTimers>(*this, [this](int id) {
+        ui::RunReportingErrors(m_frame.prompter(), [&] { OnTimer(id); });
+    });
+    schedule::SchedulingHooks hooks;
+    hooks.showCountdown = [this](const std::string& text) {
+        m_frame.state().m_countdownText = text;
+        m_frame.RefreshInfoBars();
+    };
+    hooks.showSessionLogSummary = [this] { OnScheduledLogSummary(); };
+    m_scheduling = std::make_unique<schedule::SchedulingControl>(
+        *m_timers, m_frame.settings(), m_frame.state().m_operation, m_frame.kindEntryPoints(),
+        m_sound, [this] { return m_frame.store(); }, std::move(hooks));
 }
+
+VIVerozave::~VIVerozave() = default;
 
 CDocu& VIVerozave::GetDocument() {
     return m_frame.document();
@@ -24,7 +61,8 @@ bool VIVerozave::HasCommandHandler(int id) const {
     return frame::ModeByCommand(id) || id == frame::cmd::kPreviousPage ||
            id == frame::cmd::kNextPage || id == frame::cmd::kOpenDatabase ||
            (id == frame::cmd::kCreateDatabase && kinds.canCreate(m_frame.state().m_mode)) ||
-           (id == frame::cmd::kCheckDatabase && kinds.canCheck(m_frame.state().m_mode));
+           (id == frame::cmd::kCheckDatabase && kinds.canCheck(m_frame.state().m_mode)) ||
+           SchedulingCommands().count(id) != 0;
 }
 
 bool VIVerozave::OnCommand(int id) {
@@ -49,6 +87,10 @@ bool VIVerozave::OnCommand(int id) {
         OnOpenDatabase();
         return true;
     }
+    if (const auto found = SchedulingCommands().find(id); found != SchedulingCommands().end()) {
+        (this->*found->second)();
+        return true;
+    }
     if (id == frame::cmd::kCheckDatabase) {
         const auto& check = m_frame.kindEntryPoints().of(m_frame.state().m_mode).check;
         if (check)
@@ -69,7 +111,42 @@ void VIVerozave::OpenDatabaseFromPath(const std::string& path) {
     database::RunOpenDatabaseFromPath(m_frame, path, m_openHooks);
 }
 
-void VIVerozave::OnStartBackgroundChecking() {}
+void VIVerozave::OnStartScheduledChecking() {
+    m_scheduling->startWindow();
+}
+
+void VIVerozave::OnStopScheduledChecking() {
+    m_scheduling->stopCommand();
+}
+
+void VIVerozave::OnStartBackgroundChecking() {
+    m_scheduling->startBackground();
+}
+
+void VIVerozave::OnCheckingSchedule() {
+    OnStopScheduledChecking();
+    CCheckingschedule::Run(m_frame.state(), m_frame.prompter(), m_frame.settings(),
+                           schedule::RestoreRanges::Applied, &m_frame);
+}
+
+void VIVerozave::OnChangePassword() {
+    m_frame.prompter().inform(
+        "A File contents database must be open before you can change your password.");
+}
+
+void VIVerozave::OnScheduledLogSummary() {
+    if (m_showScheduledLogSummary)
+        m_showScheduledLogSummary();
+}
+
+void VIVerozave::OnTimer(int id) {
+    m_scheduling->onTimer(id);
+}
+
+void VIVerozave::StopTimers() {
+    m_scheduling->leaveWindow();
+    m_timers->killAll();
+}
 
 void VIVerozave::SwitchMode(session::Kind kind) {
     const frame::Mode& row = frame::ModeOf(kind);

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "database/OpenDatabaseCommand.h"
+#include "schedule/SchedulingControl.h"
 #include "session/DatabaseKind.h"
 #include "ui/CommandTarget.h"
+#include "ui/DeviceSoundPlayer.h"
 
 #include <QWidget>
+#include <functional>
+#include <memory>
+
+class QtTimers;
 
 class CMainFrame;
 class CDocu;
@@ -19,6 +25,7 @@ public:
     // backgroundStart: the program was started with a command line, so the first paint starts
     // background checking instead of showing the window.
     VIVerozave(CMainFrame& frame, bool backgroundStart, QWidget* parent = nullptr);
+    ~VIVerozave() override;
 
     CDocu& GetDocument();
 
@@ -44,9 +51,25 @@ public:
     database::OpenHooks m_openHooks;
     std::string m_strDatabasePath;
 
-    // Starts scheduled checking in the background (tray icon, hidden window); it comes with
-    // scheduled checking and does nothing yet.
+    // Scheduled checking, which runs while this view is in place.
+    void OnStartScheduledChecking();
+    void OnStopScheduledChecking();
+    // Starts scheduled checking in the background (tray icon, hidden window).
     void OnStartBackgroundChecking();
+    // The schedule and its settings; scheduled checking stops first and stays stopped.
+    void OnCheckingSchedule();
+    void OnChangePassword();
+    // The summary of what this session's scheduled passes logged (Cut, and a stop after a pass
+    // wrote to the log); the log viewer provides it.
+    void OnScheduledLogSummary();
+    std::function<void()> m_showScheduledLogSummary;
+    // A timer of this view fired.
+    void OnTimer(int id);
+    // Every timer of this view stops, as when a database is opened or a report shown in its place.
+    void StopTimers();
+
+    schedule::SchedulingControl& scheduling() { return *m_scheduling; }
+    QtTimers& timers() { return *m_timers; }
 
     // 1 when the window is painted normally; 0 after a background start until the tray opens it.
     int m_windowOpened = 1;
@@ -64,4 +87,7 @@ private:
 
     CMainFrame& m_frame;
     bool m_backgroundStartQueued = false;
+    std::unique_ptr<QtTimers> m_timers;
+    ui::DeviceSoundPlayer m_sound;
+    std::unique_ptr<schedule::SchedulingControl> m_scheduling;
 };

@@ -8,6 +8,8 @@
 #include "database/ListingFormat.h"
 #include "database/ListviewCommands.h"
 #include "platform/FileError.h"
+#include "schedule/CCheckingschedule.h"
+#include "schedule/SchedulingControl.h"
 #include "session/CDocu.h"
 #include "session/ConfigValues.h"
 #include "session/FrameCommands.h"
@@ -285,4 +287,28 @@ void CListview::OnCloseDatabase() {
 
 void CListview::DescribeFileType(std::string path) {
     m_hFileTypeIcon = m_fileTypes.describe(Q(path)).icon;
+}
+
+void CListview::OnCheckingSchedule() {
+    CCheckingschedule::Run(m_frame.state(), m_frame.prompter(), m_frame.settings(),
+                           schedule::RestoreRanges::AsStored, &m_frame);
+}
+
+void CListview::OnStartScheduledChecking() {
+    m_frame.prompter().inform(
+        "You have to close the open database before starting the scheduled checking.");
+}
+
+void CListview::OnStartBackgroundChecking() {
+    m_frame.prompter().inform(
+        "You have to close the open database before starting background checking.");
+}
+
+void CListview::OnTimer(int id) {
+    if (id != schedule::timer::kCountdown)
+        return;
+    if (m_nCountdownSeconds >= 1)
+        --m_nCountdownSeconds;
+    m_frame.state().m_countdownText = schedule::CountdownText(m_nCountdownSeconds);
+    m_frame.RefreshInfoBars();
 }

@@ -49,6 +49,13 @@ public:
     // globalPos (-1, -1): asked for from the keyboard.
     void OnContextMenu(QPoint globalPos);
     void OnCloseDatabase();
+    // The schedule and its settings, as the idle view edits them but with the restore settings
+    // as stored. Scheduled checking does not run under this view: its two starts are refused.
+    void OnCheckingSchedule();
+    void OnStartScheduledChecking();
+    void OnStartBackgroundChecking();
+    // The view's own countdown; no operation arms a timer on this view.
+    void OnTimer(int id);
 
     // Leaves the type icon of the file's name in m_hFileTypeIcon.
     void DescribeFileType(std::string path);

@@ -122,9 +122,9 @@ std::optional<LocalTimeFields> LocalFields(platform::FileTime time) {
                            local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-std::optional<std::string> TimeText(platform::FileTime time) {
+std::optional<std::string> TimeText(platform::FileTime time, int firstYear) {
     const std::optional<LocalTimeFields> local = LocalFields(time);
-    if (!local || local->year < 1980)
+    if (!local || local->year < firstYear)
         return std::nullopt;
     return TwoDigits(local->hour) + ":" + TwoDigits(local->minute) + ":" +
            TwoDigits(local->second) + "   " + platform::FormatInteger(local->day) + "." +

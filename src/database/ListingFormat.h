@@ -65,8 +65,8 @@ struct LocalTimeFields {
 // a time the system cannot convert. What the list shows and what the time criteria test.
 std::optional<LocalTimeFields> LocalFields(platform::FileTime time);
 
-// "hh:mm:ss   d.m.yyyy" in local time; empty for a time before 1980 ("Indeterminate").
-std::optional<std::string> TimeText(platform::FileTime time);
+// "hh:mm:ss   d.m.yyyy" in local time; empty for a time before firstYear ("Indeterminate").
+std::optional<std::string> TimeText(platform::FileTime time, int firstYear = 1980);
 inline constexpr const char* kIndeterminate = "Indeterminate";
 
 // "Digest value [MD5]", "[SHA1]", "[SHA256]" or "[sha512]" by the digest digit ("[SHA1]" for

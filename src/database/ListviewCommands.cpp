@@ -20,6 +20,12 @@ void RegisterListviewCommands(ListviewCommandTable& table) {
     table.registerCommand(frame::cmd::kPaste, {RunPasteFiles});
     table.registerCommand(frame::cmd::kDatabaseDetails, {RunDatabaseDetails});
     table.registerCommand(frame::cmd::kPrint, {RunPrintListing});
+    table.registerCommand(frame::cmd::kCheckingSchedule,
+                          {[](CListview& view) { view.OnCheckingSchedule(); }});
+    table.registerCommand(frame::cmd::kStartScheduledChecking,
+                          {[](CListview& view) { view.OnStartScheduledChecking(); }});
+    table.registerCommand(frame::cmd::kStartBackgroundChecking,
+                          {[](CListview& view) { view.OnStartBackgroundChecking(); }});
 }
 
 } // namespace database

@@ -67,9 +67,9 @@ struct SchedulingState {
 // What the control needs of the windows around it. Empty hooks do nothing.
 struct SchedulingHooks {
     // Writes the countdown text the countdown bar shows and repaints the bar.
-    std::function<void(const std::string& text)> showCountdown;
+    std::function<void(const std::string& text)> showCountdown = {};
     // The summary of what the session logged, shown by a stop after a pass wrote to the log.
-    std::function<void()> showSessionLogSummary;
+    std::function<void()> showSessionLogSummary = {};
     // The log entry of a database whose kind has no scheduled pass in this version.
     std::function<void(const std::string& path, session::Kind kind, WalkMode mode)> logPassNotBuilt;
 };

@@ -73,6 +73,12 @@ inline constexpr int kRecentFile1 = 57616; // the recent-database entries: 57616
 inline constexpr int kRecentFileLast = 57631;
 inline constexpr int kViewLogFile = 32837;
 inline constexpr int kImportLogFile = 32862;
+inline constexpr int kStartScheduledChecking = 32823;
+inline constexpr int kStopScheduledChecking = 32778;
+inline constexpr int kCheckingSchedule = 32822;
+inline constexpr int kStartBackgroundChecking = 32844;
+inline constexpr int kChangePassword = 32849;
+inline constexpr int kCut = 57635; // Ctrl+X, Shift+Delete: in the idle view, the log's summary
 inline constexpr int kExit = 57665;
 inline constexpr int kAbout = 57664;
 } // namespace cmd

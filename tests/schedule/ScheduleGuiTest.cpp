@@ -1,0 +1,323 @@
+#include "app/CMainFrame.h"
+#include "app/VIVerozave.h"
+#include "crypto/DatabaseIndex.h"
+#include "database/CListview.h"
+#include "database/DatabaseCommands.h"
+#include "platform/FileTime.h"
+#include "schedule/CCheckingschedule.h"
+#include "schedule/CheckingSchedule.h"
+#include "schedule/QtTimers.h"
+#include "schedule/SchedulingControl.h"
+#include "session/FrameCommands.h"
+#include "support/FixtureTree.h"
+#include "support/Installation.h"
+#include "support/ScopedTimeZone.h"
+#include "support/gui/Screenshot.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using session::Setting;
+using testsupport::Installation;
+namespace timer = schedule::timer;
+
+namespace {
+
+const std::string kDel = "\x7F";
+
+// Runs `act` on the schedule dialog once it is up.
+void WhenScheduleShows(std::function<void(CCheckingschedule&)> act) {
+    QTimer::singleShot(0, [act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<CCheckingschedule*>(w); dialog && dialog->isVisible())
+                return act(*dialog);
+        WhenScheduleShows(act);
+    });
+}
+
+std::vector<std::string> Column(const CCheckingschedule& dialog, int column) {
+    std::vector<std::string> texts;
+    for (int row = 0; row < dialog.list()->rowCount(); ++row)
+        texts.push_back(dialog.list()->item(row, column)->text().toStdString());
+    return texts;
+}
+
+void SelectRows(CCheckingschedule& dialog, std::initializer_list<int> rows) {
+    dialog.list()->clearSelection();
+    for (const int row : rows)
+        for (int column = 0; column < 3; ++column)
+            dialog.list()->item(row, column)->setSelected(true);
+}
+
+void Add(CCheckingschedule& dialog, const std::string& text) {
+    dialog.databases()->setEditText(QString::fromStdString(text));
+    dialog.findChild<QPushButton*>("add1213")->click();
+}
+
+// An installation with databases of several kinds registered, some of them checked.
+struct ScheduleDialogTest : ::testing::Test {
+    ScheduleDialogTest() {
+        for (const std::string& path : {alpha, alphabet, checked, old})
+            testsupport::WriteFile(path, std::string(32, 'x'));
+        testsupport::WriteFile(empty, "");
+        const auto at = [](int64_t seconds) { return platform::FileTimeFromUnix(seconds, 0); };
+        inst.writeIndex(
+            Installation::Record(alphabet + "*0", "6") + Installation::Record(alpha + "*2", "7") +
+            crypto::LastCheckedRecordLine(Installation::Record(checked, "D"), at(1718000000)) +
+            crypto::LastCheckedRecordLine(Installation::Record(old + "*0", "8"), at(-86400 * 400)) +
+            Installation::Record(empty + "*0", "9"));
+        inst.frame.m_scheduleIv = crypto::ScheduleIv();
+    }
+
+    testsupport::ScopedTimeZone utc{"UTC"};
+    Installation inst;
+    const std::string alpha = inst.databasePath("alpha"), alphabet = inst.databasePath("alphabet"),
+                      checked = inst.databasePath("checked"), old = inst.databasePath("old"),
+                      empty = inst.databasePath("empty"), gone = inst.databasePath("gone");
+};
+
+TEST_F(ScheduleDialogTest, AddAndRemoveChangeTheStoredScheduleAtOnce) {
+    inst.writeSchedule(schedule::ScheduleLineFor(gone));
+    CCheckingschedule dialog(inst.frame, inst.prompter);
+    dialog.m_nMode = 0;
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.m_nDatabaseCount, 5);
+    EXPECT_EQ(dialog.databases()->itemText(0).toStdString(), alpha) << "sorted";
+    EXPECT_EQ(dialog.windowTitle(), "Database checking schedule.");
+
+    // Nothing typed does nothing; another letter case is no database; an empty one is refused.
+    Add(dialog, "");
+    Add(dialog, inst.databasePath("ALPHA"));
+    Add(dialog, empty);
+    for (const std::string& path : {alpha, alphabet, checked, old})
+        Add(dialog, path);
+    Add(dialog, alpha);
+    EXPECT_EQ(inst.prompter.texts(),
+              (std::vector<std::string>{inst.databasePath("ALPHA") +
+                                            " is not a valid database. To show all valid databases "
+                                            "use the drop down box.",
+                                        empty + " is an empty database.",
+                                        alpha + " previously listed in the schedule."}));
+    EXPECT_EQ(inst.scheduleText(),
+              schedule::ScheduleLineFor(gone) + schedule::ScheduleLineFor(alpha) +
+                  schedule::ScheduleLineFor(alphabet) + schedule::ScheduleLineFor(checked) +
+                  schedule::ScheduleLineFor(old));
+
+    EXPECT_EQ(Column(dialog, 0),
+              (std::vector<std::string>{"gone", "alpha", "alphabet", "checked", "old"}));
+    EXPECT_EQ(Column(dialog, 1), (std::vector<std::string>{gone, alpha, alphabet, checked, old}));
+    // Last Check: none without a record, "Unchecked" for a database never checked, any year from
+    // 1970 on, and nothing earlier.
+    EXPECT_EQ(Column(dialog, 2), (std::vector<std::string>{"", "Unchecked", "Unchecked",
+                                                           "06:13:20   10.6.2024", "Unchecked"}));
+
+    inst.prompter.clear();
+    dialog.list()->clearSelection();
+    dialog.findChild<QPushButton*>("remove1214")->click();
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{"Select a database from the list first."});
+    // alpha goes, alphabet beside it stays; three rows at once.
+    SelectRows(dialog, {0, 1, 3});
+    dialog.OnRemoveDatabase();
+    EXPECT_EQ(inst.scheduleText(),
+              schedule::ScheduleLineFor(alphabet) + schedule::ScheduleLineFor(old));
+    EXPECT_EQ(Column(dialog, 1), (std::vector<std::string>{alphabet, old}));
+}
+
+// The settings are written back whichever button closed the dialog: OK takes the controls, Cancel
+// keeps what was read but for an interval typed before an Add or a Remove.
+TEST_F(ScheduleDialogTest, SettingsWrittenByOkAndByCancel) {
+    const auto run = [&](schedule::RestoreRanges ranges,
+                         std::function<void(CCheckingschedule&)> act) {
+        WhenScheduleShows(act);
+        CCheckingschedule::Run(inst.frame, inst.prompter, inst.settings, ranges, nullptr);
+    };
+    const auto stored = [&](Setting setting) {
+        return inst.config(std::string(session::RuleOf(setting).name));
+    };
+
+    inst.setConfig(Setting::CheckingHours, "1");
+    run(schedule::RestoreRanges::Applied, [&](CCheckingschedule& dialog) {
+        dialog.hoursEdit()->setText("3");
+        Add(dialog, alpha);
+        dialog.reject();
+    });
+    EXPECT_EQ(stored(Setting::CheckingHours), "3");
+    run(schedule::RestoreRanges::Applied, [&](CCheckingschedule& dialog) {
+        dialog.hoursEdit()->setText("5");
+        dialog.reject();
+    });
+    EXPECT_EQ(stored(Setting::CheckingHours), "3");
+
+    // Standard mode with restore on: all three restore controls are greyed; continuous brings
+    // them back.
+    inst.setConfig(Setting::CheckingMode, "P");
+    inst.setConfig(Setting::AutoRestore, "1");
+    run(schedule::RestoreRanges::Applied, [&](CCheckingschedule& dialog) {
+        EXPECT_TRUE(dialog.modeButton(1)->isChecked());
+        EXPECT_FALSE(dialog.autoRestoreBox()->isEnabled());
+        EXPECT_FALSE(dialog.changedFileButton(0)->isEnabled());
+        EXPECT_FALSE(dialog.changedFileButton(1)->isEnabled());
+        dialog.modeButton(0)->click();
+        EXPECT_TRUE(dialog.autoRestoreBox()->isEnabled());
+        EXPECT_TRUE(dialog.changedFileButton(0)->isEnabled());
+        dialog.changedFileButton(0)->click();
+        dialog.autoRestoreBox()->click();
+        EXPECT_FALSE(dialog.changedFileButton(1)->isEnabled());
+        // Out of range: the dialog stays open and says why.
+        dialog.minutesEdit()->setText("60");
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.minutesEdit()->setText("7");
+        dialog.accept();
+    });
+    EXPECT_EQ(inst.prompter.texts().back(), "Please enter an integer between 0 and 59.");
+    EXPECT_EQ(stored(Setting::CheckingMinutes), "7");
+    EXPECT_EQ(stored(Setting::CheckingMode), "N");
+    EXPECT_EQ(stored(Setting::AutoRestore), "0");
+    EXPECT_EQ(stored(Setting::AutoRestoreKeepsChangedFiles), "0");
+
+    // A hand-edited value outside its range: the idle view holds it to the range, the list view
+    // passes it on as stored.
+    inst.setConfig(Setting::AutoRestore, "7");
+    inst.setConfig(Setting::CheckingHours, "99999");
+    run(schedule::RestoreRanges::Applied, [&](CCheckingschedule& dialog) {
+        EXPECT_FALSE(dialog.autoRestoreBox()->isChecked());
+        EXPECT_EQ(dialog.hoursEdit()->text(), "24");
+        EXPECT_TRUE(dialog.modeButton(0)->isChecked());
+        dialog.reject();
+    });
+    EXPECT_EQ(stored(Setting::AutoRestore), "0");
+    EXPECT_EQ(stored(Setting::CheckingHours), "24");
+    inst.setConfig(Setting::AutoRestore, "7");
+    run(schedule::RestoreRanges::AsStored, [&](CCheckingschedule& dialog) { dialog.reject(); });
+    EXPECT_EQ(stored(Setting::AutoRestore), "7");
+}
+
+TEST_F(ScheduleDialogTest, Screenshot) {
+    for (const std::string& path : {alpha, alphabet, checked})
+        schedule::ScheduleOf(inst.store(), crypto::kScheduleDecryptFile)->add(path);
+    CCheckingschedule dialog(inst.frame, inst.prompter);
+    dialog.m_nMode = 0;
+    dialog.m_nHours = 1;
+    dialog.m_bAutoRestore = 1;
+    dialog.m_nChangedFileAction = 1;
+    dialog.OnInitDialog();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    if (testsupport::ScreenshotsAsked())
+        QTest::qWait(150);
+    testsupport::CheckScreenshot(dialog, {"Database checking schedule."}, "checking-schedule.png");
+}
+
+// The main window over a private installation.
+struct IdleViewTest : ::testing::Test {
+    IdleViewTest() {
+        frame = std::make_unique<CMainFrame>(&inst.prompter);
+        frame->state().m_fileKey = inst.key;
+        frame->state().m_indexIv = inst.frame.m_indexIv;
+        idle = frame->idleView();
+        idle->m_showScheduledLogSummary = [this] { ++summaries; };
+    }
+
+    Installation inst;
+    std::unique_ptr<CMainFrame> frame;
+    VIVerozave* idle = nullptr;
+    int summaries = 0;
+};
+
+TEST_F(IdleViewTest, CommandsStartStopAndRefuse) {
+    inst.setConfig(Setting::CheckingHours, "0");
+    inst.setConfig(Setting::CheckingMinutes, "0");
+    inst.setConfig(Setting::CheckingSeconds, "2");
+    inst.setConfig(Setting::CheckingMode, "N");
+    frame->RunCommand(frame::cmd::kStartScheduledChecking);
+    EXPECT_EQ(idle->timers().periodOf(timer::kContinuousWalk), 2000);
+    EXPECT_EQ(idle->timers().periodOf(timer::kCountdown), 950);
+    // The view's own timers drive the countdown on the frame's bar.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return frame->state().m_countdownText == "00:00:01"; }, 5000));
+
+    frame->RunCommand(frame::cmd::kStopScheduledChecking);
+    EXPECT_FALSE(idle->timers().isRunning(timer::kContinuousWalk));
+    EXPECT_FALSE(idle->timers().isRunning(timer::kCountdown));
+    EXPECT_EQ(frame->state().m_countdownText, "00:00:00");
+
+    // The schedule's settings stop checking first, and it stays stopped.
+    frame->RunCommand(frame::cmd::kStartScheduledChecking);
+    WhenScheduleShows([](CCheckingschedule& dialog) { dialog.reject(); });
+    frame->RunCommand(frame::cmd::kCheckingSchedule);
+    EXPECT_FALSE(idle->timers().isRunning(timer::kContinuousWalk));
+
+    frame->RunCommand(frame::cmd::kChangePassword);
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{
+                  "A File contents database must be open before you can change your password."});
+
+    // Cut (Ctrl+X, Shift+Delete) shows the summary of the log.
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    QTest::keyClick(frame.get(), Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(frame.get(), Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(summaries, 2);
+}
+
+// Once another view takes the idle view's place its timers end, as they did with its window; the
+// list view refuses to start scheduled checking and shows the same schedule dialog.
+TEST_F(IdleViewTest, AnotherViewInPlaceEndsTheTimersAndTheListRefusesToStart) {
+    const std::string path = inst.databasePath("stock");
+    inst.makeDatabase(session::Kind::FileContents, path,
+                      testsupport::DatabaseContents().listing(Installation::Entries(2)));
+    inst.setConfig(Setting::CheckingSeconds, "5");
+    inst.setConfig(Setting::CheckingMode, "P");
+    frame->RunCommand(frame::cmd::kStartScheduledChecking);
+    ASSERT_TRUE(idle->timers().isRunning(timer::kStandardWalk));
+
+    frame->state().m_databasePath = path;
+    frame->state().m_digestType = "0";
+    frame->state().m_currentPage = 1;
+    frame->state().m_pageCount = 1;
+    CListview* list = database::ShowFileContentsList(*frame);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(idle->timers().isRunning(timer::kStandardWalk));
+    EXPECT_FALSE(idle->timers().isRunning(timer::kCountdown));
+    EXPECT_EQ(idle->scheduling().state().m_bCheckingArmed, 0);
+
+    inst.prompter.clear();
+    frame->RunCommand(frame::cmd::kStartScheduledChecking);
+    frame->RunCommand(frame::cmd::kStartBackgroundChecking);
+    EXPECT_EQ(inst.prompter.texts(),
+              (std::vector<std::string>{
+                  "You have to close the open database before starting the scheduled checking.",
+                  "You have to close the open database before starting background checking."}));
+    // Cut is the idle view's alone.
+    EXPECT_FALSE(frame->commandAction(frame::cmd::kCut)->isEnabled());
+
+    // The list view's countdown counts its own seconds down to 0 and always writes the text.
+    list->m_nCountdownSeconds = 1;
+    list->OnTimer(timer::kCountdown);
+    list->OnTimer(timer::kCountdown);
+    EXPECT_EQ(list->m_nCountdownSeconds, 0);
+    EXPECT_EQ(frame->state().m_countdownText, "00:00:00");
+
+    inst.setConfig(Setting::CheckingMode, "N");
+    WhenScheduleShows([](CCheckingschedule& dialog) {
+        EXPECT_TRUE(dialog.modeButton(0)->isChecked());
+        dialog.reject();
+    });
+    frame->RunCommand(frame::cmd::kCheckingSchedule);
+}
+
+} // namespace
