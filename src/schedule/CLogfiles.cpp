@@ -22,7 +22,7 @@ constexpr int kColumnWidth = 1024;
 
 CLogfiles::CLogfiles(const schedule::LogDocument& log, const schedule::LogViewerShown& shown,
                      bool invertedColours, Services services, QWidget* parent)
-    : QDialog(parent), m_log(log), m_services(std::move(services)) {
+    : QDialog(parent), m_storedPath(shown.storedPath), m_services(std::move(services)) {
     setObjectName(QStringLiteral("logfiles"));
     setWindowTitle(shown.keptLog ? QStringLiteral("Scheduled Checking Log.")
                                  : QStringLiteral("Scheduled Checking Summary."));
@@ -96,11 +96,10 @@ void CLogfiles::OnExport() {
     if (!target)
         return;
     try {
-        schedule::ExportLog(m_log.stored(), *target);
+        schedule::ExportLog(m_storedPath, *target);
     } catch (const platform::FileError& error) {
         if (m_services.prompter)
-            m_services.prompter->error(
-                ui::CouldntText("export the log to", error.path(), error.causeName()));
+            m_services.prompter->error(ui::CouldntText("export", error.path(), error.causeName()));
     }
 }
 

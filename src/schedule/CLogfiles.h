@@ -48,7 +48,7 @@ public:
     void accept() override;
 
 private:
-    const schedule::LogDocument& m_log;
+    std::string m_storedPath;
     Services m_services;
     LazyRowsView* m_list = nullptr;
     QtLogRows* m_rows = nullptr;

@@ -6,60 +6,82 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace schedule {
 
 namespace {
 
 constexpr const char* kAnalysingText = "Analysing Log File...";
-// The status bar moves in at most this many steps, each over an equal share of the rows: as
-// smoothly as a bar can show, at no cost beside the rows' own work however many there are.
+// The status bar moves in at most this many steps, each over an equal share of the text: as
+// smoothly as a bar can show, at no cost beside the rows' own work however large the log.
 constexpr size_t kMostSteps = 256;
 
 } // namespace
 
 LogDocument LogDocument::Load(std::string stored, const crypto::FileKey& key, const crypto::Iv& iv,
                               bool cutLongValues, bool invertedColours, ui::StatusBar& status) {
+    if (stored.size() % 16 != 0)
+        throw std::invalid_argument("cipher text is not whole blocks");
     LogDocument log;
-    log.stored_ = std::move(stored);
-    log.text_ = crypto::DecryptBytes(log.stored_, key, iv, crypto::EndRule::Trimmed);
+    log.text_ = std::move(stored);
+    log.decryptInPlace(key, iv);
     log.cutLongValues_ = cutLongValues;
-    log.indexRows();
-    log.chooseImages(invertedColours, status);
+    log.analyseRows(invertedColours, status);
     return log;
 }
 
-void LogDocument::indexRows() {
-    const char* const begin = text_.data();
-    const size_t size = text_.size();
-    size_t at = 0;
-    while (at < size) {
-        rowStarts_.push_back(at);
-        const size_t room = std::min(kLongestRow, size - at);
-        const void* lineEnd = std::memchr(begin + at, '\n', room);
-        at = lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - begin) + 1
-                     : at + room;
-    }
-    rowStarts_.push_back(size);
+void LogDocument::decryptInPlace(const crypto::FileKey& key, const crypto::Iv& iv) {
+    // The plaintext is never longer than the cipher text read before it, so each piece lands
+    // behind what has been read: one buffer serves a log of any size.
+    uint8_t* const buffer = reinterpret_cast<uint8_t*>(text_.data());
+    size_t readAt = 0;
+    size_t writeAt = 0;
+    const uint64_t length = crypto::DecryptBlocks(
+        key, iv, text_.size() / 16, crypto::EndRule::Trimmed, 0,
+        [&](uint8_t* data, size_t size) {
+            std::memcpy(data, buffer + readAt, size);
+            readAt += size;
+        },
+        [&](const uint8_t* data, size_t size) {
+            std::memmove(buffer + writeAt, data, size);
+            writeAt += size;
+        });
+    text_.resize(static_cast<size_t>(length));
 }
 
-void LogDocument::chooseImages(bool invertedColours, ui::StatusBar& status) {
-    const size_t rows = rowStarts_.size() - 1;
-    images_.resize(rows);
-    const size_t steps = std::min(rows, kMostSteps);
-    const size_t rowsPerStep = steps == 0 ? 1 : (rows + steps - 1) / steps;
-    status.beginProgress(kAnalysingText,
-                         static_cast<int64_t>((rows + rowsPerStep - 1) / rowsPerStep));
+void LogDocument::analyseRows(bool invertedColours, ui::StatusBar& status) {
+    const char* const begin = text_.data();
+    const size_t size = text_.size();
+    // Lines of a log run to some thirty characters; the guess spares most regrowth of the index.
+    rowStarts_.reserve(size / 24 + 2);
+    images_.reserve(size / 24 + 1);
+    // The rows are found and pictured in one pass over the text, so the bar moves by the share of
+    // the text done.
+    const size_t steps = std::min(size, kMostSteps);
+    const size_t bytesPerStep = steps == 0 ? 1 : (size + steps - 1) / steps;
+    status.beginProgress(kAnalysingText, static_cast<int64_t>(steps));
+    size_t nextStep = bytesPerStep;
+
     ShownLogLine previous;
-    for (size_t index = 0; index < rows; ++index) {
-        const ShownLogLine line = row(index);
+    size_t at = 0;
+    while (at < size) {
+        const size_t room = std::min(kLongestRow, size - at);
+        const void* lineEnd = std::memchr(begin + at, '\n', room);
+        const size_t end = lineEnd
+                               ? static_cast<size_t>(static_cast<const char*>(lineEnd) - begin) + 1
+                               : at + room;
+        const ShownLogLine line(std::string_view(begin + at, end - at), cutLongValues_);
         hadLongValues_ |= line.wasCut();
         looksLikeLog_ |= line.startsWith(logwords::starts::kDatabase);
-        images_[index] = LogLineImage(line, previous, invertedColours);
+        rowStarts_.push_back(at);
+        images_.push_back(LogLineImage(line, previous, invertedColours));
         previous = line;
-        if ((index + 1) % rowsPerStep == 0 || index + 1 == rows)
+        at = end;
+        for (; at >= nextStep && nextStep <= size; nextStep += bytesPerStep)
             status.stepProgress(1);
     }
+    rowStarts_.push_back(size);
     status.endProgress("Ready");
 }
 

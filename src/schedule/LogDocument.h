@@ -13,9 +13,9 @@ namespace ui {
 class StatusBar;
 }
 
-// A log file as the viewer holds it: the file's bytes as stored (what Export copies), its text
-// decrypted once, where each row begins and each row's picture. A row's text is made only when it
-// is asked for, so a kept log that has grown for years costs its text and a few bytes a row.
+// A log file as the viewer holds it: its text decrypted once, where each row begins and each row's
+// picture. A row's text is made only when it is asked for, so a kept log that has grown for years
+// costs its text and a few bytes a row.
 namespace schedule {
 
 class LogDocument {
@@ -23,15 +23,14 @@ public:
     // A read gives at most this many characters, so a longer line is shown as several rows.
     static constexpr size_t kLongestRow = 999999;
 
-    // Decrypts `stored` (whole cipher blocks) with key and the log vector; the text ends before
-    // its last LF. Rows are cut at ShownLogLine::kCutLength while cutLongValues holds. The status
-    // bar shows "Analysing Log File..." over the rows while their pictures are chosen.
+    // Decrypts `stored` (whole cipher blocks), in place, with key and the log vector; the text
+    // ends before its last LF. Rows are cut at ShownLogLine::kCutLength while cutLongValues holds.
+    // The status bar shows "Analysing Log File..." over the rows while their pictures are chosen.
     static LogDocument Load(std::string stored, const crypto::FileKey& key, const crypto::Iv& iv,
                             bool cutLongValues, bool invertedColours, ui::StatusBar& status);
 
     LogDocument() = default;
 
-    const std::string& stored() const { return stored_; }
     size_t rowCount() const { return images_.size(); }
     ShownLogLine row(size_t index) const;
     std::string rowText(size_t index) const { return row(index).text(); }
@@ -42,10 +41,9 @@ public:
     bool hadLongValues() const { return hadLongValues_; }
 
 private:
-    void indexRows();
-    void chooseImages(bool invertedColours, ui::StatusBar& status);
+    void decryptInPlace(const crypto::FileKey& key, const crypto::Iv& iv);
+    void analyseRows(bool invertedColours, ui::StatusBar& status);
 
-    std::string stored_;
     std::string text_;
     std::vector<uint64_t> rowStarts_; // one more than the rows: the text's end closes the last
     std::vector<LogImage> images_;

@@ -56,8 +56,8 @@ void EmptyLog(const std::string& path) {
     platform::AtomicReplaceContents(path, {});
 }
 
-void ExportLog(std::string_view stored, const std::string& targetPath) {
-    platform::AtomicReplaceContents(targetPath, stored);
+void ExportLog(const std::string& storedPath, const std::string& targetPath) {
+    platform::CopyFileAtomically(storedPath, targetPath);
 }
 
 crypto::FileKey AlternativeLogKey(std::string& typedPassword) {

@@ -31,8 +31,8 @@ void AppendSessionLog(const std::string& sessionPath, const std::string& keptPat
 void OverwriteKeptLog(const std::string& sessionPath, const std::string& keptPath);
 // Replaces a log by an empty file (0 bytes).
 void EmptyLog(const std::string& path);
-// Writes a log as stored to a place the user chose, replacing a file there.
-void ExportLog(std::string_view stored, const std::string& targetPath);
+// Copies a log as stored (encrypted) to a place the user chose, replacing a file there.
+void ExportLog(const std::string& storedPath, const std::string& targetPath);
 
 // The key of an alternative log password, by the rule that derives the key of every stored file
 // from the password at start-up. The typed text is overwritten with blanks and emptied once the

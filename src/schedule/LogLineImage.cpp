@@ -3,6 +3,7 @@
 #include "schedule/LogWords.h"
 #include "schedule/ShownLogLine.h"
 
+#include <iterator>
 #include <string_view>
 
 namespace schedule {
@@ -12,79 +13,101 @@ namespace {
 namespace starts = logwords::starts;
 namespace ends = logwords::ends;
 
-struct PrefixRule {
-    std::string_view starts;
-    LogImage image;
+enum class Test {
+    Starts,        // the row begins with the text
+    Ends,          // the row ends with the text
+    ComparedValue, // a "now" value: unchanged when it equals the "when added" value above it
+    Count,         // a total that ends with the text: unchanged when its count is 0
 };
 
-// A "now" value and the "when added" value on the row above it: the row's label and the row
-// above's label are skipped and what remains is compared.
-struct ComparedValueRule {
-    std::string_view starts;
+struct Rule {
+    constexpr Rule(Test test, std::string_view text, LogImage image, std::string_view nowLabel = {},
+                   std::string_view addedLabel = {})
+        : test(test), text(text), image(image), nowLabel(nowLabel), addedLabel(addedLabel),
+          key(test == Test::Ends || test == Test::Count ? text.find_last_not_of(' ') : 0) {}
+
+    Test test;
+    std::string_view text;
+    LogImage image;
+    // A compared value skips its label, and the row above its "when added" label.
     std::string_view nowLabel;
     std::string_view addedLabel;
+    // Where the text is tried first: its first character, or for an ending, which always ends in
+    // blanks, its last character that is not one. Nearly every other row differs there.
+    size_t key;
 };
 
-LogImage FirstCharacterIsZeroOr(const ShownLogLine& line, LogImage otherwise) {
-    return line[0] == '0' ? kImageUnchanged : otherwise;
+// In order: where several rules match a row, the last one gives its picture.
+constexpr Rule kRules[] = {
+    {Test::Starts, starts::kDatabase, kImageDatabase},
+    {Test::Starts, starts::kNewService, kImageAdded},
+    {Test::Ends, ends::kHasBeenChanged, kImageWarning},
+    {Test::Starts, starts::kServiceRemoved, kImageRemoved},
+    {Test::Starts, starts::kCouldnt, kImageWarning},
+    {Test::Starts, starts::kCancelled, kImageWarning},
+    {Test::Starts, starts::kNewRegistry, kImageAdded},
+    {Test::Starts, starts::kRemovedRegistry, kImageRemoved},
+    {Test::Starts, starts::kChangedRegistry, kImageWarning},
+    {Test::Starts, starts::kFileAdded, kImageAdded},
+    {Test::Starts, starts::kDirectoryAdded, kImageAdded},
+    {Test::Starts, starts::kStreamAdded, kImageAdded},
+    {Test::Starts, starts::kStreamRemoved, kImageRemoved},
+    {Test::Starts, starts::kFileRemoved, kImageRemoved},
+    {Test::Starts, starts::kDirectoryRemoved, kImageRemoved},
+    {Test::Starts, starts::kFileToRecycle, kImageRecycled},
+    {Test::Starts, starts::kDirectoryToRecycle, kImageRecycled},
+    {Test::Starts, starts::kFileCreatedToRecycle, kImageRecycled},
+    {Test::Starts, starts::kDirectoryCreatedToRecycle, kImageRecycled},
+    {Test::Starts, starts::kPermissions, kImageWarning},
+    {Test::Starts, starts::kFileName, kImageChanged},
+    {Test::Starts, starts::kDigestNow, kImageChanged},
+    {Test::ComparedValue, starts::kSizeNow, kImageChanged, logwords::kSizeNow,
+     logwords::kSizeWhenAdded},
+    {Test::ComparedValue, starts::kAttributesNow, kImageChanged, logwords::kAttributesNow,
+     logwords::kAttributesWhenAdded},
+    {Test::ComparedValue, starts::kCreationNow, kImageChanged, logwords::kCreationNow,
+     logwords::kCreationWhenAdded},
+    {Test::ComparedValue, starts::kModificationNow, kImageChanged, logwords::kModificationNow,
+     logwords::kModificationWhenAdded},
+    {Test::Count, ends::kUncheckedAppended, kImageWarning},
+    {Test::Count, ends::kUnchecked, kImageWarning},
+    {Test::Count, ends::kChangedAppended, kImageChanged},
+    {Test::Count, ends::kFilesChanged, kImageChanged},
+    {Test::Count, ends::kFileChanged, kImageChanged},
+};
+
+bool Matches(const ShownLogLine& line, const Rule& rule) {
+    if (rule.text.size() > line.size())
+        return false;
+    if (rule.test == Test::Ends || rule.test == Test::Count) {
+        const size_t at = line.size() - rule.text.size();
+        return line[at + rule.key] == rule.text[rule.key] && line.endsWith(rule.text);
+    }
+    return line[0] == rule.text[0] && line.startsWith(rule.text);
+}
+
+LogImage ImageOf(const Rule& rule, const ShownLogLine& line, const ShownLogLine& previous) {
+    switch (rule.test) {
+    case Test::ComparedValue:
+        return line.tailEquals(rule.nowLabel.size(), previous, rule.addedLabel.size())
+                   ? kImageUnchanged
+                   : kImageChanged;
+    case Test::Count:
+        return line[0] == '0' ? kImageUnchanged : rule.image;
+    default:
+        return rule.image;
+    }
 }
 
 } // namespace
 
 LogImage LogLineImage(const ShownLogLine& line, const ShownLogLine& previous,
                       bool invertedColours) {
-    LogImage image = invertedColours ? kImagePlainInverted : kImagePlain;
-    if (line.startsWith(starts::kDatabase))
-        image = kImageDatabase;
-    if (line.startsWith(starts::kNewService))
-        image = kImageAdded;
-    if (line.endsWith(ends::kHasBeenChanged))
-        image = kImageWarning;
-    if (line.startsWith(starts::kServiceRemoved))
-        image = kImageRemoved;
-
-    static constexpr PrefixRule kPrefixRules[] = {
-        {starts::kCouldnt, kImageWarning},
-        {starts::kCancelled, kImageWarning},
-        {starts::kNewRegistry, kImageAdded},
-        {starts::kRemovedRegistry, kImageRemoved},
-        {starts::kChangedRegistry, kImageWarning},
-        {starts::kFileAdded, kImageAdded},
-        {starts::kDirectoryAdded, kImageAdded},
-        {starts::kStreamAdded, kImageAdded},
-        {starts::kStreamRemoved, kImageRemoved},
-        {starts::kFileRemoved, kImageRemoved},
-        {starts::kDirectoryRemoved, kImageRemoved},
-        {starts::kFileToRecycle, kImageRecycled},
-        {starts::kDirectoryToRecycle, kImageRecycled},
-        {starts::kFileCreatedToRecycle, kImageRecycled},
-        {starts::kDirectoryCreatedToRecycle, kImageRecycled},
-        {starts::kPermissions, kImageWarning},
-        {starts::kFileName, kImageChanged},
-        {starts::kDigestNow, kImageChanged},
-    };
-    for (const PrefixRule& rule : kPrefixRules)
-        if (line.startsWith(rule.starts))
-            image = rule.image;
-
-    static constexpr ComparedValueRule kComparedValueRules[] = {
-        {starts::kSizeNow, logwords::kSizeNow, logwords::kSizeWhenAdded},
-        {starts::kAttributesNow, logwords::kAttributesNow, logwords::kAttributesWhenAdded},
-        {starts::kCreationNow, logwords::kCreationNow, logwords::kCreationWhenAdded},
-        {starts::kModificationNow, logwords::kModificationNow, logwords::kModificationWhenAdded},
-    };
-    for (const ComparedValueRule& rule : kComparedValueRules)
-        if (line.startsWith(rule.starts))
-            image = line.tailEquals(rule.nowLabel.size(), previous, rule.addedLabel.size())
-                        ? kImageUnchanged
-                        : kImageChanged;
-
-    if (line.endsWith(ends::kUncheckedAppended) || line.endsWith(ends::kUnchecked))
-        image = FirstCharacterIsZeroOr(line, kImageWarning);
-    if (line.endsWith(ends::kChangedAppended) || line.endsWith(ends::kFilesChanged) ||
-        line.endsWith(ends::kFileChanged))
-        image = FirstCharacterIsZeroOr(line, kImageChanged);
-    return image;
+    // The last rule that matches decides, so the rules are tried from the last.
+    for (auto rule = std::rbegin(kRules); rule != std::rend(kRules); ++rule)
+        if (Matches(line, *rule))
+            return ImageOf(*rule, line, previous);
+    return invertedColours ? kImagePlainInverted : kImagePlain;
 }
 
 } // namespace schedule

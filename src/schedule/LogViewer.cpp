@@ -105,7 +105,9 @@ std::optional<int> LogViewer::showOnce(const LogViewerShown& shown) {
     const std::optional<LogDocument> log = setUp(shown);
     if (!log)
         return std::nullopt;
-    return m_context.windows.showLog(*log, shown);
+    LogViewerShown withFile = shown;
+    withFile.storedPath = shownPath();
+    return m_context.windows.showLog(*log, withFile);
 }
 
 int LogViewer::showViewer(const LogViewerShown& shown) {

@@ -11,8 +11,9 @@ class LogDocument;
 
 // How the viewer is shown this time.
 struct LogViewerShown {
-    bool keptLog = false;  // "View Log File": the kept log, with the choice to delete it
-    bool imported = false; // a file chosen by the user: its radios are disabled
+    bool keptLog = false;        // "View Log File": the kept log, with the choice to delete it
+    bool imported = false;       // a file chosen by the user: its radios are disabled
+    std::string storedPath = {}; // the log's file, as Export copies it
 };
 
 class LogViewerWindows {

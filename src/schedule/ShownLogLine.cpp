@@ -32,14 +32,6 @@ bool ShownLogLine::equalsAt(size_t at, std::string_view text) const {
     return true;
 }
 
-bool ShownLogLine::startsWith(std::string_view text) const {
-    return text.size() <= size() && equalsAt(0, text);
-}
-
-bool ShownLogLine::endsWith(std::string_view text) const {
-    return text.size() <= size() && equalsAt(size() - text.size(), text);
-}
-
 bool ShownLogLine::tailEquals(size_t from, const ShownLogLine& other, size_t otherFrom) const {
     const size_t length = from < size() ? size() - from : 0;
     const size_t otherLength = otherFrom < other.size() ? other.size() - otherFrom : 0;

@@ -24,8 +24,14 @@ public:
     // True when the row was longer than the cut and lost its end.
     bool wasCut() const { return wasCut_; }
 
-    bool startsWith(std::string_view text) const;
-    bool endsWith(std::string_view text) const;
+    // The first character is compared first: it tells most rows from a rule at once.
+    bool startsWith(std::string_view text) const {
+        return !text.empty() && text.size() <= size() && (*this)[0] == text[0] && equalsAt(0, text);
+    }
+    bool endsWith(std::string_view text) const {
+        return !text.empty() && text.size() <= size() && (*this)[size() - text.size()] == text[0] &&
+               equalsAt(size() - text.size(), text);
+    }
     // Whether this row from character `from` on equals `other` from character `otherFrom` on
     // (both empty when a row is shorter than its offset).
     bool tailEquals(size_t from, const ShownLogLine& other, size_t otherFrom) const;

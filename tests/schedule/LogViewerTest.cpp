@@ -113,8 +113,6 @@ struct ScriptedWindows : schedule::LogViewerWindows {
             rows.push_back(log.rowText(i));
         shown.push_back(rows);
         shownAs.push_back(as);
-        if (onShow)
-            onShow(log);
         if (actions.empty())
             return 0;
         const int action = actions.front();
@@ -135,7 +133,6 @@ struct ScriptedWindows : schedule::LogViewerWindows {
     std::deque<int> actions;
     std::deque<std::string> passwords;
     std::optional<std::string> importPath;
-    std::function<void(const LogDocument&)> onShow;
 };
 
 class LogViewerTest : public ::testing::Test {
@@ -267,11 +264,6 @@ TEST_F(LogViewerTest, AnImportUnderAnotherPasswordIsShownWithTheRightOne) {
     WriteLog(imported, kEntry, otherKey);
     windows.importPath = imported;
     windows.passwords = {"wrong guess", "other machine"};
-    std::string exported;
-    windows.onShow = [&](const LogDocument& log) {
-        schedule::ExportLog(log.stored(), dir.file("exported"));
-        exported = Bytes(dir.file("exported"));
-    };
     prompter.queue(ui::Answer::Yes);
     prompter.queue(ui::Answer::Yes);
 
@@ -282,7 +274,9 @@ TEST_F(LogViewerTest, AnImportUnderAnotherPasswordIsShownWithTheRightOne) {
     ASSERT_EQ(windows.shown.size(), 1u);
     EXPECT_EQ(windows.shown[0][2], "Database: /db/a checked.  ");
     EXPECT_TRUE(windows.shownAs[0].imported);
-    EXPECT_EQ(exported, Bytes(imported));
+    EXPECT_EQ(windows.shownAs[0].storedPath, imported);
+    schedule::ExportLog(windows.shownAs[0].storedPath, dir.file("exported"));
+    EXPECT_EQ(Bytes(dir.file("exported")), Bytes(imported));
     EXPECT_EQ(alternativeKey, otherKey);
     EXPECT_EQ(useAlternative, 0);
     EXPECT_EQ(importedPath, "");

@@ -73,24 +73,26 @@ TEST(LogViewerWindowsTest, EscapeLeavesTheKeptLogUnchangedAndAnImportOffersNoCho
     EXPECT_FALSE(imported.secondChoice()->isEnabled());
 }
 
-TEST(LogViewerWindowsTest, ExportWritesTheLogAsStored) {
+TEST(LogViewerWindowsTest, ExportCopiesTheLogAsStored) {
     const schedule::LogDocument log = Loaded(kLog);
     testsupport::TempDir dir;
     testsupport::ScriptedPrompter prompter;
+    const std::string stored = dir.file("Scheduled Checking Log File");
+    crypto::EncryptFromMemory(stored, kLog, kKey, crypto::LogIv());
     const std::string target = dir.file("exported log");
     platform::AtomicReplaceContents(target, "an older file");
-    CLogfiles viewer(log, {}, false,
-                     {&prompter, [&](QWidget*) { return std::optional<std::string>(target); }, {}});
-    viewer.OnExport();
-    EXPECT_EQ(platform::ReadWholeFile(target), log.stored());
+    const schedule::LogViewerShown shown{.storedPath = stored};
+    const auto exportTo = [&](const std::string& path) {
+        CLogfiles viewer(log, shown, false,
+                         {&prompter, [path](QWidget*) { return std::optional(path); }, {}});
+        viewer.OnExport();
+    };
+    exportTo(target);
+    EXPECT_EQ(platform::ReadWholeFile(target), platform::ReadWholeFile(stored));
 
-    CLogfiles nowhere(
-        log, {}, false,
-        {&prompter, [&](QWidget*) { return std::optional<std::string>(dir.file("no/such")); }, {}});
-    nowhere.OnExport();
-    EXPECT_EQ(prompter.texts(),
-              std::vector<std::string>{"Couldn't export the log to " + dir.file("no/such") +
-                                       "\nReason: FileNotFound."});
+    exportTo(dir.file("no/such"));
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Couldn't export " + dir.file("no/such") +
+                                                         "\nReason: FileNotFound."});
 }
 
 TEST(LogViewerWindowsTest, ThePasswordIsHandedOnAndTheFieldBlanked) {
