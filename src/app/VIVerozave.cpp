@@ -4,6 +4,7 @@
 #include "app/Pictures.h"
 #include "database/DatabaseCommands.h"
 #include "schedule/CCheckingschedule.h"
+#include "schedule/QtLogCommands.h"
 #include "schedule/QtTimers.h"
 #include "session/FrameCommands.h"
 #include "ui/CommandGuard.h"
@@ -36,6 +37,7 @@ VIVerozave::VIVerozave(CMainFrame& frame, bool backgroundStart, QWidget* parent)
     if (backgroundStart)
         m_windowOpened = 0;
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_showScheduledLogSummary = [this] { schedule::RunScheduledLogSummary(m_frame); };
     m_timers = std::make_unique<QtTimers>(*this, [this](int id) {
         ui::RunReportingErrors(m_frame.prompter(), [&] { OnTimer(id); });
     });
@@ -121,6 +123,13 @@ void VIVerozave::OnStopScheduledChecking() {
 
 void VIVerozave::OnStartBackgroundChecking() {
     m_scheduling->startBackground();
+    if (!m_backgroundShell)
+        m_windowOpened = 1;
+}
+
+void VIVerozave::SetBackgroundShell(schedule::BackgroundShell* shell) {
+    m_backgroundShell = shell;
+    m_scheduling->setShell(shell);
 }
 
 void VIVerozave::OnCheckingSchedule() {

@@ -60,9 +60,12 @@ public:
     void OnCheckingSchedule();
     void OnChangePassword();
     // The summary of what this session's scheduled passes logged (Cut, and a stop after a pass
-    // wrote to the log); the log viewer provides it.
+    // wrote to the log): the log viewer's, unless replaced.
     void OnScheduledLogSummary();
     std::function<void()> m_showScheduledLogSummary;
+    // The tray's side of background checking. Without one a background start keeps the window
+    // shown, and a paint does not start it again.
+    void SetBackgroundShell(schedule::BackgroundShell* shell);
     // A timer of this view fired.
     void OnTimer(int id);
     // Every timer of this view stops, as when a database is opened or a report shown in its place.
@@ -90,4 +93,5 @@ private:
     std::unique_ptr<QtTimers> m_timers;
     ui::DeviceSoundPlayer m_sound;
     std::unique_ptr<schedule::SchedulingControl> m_scheduling;
+    schedule::BackgroundShell* m_backgroundShell = nullptr;
 };

@@ -274,6 +274,26 @@ TEST_F(IdleViewTest, CommandsStartStopAndRefuse) {
     EXPECT_EQ(summaries, 2);
 }
 
+// A start with a command line starts background checking at the first paint, once: with no tray
+// side the window stays shown.
+TEST(BackgroundStartTest, TheFirstPaintStartsBackgroundCheckingOnce) {
+    Installation inst;
+    inst.setConfig(Setting::CheckingHours, "0");
+    inst.setConfig(Setting::CheckingSeconds, "30");
+    CMainFrame frame(&inst.prompter, true);
+    VIVerozave* idle = frame.idleView();
+    EXPECT_EQ(idle->m_windowOpened, 0);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle->m_windowOpened == 1; }, 5000));
+    EXPECT_EQ(idle->timers().periodOf(timer::kBackgroundWalk), 30'000);
+    EXPECT_TRUE(frame.isVisible());
+    // A second start would stop first and show 00:00:00.
+    frame.state().m_countdownText = "started once";
+    idle->repaint();
+    QTest::qWait(50);
+    EXPECT_NE(frame.state().m_countdownText, "00:00:00");
+}
+
 // Once another view takes the idle view's place its timers end, as they did with its window; the
 // list view refuses to start scheduled checking and shows the same schedule dialog.
 TEST_F(IdleViewTest, AnotherViewInPlaceEndsTheTimersAndTheListRefusesToStart) {
