@@ -439,6 +439,10 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
     const platform::OpenedFile old = platform::OpenRegularForRead(store.filePath);
     if (total > old.facts.size) // copies the index lists are gone
         platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
+    const bool keepsAll = std::all_of(fates.begin(), fates.end(),
+                                      [](CopyFate fate) { return fate == CopyFate::Keep; });
+    if (keepsAll && added.empty() && total == old.facts.size)
+        return; // the store would come out as it stands
     if (rebuild.started)
         rebuild.started(moved);
 
@@ -468,7 +472,9 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
     for (size_t i = 0; i < entries.size(); ++i) {
         switch (fates[i]) {
         case CopyFate::Keep:
-            CopyBytes(ReaderAt(old.fd.get(), store.filePath, offset), entries[i].storedLength, sink);
+            writer.flush();
+            platform::CopyFileRange(old.fd.get(), offset, entries[i].storedLength, out.get(),
+                                    store.filePath, newFile, rebuild.progress);
             text += lines[i]; // as it stands, so a kept line keeps its bytes
             text += platform::kCrLf;
             break;
@@ -487,6 +493,11 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
     commit.prepared(store.filePath);
 
     PrepareBackupIndex(access, text, commit);
+}
+
+void PreparedRebuild::prepareInto(PreparedCommit& commit) {
+    commit.plan({access_.store.filePath, access_.store.indexPath});
+    RebuildBackupStore(access_, rebuild_, commit);
 }
 
 bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries) {

@@ -137,17 +137,24 @@ struct MadeCopy {
     uint64_t size = 0;
 };
 
+// New versions of a store's files that an operation writes beside them for the commit of its
+// database, which puts them in place together with the database that names their copies.
+class PreparedStoreFiles {
+public:
+    virtual ~PreparedStoreFiles() = default;
+    // Writes the new versions into commit (planning them first) or throws platform::FileError.
+    virtual void prepareInto(PreparedCommit& commit) = 0;
+};
+
 // Appends copies to the end of a backup store during one run. The seam through which an add
 // writes its copies; tests may put plain files behind it.
-class BackupAppender {
+class BackupAppender : public PreparedStoreFiles {
 public:
     // Lengths of the Backup File and of the index text, to cut both back to.
     struct Mark {
         uint64_t storeLength = 0;
         uint64_t indexLength = 0;
     };
-
-    virtual ~BackupAppender() = default;
 
     // Appends the copy of size bytes read from the start of the open file fd (the descriptor the
     // caller digested, so the copy is of the same version) and its index line as one unit: when
@@ -168,7 +175,7 @@ public:
     // Syncs the appended copies and prepares the index that names them into commit, the caller's,
     // which puts it in place with the database that lists their entries: the stored index never
     // names a copy of an entry the database did not take.
-    virtual void prepareInto(PreparedCommit& commit) = 0;
+    void prepareInto(PreparedCommit& commit) override = 0;
     // Cuts the Backup File back to what it was when the run opened it, for a run whose commit did
     // not go ahead (the stored index never named the run's copies). A cut that fails throws.
     virtual void rollback() = 0;
@@ -256,10 +263,26 @@ struct BackupRebuild {
 // one it left), which puts them in place: nothing stored changes before the commit,
 // and a failure part-way leaves the old store with the prepared files removed by the commit's
 // roll-back. A missing Backup File or index is made first (EnsureBackupStore); with the Backup
-// File gone, so are the copies its index listed, and the rebuild starts from none. Throws
-// platform::FileError; one naming a copied file's path means that file could not be read.
+// File gone, so are the copies its index listed, and the rebuild starts from none. A rebuild that
+// would write the store as it stands (every copy kept, none added, no bytes behind the last copy)
+// prepares nothing. Kept copies are moved without being decrypted, by the kernel where the file
+// systems allow it. Throws platform::FileError; one naming a copied file's path means that file
+// could not be read, one naming the Backup File that it is shorter than its index says.
 void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
                         PreparedCommit& commit);
+
+// The rebuild of a store as the new versions of its two files in a database's commit.
+class PreparedRebuild final : public PreparedStoreFiles {
+public:
+    PreparedRebuild(BackupStoreAccess access, BackupRebuild rebuild)
+        : access_(std::move(access)), rebuild_(std::move(rebuild)) {}
+
+    void prepareInto(PreparedCommit& commit) override;
+
+private:
+    BackupStoreAccess access_;
+    BackupRebuild rebuild_;
+};
 
 // True when at least one entry is an "N" copy.
 bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries);

@@ -174,6 +174,15 @@ std::optional<FileContentsEntry> ParseEntryLine(std::string_view line) {
     return entry;
 }
 
+FileContentsEntry ListedEntryOf(std::string_view line) {
+    if (auto entry = ParseEntryLine(line))
+        return std::move(*entry);
+    FileContentsEntry damaged;
+    damaged.path = EntryLinePath(line);
+    damaged.attributeCode = 0;
+    return damaged;
+}
+
 std::string EntryLinePath(std::string_view line) {
     line = platform::StripLineEnd(line);
     return platform::UnescapeRecordText(line.substr(0, line.find(platform::kFieldSeparator)));

@@ -52,6 +52,10 @@ std::string FormatEntryLine(const FileContentsEntry& entry);
 // Empty when the line is cut short or a number cannot be read.
 std::optional<FileContentsEntry> ParseEntryLine(std::string_view line);
 
+// The entry a line stands for in the list: the parsed entry, or for a damaged line its path alone
+// (no digest, attribute code 0), so the user still sees which entry it is and can select it.
+FileContentsEntry ListedEntryOf(std::string_view line);
+
 // The path of a line: its first field, decoded. Cheaper than a full parse for the listed test.
 std::string EntryLinePath(std::string_view line);
 

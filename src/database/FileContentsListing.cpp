@@ -98,16 +98,6 @@ std::vector<std::string> ScanWorkingCopy(const crypto::PlainCopy& workingCopy, i
     return kept;
 }
 
-FileContentsEntry RowOf(const std::string& line) {
-    if (auto entry = ParseEntryLine(line))
-        return std::move(*entry);
-    // A damaged line still shows its path, so the user can see which entry it is.
-    FileContentsEntry damaged;
-    damaged.path = EntryLinePath(line);
-    damaged.attributeCode = 0;
-    return damaged;
-}
-
 void ReadPage(const crypto::PlainCopy& workingCopy, Listing& listing, int64_t requestedPage,
               int64_t rowsPerPage) {
     requestedPage = std::max<int64_t>(requestedPage, 1);
@@ -124,7 +114,7 @@ void ReadPage(const crypto::PlainCopy& workingCopy, Listing& listing, int64_t re
     listing.firstLine = (listing.page - 1) * rowsPerPage;
     listing.rows.reserve(lines.size());
     for (const std::string& line : lines)
-        listing.rows.push_back(RowOf(line));
+        listing.rows.push_back(ListedEntryOf(line));
 }
 
 } // namespace

@@ -87,14 +87,14 @@ namespace {
 // Writes the new version of a database file at the path it is given.
 using NewVersionWriter = std::function<void(const std::string& preparedPath)>;
 
-// One journalled commit of the database at path: the index of the backup copies appended for its
-// new entries when backup is given, its new version when writeNewVersion is given, the index with
+// One journalled commit of the database at path: the new backup-store files when storeFiles is
+// given, its new version when writeNewVersion is given, the index with
 // the database's record re-sealed from the file that will stand at path, the index's copy and the
 // backup database copy, all written beside their files and then put in place together. A backup
 // database copy that can't be written stays as it was.
 CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::string& path,
                          const BackupCopySettings& copies, const NewVersionWriter* writeNewVersion,
-                         crypto::BackupAppender* backup) {
+                         crypto::PreparedStoreFiles* storeFiles) {
     // The journal of every commit lies in the backup folder, beside the index.
     crypto::PreparedCommit commit(platform::DirName(index.indexPath));
     try {
@@ -106,8 +106,8 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
             targets.push_back(std::move(*copy));
         commit.plan(targets);
 
-        if (backup)
-            backup->prepareInto(commit);
+        if (storeFiles)
+            storeFiles->prepareInto(commit);
         const std::string newVersion = crypto::PreparedCommit::preparedPath(path);
         if (writeNewVersion) {
             (*writeNewVersion)(newVersion);
@@ -133,13 +133,13 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
 
 CommitState StoredDatabase::commit(const crypto::DatabaseIndexAccess& index,
                                    const BackupCopySettings& copies,
-                                   crypto::BackupAppender* backup) {
+                                   crypto::PreparedStoreFiles* storeFiles) {
     if (!storedPath_.empty() && storedPath_ != path_) // a backup copy has no record to seal
         platform::ThrowFileCause(platform::kCauseInvalidFile, storedPath_);
     const NewVersionWriter encrypt = [this](const std::string& preparedPath) {
         crypto::EncryptDatabaseCopy(path_, openCopy(), key_, preparedPath);
     };
-    const CommitState state = CommitSealed(index, path_, copies, &encrypt, backup);
+    const CommitState state = CommitSealed(index, path_, copies, &encrypt, storeFiles);
     copy_.reset();
     return state;
 }

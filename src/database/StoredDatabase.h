@@ -60,13 +60,14 @@ public:
 
     // Encrypts the copy over the stored database, with the database's record re-sealed from the
     // new file and the backup database copy renewed from it, as one commit, and lets the plain
-    // copy go. With backup, the index of the copies appended for the new entries goes into place
-    // in that same commit. Only the database's own file has a record: not a backup copy opened in
-    // its place. Throws platform::FileError with the database, the index, the copy and the backup
-    // index as they were. A copy that can't be written is left as it was, unreported, as a copy is
-    // a convenience.
+    // copy go. With storeFiles, the new versions of backup-store files go into place in that same
+    // commit: the index of the copies appended for the new entries (an add), or the whole store
+    // rebuilt without the copies of removed entries (a removal). Only the database's own file has a
+    // record: not a backup copy opened in its place. Throws platform::FileError with the database,
+    // the index, the copy and the backup index as they were. A copy that can't be written is left
+    // as it was, unreported, as a copy is a convenience.
     CommitState commit(const crypto::DatabaseIndexAccess& index, const BackupCopySettings& copies,
-                       crypto::BackupAppender* backup = nullptr);
+                       crypto::PreparedStoreFiles* storeFiles = nullptr);
     // Encrypts the copy over the stored file alone, as one step: for a backup copy opened in the
     // database's place, which nothing seals. Throws platform::FileError with the file as it was.
     void commit();

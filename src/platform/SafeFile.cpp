@@ -470,6 +470,40 @@ void RemoveTree(const std::string& path) {
     }
 }
 
+void CopyFileRange(int from, uint64_t offset, uint64_t count, int to, const std::string& fromPath,
+                   const std::string& toPath, const std::function<void(uint64_t bytes)>& progress) {
+    bool inKernel = true;
+    std::vector<char> block;
+    while (count > 0) {
+        const size_t now = static_cast<size_t>(std::min<uint64_t>(count, kIoBlockSize));
+        size_t moved = 0;
+        if (inKernel) {
+            auto in = static_cast<loff_t>(offset);
+            const ssize_t n = ::copy_file_range(from, &in, to, nullptr, now, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                          errno == EOPNOTSUPP || errno == EBADF))
+                inKernel = false; // these file systems leave the copy to us
+            else if (n < 0)
+                ThrowFileError(errno, toPath);
+            else if (n == 0)
+                ThrowFileCause(kCauseEndOfFile, fromPath);
+            else
+                moved = static_cast<size_t>(n);
+        }
+        if (!inKernel) {
+            block.resize(now);
+            if (ReadFullAt(from, block.data(), now, offset, fromPath) != now)
+                ThrowFileCause(kCauseEndOfFile, fromPath);
+            WriteAll(to, block.data(), now, toPath);
+            moved = now;
+        }
+        offset += moved;
+        count -= moved;
+        if (progress)
+            progress(moved);
+    }
+}
+
 void CopyFileAtomically(const std::string& from, const std::string& to) {
     OpenedFile source = OpenRegularForRead(from);
     AtomicReplace(to, [&](int fd) {

@@ -91,6 +91,14 @@ private:
     uint64_t written_ = 0;
 };
 
+// Copies count bytes of the open file `from`, from offset on, to `to` at its file offset: inside
+// the kernel where the two file systems allow it, else in blocks of kIoBlockSize. progress (when
+// given) is told the bytes of each block. A source that ends early gives EndOfFile naming
+// fromPath; a write that fails names toPath.
+void CopyFileRange(int from, uint64_t offset, uint64_t count, int to, const std::string& fromPath,
+                   const std::string& toPath,
+                   const std::function<void(uint64_t bytes)>& progress = {});
+
 // Replaces the file at path as one step: the writer fills a new temporary file in the same folder,
 // which is synced and renamed over the path. If the writer throws, or any step fails, the old file
 // is untouched and the temporary is removed. New files get the given mode (0600 by default); an

@@ -11,16 +11,6 @@ namespace filecontents {
 
 namespace {
 
-// A criterion of one test.
-CriterionMaker Requiring(CandidateTest (*test)(const AddCriteria&),
-                         TestCost cost = TestCost::Facts) {
-    return [test, cost](const AddCriteria& accepted) {
-        Criterion criterion;
-        criterion.require(test(accepted), cost);
-        return criterion;
-    };
-}
-
 // A command of one test, its dialog's presets left as they are.
 CriteriaCommand OneTestCommand(CandidateTest (*test)(const AddCriteria&),
                                AddSummary (*summary)(const AddCriteria&), std::string unitWord,
@@ -33,6 +23,14 @@ CriteriaCommand OneTestCommand(CandidateTest (*test)(const AddCriteria&),
 }
 
 } // namespace
+
+CriterionMaker Requiring(CandidateTest (*test)(const AddCriteria&), TestCost cost) {
+    return [test, cost](const AddCriteria& accepted) {
+        Criterion criterion;
+        criterion.require(test(accepted), cost);
+        return criterion;
+    };
+}
 
 AddCommand CriteriaCommand::commandFor(const AddCriteria& accepted) const {
     AddCommand command;

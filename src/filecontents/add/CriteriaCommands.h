@@ -25,6 +25,10 @@ struct CriteriaCommand {
                        const SearchWindowFactory& openSearchWindow, AddCriteria& accepted) const;
 };
 
+// The criterion of one test made from the accepted choices (the Add and Remove commands').
+CriterionMaker Requiring(CandidateTest (*test)(const AddCriteria&),
+                         TestCost cost = TestCost::Facts);
+
 // "According to Size": "Equal to" chosen.
 CriteriaCommand SizeCommand();
 // "According to Time": "Before" and "Created" chosen, both moments at now.

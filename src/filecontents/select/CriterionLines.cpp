@@ -113,14 +113,17 @@ std::string TypeLine(const AddCriteria& criteria, LineForm form) {
     return "\n\n -Type '" + extension + "'";
 }
 
-std::string AttributeLines(const AttributeChoice& choice) {
-    if (!TicksAnAttribute(choice))
+std::string AttributeLines(const AttributeChoice& choice, bool anyLine) {
+    const bool anyShown = anyLine && choice.any;
+    if (!TicksAnAttribute(choice) && !anyShown)
         return " without any attributes\n ";
     std::string lines = " with\n ";
     for (const AttributeBox& box : kAttributeBoxes) {
         if (choice.*box.ticked)
             lines += "\n -" + std::string(box.name) + " attributes";
     }
+    if (anyShown)
+        lines += "\n -Any attributes";
     return lines;
 }
 
@@ -147,12 +150,12 @@ std::string TextLine(const AddCriteria& criteria, LineForm) {
     return "\n\n -Containing text: \"" + SearchedTextOf(criteria.text, criteria.wholeWord) + "\"";
 }
 
-std::string AbilityLines(const AddCriteria& criteria, LineForm form) {
+std::string AbilityLines(const AddCriteria& criteria, LineForm form, std::string_view programStop) {
     std::string lines;
     if (criteria.communicate)
-        lines += "\n\n -Communication abilities";
+        lines += "\n\n -Communication abilities" + std::string(programStop);
     if (criteria.coreSystem)
-        lines += "\n\n -Core operating system functionality";
+        lines += "\n\n -Core operating system functionality" + std::string(programStop);
     if (criteria.cookieIndex)
         lines += form == LineForm::Single ? "\n\n -Cookies." : "\n\n -Cookies";
     return lines;

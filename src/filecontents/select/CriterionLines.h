@@ -28,8 +28,9 @@ std::string TimeLine(const AddCriteria& criteria, LineForm form);
 // line; combined, only "*" has none.
 std::string TypeLine(const AddCriteria& criteria, LineForm form);
 // " with\n " and a line for each ticked box ("\n -Read-only attributes", ...), or " without any
-// attributes\n " when no box but "any" is ticked, which has no line of its own.
-std::string AttributeLines(const AttributeChoice& choice);
+// attributes\n " when no box but "any" is ticked, which has no line of its own unless anyLine
+// asks for "\n -Any attributes" after the others (the removals: "any" took every file).
+std::string AttributeLines(const AttributeChoice& choice, bool anyLine = false);
 // The combination's attribute part: "\n\n -Without any attributes " when no box is ticked, else
 // "\n\n -Any attributes " when "any" is, then a line for each ticked box. The all-listed form words
 // most lines without "attributes" and ends with "\n\n attributes" once.
@@ -39,7 +40,9 @@ std::string CombinedAttributeLines(const AttributeChoice& choice, bool allListed
 std::string TextLine(const AddCriteria& criteria, LineForm form);
 // "\n\n -Communication abilities", "\n\n -Core operating system functionality" and
 // "\n\n -Cookies." for the chosen abilities, in this order; combined, the last has no full stop.
-std::string AbilityLines(const AddCriteria& criteria, LineForm form);
+// programStop ends the first two lines (the combination's removal summary puts a full stop there).
+std::string AbilityLines(const AddCriteria& criteria, LineForm form,
+                         std::string_view programStop = {});
 // "hh:mm:ss - d.m.yyyy".
 std::string MomentText(const LocalMoment& moment);
 

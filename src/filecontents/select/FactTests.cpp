@@ -79,10 +79,14 @@ bool ExtensionMatches(std::string_view name, std::string_view typed) {
 bool InLocation(std::string_view path, std::string_view location) {
     if (location == "*")
         return true;
-    if (!location.empty() && location.back() == '/')
+    if (!location.starts_with('/')) // a relative location names no folder
+        return false;
+    if (location.back() == '/')
         location.remove_suffix(1);
-    return path.size() > location.size() + 1 && path.starts_with(location) &&
-           path[location.size()] == '/';
+    if (!path.starts_with(location))
+        return false;
+    return path.size() == location.size() ||
+           (path.size() > location.size() + 1 && path[location.size()] == '/');
 }
 
 CandidateTest SizeTestOf(const AddCriteria& criteria) {

@@ -25,7 +25,9 @@ std::string_view ExtensionOf(std::string_view name);
 // "*", or the extension as it stands, in capitals or in small letters (ASCII only).
 bool ExtensionMatches(std::string_view name, std::string_view typed);
 
-// Whether path lies below the folder location ("*": everywhere); case counts.
+// Whether path is the location itself or lies below it as a folder ("*": everywhere); case
+// counts, a final "/" of the location makes no difference, and a relative location holds nothing.
+// "/srv/data" never holds "/srv/database".
 bool InLocation(std::string_view path, std::string_view location);
 
 // The criteria of the size, time and type commands, from what their dialogs chose.

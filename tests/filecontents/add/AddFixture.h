@@ -1,6 +1,5 @@
 #pragma once
 
-#include "RecordingProgressRef.h"
 #include "database/FileContentsEntry.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
@@ -8,6 +7,7 @@
 #include "support/FixtureTree.h"
 #include "support/PlainDatabaseStore.h"
 #include "support/RecordingProgress.h"
+#include "support/RecordingProgressRef.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "ui/FailureText.h"

@@ -1,10 +1,10 @@
 #include "filecontents/add/AddLocation.h"
 
-#include "RecordingProgressRef.h"
 #include "filecontents/add/AddPrescan.h"
 #include "support/FixtureTree.h"
 #include "support/PlainDatabaseStore.h"
 #include "support/RecordingProgress.h"
+#include "support/RecordingProgressRef.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,6 @@
 #include "filecontents/add/AddRun.h"
 
 #include "AddFixture.h"
-#include "RecordingProgressRef.h"
 #include "crypto/FileDigest.h"
 #include "database/FileContentsEntry.h"
 #include "filecontents/add/AddPrescan.h"
@@ -11,6 +10,7 @@
 #include "support/FixtureTree.h"
 #include "support/PlainDatabaseStore.h"
 #include "support/RecordingProgress.h"
+#include "support/RecordingProgressRef.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "ui/FailureText.h"

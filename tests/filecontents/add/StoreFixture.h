@@ -1,6 +1,5 @@
 #pragma once
 
-#include "RecordingProgressRef.h"
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
@@ -13,6 +12,7 @@
 #include "platform/SafeFile.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/RecordingProgressRef.h"
 #include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>

@@ -194,18 +194,30 @@ TEST(FactTests, ExtensionIsTheFileNamesOwnAfterItsLastDot) {
     }
 }
 
-TEST(FactTests, LocationTakesWhatLiesBelowTheFolderWithCase) {
+TEST(FactTests, LocationTakesTheFolderAndWhatLiesBelowItWithCase) {
     struct Case {
         const char* path;
         const char* location;
         bool inside;
     };
     const Case cases[] = {
-        {"/a/b/c", "/a/b/", true},     {"/a/b/c", "/a/b", true},  {"/a/b/c/d", "/a/b/", true},
-        {"/a/bc", "/a/b/", false},     {"/a/bc", "/a/b", false},  {"/a/b.txt", "/a/b", false},
-        {"/A/b/c", "/a/b/", false},    {"/a/b/", "/a/b/", false}, {"/a/b", "/a/b", false},
-        {"/a", "/a/b/", false},        {"/x", "/", true},         {"/a/b/c", "*", true},
+        {"/a/b/c", "/a/b/", true},
+        {"/a/b/c", "/a/b", true},
+        {"/a/b/c/d", "/a/b/", true},
+        {"/a/bc", "/a/b/", false},
+        {"/a/bc", "/a/b", false},
+        {"/a/b.txt", "/a/b", false},
+        {"/A/b/c", "/a/b/", false},
+        {"/a/b/", "/a/b/", false},
+        {"/a/b", "/a/b", true},
+        {"/a/b", "/a/b/", true},
+        {"/srv/database/x", "/srv/data", false},
+        {"/a", "/a/b/", false},
+        {"/x", "/", true},
+        {"/a/b/c", "*", true},
         {"/a/b\n/c", "/a/b\n/", true},
+        {"/a/b/c", "a/b", false},
+        {"/a/b/c", "", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(InLocation(c.path, c.location), c.inside) << c.path << " in " << c.location;

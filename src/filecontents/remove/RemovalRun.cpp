@@ -1,0 +1,385 @@
+#include "filecontents/remove/RemovalRun.h"
+
+#include "crypto/BackupStore.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/EncryptedFile.h"
+#include "crypto/PreparedCommit.h"
+#include "database/DatabaseAccess.h"
+#include "database/StoredDatabase.h"
+#include "filecontents/select/CriterionLines.h"
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/MountTable.h"
+#include "platform/Numbers.h"
+#include "platform/RecordText.h"
+#include "ui/FailureText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace filecontents {
+
+namespace {
+
+// The database and the stores a removal writes, once the guard has found them.
+struct RemovalTarget {
+    crypto::DatabaseIndexAccess index;
+    crypto::BackupStore store;
+};
+
+std::string NoRecordText(const std::string& path) {
+    return "The database " + path +
+           " has no record in the Database Index.\n\nNo files were removed.";
+}
+
+std::string NoBackupNumberText(const std::string& path) {
+    return "The Database Index record of " + path +
+           " names no backup store.\n\nNo files were removed.";
+}
+
+std::string ChangedText(const std::string& path) {
+    return path + " database file has been changed and no files can be removed from it!";
+}
+
+std::string FailedText(const std::string& path, const platform::FileError& error) {
+    return "No files were removed from " + path + ".\n" +
+           ui::ReasonText(error.causeName(), error.path());
+}
+
+// The backup number as the record holds it: decimal digits only, so that it names no other file.
+std::optional<int64_t> DecimalNumber(std::string_view kind) {
+    if (kind.empty() ||
+        !std::all_of(kind.begin(), kind.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int64_t number = 0;
+    const auto [end, error] = std::from_chars(kind.data(), kind.data() + kind.size(), number);
+    if (error != std::errc() || end != kind.data() + kind.size())
+        return std::nullopt;
+    return number;
+}
+
+// Finds the database's record and checks its seal; says why not when the removal may not go on,
+// which then ends as outcome says (NotRun without entries, else Failed).
+std::optional<RemovalTarget> Guard(const RemovalContext& context, RemovalOutcome& outcome) {
+    outcome = {context.entryCount > 0 ? RemoveEnd::Failed : RemoveEnd::NotRun, 0};
+    if (context.entryCount <= 0)
+        return std::nullopt;
+    ui::Prompter& prompter = context.store.prompter;
+    const std::string& path = context.shown.ownPath;
+    if (context.shown.isBackupCopy()) // the command has said why (RefusedWhileCopyShown)
+        return std::nullopt;
+    const std::optional<std::string> folder = context.store.backupFolder();
+    if (!folder)
+        return std::nullopt; // the registry error was shown
+    try {
+        RemovalTarget target{
+            database::IndexAccess(*folder, context.store, crypto::kDatabaseWorkDecryptFile), {}};
+        // A commit left pending would put its files over what this removal reads.
+        crypto::CompletePendingCommit(*folder);
+        const std::optional<crypto::DatabaseIndexRecord> record =
+            crypto::FindDatabaseIndexRecord(target.index, path);
+        if (!record) {
+            prompter.error(NoRecordText(path));
+            return std::nullopt;
+        }
+        const std::optional<int64_t> number = DecimalNumber(record->kind);
+        if (!number) {
+            prompter.error(NoBackupNumberText(path));
+            return std::nullopt;
+        }
+        target.store = crypto::BackupStoreOf(*folder, *number);
+        if (!database::StoredDatabase::SealHolds(target.index, path)) {
+            prompter.warn(ChangedText(path));
+            return std::nullopt;
+        }
+        return target;
+    } catch (const platform::FileError& error) {
+        prompter.error(FailedText(path, error));
+        return std::nullopt;
+    }
+}
+
+// The working copy, when the stored database still matches its seal now.
+std::optional<database::StoredDatabase> OpenForRemoval(const RemovalTarget& target,
+                                                       const RemovalContext& context) {
+    ui::Prompter& prompter = context.store.prompter;
+    std::optional<database::StoredDatabase> opened = database::StoredDatabase::OpenSealed(
+        target.index, context.shown.ownPath, context.store.key,
+        crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter));
+    if (!opened)
+        prompter.warn(ChangedText(context.shown.ownPath));
+    return opened;
+}
+
+bool StoreHoldsCopies(const crypto::BackupStore& store) {
+    const std::optional<platform::FileFacts> facts = platform::TryStat(store.filePath);
+    return facts && facts->size > 0;
+}
+
+// The line with its line end, as it stands in text.
+std::string_view WholeLine(std::string_view text, const std::vector<std::string_view>& lines,
+                           size_t index) {
+    const char* end =
+        index + 1 < lines.size() ? lines[index + 1].data() : text.data() + text.size();
+    return {lines[index].data(), static_cast<size_t>(end - lines[index].data())};
+}
+
+// Takes the window down whichever way the removal ends.
+class WindowCloser {
+public:
+    explicit WindowCloser(ui::Progress& window) : window_(window) {}
+    WindowCloser(const WindowCloser&) = delete;
+    WindowCloser& operator=(const WindowCloser&) = delete;
+    ~WindowCloser() { window_.finish(); }
+
+private:
+    ui::Progress& window_;
+};
+
+// The second bar follows the bytes the rebuild has moved.
+crypto::BackupRebuild RebuildShownIn(ui::Progress& window) {
+    struct Moved {
+        uint64_t total = 0;
+        uint64_t done = 0;
+    };
+    auto moved = std::make_shared<Moved>();
+    crypto::BackupRebuild rebuild;
+    rebuild.started = [&window, moved](uint64_t total) {
+        *moved = {total, 0};
+        window.setSecondaryPosition(0);
+    };
+    rebuild.progress = [&window, moved](uint64_t bytes) {
+        moved->done += bytes;
+        const uint64_t total = std::max<uint64_t>(moved->total, 1);
+        window.setSecondaryPosition(
+            static_cast<int64_t>(std::min(moved->done, total) * ui::kProgressUpper / total));
+    };
+    return rebuild;
+}
+
+void TellIfPending(crypto::CommitState state, const std::string& path, ui::Prompter& prompter) {
+    if (state == crypto::CommitState::PendingAtNextStart)
+        prompter.warn(ui::CompletedAtNextStartText("The removal of files from " + path));
+}
+
+// What pass 1 decided and pass 2 did.
+struct Passes {
+    bool cancelled = false; // in pass 1: nothing is changed
+    int64_t removed = 0;
+    std::string kept; // the lines left, each with its line end as it stood
+    // Paths of removed lines that no kept line lists: their backup copies go.
+    std::unordered_set<std::string> gonePaths;
+};
+
+Passes RunPasses(std::string_view text, const RemovalCommand& command,
+                 const CriterionContext& criterionContext, ui::Progress& window) {
+    using namespace ui::progress_ids;
+    Passes passes;
+    const std::vector<std::string_view> lines = platform::SplitLines(text);
+
+    // Pass 1: every line is judged once; what a test had to say is said here, once.
+    std::vector<bool> removes(lines.size(), false);
+    int64_t matches = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::optional<database::FileContentsEntry> entry = database::ParseEntryLine(lines[i]);
+        const ListedLine line{static_cast<int64_t>(i), lines[i], entry ? &*entry : nullptr};
+        const Verdict verdict = command.test(line, criterionContext);
+        if (verdict == Verdict::Cancelled || window.checkCancel()) {
+            passes.cancelled = true;
+            return passes;
+        }
+        if (verdict == Verdict::Match) {
+            removes[i] = true;
+            window.setText(kFilesLeft, platform::FormatInteger(++matches));
+        }
+    }
+    if (matches == 0)
+        return passes;
+
+    // Pass 2: the lines decided above leave; after a Cancel the line in hand and every later line
+    // stay.
+    passes.kept.reserve(text.size());
+    int64_t remaining = matches;
+    bool stopped = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view whole = WholeLine(text, lines, i);
+        if (stopped || !removes[i]) {
+            passes.kept += whole;
+            stopped = stopped || window.checkCancel();
+            continue;
+        }
+        const std::string path = database::EntryLinePath(lines[i]);
+        window.setText(kFilesLeft, platform::FormatInteger(--remaining));
+        window.setText(kFile, path);
+        window.setFileIcon(path);
+        window.setPosition((passes.removed + 1) * ui::kProgressUpper / matches);
+        if (window.checkCancel()) {
+            stopped = true;
+            passes.kept += whole;
+            continue;
+        }
+        ++passes.removed;
+        passes.gonePaths.insert(path);
+    }
+    window.setPosition(ui::kProgressUpper);
+
+    // A path listed twice keeps its copy while one of its lines stays.
+    if (!passes.gonePaths.empty()) {
+        for (const std::string_view line : platform::SplitLines(passes.kept))
+            passes.gonePaths.erase(database::EntryLinePath(line));
+    }
+    return passes;
+}
+
+} // namespace
+
+LineTest EntriesMatching(Criterion criterion) {
+    return [criterion = std::move(criterion)](const ListedLine& line,
+                                              const CriterionContext& context) {
+        if (!line.entry)
+            return Verdict::NoMatch;
+        return criterion(CandidateOf(*line.entry), context);
+    };
+}
+
+bool MayRemoveFrom(const RemovalContext& context, RemovalOutcome& refused) {
+    return Guard(context, refused).has_value();
+}
+
+RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& command) {
+    RemovalOutcome outcome;
+    const std::optional<RemovalTarget> target = Guard(context, outcome);
+    if (!target)
+        return outcome;
+
+    ui::Prompter& prompter = context.store.prompter;
+    const std::string& path = context.shown.ownPath;
+    const std::unique_ptr<ui::Progress> window =
+        context.openWindow(std::string(kRemovalWindowTitle) + path);
+    const WindowCloser closer(*window);
+    if (!StoreHoldsCopies(target->store))
+        window->disableSecondaryBar();
+    try {
+        std::optional<database::StoredDatabase> opened = OpenForRemoval(*target, context);
+        if (!opened)
+            return outcome;
+        const platform::MountTable mounts = platform::MountTable::Load();
+        CriterionContext criterionContext;
+        criterionContext.prompter = &prompter;
+        criterionContext.notifyFailures = true;
+        criterionContext.cancelled = [&window] { return window->checkCancel(); };
+        criterionContext.mounts = &mounts;
+
+        const std::string text = opened->readAll();
+        Passes passes = RunPasses(text, command, criterionContext, *window);
+        if (passes.cancelled) {
+            outcome.end = RemoveEnd::Cancelled;
+            return outcome;
+        }
+        outcome.removed = passes.removed;
+        if (passes.removed == 0) {
+            // Nothing leaves: the database and its store stay, and only the seal and the backup
+            // database copy are renewed.
+            TellIfPending(database::StoredDatabase::Reseal(target->index, path, context.copies),
+                          path, prompter);
+            outcome.end = RemoveEnd::NoneRemoved;
+        } else {
+            crypto::BackupRebuild rebuild = RebuildShownIn(*window);
+            rebuild.decide = [gone =
+                                  std::move(passes.gonePaths)](const crypto::BackupIndexEntry& e) {
+                return gone.count(e.path) != 0 ? crypto::CopyFate::Drop : crypto::CopyFate::Keep;
+            };
+            crypto::PreparedRebuild storeFiles({target->store, context.store.key, &prompter},
+                                               std::move(rebuild));
+            opened->rewrite(passes.kept);
+            TellIfPending(opened->commit(target->index, context.copies, &storeFiles), path,
+                          prompter);
+            outcome.end = RemoveEnd::Removed;
+            if (context.refreshList)
+                context.refreshList();
+        }
+    } catch (const platform::FileError& error) {
+        prompter.error(FailedText(path, error));
+        return outcome;
+    }
+    if (command.readyAfter && context.status)
+        context.status->endProgress("Ready");
+    if (command.summary)
+        command.summary(outcome.removed, prompter);
+    return outcome;
+}
+
+RemovalOutcome RemoveAllFiles(const RemovalContext& context) {
+    RemovalOutcome outcome;
+    const std::optional<RemovalTarget> target = Guard(context, outcome);
+    if (!target)
+        return outcome;
+
+    ui::Prompter& prompter = context.store.prompter;
+    const std::string& path = context.shown.ownPath;
+    ui::NoStatusBar noStatus;
+    ui::StatusBar& status = context.status ? *context.status : noStatus;
+    status.beginProgress(kRemovingFilesStatusText, context.entryCount);
+    crypto::CommitState state = crypto::CommitState::Stored;
+    try {
+        std::optional<database::StoredDatabase> opened = OpenForRemoval(*target, context);
+        if (!opened) {
+            status.endProgress("Ready");
+            return outcome;
+        }
+        crypto::BackupRebuild emptying;
+        emptying.decide = [](const crypto::BackupIndexEntry&) { return crypto::CopyFate::Drop; };
+        crypto::PreparedRebuild storeFiles({target->store, context.store.key, &prompter},
+                                           std::move(emptying));
+        opened->rewrite("");
+        state = opened->commit(target->index, context.copies, &storeFiles);
+        status.stepProgress(context.entryCount);
+    } catch (const platform::FileError& error) {
+        status.endProgress("Ready");
+        prompter.error(FailedText(path, error));
+        return outcome;
+    }
+    status.endProgress("Ready");
+    TellIfPending(state, path, prompter);
+    outcome = {RemoveEnd::Removed, context.entryCount};
+    if (context.refreshList)
+        context.refreshList();
+    prompter.inform(CountText(context.entryCount, " file") +
+                    " successfully removed from the database.");
+    return outcome;
+}
+
+RemovalOutcome RemoveSelectedFiles(const RemovalContext& context,
+                                   const std::vector<SelectedRow>& rows) {
+    if (context.entryCount <= 0)
+        return {};
+    if (rows.empty()) {
+        context.store.prompter.inform(kSelectFilesFirstText);
+        return {};
+    }
+    std::unordered_map<int64_t, SelectedRow> byLine;
+    for (const SelectedRow& row : rows)
+        byLine.emplace(row.line, row);
+    RemovalCommand command;
+    // A row takes its line only while the line still shows what the row showed.
+    command.test = [byLine = std::move(byLine)](const ListedLine& line, const CriterionContext&) {
+        const auto row = byLine.find(line.number);
+        if (row == byLine.end())
+            return Verdict::NoMatch;
+        const database::FileContentsEntry shown = database::ListedEntryOf(line.text);
+        return shown.path == row->second.path && shown.digest == row->second.digest
+                   ? Verdict::Match
+                   : Verdict::NoMatch;
+    };
+    command.summary = [](int64_t removed, ui::Prompter& prompter) {
+        if (removed >= 1)
+            prompter.inform(CountText(removed, " file") +
+                            " successfuly removed from the database.");
+    };
+    return RunRemoval(context, command);
+}
+
+} // namespace filecontents

@@ -1,0 +1,5 @@
+#include "RemovalFixture.h"
+
+namespace testsupport {
+namespace {} // namespace
+} // namespace testsupport
