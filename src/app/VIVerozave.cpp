@@ -26,6 +26,7 @@ const std::map<int, Handler>& SchedulingCommands() {
         {frame::cmd::kChangePassword, &VIVerozave::OnChangePassword},
         // The standard Cut shows the summary of what the session logged.
         {frame::cmd::kCut, &VIVerozave::OnScheduledLogSummary},
+        {frame::cmd::kViewLogFile, &VIVerozave::OnViewLogFile},
     };
     return kCommands;
 }
@@ -42,10 +43,7 @@ VIVerozave::VIVerozave(CMainFrame& frame, bool backgroundStart, QWidget* parent)
         ui::RunReportingErrors(m_frame.prompter(), [&] { OnTimer(id); });
     });
     schedule::SchedulingHooks hooks;
-    hooks.showCountdown = [this](const std::string& text) {
-        m_frame.state().m_countdownText = text;
-        m_frame.RefreshInfoBars();
-    };
+    hooks.showCountdown = [this](const std::string& text) { ShowCountdown(text); };
     hooks.showSessionLogSummary = [this] { OnScheduledLogSummary(); };
     m_scheduling = std::make_unique<schedule::SchedulingControl>(
         *m_timers, m_frame.settings(), m_frame.state().m_operation, m_frame.kindEntryPoints(),
@@ -146,6 +144,19 @@ void VIVerozave::OnChangePassword() {
 void VIVerozave::OnScheduledLogSummary() {
     if (m_showScheduledLogSummary)
         m_showScheduledLogSummary();
+}
+
+void VIVerozave::OnViewLogFile() {
+    // Checking stops while the kept log is shown and stays stopped; what this session logged is
+    // left for the summary of the next stop.
+    m_scheduling->holdScheduledChecking();
+    ShowCountdown(schedule::CountdownText(0));
+    schedule::RunViewLogFile(m_frame);
+}
+
+void VIVerozave::ShowCountdown(const std::string& text) {
+    m_frame.state().m_countdownText = text;
+    m_frame.RefreshInfoBars();
 }
 
 void VIVerozave::OnTimer(int id) {

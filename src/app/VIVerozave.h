@@ -66,6 +66,8 @@ public:
     // The tray's side of background checking. Without one a background start keeps the window
     // shown, and a paint does not start it again.
     void SetBackgroundShell(schedule::BackgroundShell* shell);
+    // "View Log File": scheduled checking stops, then the kept log is shown.
+    void OnViewLogFile();
     // A timer of this view fired.
     void OnTimer(int id);
     // Every timer of this view stops, as when a database is opened or a report shown in its place.
@@ -87,6 +89,8 @@ protected:
 
 private:
     void SwitchMode(session::Kind kind);
+    // Writes the countdown bar's text and repaints the bar.
+    void ShowCountdown(const std::string& text);
 
     CMainFrame& m_frame;
     bool m_backgroundStartQueued = false;

@@ -1,15 +1,22 @@
+#include "app/CMainFrame.h"
+#include "app/VIVerozave.h"
 #include "crypto/EncryptedFile.h"
 #include "filecontents/check/LazyRowsView.h"
 #include "platform/SafeFile.h"
 #include "schedule/CLogfiles.h"
 #include "schedule/CLogpassword.h"
 #include "schedule/LogDocument.h"
+#include "schedule/QtTimers.h"
+#include "schedule/SchedulingControl.h"
+#include "session/FrameCommands.h"
+#include "support/Installation.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "support/gui/Screenshot.h"
 #include "ui/StatusBar.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -112,6 +119,55 @@ TEST(LogViewerWindowsTest, ThePasswordIsHandedOnAndTheFieldBlanked) {
     });
     EXPECT_EQ(dialog.takePassword(), std::nullopt);
     EXPECT_EQ(dialog.passwordField()->text(), "");
+}
+
+} // namespace
+
+namespace {
+
+// Answers the next log viewer once it shows, after looking at it.
+void WhenViewerShows(const std::function<void(CLogfiles&)>& answer) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (auto* viewer = qobject_cast<CLogfiles*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            answer(*viewer);
+        }
+    });
+    poll->start(20);
+}
+
+TEST(LogViewerCommandsTest, ViewLogFileStopsCheckingAndDeleteEmptiesTheKeptLog) {
+    testsupport::Installation inst;
+    CMainFrame frame(&inst.prompter);
+    frame.state().m_fileKey = inst.key;
+    VIVerozave& idle = *frame.idleView();
+    const std::string kept = inst.scheduleFolder + "Scheduled Checking Log File";
+    crypto::EncryptFromMemory(kept, kLog, inst.key, crypto::LogIv());
+    inst.setConfig(session::Setting::CheckingSeconds, "30");
+    inst.setConfig(session::Setting::CheckingMode, "N");
+    frame.RunCommand(frame::cmd::kStartScheduledChecking);
+    ASSERT_TRUE(idle.timers().isRunning(schedule::timer::kContinuousWalk));
+    idle.scheduling().state().m_bSessionLogWritten = 1;
+
+    int rows = 0;
+    WhenViewerShows([&](CLogfiles& viewer) {
+        rows = viewer.list()->model()->rowCount();
+        EXPECT_EQ(viewer.windowTitle(), "Scheduled Checking Log.");
+        viewer.secondChoice()->setChecked(true);
+        viewer.accept();
+    });
+    frame.RunCommand(frame::cmd::kViewLogFile);
+
+    EXPECT_EQ(rows, static_cast<int>(Loaded(kLog).rowCount()));
+    EXPECT_EQ(platform::ReadWholeFile(kept), "");
+    EXPECT_FALSE(idle.timers().isRunning(schedule::timer::kContinuousWalk));
+    EXPECT_FALSE(idle.timers().isRunning(schedule::timer::kCountdown));
+    EXPECT_EQ(frame.state().m_countdownText, "00:00:00");
+    EXPECT_EQ(idle.scheduling().state().m_bSessionLogWritten, 1);
+    EXPECT_EQ(frame.state().m_viewingKeptLog, 0);
+    EXPECT_TRUE(inst.prompter.texts().empty());
 }
 
 } // namespace
