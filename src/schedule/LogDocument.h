@@ -25,7 +25,7 @@ public:
 
     // Decrypts `stored` (whole cipher blocks), in place, with key and the log vector; the text
     // ends before its last LF. Rows are cut at ShownLogLine::kCutLength while cutLongValues holds.
-    // The status bar shows "Analysing Log File..." over the rows while their pictures are chosen.
+    // The status bar shows "Analysing Log File..." while the rows are found and pictured.
     static LogDocument Load(std::string stored, const crypto::FileKey& key, const crypto::Iv& iv,
                             bool cutLongValues, bool invertedColours, ui::StatusBar& status);
 

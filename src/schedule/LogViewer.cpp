@@ -125,7 +125,7 @@ void LogViewer::ScheduledLogSummary() {
     const std::string kept = inScheduleFolder(std::string(crypto::kCheckingLogName));
 
     const int action = showViewer({});
-    const bool merged = reportingFileErrors("merge the session log into", [&] {
+    const bool merged = reportingFileErrors("merge", [&] {
         if (action == 1)
             OverwriteKeptLog(session, kept);
         else

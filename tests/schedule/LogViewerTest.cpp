@@ -223,8 +223,8 @@ TEST_F(LogViewerTest, AMergeIntoADamagedKeptLogKeepsBothLogs) {
     WriteLog(session(), kEntry);
     const std::string stored = Bytes(session());
     viewer().ScheduledLogSummary();
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Couldn't merge the session log into " +
-                                                         kept() + "\nReason: EndOfFile."});
+    EXPECT_EQ(prompter.texts(),
+              std::vector<std::string>{"Couldn't merge " + kept() + "\nReason: EndOfFile."});
     EXPECT_EQ(Bytes(session()), stored);
     EXPECT_EQ(Bytes(kept()), std::string(20, 'x'));
 }
