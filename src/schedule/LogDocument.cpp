@@ -73,7 +73,7 @@ void LogDocument::analyseRows(bool invertedColours, ui::StatusBar& status) {
                                : at + room;
         const ShownLogLine line(std::string_view(begin + at, end - at), cutLongValues_);
         hadLongValues_ |= line.wasCut();
-        looksLikeLog_ |= line.startsWith(logwords::starts::kDatabase);
+        looksLikeLog_ = looksLikeLog_ || line.startsWith(logwords::starts::kDatabase);
         rowStarts_.push_back(at);
         images_.push_back(LogLineImage(line, previous, invertedColours));
         previous = line;

@@ -76,14 +76,15 @@ constexpr Rule kRules[] = {
     {Test::Count, ends::kFileChanged, kImageChanged},
 };
 
-bool Matches(const ShownLogLine& line, const Rule& rule) {
+// first: the row's first character, which every rule on the beginning of a row tries first.
+bool Matches(const ShownLogLine& line, char first, const Rule& rule) {
     if (rule.text.size() > line.size())
         return false;
     if (rule.test == Test::Ends || rule.test == Test::Count) {
         const size_t at = line.size() - rule.text.size();
         return line[at + rule.key] == rule.text[rule.key] && line.endsWith(rule.text);
     }
-    return line[0] == rule.text[0] && line.startsWith(rule.text);
+    return first == rule.text[0] && line.startsWith(rule.text);
 }
 
 LogImage ImageOf(const Rule& rule, const ShownLogLine& line, const ShownLogLine& previous) {
@@ -103,9 +104,12 @@ LogImage ImageOf(const Rule& rule, const ShownLogLine& line, const ShownLogLine&
 
 LogImage LogLineImage(const ShownLogLine& line, const ShownLogLine& previous,
                       bool invertedColours) {
+    if (line.empty())
+        return invertedColours ? kImagePlainInverted : kImagePlain;
+    const char first = line[0];
     // The last rule that matches decides, so the rules are tried from the last.
     for (auto rule = std::rbegin(kRules); rule != std::rend(kRules); ++rule)
-        if (Matches(line, *rule))
+        if (Matches(line, first, *rule))
             return ImageOf(*rule, line, previous);
     return invertedColours ? kImagePlainInverted : kImagePlain;
 }

@@ -7,8 +7,10 @@ namespace schedule {
 namespace {
 
 bool IsStreamLine(std::string_view raw) {
-    return raw.starts_with(logwords::starts::kStreamAdded) ||
-           raw.starts_with(logwords::starts::kStreamRemoved);
+    // Both words begin alike; most rows differ at once.
+    return !raw.empty() && raw[0] == logwords::starts::kStreamAdded[0] &&
+           (raw.starts_with(logwords::starts::kStreamAdded) ||
+            raw.starts_with(logwords::starts::kStreamRemoved));
 }
 
 } // namespace
