@@ -6,6 +6,8 @@
 #include "schedule/CCheckingschedule.h"
 #include "schedule/QtLogCommands.h"
 #include "schedule/QtTimers.h"
+#include "schedule/QtTrayIcon.h"
+#include "schedule/TrayController.h"
 #include "session/FrameCommands.h"
 #include "ui/CommandGuard.h"
 
@@ -48,6 +50,24 @@ VIVerozave::VIVerozave(CMainFrame& frame, bool backgroundStart, QWidget* parent)
     m_scheduling = std::make_unique<schedule::SchedulingControl>(
         *m_timers, m_frame.settings(), m_frame.state().m_operation, m_frame.kindEntryPoints(),
         m_sound, [this] { return m_frame.store(); }, std::move(hooks));
+    CreateTray();
+}
+
+void VIVerozave::CreateTray() {
+    MainFrameState& state = m_frame.state();
+    m_trayIcon = std::make_unique<QtTrayIcon>(m_frame, [this](const std::string& tip) {
+        m_frame.SetStatusText(tip.empty() ? "Ready" : tip);
+    });
+    m_tray = std::make_unique<schedule::TrayController>(
+        *m_trayIcon, *m_timers, m_frame.settings(),
+        schedule::TrayController::Shared{state.m_animatedIcon, state.m_trayProgressBar,
+                                         m_windowOpened, m_scheduling->state().m_strScheduledPath,
+                                         state.m_operation});
+    m_trayIcon->setClickHandler([this](schedule::TrayController::Click click) {
+        ui::RunReportingErrors(m_frame.prompter(), [&] { m_tray->clicked(click); });
+    });
+    m_tray->setControl(*m_scheduling);
+    SetBackgroundShell(m_tray.get());
 }
 
 VIVerozave::~VIVerozave() = default;
@@ -160,7 +180,12 @@ void VIVerozave::ShowCountdown(const std::string& text) {
 }
 
 void VIVerozave::OnTimer(int id) {
-    m_scheduling->onTimer(id);
+    if (!m_tray->onTimer(id))
+        m_scheduling->onTimer(id);
+}
+
+schedule::PassTray& VIVerozave::passTray() {
+    return *m_tray;
 }
 
 void VIVerozave::StopTimers() {

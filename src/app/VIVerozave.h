@@ -11,6 +11,12 @@
 #include <memory>
 
 class QtTimers;
+class QtTrayIcon;
+
+namespace schedule {
+class PassTray;
+class TrayController;
+} // namespace schedule
 
 class CMainFrame;
 class CDocu;
@@ -68,6 +74,10 @@ public:
     void SetBackgroundShell(schedule::BackgroundShell* shell);
     // "View Log File": scheduled checking stops, then the kept log is shown.
     void OnViewLogFile();
+    // The tray of background checking, and what a background pass shows there.
+    schedule::TrayController& tray() { return *m_tray; }
+    QtTrayIcon& trayIcon() { return *m_trayIcon; }
+    schedule::PassTray& passTray();
     // A timer of this view fired.
     void OnTimer(int id);
     // Every timer of this view stops, as when a database is opened or a report shown in its place.
@@ -91,6 +101,7 @@ private:
     void SwitchMode(session::Kind kind);
     // Writes the countdown bar's text and repaints the bar.
     void ShowCountdown(const std::string& text);
+    void CreateTray();
 
     CMainFrame& m_frame;
     bool m_backgroundStartQueued = false;
@@ -98,4 +109,6 @@ private:
     ui::DeviceSoundPlayer m_sound;
     std::unique_ptr<schedule::SchedulingControl> m_scheduling;
     schedule::BackgroundShell* m_backgroundShell = nullptr;
+    std::unique_ptr<QtTrayIcon> m_trayIcon;
+    std::unique_ptr<schedule::TrayController> m_tray;
 };

@@ -1,13 +1,13 @@
 #include "app/CMainFrame.h"
 #include "app/Pictures.h"
+#include "app/VIVerozave.h"
+#include "crypto/StorePaths.h"
+#include "schedule/QtTimers.h"
 #include "schedule/QtTrayIcon.h"
-#include "support/ManualTimers.h"
-#include "support/MemorySettings.h"
-#include "support/RecordingBackgroundControl.h"
-#include "support/ScriptedPrompter.h"
-#include "support/TempDir.h"
+#include "schedule/SchedulingControl.h"
+#include "session/FrameCommands.h"
+#include "support/Installation.h"
 #include "support/gui/Screenshot.h"
-#include "ui/OperationGuard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,10 +15,14 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using schedule::TrayController;
+using testsupport::Installation;
 namespace tray = schedule::tray;
+namespace timer = schedule::timer;
 
 namespace {
 
@@ -50,54 +54,61 @@ QWidget* TrayIconWidget(const QSystemTrayIcon& icon) {
     return nullptr;
 }
 
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The program as started with a command line, which starts background checking at its first
+// paint, with a schedule of 30 seconds.
 struct TrayDesktop : ::testing::Test {
-    testsupport::ScopedSettings scoped;
-    testsupport::ScriptedPrompter prompter;
-    CMainFrame frame{&prompter};
-    testsupport::ManualTimers timers;
-    testsupport::MemorySettings settings;
-    int animatedIcon = 1;
-    int trayProgressBar = 1;
-    int windowOpened = 0;
-    std::string lastDatabase;
-    ui::OperationGuard operation;
-    int clicksAnswered = 0;
-    QtTrayIcon icon{frame, [this](const std::string& tip) {
-                        frame.SetStatusText(tip.empty() ? "Ready" : tip);
-                    }};
-    TrayController controller{
-        icon,
-        timers,
-        settings,
-        {animatedIcon, trayProgressBar, windowOpened, lastDatabase, operation}};
-    testsupport::RecordingBackgroundControl control{timers, controller};
+    Installation inst;
+    std::unique_ptr<CMainFrame> frame;
+    VIVerozave* idle = nullptr;
 
     TrayDesktop() {
-        controller.setControl(control);
-        icon.setClickHandler([this](TrayController::Click click) {
-            controller.clicked(click);
-            ++clicksAnswered;
-        });
-        timers.onFire = [this](int id) { controller.onTimer(id); };
-        frame.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        inst.setConfig(session::Setting::CheckingHours, "0");
+        inst.setConfig(session::Setting::CheckingMinutes, "0");
+        inst.setConfig(session::Setting::CheckingSeconds, "30");
+        frame = std::make_unique<CMainFrame>(&inst.prompter, true);
+        idle = frame->idleView();
     }
 
-    // Right-clicks the tray icon; while the menu is open, look() sees it and answer() picks the
-    // command to choose (0 dismisses it with Escape).
+    QtTrayIcon& icon() { return idle->trayIcon(); }
+    bool scheduleArmed() { return idle->timers().isRunning(timer::kBackgroundWalk); }
+
+    // Shows the window, whose first paint starts background checking.
+    void startInBackground() {
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return idle->tray().model().iconShown; }, 5000));
+    }
+
+    // Clicks the tray icon; the icon answers once the tray has delivered the click, and done
+    // tells when it has.
+    void click(Qt::MouseButton button, const std::function<bool()>& done) {
+        QWidget* widget = TrayIconWidget(icon().mainIcon());
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, button, {}, widget->rect().center());
+        EXPECT_TRUE(QTest::qWaitFor(done, 5000));
+    }
+
+    // Right-clicks the tray icon; while the menu is open, look() sees it, then answer is chosen
+    // from it (0 dismisses it with Escape).
     void rightClick(const std::function<void(QMenu&)>& look, int answer) {
         // The menu opens at the pointer, which a user clicking the icon has over it (here at its
         // lower edge, so that the picture shows the icon above the menu).
-        const QPoint over = icon.mainIcon().geometry().bottomLeft();
+        const QPoint over = icon().mainIcon().geometry().bottomLeft();
         QCursor::setPos(over);
         QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), over, 2000);
         bool seen = false;
         QTimer::singleShot(300, [&] {
-            QMenu* menu = icon.openMenu();
+            QMenu* menu = icon().openMenu();
             if (!menu)
                 return;
             seen = true;
             EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+            // The schedule waits while the menu is open.
+            EXPECT_FALSE(scheduleArmed());
             look(*menu);
             if (answer == 0) {
                 QTest::keyClick(menu, Qt::Key_Escape);
@@ -109,17 +120,7 @@ struct TrayDesktop : ::testing::Test {
                     QTest::keyClick(menu, Qt::Key_Return);
                 }
         });
-        click(Qt::RightButton);
-        EXPECT_TRUE(seen) << "no menu opened";
-    }
-
-    // Clicks the tray icon and waits until the click has been answered.
-    void click(Qt::MouseButton button) {
-        QWidget* widget = TrayIconWidget(icon.mainIcon());
-        ASSERT_NE(widget, nullptr);
-        const int before = clicksAnswered;
-        QTest::mouseClick(widget, button, {}, widget->rect().center());
-        QTRY_COMPARE_WITH_TIMEOUT(clicksAnswered, before + 1, 5000);
+        click(Qt::RightButton, [&] { return seen && !QApplication::activePopupWidget(); });
     }
 };
 
@@ -127,29 +128,31 @@ TEST_F(TrayDesktop, WithATrayTheIconShowsTheWindowHidesAndTheMenuAndAlertWork) {
     if (!TrayExpected())
         GTEST_SKIP() << "no tray host runs here (the Xvfb run starts one)";
     ASSERT_TRUE(WaitForTray());
-    control.startBackgroundChecking();
-    EXPECT_FALSE(frame.isVisible());
-    EXPECT_EQ(windowOpened, 0);
-    ASSERT_TRUE(icon.mainIcon().isVisible());
+    startInBackground();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(idle->m_windowOpened, 0);
+    EXPECT_TRUE(scheduleArmed());
+    ASSERT_TRUE(icon().mainIcon().isVisible());
     // Embedded in the tray host, which stands at the top right of the screen.
-    QTRY_VERIFY_WITH_TIMEOUT(icon.mainIcon().geometry().x() > 0, 5000);
-    EXPECT_EQ(icon.mainIcon().toolTip().toStdString(), tray::kCountingDownTip);
+    QTRY_VERIFY_WITH_TIMEOUT(icon().mainIcon().geometry().x() > 0, 5000);
+    EXPECT_EQ(icon().mainIcon().toolTip().toStdString(), tray::kCountingDownTip);
 
     // A pass with its bar, which finds a change: the bar shows beside the icon, then the alert.
-    controller.passStarted(session::Kind::FileContents, 40);
+    schedule::PassTray& pass = idle->passTray();
+    pass.passStarted(session::Kind::FileContents, 40);
     for (int i = 0; i < 20; ++i)
-        controller.stepTrayProgress();
-    EXPECT_TRUE(icon.progressIcon().isVisible());
-    EXPECT_EQ(Pixels(icon.progressIcon().icon()),
+        pass.stepTrayProgress();
+    EXPECT_TRUE(icon().progressIcon().isVisible());
+    EXPECT_EQ(Pixels(icon().progressIcon().icon()),
               Pixels(QIcon(QtTrayIcon::PaintProgress({0, 0, 0, 0, 8, 16, 16}))));
-    controller.signalScheduledChange();
-    controller.passEnded(true);
-    EXPECT_FALSE(icon.progressIcon().isVisible());
-    timers.advance(100);
-    EXPECT_EQ(Pixels(icon.mainIcon().icon()), Pixels(IconResource(tray::kAlertImage)));
-    EXPECT_EQ(icon.mainIcon().toolTip().toStdString(), tray::kChangeTips[0]);
-    timers.advance(500);
-    EXPECT_EQ(Pixels(icon.mainIcon().icon()), Pixels(IconResource(tray::kNormalImage)));
+    pass.signalScheduledChange();
+    pass.passEnded(true);
+    EXPECT_FALSE(icon().progressIcon().isVisible());
+    const QImage alert = Pixels(IconResource(tray::kAlertImage));
+    const QImage normal = Pixels(IconResource(tray::kNormalImage));
+    QTRY_VERIFY_WITH_TIMEOUT(Pixels(icon().mainIcon().icon()) == alert, 2000);
+    EXPECT_EQ(icon().mainIcon().toolTip().toStdString(), tray::kChangeTips[0]);
+    QTRY_VERIFY_WITH_TIMEOUT(Pixels(icon().mainIcon().icon()) == normal, 2000);
 
     // The running menu, pictured with the tray; Stop pauses checking.
     rightClick(
@@ -162,7 +165,7 @@ TEST_F(TrayDesktop, WithATrayTheIconShowsTheWindowHidesAndTheMenuAndAlertWork) {
                       "Change Warning||Animated Icon|Progress Bar");
             if (testsupport::ScreenshotsAsked()) {
                 const QRect area = menu.geometry()
-                                       .united(icon.mainIcon().geometry())
+                                       .united(icon().mainIcon().geometry())
                                        .adjusted(-40, -8, 8, 24)
                                        .intersected(QApplication::primaryScreen()->geometry());
                 const QPixmap shot = QApplication::primaryScreen()->grabWindow(
@@ -172,10 +175,13 @@ TEST_F(TrayDesktop, WithATrayTheIconShowsTheWindowHidesAndTheMenuAndAlertWork) {
             }
         },
         tray::cmd::kStop);
-    EXPECT_TRUE(controller.model().paused);
-    EXPECT_EQ(Pixels(icon.mainIcon().icon()), Pixels(IconResource(tray::kPausedImage)));
-    EXPECT_EQ(icon.mainIcon().toolTip().toStdString(), tray::kPausedTip);
-    EXPECT_FALSE(timers.isRunning(tray::kAlertOnTimer) || timers.isRunning(tray::kAlertOffTimer));
+    EXPECT_TRUE(idle->tray().model().paused);
+    EXPECT_FALSE(scheduleArmed());
+    EXPECT_EQ(Pixels(icon().mainIcon().icon()), Pixels(IconResource(tray::kPausedImage)));
+    EXPECT_EQ(icon().mainIcon().toolTip().toStdString(), tray::kPausedTip);
+    QTest::qWait(600);
+    EXPECT_EQ(Pixels(icon().mainIcon().icon()), Pixels(IconResource(tray::kPausedImage)))
+        << "the alert stopped with the pause";
 
     // Paused, the menu offers Start; dismissing it leaves checking paused.
     rightClick(
@@ -183,39 +189,56 @@ TEST_F(TrayDesktop, WithATrayTheIconShowsTheWindowHidesAndTheMenuAndAlertWork) {
             EXPECT_EQ(menu.actions().at(2)->text().toStdString(), "Start Scheduled Checking");
         },
         0);
-    EXPECT_TRUE(controller.model().paused);
-    EXPECT_FALSE(timers.isRunning(testsupport::RecordingBackgroundControl::kBackgroundWalk));
+    EXPECT_TRUE(idle->tray().model().paused);
+    EXPECT_FALSE(scheduleArmed());
 
     rightClick([](QMenu&) {}, tray::cmd::kStart);
-    EXPECT_TRUE(timers.isRunning(testsupport::RecordingBackgroundControl::kBackgroundWalk));
-    EXPECT_EQ(icon.mainIcon().toolTip().toStdString(), tray::kCountingDownTip);
+    EXPECT_TRUE(scheduleArmed());
+    EXPECT_EQ(icon().mainIcon().toolTip().toStdString(), tray::kCountingDownTip);
+
+    // Running, a dismissed menu leaves the schedule armed again.
+    rightClick([](QMenu&) {}, 0);
+    EXPECT_TRUE(scheduleArmed());
 
     // A left click opens the window and takes the icon away.
-    click(Qt::LeftButton);
-    EXPECT_TRUE(frame.isVisible());
-    EXPECT_TRUE(frame.isMaximized());
-    EXPECT_FALSE(icon.mainIcon().isVisible());
-    EXPECT_EQ(windowOpened, 1);
+    click(Qt::LeftButton, [&] { return frame->isVisible(); });
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_FALSE(icon().mainIcon().isVisible());
+    EXPECT_EQ(idle->m_windowOpened, 1);
+    EXPECT_FALSE(scheduleArmed());
 }
 
 TEST_F(TrayDesktop, WithoutATrayTheWindowStaysAndShowsTheTip) {
     if (TrayExpected())
         GTEST_SKIP() << "a tray host runs here";
-    control.startBackgroundChecking();
-    EXPECT_TRUE(frame.isVisible());
-    EXPECT_EQ(windowOpened, 1);
-    EXPECT_FALSE(icon.mainIcon().isVisible());
-    EXPECT_EQ(frame.statusText(), tray::kCountingDownTip);
-    testsupport::CheckScreenshot(frame, {QStringLiteral("Darirudizi"), frame.size()},
+    startInBackground();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(idle->m_windowOpened, 1);
+    EXPECT_TRUE(scheduleArmed());
+    EXPECT_FALSE(icon().mainIcon().isVisible());
+    EXPECT_EQ(frame->statusText(), tray::kCountingDownTip);
+    testsupport::CheckScreenshot(*frame, {QStringLiteral("Darirudizi"), frame->size()},
                                  QStringLiteral("background-no-tray.png"));
 
-    controller.passStarted(session::Kind::FileContents, 10);
-    EXPECT_FALSE(icon.progressIcon().isVisible());
-    EXPECT_EQ(frame.statusText(), tray::kInProgressTip);
-    controller.passEnded(true);
+    idle->passTray().passStarted(session::Kind::FileContents, 10);
+    EXPECT_FALSE(icon().progressIcon().isVisible());
+    EXPECT_EQ(frame->statusText(), tray::kInProgressTip);
+    idle->passTray().signalScheduledChange();
+    idle->passTray().passEnded(true);
+    QTRY_COMPARE_WITH_TIMEOUT(frame->statusText(), std::string(tray::kChangeTips[0]), 2000);
 
-    controller.stopCommandGiven();
-    EXPECT_EQ(frame.statusText(), "Ready");
+    // The window's Stop stands for opening it from the tray: the alert ends and the last pass's
+    // working copy is wiped.
+    const std::string last = inst.databasePath("last");
+    idle->scheduling().state().m_strScheduledPath = last;
+    std::ofstream(crypto::DatabaseWorkingCopyName(last)) << "plain";
+    frame->RunCommand(frame::cmd::kStopScheduledChecking);
+    EXPECT_FALSE(Exists(crypto::DatabaseWorkingCopyName(last)));
+    EXPECT_FALSE(scheduleArmed());
+    EXPECT_FALSE(idle->timers().isRunning(tray::kAlertOnTimer) ||
+                 idle->timers().isRunning(tray::kAlertOffTimer));
+    EXPECT_EQ(frame->statusText(), "Ready");
 }
 
 } // namespace
