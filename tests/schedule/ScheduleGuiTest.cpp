@@ -134,6 +134,23 @@ TEST_F(ScheduleDialogTest, AddAndRemoveChangeTheStoredScheduleAtOnce) {
     EXPECT_EQ(Column(dialog, 1), (std::vector<std::string>{alphabet, old}));
 }
 
+// A schedule that cannot be decrypted is named, and neither Add nor Remove touches it.
+TEST_F(ScheduleDialogTest, AScheduleThatCannotBeReadIsNamedAndLeftAlone) {
+    inst.writeSchedule(schedule::ScheduleLineFor(alpha));
+    const std::string damaged = testsupport::ReadFile(inst.schedulePath) + "x";
+    testsupport::WriteFile(inst.schedulePath, damaged);
+    const std::string message = "Couldn't read " + inst.schedulePath + "\nReason: EndOfFile.";
+    CCheckingschedule dialog(inst.frame, inst.prompter);
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.list()->rowCount(), 0);
+    Add(dialog, alphabet);
+    dialog.OnRemoveDatabase();
+    EXPECT_EQ(
+        inst.prompter.texts(),
+        (std::vector<std::string>{message, message, "Select a database from the list first."}));
+    EXPECT_EQ(testsupport::ReadFile(inst.schedulePath), damaged);
+}
+
 // The settings are written back whichever button closed the dialog: OK takes the controls, Cancel
 // keeps what was read but for an interval typed before an Add or a Remove.
 TEST_F(ScheduleDialogTest, SettingsWrittenByOkAndByCancel) {
