@@ -191,6 +191,8 @@ schedule::PassTray& VIVerozave::passTray() {
 void VIVerozave::StopTimers() {
     m_scheduling->leaveWindow();
     m_timers->killAll();
+    // Checking has ended, so a window standing in for a missing tray stops showing its tip.
+    m_tray->stopCommandGiven();
 }
 
 void VIVerozave::SwitchMode(session::Kind kind) {

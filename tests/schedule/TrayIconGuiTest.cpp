@@ -239,6 +239,13 @@ TEST_F(TrayDesktop, WithoutATrayTheWindowStaysAndShowsTheTip) {
     EXPECT_FALSE(idle->timers().isRunning(tray::kAlertOnTimer) ||
                  idle->timers().isRunning(tray::kAlertOffTimer));
     EXPECT_EQ(frame->statusText(), "Ready");
+
+    // Another view taking the idle view's place ends the stand-in too.
+    frame->RunCommand(frame::cmd::kStartBackgroundChecking);
+    EXPECT_EQ(frame->statusText(), tray::kCountingDownTip);
+    idle->StopTimers();
+    EXPECT_EQ(frame->statusText(), "Ready");
+    EXPECT_FALSE(idle->tray().windowStandsIn());
 }
 
 } // namespace
