@@ -254,10 +254,16 @@ void CListview::OnContextMenu(QPoint globalPos) {
     if (globalPos == QPoint(-1, -1))
         globalPos = m_list->viewport()->mapToGlobal(QPoint(5, 5));
     m_lastMenuPosition = globalPos;
+    m_frame.UpdateCommandStates();
     QMenu menu(&m_frame);
-    for (const int id : {frame::cmd::kPasteFiles, frame::cmd::kRemoveSelectedFiles}) {
-        if (QAction* action = m_frame.commandAction(id))
-            menu.addAction(action);
+    // The items word their commands for this menu and run them as the menu bar's would.
+    for (const frame::MenuEntry& entry : frame::ListContextMenu()) {
+        QAction* command = m_frame.commandAction(entry.id);
+        if (!command)
+            continue;
+        QAction* item = menu.addAction(Q(entry.text));
+        item->setEnabled(command->isEnabled());
+        connect(item, &QAction::triggered, command, &QAction::trigger);
     }
     if (!menu.isEmpty())
         menu.exec(globalPos);

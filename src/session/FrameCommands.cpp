@@ -175,6 +175,11 @@ std::vector<MenuEntry> ModeMenu(int menuResource) {
     return menu;
 }
 
+std::vector<MenuEntry> ListContextMenu() {
+    return {Item(cmd::kPasteFiles, "Paste Files into the Database"),
+            Item(cmd::kRemoveSelectedFiles, "Remove Selected Files")};
+}
+
 std::vector<MenuEntry> BarContextMenu() {
     return {Item(cmd::kViewToolbar, "&Toolbar"),
             Item(cmd::kViewAddFilesToolbar, "Add Files Toolbar"),

@@ -118,6 +118,8 @@ struct MenuEntry {
 std::vector<MenuEntry> ModeMenu(int menuResource);
 // The bar context menu (246).
 std::vector<MenuEntry> BarContextMenu();
+// The context menu of the file-contents list (247).
+std::vector<MenuEntry> ListContextMenu();
 
 // A toolbar's button commands in order (0: separator), by toolbar resource.
 std::vector<int> ToolbarCommands(int toolbarResource);
