@@ -8,6 +8,7 @@
 #include "database/ListviewCommands.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
+#include "filecontents/remove/RemoveFilesCommands.h"
 #include "platform/Numbers.h"
 #include "schedule/LogFiles.h"
 #include "schedule/QtLogCommands.h"
@@ -151,6 +152,7 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
     database::RegisterListviewCommands(m_listviewCommands);
     filecontents::RegisterAddCommands(m_listviewCommands);
     filecontents::RegisterCheckCommands(m_listviewCommands);
+    filecontents::RegisterRemoveCommands(m_listviewCommands);
     setWindowTitle(QStringLiteral("Darirudizi"));
     setObjectName(QStringLiteral("CMainFrame"));
 

@@ -208,6 +208,19 @@ TEST_F(ListviewTest, TheShownCopyIsReadUnderItsDatabasesVectorAndNeverWritten) {
         command();
         EXPECT_EQ(db.prompter.texts(), std::vector<std::string>{refusal + restoreFirst});
     }
+    for (const int removal :
+         {frame::cmd::kRemoveSelectedFiles, frame::cmd::kRemoveAllFiles,
+          frame::cmd::kRemoveLocation, frame::cmd::kRemoveSize, frame::cmd::kRemoveTime,
+          frame::cmd::kRemoveType, frame::cmd::kRemoveAttributes, frame::cmd::kRemoveContents,
+          frame::cmd::kRemoveAbilities, frame::cmd::kRemoveCombination}) {
+        db.prompter.clear();
+        view->OnCommand(removal);
+        EXPECT_EQ(db.prompter.texts(),
+                  std::vector<std::string>{
+                      "Files can't be removed while the backup copy of the database is shown." +
+                      restoreFirst})
+            << removal;
+    }
     EXPECT_EQ(frame->activeView(), view);
     EXPECT_EQ(testsupport::ReadFile(path), database);
     EXPECT_EQ(testsupport::ReadFile(copy), backup);
@@ -239,8 +252,10 @@ TEST_F(ListviewTest, ColourSchemeAndGridLinesToggleWithTheirCheckMarks) {
     frame->RunCommand(frame::cmd::kInvertColourScheme);
     EXPECT_FALSE(invert->isChecked());
     EXPECT_EQ(view->listControl()->palette().color(QPalette::Text), QColor(Qt::black));
-    // Commands of features still to come are disabled rather than pretending to work.
-    EXPECT_FALSE(frame->commandAction(32790)->isEnabled());
+    // Commands of features still to come are disabled rather than pretending to work; those of
+    // the open database are offered.
+    EXPECT_FALSE(frame->commandAction(32861)->isEnabled());
+    EXPECT_TRUE(frame->commandAction(frame::cmd::kRemoveAllFiles)->isEnabled());
 }
 
 TEST_F(ListviewTest, TheKeyboardContextMenuOpensBesideTheListCorner) {

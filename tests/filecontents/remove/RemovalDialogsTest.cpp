@@ -7,6 +7,7 @@
 #include "filecontents/remove/CRemovingsize.h"
 #include "filecontents/remove/CRemovingtime.h"
 #include "filecontents/remove/CRemovingtype.h"
+#include "filecontents/remove/RemoveCommands.h"
 #include "support/gui/DialogDriver.h"
 #include "support/gui/Screenshot.h"
 
@@ -16,6 +17,7 @@
 #include <QTextBrowser>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
+#include <map>
 
 using filecontents::AddCriteria;
 using namespace testsupport;
@@ -217,10 +219,22 @@ TEST(RemovalDialogInput, CombinationBrowseKeepsEveryOtherChoice) {
 
 } // namespace
 
-// The dialogs as the documentation pictures them (see Screenshot.h for how pictures are kept).
+// The dialogs as the documentation pictures them, with what their commands choose before showing
+// them (see Screenshot.h for how pictures are kept).
 TEST(RemovalDialogPictures, ShowWhatTheyPicture) {
+    const filecontents::LocalMoment now{2026, 12, 14, 16, 30, 0};
+    const std::map<std::string, AddCriteria> presets = {
+        {"size", filecontents::RemoveSizeCommand().presets},
+        {"time", filecontents::RemoveTimeCommand(now).presets},
+        {"contents", filecontents::RemoveContentsCommand().presets},
+        {"combo", filecontents::RemoveCombinationCommand(now).presets}};
     for (const RemovalDialog& dialog : kDialogs) {
         ShownDialog shown(dialog.make());
+        if (const auto preset = presets.find(dialog.name); preset != presets.end()) {
+            shown.dialog->hide();
+            shown.dialog->setCriteria(preset->second);
+            shown.show();
+        }
         if (ScreenshotsAsked())
             QTest::qWait(100);
         CheckScreenshot(shown.w(), {dialog.caption},
