@@ -219,6 +219,14 @@ TEST_F(RemoveGui, RemovesByTypeFromTheToolbar) {
     EXPECT_EQ(f.restored("data/notes.txt.bak"), "older meeting notes, kept\n");
     EXPECT_EQ(f.storeLength(), f.keptStoredLengths());
     EXPECT_EQ(shownNames(), (QStringList{"data/notes.txt.bak", "data/a.txt.bak", "data/README"}));
+
+    // The next command's dialog keeps nothing of this one.
+    user.answers = {[](CriteriaDialog& dialog) {
+        EXPECT_EQ(Child<QLineEdit>(dialog, "extension1073")->text(), "");
+        Click(dialog, "cancel2");
+    }};
+    action->trigger();
+    EXPECT_EQ(user.dialogsShown, 2);
 }
 
 // The dialogs come back until their choices can be used, holding what the user left in them;
