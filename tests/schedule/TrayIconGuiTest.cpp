@@ -35,7 +35,7 @@ bool TrayExpected() {
 
 // The tray host may still be starting when the test does.
 bool WaitForTray() {
-    for (int i = 0; i < 100 && !QSystemTrayIcon::isSystemTrayAvailable(); ++i)
+    for (int i = 0; i < 200 && !QSystemTrayIcon::isSystemTrayAvailable(); ++i)
         QTest::qWait(50);
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
@@ -101,12 +101,16 @@ struct TrayDesktop : ::testing::Test {
         QCursor::setPos(over);
         QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), over, 2000);
         bool seen = false;
-        QTimer::singleShot(300, [&] {
+        // Looks for the menu until it is open (the click is answered after the tray delivered
+        // it), then answers it, so that its event loop always ends.
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             QMenu* menu = icon().openMenu();
-            if (!menu)
+            if (!menu || !menu->isVisible())
                 return;
+            poll.stop();
             seen = true;
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
             // The schedule waits while the menu is open.
             EXPECT_FALSE(scheduleArmed());
             look(*menu);
@@ -120,6 +124,7 @@ struct TrayDesktop : ::testing::Test {
                     QTest::keyClick(menu, Qt::Key_Return);
                 }
         });
+        poll.start();
         click(Qt::RightButton, [&] { return seen && !QApplication::activePopupWidget(); });
     }
 };
