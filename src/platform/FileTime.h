@@ -31,4 +31,9 @@ FileTime FileTimeNow();
 std::string FormatFileTimeHalf(uint32_t half);
 std::optional<uint32_t> ParseFileTimeHalf(std::string_view text);
 
+// "hh:mm:ss   d.m.yyyy" in local time: the time texts of checks, logs and summaries.
+std::string LocalTimeText(FileTime time);
+// As LocalTimeText, but "Indeterminate" for a time before 1970 (a zero time among them).
+std::string FileTimeText(FileTime time);
+
 } // namespace platform

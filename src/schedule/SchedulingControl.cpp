@@ -221,6 +221,7 @@ void SchedulingControl::runPass(WalkMode mode, const std::string& path, session:
     m_state.m_nCountdownSeconds = 0;
     m_state.m_bCheckingArmed = 0;
     m_state.m_strScheduledPath = path;
+    m_state.m_walkMode = mode;
 
     const session::KindEntryPoints& entry = m_kinds.of(kind);
     const auto& pass =

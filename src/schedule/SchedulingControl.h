@@ -61,7 +61,8 @@ struct SchedulingState {
     int m_nCountdownSeconds = 0;    // to the next check
     int m_bCheckingArmed = 0;       // a walk may start: armed, and no pass running
     std::string m_strScheduledPath; // the database the walk hands to the pass running now
-    int64_t m_intervalMs = 0;       // the interval last read by a start
+    WalkMode m_walkMode = WalkMode::Standard; // the walk of the pass running now
+    int64_t m_intervalMs = 0;                 // the interval last read by a start
 };
 
 // What the control needs of the windows around it. Empty hooks do nothing.

@@ -21,12 +21,12 @@
 
 namespace filecontents {
 
-namespace {
-
 std::optional<ui::SoundRequest> ReadChangeSound(session::Settings& settings) {
     return ui::ChangeSoundFor(static_cast<int>(settings.number(session::Setting::ChangeSound)),
                               settings.text(session::Setting::ChangeSoundFile));
 }
+
+namespace {
 
 // The digest the database was made with, once its record is found and its seal holds; otherwise
 // the user is told why it cannot be checked.
@@ -100,7 +100,8 @@ CheckEngine::makeInteractiveObserver(CheckStart& start,
             .dialogs = env_.dialogs,
             .sound = env_.sound,
             .fileTypeText = env_.fileTypeText,
-            .restore = {env_.store, env_.status, env_.mounts, env_.link, {}}},
+            .restore = {env_.store, env_.status, env_.mounts, env_.link, {}},
+            .restorePlace = env_.restorePlace},
         env_.openProgress(CheckProgressCaption(start.databasePath)));
     start.pump = [window = observer.get()] { window->pump(); };
     return observer;
@@ -137,7 +138,8 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
         return result;
 
     const ListedEntries listed = CountListedEntries(stored.plainCopy());
-    CheckedDatabase database{databasePath, *algorithm, sealAccess.indexPath, listed.count};
+    CheckedDatabase database{databasePath, *algorithm, sealAccess.indexPath, listed.count,
+                             env_.eachEntryOnce};
     result.totalSize = listed.recordedSize;
     CheckStart start{.databasePath = databasePath,
                      .listed = listed.count,

@@ -45,6 +45,10 @@ struct CheckEnvironment {
     LinkFunction link;
     // The threads that digest the listed files; 0 for one per online CPU.
     std::size_t digestWorkers = 0;
+    // Where a restore is made from (its messages differ), and whether the entries an update moved
+    // to the end are checked again.
+    RestorePlace restorePlace = RestorePlace::CheckAllFiles;
+    bool eachEntryOnce = false;
 };
 
 struct CheckResult {
@@ -77,13 +81,20 @@ struct CheckStart {
 };
 using CheckObserverMaker = std::function<std::unique_ptr<FileContentsObserver>(CheckStart&)>;
 
+// The listed count of a check that counts the entries itself (no list shows them).
+inline constexpr int64_t kCountFromDatabase = -1;
+
+// The change sound the settings choose, if any.
+std::optional<ui::SoundRequest> ReadChangeSound(session::Settings& settings);
+
 class CheckEngine {
 public:
     explicit CheckEngine(CheckEnvironment env) : env_(std::move(env)) {}
 
     // The check with prompts. listedCount is the number of entries the list view shows; with none
-    // the check does nothing. Throws platform::FileError when the database cannot be decrypted or
-    // read (its working copy is gone by then).
+    // the check does nothing; kCountFromDatabase when no list shows them. Throws
+    // platform::FileError when the database cannot be decrypted or read (its working copy is gone
+    // by then).
     CheckResult run(const std::string& databasePath, int64_t listedCount);
 
     // The same check reported to the observer that makeObserver makes.

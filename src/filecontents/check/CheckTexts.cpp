@@ -3,42 +3,12 @@
 #include "platform/Numbers.h"
 #include "ui/ByteUnits.h"
 
-#include <ctime>
-
 namespace filecontents {
 
 namespace {
 
 constexpr size_t kNameLineWidth = 92;
 constexpr size_t kProgressPathLimit = 120;
-
-struct LocalFields {
-    std::tm tm{};
-    bool ok = false;
-};
-
-LocalFields ToLocal(platform::FileTime time) {
-    int64_t seconds = 0;
-    uint32_t nanoseconds = 0;
-    platform::FileTimeToUnix(time, seconds, nanoseconds);
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    LocalFields fields;
-    fields.ok = localtime_r(&t, &fields.tm) != nullptr;
-    return fields;
-}
-
-std::string TwoDigits(int value) {
-    std::string text(2, '0');
-    text[0] = static_cast<char>('0' + value / 10 % 10);
-    text[1] = static_cast<char>('0' + value % 10);
-    return text;
-}
-
-std::string FormatLocal(const std::tm& tm) {
-    return TwoDigits(tm.tm_hour) + ":" + TwoDigits(tm.tm_min) + ":" + TwoDigits(tm.tm_sec) + "   " +
-           platform::FormatInteger(tm.tm_mday) + "." + platform::FormatInteger(tm.tm_mon + 1) +
-           "." + platform::FormatInteger(tm.tm_year + 1900);
-}
 
 struct AttributeName {
     uint32_t word;
@@ -98,18 +68,6 @@ NameLines SplitNameLines(std::string_view path) {
 
 std::string JoinNameLines(const NameLines& lines) {
     return lines[0] + lines[1] + lines[2];
-}
-
-std::string LocalTimeText(platform::FileTime time) {
-    const LocalFields local = ToLocal(time);
-    return local.ok ? FormatLocal(local.tm) : std::string("Indeterminate");
-}
-
-std::string FileTimeText(platform::FileTime time) {
-    const LocalFields local = ToLocal(time);
-    if (!local.ok || local.tm.tm_year + 1900 < 1970)
-        return "Indeterminate";
-    return FormatLocal(local.tm);
 }
 
 std::string SizeText(double value) {

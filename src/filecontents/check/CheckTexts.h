@@ -17,10 +17,8 @@ using NameLines = std::array<std::string, 3>;
 NameLines SplitNameLines(std::string_view path);
 std::string JoinNameLines(const NameLines& lines);
 
-// "hh:mm:ss   d.m.yyyy" in local time.
-std::string LocalTimeText(platform::FileTime time);
-// As LocalTimeText, but "Indeterminate" for a time before 1970 (a zero time among them).
-std::string FileTimeText(platform::FileTime time);
+using platform::FileTimeText;
+using platform::LocalTimeText;
 
 // "1040 Bytes. " and, above 1024 bytes, " [1.02 KB]." (MB, GB likewise); bounds are strict.
 std::string SizeText(double value);

@@ -267,7 +267,11 @@ ui::CheckTotals FileContentsChecker::run(FileContentsObserver& observer) {
     Lookahead ahead(*this, digestWorkers_);
     ahead.restartAt(0);
     size_t index = 0;
+    int64_t taken = 0;
     while (const std::string* path = ahead.nextPath()) {
+        if (database_.eachEntryOnce && taken == database_.listed)
+            break;
+        ++taken;
         observer.onItem(*path);
         std::optional<Finding> finding = ahead.take(observer);
         if (!finding) {

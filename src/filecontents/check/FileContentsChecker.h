@@ -51,6 +51,9 @@ struct CheckedDatabase {
     crypto::DigestAlgorithm algorithm = crypto::DigestAlgorithm::Md5;
     std::string databaseIndexPath;
     int64_t listed = 0;
+    // Stop once as many entries were taken up as were listed at the start, so an entry that an
+    // update moved to the end is not digested a second time.
+    bool eachEntryOnce = false;
 };
 
 // Where an update asked for by the observer is written.

@@ -8,11 +8,7 @@
 
 namespace filecontents {
 
-namespace {
-
-// Every file is shown as it is taken up; the bar and the data left move by strides of the
-// recorded total, counted in whole 64-byte chunks of each file.
-ui::ProgressMeter MeterFor(ui::Progress* progress, int64_t listed, double recordedTotal) {
+ui::ProgressMeter CheckProgressMeter(ui::Progress* progress, int64_t listed, double recordedTotal) {
     progress->setRange(0, ui::kProgressUpper);
     return ui::ProgressMeter(progress, ui::RecordedTotalScale(recordedTotal),
                              static_cast<uint64_t>(std::max(recordedTotal, 0.0)), listed,
@@ -21,6 +17,8 @@ ui::ProgressMeter MeterFor(ui::Progress* progress, int64_t listed, double record
                               .dataUnit = " bytes.",
                               .quietWithoutWork = false});
 }
+
+namespace {
 
 ui::CheckDecision DecisionFor(ChangeAction action) {
     switch (action) {
@@ -38,7 +36,7 @@ ui::CheckDecision DecisionFor(ChangeAction action) {
 InteractiveCheckObserver::InteractiveCheckObserver(Setup setup,
                                                    std::unique_ptr<ui::Progress> progress)
     : setup_(std::move(setup)), progress_(std::move(progress)),
-      meter_(MeterFor(progress_.get(), setup_.listed, setup_.recordedTotal)) {
+      meter_(CheckProgressMeter(progress_.get(), setup_.listed, setup_.recordedTotal)) {
     setup_.restore.pump = [this] { pump(); };
 }
 
@@ -115,7 +113,7 @@ void InteractiveCheckObserver::restore(const FileContentsChange& change, const N
     request.action = setup_.dialogs.chooseRestoreAction(choice);
     request.expectedDigest = change.recordedDigest;
     request.algorithm = change.algorithm;
-    RestoreWithMessages(request, setup_.restore, RestorePlace::CheckAllFiles);
+    RestoreWithMessages(request, setup_.restore, setup_.restorePlace);
 }
 
 void InteractiveCheckObserver::onFinished(const ui::CheckTotals& totals) {

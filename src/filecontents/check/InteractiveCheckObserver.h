@@ -18,6 +18,10 @@ class Prompter;
 
 namespace filecontents {
 
+// The check's window: every file is shown as it is taken up; the bar and the data left move by
+// strides of the recorded total, counted in whole 64-byte chunks of each file.
+ui::ProgressMeter CheckProgressMeter(ui::Progress* progress, int64_t listed, double recordedTotal);
+
 // The check with prompts: the progress window follows the files, and at each change the change
 // sound, the message, the details with their choices and, when chosen, the restore; at the end
 // the summary.
@@ -34,6 +38,7 @@ public:
         ui::SoundPlayer& sound;
         std::function<std::string(const std::string& path)> fileTypeText;
         RestoreEnvironment restore; // its pump is this observer's
+        RestorePlace restorePlace = RestorePlace::CheckAllFiles;
     };
     InteractiveCheckObserver(Setup setup, std::unique_ptr<ui::Progress> progress);
     // The restore's pump points back at this observer.

@@ -95,8 +95,10 @@ struct CheckFixture : testsupport::Installation {
     std::function<void(testsupport::RecordingProgress&)> onWindow;
     std::size_t workers = 0; // the check's digesting threads; 0 for one per online CPU
 
-private:
+    // What a check of this fixture runs with; its window is the fixture's recording one.
     filecontents::CheckEnvironment environment();
+
+private:
     std::unique_ptr<testsupport::RecordingProgress> recordingWindow_;
 };
 

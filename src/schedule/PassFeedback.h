@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/CheckObserver.h"
+#include "ui/SoundPlayer.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ui {
+class Progress;
+class ProgressMeter;
+} // namespace ui
+
+namespace schedule {
+
+class PassTray;
+
+// The counts of a logging pass. The item that Cancel (or the end of the session) interrupted was
+// not compared, so it counts as unchecked, never as checked and unchanged.
+struct LoggedCounts {
+    int64_t checked = 0;
+    int64_t unchecked = 0;
+    int64_t changed = 0;
+    int64_t unchanged = 0;
+    bool cancelled = false;
+    bool sessionEnded = false;
+};
+
+// What a logging pass shows while it runs, whatever the kind: the progress window of a window
+// pass, whose Cancel stops it; the tray's bar and alert in a background pass; the change sound,
+// once a pass. The end of the session stops either between reads.
+class PassFeedback {
+public:
+    struct Setup {
+        ui::Progress* window = nullptr; // with its meter; none in a background pass
+        ui::ProgressMeter* meter = nullptr;
+        PassTray* tray = nullptr;
+        ui::SoundPlayer& sound;
+        std::optional<ui::SoundRequest> changeSound;
+        std::function<bool()> sessionEnding;
+    };
+    explicit PassFeedback(Setup setup) : setup_(std::move(setup)) {}
+
+    void itemTaken(const std::string& name, const std::string& shown);
+    void read(uint64_t bytesOfItem);
+    bool cancelRequested();
+    void changeFound();
+    void unreadable() { ++counts_.unchecked; }
+    void finished(const ui::CheckTotals& totals);
+
+    const LoggedCounts& counts() const { return counts_; }
+
+private:
+    Setup setup_;
+    LoggedCounts counts_;
+    int64_t taken_ = 0;
+    uint64_t chunksOfItem_ = 0;
+    bool soundPlayed_ = false;
+};
+
+} // namespace schedule

@@ -1,0 +1,188 @@
+#include "schedule/ScheduledPass.h"
+
+#include "crypto/EncryptedFile.h"
+#include "crypto/StorePaths.h"
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "schedule/LogMailer.h"
+#include "schedule/LogWords.h"
+#include "schedule/PassTray.h"
+#include "session/Settings.h"
+#include "ui/FailureText.h"
+#include "ui/Prompter.h"
+
+namespace schedule {
+
+namespace {
+
+// A missing index means no record: the entry says so rather than a message box stopping a pass
+// that may run hidden.
+constexpr crypto::StoreCall kMissingIsEmpty{crypto::MissingInput::Silent, "", nullptr, nullptr};
+constexpr crypto::StoreCall kMissingThrows{crypto::MissingInput::Throw, "", nullptr, nullptr};
+
+std::string IndexPathIn(const std::string& backupFolder) {
+    return crypto::InFolder(backupFolder, crypto::kDatabaseIndexName);
+}
+
+} // namespace
+
+void AppendToEncryptedLog(const std::string& logPath, std::string_view text,
+                          const crypto::FileKey& key, const crypto::Iv& iv) {
+    crypto::DecryptedText log = crypto::DecryptToMemory(logPath, key, iv, kMissingIsEmpty);
+    log.text.append(text);
+    crypto::EncryptFromMemory(logPath, log.text, key, iv);
+}
+
+ScheduledLogEntry ScheduledPass::newEntry(const std::string& databasePath,
+                                          DatabaseLineEnding ending) const {
+    return ScheduledLogEntry(databasePath, ending, platform::LocalTimeText(env_.clock()));
+}
+
+ScheduledLogEntry ScheduledPass::notCheckedEntry(const std::string& databasePath,
+                                                 std::string_view reason) const {
+    ScheduledLogEntry entry = newEntry(databasePath, DatabaseLineEnding::NotChecked);
+    entry.addCouldntCheck(databasePath, reason);
+    entry.addLine({});
+    return entry;
+}
+
+void ScheduledPass::run(const std::string& databasePath, PassKind& kind) {
+    kind_ = kind.kind();
+    env_.scheduling.m_bSessionLogWritten = 1;
+
+    std::optional<ScheduledLogEntry> early;
+    int64_t changes = 0;
+    std::optional<PassDatabase> database = openDatabase(databasePath, early, changes);
+    int64_t entries = 0;
+    if (database) {
+        try {
+            entries = kind.prepare(*database);
+        } catch (const platform::FileError& error) {
+            early = notCheckedEntry(databasePath, error.causeName());
+            changes = 1;
+        }
+    }
+    if (early || !database) {
+        if (early)
+            closeEntry(*early, changes, true);
+        end(databasePath, false);
+        return;
+    }
+
+    if (env_.tray) {
+        env_.tray->passStarted(kind_, entries);
+        trayStarted_ = true;
+    }
+    ScheduledLogEntry entry = newEntry(databasePath, DatabaseLineEnding::Checked);
+    KindOutcome outcome;
+    try {
+        outcome = kind.check(entry);
+    } catch (const platform::FileError& error) {
+        // What the kind could not go on with ends the comparison where it stood.
+        entry.addCouldntCheck(databasePath, error.causeName());
+        outcome.cancelled = true;
+        ++outcome.changes;
+    }
+    if (outcome.cancelled)
+        entry.addCancelMark();
+    entry.addTotals(outcome.totals);
+    // A pass the end of the session stopped keeps its findings in the log, but no mail could
+    // leave and the check was not made.
+    closeEntry(entry, outcome.changes, !outcome.sessionEnded);
+    end(databasePath, !outcome.sessionEnded);
+}
+
+void ScheduledPass::logKindWithoutPass(const std::string& databasePath, session::Kind kind) {
+    kind_ = kind;
+    env_.scheduling.m_bSessionLogWritten = 1;
+    ScheduledLogEntry entry =
+        notCheckedEntry(databasePath, std::string(logwords::kNotInThisVersionBefore) +
+                                          std::string(session::KindRow(kind).name) +
+                                          std::string(logwords::kNotInThisVersionAfter));
+    closeEntry(entry, 0, true);
+    end(databasePath, false);
+}
+
+std::optional<PassDatabase> ScheduledPass::openDatabase(const std::string& databasePath,
+                                                        std::optional<ScheduledLogEntry>& entry,
+                                                        int64_t& changes) {
+    const std::optional<platform::FileFacts> facts = platform::TryStat(databasePath);
+    if (!facts) {
+        entry = newEntry(databasePath, DatabaseLineEnding::DoesNotExist);
+        changes = 1;
+        return std::nullopt;
+    }
+    if (facts->isRegular() && facts->size == 0)
+        return std::nullopt; // an empty database has nothing to check and makes no entry
+    const std::optional<std::string> backupFolder = env_.store.backupFolder();
+    if (!backupFolder)
+        return std::nullopt; // the settings' reader has said why
+    crypto::DatabaseIndexAccess index{IndexPathIn(*backupFolder), env_.store.key,
+                                      env_.store.indexIv, kMissingIsEmpty};
+    changes = 1;
+    try {
+        std::optional<crypto::DatabaseIndexRecord> record =
+            crypto::FindDatabaseIndexRecord(index, databasePath);
+        if (!record) {
+            entry = newEntry(databasePath, DatabaseLineEnding::NoIndexRecord);
+            return std::nullopt;
+        }
+        if (crypto::SealOfFile(databasePath) != record->seal) {
+            entry = newEntry(databasePath, DatabaseLineEnding::SealFailed);
+            return std::nullopt;
+        }
+        crypto::PlainCopy copy =
+            crypto::DecryptDatabaseCopy(databasePath, env_.store.key, kMissingThrows);
+        changes = 0;
+        return PassDatabase{databasePath, std::move(*record), std::move(index), std::move(copy)};
+    } catch (const platform::FileError& error) {
+        entry = notCheckedEntry(databasePath, error.causeName());
+        return std::nullopt;
+    }
+}
+
+void ScheduledPass::closeEntry(ScheduledLogEntry& entry, int64_t changes, bool mail) {
+    session::Settings& settings = env_.settings;
+    const EmailPart email =
+        DecideEmail(settings.number(session::Setting::EmailNotification) != 0,
+                    settings.number(session::Setting::EmailOnlyOnChange) != 0,
+                    settings.number(session::Setting::EmailLogEncrypted) != 0, changes);
+    entry.close(email);
+    if (mail && MailGoes(email))
+        env_.mailer.mail(entry.text(), email == EmailPart::AttachmentSent
+                                           ? MailForm::EncryptedAttachment
+                                           : MailForm::Text);
+
+    const std::optional<std::string> folder = env_.store.scheduleFolder();
+    if (!folder)
+        return;
+    const std::string logPath = crypto::InFolder(*folder, crypto::kSessionLogName);
+    try {
+        AppendToEncryptedLog(logPath, entry.text(), env_.store.key, env_.logIv);
+    } catch (const platform::FileError& error) {
+        env_.store.prompter.error(ui::CouldntText("add this check to", logPath, error.causeName()) +
+                                  "\nThe log is as it was.");
+    }
+}
+
+void ScheduledPass::end(const std::string& databasePath, bool finished) {
+    if (finished) {
+        const std::optional<std::string> backupFolder = env_.store.backupFolder();
+        const crypto::DatabaseIndexAccess index{IndexPathIn(backupFolder.value_or("")),
+                                                env_.store.key, env_.store.indexIv, kMissingThrows};
+        try {
+            if (backupFolder)
+                crypto::UpdateDatabaseIndexLastChecked(index, databasePath, env_.clock());
+        } catch (const platform::FileError& error) {
+            env_.store.prompter.warn(ui::CouldntText("record the time of this check in",
+                                                     index.indexPath, error.causeName()));
+        }
+    }
+    if (env_.tray) {
+        if (!trayStarted_)
+            env_.tray->passStarted(kind_, 0);
+        env_.tray->passEnded(finished);
+    }
+}
+
+} // namespace schedule
