@@ -78,6 +78,8 @@ struct RemovalFixture : Installation {
             WriteFile(path, spec.contents);
             const struct timespec times[2] = {{spec.mtime, 0}, {spec.mtime, 0}};
             ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+            if (spec.name == "data/README")
+                ::chmod(path.c_str(), 0444); // read-only: attribute code 0x01
             files.push_back(path);
         }
         number = makeDatabase(session::Kind::FileContents, database,
