@@ -441,7 +441,7 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
         platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
     const bool keepsAll = std::all_of(fates.begin(), fates.end(),
                                       [](CopyFate fate) { return fate == CopyFate::Keep; });
-    if (keepsAll && added.empty() && total == old.facts.size)
+    if (!copiesLost && keepsAll && added.empty() && total == old.facts.size)
         return; // the store would come out as it stands
     if (rebuild.started)
         rebuild.started(moved);

@@ -14,6 +14,7 @@
 #include "support/Installation.h"
 #include "support/RecordingProgressRef.h"
 
+#include <algorithm>
 #include <deque>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,23 @@
 namespace testsupport {
 
 using namespace filecontents;
+
+// A dialog that answers from a queue (nothing: Cancel) and remembers what it was shown.
+struct ScriptedDialog {
+    std::deque<std::optional<AddCriteria>> answers;
+    std::vector<AddCriteria> shown;
+
+    CriteriaDialogFunction function() {
+        return [this](const AddCriteria& criteria) -> std::optional<AddCriteria> {
+            shown.push_back(criteria);
+            if (answers.empty())
+                return std::nullopt;
+            std::optional<AddCriteria> answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
+    }
+};
 
 // The status bar as a removal leaves it.
 struct RecordingStatusBar : ui::StatusBar {
@@ -49,6 +67,7 @@ struct RemovalFixture : Installation {
     RecordingProgress window;
     RecordingStatusBar status;
     int refreshes = 0;
+    int64_t shownEntries = -1; // what the list counted; -1: the lines of the database now
 
     // name, contents, copy letter, mtime (seconds since 1970)
     struct FileSpec {
@@ -97,7 +116,7 @@ struct RemovalFixture : Installation {
     RemovalContext context() {
         RemovalContext c{
             database::ShownDatabase{database, database},
-            entryCount(),
+            shownEntries >= 0 ? shownEntries : entryCount(),
             storeContext,
             Copies(),
             [this](const std::string&) { return std::make_unique<RecordingProgressRef>(window); },
@@ -139,7 +158,9 @@ struct RemovalFixture : Installation {
         const std::string out = root + "/restored";
         platform::RemoveIfExists(out);
         crypto::ExtractBackupCopy(backupAccess(number), *location, out);
-        return platform::ReadWholeFile(out);
+        const std::string bytes = platform::ReadWholeFile(out);
+        platform::RemoveIfExists(out);
+        return bytes;
     }
 
     uint64_t storeLength() {
@@ -161,25 +182,68 @@ struct RemovalFixture : Installation {
         return bytes;
     }
 
+    // Every file below the root with its size and a hash of its bytes: what a failed removal must
+    // leave as it found.
+    std::map<std::string, std::string> everyFile() const {
+        std::map<std::string, std::string> found;
+        for (const std::string& name : Installation::files()) {
+            const std::string bytes = platform::ReadWholeFile(root + "/" + name);
+            found[name] = std::to_string(bytes.size()) + " bytes, hash " +
+                          std::to_string(std::hash<std::string>{}(bytes));
+        }
+        return found;
+    }
+
+    // The fixture's files by name, in the order the database lists them.
+    static std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (const FileSpec& spec : Specs())
+            names.push_back(spec.name);
+        return names;
+    }
+
+    // The entries left are exactly those not gone (then the other lines listed), each with its
+    // copy, which restores byte for byte; the store holds nothing else and the seal holds.
+    void expectLeft(const std::vector<std::string>& gone,
+                    const std::vector<std::string>& otherLines = {}) {
+        std::vector<std::string> left = Names();
+        std::erase_if(left, [&](const std::string& name) {
+            return std::find(gone.begin(), gone.end(), name) != gone.end();
+        });
+        std::vector<std::string> listed = left;
+        listed.insert(listed.end(), otherLines.begin(), otherLines.end());
+        EXPECT_EQ(listedNames(), listed);
+        EXPECT_EQ(copiedNames(), left);
+        for (const std::string& name : left)
+            EXPECT_EQ(restored(name), contentsOf(name)) << name;
+        EXPECT_EQ(storeLength(), keptStoredLengths());
+        EXPECT_TRUE(sealHolds());
+    }
+
+    // The names whose bytes differ, or that stand in one map only.
+    static std::string Differences(const std::map<std::string, std::string>& found,
+                                   const std::map<std::string, std::string>& expected) {
+        std::string names;
+        for (const auto& [name, bytes] : found)
+            if (!expected.count(name) || expected.at(name) != bytes)
+                names += " " + name;
+        for (const auto& [name, bytes] : expected)
+            if (!found.count(name))
+                names += " -" + name;
+        return names;
+    }
+
+    // Removes by type: TXT takes notes.txt (line 0), a.txt (line 2) and report.TXT (line 6).
+    RemovalOutcome removeType(const std::string& typed = "TXT") {
+        AddCriteria chosen;
+        chosen.extension = typed;
+        ScriptedDialog dialog;
+        dialog.answers = {chosen};
+        return RunRemoveCommand(context(), RemoveTypeCommand(), dialog.function());
+    }
+
     bool sealHolds() {
         return crypto::VerifyDatabaseSeal(indexAccess(), database) == crypto::SealState::Match;
-    }
-};
-
-// A dialog that answers from a queue (nothing: Cancel) and remembers what it was shown.
-struct ScriptedDialog {
-    std::deque<std::optional<AddCriteria>> answers;
-    std::vector<AddCriteria> shown;
-
-    CriteriaDialogFunction function() {
-        return [this](const AddCriteria& criteria) -> std::optional<AddCriteria> {
-            shown.push_back(criteria);
-            if (answers.empty())
-                return std::nullopt;
-            std::optional<AddCriteria> answer = answers.front();
-            answers.pop_front();
-            return answer;
-        };
     }
 };
 

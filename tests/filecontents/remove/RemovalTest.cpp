@@ -5,6 +5,47 @@
 #include "support/FailingStore.h"
 #include "support/TmpfsMount.h"
 
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// Where the injected crash comes: right before or right after the rename that puts in place the
+// journal saying "commit".
+enum class CrashPoint { None, BeforeCommitJournal, AfterCommitJournal };
+CrashPoint g_crash = CrashPoint::None;
+
+bool SaysCommit(int folder, const char* name) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char head[6] = {};
+    const bool commit =
+        ::pread(fd, head, sizeof head, 0) == 6 && std::string_view(head, 6) == "commit";
+    ::close(fd);
+    return commit;
+}
+
+} // namespace
+
+extern "C" {
+int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
+
+int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    const bool journal = g_crash != CrashPoint::None && std::string_view(to) == "Commit Journal" &&
+                         SaysCommit(fromFolder, from);
+    if (journal && g_crash == CrashPoint::BeforeCommitJournal)
+        testsupport::CrashNow();
+    const int result = __real_renameat(fromFolder, from, toFolder, to);
+    if (journal && g_crash == CrashPoint::AfterCommitJournal)
+        testsupport::CrashNow();
+    return result;
+}
+}
+
 namespace testsupport {
 namespace {
 
@@ -115,14 +156,7 @@ TEST(RemoveSelectedFiles, TakesEachRowsOwnLineOnlyWhileItStillShowsThatRow) {
 
     const RemovalOutcome outcome = RemoveSelectedFiles(f.context(), rows);
     EXPECT_EQ(outcome.removed, 4);
-    const std::vector<std::string> left{"data/notes.txt.bak", "data/a.txt.bak", "data/README",
-                                        "database/report.TXT", "database/index.dat"};
-    EXPECT_EQ(f.listedNames(), left);
-    EXPECT_EQ(f.copiedNames(), left);
-    for (const std::string& name : left)
-        EXPECT_EQ(f.restored(name), f.contentsOf(name)) << name;
-    EXPECT_EQ(f.storeLength(), f.keptStoredLengths());
-    EXPECT_TRUE(f.sealHolds());
+    f.expectLeft({"data/notes.txt", "data/a.txt", "data/tool.exe"});
     EXPECT_EQ(f.prompter.texts(),
               std::vector<std::string>{"4 files successfuly removed from the database."});
 }
@@ -141,6 +175,360 @@ TEST(RemoveSelectedFiles, AsksForASelectionAndSaysNothingWhenNoRowStillMatches) 
     EXPECT_TRUE(f.prompter.texts().empty());
     EXPECT_EQ(platform::ReadWholeFile(f.database), before);
     EXPECT_EQ(f.refreshes, 0);
+}
+
+// Cancel in the first pass changes nothing; in the second it keeps the line in hand and every
+// later line, and each entry still listed keeps its copy: at the first match, mid-way and at the
+// last match.
+TEST(Removal, CancelKeepsTheLineInHandAndEveryLaterLineWithTheirCopies) {
+    struct Case {
+        const char* name;
+        const char* cancelAt; // the file shown when Cancel is pressed; none: in the first pass
+        std::vector<std::string> gone;
+        std::string summary;
+    };
+    const std::string none = "There are no files\n\n -Type 'TXT'\n\n in the database to remove.";
+    const std::vector<Case> cases{
+        {"first pass", nullptr, {}, ""},
+        {"first match", "data/notes.txt", {}, none},
+        {"mid-way",
+         "data/a.txt",
+         {"data/notes.txt"},
+         "1 File\n\n -Type 'TXT'\n\n successfully removed from the database."},
+        {"last match",
+         "database/report.TXT",
+         {"data/notes.txt", "data/a.txt"},
+         "2 Files\n\n -Type 'TXT'\n\n successfully removed from the database."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemovalFixture f;
+        const auto before = f.everyFile();
+        bool pressed = false;
+        if (c.cancelAt)
+            f.window.onPump = [&] {
+                if (!pressed && f.window.text(ui::progress_ids::kFile) == f.path(c.cancelAt)) {
+                    pressed = true;
+                    f.window.pressCancel();
+                }
+            };
+        else
+            f.window.cancelAfterPumps(4);
+
+        const RemovalOutcome outcome = f.removeType();
+
+        EXPECT_EQ(outcome.removed, int64_t(c.gone.size()));
+        f.expectLeft(c.gone);
+        if (c.gone.empty()) { // the database and its store stay as they were
+            auto found = f.everyFile();
+            auto kept = before;
+            for (auto* files : {&found, &kept}) // the seal and backup database copy are renewed
+                std::erase_if(*files, [](const auto& file) {
+                    return file.first.find("Database Index") != std::string::npos ||
+                           file.first.ends_with("~");
+                });
+            EXPECT_EQ(found, kept) << RemovalFixture::Differences(found, kept);
+        }
+        if (!c.cancelAt) {
+            EXPECT_EQ(outcome.end, RemoveEnd::Cancelled);
+            EXPECT_EQ(f.everyFile(), before) << RemovalFixture::Differences(f.everyFile(), before);
+            EXPECT_TRUE(f.prompter.texts().empty());
+        } else {
+            EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{c.summary});
+        }
+        EXPECT_TRUE(f.window.finished());
+    }
+}
+
+// A write refused anywhere below the installation (the journal, the new database, the new Backup
+// Index, the new Database Index), at every point in turn: no stored file changes, no temporary is
+// left, and the message names the cause. A copy moved by the kernel does not pass through here;
+// the tmpfs cases fill the disk for it.
+TEST(Removal, AWriteRefusedAnywhereLeavesEveryFileAsItWas) {
+    RemovalFixture f;
+    const auto before = f.everyFile();
+    int failures = 0;
+    for (uint64_t allowed = 0;; allowed += 61) {
+        SCOPED_TRACE(allowed);
+        f.prompter.clear();
+        RemovalOutcome outcome;
+        {
+            FailingStore full(f.installFolder, allowed);
+            outcome = f.removeType();
+        }
+        if (outcome.end == RemoveEnd::Removed)
+            break;
+        ++failures;
+        EXPECT_EQ(outcome.end, RemoveEnd::Failed);
+        ASSERT_EQ(f.everyFile(), before);
+        ASSERT_EQ(f.prompter.texts().size(), 1u);
+        EXPECT_TRUE(f.prompter.texts()[0].starts_with("No files were removed from " + f.database +
+                                                      ".\nReason: DiskFull."))
+            << f.prompter.texts()[0];
+    }
+    EXPECT_GT(failures, 3);
+    f.expectLeft({"data/notes.txt", "data/a.txt", "database/report.TXT"});
+}
+
+// A full disk where the new Backup File is written, and where the new database is written.
+TEST(Removal, AFullDiskLeavesEveryFileAsItWas) {
+    for (const bool backupFolder : {true, false}) {
+        SCOPED_TRACE(backupFolder ? "backup folder" : "database folder");
+        RemovalFixture f;
+        const std::string folder = backupFolder ? f.backupFolder : f.databaseFolder;
+        std::map<std::string, std::string> held;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            held[entry.path().filename()] = platform::ReadWholeFile(entry.path());
+        TmpfsMount disk(folder, "size=256k");
+        if (!disk.mounted())
+            GTEST_SKIP() << "tmpfs needs root";
+        for (const auto& [name, bytes] : held)
+            WriteFile(folder + "/" + name, bytes);
+        // Fill the disk, then give back room for the journal but not for the new files.
+        const std::string filler = folder + "/filler";
+        {
+            const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            const std::string block(4096, 'f');
+            while (::write(fd, block.data(), block.size()) > 0) {
+            }
+            ::ftruncate(fd, ::lseek(fd, 0, SEEK_END) - (backupFolder ? 8192 : 0));
+            ::close(fd);
+        }
+        const auto before = f.everyFile();
+        f.prompter.clear();
+        // A copy too large for the room left.
+        const RemovalOutcome outcome = f.removeType("EXE");
+        EXPECT_EQ(outcome.end, RemoveEnd::Failed);
+        EXPECT_EQ(f.everyFile(), before);
+        ASSERT_EQ(f.prompter.texts().size(), 1u);
+        EXPECT_TRUE(f.prompter.texts()[0].starts_with("No files were removed from " + f.database +
+                                                      ".\nReason: DiskFull."))
+            << f.prompter.texts()[0];
+    }
+}
+
+// A crash right after the journal says "commit": the next start puts the new files in place. A
+// crash right before: the next start removes what was prepared and the old files stand. Neither
+// leaves a plain copy of the database behind.
+TEST(Removal, ACrashAroundTheJournalLeavesTheOldOrTheNewFilesOnceStartUpHasRun) {
+    for (const CrashPoint point :
+         {CrashPoint::BeforeCommitJournal, CrashPoint::AfterCommitJournal}) {
+        const bool after = point == CrashPoint::AfterCommitJournal;
+        SCOPED_TRACE(after ? "after" : "before");
+        RemovalFixture f;
+        const auto before = f.everyFile();
+        const std::string firstLine = Lines(f.databaseText(f.database)).front();
+        EXPECT_TRUE(EndsKilled([&] {
+            g_crash = point;
+            f.removeType();
+        }));
+        EXPECT_EQ(crypto::CompletePendingCommit(f.backupFolder),
+                  after ? crypto::PendingCommit::Completed : crypto::PendingCommit::RolledBack);
+        if (after) {
+            f.expectLeft({"data/notes.txt", "data/a.txt", "database/report.TXT"});
+        } else {
+            // The journal's own temporary, cut off before its rename, is all that is new.
+            auto found = f.everyFile();
+            std::erase_if(found, [](const auto& file) {
+                return file.first.starts_with("inst/Backup Files/.dz");
+            });
+            EXPECT_EQ(found, before);
+        }
+        EXPECT_TRUE(PlainCopiesUnder(f.root, firstLine).empty());
+    }
+}
+
+// What bad input gets: a stored database that can't be decrypted or no longer matches its seal, a
+// Backup Index that can't be decrypted, a Backup File shorter than its index: a message with the
+// cause (naming the store), and nothing written.
+TEST(Removal, DamagedStoredFilesStopItWithTheirCauseAndNothingWritten) {
+    struct Case {
+        const char* name;
+        std::function<std::string(RemovalFixture&)> damage; // returns the message's start
+    };
+    const auto cutBy = [](const std::string& path, off_t bytes) {
+        ::truncate(path.c_str(), static_cast<off_t>(platform::TryStat(path)->size) - bytes);
+    };
+    const std::vector<Case> cases{
+        {"database not whole blocks",
+         [&](RemovalFixture& f) {
+             cutBy(f.database, 5);
+             crypto::UpdateDatabaseIndexDigest(f.indexAccess(), f.database);
+             return "No files were removed from " + f.database + ".\nReason: ";
+         }},
+        {"database changed since it was sealed",
+         [](RemovalFixture& f) {
+             Installation::Tamper(f.database);
+             return f.database + " database file has been changed and no files can be removed "
+                                 "from it!";
+         }},
+        {"backup index",
+         [&](RemovalFixture& f) {
+             const std::string index = crypto::BackupStoreOf(f.backupFolder, f.number).indexPath;
+             cutBy(index, 3);
+             return "No files were removed from " + f.database + ".\nReason: ";
+         }},
+        {"backup file short",
+         [&](RemovalFixture& f) {
+             cutBy(crypto::BackupStoreOf(f.backupFolder, f.number).filePath, 1);
+             return "No files were removed from " + f.database + ".\nReason: EndOfFile. (" +
+                    crypto::BackupStoreOf(f.backupFolder, f.number).filePath + ")";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemovalFixture f;
+        f.shownEntries = 8;
+        const std::string expected = c.damage(f);
+        const auto before = f.everyFile();
+        const RemovalOutcome outcome = f.removeType();
+        EXPECT_EQ(outcome.end, RemoveEnd::Failed);
+        EXPECT_EQ(f.everyFile(), before);
+        ASSERT_EQ(f.prompter.texts().size(), 1u);
+        const std::string text = f.prompter.texts()[0];
+        EXPECT_TRUE(text.starts_with(expected)) << text;
+        EXPECT_EQ(text.find("Unknown."), std::string::npos) << text;
+        EXPECT_EQ(text.find("Generic."), std::string::npos) << text;
+    }
+}
+
+// A missing Backup File or Backup Index: the repair message, then the removal goes on with an
+// empty store.
+TEST(Removal, AMissingStoreFileIsRepairedAndTheRemovalGoesOnWithAnEmptyStore) {
+    for (const bool file : {true, false}) {
+        SCOPED_TRACE(file ? "Backup File" : "Backup Index");
+        RemovalFixture f;
+        const crypto::BackupStore store = crypto::BackupStoreOf(f.backupFolder, f.number);
+        ::unlink((file ? store.filePath : store.indexPath).c_str());
+        const RemovalOutcome outcome = f.removeType();
+        EXPECT_EQ(outcome.removed, 3);
+        EXPECT_EQ(f.listedNames().size(), f.files.size() - 3);
+        EXPECT_TRUE(f.copiedNames().empty());
+        EXPECT_EQ(f.storeLength(), 0u);
+        EXPECT_EQ(f.prompter.texts(),
+                  (std::vector<std::string>{
+                      crypto::kMissingBackupFileMessage,
+                      "3 Files\n\n -Type 'TXT'\n\n successfully removed from the database."}));
+    }
+}
+
+// Listed paths holding CR, LF, 0x7F and "%" are matched and shown decoded, and their copies are
+// found by the decoded path.
+TEST(Removal, PathsWithLineBreaksSeparatorsAndPercentAreMatchedDecoded) {
+    Installation inst;
+    const std::string odd = inst.file("odd");
+    MakeDirs(odd);
+    const std::vector<std::string> files{odd + "/we%ird\r\nna\x7Fme.txt", odd + "/100%"};
+    const std::string plain = inst.file("plain.txt");
+    for (const std::string& path : files)
+        WriteFile(path, "odd " + path);
+    WriteFile(plain, "plain");
+    const std::string db = inst.databasePath("odd");
+    const int64_t number = inst.makeDatabase(
+        session::Kind::FileContents, db,
+        DatabaseContents().digesting({files[0], plain, files[1]}).withBackupStore('P'));
+    const session::StoreContext store = inst.store();
+    RecordingProgress window;
+    RemovalContext context{
+        {db, db},
+        3,
+        store,
+        Installation::Copies(),
+        [&](const std::string&) { return std::make_unique<RecordingProgressRef>(window); },
+        nullptr,
+        {}};
+    ScriptedDialog dialog;
+    AddCriteria chosen;
+    chosen.location = odd;
+    dialog.answers = {chosen};
+
+    EXPECT_EQ(RunRemoveCommand(context, RemoveLocationCommand(), dialog.function()).removed, 2);
+    EXPECT_EQ(window.textHistory().at(ui::progress_ids::kFile), files);
+    EXPECT_EQ(Lines(inst.databaseText(db)).size(), 1u);
+    const auto copies = crypto::ReadBackupIndex(inst.backupAccess(number));
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].path, plain);
+}
+
+// A listed path that is now a FIFO, a device or a symlink to one is never opened, and one that is
+// gone can't be read: each is told once, with its cause, and its entry stays.
+TEST(Removal, FilesThatCantBeReadAreToldOnceAndStay) {
+    Installation inst;
+    const std::string fifo = inst.file("fifo.txt");
+    const std::string link = inst.file("zero.txt");
+    const std::string gone = inst.file("gone.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
+    std::vector<database::FileContentsEntry> entries = Installation::Entries(4);
+    const std::vector<std::string> paths{fifo, "/dev/null", link, gone};
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i].path = paths[i];
+    const std::string db = inst.databasePath("unreadable");
+    inst.makeDatabase(session::Kind::FileContents, db,
+                      DatabaseContents().listing(entries).withBackupStore(0));
+    const std::string text = inst.databaseText(db);
+    const session::StoreContext store = inst.store();
+    RecordingProgress window;
+    RemovalContext context{
+        {db, db},
+        4,
+        store,
+        {},
+        [&](const std::string&) { return std::make_unique<RecordingProgressRef>(window); },
+        nullptr,
+        {}};
+    ScriptedDialog dialog;
+    AddCriteria chosen = RemoveContentsCommand().presets;
+    chosen.text = "x";
+    chosen.textOnly = false;
+    dialog.answers = {chosen};
+
+    EXPECT_EQ(RunRemoveCommand(context, RemoveContentsCommand(), dialog.function()).end,
+              RemoveEnd::NoneRemoved);
+    EXPECT_EQ(inst.databaseText(db), text);
+    EXPECT_EQ(
+        inst.prompter.texts(),
+        (std::vector<std::string>{
+            "Couldn't check " + fifo + "\nReason: InvalidFile.",
+            "Couldn't check /dev/null\nReason: InvalidFile.",
+            "Couldn't check " + link + "\nReason: InvalidFile.",
+            "Couldn't check " + gone + "\nReason: FileNotFound.",
+            "There are no files\n\n -Containing text: \"x\"\n\n in the database to remove."}));
+}
+
+// The first bar takes its place from the count of removed entries over the matches, so it moves
+// even with more matches than it has steps; the count shown is what is removed.
+TEST(Removal, TheBarMovesWithMoreMatchesThanItHasSteps) {
+    Installation inst;
+    const std::string db = inst.databasePath("large");
+    const int count = 70000;
+    inst.makeDatabase(session::Kind::FileContents, db,
+                      DatabaseContents().listing(Installation::Entries(count)).withBackupStore(0));
+    const session::StoreContext store = inst.store();
+    RecordingProgress window;
+    RemovalContext context{
+        {db, db},
+        count,
+        store,
+        {},
+        [&](const std::string&) { return std::make_unique<RecordingProgressRef>(window); },
+        nullptr,
+        {}};
+    ScriptedDialog dialog;
+    AddCriteria chosen = RemoveSizeCommand().presets;
+    chosen.sizeTest = SizeTest::LargerThan;
+    dialog.answers = {chosen};
+
+    EXPECT_EQ(RunRemoveCommand(context, RemoveSizeCommand(), dialog.function()).removed, count);
+    const std::vector<int64_t>& positions = window.positions();
+    ASSERT_EQ(positions.size(), size_t(count) + 1);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions[size_t(count) / 2], ui::kProgressUpper / 2);
+    EXPECT_EQ(positions.back(), ui::kProgressUpper);
+    EXPECT_EQ(window.textHistory().at(ui::progress_ids::kFilesLeft)[size_t(count) - 1],
+              std::to_string(count));
+    EXPECT_EQ(window.text(ui::progress_ids::kFilesLeft), "0");
+    EXPECT_TRUE(inst.databaseText(db).empty());
 }
 
 } // namespace

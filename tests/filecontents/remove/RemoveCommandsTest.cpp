@@ -6,23 +6,10 @@
 namespace testsupport {
 namespace {
 
-const std::vector<std::string> kAllNames{
-    "data/notes.txt", "data/notes.txt.bak", "data/a.txt",          "data/a.txt.bak",
-    "data/README",    "data/tool.exe",      "database/report.TXT", "database/index.dat"};
-
 LocalMoment MomentAt(int64_t unixSeconds) {
     const database::LocalTimeFields f =
         *database::LocalFields(platform::FileTimeFromUnix(unixSeconds, 0));
     return {f.year, f.month, f.day, f.hour, f.minute, f.second};
-}
-
-std::vector<std::string> Without(const std::vector<std::string>& names,
-                                 const std::vector<std::string>& gone) {
-    std::vector<std::string> left;
-    for (const std::string& name : names)
-        if (std::find(gone.begin(), gone.end(), name) == gone.end())
-            left.push_back(name);
-    return left;
 }
 
 // Each criterion command on the same fixture: exactly its entries leave, with their Backup Index
@@ -102,16 +89,8 @@ TEST(RemoveCommands, EachCriterionTakesExactlyItsEntriesAndTheirCopies) {
 
         EXPECT_EQ(outcome.end, RemoveEnd::Removed);
         EXPECT_EQ(outcome.removed, int64_t(c.gone.size()));
-        const std::vector<std::string> left = Without(kAllNames, c.gone);
-        std::vector<std::string> listed = left;
-        listed.push_back("damaged"); // the path field of the damaged line
-        EXPECT_EQ(f.listedNames(), listed);
+        f.expectLeft(c.gone, {"damaged"}); // the path field of the damaged line
         EXPECT_TRUE(f.databaseText(f.database).ends_with("\r\n" + damaged + "\n"));
-        EXPECT_EQ(f.copiedNames(), left);
-        for (const std::string& name : left)
-            EXPECT_EQ(f.restored(name), f.contentsOf(name)) << name;
-        EXPECT_EQ(f.storeLength(), f.keptStoredLengths());
-        EXPECT_TRUE(f.sealHolds());
         EXPECT_EQ(f.neighbourFiles(), neighbour);
         EXPECT_EQ(f.refreshes, 1);
         ASSERT_EQ(f.prompter.shown().size(), 1u);
