@@ -11,7 +11,9 @@
 #include "filecontents/remove/RemoveFilesCommands.h"
 #include "platform/Numbers.h"
 #include "schedule/LogFiles.h"
+#include "schedule/LogWords.h"
 #include "schedule/QtLogCommands.h"
+#include "schedule/ScheduledPass.h"
 #include "schedule/SendmailMailer.h"
 #include "session/CDocu.h"
 #include "session/ConfigValues.h"
@@ -158,6 +160,15 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
 
     m_idleView = new VIVerozave(*this, backgroundStart, this);
     setCentralWidget(m_idleView);
+    // A mail that could not be sent is told where the checks it carried are: in the session log,
+    // which the summary shows when scheduled checking stops.
+    SetMailFailureLog([this](const std::string& line) {
+        schedule::AppendToSessionLog(store(), m_state.m_logIv,
+                                     line + std::string(schedule::logwords::kLineEnd),
+                                     "a failed mail");
+        if (m_idleView)
+            m_idleView->scheduling().state().m_bSessionLogWritten = 1;
+    });
     OnCreate();
     schedule::RegisterLogCommands(*this, m_listviewCommands);
     resize(1280, 800);

@@ -33,6 +33,21 @@ void AppendToEncryptedLog(const std::string& logPath, std::string_view text,
     crypto::EncryptFromMemory(logPath, log.text, key, iv);
 }
 
+void AppendToSessionLog(const session::StoreContext& store, const crypto::Iv& logIv,
+                        std::string_view text, std::string_view what) {
+    const std::optional<std::string> folder = store.scheduleFolder();
+    if (!folder)
+        return;
+    const std::string logPath = crypto::InFolder(*folder, crypto::kSessionLogName);
+    try {
+        AppendToEncryptedLog(logPath, text, store.key, logIv);
+    } catch (const platform::FileError& error) {
+        store.prompter.error(
+            ui::CouldntText("add " + std::string(what) + " to", logPath, error.causeName()) +
+            "\nThe log is as it was.");
+    }
+}
+
 ScheduledLogEntry ScheduledPass::newEntry(const std::string& databasePath,
                                           DatabaseLineEnding ending) const {
     return ScheduledLogEntry(databasePath, ending, platform::LocalTimeText(env_.clock()));
@@ -153,16 +168,7 @@ void ScheduledPass::closeEntry(ScheduledLogEntry& entry, int64_t changes, bool m
                                            ? MailForm::EncryptedAttachment
                                            : MailForm::Text);
 
-    const std::optional<std::string> folder = env_.store.scheduleFolder();
-    if (!folder)
-        return;
-    const std::string logPath = crypto::InFolder(*folder, crypto::kSessionLogName);
-    try {
-        AppendToEncryptedLog(logPath, entry.text(), env_.store.key, env_.logIv);
-    } catch (const platform::FileError& error) {
-        env_.store.prompter.error(ui::CouldntText("add this check to", logPath, error.causeName()) +
-                                  "\nThe log is as it was.");
-    }
+    AppendToSessionLog(env_.store, env_.logIv, entry.text(), "this check");
 }
 
 void ScheduledPass::end(const std::string& databasePath, bool finished) {

@@ -106,4 +106,9 @@ private:
 void AppendToEncryptedLog(const std::string& logPath, std::string_view text,
                           const crypto::FileKey& key, const crypto::Iv& iv);
 
+// Appends text to the session log in the Checking Schedule folder. A log that cannot be read or
+// written stays as it was, and a message says that `what` could not be added to it.
+void AppendToSessionLog(const session::StoreContext& store, const crypto::Iv& logIv,
+                        std::string_view text, std::string_view what);
+
 } // namespace schedule

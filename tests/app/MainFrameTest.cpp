@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
+#include "crypto/EncryptedFile.h"
 #include "platform/Registry.h"
 #include "schedule/LogMailer.h"
 #include "session/ConfigValues.h"
@@ -448,4 +449,29 @@ TEST_F(MainFrameTest, AMailThatFailsOnItsThreadIsLoggedOnTheWindowsThread) {
     EXPECT_EQ(lines.front(),
               "Couldn't mail the log to root@localhost. Reason: " + sendmailFolder.file("none") +
                   " could not be started (No such file or directory).");
+}
+
+TEST_F(MainFrameTest, AMailThatCouldNotBeSentIsAddedToTheSessionLog) {
+    testsupport::TempDir scheduleFolder;
+    ASSERT_TRUE(session::WriteConfigValue("Checking Schedule Directory",
+                                          scheduleFolder.path() + "/", prompter));
+    testsupport::ScopedEnv sendmail("DARIRUDIZI_SENDMAIL", scheduleFolder.file("none"));
+    ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::EmailRecipient, "root@localhost"));
+    ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::EmailTimeoutMinutes, "1"));
+    const crypto::FileKey key = crypto::DeriveFileKey("frame mail test");
+    frame->state().m_fileKey = key;
+    const std::string sessionLog = scheduleFolder.file("Scheduled Checking Log File~");
+    const std::string earlier = "\r\nan earlier entry\r\n";
+    crypto::EncryptFromMemory(sessionLog, earlier, key, crypto::LogIv());
+
+    frame->logMailer().mail("entry\r\n", schedule::MailForm::Text);
+    const auto logText = [&] {
+        return crypto::DecryptToMemory(sessionLog, key, crypto::LogIv(), {}).text;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logText() != earlier, 20000);
+    EXPECT_EQ(logText(), earlier + "Couldn't mail the log to root@localhost. Reason: " +
+                             scheduleFolder.file("none") +
+                             " could not be started (No such file or directory).\r\n");
+    EXPECT_EQ(frame->idleView()->scheduling().state().m_bSessionLogWritten, 1);
+    EXPECT_TRUE(prompter.shown().empty()) << prompter.texts().front();
 }
