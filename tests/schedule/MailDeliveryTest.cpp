@@ -1,8 +1,10 @@
 #include "MailParts.h"
 #include "crypto/EncryptedFile.h"
+#include "schedule/ScheduledPass.h"
+#include "schedule/SchedulingControl.h"
 #include "schedule/SendmailMailer.h"
 #include "support/FixtureTree.h"
-#include "support/MemorySettings.h"
+#include "support/Installation.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -57,33 +59,44 @@ std::vector<std::string> MailboxMessages(const std::string& mailbox) {
 
 } // namespace
 
-TEST(MailDelivery, AnEntryWithItsAttachmentReachesRootThroughTheRealSendmail) {
+TEST(MailDelivery, APassEntryWithItsAttachmentReachesRootThroughTheRealSendmail) {
     const std::string reason = WhyNoDebianMailbox();
     if (!reason.empty())
         GTEST_SKIP() << reason;
     testsupport::ScopedEnv realSendmail("DARIRUDIZI_SENDMAIL", "");
-    const crypto::FileKey key = crypto::DeriveFileKey("delivery test password");
-    testsupport::TempDir dir;
-    // The mailbox keeps every earlier run's message; this path is this run's alone.
-    const std::string databasePath = dir.file("Databases/Delivered");
-    const std::string entry = testsupport::SampleLogEntry(databasePath);
-
-    testsupport::MemorySettings settings{{session::Setting::EmailRecipient, "root@localhost"},
-                                         {session::Setting::EmailTimeoutMinutes, "1"}};
+    testsupport::Installation f;
+    f.setConfig(session::Setting::EmailNotification, "1");
+    f.setConfig(session::Setting::EmailOnlyOnChange, "0");
+    f.setConfig(session::Setting::EmailLogEncrypted, "1");
+    f.setConfig(session::Setting::EmailRecipient, "root@localhost");
+    f.setConfig(session::Setting::EmailTimeoutMinutes, "1");
     std::mutex mutex;
     std::vector<std::string> failures;
     SendmailMailer mailer(
-        settings, key,
+        f.settings, f.key,
         [&](std::string line) {
             const std::lock_guard lock(mutex);
             failures.push_back(std::move(line));
         },
         MailTiming{60s, 70s});
-    mailer.mail(entry, MailForm::EncryptedAttachment);
+    schedule::SchedulingState scheduling;
+    schedule::ScheduledPass pass({.store = f.store(),
+                                  .logIv = crypto::LogIv(),
+                                  .settings = f.settings,
+                                  .mailer = mailer,
+                                  .scheduling = scheduling});
+    // The mailbox keeps every earlier run's messages; this database path is this run's alone.
+    const std::string databasePath = f.databasePath("Delivered");
+    pass.logKindWithoutPass(databasePath, session::Kind::DirectoryStructure);
     mailer.close();
     ASSERT_TRUE(failures.empty()) << failures.front();
+    const std::string entry =
+        crypto::DecryptToMemory(f.scheduleFolder + "Scheduled Checking Log File~", f.key,
+                                crypto::LogIv(), {})
+            .text;
+    ASSERT_NE(entry.find("Database: " + databasePath + " "), std::string::npos);
 
-    // The delivery runs on after sendmail has taken the message.
+    // The delivery goes on after sendmail has taken the message.
     std::string found;
     for (int tries = 0; tries < 300 && found.empty(); ++tries) {
         for (const std::string& message : MailboxMessages(kRootMailbox)) {
@@ -91,7 +104,7 @@ TEST(MailDelivery, AnEntryWithItsAttachmentReachesRootThroughTheRealSendmail) {
             if (cipher.empty() || cipher.size() % 16 != 0)
                 continue;
             try {
-                if (crypto::DecryptBytes(cipher, key, crypto::LogIv()) == entry)
+                if (crypto::DecryptBytes(cipher, f.key, crypto::LogIv()) == entry)
                     found = message;
             } catch (const std::exception&) {
                 // another program's attachment
