@@ -14,6 +14,7 @@
 #include "database/DatabaseAccess.h"
 #include "database/DatabaseCommands.h"
 #include "filecontents/check/CFileview.h"
+#include "filecontents/check/ScheduledPassEntries.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
@@ -162,6 +163,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     handOverKey();
     connectFrame();
     CFileview::Register(*m_frame);
+    filecontents::RegisterScheduledPasses(*m_frame);
     m_frame->showMaximized();
 
     if (m_recentEntriesToDecrypt)

@@ -47,6 +47,11 @@ VIVerozave::VIVerozave(CMainFrame& frame, bool backgroundStart, QWidget* parent)
     schedule::SchedulingHooks hooks;
     hooks.showCountdown = [this](const std::string& text) { ShowCountdown(text); };
     hooks.showSessionLogSummary = [this] { OnScheduledLogSummary(); };
+    hooks.logPassNotBuilt = [this](const std::string& path, session::Kind kind,
+                                   schedule::WalkMode mode) {
+        schedule::ScheduledPass(PassEnvironmentFor(mode == schedule::WalkMode::Background))
+            .logKindWithoutPass(path, kind);
+    };
     m_scheduling = std::make_unique<schedule::SchedulingControl>(
         *m_timers, m_frame.settings(), m_frame.state().m_operation, m_frame.kindEntryPoints(),
         m_sound, [this] { return m_frame.store(); }, std::move(hooks));
@@ -182,6 +187,15 @@ void VIVerozave::ShowCountdown(const std::string& text) {
 void VIVerozave::OnTimer(int id) {
     if (!m_tray->onTimer(id))
         m_scheduling->onTimer(id);
+}
+
+schedule::PassEnvironment VIVerozave::PassEnvironmentFor(bool background) {
+    return {.store = m_frame.store(),
+            .logIv = m_frame.state().m_logIv,
+            .settings = m_frame.settings(),
+            .mailer = m_frame.logMailer(),
+            .scheduling = m_scheduling->state(),
+            .tray = background ? &passTray() : nullptr};
 }
 
 schedule::PassTray& VIVerozave::passTray() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/OpenDatabaseCommand.h"
+#include "schedule/ScheduledPass.h"
 #include "schedule/SchedulingControl.h"
 #include "session/DatabaseKind.h"
 #include "ui/CommandTarget.h"
@@ -84,6 +85,8 @@ public:
     void StopTimers();
 
     schedule::SchedulingControl& scheduling() { return *m_scheduling; }
+    // What a logging pass run by this view's walk writes and reports through.
+    schedule::PassEnvironment PassEnvironmentFor(bool background);
     QtTimers& timers() { return *m_timers; }
 
     // 1 when the window is painted normally; 0 after a background start until the tray opens it.

@@ -19,8 +19,15 @@ constexpr const char* kHelpTopic = "filechanges.html";
 
 } // namespace
 
-filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
-                                           CheckAllFilesState& state) {
+std::unique_ptr<ui::Progress> OpenCheckProgress(QWidget* owner, const std::string& caption) {
+    auto window = std::make_unique<CCheckprogress>(owner);
+    window->setWindowTitle(QString::fromStdString(caption));
+    window->showProgress();
+    return window;
+}
+
+void WithCheckWindows(CMainFrame& frame, QWidget* owner, const std::string& databasePath,
+                      const std::function<void(filecontents::CheckEnvironment& env)>& run) {
     MainFrameState& shared = frame.state();
     ui::Prompter& prompter = frame.prompter();
     FileTypeCache fileTypes;
@@ -31,7 +38,7 @@ filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
     dialogs.help = [&prompter, owner] { OpenHelpTopic(owner, kHelpTopic, prompter); };
     dialogs.furtherAnalysis = [&](const std::string& path) {
         shared.m_analysisFilePath = path;
-        CFileanalysis analysis({state.databasePath, path, frame.store(), &status}, owner);
+        CFileanalysis analysis({databasePath, path, frame.store(), &status}, owner);
         analysis.onHelp = dialogs.help;
         analysis.exec();
     };
@@ -46,23 +53,28 @@ filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
                                        nullptr,
                                        {}};
     env.openProgress = [owner](const std::string& caption) {
-        auto window = std::make_unique<CCheckprogress>(owner);
-        window->setWindowTitle(QString::fromStdString(caption));
-        window->showProgress();
-        return std::unique_ptr<ui::Progress>(std::move(window));
+        return OpenCheckProgress(owner, caption);
     };
     env.fileTypeText = [&fileTypes](const std::string& path) {
         return fileTypes.describe(QString::fromStdString(path)).text.toStdString();
     };
 
+    run(env);
+}
+
+filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
+                                           CheckAllFilesState& state) {
+    ui::Prompter& prompter = frame.prompter();
     filecontents::CheckResult result;
-    try {
-        result = filecontents::CheckEngine(env).run(state.databasePath, state.entryCount);
-    } catch (const platform::FileError& error) {
-        prompter.warn(error.path() + "\n" + ui::ReasonText(error.causeName()));
-    } catch (const std::exception& error) {
-        prompter.warn(std::string("The check could not be completed.\n") + error.what());
-    }
+    WithCheckWindows(frame, owner, state.databasePath, [&](filecontents::CheckEnvironment& env) {
+        try {
+            result = filecontents::CheckEngine(env).run(state.databasePath, state.entryCount);
+        } catch (const platform::FileError& error) {
+            prompter.warn(error.path() + "\n" + ui::ReasonText(error.causeName()));
+        } catch (const std::exception& error) {
+            prompter.warn(std::string("The check could not be completed.\n") + error.what());
+        }
+    });
     if (result.end != filecontents::CheckResult::End::NothingListed) {
         state.countdownSeconds = 0;
         if (result.listed > 0 || result.end == filecontents::CheckResult::End::Completed) {

@@ -4,6 +4,8 @@
 #include "filecontents/check/CheckEngine.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 class CMainFrame;
@@ -21,6 +23,13 @@ struct CheckAllFilesState {
 // Runs the check with the program's windows and reports a file error that ends it. Never throws.
 filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
                                            CheckAllFilesState& state);
+
+// The program's windows of a check with prompts of the database (its progress window, dialogs,
+// sounds and status bar), alive while run runs.
+void WithCheckWindows(CMainFrame& frame, QWidget* owner, const std::string& databasePath,
+                      const std::function<void(filecontents::CheckEnvironment& env)>& run);
+// The progress window of a check, shown, with its caption.
+std::unique_ptr<ui::Progress> OpenCheckProgress(QWidget* owner, const std::string& caption);
 
 namespace filecontents {
 

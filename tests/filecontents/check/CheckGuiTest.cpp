@@ -1,5 +1,7 @@
 #include "CheckFixture.h"
 #include "app/CMainFrame.h"
+#include "app/VIVerozave.h"
+#include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
 #include "database/FileTypeCache.h"
 #include "database/PathLabel.h"
@@ -11,7 +13,11 @@
 #include "filecontents/check/CheckMarks.h"
 #include "filecontents/check/FileChkReport.h"
 #include "filecontents/check/LazyRowsView.h"
+#include "filecontents/check/ScheduledPassEntries.h"
 #include "platform/FileFacts.h"
+#include "schedule/CheckingSchedule.h"
+#include "session/FrameCommands.h"
+#include "support/FixtureTree.h"
 #include "support/gui/Screenshot.h"
 
 #include <QApplication>
@@ -257,4 +263,44 @@ TEST(FileContentsReportView, ListsPairsWithTheFoundValuesInRedAndRefusesMalforme
     f.prompter.clear();
     view.OnCloseDatabase();
     EXPECT_FALSE(platform::TryStat(report));
+}
+
+// The walk of scheduled checking in the main window hands a file-contents database to the
+// continuous pass registered for the kind, and a kind with no pass yet to its log entry.
+TEST(ScheduledPassEntries, TheContinuousWalkLogsEachScheduledDatabase) {
+    CheckFixture f;
+    WriteFile(f.tree + "/a.txt", "listed\n");
+    f.makeDatabase({f.tree + "/a.txt"}, crypto::DigestAlgorithm::Md5);
+    const std::string directories = f.databasePath("dirs.db");
+    f.appendIndexLine(Installation::Record(directories, "D"));
+    WriteFile(directories, std::string(16, 'd'));
+    f.writeSchedule(schedule::ScheduleLineFor(f.database) + schedule::ScheduleLineFor(directories));
+    f.setConfig(session::Setting::CheckingHours, "0");
+    f.setConfig(session::Setting::CheckingMinutes, "0");
+    f.setConfig(session::Setting::CheckingSeconds, "1");
+    f.setConfig(session::Setting::CheckingMode, "N");
+
+    CMainFrame frame(&f.prompter);
+    frame.state().m_fileKey = f.key;
+    frame.state().m_indexIv = crypto::IndexIv();
+    frame.state().m_scheduleIv = crypto::ScheduleIv();
+    frame.state().m_logIv = crypto::LogIv();
+    RegisterScheduledPasses(frame);
+    frame.idleView()->m_showScheduledLogSummary = [] {};
+    frame.RunCommand(frame::cmd::kStartScheduledChecking);
+    const std::string sessionLog = f.scheduleFolder + "Scheduled Checking Log File~";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform::TryStat(sessionLog).has_value(); }, 10000));
+    frame.RunCommand(frame::cmd::kStopScheduledChecking);
+
+    const std::string log =
+        crypto::DecryptToMemory(sessionLog, f.key, crypto::LogIv(),
+                                {crypto::MissingInput::Throw, "", nullptr, nullptr})
+            .text;
+    const size_t checked = log.find("Database: " + f.database + " checked.");
+    const size_t notBuilt = log.find("Reason: scheduled checking of Directory Structure databases "
+                                     "is not in this version.");
+    ASSERT_NE(checked, std::string::npos) << log;
+    ASSERT_NE(notBuilt, std::string::npos) << log;
+    EXPECT_LT(checked, notBuilt) << "the schedule's order is kept";
+    EXPECT_NE(log.find("1 File checked. \r\n0 Files unchecked. "), std::string::npos) << log;
 }
