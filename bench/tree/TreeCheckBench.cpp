@@ -134,10 +134,21 @@ int64_t AddInChild(const std::string& tree, const Installation& inst, const cryp
     return added;
 }
 
-double PeakResidentMb() {
+rusage OwnUsage() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024;
+    return usage;
+}
+
+double Seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// The processor time this process spent between two readings, on every thread: on a machine
+// shared with other work it varies less than the time on the clock.
+double ProcessorSeconds(const rusage& before, const rusage& after) {
+    return Seconds(after.ru_utime) + Seconds(after.ru_stime) - Seconds(before.ru_utime) -
+           Seconds(before.ru_stime);
 }
 
 } // namespace
@@ -158,8 +169,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(registry);
     ::setenv("DARIRUDIZI_REGISTRY", registry.c_str(), 1);
 
-    std::printf("%-7s %7s %8s %10s %11s %11s %9s %8s %8s %8s\n", "digest", "workers", "files", "MB",
-                "unchanged s", "1% chg s", "files/s", "MB/s", "changes", "peak MB");
+    std::printf("%-7s %7s %8s %10s %11s %11s %9s %8s %8s %8s %9s\n", "digest", "workers", "files",
+                "MB", "unchanged s", "1% chg s", "files/s", "MB/s", "changes", "peak MB", "cpu s");
     for (const char digit : digits) {
         const Installation inst = MakeInstallation(work, key, digit);
         CountingPrompter prompter;
@@ -187,9 +198,11 @@ int main(int argc, char** argv) {
         env.digestWorkers = line.workers;
         filecontents::CheckEngine engine(env);
 
+        const rusage u0 = OwnUsage();
         const auto t0 = std::chrono::steady_clock::now();
         const filecontents::CheckResult unchanged = engine.run(inst.database, added);
         const auto t1 = std::chrono::steady_clock::now();
+        const rusage u1 = OwnUsage();
         const std::vector<ChangedFile> touched = ChangeOnePercent(crypto::DecryptDatabaseCopy(
             inst.database, key, crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &prompter)));
         const auto t2 = std::chrono::steady_clock::now();
@@ -200,10 +213,11 @@ int main(int argc, char** argv) {
         const double first = std::chrono::duration<double>(t1 - t0).count();
         const double second = std::chrono::duration<double>(t3 - t2).count();
         const double mb = unchanged.totalSize / 1e6;
-        std::printf("%-7s %7zu %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld %8.1f\n",
+        std::printf("%-7s %7zu %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld %8.1f %9.3f\n",
                     AlgorithmName(digit), line.workers, static_cast<long long>(unchanged.listed),
                     mb, first, second, static_cast<double>(unchanged.listed) / first, mb / first,
-                    static_cast<long long>(changed.changed), PeakResidentMb());
+                    static_cast<long long>(changed.changed),
+                    static_cast<double>(u1.ru_maxrss) / 1024, ProcessorSeconds(u0, u1));
         if (unchanged.end != filecontents::CheckResult::End::Completed || unchanged.changed != 0)
             std::fprintf(stderr, "unchanged check: %s\n", prompter.last.c_str());
         std::fflush(stdout);
