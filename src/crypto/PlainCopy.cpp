@@ -59,7 +59,7 @@ uint64_t PlainCopy::MemoryLimit() {
 
 PlainCopy::PlainCopy(PlainCopy&& other) noexcept
     : name_(std::move(other.name_)), fd_(std::move(other.fd_)), onDisk_(other.onDisk_),
-      memoryLimit_(other.memoryLimit_), size_(other.size_) {
+      memoryLimit_(other.memoryLimit_), size_(other.size_), atEnd_(other.atEnd_) {
     other.size_ = 0;
 }
 
@@ -71,6 +71,7 @@ PlainCopy& PlainCopy::operator=(PlainCopy&& other) noexcept {
         onDisk_ = other.onDisk_;
         memoryLimit_ = other.memoryLimit_;
         size_ = other.size_;
+        atEnd_ = other.atEnd_;
         other.size_ = 0;
     }
     return *this;
@@ -126,12 +127,16 @@ void PlainCopy::moveToDisk() {
     wipe();
     fd_ = std::move(disk);
     onDisk_ = true;
+    atEnd_ = false;
 }
 
 void PlainCopy::append(std::string_view data) {
     if (!onDisk_ && size_ + data.size() > memoryLimit_)
         moveToDisk();
-    SeekTo(fd_.get(), size_, name_);
+    if (!atEnd_) {
+        SeekTo(fd_.get(), size_, name_);
+        atEnd_ = true;
+    }
     try {
         platform::WriteAll(fd_.get(), data.data(), data.size(), name_);
     } catch (const platform::FileError&) {
@@ -148,6 +153,7 @@ ByteSink PlainCopy::appender() {
 }
 
 void PlainCopy::cutBack(uint64_t length) {
+    atEnd_ = false; // the position may be past the new end
     Truncate(fd_.get(), length, name_);
     size_ = length;
 }
@@ -160,11 +166,13 @@ void PlainCopy::rewrite(std::string_view text) {
     } else {
         Truncate(fd_.get(), 0, name_);
     }
+    atEnd_ = false;
     size_ = 0;
     append(text);
 }
 
 int PlainCopy::rewound() const {
+    atEnd_ = false;
     SeekTo(fd_.get(), 0, name_);
     return fd_.get();
 }

@@ -34,7 +34,11 @@ public:
     bool onDisk() const { return onDisk_; }
     // The copy's disk name; in memory, the name its errors are reported under.
     const std::string& name() const { return name_; }
-    int fd() const { return fd_.get(); }
+    // The descriptor, for reading at offsets; whoever moves its position must not append.
+    int fd() const {
+        atEnd_ = false; // the next append seeks rather than trust the position
+        return fd_.get();
+    }
     uint64_t size() const { return size_; }
 
     void append(std::string_view data);
@@ -57,6 +61,9 @@ private:
     bool onDisk_ = false;
     uint64_t memoryLimit_ = 0;
     uint64_t size_ = 0;
+    // The descriptor's position is the end, where the last append left it: the next one need
+    // not seek first (an add appends a line a file).
+    mutable bool atEnd_ = false;
 };
 
 // Creates a plain copy's file on disk: 0600, O_EXCL|O_NOFOLLOW, a stale copy of ours at that name

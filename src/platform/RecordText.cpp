@@ -2,6 +2,8 @@
 
 #include "platform/SafeFile.h"
 
+#include <algorithm>
+
 namespace platform {
 
 LineReader::LineReader(int fd, std::string pathForErrors, uint64_t startOffset)
@@ -134,9 +136,15 @@ bool NeedsEscape(unsigned char c) {
 } // namespace
 
 std::string EscapeRecordText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
+    // Most text needs no escape: it is copied whole, not byte by byte.
+    const auto first = std::find_if(text.begin(), text.end(), [](char ch) {
+        return NeedsEscape(static_cast<unsigned char>(ch));
+    });
+    std::string out(text.begin(), first);
+    if (first == text.end())
+        return out;
+    out.reserve(text.size() + 8);
+    for (const char ch : text.substr(out.size())) {
         const auto c = static_cast<unsigned char>(ch);
         if (NeedsEscape(c)) {
             out += '%';
@@ -150,9 +158,13 @@ std::string EscapeRecordText(std::string_view text) {
 }
 
 std::string UnescapeRecordText(std::string_view text) {
-    std::string out;
+    // Text without a "%" is copied whole.
+    const size_t first = std::min(text.find('%'), text.size());
+    std::string out(text.substr(0, first));
+    if (first == text.size())
+        return out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = first; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
             const int hi = HexValue(text[i + 1]);
             const int lo = HexValue(text[i + 2]);
