@@ -1,8 +1,10 @@
 #include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
 #include "crypto/DatabaseIndex.h"
+#include "crypto/StorePaths.h"
 #include "database/CListview.h"
 #include "database/DatabaseCommands.h"
+#include "filecontents/check/ScheduledPassEntries.h"
 #include "platform/FileTime.h"
 #include "schedule/CCheckingschedule.h"
 #include "schedule/CheckingSchedule.h"
@@ -289,6 +291,58 @@ TEST_F(IdleViewTest, CommandsStartStopAndRefuse) {
     QTest::keyClick(frame.get(), Qt::Key_X, Qt::ControlModifier);
     QTest::keyClick(frame.get(), Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(summaries, 2);
+}
+
+// One continuous walk over a database of every kind: each has its entry in the session log, in the
+// schedule's order; the kinds without a scheduled pass say so, and a database without a record is
+// not checked.
+TEST_F(IdleViewTest, OneWalkLogsEveryScheduledDatabaseInScheduleOrder) {
+    filecontents::RegisterScheduledPasses(*frame);
+    frame->state().m_logIv = crypto::LogIv();
+    const std::string perms = inst.databasePath("perms"), dirs = inst.databasePath("dirs"),
+                      regs = inst.databasePath("regs"), servs = inst.databasePath("servs"),
+                      files = inst.databasePath("files"), gone = inst.databasePath("unindexed");
+    inst.makeDatabase(session::Kind::FileContents, files,
+                      testsupport::DatabaseContents().listing(Installation::Entries(1)));
+    testsupport::WriteFile(gone, std::string(16, 'x'));
+    for (const auto& [path, letter] :
+         {std::pair{perms, "P"}, {dirs, "D"}, {regs, "R"}, {servs, "S"}}) {
+        testsupport::WriteFile(path, std::string(16, 'x'));
+        inst.appendIndexLine(Installation::Record(path, letter));
+    }
+    std::string schedule;
+    for (const std::string& path : {perms, dirs, regs, servs, files, gone})
+        schedule += schedule::ScheduleLineFor(path);
+    inst.writeSchedule(schedule);
+    inst.setConfig(Setting::CheckingHours, "0");
+    inst.setConfig(Setting::CheckingSeconds, "30");
+    inst.setConfig(Setting::CheckingMode, "N");
+    frame->RunCommand(frame::cmd::kStartScheduledChecking);
+    idle->OnTimer(timer::kContinuousWalk);
+
+    crypto::InstallationPaths folders;
+    folders.checkingScheduleFolder = inst.scheduleFolder;
+    const std::string log =
+        crypto::DecryptToMemory(crypto::SessionLogPath(folders), inst.key, crypto::LogIv(), {})
+            .text;
+    std::vector<size_t> at;
+    for (const std::string& path : {perms, dirs, regs, servs, files, gone})
+        at.push_back(log.find("Database: " + path + " "));
+    for (size_t i = 0; i < at.size(); ++i) {
+        ASSERT_NE(at[i], std::string::npos) << i << "\n" << log;
+        if (i > 0) {
+            EXPECT_LT(at[i - 1], at[i]);
+        }
+    }
+    for (const char* kind : {"Permissions", "Directory Structure", "Registry", "Services"})
+        EXPECT_NE(log.find(std::string("Reason: scheduled checking of ") + kind +
+                           " databases is not in this version."),
+                  std::string::npos)
+            << kind;
+    EXPECT_NE(log.find(gone + " has no record in the Database Index and cannot be checked!"),
+              std::string::npos);
+    EXPECT_EQ(idle->scheduling().state().m_bSessionLogWritten, 1);
+    EXPECT_EQ(idle->timers().periodOf(timer::kContinuousWalk), 30'000);
 }
 
 // A start with a command line starts background checking at the first paint, once: with no tray
