@@ -467,18 +467,38 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
         return FormatBackupIndexEntry(entry);
     };
 
+    // Kept copies that stand side by side are moved in one run; the disk is kept writing behind
+    // them, so the sync at the end has little left to wait for.
+    constexpr uint64_t kWritebackStep = uint64_t(64) << 20;
+    uint64_t runStart = 0, runLength = 0, unwritten = 0;
+    const auto moveRun = [&] {
+        if (runLength == 0)
+            return;
+        writer.flush();
+        platform::CopyFileRange(old.fd.get(), runStart, runLength, out.get(), store.filePath,
+                                newFile, rebuild.progress);
+        unwritten += runLength;
+        if (unwritten >= kWritebackStep) {
+            platform::StartWriteback(out.get());
+            unwritten = 0;
+        }
+        runLength = 0;
+    };
     std::string text;
     uint64_t offset = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         switch (fates[i]) {
         case CopyFate::Keep:
-            writer.flush();
-            platform::CopyFileRange(old.fd.get(), offset, entries[i].storedLength, out.get(),
-                                    store.filePath, newFile, rebuild.progress);
+            if (runStart + runLength != offset)
+                moveRun();
+            if (runLength == 0)
+                runStart = offset;
+            runLength += entries[i].storedLength;
             text += lines[i]; // as it stands, so a kept line keeps its bytes
             text += platform::kCrLf;
             break;
         case CopyFate::Replace:
+            moveRun();
             text += freshCopyLine(entries[i].path);
             break;
         case CopyFate::Drop:
@@ -486,6 +506,7 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
         }
         offset += entries[i].storedLength;
     }
+    moveRun();
     for (const std::string& path : added)
         text += freshCopyLine(path);
     writer.flush();

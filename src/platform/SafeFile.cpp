@@ -470,12 +470,18 @@ void RemoveTree(const std::string& path) {
     }
 }
 
+void StartWriteback(int fd) {
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void CopyFileRange(int from, uint64_t offset, uint64_t count, int to, const std::string& fromPath,
                    const std::string& toPath, const std::function<void(uint64_t bytes)>& progress) {
     bool inKernel = true;
     std::vector<char> block;
     while (count > 0) {
-        const size_t now = static_cast<size_t>(std::min<uint64_t>(count, kIoBlockSize));
+        // The kernel moves larger steps at once; a block of our own is kIoBlockSize.
+        const size_t now = static_cast<size_t>(
+            std::min<uint64_t>(count, inKernel ? 16 * kIoBlockSize : kIoBlockSize));
         size_t moved = 0;
         if (inKernel) {
             auto in = static_cast<loff_t>(offset);

@@ -59,6 +59,9 @@ void WriteAll(int fd, const void* data, size_t size, const std::string& pathForE
 void WriteAllPieces(int fd, std::span<iovec> pieces, const std::string& pathForErrors);
 void SyncData(int fd, const std::string& pathForErrors);
 void SyncFile(int fd, const std::string& pathForErrors);
+// Starts writing what the file holds to the disk without waiting, so that the sync that ends a
+// long write finds most of it written. Nothing is promised: only the sync makes it so.
+void StartWriteback(int fd);
 // Syncs the folder that holds path, or a folder already reached. False, with the error in err,
 // when its entries could not be put on the disk; a file system that has no folder sync counts as
 // synced. Most callers go on either way; a commit keeps its journal until it is true.

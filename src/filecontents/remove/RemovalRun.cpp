@@ -11,11 +11,13 @@
 #include "platform/FileFacts.h"
 #include "platform/MountTable.h"
 #include "platform/Numbers.h"
+#include "platform/OrderedPipeline.h"
 #include "platform/RecordText.h"
 #include "ui/FailureText.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -61,9 +63,11 @@ std::optional<int64_t> DecimalNumber(std::string_view kind) {
     return number;
 }
 
-// Finds the database's record and checks its seal; says why not when the removal may not go on,
-// which then ends as outcome says (NotRun without entries, else Failed).
-std::optional<RemovalTarget> Guard(const RemovalContext& context, RemovalOutcome& outcome) {
+// Finds the database's record and, with testSeal, checks its seal (opening the working copy
+// tests it again, so a change made meanwhile is caught there); says why not when the removal may
+// not go on, which then ends as outcome says (NotRun without entries, else Failed).
+std::optional<RemovalTarget> Guard(const RemovalContext& context, RemovalOutcome& outcome,
+                                   bool testSeal) {
     outcome = {context.entryCount > 0 ? RemoveEnd::Failed : RemoveEnd::NotRun, 0};
     if (context.entryCount <= 0)
         return std::nullopt;
@@ -91,7 +95,7 @@ std::optional<RemovalTarget> Guard(const RemovalContext& context, RemovalOutcome
             return std::nullopt;
         }
         target.store = crypto::BackupStoreOf(*folder, *number);
-        if (!database::StoredDatabase::SealHolds(target.index, path)) {
+        if (testSeal && !database::StoredDatabase::SealHolds(target.index, path)) {
             prompter.warn(ChangedText(path));
             return std::nullopt;
         }
@@ -174,27 +178,94 @@ struct Passes {
     std::unordered_set<std::string> gonePaths;
 };
 
+// Keeps what a test had to say, for this thread to say it in the order of the lines.
+class ToldLater : public ui::Prompter {
+public:
+    ui::Answer ask(const ui::Message& message) override {
+        told.push_back(message);
+        return message.defaultAnswer;
+    }
+    std::vector<ui::Message> told;
+};
+
+struct Judgement {
+    Verdict verdict = Verdict::NoMatch;
+    std::vector<ui::Message> told;
+};
+
+// Lines are judged in runs of this many, so that a criterion that reads nothing does not pay for
+// handing each line to a worker and back.
+constexpr size_t kLinesPerJob = 64;
+
+// Pass 1: every line is judged once, by the workers, which read the files a test asks for side by
+// side; the verdicts and what the tests had to say come back here in the order of the lines, and
+// only this thread shows them. False when cancelled.
+bool JudgeLines(const std::vector<std::string_view>& lines, const RemovalCommand& command,
+                const CriterionContext& shared, ui::Progress& window, std::vector<bool>& removes,
+                int64_t& matches) {
+    platform::OrderedPipeline<size_t, std::vector<Judgement>> judges(
+        [&](size_t& first, const platform::StopFlag& stop) {
+            ToldLater prompter;
+            CriterionContext context = shared;
+            context.prompter = &prompter;
+            context.cancelled = [&stop] { return stop.load(); };
+            std::vector<Judgement> judged;
+            for (size_t index = first; index < std::min(first + kLinesPerJob, lines.size());
+                 ++index) {
+                const std::optional<database::FileContentsEntry> entry =
+                    database::ParseEntryLine(lines[index]);
+                const ListedLine line{static_cast<int64_t>(index), lines[index],
+                                      entry ? &*entry : nullptr};
+                const Verdict verdict = command.test(line, context);
+                judged.push_back({verdict, std::move(prompter.told)});
+                prompter.told.clear();
+                if (verdict == Verdict::Cancelled)
+                    break;
+            }
+            return judged;
+        });
+    size_t fed = 0;
+    for (size_t taken = 0; taken < lines.size();) {
+        while (fed < lines.size() && !judges.full()) {
+            judges.feed(fed);
+            fed += kLinesPerJob;
+        }
+        if (fed >= lines.size())
+            judges.close();
+        const std::optional<std::vector<Judgement>> run =
+            judges.take(std::chrono::milliseconds(50));
+        for (const Judgement& judged : run ? *run : std::vector<Judgement>{}) {
+            for (const ui::Message& message : judged.told)
+                shared.prompter->ask(message);
+            if (judged.verdict == Verdict::Cancelled || window.checkCancel()) {
+                judges.stop();
+                return false;
+            }
+            if (judged.verdict == Verdict::Match) {
+                removes[taken] = true;
+                window.setText(ui::progress_ids::kFilesLeft, platform::FormatInteger(++matches));
+            }
+            ++taken;
+        }
+        if (!run && window.checkCancel()) {
+            judges.stop();
+            return false;
+        }
+    }
+    return true;
+}
+
 Passes RunPasses(std::string_view text, const RemovalCommand& command,
                  const CriterionContext& criterionContext, ui::Progress& window) {
     using namespace ui::progress_ids;
     Passes passes;
     const std::vector<std::string_view> lines = platform::SplitLines(text);
 
-    // Pass 1: every line is judged once; what a test had to say is said here, once.
     std::vector<bool> removes(lines.size(), false);
     int64_t matches = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::optional<database::FileContentsEntry> entry = database::ParseEntryLine(lines[i]);
-        const ListedLine line{static_cast<int64_t>(i), lines[i], entry ? &*entry : nullptr};
-        const Verdict verdict = command.test(line, criterionContext);
-        if (verdict == Verdict::Cancelled || window.checkCancel()) {
-            passes.cancelled = true;
-            return passes;
-        }
-        if (verdict == Verdict::Match) {
-            removes[i] = true;
-            window.setText(kFilesLeft, platform::FormatInteger(++matches));
-        }
+    if (!JudgeLines(lines, command, criterionContext, window, removes, matches)) {
+        passes.cancelled = true;
+        return passes;
     }
     if (matches == 0)
         return passes;
@@ -236,22 +307,22 @@ Passes RunPasses(std::string_view text, const RemovalCommand& command,
 
 } // namespace
 
-LineTest EntriesMatching(Criterion criterion) {
-    return [criterion = std::move(criterion)](const ListedLine& line,
-                                              const CriterionContext& context) {
+LineTest EntriesMatching(Criterion criterion, bool modeNow) {
+    return [criterion = std::move(criterion), modeNow](const ListedLine& line,
+                                                       const CriterionContext& context) {
         if (!line.entry)
             return Verdict::NoMatch;
-        return criterion(CandidateOf(*line.entry), context);
+        return criterion(CandidateOf(*line.entry, modeNow), context);
     };
 }
 
 bool MayRemoveFrom(const RemovalContext& context, RemovalOutcome& refused) {
-    return Guard(context, refused).has_value();
+    return Guard(context, refused, true).has_value();
 }
 
 RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& command) {
     RemovalOutcome outcome;
-    const std::optional<RemovalTarget> target = Guard(context, outcome);
+    const std::optional<RemovalTarget> target = Guard(context, outcome, false);
     if (!target)
         return outcome;
 
@@ -270,7 +341,6 @@ RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& c
         CriterionContext criterionContext;
         criterionContext.prompter = &prompter;
         criterionContext.notifyFailures = true;
-        criterionContext.cancelled = [&window] { return window->checkCancel(); };
         criterionContext.mounts = &mounts;
 
         const std::string text = opened->readAll();
@@ -314,7 +384,7 @@ RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& c
 
 RemovalOutcome RemoveAllFiles(const RemovalContext& context) {
     RemovalOutcome outcome;
-    const std::optional<RemovalTarget> target = Guard(context, outcome);
+    const std::optional<RemovalTarget> target = Guard(context, outcome, false);
     if (!target)
         return outcome;
 

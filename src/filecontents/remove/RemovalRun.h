@@ -61,8 +61,9 @@ struct RemovalCommand {
     bool readyAfter = false; // the status pane says "Ready" afterwards (the size command)
 };
 
-// The test of a criterion on the listed entries: a damaged line never matches.
-LineTest EntriesMatching(Criterion criterion);
+// The test of a criterion on the listed entries: a damaged line never matches. modeNow: the
+// criterion asks whether a file is a program, so the file now at each path is looked at.
+LineTest EntriesMatching(Criterion criterion, bool modeNow);
 
 enum class RemoveEnd {
     NotRun,    // nothing to do, or the user declined before anything was read

@@ -122,7 +122,9 @@ std::optional<std::string> AskAgainSilently(bool again) {
 
 RemovalCommand RemoveCriteriaCommand::commandFor(const AddCriteria& accepted) const {
     RemovalCommand command;
-    command.test = EntriesMatching(criterion(accepted));
+    // Only the program tests of the abilities ask what the file at a path is now.
+    command.test =
+        EntriesMatching(criterion(accepted), accepted.communicate || accepted.coreSystem);
     command.summary = summary(accepted);
     command.readyAfter = readyAfter;
     return command;

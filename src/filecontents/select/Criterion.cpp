@@ -24,8 +24,9 @@ Candidate CandidateOf(const platform::WalkEntry& entry) {
                      facts.lastWrite, facts.creation, facts.mode, entry.folder};
 }
 
-Candidate CandidateOf(const database::FileContentsEntry& entry) {
-    const std::optional<platform::FileFacts> now = platform::TryStat(entry.path);
+Candidate CandidateOf(const database::FileContentsEntry& entry, bool modeNow) {
+    const std::optional<platform::FileFacts> now =
+        modeNow ? platform::TryStat(entry.path) : std::nullopt;
     return Candidate{entry.path,
                      platform::BaseName(entry.path),
                      platform::FileKind::Regular, // the reader confirms it, as it is now

@@ -45,8 +45,10 @@ struct Candidate {
 // The candidate of a file the walk offers; it lives only as long as the entry.
 Candidate CandidateOf(const platform::WalkEntry& entry);
 // The candidate of a listed entry: its stored size, times and attributes, with the mode of the
-// file now at its path (0 when none is there) and that file to read. It lives as long as entry.
-Candidate CandidateOf(const database::FileContentsEntry& entry);
+// file now at its path (0 when none is there, or when modeNow is false: a criterion that does not
+// ask whether the file is a program spares the look) and that file to read. It lives as long as
+// entry.
+Candidate CandidateOf(const database::FileContentsEntry& entry, bool modeNow = true);
 
 enum class Verdict { Match, NoMatch, Cancelled };
 

@@ -1,8 +1,10 @@
 #include "RemovalFixture.h"
 #include "crypto/PreparedCommit.h"
 #include "database/StoredDatabase.h"
+#include "filecontents/add/CriteriaCommands.h"
 #include "support/CrashRun.h"
 #include "support/FailingStore.h"
+#include "support/ScopedTimeZone.h"
 #include "support/TmpfsMount.h"
 
 #include <fcntl.h>
@@ -494,6 +496,46 @@ TEST(Removal, FilesThatCantBeReadAreToldOnceAndStay) {
             "Couldn't check " + link + "\nReason: InvalidFile.",
             "Couldn't check " + gone + "\nReason: FileNotFound.",
             "There are no files\n\n -Containing text: \"x\"\n\n in the database to remove."}));
+}
+
+// A time is compared as the list shows it: in the local time of its own date, with that date's
+// summer time, and in 64 bits: a July entry still matches "At" its list time in January, and one
+// past 2038 is compared like any other.
+TEST(Removal, TimesAreComparedAsTheListShowsThem) {
+    const ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+    Installation inst;
+    std::vector<database::FileContentsEntry> entries = Installation::Entries(3);
+    entries[0].modified = platform::FileTimeFromUnix(1404993600, 0);   // 10 July 2014, 12:00 UTC
+    entries[1].modified = platform::FileTimeFromUnix(1389355200, 0);   // 10 January 2014, 12:00 UTC
+    entries[2].modified = platform::FileTimeFromUnix(4102488000LL, 0); // 1 January 2100, 12:00 UTC
+    const std::string db = inst.databasePath("times");
+    inst.makeDatabase(session::Kind::FileContents, db,
+                      DatabaseContents().listing(entries).withBackupStore(0));
+    const session::StoreContext store = inst.store();
+    RecordingProgress window;
+    for (const auto& [moment, gone] : std::vector<std::pair<LocalMoment, std::string>>{
+             {{2014, 7, 10, 14, 0, 0}, entries[0].path},
+             {{2014, 1, 10, 13, 0, 0}, entries[1].path},
+             {{2100, 1, 1, 13, 0, 0}, entries[2].path}}) {
+        SCOPED_TRACE(gone);
+        RemovalContext context{
+            {db, db},
+            int64_t(Lines(inst.databaseText(db)).size()),
+            store,
+            {},
+            [&](const std::string&) { return std::make_unique<RecordingProgressRef>(window); },
+            nullptr,
+            {}};
+        AddCriteria chosen = RemoveTimeCommand(LocalNow()).presets;
+        chosen.timeKind = TimeKind::Modified;
+        chosen.timeTest = TimeTest::At;
+        chosen.firstMoment = moment;
+        ScriptedDialog dialog;
+        dialog.answers = {chosen};
+        EXPECT_EQ(
+            RunRemoveCommand(context, RemoveTimeCommand(LocalNow()), dialog.function()).removed, 1);
+        EXPECT_EQ(inst.databaseText(db).find(gone), std::string::npos);
+    }
 }
 
 // The first bar takes its place from the count of removed entries over the matches, so it moves
