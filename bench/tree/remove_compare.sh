@@ -1,0 +1,77 @@
+#!/bin/bash
+# Times the Remove commands (tree_remove_bench) on a database over a tree with encrypted copies of
+# every file, beside their peers on the same data, in the same run, with a warm cache; best of
+# ROUNDS, interleaved:
+#   by type (an extension held by about a tenth of the entries), the whole command, beside `cp` of
+#     the Backup File into the same folder followed by `sync`;
+#   by contents (WORD, every file searched, with match case), the whole command, beside
+#     `LC_ALL=C xargs -0 grep -lF WORD` over the listed paths;
+#   one selected entry beside a thousand.
+#
+#   bench/tree/remove_compare.sh [BUILD_DIR] [TREE] [ROUNDS]
+#
+# BUILD_DIR defaults to build beside this repository's sources; TREE to a copy of /usr/share;
+# ROUNDS to $ROUNDS, else 3. WORD (default "Free Software Foundation") may be set in the
+# environment. GNU time is installed from Debian when missing.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/bench_common.sh"
+build=${1:-$here/../../build}
+driver=$build/bench/tree/tree_remove_bench
+[ -x "$driver" ] || { echo "build tree_remove_bench first ($driver)" >&2; exit 1; }
+rounds=${3:-${ROUNDS:-3}}
+word=${WORD:-Free Software Foundation}
+
+scratch=$(mktemp -d /var/tmp/darirudizi-remove-bench.XXXXXX)
+trap 'rm -rf "$scratch" "$scratch/work.registry"' EXIT
+tree_given_or_copied "${2:-}"
+work=$scratch/work
+backup_file="$work/backup/Backup File 1"
+
+"$driver" "$work" setup "$tree" > "$scratch/setup.txt"
+read -r extension share <<< "$("$driver" "$work" extension)"
+"$driver" "$work" paths "$scratch/paths"
+warm_cache "$tree"
+warm_cache "$work"
+
+# Prints the seconds of one timed pass of the driver (its own measure, the reset left out).
+engine() { "$driver" "$work" "$@" | awk '{print $3}'; }
+copy_and_sync() {
+    cp "$backup_file" "$work/backup/copy"
+    sync
+}
+grep_pass() { # xargs ends 123 when some batch matched nothing
+    LC_ALL=C xargs -0 grep -lF -- "$word" < "$scratch/paths" > /dev/null || [ $? -eq 123 ]
+}
+
+echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
+echo "Database: $(cat "$scratch/setup.txt")"
+echo "Type: $extension ($(printf '%.1f' "$(echo "$share * 100" | bc -l)")% of the entries); word: $word"
+echo "Best of $rounds, interleaved; $cpus online CPUs; load before: $(load_average)"
+
+declare -A best
+for pass in type cp contents grep one thousand; do best[$pass]=1000000; done
+declare -A removed
+for round in $(seq "$rounds"); do
+    read -r _ removed[type] seconds _ <<< "$("$driver" "$work" type "$extension")"
+    best[type]=$(least "${best[type]}" "$seconds")
+    best[cp]=$(least "${best[cp]}" "$(elapsed copy_and_sync)")
+    rm -f "$work/backup/copy"
+    read -r _ removed[contents] seconds _ <<< "$("$driver" "$work" contents "$word")"
+    best[contents]=$(least "${best[contents]}" "$seconds")
+    best[grep]=$(least "${best[grep]}" "$(elapsed grep_pass)")
+    best[one]=$(least "${best[one]}" "$(engine selected 1)")
+    best[thousand]=$(least "${best[thousand]}" "$(engine selected 1000)")
+done
+
+echo
+echo "== seconds, best of $rounds =="
+printf "%-34s %9s %9s %7s %6s\n" pass ours peer ratio goal
+printf "%-34s %9.3f %9.3f %7.2f %6s\n" "type $extension (${removed[type]} removed)" \
+    "${best[type]}" "${best[cp]}" "$(ratio "${best[type]}" "${best[cp]}")" "1.5"
+printf "%-34s %9.3f %9.3f %7.2f %6s\n" "contents (${removed[contents]} removed)" \
+    "${best[contents]}" "${best[grep]}" "$(ratio "${best[contents]}" "${best[grep]}")" "1.5"
+printf "%-34s %9.3f %9.3f %7.2f %6s\n" "1,000 selected / 1 selected" \
+    "${best[thousand]}" "${best[one]}" "$(ratio "${best[thousand]}" "${best[one]}")" "1.5"
+echo "Load after: $(load_average)"
