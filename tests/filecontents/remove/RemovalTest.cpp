@@ -138,6 +138,9 @@ TEST(RemoveAllFiles, DoesNothingWithoutEntriesAndRefusesTheBackupCopyOrNoRecord)
 // has changed under the list (a stale selection, a path differing only in case).
 TEST(RemoveSelectedFiles, TakesEachRowsOwnLineOnlyWhileItStillShowsThatRow) {
     RemovalFixture f;
+    // Whether adds make copies has no say: a copy left for a removed path would be found first if
+    // the path were added again.
+    f.setConfig(session::Setting::BackupListedFiles, "0");
     // Lines: 0 notes.txt, 1 notes.txt.bak, 2 a.txt, 3 a.txt.bak, 4 README, 5 tool.exe,
     // 6 report.TXT, 7 index.dat, then a damaged line.
     const std::string damaged = "damaged line without fields";
@@ -337,6 +340,7 @@ TEST(Removal, ACrashAroundTheJournalLeavesTheOldOrTheNewFilesOnceStartUpHasRun) 
             EXPECT_EQ(found, before);
         }
         EXPECT_TRUE(PlainCopiesUnder(f.root, firstLine).empty());
+        EXPECT_TRUE(PlainCopiesUnder(f.root, f.database + "*0\x7F").empty()); // the index's record
     }
 }
 
