@@ -226,12 +226,14 @@ bool JudgeLines(const std::vector<std::string_view>& lines, const RemovalCommand
         });
     size_t fed = 0;
     for (size_t taken = 0; taken < lines.size();) {
-        while (fed < lines.size() && !judges.full()) {
-            judges.feed(fed);
-            fed += kLinesPerJob;
+        if (fed < lines.size()) {
+            while (fed < lines.size() && !judges.full()) {
+                judges.feed(fed);
+                fed += kLinesPerJob;
+            }
+            if (fed >= lines.size())
+                judges.close();
         }
-        if (fed >= lines.size())
-            judges.close();
         const std::optional<std::vector<Judgement>> run =
             judges.take(std::chrono::milliseconds(50));
         for (const Judgement& judged : run ? *run : std::vector<Judgement>{}) {
