@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/FileFacts.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The entries of a file's POSIX access-control list, in the words the permission records use: an
+// account, a domain word and a mask of generic file rights for each entry.
+namespace platform {
+
+// Rights a permission bit grants, in the file-rights values the records keep.
+inline constexpr uint32_t kReadRights = 0x20089;
+inline constexpr uint32_t kWriteRights = 0x20116;
+inline constexpr uint32_t kExecuteRights = 0x200A0;
+
+// The text of a path whose list could not be read.
+inline constexpr std::string_view kNoAclText = "0,0,0";
+
+struct AclEntry {
+    enum class Tag { Owner, User, OwningGroup, Group, Mask, Other, Mode };
+    static constexpr uint32_t kNoId = 0xFFFFFFFF;
+
+    Tag tag = Tag::Other;
+    bool isDefault = false;   // an entry of a folder's default list
+    uint32_t id = kNoId;      // the uid or gid of an owner, user or group entry
+    unsigned permissions = 0; // r 4, w 2, x 1; for Mode the setuid, setgid and sticky bits
+    std::string account;      // as the system names it, unescaped
+    std::string domain;
+    uint32_t mask = 0;
+};
+
+// What a read gives: the entries, or nothing when the list could not be read.
+struct AclReading {
+    bool readable = false;
+    std::vector<AclEntry> entries;
+};
+
+// The rights of r, w and x bits (4, 2, 1).
+uint32_t RightsOfPermissions(unsigned permissions);
+
+// A name as a record holds it: the record escapes, and "," as %2C so that a name never splits the
+// entry's fields.
+std::string EscapeAclName(std::string_view name);
+// "account,domain,mask" with both names escaped.
+std::string AclEntryText(const AclEntry& entry);
+
+// Reads access-control lists. Names of users and groups are looked up once per reader, so one
+// reader serves one run over many files.
+class AclReader {
+public:
+    // unnamedAccount: the account text of an id that has no user or group entry.
+    explicit AclReader(std::string unnamedAccount);
+
+    // The entries of path, whose lstat facts the caller already has. Without an extended or
+    // default list they come from the mode; a symlink, or a path that cannot be read, is not
+    // readable. The access list comes first, in its own order, then a folder's default list, then
+    // the Mode entry when setuid, setgid or sticky is set.
+    AclReading read(const std::string& path, const FileFacts& facts);
+
+private:
+    const std::optional<std::string>& userName(uint32_t uid);
+    const std::optional<std::string>& groupName(uint32_t gid);
+    void fromMode(const FileFacts& facts, AclReading& reading);
+    void addEntries(void* acl, bool isDefault, const FileFacts& facts, AclReading& reading);
+    void addModeEntry(const FileFacts& facts, AclReading& reading);
+    AclEntry named(AclEntry::Tag tag, bool isDefault, uint32_t id, unsigned permissions);
+
+    std::string unnamedAccount_;
+    std::unordered_map<uint32_t, std::optional<std::string>> users_;
+    std::unordered_map<uint32_t, std::optional<std::string>> groups_;
+};
+
+// Whether the file system that holds path keeps access-control lists: false when a read of the
+// list is refused as not supported.
+bool KeepsAcls(const std::string& path);
+
+// Replaces the access list of path (and, for a folder, its default list; an empty default list
+// removes it) with the given entries; the Mode entry and mask entries are left out and the mask
+// is calculated again. Throws FileError.
+void WriteAcl(const std::string& path, const std::vector<AclEntry>& entries, bool isDirectory);
+
+} // namespace platform

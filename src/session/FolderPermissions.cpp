@@ -1,0 +1,285 @@
+#include "session/FolderPermissions.h"
+
+#include "crypto/EncryptedFile.h"
+#include "crypto/StorePaths.h"
+#include "platform/FileError.h"
+#include "platform/RecordText.h"
+#include "session/StoreContext.h"
+#include "ui/FailureText.h"
+#include "ui/Prompter.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace session {
+
+using platform::AclEntry;
+
+namespace {
+
+constexpr uint32_t kAllRights =
+    platform::kReadRights | platform::kWriteRights | platform::kExecuteRights;
+
+// The owner's domain word, of the access or the default list, with or without an id after it.
+bool IsOwnerDomain(std::string_view domain) {
+    if (domain.starts_with("Default "))
+        domain.remove_prefix(8);
+    return domain == "Owner" || domain.starts_with("Owner ");
+}
+
+bool IsNamedOrObject(AclEntry::Tag tag) {
+    return tag == AclEntry::Tag::Owner || tag == AclEntry::Tag::User ||
+           tag == AclEntry::Tag::OwningGroup || tag == AclEntry::Tag::Group;
+}
+
+uint32_t ParseMask(std::string_view text) {
+    uint32_t mask = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mask);
+    return error == std::errc() && end == text.data() + text.size() ? mask : 0;
+}
+
+std::string RecordPath(const std::string& installFolder) {
+    return crypto::ProgramPermissionsPath(
+        {.backupFolder = {}, .checkingScheduleFolder = {}, .installFolder = installFolder});
+}
+
+} // namespace
+
+const std::array<PermissionColumn, 16>& PermissionColumns() {
+    static const std::array<PermissionColumn, 16> kColumns = {{
+        {"Account", 100},
+        {"Domain", 120},
+        {"Full Control", 64},
+        {"Read", 38},
+        {"Write", 38},
+        {"Execute", 52},
+        {"List Folder", 60},
+        {"Traverse Folder", 86},
+        {"Create Files", 68},
+        {"Create Folders", 82},
+        {"Delete", 44},
+        {"Delete Subfolders/Files", 124},
+        {"Read Permissions", 98},
+        {"Change Permissions", 110},
+        {"Read Attributes", 86},
+        {"Change Attributes", 100},
+    }};
+    return kColumns;
+}
+
+bool ColumnGranted(const PermissionRow& row, int column) {
+    // The file right each column stands for, from "Read" (column 3) on.
+    static constexpr uint32_t kColumnRights[16] = {0,       0,       0,    0x8,  0x10,    0x200A9,
+                                                   0x1,     0x20,    0x2,  0x4,  0x10000, 0x40,
+                                                   0x20000, 0x40000, 0x80, 0x100};
+    if (column == 2)
+        return row.fullControl;
+    if (column < 3 || column > 15)
+        return false;
+    return (row.mask & kColumnRights[column]) == kColumnRights[column];
+}
+
+bool HasFullControl(const AclEntry& entry) {
+    return entry.tag == AclEntry::Tag::Owner && (entry.permissions & 7) == 7;
+}
+
+bool IsRootEntry(const AclEntry& entry) {
+    return IsNamedOrObject(entry.tag) && entry.id == 0;
+}
+
+bool NeedsStrengthening(const AclEntry& entry) {
+    // The mask only limits what named entries grant, and the Mode entry grants nothing.
+    if (entry.tag == AclEntry::Tag::Mask || entry.tag == AclEntry::Tag::Mode)
+        return false;
+    return (entry.permissions & 7) != 0 && !HasFullControl(entry) && !IsRootEntry(entry);
+}
+
+bool NeedsStrengthening(const std::vector<AclEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const AclEntry& entry) { return NeedsStrengthening(entry); });
+}
+
+PermissionRow RowOf(const AclEntry& entry) {
+    return {entry.account, entry.domain, entry.mask, HasFullControl(entry)};
+}
+
+std::vector<PermissionRow> RowsOfRecord(std::string_view text) {
+    std::vector<PermissionRow> rows;
+    // The record's last line ends with LF too; an empty record has no line at all.
+    if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    if (text.empty())
+        return rows;
+    for (const std::string_view line : platform::SplitLines(text)) {
+        PermissionRow row;
+        const size_t first = line.find(',');
+        const size_t second = first == std::string_view::npos ? first : line.find(',', first + 1);
+        row.account = platform::UnescapeRecordText(line.substr(0, first));
+        if (second != std::string_view::npos) {
+            row.domain = platform::UnescapeRecordText(line.substr(first + 1, second - first - 1));
+            row.mask = ParseMask(line.substr(line.rfind(',') + 1));
+        }
+        row.fullControl = IsOwnerDomain(row.domain) && (row.mask & kAllRights) == kAllRights;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string FolderPermissionsText(const std::vector<AclEntry>& entries) {
+    std::string text;
+    for (const AclEntry& entry : entries)
+        text += platform::AclEntryText(entry) + "\n";
+    return text;
+}
+
+std::vector<AclEntry> StrengthenedEntries(const std::vector<AclEntry>& entries) {
+    std::vector<AclEntry> kept;
+    for (const AclEntry& entry : entries) {
+        if (!NeedsStrengthening(entry)) {
+            kept.push_back(entry);
+            continue;
+        }
+        if (entry.tag == AclEntry::Tag::User || entry.tag == AclEntry::Tag::Group)
+            continue;
+        AclEntry withoutRights = entry;
+        withoutRights.permissions = 0;
+        withoutRights.mask = 0;
+        kept.push_back(std::move(withoutRights));
+    }
+    return kept;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FolderPermissions::FolderPermissions(const StoreContext& store, const crypto::Iv& logIv)
+    : store_(store), logIv_(logIv), prompter_(store.prompter) {}
+
+std::optional<std::string> FolderPermissions::installFolder() {
+    if (!folder_)
+        folder_ = store_.installFolder();
+    return folder_;
+}
+
+std::optional<std::vector<AclEntry>> FolderPermissions::readFolder() {
+    const std::optional<std::string> folder = installFolder();
+    if (!folder)
+        return std::nullopt;
+    const std::optional<platform::FileFacts> facts = platform::TryStat(*folder);
+    platform::AclReading reading;
+    if (facts)
+        reading = platform::AclReader(std::string(kUnnamedFolderAccount)).read(*folder, *facts);
+    if (!reading.readable) {
+        prompter_.error(std::string(kUnableToAscertainPermissions));
+        return std::nullopt;
+    }
+    current_ = FolderPermissionsText(reading.entries);
+    return std::move(reading.entries);
+}
+
+bool FolderPermissions::volumeKeepsPermissions() {
+    const std::optional<std::string> folder = installFolder();
+    if (!folder)
+        return false;
+    if (platform::KeepsAcls(*folder))
+        return true;
+    prompter_.inform(std::string(kNoPermissionsVolumeMessage));
+    return false;
+}
+
+bool FolderPermissions::store(std::string_view text) {
+    const std::optional<std::string> folder = installFolder();
+    if (!folder)
+        return false;
+    const std::string path = RecordPath(*folder);
+    try {
+        crypto::EncryptFromMemory(path, text, store_.key, logIv_);
+        return true;
+    } catch (const platform::FileError& error) {
+        prompter_.error(ui::CouldntText("write", path, error.causeName()));
+        return false;
+    }
+}
+
+FolderPermissions::RecordRead FolderPermissions::readRecord(std::string& text) {
+    const std::optional<std::string> folder = installFolder();
+    if (!folder)
+        return RecordRead::Failed;
+    const std::string path = RecordPath(*folder);
+    try {
+        crypto::DecryptedText record = crypto::DecryptToMemory(
+            path, store_.key, logIv_,
+            crypto::StoreCall{crypto::MissingInput::Silent, {}, nullptr, nullptr},
+            crypto::EndRule::Trimmed);
+        if (record.missing)
+            return RecordRead::Missing;
+        // The trimmed text lacks its final LF; the record's text had one after every line.
+        text = std::move(record.text) + "\n";
+        return RecordRead::Read;
+    } catch (const platform::FileError& error) {
+        // A record that cannot be read is named and kept, and never reads as a change.
+        prompter_.error(ui::CouldntText("read", path, error.causeName()));
+        return RecordRead::Failed;
+    }
+}
+
+bool FolderPermissions::databasesRegistered() {
+    const std::optional<std::string> backupFolder = store_.backupFolder();
+    if (!backupFolder)
+        return true;
+    const std::optional<platform::FileFacts> index =
+        platform::TryStat(platform::InFolder(*backupFolder, crypto::kDatabaseIndexName));
+    return index && index->size > 0;
+}
+
+FolderComparison FolderPermissions::compare(bool needDatabases) {
+    FolderComparison result;
+    current_.clear();
+    std::string previous;
+    switch (readRecord(previous)) {
+    case RecordRead::Missing:
+        result.outcome = FolderComparison::Outcome::NoRecord;
+        return result;
+    case RecordRead::Failed:
+        return result;
+    case RecordRead::Read:
+        break;
+    }
+    std::optional<std::vector<AclEntry>> now = readFolder();
+    if (!now)
+        return result;
+    if (needDatabases && !databasesRegistered()) {
+        result.outcome = FolderComparison::Outcome::NoRecord;
+        return result;
+    }
+    result.outcome = FolderComparison::Outcome::Compared;
+    if (previous != current_)
+        result.headline = kFolderPermissionsChangedHeadline;
+    result.now = std::move(*now);
+    result.previousText = std::move(previous);
+    return result;
+}
+
+FolderComparison FolderPermissions::startupCheck() {
+    return compare(true);
+}
+
+FolderComparison FolderPermissions::checkCommand() {
+    if (!volumeKeepsPermissions())
+        return {};
+    return compare(false);
+}
+
+std::optional<std::vector<AclEntry>> FolderPermissions::strengthen() {
+    const std::optional<std::vector<AclEntry>> entries = readFolder();
+    if (!entries)
+        return std::nullopt;
+    const std::optional<std::string> folder = installFolder();
+    try {
+        platform::WriteAcl(*folder, StrengthenedEntries(*entries), true);
+    } catch (const platform::FileError&) {
+        // As designed, a refused write says nothing: the list read next shows what is in place.
+    }
+    return readFolder();
+}
+
+} // namespace session
