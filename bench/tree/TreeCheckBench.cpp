@@ -1,6 +1,7 @@
 // Times the check of every file of a file-contents database built over a tree by the add engine:
 // once with the tree unchanged, once after the contents of one file in a hundred changed (each
-// change answered with Ignore), through the same engines as the program.
+// change answered with Ignore), through the same engines as the program. Then the same two for
+// the continuous scheduled pass (its entry written to the session log, no automatic restore).
 //
 //   tree_check_bench TREE WORKDIR [DIGITS] [--workers=N|all]
 //
@@ -12,9 +13,12 @@
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
 #include "filecontents/check/CheckEngine.h"
+#include "filecontents/check/ScheduledFilePasses.h"
 #include "platform/Process.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "schedule/LogMailer.h"
+#include "schedule/ScheduledPass.h"
 #include "session/ConfigValues.h"
 #include "session/RegistrySettings.h"
 #include "ui/SoundPlayer.h"
@@ -47,9 +51,18 @@ public:
     int changes = 0;
 };
 
-void WriteSettings(const std::string& backupFolder, ui::Prompter& prompter) {
+// Sends nothing: mail is off in these runs.
+class NoMail : public schedule::LogMailer {
+public:
+    void mail(std::string, schedule::MailForm) override {}
+};
+
+void WriteSettings(const std::string& backupFolder, const std::string& scheduleFolder,
+                   ui::Prompter& prompter) {
     session::WriteConfigValue(session::FolderValueName(session::Folder::BackupFiles),
                               backupFolder + "/", prompter);
+    session::WriteConfigValue(session::FolderValueName(session::Folder::CheckingSchedule),
+                              scheduleFolder + "/", prompter);
     session::RegistrySettings settings(prompter);
     settings.setNumber(session::Setting::ChangeSound, 3); // no sound
     settings.setText(session::Setting::ChangeSoundFile, "");
@@ -134,6 +147,37 @@ int64_t AddInChild(const std::string& tree, const Installation& inst, const cryp
     return added;
 }
 
+// One continuous scheduled pass over the database, as the schedule's walk runs it: the check,
+// its entry in the session log and the time of the check in the Database Index.
+double TimeContinuousPass(const std::string& database, const crypto::FileKey& key,
+                          session::Settings& settings, ui::Prompter& prompter,
+                          const platform::MountTable& mounts, std::size_t workers) {
+    NoMail mail;
+    schedule::SchedulingState scheduling;
+    ui::SilentSoundPlayer sound;
+    const session::StoreContext store{key, crypto::IndexIv(), prompter, crypto::ScheduleIv()};
+    filecontents::LoggedFileContentsPass kind(
+        {.store = store,
+         .settings = settings,
+         .sound = sound,
+         .fileTypeText = [](const std::string&) { return std::string("File"); },
+         .restore = {store, nullptr, &mounts, {}, {}},
+         .openProgress = [](const std::string&) { return std::make_unique<SilentProgress>(); },
+         .tray = nullptr,
+         .sessionEnding = {},
+         .pluralTotals = false,
+         .digestWorkers = workers});
+    const auto start = std::chrono::steady_clock::now();
+    schedule::ScheduledPass({.store = store,
+                             .logIv = crypto::LogIv(),
+                             .settings = settings,
+                             .mailer = mail,
+                             .scheduling = scheduling,
+                             .tray = nullptr})
+        .run(database, kind);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 rusage OwnUsage() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -169,12 +213,15 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(registry);
     ::setenv("DARIRUDIZI_REGISTRY", registry.c_str(), 1);
 
-    std::printf("%-7s %7s %8s %10s %11s %11s %9s %8s %8s %8s %9s\n", "digest", "workers", "files",
-                "MB", "unchanged s", "1% chg s", "files/s", "MB/s", "changes", "peak MB", "cpu s");
+    std::printf("%-7s %7s %8s %10s %11s %11s %9s %8s %8s %8s %9s %8s %10s\n", "digest", "workers",
+                "files", "MB", "unchanged s", "1% chg s", "files/s", "MB/s", "changes", "peak MB",
+                "cpu s", "cont s", "cont chg s");
     for (const char digit : digits) {
         const Installation inst = MakeInstallation(work, key, digit);
         CountingPrompter prompter;
-        WriteSettings(inst.backupFolder, prompter);
+        const std::string scheduleFolder = work + "/schedule";
+        std::filesystem::create_directories(scheduleFolder);
+        WriteSettings(inst.backupFolder, scheduleFolder, prompter);
         session::RegistrySettings storedSettings(prompter);
         const int64_t added = AddInChild(tree, inst, key, digit, line.workers, mounts);
         if (added < 0) {
@@ -208,16 +255,22 @@ int main(int argc, char** argv) {
         const auto t2 = std::chrono::steady_clock::now();
         const filecontents::CheckResult changed = engine.run(inst.database, added);
         const auto t3 = std::chrono::steady_clock::now();
+        const double continuousChanged =
+            TimeContinuousPass(inst.database, key, storedSettings, prompter, mounts, line.workers);
         UndoChanges(touched);
+        const double continuousUnchanged =
+            TimeContinuousPass(inst.database, key, storedSettings, prompter, mounts, line.workers);
 
         const double first = std::chrono::duration<double>(t1 - t0).count();
         const double second = std::chrono::duration<double>(t3 - t2).count();
         const double mb = unchanged.totalSize / 1e6;
-        std::printf("%-7s %7zu %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld %8.1f %9.3f\n",
+        std::printf("%-7s %7zu %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld %8.1f %9.3f %8.3f "
+                    "%10.3f\n",
                     AlgorithmName(digit), line.workers, static_cast<long long>(unchanged.listed),
                     mb, first, second, static_cast<double>(unchanged.listed) / first, mb / first,
                     static_cast<long long>(changed.changed),
-                    static_cast<double>(u1.ru_maxrss) / 1024, ProcessorSeconds(u0, u1));
+                    static_cast<double>(u1.ru_maxrss) / 1024, ProcessorSeconds(u0, u1),
+                    continuousUnchanged, continuousChanged);
         if (unchanged.end != filecontents::CheckResult::End::Completed || unchanged.changed != 0)
             std::fprintf(stderr, "unchanged check: %s\n", prompter.last.c_str());
         std::fflush(stdout);

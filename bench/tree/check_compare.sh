@@ -2,9 +2,12 @@
 # Times the check engine (tree_check_bench) with one worker and with one per online CPU, on a tree
 # checked unchanged and after one file in a hundred changed, beside `openssl dgst` spread over
 # every CPU and `aide --check` with as many workers and the same checksum, on the same tree, in the
-# same run, with a warm cache. Best of ROUNDS, interleaved; the peak resident memory of our runs is
-# the one the driver prints for its own process, which only checks (it makes the database it checks
-# in a child process).
+# same run, with a warm cache. The continuous scheduled pass (its entry written to the session log,
+# no automatic restore) is timed by the same driver, unchanged and with the 1% touched, with one
+# worker per CPU. Best of ROUNDS, interleaved; the peak resident memory of our runs is the one the
+# driver prints for its own process, which only checks (it makes the database it checks in a child
+# process). A last row times the continuous pass over databases of 10,000 and of 100,000 files of
+# 1 KiB (SCALE_COUNTS), so its time per entry shows whether it stays linear.
 #
 #   bench/tree/check_compare.sh [BUILD_DIR] [TREE] [ROUNDS]
 #
@@ -43,11 +46,11 @@ aide_check() { # exit codes up to 7 report differences; from 14 on, errors
     [ "$status" -lt 14 ] || { cat "$scratch/aide.log" >&2; exit 1; }
 }
 
-# Prints "UNCHANGED_S CHANGED_S PEAK_KB".
-engine_pass() { # ALG WORKERS
+# Prints "UNCHANGED_S CHANGED_S PEAK_KB CONTINUOUS_S CONTINUOUS_CHANGED_S".
+engine_pass() { # ALG WORKERS [TREE]
     local out
-    out=$(measured "$driver" "$tree" "$scratch/work" "$(digit_of "$1")" --workers="$2")
-    echo "$out" | awk 'NR == 2 {print $5, $6, $10 * 1024}'
+    out=$(measured "$driver" "${3:-$tree}" "$scratch/work" "$(digit_of "$1")" --workers="$2")
+    echo "$out" | awk 'NR == 2 {print $5, $6, $10 * 1024, $12, $13}'
 }
 
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
@@ -56,7 +59,7 @@ echo "Load before: $(load_average)"
 
 declare -A best peak
 for alg in $digests; do
-    for pass in 1 N 1chg Nchg ssl aide; do best[$alg,$pass]=1000000; done
+    for pass in 1 N 1chg Nchg ssl aide cont contchg; do best[$alg,$pass]=1000000; done
     peak[$alg,1]=0 peak[$alg,N]=0
     aide_init "$alg"
     for round in $(seq "$rounds"); do
@@ -68,10 +71,14 @@ for alg in $digests; do
                 best[$alg,aide]=$(least "${best[$alg,aide]}" "$(elapsed aide_check)") ;;
             *)
                 workers=$pass; [ "$workers" = N ] && workers=$cpus
-                read -r unchanged changed kb <<< "$(engine_pass "$alg" "$workers")"
+                read -r unchanged changed kb cont contchg <<< "$(engine_pass "$alg" "$workers")"
                 best[$alg,$pass]=$(least "${best[$alg,$pass]}" "$unchanged")
                 best[$alg,${pass}chg]=$(least "${best[$alg,${pass}chg]}" "$changed")
-                peak[$alg,$pass]=$(most "${peak[$alg,$pass]}" "$kb") ;;
+                peak[$alg,$pass]=$(most "${peak[$alg,$pass]}" "$kb")
+                if [ "$pass" = N ]; then
+                    best[$alg,cont]=$(least "${best[$alg,cont]}" "$cont")
+                    best[$alg,contchg]=$(least "${best[$alg,contchg]}" "$contchg")
+                fi ;;
             esac
         done
     done
@@ -89,4 +96,49 @@ for alg in $digests; do
         "$(ratio "${best[$alg,aide]}" "${best[$alg,N]}")" \
         "$(mb_of "${peak[$alg,1]}")" "$(mb_of "${peak[$alg,N]}")"
 done
+
+echo
+echo "== the continuous scheduled pass, $cpus workers, seconds; cont/N against the check's N =="
+printf "%-7s %8s %9s %8s %8s %9s %9s\n" digest "cont" "cont chg" "cont/N" "chg/Nchg" "aide/cont" \
+    "cont/ossl"
+for alg in $digests; do
+    printf "%-7s %8.3f %9.3f %8.2f %8.2f %9.1f %9.2f\n" "$alg" "${best[$alg,cont]}" \
+        "${best[$alg,contchg]}" "$(ratio "${best[$alg,cont]}" "${best[$alg,N]}")" \
+        "$(ratio "${best[$alg,contchg]}" "${best[$alg,Nchg]}")" \
+        "$(ratio "${best[$alg,aide]}" "${best[$alg,cont]}")" \
+        "$(ratio "${best[$alg,cont]}" "${best[$alg,ssl]}")"
+done
+
+make_small_tree() { # DIR COUNT: COUNT files of 1 KiB, a hundred to a folder
+    python3 - "$1" "$2" <<'PY'
+import os, sys
+root, count = sys.argv[1], int(sys.argv[2])
+for i in range(count):
+    folder = os.path.join(root, "d%04d" % (i // 100))
+    if i % 100 == 0:
+        os.makedirs(folder)
+    with open(os.path.join(folder, "f%03d" % (i % 100)), "wb") as f:
+        f.write(os.urandom(1024))
+PY
+}
+
+echo
+echo "== scaling: the continuous pass (md5, $cpus workers) over files of 1 KiB, best of $rounds =="
+printf "%9s %9s %12s\n" files "cont s" "us/entry"
+first_per_entry=""
+for count in ${SCALE_COUNTS:-10000 100000}; do
+    small=$scratch/scale$count
+    make_small_tree "$small" "$count"
+    warm_cache "$small"
+    fastest=1000000
+    for round in $(seq "$rounds"); do
+        read -r _ _ _ cont _ <<< "$(engine_pass md5 "$cpus" "$small")"
+        fastest=$(least "$fastest" "$cont")
+    done
+    per_entry=$(echo "$fastest * 1000000 / $count" | bc -l)
+    printf "%9d %9.3f %12.2f\n" "$count" "$fastest" "$per_entry"
+    [ -n "$first_per_entry" ] || first_per_entry=$per_entry
+    rm -rf "$small"
+done
+printf "per entry, largest against smallest: %.2f\n" "$(ratio "$per_entry" "$first_per_entry")"
 echo "Load after: $(load_average)"
