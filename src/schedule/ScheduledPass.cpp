@@ -1,6 +1,7 @@
 #include "schedule/ScheduledPass.h"
 
 #include "crypto/EncryptedFile.h"
+#include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -136,6 +137,8 @@ std::optional<PassDatabase> ScheduledPass::openDatabase(const std::string& datab
                                       env_.store.indexIv, kMissingIsEmpty};
     changes = 1;
     try {
+        // What a commit still pending leaves is what the seal test must meet.
+        crypto::CompletePendingCommit(*backupFolder);
         std::optional<crypto::DatabaseIndexRecord> record =
             crypto::FindDatabaseIndexRecord(index, databasePath);
         if (!record) {

@@ -444,10 +444,14 @@ TEST(StandardPass, AnUpdatedEntryIsNotDigestedAgain) {
     const std::vector<std::string> files = f.makeFiles(3);
     f.makeDatabase(files, crypto::DigestAlgorithm::Md5);
     WriteFile(files[0], "changed\n");
+    // A file that cannot be opened still counts as taken up, so it leaves no room for the moved
+    // entry either.
+    ::unlink(files[2].c_str());
     f.dialogs.actions = {ChangeAction::UpdateKeepBackup};
     f.runStandard(f.database);
     ASSERT_EQ(f.dialogs.summaries.size(), 1u);
-    EXPECT_EQ(f.dialogs.summaries[0].filesChecked, "3");
+    EXPECT_EQ(f.dialogs.summaries[0].filesChecked, "2");
+    EXPECT_EQ(f.dialogs.summaries[0].filesUnchecked, "1");
     EXPECT_EQ(f.dialogs.details.size(), 1u);
     const std::vector<std::string>& shown =
         f.window->textHistory().at(ui::progress_ids::kCheckFile);
@@ -491,11 +495,21 @@ TEST(StandardPass, BothRestoreChoicesPutTheFileBack) {
     }
 }
 
-TEST(StandardPass, MissingEmptyAndUnsealedDatabasesEndWithoutAChecks) {
+TEST(StandardPass, MissingUnregisteredAndUnsealedDatabasesEndWithoutACheck) {
     PassFixture f;
     f.makeDatabase(f.makeFiles(1), crypto::DigestAlgorithm::Md5);
     f.runStandard(f.databasePath("gone.db"));
     EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{crypto::MissingFileMessage("CCD")});
+    f.prompter.clear();
+    // No record: the digest is unknown, so nothing is checked with a guessed one.
+    const std::string index = f.indexText();
+    f.writeIndex("");
+    f.runStandard(f.database);
+    ASSERT_EQ(f.prompter.texts().size(), 1u);
+    EXPECT_TRUE(
+        f.prompter.texts()[0].starts_with(f.database + " has no record in the Database Index"));
+    EXPECT_TRUE(f.dialogs.details.empty());
+    f.writeIndex(index);
     f.prompter.clear();
     Installation::Tamper(f.database);
     f.runStandard(f.database);
