@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include "app/FileChooser.h"
 #include "app/InfoBarItem.h"
 #include "app/Pictures.h"
 #include "app/QtPrompter.h"
@@ -18,9 +19,11 @@
 #include "session/CDocu.h"
 #include "session/ConfigValues.h"
 #include "session/InfoBarTexts.h"
+#include "session/SavedReports.h"
 #include "session/StatusProgressRules.h"
 #include "ui/CommandGuard.h"
 #include "ui/SessionPrompter.h"
+#include "windows/ReportChain.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -334,6 +337,8 @@ void CMainFrame::createActions() {
     // Exit is itself a command, and a close is refused while a command runs: the window closes
     // once the command is over.
     m_handlers[frame::cmd::kExit] = [this] { QTimer::singleShot(0, this, &QWidget::close); };
+    m_handlers[frame::cmd::kSaveReport] = [this] { OnSaveReport(); };
+    m_handlers[frame::cmd::kViewSavedReport] = [this] { OnViewSavedReport(); };
 }
 
 QToolBar* CMainFrame::createToolbar(int resource, const QString& name, int iconSize,
@@ -599,6 +604,8 @@ bool CMainFrame::isEmptyRecentEntry(int id) const {
 }
 
 bool CMainFrame::frameHandles(int id) const {
+    if (id == frame::cmd::kViewSavedReport && !savedReportViewable())
+        return false;
     return m_handlers.count(id) != 0;
 }
 
@@ -735,6 +742,48 @@ void CMainFrame::ShowIdleView() {
     setCentralWidget(m_idleView);
     m_idleView->show();
     UpdateCommandStates();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved reports
+
+void CMainFrame::OnSaveReport() {
+    const std::optional<std::string> chosen =
+        ChooseFile(this, QStringLiteral("Save Report."), QStringLiteral("Darirudizi Report (*)"),
+                   QFileDialog::AcceptSave);
+    if (!chosen)
+        return;
+    const std::optional<std::string> install = store().installFolder();
+    if (!install)
+        return;
+    const std::string failures = session::SaveCurrentReports(*install, *chosen);
+    if (!failures.empty())
+        m_prompter->error(failures);
+}
+
+bool CMainFrame::savedReportViewable() const {
+    return session::KindRow(m_state.m_mode).savedReportLetter &&
+           m_kindEntryPoints.hasReportView(m_state.m_mode);
+}
+
+void CMainFrame::OnViewSavedReport() {
+    if (!savedReportViewable())
+        return;
+    const std::optional<std::string> chosen =
+        ChooseFile(this, QStringLiteral("View Saved Report."), QString(), QFileDialog::AcceptOpen);
+    if (!chosen)
+        return;
+    if (const auto refusal = session::SavedReportRefusal(m_state.m_mode, *chosen)) {
+        m_prompter->error(*refusal);
+        return;
+    }
+    // A saved report pages as a report of its own, never as a link of a complete-system chain.
+    m_state.m_completeSystemReport = 0;
+    ReportChain(*this).end();
+    m_state.m_savedReportPath = *chosen;
+    m_state.m_currentPage = 1;
+    m_state.m_pageCount = 1;
+    m_kindEntryPoints.showReport(m_state.m_mode);
 }
 
 // ---------------------------------------------------------------------------------------------

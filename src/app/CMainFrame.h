@@ -147,6 +147,12 @@ public:
     void SetTimer(int id, int milliseconds);
     void KillTimer(int id);
 
+    // Save: copies each current report to the chosen name with its kind's letter appended.
+    void OnSaveReport();
+    // View Saved Report: shows a saved report of the current mode's kind in that kind's report
+    // view. Offered only in a mode whose kind has a report view.
+    void OnViewSavedReport();
+
     // The program self-check; it comes with the self-check commands and does nothing yet.
     void RunSelfCheck();
 
@@ -223,6 +229,7 @@ private:
     void fillMenu(QMenu* menu, const std::vector<frame::MenuEntry>& entries);
     void runFrameCommand(int id);
     bool frameHandles(int id) const;
+    bool savedReportViewable() const;
     bool isEmptyRecentEntry(int id) const;
     bool viewHandles(int id) const;
     void measureMemoryAndDisk();

@@ -2,28 +2,13 @@
 
 #include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
+#include "app/FileChooser.h"
 #include "schedule/CLogfiles.h"
 #include "schedule/CLogpassword.h"
-
-#include <QFile>
-#include <QFileDialog>
 
 namespace {
 
 constexpr const char* kHelpTopic = "logfiles.html";
-
-// A file chosen in the file dialog of the given title; nothing when the user cancels.
-std::optional<std::string> ChooseFile(QWidget* owner, const QString& title, const QString& filter,
-                                      QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(owner, title, QString(), filter);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
-                                                       : QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
-}
 
 } // namespace
 

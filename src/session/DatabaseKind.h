@@ -56,6 +56,8 @@ struct DatabaseKind {
     std::string_view reportName;
     // The letter that ends the name of a saved copy of its report; none where no report is saved.
     std::optional<char> savedReportLetter = std::nullopt;
+    // Follows a report's path when its text or its name is not a report of the kind.
+    std::string_view notAReportText = {};
     std::string_view createTitle;
     std::string_view openTitle;
     std::string_view createHelpTopic;

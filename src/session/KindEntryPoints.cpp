@@ -22,6 +22,10 @@ bool KindEntryPointTable::showReport(Kind kind) const {
     return true;
 }
 
+bool KindEntryPointTable::hasReportView(Kind kind) const {
+    return static_cast<bool>(m_reportViews.at(static_cast<size_t>(kind)));
+}
+
 bool KindEntryPointTable::canCreate(Kind kind) const {
     return KindRow(kind).completeWhenCreatedEmpty || static_cast<bool>(of(kind).create);
 }

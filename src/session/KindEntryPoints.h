@@ -37,6 +37,7 @@ public:
     // in place of the view in place. False where the kind has no report view yet.
     void registerReportView(Kind kind, std::function<void()> show);
     bool showReport(Kind kind) const;
+    bool hasReportView(Kind kind) const;
 
     // "Create a Database" is offered where the empty database is complete or a create is known.
     bool canCreate(Kind kind) const;

@@ -19,7 +19,7 @@ CFileview::CFileview(CMainFrame& frame, QWidget* parent)
                  {.title = "Darirudizi - File Contents Report.",
                   .notChecked = "The File Contents component was not checked.",
                   .noChanges = "There are no File Content changes to report.",
-                  .notAReport = " does not appear to be a Darirudizi File Contents Report"},
+                  .notAReport = session::KindRow(session::Kind::FileContents).notAReportText},
                  {"File name", "Digest value", "Size [bytes]", "File type", "Location",
                   "Attributes", "Modified", "Created"},
                  kColumnWidths, parent),
