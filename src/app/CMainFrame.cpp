@@ -6,6 +6,7 @@
 #include "app/QtPrompter.h"
 #include "app/VIVerozave.h"
 #include "crypto/FileKey.h"
+#include "database/CListview.h"
 #include "database/ListviewCommands.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
@@ -777,6 +778,9 @@ void CMainFrame::OnViewSavedReport() {
         m_prompter->error(*refusal);
         return;
     }
+    // The report takes the list's place, so the open database is closed as its Close would.
+    if (auto* list = dynamic_cast<CListview*>(activeView()))
+        list->OnCloseDatabase();
     // A saved report pages as a report of its own, never as a link of a complete-system chain.
     m_state.m_completeSystemReport = 0;
     ReportChain(*this).end();

@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
+#include "database/OpenDatabaseCommand.h"
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/FileChkReport.h"
 #include "platform/FileFacts.h"
@@ -177,6 +178,29 @@ TEST_F(SavedReportCommands, AReportThatIsNotTheModesKindOrNotItsPasswordsIsRefus
                   kept + "F does not appear to be a Darirudizi File Contents Report"});
     ASSERT_NE(reportView(), nullptr);
     EXPECT_EQ(rows(), 0);
+}
+
+// The report takes the place of the open database's list, and the database is closed with it:
+// nothing of it stays shown once the report is closed.
+TEST_F(SavedReportCommands, AnOpenDatabaseIsClosedWhenASavedReportTakesTheListsPlace) {
+    CFileview::Register(frame);
+    current(Kind::FileContents).write(FileChkReport(1), inst.store());
+    const std::string kept = inst.file("kept");
+    ASSERT_EQ(session::SaveCurrentReports(inst.installFolder, kept), "");
+    const std::string database = inst.databasePath("stock.db");
+    inst.makeDatabase(
+        Kind::FileContents, database,
+        testsupport::DatabaseContents().listing(testsupport::Installation::Entries(2)));
+    frame.state().m_databasePath = database;
+    ASSERT_NE(database::ShowFileContentsList(frame), nullptr);
+    ASSERT_EQ(frame.state().m_fileDatabaseOpen, 1);
+
+    run(frame::cmd::kViewSavedReport, kept + "F");
+    ASSERT_NE(reportView(), nullptr);
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(frame.state().m_fileDatabaseOpen, 0);
+    EXPECT_TRUE(frame.state().m_databasePath.empty());
+    EXPECT_EQ(frame.state().m_contentsText, "Databases locked");
 }
 
 TEST_F(SavedReportCommands, ViewSavedReportIsOfferedOnlyWhereTheModesKindHasAReportView) {
