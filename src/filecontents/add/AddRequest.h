@@ -3,6 +3,7 @@
 #include "database/FileContentsEntry.h"
 #include "filecontents/select/AddCriteria.h"
 #include "filecontents/select/Criterion.h"
+#include "session/LocationCheck.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,8 +13,7 @@
 // the counts of its pre-scan, which the progress window then counts down.
 namespace filecontents {
 
-// "Every file system" as the user types it.
-inline constexpr std::string_view kAllLocations = "*";
+using session::kAllLocations;
 
 struct AddRequest {
     bool cancelled = true;
