@@ -69,11 +69,21 @@ Pcm OpenDevice(const std::string& device, const WaveLayout& layout) {
     return pcm;
 }
 
-// Writes whole frames; false when the device fails in a way it can't recover from.
+// Never asked to stop: a sound played to its end.
+const std::atomic<bool> kNeverStop{false};
+
+// Frames written in one call while a stop may come: the device's buffer holds about a fifth of a
+// second, so a stop is seen at least that often.
+constexpr snd_pcm_uframes_t kFramesPerWrite = 4096;
+
+// Writes whole frames; false when the device fails in a way it can't recover from, or when asked
+// to stop.
 bool WriteFrames(snd_pcm_t* pcm, const unsigned char* data, snd_pcm_uframes_t frames,
-                 unsigned frameBytes) {
+                 unsigned frameBytes, const std::atomic<bool>& stop) {
     while (frames > 0) {
-        snd_pcm_sframes_t written = snd_pcm_writei(pcm, data, frames);
+        if (stop.load())
+            return false;
+        snd_pcm_sframes_t written = snd_pcm_writei(pcm, data, std::min(frames, kFramesPerWrite));
         if (written == -EAGAIN)
             continue;
         if (written < 0) {
@@ -87,7 +97,8 @@ bool WriteFrames(snd_pcm_t* pcm, const unsigned char* data, snd_pcm_uframes_t fr
     return true;
 }
 
-bool Play(const std::string& device, const ReadAt& readAt, uint64_t size) {
+bool Play(const std::string& device, const ReadAt& readAt, uint64_t size,
+          const std::atomic<bool>& stop = kNeverStop) {
     const std::optional<WaveLayout> layout = ReadWaveLayout(readAt, size);
     if (!layout || layout->dataBytes == 0)
         return false;
@@ -103,9 +114,11 @@ bool Play(const std::string& device, const ReadAt& readAt, uint64_t size) {
             static_cast<size_t>(std::min<uint64_t>(blockBytes, layout->dataBytes - done));
         const size_t got = readAt(layout->dataOffset + done, block.data(), wanted);
         const size_t whole = got - got % layout->blockAlign;
-        if (whole == 0 ||
-            !WriteFrames(pcm.get(), block.data(), whole / layout->blockAlign, layout->blockAlign))
+        if (whole == 0 || !WriteFrames(pcm.get(), block.data(), whole / layout->blockAlign,
+                                       layout->blockAlign, stop)) {
+            snd_pcm_drop(pcm.get()); // a stopped sample ends now, not when the buffer drains
             return false;
+        }
         done += whole;
     }
     return snd_pcm_drain(pcm.get()) >= 0;
@@ -114,6 +127,10 @@ bool Play(const std::string& device, const ReadAt& readAt, uint64_t size) {
 } // namespace
 
 SoundOutput::SoundOutput(std::string device) : device_(std::move(device)) {}
+
+SoundOutput::~SoundOutput() {
+    stopSample();
+}
 
 bool SoundOutput::playProgramSound(std::string_view name) {
     const std::string_view wave = ProgramSound(name);
@@ -130,6 +147,57 @@ bool SoundOutput::playWaveFile(const std::string& path) {
     } catch (const FileError&) {
         return false;
     }
+}
+
+void SoundOutput::startProgramSound(std::string_view name) {
+    const std::string_view wave = ProgramSound(name);
+    startSample([device = device_, wave](const std::atomic<bool>& stop) {
+        Play(device, ReadAtMemory(wave), wave.size(), stop);
+    });
+}
+
+void SoundOutput::startWaveFile(const std::string& path) {
+    std::shared_ptr<OpenedFile> file;
+    try {
+        file = std::make_shared<OpenedFile>(OpenRegularForRead(path));
+    } catch (const FileError&) {
+        stopSample(); // the new sample is silence, and silence replaces the last one
+        return;
+    }
+    startSample([device = device_, file, path](const std::atomic<bool>& stop) {
+        const ReadAt fromFile = [&](uint64_t offset, void* buffer, size_t size) -> size_t {
+            try {
+                return ReadFullAt(file->fd.get(), buffer, size, offset, path);
+            } catch (const FileError&) {
+                return 0; // a read that fails ends the sample
+            }
+        };
+        Play(device, fromFile, file->facts.size, stop);
+    });
+}
+
+void SoundOutput::startSample(SamplePlay play) {
+    const std::lock_guard lock(sampleMutex_);
+    if (sampleStop_)
+        sampleStop_->store(true);
+    if (sample_.joinable())
+        sample_.join();
+    sampleStop_ = std::make_shared<std::atomic<bool>>(false);
+    sample_ = std::thread([play = std::move(play), stop = sampleStop_] { play(*stop); });
+}
+
+void SoundOutput::stopSample() {
+    const std::lock_guard lock(sampleMutex_);
+    if (sampleStop_)
+        sampleStop_->store(true);
+    if (sample_.joinable())
+        sample_.join();
+}
+
+void SoundOutput::waitForSample() {
+    const std::lock_guard lock(sampleMutex_);
+    if (sample_.joinable())
+        sample_.join();
 }
 
 } // namespace platform

@@ -13,4 +13,11 @@ void DeviceSoundPlayer::play(const SoundRequest& sound) {
         output_.playWaveFile(sound.name);
 }
 
+void DeviceSoundPlayer::playSample(const SoundRequest& sound) {
+    if (sound.source == SoundRequest::Source::Resource)
+        output_.startProgramSound(sound.name);
+    else
+        output_.startWaveFile(sound.name);
+}
+
 } // namespace ui

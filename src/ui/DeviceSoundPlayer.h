@@ -13,6 +13,7 @@ public:
     explicit DeviceSoundPlayer(std::string device = "default");
 
     void play(const SoundRequest& sound) override;
+    void playSample(const SoundRequest& sound) override;
 
 private:
     platform::SoundOutput output_;

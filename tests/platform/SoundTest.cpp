@@ -193,4 +193,36 @@ TEST(SoundOutput, PlaysToADeviceAndIsSilentWhenItCannot) {
     EXPECT_EQ(ReadAll(captured), clm.substr(Layout(clm)->dataOffset));
 }
 
+// Samples play on a thread of their own: a start returns at once, a FIFO named as the file is never
+// opened, and a new sample replaces the one before rather than queueing behind it, so the device
+// ends with the last sample whole.
+TEST(SoundOutput, SamplesPlayInTheBackgroundAndTheLastOneIsHeard) {
+    testsupport::TempDir dir;
+    std::string longSamples, shortSamples;
+    for (uint32_t i = 0; i < 400000; ++i)
+        Put32(longSamples, i);
+    for (uint32_t i = 0; i < 2000; ++i)
+        Put32(shortSamples, i * 2654435761u);
+    const std::string longWave = dir.file("long.wav"), shortWave = dir.file("short.wav");
+    std::ofstream(longWave, std::ios::binary)
+        << Riff(Chunk("fmt ", Fmt(1, 2, 8000, 16)) + Chunk("data", longSamples));
+    std::ofstream(shortWave, std::ios::binary)
+        << Riff(Chunk("fmt ", Fmt(1, 2, 8000, 16)) + Chunk("data", shortSamples));
+    ASSERT_EQ(mkfifo(dir.file("fifo.wav").c_str(), 0600), 0);
+
+    const std::string captured = dir.file("device.raw");
+    platform::SoundOutput device("file:'" + captured + "',raw");
+    device.startWaveFile(dir.file("fifo.wav")); // would hang here if the FIFO were opened
+    device.waitForSample();
+    device.startWaveFile(longWave);
+    device.startWaveFile(shortWave);
+    device.waitForSample();
+    EXPECT_EQ(ReadAll(captured), shortSamples);
+
+    device.startProgramSound("clm");
+    device.waitForSample();
+    const std::string clm(platform::ProgramSound("clm"));
+    EXPECT_EQ(ReadAll(captured), clm.substr(Layout(clm)->dataOffset));
+}
+
 } // namespace
