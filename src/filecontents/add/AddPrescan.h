@@ -49,13 +49,12 @@ struct PrescanContext {
 inline constexpr uint64_t kFatAddLimit = 4096000000ULL;
 
 inline constexpr const char* kNotEnoughSpaceText =
-    "You do not have enough free disk space to add the files.\n\nIf you want to add the files, "
-    "free "
-    "disk space on the drive that holds the \"Backup Files\" folder,\n\nor add fewer files at a "
-    "time.";
+    "You do not have enough free disk space to add the files.\n\nIf you want to add the files to "
+    "the database without backing up the files,\n\nchange your configuration from the "
+    "Configuration menu.";
 inline constexpr const char* kFatLimitText =
     "Your file system does not support files larger than 4GB.\n\nTry creating databases smaller "
-    "than 4GB, with fewer files in each.";
+    "than 4GB or change your backup configuration from the Configuration menu.";
 
 // The walk options of every pre-scan and add of the database: the files the add holds open or
 // rewrites (its working copy, the backup store and the Database Index) are left out by device and

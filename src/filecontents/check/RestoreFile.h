@@ -27,10 +27,9 @@ class MountTable;
 // it cannot go there, nothing is restored.
 namespace filecontents {
 
-// What the user can do for a file that has no backup copy: the check's update choice makes one.
+// What the user can do so that files get backup copies.
 inline constexpr const char* kNoBackupCopyAdvice =
-    "choose \"Make this file the new backup\" when a check finds it changed and the change is "
-    "sound.";
+    "change your settings with the 'Configuration' menu.";
 
 // Where the restore runs: the automatic restore of the logging passes tells its outcome as text,
 // the check of all files and the standard-mode pass in message boxes.

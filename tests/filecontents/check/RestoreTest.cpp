@@ -285,9 +285,8 @@ TEST(Restore, FailuresLeaveTheFileAndSayWhy) {
               "The backup file has also been modified!");
     EXPECT_EQ(f.prompter.texts(),
               (std::vector<std::string>{
-                  unlisted + " was not backed up. To enable restoration in future, choose "
-                             "\"Make this file the new backup\" when a check finds it changed and "
-                             "the change is sound.",
+                  unlisted + " was not backed up. To enable restoration in future, change "
+                             "your settings with the 'Configuration' menu.",
                   "The backup file has also been modified!\n\nBackup file not restored."}));
     EXPECT_EQ(ReadFile(listed), "changed");
     // No temporary is left beside the file: its folder holds the two files and nothing else.
