@@ -326,6 +326,7 @@ void CCheckerApp::connectFrame() {
     CMainFrame& frame = *m_frame;
     frame.SetCloseHandler([this] { RunShutdownCleanup(); });
     frame.SetCommandHandler(frame::cmd::kAbout, [this] { OnAboutBox(); });
+    frame.SetRecentListResizer([this](size_t length) { ResizeRecentFileList(length); });
     for (int i = 0; i < 16; ++i)
         frame.SetCommandHandler(frame::cmd::kRecentFile1 + i,
                                 [this, i] { OnOpenRecentDatabase(frame::cmd::kRecentFile1 + i); });

@@ -574,6 +574,11 @@ void CMainFrame::LoadMenu(int menuResource) {
     UpdateCommandStates();
 }
 
+void CMainFrame::ResizeRecentFileList(size_t length) {
+    if (m_resizeRecentList)
+        m_resizeRecentList(length);
+}
+
 void CMainFrame::SetRecentFiles(const std::vector<std::string>& paths) {
     m_recentFiles.assign(paths.begin(),
                          paths.begin() + static_cast<long>(std::min<size_t>(paths.size(), 16)));

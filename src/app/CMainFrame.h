@@ -99,6 +99,11 @@ public:
 
     // The recent-database entries listed on the Database menu (commands 57616 onwards).
     void SetRecentFiles(const std::vector<std::string>& paths);
+    // Gives the recent-database list a new length at once; the application keeps the list.
+    void ResizeRecentFileList(size_t length);
+    void SetRecentListResizer(std::function<void(size_t length)> resize) {
+        m_resizeRecentList = std::move(resize);
+    }
 
     // Closing: the handler runs once the window is about to close or the session ends. The
     // application gives its clean-up here. A close while an operation runs is refused; the end
@@ -256,6 +261,7 @@ private:
     std::map<int, QAction*> m_actions;
     std::map<int, std::function<void()>> m_handlers;
     std::vector<std::string> m_recentFiles;
+    std::function<void(size_t)> m_resizeRecentList;
     std::function<void()> m_closeHandler;
     bool m_closeHandlerRan = false;
     std::map<int, QTimer*> m_timers;

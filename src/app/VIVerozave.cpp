@@ -1,6 +1,7 @@
 #include "app/VIVerozave.h"
 
 #include "app/CMainFrame.h"
+#include "app/CPrpst.h"
 #include "app/Pictures.h"
 #include "database/DatabaseCommands.h"
 #include "schedule/CCheckingschedule.h"
@@ -26,6 +27,7 @@ const std::map<int, Handler>& SchedulingCommands() {
         {frame::cmd::kStartBackgroundChecking, &VIVerozave::OnStartBackgroundChecking},
         {frame::cmd::kCheckingSchedule, &VIVerozave::OnCheckingSchedule},
         {frame::cmd::kChangePassword, &VIVerozave::OnChangePassword},
+        {frame::cmd::kConfiguration, &VIVerozave::OnConfiguration},
         // The standard Cut shows the summary of what the session logged.
         {frame::cmd::kCut, &VIVerozave::OnScheduledLogSummary},
         {frame::cmd::kViewLogFile, &VIVerozave::OnViewLogFile},
@@ -164,6 +166,10 @@ void VIVerozave::OnCheckingSchedule() {
 void VIVerozave::OnChangePassword() {
     m_frame.prompter().inform(
         "A File contents database must be open before you can change your password.");
+}
+
+void VIVerozave::OnConfiguration() {
+    CPrpst::RunCommand(m_frame);
 }
 
 void VIVerozave::OnScheduledLogSummary() {

@@ -66,6 +66,8 @@ public:
     // The schedule and its settings; scheduled checking stops first and stays stopped.
     void OnCheckingSchedule();
     void OnChangePassword();
+    // "Adjust Darirudizi Configuration".
+    void OnConfiguration();
     // The summary of what this session's scheduled passes logged (Cut, and a stop after a pass
     // wrote to the log): the log viewer's, unless replaced.
     void OnScheduledLogSummary();

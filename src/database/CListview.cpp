@@ -1,6 +1,7 @@
 #include "database/CListview.h"
 
 #include "app/CMainFrame.h"
+#include "app/CPrpst.h"
 #include "database/DatabaseAccess.h"
 #include "database/DatabaseCommands.h"
 #include "database/DroppedPaths.h"
@@ -298,6 +299,10 @@ void CListview::DescribeFileType(std::string path) {
 void CListview::OnCheckingSchedule() {
     CCheckingschedule::Run(m_frame.state(), m_frame.prompter(), m_frame.settings(),
                            schedule::RestoreRanges::AsStored, &m_frame);
+}
+
+void CListview::OnAdjustConfiguration() {
+    CPrpst::RunCommand(m_frame);
 }
 
 void CListview::OnStartScheduledChecking() {

@@ -53,6 +53,8 @@ public:
     // as stored. Scheduled checking does not run under this view: its two starts are refused.
     void OnCheckingSchedule();
     void OnStartScheduledChecking();
+    // "Adjust Darirudizi Configuration", as the idle view runs it.
+    void OnAdjustConfiguration();
     void OnStartBackgroundChecking();
     // The view's own countdown; no operation arms a timer on this view.
     void OnTimer(int id);

@@ -22,6 +22,8 @@ void RegisterListviewCommands(ListviewCommandTable& table) {
     table.registerCommand(frame::cmd::kPrint, {RunPrintListing});
     table.registerCommand(frame::cmd::kCheckingSchedule,
                           {[](CListview& view) { view.OnCheckingSchedule(); }});
+    table.registerCommand(frame::cmd::kConfiguration,
+                          {[](CListview& view) { view.OnAdjustConfiguration(); }});
     table.registerCommand(frame::cmd::kStartScheduledChecking,
                           {[](CListview& view) { view.OnStartScheduledChecking(); }});
     table.registerCommand(frame::cmd::kStartBackgroundChecking,

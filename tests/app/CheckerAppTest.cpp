@@ -1,7 +1,10 @@
 #include "app/CCheckerApp.h"
 #include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
+#include "app/CMru.h"
 #include "app/CPasswordscreen.h"
+#include "app/CPrpBakgrndCk.h"
+#include "app/CPrpst.h"
 #include "app/VIVerozave.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
@@ -19,10 +22,12 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 #include <deque>
 #include <filesystem>
@@ -515,4 +520,59 @@ TEST(CheckerApp, ARecentEntryOnTheMenuOpensItsDatabase) {
     checker.mainFrame()->RunCommand(57616);
     EXPECT_EQ(opened, (std::vector<std::string>{"/db/older", "/db/newer"}));
     checker.mainFrame()->close();
+}
+
+namespace {
+
+// Acts on the configuration sheet once the command has shown it, then confirms it.
+void ConfirmSheetAfter(std::function<void(CPrpst&)> change) {
+    QTimer::singleShot(0, [change] {
+        auto* sheet = qobject_cast<CPrpst*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        change(*sheet);
+        sheet->m_ok->click();
+    });
+}
+
+} // namespace
+
+// What the configuration command stores takes effect at once where the running program holds it:
+// the recent list on the Database menu, the frame's copies, and the start at logon.
+TEST(CheckerApp, TheConfigurationCommandAppliesWhatItStoresAtOnce) {
+    Installation setup;
+    platform::RegKey run;
+    ASSERT_EQ(platform::Registry().createKey(platform::RegRoot::CurrentUser, session::kRunKey, run),
+              platform::reg::kSuccess);
+    setup.willSetFirstPassword("pw");
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    CMainFrame* frame = checker.mainFrame();
+    setup.prompter.clear();
+    checker.AddToRecentFileList("/db/one");
+    checker.AddToRecentFileList("/db/two");
+    ASSERT_TRUE(frame->commandAction(frame::cmd::kRecentFile1 + 1)->isEnabled());
+    ASSERT_TRUE(frame->commandAction(frame::cmd::kConfiguration)->isEnabled());
+    const std::string autostart =
+        std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart/darirudizi.desktop";
+
+    ConfirmSheetAfter([](CPrpst& sheet) {
+        sheet.m_interfacePage->m_recentListOn->click();
+        sheet.m_interfacePage->m_themedProgressBars->setChecked(true);
+        sheet.m_backgroundPage->m_startUp->setChecked(true);
+        sheet.m_backgroundPage->m_animatedIcon->setChecked(false);
+    });
+    frame->RunCommand(frame::cmd::kConfiguration);
+    EXPECT_FALSE(checker.recentFileList().exists());
+    EXPECT_FALSE(frame->commandAction(frame::cmd::kRecentFile1)->isEnabled());
+    EXPECT_EQ(frame->state().m_xpStyleProgressBars, 1);
+    EXPECT_EQ(frame->state().m_animatedIcon, 0);
+    EXPECT_TRUE(std::filesystem::exists(autostart));
+    EXPECT_EQ(setup.config("Background Checking"), "Y");
+
+    ConfirmSheetAfter([](CPrpst& sheet) { sheet.m_backgroundPage->m_startUp->setChecked(false); });
+    frame->RunCommand(frame::cmd::kConfiguration);
+    EXPECT_FALSE(std::filesystem::exists(autostart));
+    EXPECT_EQ(setup.config("Background Checking"), "N");
+    EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{});
+    frame->close();
 }
