@@ -42,7 +42,7 @@ ConfigurationValues ReadConfigurationValues(session::Settings& settings) {
     return v;
 }
 
-bool CheckConfiguration(const ConfigurationValues& values, const platform::MountTable& mounts,
+bool CheckConfiguration(ConfigurationValues& values, const platform::MountTable& mounts,
                         ui::Prompter& prompter, const session::FolderProbe& probe) {
     // The address becomes an argument of the mail program, so only one plain address will do.
     if (values.emailNotification && !schedule::IsValidMailRecipient(values.emailRecipient)) {
@@ -70,6 +70,8 @@ bool CheckConfiguration(const ConfigurationValues& values, const platform::Mount
         session::CheckLocation(values.backupFolder, mounts, probe);
     for (const ui::Message& message : verdict.messages)
         prompter.ask(message);
+    if (verdict.usable)
+        values.backupFolder = verdict.location;
     return verdict.usable;
 }
 

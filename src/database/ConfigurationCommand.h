@@ -87,8 +87,9 @@ inline constexpr const char* kUnencryptedBackupsQuestion =
 ConfigurationValues ReadConfigurationValues(session::Settings& settings);
 
 // The checks of a confirmed sheet, in order; the first that fails shows its message (the location
-// check, its messages) and the result is false.
-bool CheckConfiguration(const ConfigurationValues& values, const platform::MountTable& mounts,
+// check, its messages) and the result is false. A backup folder that passes is put into its
+// canonical form, so the copies are named by the one spelling every path is compared by.
+bool CheckConfiguration(ConfigurationValues& values, const platform::MountTable& mounts,
                         ui::Prompter& prompter,
                         const session::FolderProbe& probe = session::ProbeFolder);
 

@@ -45,6 +45,7 @@ TEST(ConfigurationChecks, ValidationTable) {
         const char* what;
         std::function<void(ConfigurationValues&)> change;
         std::vector<std::string> messages; // empty: accepted
+        std::string storedFolder = {};     // the backup folder as stored, when accepted
     };
     const auto mail = [](std::string address) {
         return [address](ConfigurationValues& v) {
@@ -90,8 +91,12 @@ TEST(ConfigurationChecks, ValidationTable) {
          },
          {}},
         {"empty location", folder(""), {database::kBackupFolderMissing}},
-        {"every file system", folder("*"), {}},
-        {"an existing empty folder", folder(dir.file("empty")), {}},
+        {"every file system", folder("*"), {}, "*"},
+        {"an existing empty folder", folder(dir.file("empty")), {}, dir.file("empty") + "/"},
+        {"a roundabout spelling of it",
+         folder(dir.path() + "//volatile/../empty/."),
+         {},
+         dir.file("empty") + "/"},
         {"a missing folder",
          folder(dir.file("missing")),
          {dir.file("missing") + " is not a valid location."}},
@@ -114,6 +119,9 @@ TEST(ConfigurationChecks, ValidationTable) {
         ScriptedPrompter prompter;
         EXPECT_EQ(database::CheckConfiguration(values, mounts, prompter), c.messages.empty());
         EXPECT_EQ(Texts(prompter), c.messages);
+        if (!c.storedFolder.empty()) {
+            EXPECT_EQ(values.backupFolder, c.storedFolder);
+        }
     }
 }
 
