@@ -112,7 +112,10 @@ TEST(RemoveAllFiles, EmptiesTheDatabaseAndItsStoreInOneCommit) {
     }
 }
 
-TEST(RemoveAllFiles, DoesNothingWithoutEntriesAndRefusesTheBackupCopyOrNoRecord) {
+// No entries: nothing at all. The backup copy shown, no record, or a record whose backup number
+// is not decimal digits: refused before any file is named. "11x" read as far as its digits go
+// would name the neighbour's store.
+TEST(RemoveAllFiles, DoesNothingWithoutEntriesAndRefusesTheBackupCopyARecordOrItsNumber) {
     RemovalFixture f;
     RemovalContext empty = f.context();
     empty.entryCount = 0;
@@ -131,6 +134,23 @@ TEST(RemoveAllFiles, DoesNothingWithoutEntriesAndRefusesTheBackupCopyOrNoRecord)
                   "The database " + f.databasePath("ledger2") +
                   " has no record in the Database Index.\n\nNo files were removed."}));
     EXPECT_EQ(f.listedNames().size(), f.files.size());
+
+    f.prompter.clear();
+    const auto neighbour = f.neighbourFiles();
+    const std::string record = f.database + "*";
+    f.writeIndex(crypto::TransformDatabaseIndexText(f.indexText(), [&](std::string_view line) {
+        if (!line.starts_with(record))
+            return std::string(line);
+        const size_t kind = line.find('\x7F') + 1;
+        return std::string(line.substr(0, kind)) + std::to_string(f.neighbourNumber) + "x" +
+               std::string(line.substr(line.find('\x7F', kind)));
+    }));
+    EXPECT_EQ(RemoveAllFiles(f.context()).end, RemoveEnd::Failed);
+    EXPECT_EQ(f.prompter.texts(),
+              std::vector<std::string>{"The Database Index record of " + f.database +
+                                       " names no backup store.\n\nNo files were removed."});
+    EXPECT_EQ(f.listedNames().size(), f.files.size());
+    EXPECT_EQ(f.neighbourFiles(), neighbour);
 }
 
 // Rows are named by line number and must still show their path and digest: rows on page 2, the
@@ -574,6 +594,7 @@ TEST(Removal, TheBarMovesWithMoreMatchesThanItHasSteps) {
     EXPECT_EQ(window.textHistory().at(ui::progress_ids::kFilesLeft)[size_t(count) - 1],
               std::to_string(count));
     EXPECT_EQ(window.text(ui::progress_ids::kFilesLeft), "0");
+    EXPECT_TRUE(window.secondaryDisabled()); // the store holds no copies
     EXPECT_TRUE(inst.databaseText(db).empty());
 }
 

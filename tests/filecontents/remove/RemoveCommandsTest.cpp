@@ -96,6 +96,7 @@ TEST(RemoveCommands, EachCriterionTakesExactlyItsEntriesAndTheirCopies) {
         ASSERT_EQ(f.prompter.shown().size(), 1u);
         EXPECT_EQ(f.prompter.shown()[0].icon, ui::Icon::Information);
         EXPECT_EQ(f.window.position(), ui::kProgressUpper);
+        EXPECT_FALSE(f.window.secondaryDisabled()); // the store holds copies
     }
 }
 
@@ -183,6 +184,9 @@ TEST(RemoveCommands, SummariesSayWhatWasRemovedByWhichCriterion) {
              c.wholeWord = true;
          },
          2, "2 files\n\n -Containing text: \" abc \"\n\n successfully removed from the database.",
+         ui::Icon::Information},
+        {"abilities", RemoveAbilitiesCommand(), [](AddCriteria& c) { c.communicate = true; }, 2,
+         "2 files with\n\n -Communication abilities\n\n successfully removed from the database.",
          ui::Icon::Information},
         {"abilities, none", RemoveAbilitiesCommand(),
          [](AddCriteria& c) {
