@@ -97,6 +97,7 @@ TEST(RemoveCommands, EachCriterionTakesExactlyItsEntriesAndTheirCopies) {
         EXPECT_EQ(f.prompter.shown()[0].icon, ui::Icon::Information);
         EXPECT_EQ(f.window.position(), ui::kProgressUpper);
         EXPECT_FALSE(f.window.secondaryDisabled()); // the store holds copies
+        EXPECT_EQ(f.window.secondaryPosition(), ui::kProgressUpper); // the rebuild moved it
     }
 }
 
