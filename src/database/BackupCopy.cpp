@@ -41,8 +41,12 @@ std::optional<std::string> BackupCopyName(std::string_view path,
     if (settings.besideDatabase) {
         composed = std::string(path);
     } else {
+        // A folder that is not a full path ("*" passes the location check) would name a copy in
+        // whatever folder the program runs from: such a setting makes and removes no copies.
+        if (settings.folder.empty() || settings.folder.front() != '/')
+            return std::nullopt;
         composed = settings.folder;
-        if (composed.empty() || composed.back() != '/')
+        if (composed.back() != '/')
             composed += '/';
         composed += platform::BaseName(path);
     }

@@ -51,6 +51,10 @@ TEST(BackupCopyNameTest, PutsTheCharacterIntoTheFileName) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(BackupCopyName(c.path, c.settings).value_or("<none>"), c.expected) << c.path;
+    // A folder that is no full path names nothing, so no copy is written or removed relative to
+    // the folder the program happens to run from.
+    for (const char* folder : {"*", "", "Copies", "./Copies"})
+        EXPECT_FALSE(BackupCopyName("/DB/mydb", InFolder(folder))) << folder;
 }
 
 // The naming settings come through their defaults: the folder is read only when copies do not lie
