@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include "app/FileChooser.h"
+#include "app/FolderPermissionsCommands.h"
 #include "app/InfoBarItem.h"
 #include "app/Pictures.h"
 #include "app/QtPrompter.h"
@@ -175,6 +176,7 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
     });
     OnCreate();
     schedule::RegisterLogCommands(*this, m_listviewCommands);
+    folderpermissions::RegisterFolderPermissionsCommands(*this, m_listviewCommands);
     resize(1280, 800);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CPrpst.h"
+#include "app/FolderPermissionsCommands.h"
 #include "app/Pictures.h"
 #include "database/DatabaseCommands.h"
 #include "schedule/CCheckingschedule.h"
@@ -31,6 +32,7 @@ const std::map<int, Handler>& SchedulingCommands() {
         // The standard Cut shows the summary of what the session logged.
         {frame::cmd::kCut, &VIVerozave::OnScheduledLogSummary},
         {frame::cmd::kViewLogFile, &VIVerozave::OnViewLogFile},
+        {frame::cmd::kFolderPermissions, &VIVerozave::OnFolderPermissions},
     };
     return kCommands;
 }
@@ -183,6 +185,10 @@ void VIVerozave::OnViewLogFile() {
     m_scheduling->holdScheduledChecking();
     ShowCountdown(schedule::CountdownText(0));
     schedule::RunViewLogFile(m_frame);
+}
+
+void VIVerozave::OnFolderPermissions() {
+    folderpermissions::OnFolderPermissions(m_frame);
 }
 
 void VIVerozave::ShowCountdown(const std::string& text) {

@@ -77,6 +77,8 @@ public:
     void SetBackgroundShell(schedule::BackgroundShell* shell);
     // "View Log File": scheduled checking stops, then the kept log is shown.
     void OnViewLogFile();
+    // "Darirudizi Folder Permissions".
+    void OnFolderPermissions();
     // The tray of background checking, and what a background pass shows there.
     schedule::TrayController& tray() { return *m_tray; }
     QtTrayIcon& trayIcon() { return *m_trayIcon; }

@@ -32,7 +32,7 @@ struct MainFrameState {
     std::string m_importedLogPath;
     int m_changedFileNoBackup = 0;
     std::string m_folderRights;
-    std::vector<std::string> m_folderRightsLines = std::vector<std::string>(5000);
+    std::vector<std::string> m_folderRightsLines; // the record's lines, as many as it holds
     int m_folderRightsLineCount = 0;
 
     // Copies of settings, and the streams the scheduled passes open and close.

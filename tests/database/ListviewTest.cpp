@@ -252,9 +252,9 @@ TEST_F(ListviewTest, ColourSchemeAndGridLinesToggleWithTheirCheckMarks) {
     frame->RunCommand(frame::cmd::kInvertColourScheme);
     EXPECT_FALSE(invert->isChecked());
     EXPECT_EQ(view->listControl()->palette().color(QPalette::Text), QColor(Qt::black));
-    // Commands of features still to come are disabled rather than pretending to work; those of
-    // the open database are offered.
-    EXPECT_FALSE(frame->commandAction(32861)->isEnabled());
+    // The commands of the open database are offered, and the folder's permissions beside them.
+    EXPECT_TRUE(frame->commandAction(frame::cmd::kFolderPermissions)->isEnabled());
+    EXPECT_TRUE(frame->commandAction(frame::cmd::kCheckFolderPermissions)->isEnabled());
     EXPECT_TRUE(frame->commandAction(frame::cmd::kRemoveAllFiles)->isEnabled());
 }
 
