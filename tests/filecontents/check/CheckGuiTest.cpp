@@ -1,8 +1,10 @@
 #include "CheckFixture.h"
 #include "app/CMainFrame.h"
+#include "app/SessionEndWatcher.h"
 #include "app/VIVerozave.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
+#include "database/CCheckprogress.h"
 #include "database/FileTypeCache.h"
 #include "database/PathLabel.h"
 #include "filecontents/check/CChecksummary.h"
@@ -28,7 +30,10 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <csignal>
+#include <filesystem>
 
 using namespace checktest;
 using namespace filecontents;
@@ -67,6 +72,31 @@ void Snapshot(QWidget& window, const char* title, const char* name) {
     window.adjustSize();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     CheckScreenshot(window, {title}, QString("check-%1.png").arg(name));
+}
+
+// Scheduled checking every second in the window mode given ("P" standard, "N" continuous), by a
+// frame that holds the keys and has the file-contents passes registered.
+void ScheduleEverySecond(CheckFixture& f, CMainFrame& frame, const char* mode) {
+    f.setConfig(session::Setting::CheckingHours, "0");
+    f.setConfig(session::Setting::CheckingMinutes, "0");
+    f.setConfig(session::Setting::CheckingSeconds, "1");
+    f.setConfig(session::Setting::CheckingMode, mode);
+    frame.state().m_fileKey = f.key;
+    frame.state().m_indexIv = crypto::IndexIv();
+    frame.state().m_scheduleIv = crypto::ScheduleIv();
+    frame.state().m_logIv = crypto::LogIv();
+    RegisterScheduledPasses(frame);
+    frame.idleView()->m_showScheduledLogSummary = [] {};
+}
+
+std::string SessionLogPath(const CheckFixture& f) {
+    return f.scheduleFolder + "Scheduled Checking Log File~";
+}
+
+std::string SessionLogText(const CheckFixture& f) {
+    return crypto::DecryptToMemory(SessionLogPath(f), f.key, crypto::LogIv(),
+                                   {crypto::MissingInput::Throw, "", nullptr, nullptr})
+        .text;
 }
 
 } // namespace
@@ -275,27 +305,15 @@ TEST(ScheduledPassEntries, TheContinuousWalkLogsEachScheduledDatabase) {
     f.appendIndexLine(Installation::Record(directories, "D"));
     WriteFile(directories, std::string(16, 'd'));
     f.writeSchedule(schedule::ScheduleLineFor(f.database) + schedule::ScheduleLineFor(directories));
-    f.setConfig(session::Setting::CheckingHours, "0");
-    f.setConfig(session::Setting::CheckingMinutes, "0");
-    f.setConfig(session::Setting::CheckingSeconds, "1");
-    f.setConfig(session::Setting::CheckingMode, "N");
 
     CMainFrame frame(&f.prompter);
-    frame.state().m_fileKey = f.key;
-    frame.state().m_indexIv = crypto::IndexIv();
-    frame.state().m_scheduleIv = crypto::ScheduleIv();
-    frame.state().m_logIv = crypto::LogIv();
-    RegisterScheduledPasses(frame);
-    frame.idleView()->m_showScheduledLogSummary = [] {};
+    ScheduleEverySecond(f, frame, "N");
     frame.RunCommand(frame::cmd::kStartScheduledChecking);
-    const std::string sessionLog = f.scheduleFolder + "Scheduled Checking Log File~";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return platform::TryStat(sessionLog).has_value(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return platform::TryStat(SessionLogPath(f)).has_value(); }, 10000));
     frame.RunCommand(frame::cmd::kStopScheduledChecking);
 
-    const std::string log =
-        crypto::DecryptToMemory(sessionLog, f.key, crypto::LogIv(),
-                                {crypto::MissingInput::Throw, "", nullptr, nullptr})
-            .text;
+    const std::string log = SessionLogText(f);
     const size_t checked = log.find("Database: " + f.database + " checked.");
     const size_t notBuilt = log.find("Reason: scheduled checking of Directory Structure databases "
                                      "is not in this version.");
@@ -303,4 +321,79 @@ TEST(ScheduledPassEntries, TheContinuousWalkLogsEachScheduledDatabase) {
     ASSERT_NE(notBuilt, std::string::npos) << log;
     EXPECT_LT(checked, notBuilt) << "the schedule's order is kept";
     EXPECT_NE(log.find("1 File checked. \r\n0 Files unchecked. "), std::string::npos) << log;
+}
+
+// The session ends (SIGTERM) while a window pass of the schedule runs: a standard pass waiting at
+// its change prompt, a continuous pass in the middle of a digest. The pass stops without asking,
+// the walk takes up no further database, the closing clean-up runs once the pass is over, and
+// every stored file stays whole with no plain copy left beside it.
+TEST(ScheduledPassEntries, TheEndOfTheSessionStopsAWindowPassAndKeepsTheStoredFilesWhole) {
+    for (const bool standard : {true, false}) {
+        SCOPED_TRACE(standard ? "standard" : "continuous");
+        CheckFixture f;
+        std::vector<std::string> files;
+        for (int i = 0; i < 4; ++i) {
+            files.push_back(f.tree + "/disk-" + std::to_string(i) + ".img");
+            WriteFile(files.back(), "small\n");
+        }
+        f.makeDatabase(files, crypto::DigestAlgorithm::Md5, 0);
+        const std::string first = f.database;
+        f.database = f.databasePath("second.db");
+        f.makeDatabase({files[0]}, crypto::DigestAlgorithm::Md5, 0);
+        const std::string second = f.database;
+        // Every file changed: the standard pass asks at the first, and the continuous pass has
+        // large sparse files that take many blocks to digest.
+        for (const std::string& file : files)
+            if (standard)
+                WriteFile(file, "changed\n");
+            else
+                std::filesystem::resize_file(file, uint64_t(256) << 20);
+        f.writeSchedule(schedule::ScheduleLineFor(first) + schedule::ScheduleLineFor(second));
+        const std::string firstBefore = ReadFile(first), secondBefore = ReadFile(second);
+        const std::vector<std::string> filesBefore = f.files();
+
+        CMainFrame frame(&f.prompter);
+        ScheduleEverySecond(f, frame, standard ? "P" : "N");
+        std::optional<bool> cleanUpDuringOperation;
+        frame.SetCloseHandler(
+            [&] { cleanUpDuringOperation = frame.state().m_operation.running(); });
+        bool quitAsked = false;
+        SessionEndWatcher sessionEnd;
+        QObject::connect(&sessionEnd, &SessionEndWatcher::sessionEnding,
+                         [&] { frame.OnEndSession([&] { quitAsked = true; }); });
+
+        bool signalled = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                const bool waiting = standard ? qobject_cast<CFilechanges*>(widget) != nullptr
+                                              : qobject_cast<CCheckprogress*>(widget) != nullptr;
+                if (!signalled && waiting && widget->isVisible()) {
+                    signalled = true;
+                    std::raise(SIGTERM);
+                }
+            }
+        });
+        user.start(5);
+        frame.RunCommand(frame::cmd::kStartScheduledChecking);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return quitAsked; }, 60000));
+        user.stop();
+
+        ASSERT_TRUE(signalled) << "the pass never showed its window";
+        EXPECT_EQ(cleanUpDuringOperation, std::optional<bool>(false));
+        EXPECT_EQ(ReadFile(first), firstBefore);
+        EXPECT_EQ(ReadFile(second), secondBefore);
+        const std::string index = f.indexText(); // still decrypts whole
+        ASSERT_TRUE(crypto::FindDatabaseIndexRecord(index, second));
+        EXPECT_FALSE(crypto::FindDatabaseIndexRecord(index, second)->lastChecked)
+            << "the walk stopped before the second database";
+        std::vector<std::string> filesAfter = f.files();
+        if (!standard) {
+            const std::string log = SessionLogText(f);
+            EXPECT_NE(log.find("[ CANCELLED MID CHECK ]"), std::string::npos) << log;
+            EXPECT_EQ(log.find(second), std::string::npos) << log;
+            std::erase(filesAfter, SessionLogPath(f).substr(f.root.size() + 1));
+        }
+        EXPECT_EQ(filesAfter, filesBefore) << "no plain copy or temporary is left";
+    }
 }
