@@ -520,4 +520,48 @@ TEST(StandardPass, MissingUnregisteredAndUnsealedDatabasesEndWithoutACheck) {
     EXPECT_FALSE(f.record()->lastChecked);
 }
 
+// A scheduled database that is there but cannot be read is named with its cause: nothing is
+// opened but a regular file, nothing is checked or recorded, and the stored files stay as they
+// were.
+TEST(StandardPass, ADatabaseThatCannotBeReadIsNamedAndLeftAsItIs) {
+    struct Case {
+        const char* label;
+        std::function<void(PassFixture&)> spoil;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"fifo",
+         [](PassFixture& f) {
+             ::unlink(f.database.c_str());
+             ASSERT_EQ(::mkfifo(f.database.c_str(), 0600), 0);
+         },
+         "InvalidFile"},
+        {"symlink",
+         [](PassFixture& f) {
+             const std::string aside = f.root + "/aside.db";
+             ASSERT_EQ(::rename(f.database.c_str(), aside.c_str()), 0);
+             ASSERT_EQ(::symlink(aside.c_str(), f.database.c_str()), 0);
+         },
+         "InvalidFile"},
+        {"denied", [](PassFixture& f) { f.failingRead.emplace(f.database, EACCES); },
+         "AccessDenied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PassFixture f;
+        f.makeDatabase(f.makeFiles(2), crypto::DigestAlgorithm::Md5);
+        c.spoil(f);
+        const std::string index = f.indexText();
+        const std::vector<std::string> filesBefore = f.files();
+        f.runStandard(f.database);
+        f.failingRead.reset();
+        EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{"Couldn't check " + f.database +
+                                                               "\nReason: " + c.cause + "."});
+        EXPECT_TRUE(f.dialogs.details.empty());
+        EXPECT_TRUE(f.dialogs.summaries.empty());
+        EXPECT_EQ(f.indexText(), index);
+        EXPECT_EQ(f.files(), filesBefore);
+    }
+}
+
 } // namespace
