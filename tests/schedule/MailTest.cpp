@@ -188,20 +188,25 @@ TEST(SendmailMailer, FailedSendsAreLoggedWithTheirCause) {
         bool missing;
         const char* cause; // after the program's path
         std::chrono::milliseconds minute = 60s;
+        const char* minutes = "1"; // the time-out setting
     };
     const Case cases[] = {
         {"echo 'No such user here' >&2; exit 67", false,
          " ended with exit status 67 (No such user here)."},
-        // Killed at the time-out, with a minute shortened to 300 ms.
+        // Killed at the time-out, with a minute shortened to 300 ms; a time-out setting outside
+        // 1..30 or no number is one minute.
         {"sleep 600", false, " did not finish within 1 minute and was stopped.", 300ms},
+        {"sleep 600", false, " did not finish within 1 minute and was stopped.", 300ms, "0"},
+        {"sleep 600", false, " did not finish within 1 minute and was stopped.", 300ms, "31"},
+        {"sleep 600", false, " did not finish within 1 minute and was stopped.", 300ms, "x"},
         {"exit 0", true, " could not be started (No such file or directory)."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.then);
+        SCOPED_TRACE(std::string(c.then) + " with a time-out of " + c.minutes);
         FakeSendmail sendmail(c.then);
         const std::string program = c.missing ? sendmail.file("none/sendmail") : sendmail.program();
         testsupport::ScopedEnv chosen("DARIRUDIZI_SENDMAIL", program);
-        MailerRig rig("root@localhost", "1", MailTiming{c.minute, 60s});
+        MailerRig rig("root@localhost", c.minutes, MailTiming{c.minute, 60s});
         rig.send(testsupport::SampleLogEntry("/db"), MailForm::Text);
         EXPECT_EQ(rig.failures, std::vector<std::string>{"Couldn't mail the log to root@localhost. "
                                                          "Reason: " +
