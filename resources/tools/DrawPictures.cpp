@@ -641,8 +641,25 @@ void AppIcon(QPainter& p, qreal s, qreal sweep) {
     Tick(p, s, Qt::white, 0.8, QPointF(0, -s * 0.04));
 }
 
+// A yellow warning triangle with an exclamation mark.
+void WarningIcon(QPainter& p, qreal s) {
+    QPainterPath triangle;
+    triangle.moveTo(s * 0.5, s * 0.06);
+    triangle.lineTo(s * 0.95, s * 0.9);
+    triangle.lineTo(s * 0.05, s * 0.9);
+    triangle.closeSubpath();
+    p.setPen(QPen(kAmber.darker(150), qMax(1.0, s / 16), Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin));
+    p.setBrush(QColor(0xf7, 0xd0, 0x2c));
+    p.drawPath(triangle);
+    p.setPen(QPen(kInk, qMax(1.6, s / 9), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.5, s * 0.36), QPointF(s * 0.5, s * 0.6));
+    p.drawPoint(QPointF(s * 0.5, s * 0.76));
+}
+
+// kind 0 a green tick, 1 a red cross, 2 a grey clock, 3 a blue tick.
 void StatusIcon(QPainter& p, qreal s, int kind) {
-    const QColor colour = kind == 0 ? kGreen : kind == 1 ? kRed : kGrey;
+    const QColor colour = kind == 0 ? kGreen : kind == 1 ? kRed : kind == 3 ? kBlue : kGrey;
     QRadialGradient fill(QPointF(s * 0.4, s * 0.35), s * 0.6);
     fill.setColorAt(0, colour.lighter(140));
     fill.setColorAt(1, colour);
@@ -650,7 +667,7 @@ void StatusIcon(QPainter& p, qreal s, int kind) {
     p.setBrush(fill);
     p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
     p.setPen(QPen(Qt::white, qMax(1.6, s / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (kind == 0) {
+    if (kind == 0 || kind == 3) {
         QPainterPath tick;
         tick.moveTo(s * 0.28, s * 0.52);
         tick.lineTo(s * 0.44, s * 0.68);
@@ -902,7 +919,8 @@ int main(int argc, char** argv) {
         const struct {
             int id, kind;
             const char* name;
-        } results[] = {{316, 0, "unchanged"}, {473, 1, "changed"}, {575, 2, "not-run"}};
+        } results[] = {{316, 0, "unchanged"}, {473, 1, "changed"}, {575, 2, "not-run"},
+                       {390, 3, "granted"}};
         for (const auto& result : results)
             Save(Render(size, size,
                         [kind = result.kind](QPainter& p, const QRectF& r) {
@@ -910,6 +928,13 @@ int main(int argc, char** argv) {
                         }),
                  QString("icons/status/%1-%2.png").arg(result.name).arg(size),
                  QString("icons/%1-%2.png").arg(result.id).arg(size));
+        // The permission lists' cross is the changed file's.
+        gEntries.push_back({QString("icons/391-%1.png").arg(size),
+                            QString("icons/status/changed-%1.png").arg(size)});
+        Save(Render(size, size,
+                    [](QPainter& p, const QRectF& r) { WarningIcon(p, r.width()); }),
+             QString("icons/status/warning-%1.png").arg(size),
+             QString("icons/402-%1.png").arg(size));
     }
 
     const int cursorIds[12] = {290, 280, 283, 284, 285, 286, 287, 288, 289, 279, 281, 282};

@@ -2,12 +2,10 @@
 
 #include "app/Pictures.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QStyle>
 
 namespace {
 
@@ -19,12 +17,7 @@ constexpr int kImageResources[] = {390, 391, 402};
 } // namespace
 
 QIcon PermissionsList::ImageIcon(Image image) {
-    const QIcon icon = IconResource(kImageResources[image]);
-    if (!icon.isNull())
-        return icon;
-    static const QStyle::StandardPixmap kStandIns[] = {
-        QStyle::SP_DialogApplyButton, QStyle::SP_DialogCancelButton, QStyle::SP_MessageBoxWarning};
-    return QApplication::style()->standardIcon(kStandIns[image]);
+    return IconResource(kImageResources[image]);
 }
 
 PermissionsList::PermissionsList(QWidget* parent) : QTableWidget(parent) {
