@@ -1,10 +1,12 @@
 #include "platform/AclEntries.h"
 
 #include "platform/FileError.h"
+#include "platform/PathResolver.h"
 #include "platform/RecordText.h"
 
 #include <acl/libacl.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <grp.h>
 #include <memory>
 #include <pwd.h>
@@ -334,15 +336,29 @@ AclHandle BuildAcl(const std::vector<AclEntry>& entries, bool defaults, const st
 } // namespace
 
 void WriteAcl(const std::string& path, const std::vector<AclEntry>& entries, bool isDirectory) {
+    // The lists are written through a descriptor of the file reached without following any
+    // symlink, so a folder swapped for a link meanwhile is refused rather than written through.
+    const ResolvedPath resolved = ResolveNoSymlinks(path);
+    const UniqueFd file(
+        ::openat(resolved.folder.get(), resolved.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!file)
+        ThrowFileError(errno, path);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        ThrowFileError(errno, path);
+    if (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode) != isDirectory)
+        ThrowFileCause(kCauseInvalidFile, path);
+    const std::string target = "/proc/self/fd/" + std::to_string(file.get());
+
     const AclHandle access = BuildAcl(entries, false, path);
-    if (acl_set_file(path.c_str(), ACL_TYPE_ACCESS, access.get()) != 0)
+    if (acl_set_file(target.c_str(), ACL_TYPE_ACCESS, access.get()) != 0)
         ThrowFileError(errno, path);
     if (!isDirectory)
         return;
     const AclHandle defaults = BuildAcl(entries, true, path);
     const int result = acl_entries(defaults.get()) > 0
-                           ? acl_set_file(path.c_str(), ACL_TYPE_DEFAULT, defaults.get())
-                           : acl_delete_def_file(path.c_str());
+                           ? acl_set_file(target.c_str(), ACL_TYPE_DEFAULT, defaults.get())
+                           : acl_delete_def_file(target.c_str());
     if (result != 0)
         ThrowFileError(errno, path);
 }

@@ -1,5 +1,6 @@
 #include "platform/AclEntries.h"
 
+#include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "support/TempDir.h"
 
@@ -146,6 +147,45 @@ TEST(AclEntries, APathThatChangedMeanwhileIsReadAgain) {
     ASSERT_TRUE(reading.readable);
     ASSERT_FALSE(reading.entries.empty());
     EXPECT_EQ(AclEntryText(reading.entries.back()), "Mode,Sticky,0");
+}
+
+// What is written reads back, the mask calculated again; a symlink in the folder's place is
+// refused.
+TEST(AclEntries, WrittenListsReadBackAndALinkIsNeverWrittenThrough) {
+    testsupport::TempDir dir;
+    const std::string folder = dir.file("folder");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    if (!SetAcl(folder, ACL_TYPE_ACCESS, "u::rwx,u:0:rwx,g::r-x,m::rwx,o::---"))
+        GTEST_SKIP() << "the file system refuses access-control lists";
+    AclReading reading = Read(folder);
+    ASSERT_TRUE(reading.readable);
+    // Named user 0 down to read only; the mask follows it and the owning group.
+    for (auto& entry : reading.entries)
+        if (entry.tag == platform::AclEntry::Tag::User)
+            entry.permissions = 4;
+    platform::AclEntry defaultOwner = reading.entries.front();
+    defaultOwner.isDefault = true;
+    for (auto tag : {platform::AclEntry::Tag::OwningGroup, platform::AclEntry::Tag::Other}) {
+        platform::AclEntry entry = defaultOwner;
+        entry.tag = tag;
+        entry.permissions = 0;
+        reading.entries.push_back(entry);
+    }
+    reading.entries.push_back(defaultOwner);
+    platform::WriteAcl(folder, reading.entries, true);
+
+    const AclReading again = Read(folder);
+    ASSERT_TRUE(again.readable);
+    std::vector<std::string> domains;
+    for (const auto& entry : again.entries)
+        domains.push_back(entry.domain + "=" + std::to_string(entry.permissions));
+    EXPECT_EQ(domains, (std::vector<std::string>{"Owner=7", "User=4", "Owning Group=5", "Mask=5",
+                                                 "Other=0", "Default Owner=7",
+                                                 "Default Owning Group=0", "Default Other=0"}));
+
+    const std::string link = dir.file("link");
+    ASSERT_EQ(::symlink(folder.c_str(), link.c_str()), 0);
+    EXPECT_THROW(platform::WriteAcl(link, {}, true), platform::FileError);
 }
 
 TEST(AclEntries, NamesEscapeCommasBesidesTheRecordEscapes) {
