@@ -495,12 +495,18 @@ TEST(StandardPass, BothRestoreChoicesPutTheFileBack) {
     }
 }
 
-TEST(StandardPass, MissingUnregisteredAndUnsealedDatabasesEndWithoutACheck) {
+TEST(StandardPass, MissingEmptiedUnregisteredAndUnsealedDatabasesEndWithoutACheck) {
     PassFixture f;
     f.makeDatabase(f.makeFiles(1), crypto::DigestAlgorithm::Md5);
     f.runStandard(f.databasePath("gone.db"));
     EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{crypto::MissingFileMessage("CCD")});
     f.prompter.clear();
+    // An emptied database lists nothing: no message and no summary.
+    const std::string emptied = f.databasePath("emptied.db");
+    WriteFile(emptied, "");
+    f.runStandard(emptied);
+    EXPECT_TRUE(f.prompter.texts().empty());
+    EXPECT_TRUE(f.dialogs.summaries.empty());
     // No record: the digest is unknown, so nothing is checked with a guessed one.
     const std::string index = f.indexText();
     f.writeIndex("");
