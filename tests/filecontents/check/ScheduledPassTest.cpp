@@ -20,6 +20,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -193,6 +194,34 @@ TEST(LoggedPass, CancelMarksTheEntryCountsTheInterruptedFileUncheckedAndRecordsT
 
     f.expectGolden("cancelled", f.sessionLog());
     ASSERT_TRUE(f.record() && f.record()->lastChecked) << "Cancel still records the check";
+}
+
+// Cancel while a large changed file is being digested: the digest stops in the middle of the
+// file, the file counts as unchecked and no change is logged for it. (One worker, so the file in
+// hand is the one being read.)
+TEST(LoggedPass, CancelInTheMiddleOfADigestLeavesTheFileUnchecked) {
+    PassFixture f;
+    const std::vector<std::string> files = f.makeFiles(3);
+    f.makeDatabase(files, crypto::DigestAlgorithm::Md5);
+    std::filesystem::resize_file(files[1], uint64_t(1) << 30);
+    bool pressed = false; // once, as a user would
+    f.onWindow = [&pressed](testsupport::RecordingProgress& window) {
+        const auto& shown = window.textHistory();
+        const auto taken = shown.find(ui::progress_ids::kCheckFile);
+        if (!pressed && taken != shown.end() && taken->second.back().ends_with("file1.txt")) {
+            pressed = true;
+            window.pressCancel();
+        }
+    };
+    f.workers = 1;
+    f.runContinuous();
+
+    const std::string log = f.sessionLog();
+    EXPECT_NE(log.find("[ CANCELLED MID CHECK ]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("has been changed!"), std::string::npos) << log;
+    EXPECT_NE(log.find("1 File checked. \r\n1 File unchecked. \r\n0 Files changed. "),
+              std::string::npos)
+        << log;
 }
 
 TEST(LoggedPass, DatabasesThatCannotBeCheckedEachGetTheirEntry) {
