@@ -1,3 +1,4 @@
+#include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "app/CPermissions.h"
 #include "app/CPermissionschanged.h"
@@ -62,10 +63,10 @@ protected:
                    crypto::StoreCall{crypto::MissingInput::Silent, {}, nullptr, nullptr})
             .text;
     }
-    // Records the folder as it is now, through the window and its OK.
+    // Records the folder as it is now, through the idle view's command, the window and its OK.
     void recordThroughTheWindow() {
         ModalAnswers ok([](QDialog& dialog) { dialog.accept(); });
-        folderpermissions::OfferFolderPermissions(*frame);
+        frame->RunCommand(frame::cmd::kFolderPermissions);
         ASSERT_EQ(ok.seen, std::vector<std::string>{"CPermissions"});
     }
 
@@ -81,6 +82,19 @@ TEST_F(FolderPermissionsGuiTest, OkRecordsTheFolderAndOtherClosingsRecordNothing
     EXPECT_FALSE(std::filesystem::exists(recordPath()));
     recordThroughTheWindow();
     EXPECT_FALSE(frame->state().m_folderRights.empty());
+
+    // Help shows the window's own topic.
+    QString topic;
+    {
+        ModalAnswers help([&](QDialog& dialog) {
+            dialog.findChild<QPushButton*>("help1194")->click();
+            if (auto* window = frame->findChild<CHelpWindow*>())
+                topic = window->currentTopic();
+            dialog.reject();
+        });
+        folderpermissions::OfferFolderPermissions(*frame);
+    }
+    EXPECT_EQ(topic, "permissions.html");
     EXPECT_EQ(recordText(), frame->state().m_folderRights);
 }
 
