@@ -2,11 +2,14 @@
 
 #include "platform/FileFacts.h"
 #include "session/ComponentReport.h"
+#include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/TmpfsMount.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/mount.h>
@@ -118,6 +121,41 @@ TEST_F(SavedReportsFixture, SaveOntoAFullDiskOrAFolderThatCannotBeWrittenKeepsEv
     EXPECT_EQ(save(small + "/again"), "Couldn't save " + small + "/againR\nReason: AccessDenied." +
                                           "\n\nCouldn't save " + small +
                                           "/againF\nReason: AccessDenied.");
+}
+
+// Mode bits deny root nothing, so the save runs in a child that has given up root: it may read the
+// current reports but not write into the chosen folder. Every copy is named, and the older save
+// there stays as it was.
+TEST_F(SavedReportsFixture, SaveIntoAFolderTheUserMayNotWriteNamesEveryCopy) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving up write access to a folder of one's own needs root";
+    writeReport(Kind::Registry, "registry report\r\n");
+    writeReport(Kind::FileContents, "file report\r\n");
+    for (const std::string& folder : {inst.root, inst.installFolder})
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    for (const Kind kind : {Kind::Registry, Kind::FileContents})
+        ASSERT_EQ(::chmod(current(kind).path().c_str(), 0644), 0);
+    const std::string locked = inst.file("locked");
+    testsupport::MakeDirs(locked);
+    ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+    const std::string chosen = locked + "/kept";
+    testsupport::WriteFile(chosen + "F", "the last save");
+
+    const std::string expected = "Couldn't save " + chosen + "R\nReason: AccessDenied.\n\n" +
+                                 "Couldn't save " + chosen + "F\nReason: AccessDenied.";
+    const int exit = testsupport::RunInChild([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            return 90;
+        const std::string told = save(chosen);
+        if (told == expected)
+            return 0;
+        std::fprintf(stderr, "told: %s\n", told.c_str());
+        return 1;
+    });
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(testsupport::ReadFile(chosen + "F"), "the last save");
+    EXPECT_EQ(Names(locked), (std::set<std::string>{"keptF"}));
 }
 
 TEST_F(SavedReportsFixture, ViewRefusesANameWhoseLetterIsNotTheModesOrThatIsNoRegularFile) {
