@@ -1,4 +1,6 @@
 #include "app/CMainFrame.h"
+#include "app/CPrpPagesz.h"
+#include "app/CPrpst.h"
 #include "app/VIVerozave.h"
 #include "database/AddFiles.h"
 #include "database/CListview.h"
@@ -9,6 +11,7 @@
 #include "database/FileContentsModel.h"
 #include "database/OpenDatabaseCommand.h"
 #include "database/PrintListing.h"
+#include "platform/Registry.h"
 #include "session/ConfigValues.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -286,6 +289,33 @@ TEST_F(ListviewTest, ClosingReturnsToTheIdleView) {
     EXPECT_EQ(frame->state().m_showDbIntegrityIcon, 0);
     EXPECT_TRUE(frame->state().m_databasePath.empty());
     EXPECT_EQ(frame->windowTitle(), "Darirudizi");
+}
+
+// The open database's list runs the configuration command as the idle view does: the sheet shows
+// the stored values, and what it confirms is stored while the database stays listed.
+TEST_F(ListviewTest, TheConfigurationCommandRunsOverTheOpenDatabase) {
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(Installation::Entries(2)).withDatabaseCopy());
+    CListview* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    platform::RegKey run;
+    ASSERT_EQ(platform::Registry().createKey(platform::RegRoot::CurrentUser, session::kRunKey, run),
+              platform::reg::kSuccess);
+    db.prompter.clear();
+    QString shownRows;
+    QTimer::singleShot(0, [&shownRows] {
+        auto* sheet = qobject_cast<CPrpst*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        shownRows = sheet->m_pageSizePage->m_rows->text();
+        sheet->m_pageSizePage->m_rows->setText("2000");
+        sheet->m_ok->click();
+    });
+    ASSERT_TRUE(frame->commandAction(frame::cmd::kConfiguration)->isEnabled());
+    frame->RunCommand(frame::cmd::kConfiguration);
+    EXPECT_EQ(shownRows, "5000");
+    EXPECT_EQ(db.config("Config15"), "2000");
+    EXPECT_EQ(frame->activeView(), view);
+    EXPECT_EQ(frame->state().m_fileDatabaseOpen, 1);
 }
 
 // A listed database as the documentation pictures it (the picture is kept when pictures are

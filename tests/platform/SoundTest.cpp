@@ -214,6 +214,7 @@ TEST(SoundOutput, SamplesPlayInTheBackgroundAndTheLastOneIsHeard) {
     platform::SoundOutput device("file:'" + captured + "',raw");
     device.startWaveFile(dir.file("fifo.wav")); // would hang here if the FIFO were opened
     device.waitForSample();
+    EXPECT_EQ(ReadAll(captured), "") << "a FIFO plays nothing";
     device.startWaveFile(longWave);
     device.startWaveFile(shortWave);
     device.waitForSample();
