@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <string>
 
 class PermissionsList;
@@ -27,8 +28,8 @@ public:
     void OnStrengthen();
     void OnHelp();
 
-    // The text of the folder as the last reading found it.
-    const std::string& folderRights() const { return m_folderRights; }
+    // The text of the folder as the last reading found it; nothing when no reading succeeded.
+    const std::optional<std::string>& folderRights() const { return m_folderRights; }
     PermissionsList* list() const { return m_list; }
     QLabel* recommendation() const { return m_recommendation; }
     QPushButton* strengthenButton() const { return m_strengthen; }
@@ -41,5 +42,5 @@ private:
     PermissionsList* m_list = nullptr;
     QLabel* m_recommendation = nullptr;
     QPushButton* m_strengthen = nullptr;
-    std::string m_folderRights;
+    std::optional<std::string> m_folderRights;
 };

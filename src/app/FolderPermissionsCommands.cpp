@@ -65,7 +65,11 @@ void OfferFolderPermissions(CMainFrame& frame) {
     WithFolderPermissions(frame, [&](session::FolderPermissions& permissions) {
         CPermissions window(permissions, HelpOpener(frame), &frame);
         const bool ok = window.exec() == QDialog::Accepted;
-        frame.state().m_folderRights = window.folderRights();
+        // A window that could not read the folder leaves the frame's text and the record as they
+        // were: it has nothing it could record.
+        if (!window.folderRights())
+            return;
+        frame.state().m_folderRights = *window.folderRights();
         if (ok)
             permissions.store(frame.state().m_folderRights);
     });
