@@ -124,18 +124,9 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     if (!completePendingCommit(folders))
         return Start::EndWithoutWindow;
 
-    CPasswordscreen screen(
-        {m_prompter,
-         [this]() -> std::optional<crypto::InstallationPaths> {
-             const auto backup = session::ReadFolderValue(session::Folder::BackupFiles, prompter());
-             const auto schedule =
-                 session::ReadFolderValue(session::Folder::CheckingSchedule, prompter());
-             const auto install = session::ReadFolderValue(session::Folder::Install, prompter());
-             if (!backup || !schedule || !install)
-                 return std::nullopt;
-             return crypto::InstallationPaths{*backup, *schedule, *install};
-         },
-         [this](QWidget* owner) { OpenHelp(owner, kPasswordScreenTopic); }});
+    CPasswordscreen screen({m_prompter,
+                            [this] { return session::ReadInstallationFolders(prompter()); },
+                            [this](QWidget* owner) { OpenHelp(owner, kPasswordScreenTopic); }});
     m_passwordScreen = &screen;
     const bool accepted = runPasswordLoop(screen);
     m_passwordScreen = nullptr;
@@ -275,7 +266,8 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     if (!backupFolder)
         return IndexState::Missing;
     const std::string indexPath = crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName);
-    const session::PasswordTestResult result = session::TestPasswordKey(indexPath, m_FileKey, m_IndexIv);
+    const session::PasswordTestResult result =
+        session::TestPasswordKey(indexPath, m_FileKey, m_IndexIv);
     switch (result.verdict) {
     case session::PasswordVerdict::Accepted:
         return IndexState::Accepted;
@@ -297,9 +289,10 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
 
 bool CCheckerApp::putBackIndexCopy() {
     const auto backupFolder = session::ReadFolderValue(session::Folder::BackupFiles, prompter());
-    return backupFolder && session::OfferDatabaseIndexCopy(
-                               crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName),
-                               {session::PasswordVerdict::IndexDamaged, m_indexProblem}, prompter());
+    return backupFolder &&
+           session::OfferDatabaseIndexCopy(
+               crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName),
+               {session::PasswordVerdict::IndexDamaged, m_indexProblem}, prompter());
 }
 
 void CCheckerApp::LoadDatabaseIndexForPassword() {

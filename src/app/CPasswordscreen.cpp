@@ -37,19 +37,11 @@ CPasswordscreen::CPasswordscreen(Services services, QWidget* parent)
     setWindowTitle(QStringLiteral("Darirudizi"));
     setFixedSize(kWidth, kHeight);
 
-    m_editPassword = new QLineEdit(this);
+    m_editPassword = new MaskedPasswordEdit(this);
     m_editPassword->setObjectName(QStringLiteral("passwordEntry"));
     m_editPassword->setGeometry(kEntryPlace);
-    m_editPassword->setEchoMode(QLineEdit::Password);
-    m_editPassword->setMaxLength(static_cast<int>(session::MaskedPassword::kMaxCharacters));
-    m_editPassword->setContextMenuPolicy(Qt::NoContextMenu);
     m_editPassword->setStyleSheet(QString::fromLatin1(kFieldStyle));
-    // Only the user's edits count: the screen's own write of the masks is not a keystroke.
-    connect(m_editPassword, &QLineEdit::textEdited, this, &CPasswordscreen::OnChangePassword);
     connect(m_editPassword, &QLineEdit::returnPressed, this, &QDialog::accept);
-    // The insertion point stays in front of the masks, where the field's own Backspace does
-    // nothing: the screen takes the key.
-    m_editPassword->installEventFilter(this);
 
     m_btnExit = makeButton(QStringLiteral("EXIT"), kExitPlace);
     m_btnHelp = makeButton(QStringLiteral("HELP"), kHelpPlace);
@@ -72,27 +64,7 @@ QPushButton* CPasswordscreen::makeButton(const QString& text, const QRect& place
 }
 
 void CPasswordscreen::ClearPassword() {
-    m_entry.clear();
-    m_editPassword->clear();
-}
-
-void CPasswordscreen::OnChangePassword(const QString& fieldText) {
-    showMasks(m_entry.fieldChanged(fieldText.toStdString()));
-}
-
-void CPasswordscreen::showMasks(const std::string& display) {
-    m_editPassword->setText(QString::fromStdString(display));
-    // The next character typed lands in front of the masks, where the handler looks for it.
-    m_editPassword->setCursorPosition(0);
-}
-
-bool CPasswordscreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_editPassword && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
-        showMasks(m_entry.removeLast());
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    m_editPassword->clearPassword();
 }
 
 void CPasswordscreen::OnExit() {

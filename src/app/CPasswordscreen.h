@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/MaskedPassword.h"
+#include "app/MaskedPasswordEdit.h"
 #include "session/PasswordReset.h"
 
 #include <QDialog>
@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-class QLineEdit;
 class QPushButton;
 
 namespace ui {
@@ -36,8 +35,8 @@ public:
     static constexpr const char* kResetQuestion =
         "This option should only be used if you have forgotten your password, or if an "
         "adversary\n\nhas managed to corrupt vital files neccessary for Darirudizi to function "
-        "properly.\n\nIf you just want to change your password, choose No: changing the password "
-        "is not yet available in this version of Darirudizi.\n\nIf you continue your password "
+        "properly.\n\nIf you just want to change your password select the 'Change Password' menu "
+        "item within Darirudizi.\n\nIf you continue your password "
         "will be reset but your Darirudizi database files, backup files and log files will become "
         "inaccessible.\n\nAre you sure you would like to reset Darirudizi.";
 
@@ -47,7 +46,7 @@ public:
     explicit CPasswordscreen(Services services, QWidget* parent = nullptr);
 
     // The hidden password of the last showing.
-    const std::string& password() const { return m_entry.password(); }
+    const std::string& password() const { return m_editPassword->password(); }
     // Overwrites the hidden password and empties it and the field, ready for the next showing.
     void ClearPassword();
 
@@ -64,19 +63,15 @@ public:
     void OnHelp();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void OnChangePassword(const QString& fieldText);
-    void showMasks(const std::string& display);
     QPushButton* makeButton(const QString& text, const QRect& place);
 
     Services m_services;
-    session::MaskedPassword m_entry;
-    QLineEdit* m_editPassword = nullptr;
+    MaskedPasswordEdit* m_editPassword = nullptr;
     QPushButton* m_btnExit = nullptr;
     QPushButton* m_btnHelp = nullptr;
     QPushButton* m_btnReset = nullptr;

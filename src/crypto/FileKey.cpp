@@ -8,6 +8,10 @@
 
 namespace crypto {
 
+void ForgetKey(FileKey& key) {
+    explicit_bzero(key.data(), key.size());
+}
+
 FileKey DeriveFileKey(std::string_view password) {
     MD5_CTX context;
     MD5Init(&context);

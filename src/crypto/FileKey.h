@@ -14,6 +14,8 @@ using Iv = std::array<uint8_t, 16>;
 // Bytes 0-15: the MD5 of the password by the text feeding rule. Bytes 16-31: the same context fed
 // those 16 bytes, without a new MD5Init, and finalised again. Every stored file depends on this.
 FileKey DeriveFileKey(std::string_view password);
+// Overwrites a key that is no longer needed with zeros.
+void ForgetKey(FileKey& key);
 
 // Raw form: the first 8 bytes of MD5OfText(text), twice.
 Iv RawIv(std::string_view text);

@@ -67,8 +67,4 @@ crypto::FileKey AlternativeLogKey(std::string& typedPassword) {
     return key;
 }
 
-void ForgetKey(crypto::FileKey& key) {
-    explicit_bzero(key.data(), key.size());
-}
-
 } // namespace schedule

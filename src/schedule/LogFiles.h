@@ -38,7 +38,5 @@ void ExportLog(const std::string& storedPath, const std::string& targetPath);
 // from the password at start-up. The typed text is overwritten with blanks and emptied once the
 // key is made.
 crypto::FileKey AlternativeLogKey(std::string& typedPassword);
-// Overwrites a key that is no longer needed.
-void ForgetKey(crypto::FileKey& key);
 
 } // namespace schedule

@@ -209,6 +209,15 @@ std::optional<std::string> ReadFolderValue(Folder folder, ui::Prompter& prompter
     return text;
 }
 
+std::optional<crypto::InstallationPaths> ReadInstallationFolders(ui::Prompter& prompter) {
+    const auto backup = ReadFolderValue(Folder::BackupFiles, prompter);
+    const auto schedule = ReadFolderValue(Folder::CheckingSchedule, prompter);
+    const auto install = ReadFolderValue(Folder::Install, prompter);
+    if (!backup || !schedule || !install)
+        return std::nullopt;
+    return crypto::InstallationPaths{*backup, *schedule, *install};
+}
+
 std::string RunCommandLine(std::string_view installFolder) {
     return "\"" + platform::InFolder(installFolder, kProgramFileName) + "\" /Background";
 }

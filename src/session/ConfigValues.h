@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/StorePaths.h"
 #include "platform/UserFolders.h"
 
 #include <array>
@@ -150,6 +151,8 @@ inline constexpr std::string_view kBackupNumberValue = "Backup\\Backup Database 
 // is no absolute path, shows "Registry error." and gives nothing: the caller ends its operation
 // rather than act in whatever the current directory happens to be.
 std::optional<std::string> ReadFolderValue(Folder folder, ui::Prompter& prompter);
+// The backup, checking-schedule and install folders together; nothing when one can't be read.
+std::optional<crypto::InstallationPaths> ReadInstallationFolders(ui::Prompter& prompter);
 
 // ---- Start at logon ----
 
