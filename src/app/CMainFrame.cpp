@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include "app/ChangePasswordCommand.h"
 #include "app/FileChooser.h"
 #include "app/FolderPermissionsCommands.h"
 #include "app/InfoBarItem.h"
@@ -160,6 +161,7 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
     filecontents::RegisterAddCommands(m_listviewCommands);
     filecontents::RegisterCheckCommands(m_listviewCommands);
     filecontents::RegisterRemoveCommands(m_listviewCommands);
+    app::RegisterPasswordCommands(m_listviewCommands);
     setWindowTitle(QStringLiteral("Darirudizi"));
     setObjectName(QStringLiteral("CMainFrame"));
 
@@ -182,7 +184,7 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
 
 CMainFrame::~CMainFrame() {
     // The key of another installation's logs, if one was typed, goes with the window.
-    schedule::ForgetKey(m_state.m_logViewKey);
+    crypto::ForgetKey(m_state.m_logViewKey);
     m_logMailer->close();
     // The views refer to the frame; take them down while it is still whole.
     QWidget* central = takeCentralWidget();

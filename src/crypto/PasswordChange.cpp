@@ -22,13 +22,6 @@ bool Exists(const std::string& path) {
     return platform::TryStat(path).has_value();
 }
 
-bool LooksLikeText(std::string_view text) {
-    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<uint8_t>(c);
-        return byte < 0x20 && c != '\t' && c != '\r' && c != '\n';
-    });
-}
-
 class PasswordChangeRun {
 public:
     PasswordChangeRun(const FileKey& oldKey, const FileKey& newKey,
@@ -240,7 +233,7 @@ private:
         if (text.missing || setup_.savedReportLetters.find(letter) == std::string::npos)
             return false;
         return ui_.isReportOfKind ? ui_.isReportOfKind(letter, text.text)
-                                  : LooksLikeText(text.text);
+                                  : LooksLikeReportText(text.text);
     }
 
     void rekeyReports() {
@@ -324,6 +317,13 @@ private:
 };
 
 } // namespace
+
+bool LooksLikeReportText(std::string_view text) {
+    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<uint8_t>(c);
+        return byte < 0x20 && c != '\t' && c != '\r' && c != '\n';
+    });
+}
 
 PasswordChangeResult ApplyPasswordChange(const FileKey& oldKey, const FileKey& newKey,
                                          const PasswordChangeSetup& setup,

@@ -57,7 +57,7 @@ struct PasswordChangeUi {
     std::function<std::optional<std::string>()> pickReportFile;
     // Whether the plain text is a report of the kind its name's last letter (one of the saved
     // report letters) says.
-    // When not given, any text without control characters other than tab, CR and LF will do.
+    // When not given, LooksLikeReportText decides.
     std::function<bool(char letter, std::string_view plainText)> isReportOfKind;
     // Called before each stored file is re-keyed; an exception stops the change there.
     std::function<void(const std::string& storedPath)> beforeRekey;
@@ -77,6 +77,10 @@ inline constexpr std::string_view kPasswordChangeProgressText =
 inline constexpr std::string_view kReportQuestion =
     "Do you have any Darirudizi reports that need to be re-encrypted with the new password?";
 inline constexpr std::string_view kPasswordChangeDone = "Password change successfully completed.";
+
+// A report of a kind whose report has no parser yet: any text that is not empty and holds no
+// control characters other than tab, CR and LF.
+bool LooksLikeReportText(std::string_view plainText);
 
 // Runs the change. On an error before the re-keyed files are put in place, everything written is
 // removed again and the error is rethrown: every stored file is still under the old key.
