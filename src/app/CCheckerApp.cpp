@@ -1,7 +1,10 @@
 #include "app/CCheckerApp.h"
 
 #include "app/CAboutbox.h"
+#include "app/CAppcheckchanged.h"
+#include "app/CAppcheckmissing.h"
 #include "app/CHelpWindow.h"
+#include "app/CHelpcheck.h"
 #include "app/CMainFrame.h"
 #include "app/CPasswordscreen.h"
 #include "app/QtPrompter.h"
@@ -37,8 +40,21 @@
 
 namespace {
 
-constexpr const char* kWebsiteAddress = "https://darirudizi.org/";
 constexpr const char* kPasswordScreenTopic = "passwordscreen.html";
+
+void ShowSelfCheckNotice(session::SelfCheckNotice notice, QWidget* owner) {
+    switch (notice) {
+    case session::SelfCheckNotice::DigestFileMissing:
+        CAppcheckmissing(owner).exec();
+        break;
+    case session::SelfCheckNotice::ProgramChanged:
+        CAppcheckchanged(owner).exec();
+        break;
+    case session::SelfCheckNotice::HelpFileChanged:
+        CHelpcheck(owner).exec();
+        break;
+    }
+}
 
 void Erase(void* data, size_t size) {
     explicit_bzero(data, size);
@@ -56,6 +72,7 @@ CCheckerApp::Environment CCheckerApp::Environment::Default() {
     environment.lockFolder = platform::InstanceLock::DefaultFolder();
     environment.showPasswordScreen = [](CPasswordscreen& screen) { screen.exec(); };
     environment.setBackupPrivilege = platform::SetBackupPrivilege;
+    environment.showSelfCheckNotice = ShowSelfCheckNotice;
     return environment;
 }
 
@@ -155,6 +172,10 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     connectFrame();
     CFileview::Register(*m_frame);
     filecontents::RegisterScheduledPasses(*m_frame);
+    if (m_environment.showSelfCheckNotice)
+        m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
+            m_environment.showSelfCheckNotice(notice, m_frame.get());
+        });
     m_frame->showMaximized();
 
     if (m_recentEntriesToDecrypt)
@@ -340,7 +361,7 @@ void CCheckerApp::connectFrame() {
         };
     }
     frame.SetCommandHandler(frame::cmd::kWebsite, [] {
-        QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebsiteAddress)));
+        QDesktopServices::openUrl(QUrl(QString::fromLatin1(frame::kWebsiteAddress)));
     });
     // "Delete": the open database in the list view, otherwise the deletion dialog.
     frame.SetCommandHandler(frame::cmd::kDeleteDatabase, [this] {

@@ -4,6 +4,7 @@
 #include "database/ShutdownCleanup.h"
 #include "platform/InstanceLock.h"
 #include "session/RecentFileList.h"
+#include "session/SelfCheck.h"
 
 #include <QObject>
 #include <QPointer>
@@ -41,6 +42,9 @@ public:
         // Shows the password screen until it closes; the default runs it modally.
         std::function<void(CPasswordscreen&)> showPasswordScreen;
         std::function<bool(bool enabled)> setBackupPrivilege;
+        // Shows a notice of the self-check modally over the owner; without one the main window
+        // runs no self-check.
+        std::function<void(session::SelfCheckNotice, QWidget* owner)> showSelfCheckNotice;
 
         static Environment Default();
     };

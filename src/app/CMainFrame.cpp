@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include "HelpFileDigest.h"
 #include "app/ChangePasswordCommand.h"
 #include "app/FileChooser.h"
 #include "app/FolderPermissionsCommands.h"
@@ -12,6 +13,7 @@
 #include "database/ListviewCommands.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
+#include "filecontents/check/QtCheckDialogs.h"
 #include "filecontents/remove/RemoveFilesCommands.h"
 #include "platform/Numbers.h"
 #include "schedule/LogFiles.h"
@@ -23,8 +25,10 @@
 #include "session/ConfigValues.h"
 #include "session/InfoBarTexts.h"
 #include "session/SavedReports.h"
+#include "session/SelfCheck.h"
 #include "session/StatusProgressRules.h"
 #include "ui/CommandGuard.h"
+#include "ui/DeviceSoundPlayer.h"
 #include "ui/SessionPrompter.h"
 #include "windows/ReportChain.h"
 
@@ -1089,7 +1093,35 @@ void CMainFrame::selfCheckTrigger() {
     ui::RunReportingErrors(*m_prompter, [this] { RunSelfCheck(); });
 }
 
-void CMainFrame::RunSelfCheck() {}
+void CMainFrame::RunSelfCheck() {
+    if (!m_selfCheckNotices)
+        return;
+    const auto installFolder = session::ReadFolderValue(session::Folder::Install, *m_prompter);
+    if (!installFolder)
+        return;
+    FrameStatusBar status(*this);
+    ui::DeviceSoundPlayer sound;
+    session::RunSelfCheck({
+        .installFolder = *installFolder,
+        .helpFileDigest = kBuiltHelpFileDigest,
+        .sound = sound,
+        .status = status,
+        .pump = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+        .showNotice = m_selfCheckNotices,
+        .showResult = [this] { OnPaint(); },
+        .folderPermissions = m_folderPermissionSteps,
+        .selfCheckResult = m_state.m_selfCheckResult,
+        .noPersistentAcls = m_state.m_noPersistentAcls,
+    });
+}
+
+void CMainFrame::SetSelfCheckNotices(std::function<void(session::SelfCheckNotice)> show) {
+    m_selfCheckNotices = std::move(show);
+}
+
+void CMainFrame::SetFolderPermissionSteps(session::FolderPermissionSteps steps) {
+    m_folderPermissionSteps = std::move(steps);
+}
 
 void CMainFrame::OnPaint() {
     if (!m_appIntegrityPane)

@@ -4,6 +4,7 @@
 #include "session/KindEntryPoints.h"
 #include "session/MainFrameState.h"
 #include "session/RegistrySettings.h"
+#include "session/SelfCheck.h"
 #include "session/ToolbarSwitching.h"
 #include "ui/ViewCommandTable.h"
 
@@ -158,8 +159,16 @@ public:
     // view. Offered only in a mode whose kind has a report view.
     void OnViewSavedReport();
 
-    // The program self-check; it comes with the self-check commands and does nothing yet.
+    // The program's check of its own installation, run once after the first paints: the program
+    // file, the help file and the install folder's permissions. A file that cannot be opened
+    // throws platform::FileError naming it.
     void RunSelfCheck();
+    // How the self-check's notices are shown: modally, each returning once it is closed. Until the
+    // application gives them the frame runs no self-check, so a frame made on its own checks no
+    // installation.
+    void SetSelfCheckNotices(std::function<void(session::SelfCheckNotice)> show);
+    // How the self-check reaches the install folder's permissions.
+    void SetFolderPermissionSteps(session::FolderPermissionSteps steps);
 
     // The busy cursor now shown by the status-bar progress (for tests); -1 when none.
     int shownBusyCursor() const { return m_shownBusyCursor; }
@@ -267,6 +276,8 @@ private:
     std::map<int, QTimer*> m_timers;
     int m_shownBusyCursor = -1;
     bool m_selfCheckScheduled = false;
+    std::function<void(session::SelfCheckNotice)> m_selfCheckNotices;
+    session::FolderPermissionSteps m_folderPermissionSteps;
     bool m_barsArranged = false;
     bool m_measuring = false;
     std::optional<QString> m_paneTextBeforeTip;

@@ -159,6 +159,9 @@ std::optional<crypto::InstallationPaths> ReadInstallationFolders(ui::Prompter& p
 // The program file and the help file in the install folder.
 inline constexpr std::string_view kProgramFileName = "darirudizi";
 inline constexpr std::string_view kHelpFileName = "Darirudizi.qch";
+// The program file's MD5 digest, its 16 bytes and nothing else, written by the installer and never
+// by the program.
+inline constexpr std::string_view kProgramDigestFileName = "App SC";
 inline constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr std::string_view kRunValueName = "Darirudizi";
 

@@ -87,6 +87,9 @@ inline constexpr int kExit = 57665;
 inline constexpr int kAbout = 57664;
 } // namespace cmd
 
+// The program's website, which the Website command and the self-check's notices open.
+inline constexpr const char* kWebsiteAddress = "https://darirudizi.org/";
+
 // One row of the mode table.
 struct Mode {
     session::Kind kind;
