@@ -8,6 +8,10 @@ umask 077
 
 installer=build/darirudizi-install
 install_dir="$HOME/.local/share/darirudizi"
-# Lays out a default installation only when none exists yet.
+# Lays out a default installation only when none exists yet, then brings its program, "App SC"
+# and help file in step with this build (its settings and databases stay as they are), so the
+# program started is the one its self-check tests.
 "$installer" --if-missing --prefix "$install_dir" --program "$PWD/build/darirudizi"
-exec build/darirudizi "$@"
+program="$("$installer" --refresh --prefix "$install_dir" --program "$PWD/build/darirudizi" \
+  --help-file "$PWD/build/Darirudizi.qch")"
+exec "$program" "$@"

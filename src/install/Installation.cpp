@@ -24,8 +24,6 @@ namespace {
 using platform::RegRoot;
 namespace reg = platform::reg;
 
-constexpr std::string_view kDigestFileName = "App SC";
-
 // Makes the folder and any missing parent; the folder itself ends up private whatever it was.
 void MakePrivateFolder(const std::string& folder) {
     platform::MakeFoldersNoSymlinks(folder, 0700);
@@ -114,7 +112,26 @@ bool HoldsOtherFiles(const std::string& folder) {
         return false;
     if (std::filesystem::is_empty(folder, error) || error)
         return false;
-    return !platform::TryStat(platform::InFolder(folder, kDigestFileName));
+    return !platform::TryStat(platform::InFolder(folder, session::kProgramDigestFileName));
+}
+
+// The program, its digest file and the help file: what a build makes anew.
+void InstallProgramFiles(const InstallRequest& request) {
+    const std::string& folder = request.installFolder;
+    const std::string installedProgram = InstalledProgramPath(folder);
+    InstallCopy(request.program, installedProgram, 0700);
+    const crypto::Md5Digest digest = crypto::MD5OfFile(installedProgram);
+    platform::AtomicReplaceContents(
+        platform::InFolder(folder, session::kProgramDigestFileName),
+        std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+    if (!request.helpFile.empty())
+        InstallCopy(request.helpFile, platform::InFolder(folder, session::kHelpFileName), 0600);
+}
+
+void RequireProgramFile(const std::string& program) {
+    const auto facts = platform::TryStat(program);
+    if (!facts || !facts->isRegular())
+        throw InstallError("the program file " + program + " was not found");
 }
 
 } // namespace
@@ -126,7 +143,8 @@ bool InstallationExists(const std::string& installFolder) {
             RegRoot::CurrentUser,
             session::ConfigValueKey(session::FolderValueName(session::Folder::Install)),
             text) == reg::kSuccess;
-    return named || platform::TryStat(platform::InFolder(installFolder, kDigestFileName));
+    return named ||
+           platform::TryStat(platform::InFolder(installFolder, session::kProgramDigestFileName));
 }
 
 std::string BackgroundStartActionText(const std::string& programPath) {
@@ -167,9 +185,7 @@ void Install(const InstallRequest& request, ui::Prompter& prompter) {
     if (!request.force && InstallationExists(request.installFolder))
         throw InstallError("an installation already exists (settings in " +
                            platform::Registry().folder() + "); give --force to replace it");
-    const auto program = platform::TryStat(request.program);
-    if (!program || !program->isRegular())
-        throw InstallError("the program file " + request.program + " was not found");
+    RequireProgramFile(request.program);
 
     // The folders are made private, so a folder of something else (a typing slip such as
     // "--prefix /usr") is never taken over, not even when forced.
@@ -183,14 +199,7 @@ void Install(const InstallRequest& request, ui::Prompter& prompter) {
     for (const std::string_view sub : session::kProgramSubfolders)
         MakePrivateFolder(platform::InFolder(folder, sub));
 
-    const std::string installedProgram = InstalledProgramPath(folder);
-    InstallCopy(request.program, installedProgram, 0700);
-    const crypto::Md5Digest digest = crypto::MD5OfFile(installedProgram);
-    platform::AtomicReplaceContents(
-        platform::InFolder(folder, kDigestFileName),
-        std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
-    if (!request.helpFile.empty())
-        InstallCopy(request.helpFile, platform::InFolder(folder, session::kHelpFileName), 0600);
+    InstallProgramFiles(request);
 
     // An empty index is an index without databases; an existing one is kept with its databases.
     const std::string index =
@@ -203,6 +212,15 @@ void Install(const InstallRequest& request, ui::Prompter& prompter) {
         crypto::RefreshDatabaseIndexCopy(index);
 
     WriteSettings(folder, prompter);
+}
+
+void RefreshProgramFiles(const InstallRequest& request) {
+    if (!platform::TryStat(
+            platform::InFolder(request.installFolder, session::kProgramDigestFileName)))
+        throw InstallError("there is no installation in " + request.installFolder +
+                           " to refresh; run the installer without --refresh to lay one out");
+    RequireProgramFile(request.program);
+    InstallProgramFiles(request);
 }
 
 } // namespace install

@@ -48,4 +48,10 @@ std::string InstalledProgramPath(const std::string& installFolder);
 // made under it is lost; the settings go back to their first values.
 void Install(const InstallRequest& request, ui::Prompter& prompter);
 
+// Brings an existing installation in step with a new build: replaces its program, the program's
+// digest file and (when one is given) its help file, and nothing else, so its settings, database
+// index and databases stay as they are. Throws InstallError when there is no installation, or
+// platform::FileError.
+void RefreshProgramFiles(const InstallRequest& request);
+
 } // namespace install

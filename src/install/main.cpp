@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: darirudizi-install [--prefix DIR] [--program PATH] [--help-file PATH]\n"
-    "                          [--polkit-folder DIR] [--force | --if-missing]\n"
+    "                          [--polkit-folder DIR] [--force | --if-missing | --refresh]\n"
     "\n"
     "Lays out a Darirudizi installation: the install folder with its subfolders \"Backup Files\",\n"
     "\"Changed Files\", \"Checking Schedule\", \"Databases\" and \"Reports\", the program and its\n"
@@ -41,6 +41,10 @@ constexpr const char* kUsage =
     "  --force           replace an existing installation; its database index and backup\n"
     "                    numbering are kept, the settings go back to their first values\n"
     "  --if-missing      do nothing, successfully, when an installation already exists\n"
+    "  --refresh         bring the existing installation in step with a new build: replace\n"
+    "                    its program, \"App SC\" and help file and nothing else (settings,\n"
+    "                    database index and databases are kept); prints the path of the\n"
+    "                    installed program\n"
     "  --help            show this text\n"
     "\n"
     "The settings go to the store named by DARIRUDIZI_REGISTRY (default:\n"
@@ -100,6 +104,15 @@ void LayDownBackgroundStartAction(const std::string& actions, const std::string&
     }
 }
 
+// The install folder the settings name, when they name one; the program works in that one.
+std::optional<std::string> NamedInstallFolder() {
+    const auto named =
+        session::ReadConfigValueQuietly(session::FolderValueName(session::Folder::Install));
+    if (!named || named->empty() || named->front() != '/')
+        return std::nullopt;
+    return *named;
+}
+
 int Fail(const std::string& text) {
     std::fprintf(stderr, "darirudizi-install: %s\n", text.c_str());
     return 1;
@@ -112,6 +125,7 @@ int main(int argc, char** argv) {
     install::InstallRequest request;
     std::optional<std::string> prefix, program, helpFile, polkitFolder;
     bool ifMissing = false;
+    bool refresh = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&](std::optional<std::string>& into) {
@@ -128,6 +142,8 @@ int main(int argc, char** argv) {
             request.force = true;
         } else if (arg == "--if-missing") {
             ifMissing = true;
+        } else if (arg == "--refresh") {
+            refresh = true;
         } else if ((arg == "--prefix" && value(prefix)) || (arg == "--program" && value(program)) ||
                    (arg == "--help-file" && value(helpFile)) ||
                    (arg == "--polkit-folder" && value(polkitFolder))) {
@@ -138,19 +154,19 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (ifMissing && request.force)
-        return Fail("--force and --if-missing exclude each other");
+    if (int(ifMissing) + int(request.force) + int(refresh) > 1)
+        return Fail("--force, --if-missing and --refresh exclude one another");
     const std::string here = InstallerFolder();
     request.installFolder = Absolute(prefix.value_or(platform::DataHomeFolder() + "/darirudizi"));
     const std::string actions = polkitFolder.value_or(install::kDefaultPolkitFolder);
     if (ifMissing && install::InstallationExists(request.installFolder)) {
         // An installation made before the action existed gets it too.
-        const auto named =
-            session::ReadConfigValueQuietly(session::FolderValueName(session::Folder::Install));
-        LayDownBackgroundStartAction(actions, named && !named->empty() && named->front() == '/'
-                                                  ? *named
-                                                  : request.installFolder);
+        LayDownBackgroundStartAction(actions, NamedInstallFolder().value_or(request.installFolder));
         return 0;
+    }
+    if (refresh) {
+        if (const auto named = NamedInstallFolder())
+            request.installFolder = Absolute(*named);
     }
     if (!program)
         program = FirstRegularFile({here + "/" + std::string(session::kProgramFileName)});
@@ -164,6 +180,16 @@ int main(int argc, char** argv) {
              here + "/../share/darirudizi/" + std::string(session::kHelpFileName)});
     if (helpFile)
         request.helpFile = Absolute(*helpFile);
+
+    if (refresh) {
+        try {
+            install::RefreshProgramFiles(request);
+        } catch (const std::exception& e) {
+            return Fail(e.what());
+        }
+        std::printf("%s\n", install::InstalledProgramPath(request.installFolder).c_str());
+        return 0;
+    }
 
     ConsolePrompter prompter;
     try {

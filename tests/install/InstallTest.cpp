@@ -1,11 +1,17 @@
+#include "HelpFileDigest.h"
 #include "crypto/Md5.h"
+#include "platform/FileFacts.h"
 #include "platform/Registry.h"
 #include "session/ConfigValues.h"
 #include "session/RegistrySettings.h"
+#include "session/SelfCheck.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "ui/SoundPlayer.h"
+#include "ui/StatusBar.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -215,6 +221,85 @@ TEST_F(InstallerTest, FindsItsFilesBesideItself) {
     run = RunInstaller(settings, "--force", bin + "/darirudizi-install");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("--program PATH"), std::string::npos) << run.err;
+}
+
+// A rebuild brings a new program and help file: the refresh puts them in place with their digest
+// and leaves the settings, the database index and the databases as they were.
+TEST_F(InstallerTest, RefreshReplacesOnlyTheProgramFiles) {
+    const InstallerRun none = RunInstaller(settings, arguments("--refresh"));
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("no installation"), std::string::npos) << none.err;
+
+    ASSERT_EQ(RunInstaller(settings, arguments()).status, 0);
+    ASSERT_TRUE(session::WriteConfigValue("Config6", "3", prompter));
+    testsupport::WriteFile(prefix + "/Backup Files/Database Index", "sealed records");
+    testsupport::WriteFile(prefix + "/Databases/mine", "database");
+    testsupport::WriteFile(source + "/darirudizi", "rebuilt program");
+    testsupport::WriteFile(source + "/Darirudizi.qch", "rebuilt help");
+
+    const InstallerRun run = RunInstaller(settings, arguments("--refresh"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, prefix + "/darirudizi\n");
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/darirudizi"), "rebuilt program");
+    EXPECT_EQ(ModeOf(prefix + "/darirudizi"), 0700u);
+    const crypto::Md5Digest digest = crypto::MD5OfBytes("rebuilt program", 15);
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/App SC"),
+              std::string(reinterpret_cast<const char*>(digest.data()), 16));
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/Darirudizi.qch"), "rebuilt help");
+    EXPECT_EQ(session::ReadConfigValue("Config6", prompter), "3");
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/Backup Files/Database Index"), "sealed records");
+    EXPECT_EQ(testsupport::ReadFile(prefix + "/Databases/mine"), "database");
+}
+
+struct NoNotices : ui::SoundPlayer {
+    void play(const ui::SoundRequest& sound) override {
+        ADD_FAILURE() << "the alarm " << sound.name << " sounded";
+    }
+};
+
+std::string Md5sumOf(const std::string& path) {
+    const std::string command = "md5sum '" + path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    return read ? std::string(line).substr(0, 32) : std::string();
+}
+
+// The run command lays out an installation once and, at every start, brings it in step with the
+// build before it starts the installed program: after a rebuild that program's self-check finds
+// its digest file and its help file as built, and shows neither notice.
+TEST_F(InstallerTest, TheRunCommandsInstallationPassesTheSelfCheckAfterARebuild) {
+    const std::string build(platform::DirName(DARIRUDIZI_INSTALL_PROGRAM));
+    const std::string fromBuild = "--prefix '" + prefix + "' --program '" + build +
+                                  "/darirudizi' --help-file '" + build + "/Darirudizi.qch'";
+    // The installation as an earlier build left it.
+    ASSERT_EQ(RunInstaller(settings, arguments("--if-missing")).status, 0);
+
+    // The run command's two steps.
+    ASSERT_EQ(RunInstaller(settings, "--if-missing " + fromBuild).status, 0);
+    const InstallerRun refreshed = RunInstaller(settings, "--refresh " + fromBuild);
+    ASSERT_EQ(refreshed.status, 0) << refreshed.err;
+    EXPECT_EQ(refreshed.out, prefix + "/darirudizi\n");
+
+    EXPECT_EQ(Md5sumOf(prefix + "/Darirudizi.qch"), crypto::MD5Hex(kBuiltHelpFileDigest));
+    NoNotices sound;
+    ui::NoStatusBar status;
+    int result = session::kProgramNotTested;
+    int noAcls = 0;
+    session::RunSelfCheck({.installFolder = prefix + "/",
+                           .helpFileDigest = kBuiltHelpFileDigest,
+                           .sound = sound,
+                           .status = status,
+                           .pump = {},
+                           .showNotice = {},
+                           .showResult = {},
+                           .folderPermissions = {},
+                           .selfCheckResult = result,
+                           .noPersistentAcls = noAcls});
+    EXPECT_EQ(result, session::kProgramIntact);
 }
 
 } // namespace
