@@ -18,6 +18,7 @@
 #include "database/DatabaseCommands.h"
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/ScheduledPassEntries.h"
+#include "platform/AclEntries.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
@@ -176,6 +177,8 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());
         });
+    m_frame->SetFolderPermissionSteps(
+        {.keepsAcls = platform::KeepsAcls, .check = {}, .offerRecording = {}});
     m_frame->showMaximized();
 
     if (m_recentEntriesToDecrypt)
