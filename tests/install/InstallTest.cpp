@@ -255,6 +255,7 @@ struct NoNotices : ui::SoundPlayer {
     void play(const ui::SoundRequest& sound) override {
         ADD_FAILURE() << "the alarm " << sound.name << " sounded";
     }
+    void playSample(const ui::SoundRequest& sound) override { play(sound); }
 };
 
 std::string Md5sumOf(const std::string& path) {

@@ -45,6 +45,9 @@ struct EventLog : ui::SoundPlayer, ui::StatusBar {
     std::vector<int64_t> ranges;
 
     void play(const ui::SoundRequest& sound) override { events.push_back("sound " + sound.name); }
+    void playSample(const ui::SoundRequest& sound) override {
+        events.push_back("sample " + sound.name);
+    }
     void beginProgress(const std::string& text, int64_t count) override {
         events.push_back("begin " + text);
         ranges.push_back(count);
