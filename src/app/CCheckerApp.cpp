@@ -7,6 +7,7 @@
 #include "app/CHelpcheck.h"
 #include "app/CMainFrame.h"
 #include "app/CPasswordscreen.h"
+#include "app/FolderPermissionsCommands.h"
 #include "app/QtPrompter.h"
 #include "app/SessionEndWatcher.h"
 #include "app/ShellArtwork.h"
@@ -178,7 +179,9 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());
         });
     m_frame->SetFolderPermissionSteps(
-        {.keepsAcls = platform::KeepsAcls, .check = {}, .offerRecording = {}});
+        {.keepsAcls = platform::KeepsAcls,
+         .check = [this] { return folderpermissions::CheckFolderPermissions(*m_frame); },
+         .offerRecording = [this] { folderpermissions::OfferFolderPermissions(*m_frame); }});
     m_frame->showMaximized();
 
     if (m_recentEntriesToDecrypt)

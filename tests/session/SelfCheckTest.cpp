@@ -1,10 +1,12 @@
 #include "session/SelfCheck.h"
 
 #include "crypto/Md5.h"
+#include "platform/AclEntries.h"
 #include "platform/FileError.h"
 #include "session/ConfigValues.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
+#include "support/TmpfsMount.h"
 #include "ui/SoundPlayer.h"
 #include "ui/StatusBar.h"
 
@@ -267,6 +269,28 @@ TEST_F(SelfCheckTest, TheInstallFoldersPermissionsAreCheckedWhereItsFileSystemKe
     EXPECT_EQ(noAcls, 0);
     EXPECT_EQ(folderSteps,
               (std::vector<std::string>{"probe " + folder, "check", "offer recording"}));
+}
+
+// An install folder on a file system that keeps no access-control lists (here ramfs, as vfat or
+// exfat): the probe says so and no permissions step follows.
+TEST_F(SelfCheckTest, AFolderOnAFileSystemWithoutAclsIsOnlyNoted) {
+    testsupport::TmpfsMount withoutAcls(dir.file("fat"), "", "ramfs");
+    if (!withoutAcls.mounted())
+        GTEST_SKIP() << "ramfs cannot be mounted here";
+    auto context = this->context();
+    context.installFolder = withoutAcls.path() + "/";
+    WriteFile(context.installFolder + "darirudizi", program);
+    WriteFile(context.installFolder + "App SC", DigestBytes(program));
+    WriteFile(context.installFolder + "Darirudizi.qch", help);
+    context.folderPermissions.keepsAcls = platform::KeepsAcls;
+
+    session::RunSelfCheck(context);
+    EXPECT_EQ(result, session::kProgramIntact);
+    EXPECT_EQ(noAcls, 1);
+    EXPECT_TRUE(folderSteps.empty());
+
+    // The folder the other cases use keeps them.
+    EXPECT_TRUE(platform::KeepsAcls(folder));
 }
 
 } // namespace

@@ -6,10 +6,10 @@
 
 namespace testsupport {
 
-TmpfsMount::TmpfsMount(std::string mountPoint, const std::string& options)
+TmpfsMount::TmpfsMount(std::string mountPoint, const std::string& options, const char* type)
     : path_(std::move(mountPoint)) {
     MakeDirs(path_);
-    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    mounted_ = ::mount(type, path_.c_str(), type, 0, options.c_str()) == 0;
 }
 
 TmpfsMount::~TmpfsMount() {

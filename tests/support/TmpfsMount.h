@@ -9,7 +9,9 @@ namespace testsupport {
 // refused, mounted() is false and the test skips.
 class TmpfsMount {
 public:
-    TmpfsMount(std::string mountPoint, const std::string& options);
+    // type "ramfs" mounts the simpler memory file system, which keeps no extended attributes and
+    // so no access-control lists.
+    TmpfsMount(std::string mountPoint, const std::string& options, const char* type = "tmpfs");
     ~TmpfsMount();
     TmpfsMount(const TmpfsMount&) = delete;
     TmpfsMount& operator=(const TmpfsMount&) = delete;
