@@ -1,6 +1,7 @@
 #include "app/CPermissionschanged.h"
 
 #include "app/PermissionsList.h"
+#include "app/RedHeadline.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,14 +14,8 @@ CPermissionschanged::CPermissionschanged(const std::string& headline,
     : QDialog(parent), m_openHelp(std::move(openHelp)) {
     setObjectName(QStringLiteral("CPermissionschanged"));
     setWindowTitle(QStringLiteral("Darirudizi folder permissions."));
-    m_headline = new QLabel(QString::fromStdString(headline), this);
+    m_headline = RedHeadline(QString::fromStdString(headline), this);
     m_headline->setObjectName(QStringLiteral("headline1301"));
-    QFont bold = m_headline->font();
-    bold.setBold(true);
-    m_headline->setFont(bold);
-    QPalette red = m_headline->palette();
-    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    m_headline->setPalette(red);
     m_now = new PermissionsList(this);
     m_now->setObjectName(QStringLiteral("list1298"));
     m_now->setRows(now);

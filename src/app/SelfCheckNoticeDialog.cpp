@@ -1,5 +1,6 @@
 #include "app/SelfCheckNoticeDialog.h"
 
+#include "app/RedHeadline.h"
 #include "database/BannerStrip.h"
 
 #include <QDesktopServices>
@@ -40,14 +41,8 @@ SelfCheckNoticeDialog::SelfCheckNoticeDialog(const QString& title, const QString
     : QDialog(parent) {
     setWindowTitle(title);
 
-    m_headline = new QLabel(headline);
+    m_headline = RedHeadline(headline);
     m_headline->setObjectName(QStringLiteral("text%1").arg(kHeadlineId));
-    QFont bold = m_headline->font();
-    bold.setBold(true);
-    m_headline->setFont(bold);
-    QPalette red = m_headline->palette();
-    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    m_headline->setPalette(red);
 
     auto* column = new QVBoxLayout;
     column->addWidget(m_headline);
