@@ -1096,6 +1096,11 @@ void CMainFrame::selfCheckTrigger() {
 void CMainFrame::RunSelfCheck() {
     if (!m_selfCheckNotices)
         return;
+    // The check pumps events and shows windows: no timer, tray command or menu starts an engine
+    // meanwhile.
+    const ui::OperationGuard::Scope operation(m_state.m_operation);
+    if (!operation.started())
+        return;
     const auto installFolder = session::ReadFolderValue(session::Folder::Install, *m_prompter);
     if (!installFolder)
         return;

@@ -88,8 +88,10 @@ protected:
                                std::string(reinterpret_cast<const char*>(digest.data()), 16));
         testsupport::WriteFile(folder.file("Darirudizi.qch"), "not the help file the build made");
         frame = std::make_unique<CMainFrame>(&prompter);
-        frame->SetSelfCheckNotices(
-            [this](session::SelfCheckNotice notice) { notices.push_back(notice); });
+        frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
+            notices.push_back(notice);
+            operationRunning = frame->state().m_operation.running();
+        });
     }
 
     void showAndWaitForTheCheck() {
@@ -104,6 +106,7 @@ protected:
     testsupport::ScriptedPrompter prompter;
     std::unique_ptr<CMainFrame> frame;
     std::vector<session::SelfCheckNotice> notices;
+    bool operationRunning = false;
 };
 
 TEST_F(FrameSelfCheck, ShowsTheResultAndTheNoticeOfAChangedHelpFile) {
