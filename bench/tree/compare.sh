@@ -37,11 +37,12 @@ aide_pass() {
     [ -s "$scratch/aide.db.new" ] || { cat "$scratch/aide.log" >&2; exit 1; }
 }
 
-# Prints "SECONDS PEAK_KB": the add's total (pre-scan and add) and the process's peak memory.
+# Prints "SECONDS ADD_SECONDS PEAK_KB": the add's total (pre-scan and add), the add alone (what
+# follows Proceed) and the process's peak memory.
 engine_pass() { # ALG BACKUPS WORKERS
     local out
     out=$(measured "$driver" "$tree" "$scratch/work" "$(digit_of "$1")" "$2" --workers="$3")
-    echo "$(echo "$out" | awk 'NR == 2 {print $8}') $(peak_kb)"
+    echo "$(echo "$out" | awk 'NR == 2 {print $8, $7}') $(peak_kb)"
 }
 
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
@@ -52,23 +53,27 @@ echo "== one run of the add engine with every worker, for files/s and MB/s =="
 "$driver" "$tree" "$scratch/work" 0123 none,N 2> /dev/null
 echo
 
-declare -A best peak
+declare -A best alone peak
 for alg in $digests; do
-    for pass in 1 N 1+N N+N ssl aide; do best[$alg,$pass]=1000000; peak[$alg,$pass]=0; done
+    for pass in 1 N 1+N N+N ssl aide; do
+        best[$alg,$pass]=1000000; alone[$alg,$pass]=1000000; peak[$alg,$pass]=0
+    done
     for round in $(seq "$rounds"); do
         for pass in 1 N ssl 1+N N+N aide; do
             case $pass in
-            ssl) result="$(elapsed openssl_pass "$tree" "$alg") 0" ;;
+            ssl) seconds=$(elapsed openssl_pass "$tree" "$alg"); result="$seconds $seconds 0" ;;
             aide)
                 [ "$round" -le "$aide_rounds" ] || continue
-                result="$(elapsed aide_pass "$alg") 0" ;;
+                seconds=$(elapsed aide_pass "$alg"); result="$seconds $seconds 0" ;;
             *)
                 workers=${pass%%+*}; [ "$workers" = N ] && workers=$cpus
                 backups=none; [ "$pass" != "${pass%+N}" ] && backups=N
                 result=$(engine_pass "$alg" "$backups" "$workers") ;;
             esac
-            best[$alg,$pass]=$(least "${best[$alg,$pass]}" "${result% *}")
-            peak[$alg,$pass]=$(most "${peak[$alg,$pass]}" "${result#* }")
+            read -r seconds add_seconds peak_seen <<< "$result"
+            best[$alg,$pass]=$(least "${best[$alg,$pass]}" "$seconds")
+            alone[$alg,$pass]=$(least "${alone[$alg,$pass]}" "$add_seconds")
+            peak[$alg,$pass]=$(most "${peak[$alg,$pass]}" "$peak_seen")
         done
     done
 done
@@ -83,6 +88,15 @@ for alg in $digests; do
         "$(ratio "${best[$alg,N]}" "${best[$alg,ssl]}")" \
         "$(ratio "${best[$alg,N+N]}" "${best[$alg,ssl]}")" \
         "$(ratio "${best[$alg,aide]}" "${best[$alg,N]}")"
+done
+echo
+echo "== the add alone, after Proceed (the pre-scan left out), seconds =="
+printf "%-7s %8s %8s %8s %8s %9s %8s %9s\n" digest "1" "N" "1+N" "N+N" "openssl" "N/ossl" "N+N/ossl"
+for alg in $digests; do
+    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8.2f %9.2f\n" "$alg" \
+        "${alone[$alg,1]}" "${alone[$alg,N]}" "${alone[$alg,1+N]}" "${alone[$alg,N+N]}" \
+        "${best[$alg,ssl]}" "$(ratio "${alone[$alg,N]}" "${best[$alg,ssl]}")" \
+        "$(ratio "${alone[$alg,N+N]}" "${best[$alg,ssl]}")"
 done
 echo
 echo "== peak resident memory of our runs, MB =="
