@@ -6,6 +6,8 @@
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
 
+#include <utility>
+
 namespace database {
 
 namespace {
@@ -45,7 +47,14 @@ private:
 DigestedFile DigestFileToAdd(int folder, const std::string& name, const std::string& path,
                              crypto::DigestAlgorithm algorithm,
                              const crypto::DigestProgress& progress, const CopyAhead* copyAhead) {
-    DigestedFile digested{platform::OpenRegularForReadIn(folder, name, path), {}, {}};
+    return DigestFileToAdd(platform::OpenRegularForReadIn(folder, name, path), path, algorithm,
+                           progress, copyAhead);
+}
+
+DigestedFile DigestFileToAdd(platform::OpenedFile file, const std::string& path,
+                             crypto::DigestAlgorithm algorithm,
+                             const crypto::DigestProgress& progress, const CopyAhead* copyAhead) {
+    DigestedFile digested{std::move(file), {}, {}};
     const uint64_t size = digested.file.facts.size;
     std::optional<CopyMaker> maker;
     if (copyAhead) {

@@ -44,6 +44,12 @@ DigestedFile DigestFileToAdd(int folder, const std::string& name, const std::str
                              crypto::DigestAlgorithm algorithm,
                              const crypto::DigestProgress& progress,
                              const CopyAhead* copyAhead = nullptr);
+// The same for a file already opened from its folder (platform::OpenRegularForReadIn), so the
+// caller may look at what was opened before anything is read.
+DigestedFile DigestFileToAdd(platform::OpenedFile file, const std::string& path,
+                             crypto::DigestAlgorithm algorithm,
+                             const crypto::DigestProgress& progress,
+                             const CopyAhead* copyAhead = nullptr);
 
 // The half that lists it, run by the one thread that writes the stored files, in walk order: the
 // entry line and, when backup is given, the copy appended from the digested descriptor. A file

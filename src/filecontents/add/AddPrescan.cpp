@@ -75,6 +75,7 @@ PrescanCounts CountCandidates(const AddRequest& request, const Criterion& criter
                                             [&searchWindow] { return searchWindow.checkCancel(); },
                                             context.mounts};
     PrescanCounts counts;
+    auto record = std::make_shared<PrescanRecord>(context.recordLimit);
     counts.finished = WalkAddCandidates(
         request.location, *context.mounts, options, [&](const platform::WalkEntry& entry) {
             if (searchWindow.checkCancel())
@@ -84,7 +85,9 @@ PrescanCounts CountCandidates(const AddRequest& request, const Criterion& criter
                 return platform::WalkStep::Stop;
             if (verdict == Verdict::NoMatch)
                 return platform::WalkStep::Continue;
-            if (listed && listed->contains(entry.path)) {
+            const bool isListed = listed && listed->contains(entry.path);
+            record->add(entry, isListed);
+            if (isListed) {
                 ++counts.filesListed;
                 if (request.notifyListed)
                     prompter.inform(entry.path + " previously listed.");
@@ -95,8 +98,13 @@ PrescanCounts CountCandidates(const AddRequest& request, const Criterion& criter
             shown.maybeShow(counts.filesToAdd, counts.bytesToAdd);
             return platform::WalkStep::Continue;
         });
-    if (counts.finished)
-        shown.show(counts.filesToAdd, counts.bytesToAdd);
+    if (!counts.finished)
+        return counts;
+    shown.show(counts.filesToAdd, counts.bytesToAdd);
+    if (!record->dropped()) {
+        record->shrink();
+        counts.record = std::move(record);
+    }
     return counts;
 }
 
@@ -125,6 +133,8 @@ AddRequest PrescanAdd(const LocationChoice& choice, const Criterion& criterion,
     request.bytesToAdd = counts.bytesToAdd;
     request.listed = listedShared;
     request.cancelled = !proceed;
+    if (proceed)
+        request.record = counts.record;
     return request;
 }
 

@@ -3,6 +3,7 @@
 #include "database/DatabaseStore.h"
 #include "filecontents/add/AddLocation.h"
 #include "filecontents/add/AddRequest.h"
+#include "filecontents/add/PrescanRecord.h"
 #include "filecontents/select/AddCriteria.h"
 #include "platform/MountTable.h"
 #include "platform/Walker.h"
@@ -44,6 +45,8 @@ struct PrescanContext {
     const platform::MountTable* mounts = nullptr;
     FolderProbe probe = ProbeFolder;
     FreeSpaceFunction freeSpace;
+    // The most bytes the record of the counted files may take before it is dropped.
+    uint64_t recordLimit = PrescanRecord::kDefaultLimit;
 };
 
 inline constexpr uint64_t kFatAddLimit = 4096000000ULL;
@@ -67,10 +70,13 @@ struct PrescanCounts {
     int64_t filesToAdd = 0;
     int64_t filesListed = 0;
     uint64_t bytesToAdd = 0;
+    // The files counted, in walk order, when the walk finished and they fitted the record's limit.
+    std::shared_ptr<const PrescanRecord> record;
 };
 
 // Walks the request's location with the criterion and counts in the search window; a file that
-// listed holds counts as listed (listed may be null: nothing is looked up).
+// listed holds counts as listed (listed may be null: nothing is looked up). The files counted,
+// listed or not, are recorded for the add.
 PrescanCounts CountCandidates(const AddRequest& request, const Criterion& criterion,
                               const database::ListedPaths* listed, const PrescanContext& context,
                               database::DatabaseStore& storage, ui::Prompter& prompter,

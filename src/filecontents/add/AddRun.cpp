@@ -13,6 +13,7 @@
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/OrderedPipeline.h"
+#include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
 #include "ui/FailureText.h"
 #include "ui/ProgressMeter.h"
@@ -22,8 +23,10 @@
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -45,43 +48,63 @@ struct RunStopped {
 struct OfferedFile {
     // What the criterion had to tell of it, shown by the committer in walk order.
     std::vector<ui::Message> notices;
-    // False for a file the criterion did not take, which comes only to have its notices shown.
+    // False for a file the criterion did not take, which comes only to have its notices shown,
+    // and for one that turned out to be a file the run holds itself, which is left out unseen.
     bool taken = true;
     std::string path;
     std::string name;
     platform::FileId id;
     bool regular = false;
-    int folderError = 0; // errno when its folder could not be held for the pool
+    int folderCause = 0; // why its folder could not be reached for the pool
 };
 
-// What a worker is handed: the file, and its folder when there is something to digest.
+// What a worker is handed: the file, its folder when it is a regular file, and whether to read
+// it (a file found listed is not).
 struct DigestJob {
     std::unique_ptr<OfferedFile> file;
     std::shared_ptr<const platform::UniqueFd> folder;
+    bool read = false;
 };
 
-// What comes back: the file with what was digested of it, or why it could not be read.
+// What comes back: the file with what was digested of it, or why it could not be read; the
+// folder of a file that was not read, for the committer to read it after all should it find the
+// file unlisted.
 struct DigestResult {
     std::unique_ptr<OfferedFile> file;
     std::optional<database::DigestedFile> digested;
     std::optional<platform::FileError> error;
+    std::shared_ptr<const platform::UniqueFd> folder;
 };
+
+// Whether a file is one the run holds itself (its working copy, the backup store, the Database
+// Index), however the path to it is spelt.
+using HeldByTheRun = std::function<bool(const platform::FileId&)>;
 
 using DigestPipeline = platform::OrderedPipeline<DigestJob, DigestResult>;
 
 // The work of the pool. Bytes digested go to digestedBytes as they are read, so the bar follows
-// a large file; a stop ends the digest at its next block.
+// a large file; a stop ends the digest at its next block. A file the run holds itself is left out
+// once opened, as the walk leaves it out: a name may have come to lead to one since it was met.
 DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm,
                            const database::CopyAhead* copyAhead,
-                           std::atomic<uint64_t>& digestedBytes, const platform::StopFlag& stop) {
-    DigestResult result{std::move(job.file), {}, {}};
-    if (!job.folder)
+                           std::atomic<uint64_t>& digestedBytes, const platform::StopFlag& stop,
+                           const HeldByTheRun& heldByTheRun) {
+    DigestResult result{std::move(job.file), {}, {}, {}};
+    if (!job.read || !job.folder) {
+        result.folder = std::move(job.folder);
         return result;
-    const OfferedFile& file = *result.file;
+    }
+    OfferedFile& file = *result.file;
     uint64_t counted = 0;
     try {
+        platform::OpenedFile opened =
+            platform::OpenRegularForReadIn(job.folder->get(), file.name, file.path);
+        if (heldByTheRun({opened.facts.device, opened.facts.inode})) {
+            file.taken = false;
+            return result;
+        }
         result.digested = database::DigestFileToAdd(
-            job.folder->get(), file.name, file.path, algorithm,
+            std::move(opened), file.path, algorithm,
             [&](uint64_t digested) {
                 digestedBytes.fetch_add(digested - counted, std::memory_order_relaxed);
                 counted = digested;
@@ -108,28 +131,43 @@ std::size_t FilesInFlight() {
     return std::clamp<std::size_t>(static_cast<std::size_t>(room / 2), 8, kMost);
 }
 
-// The folder the walk is in, held for the jobs of its files: the walk's own descriptor is open
-// only during a visit, and the pool opens the files later. One duplicate serves a whole folder.
+// The folder the files being fed are in, held for their jobs: the pool opens the files later.
+// One descriptor serves a whole folder, reached once however many files it has.
 class HeldFolder {
 public:
-    // The folder of entry, or empty with errno set when it cannot be duplicated.
-    std::shared_ptr<const platform::UniqueFd> of(const platform::WalkEntry& entry) {
-        const std::string_view folder =
-            std::string_view(entry.path).substr(0, entry.path.size() - entry.name.size());
-        if (!held_ || folder != path_) {
+    // The folder at path (ending in "/"), reached by open() when it is not the one held, which
+    // throws FileError when it cannot reach it; empty when it could not, with the cause in cause().
+    template <class Open>
+    std::shared_ptr<const platform::UniqueFd> of(std::string_view path, const Open& open) {
+        if (!reached_ || path != path_) {
+            path_ = path;
+            reached_ = true;
             held_.reset();
-            platform::UniqueFd fd(::fcntl(entry.folder, F_DUPFD_CLOEXEC, 0));
-            if (!fd)
-                return nullptr;
-            held_ = std::make_shared<const platform::UniqueFd>(std::move(fd));
-            path_ = folder;
+            cause_ = platform::kCauseNone;
+            try {
+                held_ = std::make_shared<const platform::UniqueFd>(open());
+            } catch (const platform::FileError& error) {
+                cause_ = error.cause();
+            }
         }
         return held_;
     }
+    int cause() const { return cause_; }
 
 private:
+    bool reached_ = false;
     std::string path_;
     std::shared_ptr<const platform::UniqueFd> held_;
+    int cause_ = platform::kCauseNone;
+};
+
+// A file to offer to the pool, as the walk met it or the pre-scan recorded it.
+struct FileToOffer {
+    std::string_view folder; // ending in "/"
+    std::string_view name;
+    platform::FileId id;
+    bool regular = false;
+    std::optional<bool> listed; // what the pre-scan found; empty: look it up now
 };
 
 // Runs the walk on a thread of its own, so that the thread that lists the files spends its time
@@ -203,16 +241,28 @@ private:
     // Opens the database when it still matches its seal; false when the run ends there.
     bool open();
     bool prepare(const std::string& backupNumber, const AddWindowFactory& openWindow);
-    // Walks the location on a thread of its own while a pool digests the files and this thread
-    // lists them in walk order; true when it ended without Cancel.
+    // Feeds the files on a thread of its own while a pool digests them and this thread lists
+    // them in walk order; true when it ended without Cancel.
     bool walk();
+    // On the feeding thread: the files the pre-scan recorded, in its order, without testing them
+    // again; or, without a record, the walk of the location.
+    void feedRecorded(DigestPipeline& pipeline);
+    void feedWalked(DigestPipeline& pipeline);
     // Tests a file the walk met on the walk's thread and feeds it to the pool when it is taken,
     // or when the test has something to tell; false when a test saw the walk stopped.
     bool test(DigestPipeline& pipeline, const platform::WalkEntry& entry, HeldFolder& folder);
-    void offer(DigestPipeline& pipeline, const platform::WalkEntry& entry, HeldFolder& folder,
+    // reachFolder opens the file's folder for the pool when it is not the one held already.
+    void offer(DigestPipeline& pipeline, const FileToOffer& offered, HeldFolder& folder,
+               const std::function<platform::UniqueFd()>& reachFolder,
                std::vector<ui::Message> notices);
+    bool heldByTheRun(const platform::FileId& id) const {
+        return walkOptions_.skipFiles.count(id) != 0 ||
+               (copyOnDiskKnown_.load(std::memory_order_acquire) && id == copyOnDisk_);
+    }
     void commit(DigestResult& result);
     void listFile(const OfferedFile& file, DigestResult& result);
+    // Digests a file that was not read by the pool, as a worker would.
+    void readHere(DigestResult& result);
     void leaveOutCopyOnDisk();
     void notAddable(const std::string& path, int cause);
 
@@ -255,6 +305,8 @@ private:
     std::mutex listedMutex_;
     std::atomic<uint64_t> digestedBytes_{0};
     uint64_t digestedShown_ = 0;
+    // Its skip set holds the files the run holds itself; set before the feeding starts.
+    platform::WalkOptions walkOptions_;
     // The working copy once it has outgrown memory: a file on disk that the walk must not meet.
     // Its id is written before the flag is raised.
     platform::FileId copyOnDisk_;
@@ -356,20 +408,18 @@ bool AddRunner::walk() {
         copyAhead.emplace(database::CopyAhead{*format, *copyPool});
     }
     const database::CopyAhead* const ahead = copyAhead ? &*copyAhead : nullptr;
+    walkOptions_ = AddWalkOptions(settings_.databasePath, storage_);
+    const HeldByTheRun held = [this](const platform::FileId& id) { return heldByTheRun(id); };
     DigestPipeline pipeline(
-        [this, algorithm, ahead](DigestJob& job, const platform::StopFlag& stop) {
-            return DigestOffered(job, algorithm, ahead, digestedBytes_, stop);
+        [this, algorithm, ahead, &held](DigestJob& job, const platform::StopFlag& stop) {
+            return DigestOffered(job, algorithm, ahead, digestedBytes_, stop, held);
         },
         {settings_.digestWorkers, FilesInFlight()});
     FeedingThread feeder(pipeline, [this, &pipeline] {
-        const platform::WalkOptions options = AddWalkOptions(settings_.databasePath, storage_);
-        HeldFolder folder;
-        WalkAddCandidates(request_.location, mounts_, options,
-                          [&](const platform::WalkEntry& entry) {
-                              if (!test(pipeline, entry, folder) || pipeline.stopped())
-                                  return platform::WalkStep::Stop;
-                              return platform::WalkStep::Continue;
-                          });
+        if (request_.record)
+            feedRecorded(pipeline);
+        else
+            feedWalked(pipeline);
     });
     for (;;) {
         // Waiting no longer than a pump interval keeps the window live during a large file.
@@ -390,6 +440,31 @@ bool AddRunner::walk() {
     return true;
 }
 
+void AddRunner::feedRecorded(DigestPipeline& pipeline) {
+    HeldFolder folder;
+    request_.record->visit([&](const RecordedFile& recorded) {
+        // Reached from "/" without a symlink, as the walk reached it: a folder swapped for a
+        // symlink since the pre-scan is never followed.
+        const auto reach = [&recorded] {
+            return platform::OpenFolderNoSymlinks(std::string(recorded.folder));
+        };
+        offer(pipeline,
+              {recorded.folder, recorded.name, recorded.id, recorded.regular, recorded.listed},
+              folder, reach, {});
+        return !pipeline.stopped();
+    });
+}
+
+void AddRunner::feedWalked(DigestPipeline& pipeline) {
+    HeldFolder folder;
+    WalkAddCandidates(request_.location, mounts_, walkOptions_,
+                      [&](const platform::WalkEntry& entry) {
+                          if (!test(pipeline, entry, folder) || pipeline.stopped())
+                              return platform::WalkStep::Stop;
+                          return platform::WalkStep::Continue;
+                      });
+}
+
 bool AddRunner::test(DigestPipeline& pipeline, const platform::WalkEntry& entry,
                      HeldFolder& folder) {
     HeldNotices notices;
@@ -399,7 +474,19 @@ bool AddRunner::test(DigestPipeline& pipeline, const platform::WalkEntry& entry,
     if (verdict == Verdict::Cancelled)
         return false;
     if (verdict == Verdict::Match) {
-        offer(pipeline, entry, folder, notices.take());
+        const std::string_view path = entry.path;
+        // The walk's own descriptor is open only during the visit.
+        const auto reach = [&entry, path] {
+            platform::UniqueFd fd(::fcntl(entry.folder, F_DUPFD_CLOEXEC, 0));
+            if (!fd)
+                platform::ThrowFileError(errno, std::string(path));
+            return fd;
+        };
+        offer(pipeline,
+              {path.substr(0, path.size() - entry.name.size()), entry.name,
+               platform::FileId{entry.facts.device, entry.facts.inode}, entry.facts.isRegular(),
+               std::nullopt},
+              folder, reach, notices.take());
         return true;
     }
     std::vector<ui::Message> told = notices.take();
@@ -412,28 +499,30 @@ bool AddRunner::test(DigestPipeline& pipeline, const platform::WalkEntry& entry,
     return true;
 }
 
-void AddRunner::offer(DigestPipeline& pipeline, const platform::WalkEntry& entry,
-                      HeldFolder& folder, std::vector<ui::Message> notices) {
-    const platform::FileId id{entry.facts.device, entry.facts.inode};
-    if (copyOnDiskKnown_.load(std::memory_order_acquire) && id == copyOnDisk_)
+void AddRunner::offer(DigestPipeline& pipeline, const FileToOffer& offered, HeldFolder& folder,
+                      const std::function<platform::UniqueFd()>& reachFolder,
+                      std::vector<ui::Message> notices) {
+    if (copyOnDiskKnown_.load(std::memory_order_acquire) && offered.id == copyOnDisk_)
         return;
     auto file = std::make_unique<OfferedFile>();
     file->notices = std::move(notices);
-    file->path = entry.path;
-    file->name = entry.name;
-    file->id = id;
-    file->regular = entry.facts.isRegular();
-    bool read = file->regular;
-    if (read) {
+    file->path.reserve(offered.folder.size() + offered.name.size());
+    file->path.append(offered.folder).append(offered.name);
+    file->name = offered.name;
+    file->id = offered.id;
+    file->regular = offered.regular;
+    DigestJob job{std::move(file), nullptr, false};
+    if (offered.regular) {
         // A file already listed is not read; the committer still tells of it in its place.
-        const std::lock_guard lock(listedMutex_);
-        read = !listed_->contains(file->path);
-    }
-    DigestJob job{std::move(file), nullptr};
-    if (read) {
-        job.folder = folder.of(entry);
+        if (offered.listed) {
+            job.read = !*offered.listed;
+        } else {
+            const std::lock_guard lock(listedMutex_);
+            job.read = !listed_->contains(job.file->path);
+        }
+        job.folder = folder.of(offered.folder, reachFolder);
         if (!job.folder)
-            job.file->folderError = errno;
+            job.file->folderCause = folder.cause();
     }
     pipeline.feed(std::move(job));
 }
@@ -450,6 +539,13 @@ void AddRunner::commit(DigestResult& result) {
     meter_->takeUp(file.path);
     listFile(file, result);
     leaveOutCopyOnDisk();
+}
+
+void AddRunner::readHere(DigestResult& result) {
+    DigestJob job{std::move(result.file), std::move(result.folder), true};
+    const platform::StopFlag noStop{false};
+    result = DigestOffered(job, settings_.algorithm, nullptr, digestedBytes_, noStop,
+                           [this](const platform::FileId& id) { return heldByTheRun(id); });
 }
 
 void AddRunner::leaveOutCopyOnDisk() {
@@ -481,9 +577,15 @@ void AddRunner::listFile(const OfferedFile& file, DigestResult& result) {
         notAddable(path, platform::kCauseInvalidFile);
         return;
     }
-    if (file.folderError != 0) {
-        notAddable(path, platform::FileCauseFromErrno(file.folderError));
+    if (file.folderCause != platform::kCauseNone) {
+        notAddable(path, file.folderCause);
         return;
+    }
+    if (!result.digested && !result.error) {
+        // Offered as listed, and not listed after all: it is read here.
+        readHere(result);
+        if (!file.taken)
+            return;
     }
     std::optional<database::AddedFile> added;
     try {

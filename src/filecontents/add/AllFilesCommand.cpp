@@ -63,6 +63,8 @@ AddRequest PrescanAddAllFiles(const CriteriaDialogFunction& dialog, const Presca
         request.cancelled = !(window->waitForAnswer() && mayProceed);
         request.filesToAdd = counts.filesToAdd;
         request.bytesToAdd = counts.bytesToAdd;
+        if (!request.cancelled)
+            request.record = counts.record;
     }
     window->finish();
     return request;

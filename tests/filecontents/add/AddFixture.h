@@ -33,6 +33,8 @@ struct AddFixture {
     RecordingProgress window;
     filecontents::AddSettings settings;
     filecontents::AddCommand command;
+    // Past this many bytes the pre-scan drops its record of the files and the add walks again.
+    uint64_t recordLimit = filecontents::PrescanRecord::kDefaultLimit;
 
     explicit AddFixture(std::string databaseText = {}) {
         MakeDirs(backupFolder);
@@ -50,6 +52,7 @@ struct AddFixture {
         context.backupFiles = settings.backupFiles;
         context.mounts = &table;
         context.freeSpace = [](const std::string&) { return uint64_t(1) << 50; };
+        context.recordLimit = recordLimit;
         return filecontents::PrescanAdd({location, notify, notify}, command.criterion, context,
                                         storage, prompter, search);
     }

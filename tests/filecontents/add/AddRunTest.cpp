@@ -4,6 +4,7 @@
 #include "crypto/FileDigest.h"
 #include "database/FileContentsEntry.h"
 #include "filecontents/add/AddPrescan.h"
+#include "filecontents/select/CriterionLines.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "support/FailingRead.h"
@@ -15,7 +16,9 @@
 #include "support/TempDir.h"
 #include "ui/FailureText.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/mount.h>
@@ -182,8 +185,10 @@ TEST(AddRun, SpecialFilesAreReportedAndNotAdded) {
 
 // The folder is swapped for a symlink after the walk listed it and before its second file is
 // added: each file is read from the folder the walk listed, never from what the link leads to.
+// (An add that walks again, its pre-scan's record dropped by the limit.)
 TEST(AddRun, AFolderSwappedForASymlinkDuringTheAddIsNeverReadThrough) {
     AddFixture f;
+    f.recordLimit = 0;
     f.settings.backupFiles = true;
     WriteFile(f.tree + "/a/one", "first");
     WriteFile(f.tree + "/a/two", "listed");
@@ -507,6 +512,7 @@ struct PoolTree {
 
 // Every byte an add stored and every text it showed.
 struct StoredResult {
+    bool recorded = false; // the add went through the pre-scan's record
     AddOutcome outcome;
     std::string database, index, store;
     std::vector<std::string> texts;
@@ -523,7 +529,9 @@ StoredResult AddWithWorkers(const PoolTree& tree, size_t workers,
         arrange(f);
     const FailingRead unreadable(tree.unreadable);
     StoredResult result;
-    result.outcome = f.add(tree.root, true);
+    const AddRequest request = f.prescan(tree.root, true);
+    result.recorded = request.record != nullptr;
+    result.outcome = f.run(request);
     result.database = ReadFile(f.database);
     result.index = f.index();
     result.store = f.store();
@@ -548,6 +556,10 @@ void StreamCopies(AddFixture& f) {
 void CopyAheadInLittleRoom(AddFixture& f) {
     f.settings.copyBufferBytes = 64 * 1024;
 }
+// The pre-scan's record dropped part way by its limit, so the add walks the tree again.
+void WalkAgain(AddFixture& f) {
+    f.recordLimit = 1000;
+}
 
 } // namespace
 
@@ -557,6 +569,12 @@ TEST(AddRun, OneOrEightWorkersStoreTheSameBytesAndReportFailuresInWalkOrder) {
     const StoredResult eight = AddWithWorkers(tree, 8);
     ExpectSameStored(one, eight);
     ExpectSameStored(one, AddWithWorkers(tree, 8, CopyAheadInLittleRoom));
+    EXPECT_TRUE(one.recorded && eight.recorded);
+    for (const size_t workers : {1, 8}) {
+        const StoredResult walked = AddWithWorkers(tree, workers, WalkAgain);
+        EXPECT_FALSE(walked.recorded);
+        ExpectSameStored(one, walked);
+    }
 
     // 4 x 40 in the folders, the two empty files, the large one, the line-feed ones.
     EXPECT_EQ(eight.outcome.end, AddEnd::Finished);
@@ -603,4 +621,119 @@ TEST(AddRun, ACancelAtAnyListedFileKeepsWhatOneWorkerKeepsWhenCancelledThere) {
         EXPECT_LT(eight.store.size(), storeBytes);
         ExpectSameStored(one, eight);
     }
+}
+
+// Between the pre-scan and Proceed the tree changes: what the user confirmed is what is added,
+// each file that can no longer be added is told at its place, and no symlink is followed.
+TEST(AddRun, WhatChangedSinceThePrescanIsToldInPlaceAndNothingNewIsAdded) {
+    struct Case {
+        const char* name;
+        std::function<void(AddFixture&)> change;
+        std::vector<std::string> added;                        // below the tree, in walk order
+        std::vector<std::pair<std::string, std::string>> told; // couldn't add: file, cause
+    };
+    const std::vector<std::string> all = {"/a/one",  "/a/two",  "/b/gone",
+                                          "/b/kept", "/b/swap", "/c/x"};
+    const auto without = [&all](std::initializer_list<std::string> left) {
+        std::vector<std::string> rest;
+        for (const std::string& name : all)
+            if (std::find(left.begin(), left.end(), name) == left.end())
+                rest.push_back(name);
+        return rest;
+    };
+    const Case cases[] = {
+        {"a file removed",
+         [](AddFixture& f) { ::unlink((f.tree + "/b/gone").c_str()); },
+         without({"/b/gone"}),
+         {{"/b/gone", "FileNotFound."}}},
+        {"a file replaced by a symlink",
+         [](AddFixture& f) {
+             ::unlink((f.tree + "/b/swap").c_str());
+             MakeSymlink(f.root + "/other/one", f.tree + "/b/swap");
+         },
+         without({"/b/swap"}),
+         {{"/b/swap", "InvalidFile."}}},
+        {"a folder replaced by a symlink",
+         [](AddFixture& f) {
+             ::rename((f.tree + "/a").c_str(), (f.tree + "/moved").c_str());
+             MakeSymlink(f.root + "/other", f.tree + "/a");
+         },
+         without({"/a/one", "/a/two"}),
+         {{"/a/one", "InvalidFile."}, {"/a/two", "InvalidFile."}}},
+        {"a folder removed",
+         [](AddFixture& f) {
+             ::unlink((f.tree + "/c/x").c_str());
+             ::rmdir((f.tree + "/c").c_str());
+         },
+         without({"/c/x"}),
+         {{"/c/x", "FileNotFound."}}},
+        {"files created",
+         [](AddFixture& f) {
+             WriteFile(f.tree + "/b/later", "later");
+             WriteFile(f.tree + "/d/new", "new");
+         },
+         all,
+         {}},
+        // A name that now leads to the run's own Backup File is left out as the walk leaves it.
+        {"a name linked to the backup store",
+         [](AddFixture& f) {
+             ::unlink((f.tree + "/b/kept").c_str());
+             ::link(f.storage.storePath("3").c_str(), (f.tree + "/b/kept").c_str());
+         },
+         without({"/b/kept"}),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddFixture f;
+        f.settings.backupFiles = true;
+        WriteFile(f.storage.storePath("3"), "");
+        for (const std::string& name : all)
+            WriteFile(f.tree + name, name);
+        WriteFile(f.root + "/other/one", "secret");
+        WriteFile(f.root + "/other/two", "secret");
+        const AddRequest request = f.prescan(f.tree, true);
+        ASSERT_TRUE(request.record);
+        EXPECT_EQ(request.filesToAdd, int64_t(all.size()));
+        c.change(f);
+        f.prompter.clear();
+        const AddOutcome outcome = f.run(request);
+
+        std::vector<std::string> paths, texts;
+        std::string copies;
+        for (const std::string& name : c.added) {
+            paths.push_back(f.tree + name);
+            copies += name; // each file holds its own name
+        }
+        for (const auto& [name, cause] : c.told)
+            texts.push_back(ui::CouldntText("add", f.tree + name, cause));
+        texts.push_back(CountText(int64_t(c.added.size())) + " located in " + f.tree +
+                        "/ successfully added to the database.");
+        EXPECT_EQ(outcome.filesAdded, int64_t(c.added.size()));
+        EXPECT_EQ(f.paths(), paths);
+        EXPECT_EQ(f.store(), copies);
+        EXPECT_EQ(f.prompter.texts(), texts);
+    }
+}
+
+// The pre-scan found the file listed, so the pool does not read it; the add finds it listed no
+// more (its entry went meanwhile) and reads it itself.
+TEST(AddRun, AFileFoundListedByThePrescanAndNotByTheAddIsStillAdded) {
+    AddFixture f;
+    f.settings.backupFiles = true;
+    f.settings.digestWorkers = 2;
+    WriteFile(f.tree + "/a", "first");
+    WriteFile(f.tree + "/b", "was listed");
+    WriteFile(f.database, EntryLine(f.tree + "/b", "00", 10) + "\r\n");
+    AddRequest request = f.prescan(f.tree);
+    ASSERT_TRUE(request.record);
+    EXPECT_EQ(request.filesListed, 1);
+    WriteFile(f.database, "");
+    request.listed.reset();
+    EXPECT_EQ(f.run(request).filesAdded, 2);
+    ASSERT_EQ(f.lines().size(), 2u);
+    EXPECT_EQ(database::EntryLinePath(f.lines()[1]), f.tree + "/b");
+    EXPECT_EQ(database::ParseEntryLine(f.lines()[1])->digest,
+              crypto::DigestBuffer(f.settings.algorithm, "was listed", 10));
+    EXPECT_EQ(f.store(), "firstwas listed");
 }

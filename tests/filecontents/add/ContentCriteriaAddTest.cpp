@@ -107,8 +107,10 @@ TEST(ContentCriteriaAdd, ThePrescanCountsWhatTheAddAddsAndTheCopiesRestore) {
         EXPECT_EQ(outcome.end, AddEnd::Finished);
         EXPECT_EQ(outcome.filesAdded, int64_t(expected.size()));
         EXPECT_EQ(Sorted(f.listedPaths()), Sorted(expected));
+        // The add goes through the files the pre-scan counted without testing them again, so
+        // what the test told is not told twice.
         for (const std::string& text : told)
-            EXPECT_TRUE(f.prompter.sawText(text)) << text;
+            EXPECT_FALSE(f.prompter.sawText(text)) << text;
         for (const std::string& path : expected)
             EXPECT_EQ(f.restore(path), ReadFile(path)) << path;
     }

@@ -90,8 +90,12 @@ TEST(CriterionAdd, WhatATestTellsIsShownInWalkOrderAndItsFileLeftOut) {
             return Verdict::Match;
         },
         TestCost::Contents);
+    // An add that walks again, its pre-scan's record dropped by the limit: the add that goes
+    // through a record tests nothing again.
+    f.recordLimit = 0;
     const AddRequest request = f.prescan(f.tree, true);
     EXPECT_EQ(request.filesToAdd, 2);
+    EXPECT_FALSE(request.record);
     f.prompter.clear();
     f.settings.digestWorkers = 3;
     const AddOutcome outcome = f.run(request);
