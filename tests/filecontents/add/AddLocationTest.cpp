@@ -218,6 +218,8 @@ TEST(AddPrescan, FreeSpaceAndFatGatesHoldProceedBack) {
             PrescanAdd({f.tree, false, false}, EveryFile(), f.context(true, c.free), f.storage,
                        f.prompter, f.window);
         EXPECT_EQ(request.cancelled, !c.proceeds);
+        // Only a run that proceeds takes the files counted on to the add.
+        EXPECT_EQ(request.record != nullptr, c.proceeds);
         EXPECT_EQ(f.window.proceedEnabled(), c.proceeds);
         EXPECT_EQ(f.prompter.texts(), c.messages);
     }
@@ -229,6 +231,7 @@ TEST(AddPrescan, CancelDuringTheWalkOrInTheDialog) {
     AddRequest request = PrescanAdd({f.tree, false, false}, EveryFile(), f.context(false, 0), f.storage,
                                     f.prompter, f.window);
     EXPECT_TRUE(request.cancelled);
+    EXPECT_FALSE(request.record);
     EXPECT_EQ(f.window.waits(), 0);
 
     bool opened = false;
