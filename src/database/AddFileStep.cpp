@@ -73,25 +73,46 @@ DigestedFile DigestFileToAdd(platform::OpenedFile file, const std::string& path,
     return digested;
 }
 
-AddedFile ListDigestedFile(const DigestedFile& digested, const std::string& name,
-                           const std::string& path, crypto::BackupAppender* backup) {
-    const crypto::FileDigest& digest = digested.digest;
-    const int fd = digested.file.fd.get();
-    const auto sameVersion = [&] {
-        return crypto::IsDigestedVersion(digest, platform::StatFd(fd, name, path));
-    };
-    if (!sameVersion())
+namespace {
+
+bool StillDigestedVersion(const DigestedFile& digested, const std::string& name,
+                          const std::string& path) {
+    return crypto::IsDigestedVersion(digested.digest,
+                                     platform::StatFd(digested.file.fd.get(), name, path));
+}
+
+std::string EntryLineOf(const DigestedFile& digested, const std::string& path) {
+    return FormatEntryLine(MakeFileContentsEntry(path, digested.digest.hex, digested.digest.facts));
+}
+
+} // namespace
+
+void PrepareListing(DigestedFile& digested, const std::string& name, const std::string& path,
+                    bool copyFromDescriptor) {
+    digested.line = EntryLineOf(digested, path);
+    if (copyFromDescriptor)
+        return;
+    if (!StillDigestedVersion(digested, name, path))
+        platform::ThrowFileCause(platform::kCauseSharingViolation, path);
+    digested.versionConfirmed = true;
+    digested.file.fd.reset();
+}
+
+AddedFile ListDigestedFile(DigestedFile& digested, const std::string& name, const std::string& path,
+                           crypto::BackupAppender* backup) {
+    const bool confirmed = digested.versionConfirmed;
+    if (!confirmed && !StillDigestedVersion(digested, name, path))
         platform::ThrowFileCause(platform::kCauseSharingViolation, path);
 
     AddedFile added;
-    added.line = FormatEntryLine(MakeFileContentsEntry(path, digest.hex, digest.facts));
+    added.line = digested.line.empty() ? EntryLineOf(digested, path) : std::move(digested.line);
     if (backup) {
         added.mark = backup->mark();
         if (digested.copy)
             backup->appendMade(*digested.copy, path);
         else
-            backup->append(fd, path, digest.bytesDigested);
-        if (!sameVersion()) { // written to while it was copied
+            backup->append(digested.file.fd.get(), path, digested.digest.bytesDigested);
+        if (!confirmed && !StillDigestedVersion(digested, name, path)) { // written to while copied
             backup->rollbackTo(*added.mark);
             platform::ThrowFileCause(platform::kCauseSharingViolation, path);
         }
@@ -103,7 +124,7 @@ std::optional<AddedFile> AddFileStep(int folder, const std::string& name, const 
                                      crypto::DigestAlgorithm algorithm,
                                      const crypto::DigestProgress& progress,
                                      crypto::BackupAppender* backup) {
-    const DigestedFile digested = DigestFileToAdd(folder, name, path, algorithm, progress);
+    DigestedFile digested = DigestFileToAdd(folder, name, path, algorithm, progress);
     if (digested.digest.cancelled)
         return std::nullopt;
     return ListDigestedFile(digested, name, path, backup);

@@ -26,6 +26,10 @@ struct DigestedFile {
     // Its backup copy, made from the bytes the digest read, when one was asked for and the pool
     // had room for it; otherwise the copy is made from the descriptor when the file is listed.
     std::optional<crypto::MadeCopy> copy;
+    // Its entry line once PrepareListing() has made it; empty until then.
+    std::string line{};
+    // PrepareListing() found the file still the version digested and closed the descriptor.
+    bool versionConfirmed = false;
 };
 
 // A backup copy to make in the same read as the digest, in room taken from pool.
@@ -51,14 +55,22 @@ DigestedFile DigestFileToAdd(platform::OpenedFile file, const std::string& path,
                              const crypto::DigestProgress& progress,
                              const CopyAhead* copyAhead = nullptr);
 
+// What of listing needs no order, for the thread that digested the file, so that the one that
+// lists it has less to do: the entry line and, unless its backup copy is still to be read from
+// the descriptor (copyFromDescriptor), the test that the file is still the version digested, after
+// which the descriptor is closed. Throws platform::FileError (SharingViolation) with the file's
+// path when the file was written to since it was opened.
+void PrepareListing(DigestedFile& digested, const std::string& name, const std::string& path,
+                    bool copyFromDescriptor);
+
 // The half that lists it, run by the one thread that writes the stored files, in walk order: the
-// entry line and, when backup is given, the copy appended from the digested descriptor. A file
-// written to since it was opened (its size or last write time differ from what was digested, before
-// or after the copy) is not added: SharingViolation, and no copy stays. Throws platform::FileError
-// with the file's path when the file can't be added, with another path when the backup store
-// failed.
-AddedFile ListDigestedFile(const DigestedFile& digested, const std::string& name,
-                           const std::string& path, crypto::BackupAppender* backup);
+// entry line and, when backup is given, the copy appended from the digested descriptor (or the
+// copy made ahead). A file written to since it was opened (its size or last write time differ from
+// what was digested, before or after the copy, unless PrepareListing() confirmed it after the
+// read) is not added: SharingViolation, and no copy stays. Throws platform::FileError with the
+// file's path when the file can't be added, with another path when the backup store failed.
+AddedFile ListDigestedFile(DigestedFile& digested, const std::string& name, const std::string& path,
+                           crypto::BackupAppender* backup);
 
 // Both halves in turn, for an add of one file at a time. Returns nothing when progress cancelled
 // the digest.

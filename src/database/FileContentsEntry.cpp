@@ -197,11 +197,13 @@ ListedPaths ListedPaths::Load(const crypto::PlainCopy& workingCopy) {
             listed.insert(EntryLinePath(line));
     }
     platform::CanonicalFolderCache folders;
-    for (const std::string& path : listed.paths_) {
+    for (const Stored& entry : listed.paths_) {
         std::optional<std::string> canonical =
-            platform::CanonicalEntryPath(path, nullptr, &folders);
-        if (canonical && *canonical != path)
-            listed.otherSpellings_.insert(std::move(*canonical));
+            platform::CanonicalEntryPath(entry.path, nullptr, &folders);
+        if (canonical && *canonical != entry.path) {
+            const size_t hash = KeyOf(*canonical).hash;
+            listed.otherSpellings_.insert(Stored{std::move(*canonical), hash});
+        }
     }
     return listed;
 }

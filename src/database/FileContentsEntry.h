@@ -4,7 +4,9 @@
 #include "platform/FileFacts.h"
 #include "platform/FileTime.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,18 +67,52 @@ std::string EntryLinePath(std::string_view line);
 // path, so it is not listed again.
 class ListedPaths {
 public:
+    // A path with its hash, worked out once for a test and the insert that may follow it.
+    struct Key {
+        std::string_view path;
+        size_t hash = 0;
+    };
+    static Key KeyOf(std::string_view path) { return {path, std::hash<std::string_view>{}(path)}; }
+
     // Reads every line of a plain working copy. Throws platform::FileError.
     static ListedPaths Load(const crypto::PlainCopy& workingCopy);
 
-    bool contains(const std::string& path) const {
-        return paths_.count(path) != 0 || otherSpellings_.count(path) != 0;
+    bool contains(std::string_view path) const { return contains(KeyOf(path)); }
+    bool contains(const Key& key) const {
+        return paths_.find(key) != paths_.end() ||
+               (!otherSpellings_.empty() && otherSpellings_.find(key) != otherSpellings_.end());
     }
-    void insert(std::string path) { paths_.insert(std::move(path)); }
+    void insert(std::string path) {
+        const size_t hash = KeyOf(path).hash;
+        insert(std::move(path), hash);
+    }
+    // hash is KeyOf(path).hash.
+    void insert(std::string path, size_t hash) { paths_.insert(Stored{std::move(path), hash}); }
     size_t size() const { return paths_.size(); }
+    // Room for count paths without a rehash.
+    void reserve(size_t count) { paths_.reserve(count); }
 
 private:
-    std::unordered_set<std::string> paths_;
-    std::unordered_set<std::string> otherSpellings_; // canonical paths of entries spelt otherwise
+    // Each path is kept with its hash, so that neither a lookup nor a rehash hashes it again.
+    struct Stored {
+        std::string path;
+        size_t hash = 0;
+    };
+    struct HashOf {
+        using is_transparent = void;
+        size_t operator()(const Stored& stored) const noexcept { return stored.hash; }
+        size_t operator()(const Key& key) const noexcept { return key.hash; }
+    };
+    struct SamePath {
+        using is_transparent = void;
+        template <class A, class B> bool operator()(const A& a, const B& b) const noexcept {
+            return std::string_view(a.path) == std::string_view(b.path);
+        }
+    };
+    using Set = std::unordered_set<Stored, HashOf, SamePath>;
+
+    Set paths_;
+    Set otherSpellings_; // canonical paths of entries spelt otherwise
 };
 
 } // namespace database

@@ -123,7 +123,7 @@ void OrderedPipelineCore::publishSlot() {
         workAvailable_.notify_one();
 }
 
-std::optional<std::size_t> OrderedPipelineCore::waitOldest(std::chrono::milliseconds wait) {
+std::size_t OrderedPipelineCore::waitOldest(std::chrono::milliseconds wait, std::size_t most) {
     const auto ready = [this] {
         return stop_.load() || (closed_ && taken_ == fed_) ||
                (taken_ < fed_ && finished_[taken_ % slotCount_].load());
@@ -142,16 +142,23 @@ std::optional<std::size_t> OrderedPipelineCore::waitOldest(std::chrono::millisec
         slotFinished_.wait_for(lock, wait, ready);
     }
     if (!ready() || stop_.load() || taken_ == fed_)
-        return std::nullopt;
-    return taken_ % slotCount_;
+        return 0;
+    const std::size_t waiting = std::min(fed_ - taken_, most);
+    std::size_t count = 1;
+    while (count < waiting && finished_[(taken_ + count) % slotCount_].load())
+        ++count;
+    return count;
 }
 
-void OrderedPipelineCore::releaseOldest() {
+void OrderedPipelineCore::releaseOldest(std::size_t count) {
+    if (count == 0)
+        return;
     bool wakeFeeder = false;
     {
         const std::lock_guard lock(mutex_);
-        finished_[taken_ % slotCount_] = false;
-        ++taken_;
+        for (std::size_t i = 0; i < count; ++i)
+            finished_[(taken_ + i) % slotCount_] = false;
+        taken_ += count;
         // A feeder that waits for room is woken when half the slots are free, not at each one,
         // so it feeds a run of jobs for each time it sleeps.
         wakeFeeder = fed_ - taken_ <= slotCount_ / 2;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -61,11 +62,17 @@ protected:
     std::optional<std::size_t> reserveSlot();
     // Hands the job written into the reserved slot to the workers.
     void publishSlot();
-    // The slot of the oldest fed job once its work is finished; nullopt after the wait, when
-    // done, or when stopped.
-    std::optional<std::size_t> waitOldest(std::chrono::milliseconds wait);
-    // Frees the oldest slot after its result has been moved out.
-    void releaseOldest();
+    // Once the oldest fed job's work is finished, how many finished in a row from it (at most
+    // `most`), for the committer to move out of the slots from oldestSlot() on; 0 after the wait,
+    // when done, or when stopped.
+    std::size_t waitOldest(std::chrono::milliseconds wait, std::size_t most);
+    // The slot of the oldest job not taken back, and of the count-th after it. Only the
+    // committer moves it, so it reads it without the lock.
+    std::size_t oldestSlot(std::size_t after = 0) const {
+        return (taken_.load(std::memory_order_relaxed) + after) % slotCount_;
+    }
+    // Frees the count oldest slots at once, after their results have been moved out.
+    void releaseOldest(std::size_t count);
 
     virtual void runSlot(std::size_t slot, const StopFlag& stop) noexcept = 0;
 
@@ -101,6 +108,9 @@ private:
 //   take()  on the committer's thread: the next result in feed order, waiting at most `wait`, so a
 //           committer that must keep a window alive can pump events between waits. An exception
 //           thrown by the work is rethrown here, at its job's place; later results still follow.
+//   takeBatch()  the same for every result finished in a row from the next one, taken and their
+//           slots freed under one lock: a committer with little to do for each result pays for
+//           the lock and the feeder's wake-up once for many.
 //
 // At most maxInFlight jobs are fed and not yet taken, so what jobs and results hold (descriptors,
 // buffers) is bounded whatever the number of jobs. Workers pick jobs in feed order.
@@ -127,18 +137,42 @@ public:
 
     // The next result in feed order; nullopt when it is not ready within `wait`, or when done().
     std::optional<Result> take(std::chrono::milliseconds wait) {
-        const std::optional<std::size_t> index = waitOldest(wait);
-        if (!index)
+        if (waitOldest(wait, 1) == 0)
             return std::nullopt;
-        Slot& slot = slots_[*index];
+        Slot& slot = slots_[oldestSlot()];
         std::optional<Result> result = std::move(slot.result);
         const std::exception_ptr error = slot.error;
         slot.result.reset();
         slot.error = nullptr;
-        releaseOldest();
+        releaseOldest(1);
         if (error)
             std::rethrow_exception(error);
         return result;
+    }
+
+    // Appends to `into` the next results in feed order, as many as have finished in a row (at
+    // most `most`), waiting at most `wait` for the first; returns how many, 0 as take() returns
+    // nullopt. A result whose work threw ends the batch before it and is rethrown by the next
+    // call, at its place.
+    std::size_t takeBatch(std::chrono::milliseconds wait, std::size_t most,
+                          std::vector<Result>& into) {
+        const std::size_t ready = waitOldest(wait, most);
+        std::size_t taken = 0;
+        for (; taken < ready; ++taken) {
+            Slot& slot = slots_[oldestSlot(taken)];
+            if (slot.error) {
+                if (taken > 0)
+                    break;
+                const std::exception_ptr error = std::exchange(slot.error, nullptr);
+                slot.result.reset();
+                releaseOldest(1);
+                std::rethrow_exception(error);
+            }
+            into.push_back(std::move(*slot.result));
+            slot.result.reset();
+        }
+        releaseOldest(taken);
+        return taken;
     }
 
 private:

@@ -47,21 +47,36 @@ struct Gate {
 } // namespace
 
 TEST(OrderedPipeline, ResultsComeBackInFeedOrderWhateverTheWorkerCount) {
-    for (const std::size_t workers : {1u, 8u}) {
-        SCOPED_TRACE(workers);
-        OrderedPipeline<int, int> pipeline(SlowSquare, {workers, 6});
-        EXPECT_EQ(pipeline.workerCount(), workers);
-        // Fed from the committer's own thread: a result is taken whenever the pipeline is full.
+    // Taken one at a time, and in batches of whatever has finished in a row.
+    const struct {
+        std::size_t workers;
+        std::size_t batch; // 1: take()
+    } runs[] = {{1, 1}, {8, 1}, {1, 4}, {8, 4}, {8, 64}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::to_string(run.workers) + " workers, batch " + std::to_string(run.batch));
+        OrderedPipeline<int, int> pipeline(SlowSquare, {run.workers, 6});
+        EXPECT_EQ(pipeline.workerCount(), run.workers);
         std::vector<int> taken;
-        for (int i = 0; i < 300; ++i) {
-            while (pipeline.full())
+        const auto takeSome = [&] {
+            if (run.batch == 1) {
                 if (const std::optional<int> result = pipeline.take(10ms))
                     taken.push_back(*result);
+                return;
+            }
+            const std::size_t before = taken.size();
+            const std::size_t count = pipeline.takeBatch(10ms, run.batch, taken);
+            ASSERT_EQ(taken.size(), before + count);
+            ASSERT_LE(count, std::min<std::size_t>(run.batch, 6));
+        };
+        // Fed from the committer's own thread: results are taken whenever the pipeline is full.
+        for (int i = 0; i < 300; ++i) {
+            while (pipeline.full())
+                takeSome();
             ASSERT_TRUE(pipeline.feed(i));
         }
         pipeline.close();
-        for (int result : TakeAll(pipeline))
-            taken.push_back(result);
+        while (!pipeline.done())
+            takeSome();
         ASSERT_EQ(taken.size(), 300u);
         for (int i = 0; i < 300; ++i)
             ASSERT_EQ(taken[i], i * i);
@@ -141,28 +156,33 @@ TEST(OrderedPipeline, ATakeWaitsNoLongerThanAskedAndLaterResultsWaitForTheOldest
 }
 
 TEST(OrderedPipeline, AnExceptionIsRethrownAtItsJobsPlaceAndLaterResultsFollow) {
-    OrderedPipeline<int, int> pipeline(
-        [](int& job, const StopFlag& stop) {
-            if (job == 5)
-                throw std::runtime_error("job 5 failed");
-            return SlowSquare(job, stop);
-        },
-        {8, 16});
-    for (int i = 0; i < 10; ++i)
-        pipeline.feed(i);
-    pipeline.close();
-    std::vector<int> taken;
-    std::vector<std::string> errors;
-    while (!pipeline.done()) {
-        try {
-            if (const std::optional<int> result = pipeline.take(10ms))
-                taken.push_back(*result);
-        } catch (const std::runtime_error& e) {
-            errors.push_back(e.what() + (" after " + std::to_string(taken.size())));
+    for (const std::size_t batch : {1u, 16u}) {
+        SCOPED_TRACE(batch);
+        OrderedPipeline<int, int> pipeline(
+            [](int& job, const StopFlag& stop) {
+                if (job == 5)
+                    throw std::runtime_error("job 5 failed");
+                return SlowSquare(job, stop);
+            },
+            {8, 16});
+        for (int i = 0; i < 10; ++i)
+            pipeline.feed(i);
+        pipeline.close();
+        std::vector<int> taken;
+        std::vector<std::string> errors;
+        while (!pipeline.done()) {
+            try {
+                if (batch > 1)
+                    pipeline.takeBatch(10ms, batch, taken);
+                else if (const std::optional<int> result = pipeline.take(10ms))
+                    taken.push_back(*result);
+            } catch (const std::runtime_error& e) {
+                errors.push_back(e.what() + (" after " + std::to_string(taken.size())));
+            }
         }
+        EXPECT_EQ(taken, (std::vector<int>{0, 1, 4, 9, 16, 36, 49, 64, 81}));
+        EXPECT_EQ(errors, (std::vector<std::string>{"job 5 failed after 5"}));
     }
-    EXPECT_EQ(taken, (std::vector<int>{0, 1, 4, 9, 16, 36, 49, 64, 81}));
-    EXPECT_EQ(errors, (std::vector<std::string>{"job 5 failed after 5"}));
 }
 
 TEST(OrderedPipeline, AStopEndsRunningWorkAtItsNextBlockAndNothingAfterItIsTakenOrStarted) {

@@ -15,7 +15,8 @@ namespace testsupport {
 namespace {
 
 struct Armed {
-    std::string folder; // ends with "/"
+    std::string prefix; // a folder ending with "/", or a whole path
+    bool wholePath = false;
     uint64_t limit = 0;
     uint64_t written = 0;
     int error = ENOSPC;
@@ -25,13 +26,27 @@ struct Armed {
 std::mutex g_mutex;
 std::optional<Armed> g_armed;
 
+bool IsArmedFor(int fd) {
+    if (!g_armed)
+        return false;
+    const std::string path = DescriptorPath(fd);
+    return g_armed->wholePath ? path == g_armed->prefix : path.starts_with(g_armed->prefix);
+}
+
 } // namespace
 
-FailingStore::FailingStore(std::string folder, uint64_t bytesBeforeFailure, int error) {
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
+FailingStore::FailingStore(std::string folder, uint64_t bytesBeforeFailure, int error)
+    : FailingStore(folder.ends_with('/') ? folder : folder + '/', false, bytesBeforeFailure,
+                   error) {}
+
+FailingStore FailingStore::ForFile(std::string path, uint64_t bytesBeforeFailure, int error) {
+    return FailingStore(std::move(path), true, bytesBeforeFailure, error);
+}
+
+FailingStore::FailingStore(std::string prefix, bool wholePath, uint64_t bytesBeforeFailure,
+                           int error) {
     const std::lock_guard lock(g_mutex);
-    g_armed = Armed{std::move(folder), bytesBeforeFailure, 0, error, false};
+    g_armed = Armed{std::move(prefix), wholePath, bytesBeforeFailure, 0, error, false};
 }
 
 FailingStore::~FailingStore() {
@@ -58,7 +73,7 @@ ssize_t __real_writev(int fd, const iovec* pieces, int count);
 ssize_t __wrap_write(int fd, const void* data, size_t size) {
     using testsupport::g_armed;
     std::unique_lock lock(testsupport::g_mutex);
-    if (!g_armed || !testsupport::DescriptorPath(fd).starts_with(g_armed->folder)) {
+    if (!testsupport::IsArmedFor(fd)) {
         lock.unlock();
         return __real_write(fd, data, size);
     }
@@ -79,8 +94,7 @@ ssize_t __wrap_write(int fd, const void* data, size_t size) {
 ssize_t __wrap_writev(int fd, const iovec* pieces, int count) {
     {
         const std::lock_guard lock(testsupport::g_mutex);
-        if (!testsupport::g_armed ||
-            !testsupport::DescriptorPath(fd).starts_with(testsupport::g_armed->folder))
+        if (!testsupport::IsArmedFor(fd))
             return __real_writev(fd, pieces, count);
     }
     ssize_t total = 0;

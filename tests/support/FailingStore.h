@@ -6,16 +6,19 @@
 
 namespace testsupport {
 
-// A full disk under one folder: once the given number of bytes has gone into files below it, every
-// further write to them fails with the error (ENOSPC by default), after a short write where a
-// write crosses the limit. It stands in front of every write the code under test makes to a file,
-// so the stored database, the backup store and the Database Index fail as they would on a full
-// file system, without root and without a mount. The executable must be linked with
+// A full disk under one folder (or for one file): once the given number of bytes has gone into
+// files below it, every further write to them fails with the error (ENOSPC by default), after a
+// short write where a write crosses the limit. It stands in front of every write the code under
+// test makes to a file, so the stored database, the backup store and the Database Index fail as
+// they would on a full file system, without root and without a mount. The executable must be linked
+// with
 // `-Wl,--wrap=write,--wrap=writev` (darirudizi_add_test's FAILING_STORE option); one store is armed
 // at a time.
 class FailingStore {
 public:
     FailingStore(std::string folder, uint64_t bytesBeforeFailure, int error = ENOSPC);
+    // The same for the file at path alone, while the rest of its folder takes what it is given.
+    static FailingStore ForFile(std::string path, uint64_t bytesBeforeFailure, int error = ENOSPC);
     ~FailingStore();
     FailingStore(const FailingStore&) = delete;
     FailingStore& operator=(const FailingStore&) = delete;
@@ -24,6 +27,9 @@ public:
     uint64_t written() const;
     // Whether a write has been refused.
     bool refused() const;
+
+private:
+    FailingStore(std::string prefix, bool wholePath, uint64_t bytesBeforeFailure, int error);
 };
 
 } // namespace testsupport

@@ -24,7 +24,6 @@
 #include <exception>
 #include <fcntl.h>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <sys/resource.h>
@@ -85,7 +84,9 @@ using DigestPipeline = platform::OrderedPipeline<DigestJob, DigestResult>;
 // The work of the pool. Bytes digested go to digestedBytes as they are read, so the bar follows
 // a large file; a stop ends the digest at its next block. A file the run holds itself is left out
 // once opened, as the walk leaves it out: a name may have come to lead to one since it was met.
-DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm,
+// The entry line, and the version test where no copy is read from the file later (copies says
+// whether the run makes them), are done here too: they need no order.
+DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bool copies,
                            const database::CopyAhead* copyAhead,
                            std::atomic<uint64_t>& digestedBytes, const platform::StopFlag& stop,
                            const HeldByTheRun& heldByTheRun) {
@@ -111,8 +112,12 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm,
                 return !stop.load(std::memory_order_relaxed);
             },
             copyAhead);
+        if (!result.digested->digest.cancelled)
+            database::PrepareListing(*result.digested, file.name, file.path,
+                                     copies && !result.digested->copy);
     } catch (const platform::FileError& error) {
         result.error = error;
+        result.digested.reset();
     }
     return result;
 }
@@ -223,6 +228,41 @@ private:
 // copy goes out in one gathering write however many blocks it fills.
 constexpr uint64_t kCopyBlockSize = 16 * 1024;
 
+// The most results taken back at once. For small files the lock, the feeder's wake-up and the
+// write to the working copy are then paid once for many.
+constexpr std::size_t kBatchSize = 64;
+
+// Entries listed since the working copy was last written, whose lines go in with one write.
+class PendingEntries {
+public:
+    bool empty() const { return count_ == 0; }
+    std::size_t count() const { return count_; }
+    const std::string& lines() const { return lines_; }
+    const std::string& firstPath() const { return firstPath_; }
+    // The store before the first one's copy.
+    const std::optional<crypto::BackupAppender::Mark>& firstMark() const { return firstMark_; }
+
+    void add(const database::AddedFile& added, const std::string& path) {
+        if (count_++ == 0) {
+            firstPath_ = path;
+            firstMark_ = added.mark;
+        }
+        lines_ += added.line;
+        lines_ += database::kEntryLineEnd;
+    }
+    void clear() {
+        lines_.clear();
+        count_ = 0;
+        firstMark_.reset();
+    }
+
+private:
+    std::string lines_;
+    std::size_t count_ = 0;
+    std::string firstPath_;
+    std::optional<crypto::BackupAppender::Mark> firstMark_;
+};
+
 std::string ReasonText(const platform::FileError& error) {
     return ui::ReasonText(error.causeName(), error.path());
 }
@@ -259,8 +299,17 @@ private:
         return walkOptions_.skipFiles.count(id) != 0 ||
                (copyOnDiskKnown_.load(std::memory_order_acquire) && id == copyOnDisk_);
     }
+    // Advances the bar by what the workers digested and reports whether Cancel was pressed.
+    bool cancelled();
+    // Lists a batch of results in walk order, looking for Cancel before each, and writes their
+    // entries; false when Cancel stopped it. The entries listed before a cancel or a failure are
+    // written first.
+    bool commitBatch(std::vector<DigestResult>& batch);
     void commit(DigestResult& result);
-    void listFile(const OfferedFile& file, DigestResult& result);
+    void listFile(OfferedFile& file, DigestResult& result);
+    // Writes the pending entries into the working copy at once. When the write fails, the store
+    // is cut back to before the first one's copy and the run stops there, naming its file.
+    void writePending();
     // Digests a file that was not read by the pool, as a worker would.
     void readHere(DigestResult& result);
     void leaveOutCopyOnDisk();
@@ -298,11 +347,13 @@ private:
     std::unique_ptr<crypto::BackupAppender> backup_;
     std::unique_ptr<ui::Progress> window_;
     std::optional<ui::ProgressMeter> meter_;
-    // The pre-scan's set when it handed one on, which the run adds to.
-    std::shared_ptr<database::ListedPaths> listed_;
-    // The walk's thread reads the listed set to pass over files it need not read; only this
-    // thread changes it, under the lock.
-    std::mutex listedMutex_;
+    // The paths listed before the run (the pre-scan's set when it handed one on): the feeding
+    // thread reads it too, to pass over files it need not read, so nothing changes it during the
+    // run. The paths the run lists are this thread's alone; a file met again after the run listed
+    // it is read again and then told of as listed.
+    std::shared_ptr<const database::ListedPaths> listed_;
+    database::ListedPaths listedInRun_;
+    PendingEntries pending_;
     std::atomic<uint64_t> digestedBytes_{0};
     uint64_t digestedShown_ = 0;
     // Its skip set holds the files the run holds itself; set before the feeding starts.
@@ -383,6 +434,7 @@ bool AddRunner::prepare(const std::string& backupNumber, const AddWindowFactory&
         listed_ = request_.listed ? request_.listed
                                   : std::make_shared<database::ListedPaths>(
                                         database::ListedPaths::Load(database_->plainCopy()));
+        listedInRun_.reserve(static_cast<std::size_t>(std::max<int64_t>(request_.filesToAdd, 0)));
     } catch (const platform::FileError& error) {
         closeWindow();
         prompter_.error("No files were added to " + settings_.databasePath + ".\n" +
@@ -410,9 +462,10 @@ bool AddRunner::walk() {
     const database::CopyAhead* const ahead = copyAhead ? &*copyAhead : nullptr;
     walkOptions_ = AddWalkOptions(settings_.databasePath, storage_);
     const HeldByTheRun held = [this](const platform::FileId& id) { return heldByTheRun(id); };
+    const bool copies = backup_ != nullptr;
     DigestPipeline pipeline(
-        [this, algorithm, ahead, &held](DigestJob& job, const platform::StopFlag& stop) {
-            return DigestOffered(job, algorithm, ahead, digestedBytes_, stop, held);
+        [this, algorithm, copies, ahead, &held](DigestJob& job, const platform::StopFlag& stop) {
+            return DigestOffered(job, algorithm, copies, ahead, digestedBytes_, stop, held);
         },
         {settings_.digestWorkers, FilesInFlight()});
     FeedingThread feeder(pipeline, [this, &pipeline] {
@@ -421,23 +474,64 @@ bool AddRunner::walk() {
         else
             feedWalked(pipeline);
     });
+    std::vector<DigestResult> batch;
+    batch.reserve(kBatchSize);
     for (;;) {
+        batch.clear();
         // Waiting no longer than a pump interval keeps the window live during a large file.
-        std::optional<DigestResult> result = pipeline.take(ui::kPumpInterval);
-        const uint64_t digested = digestedBytes_.load(std::memory_order_relaxed);
-        meter_->advance(digested - digestedShown_);
-        digestedShown_ = digested;
-        if (window_->checkCancel()) {
+        pipeline.takeBatch(ui::kPumpInterval, kBatchSize, batch);
+        if (batch.empty() ? cancelled() : !commitBatch(batch)) {
             pipeline.stop();
             return false;
         }
-        if (result)
-            commit(*result);
-        else if (pipeline.done())
+        if (batch.empty() && pipeline.done())
             break;
     }
     feeder.finish();
     return true;
+}
+
+bool AddRunner::cancelled() {
+    const uint64_t digested = digestedBytes_.load(std::memory_order_relaxed);
+    meter_->advance(digested - digestedShown_);
+    digestedShown_ = digested;
+    return window_->checkCancel();
+}
+
+bool AddRunner::commitBatch(std::vector<DigestResult>& batch) {
+    bool whole = true;
+    try {
+        for (DigestResult& result : batch) {
+            whole = !cancelled();
+            if (!whole)
+                break;
+            commit(result);
+        }
+    } catch (const RunStopped&) {
+        // The files before the one that stopped the run are kept. A failed write of theirs
+        // stops it at the first of them instead.
+        writePending();
+        throw;
+    }
+    writePending();
+    return whole;
+}
+
+void AddRunner::writePending() {
+    if (pending_.empty())
+        return;
+    try {
+        database_->append(pending_.lines());
+    } catch (const platform::FileError& error) {
+        if (pending_.firstMark())
+            backup_->rollbackTo(*pending_.firstMark());
+        const RunStopped stop{error, pending_.firstPath()};
+        pending_.clear();
+        throw stop;
+    }
+    outcome_.filesAdded += static_cast<int64_t>(pending_.count());
+    pending_.clear();
+    leaveOutCopyOnDisk();
 }
 
 void AddRunner::feedRecorded(DigestPipeline& pipeline) {
@@ -514,12 +608,7 @@ void AddRunner::offer(DigestPipeline& pipeline, const FileToOffer& offered, Held
     DigestJob job{std::move(file), nullptr, false};
     if (offered.regular) {
         // A file already listed is not read; the committer still tells of it in its place.
-        if (offered.listed) {
-            job.read = !*offered.listed;
-        } else {
-            const std::lock_guard lock(listedMutex_);
-            job.read = !listed_->contains(job.file->path);
-        }
+        job.read = offered.listed ? !*offered.listed : !listed_->contains(job.file->path);
         job.folder = folder.of(offered.folder, reachFolder);
         if (!job.folder)
             job.file->folderCause = folder.cause();
@@ -528,7 +617,7 @@ void AddRunner::offer(DigestPipeline& pipeline, const FileToOffer& offered, Held
 }
 
 void AddRunner::commit(DigestResult& result) {
-    const OfferedFile& file = *result.file;
+    OfferedFile& file = *result.file;
     for (const ui::Message& notice : file.notices)
         prompter_.ask(notice);
     if (!file.taken)
@@ -538,14 +627,13 @@ void AddRunner::commit(DigestResult& result) {
         return;
     meter_->takeUp(file.path);
     listFile(file, result);
-    leaveOutCopyOnDisk();
 }
 
 void AddRunner::readHere(DigestResult& result) {
     DigestJob job{std::move(result.file), std::move(result.folder), true};
     const platform::StopFlag noStop{false};
-    result = DigestOffered(job, settings_.algorithm, nullptr, digestedBytes_, noStop,
-                           [this](const platform::FileId& id) { return heldByTheRun(id); });
+    result = DigestOffered(job, settings_.algorithm, backup_ != nullptr, nullptr, digestedBytes_,
+                           noStop, [this](const platform::FileId& id) { return heldByTheRun(id); });
 }
 
 void AddRunner::leaveOutCopyOnDisk() {
@@ -564,9 +652,10 @@ void AddRunner::notAddable(const std::string& path, int cause) {
         prompter_.warn(ui::CouldntText("add", path, platform::FileCauseName(cause)));
 }
 
-void AddRunner::listFile(const OfferedFile& file, DigestResult& result) {
+void AddRunner::listFile(OfferedFile& file, DigestResult& result) {
     const std::string& path = file.path;
-    if (listed_->contains(path)) {
+    const database::ListedPaths::Key key = database::ListedPaths::KeyOf(path);
+    if (listed_->contains(key) || listedInRun_.contains(key)) {
         ++outcome_.filesListed;
         meter_->giveBack();
         if (request_.notifyListed)
@@ -598,16 +687,8 @@ void AddRunner::listFile(const OfferedFile& file, DigestResult& result) {
         notAddable(path, error.cause());
         return;
     }
-    try {
-        database_->append(added->line + std::string(database::kEntryLineEnd));
-    } catch (const platform::FileError& error) {
-        if (added->mark)
-            backup_->rollbackTo(*added->mark);
-        throw RunStopped{error, path};
-    }
-    ++outcome_.filesAdded;
-    const std::lock_guard lock(listedMutex_);
-    listed_->insert(path);
+    pending_.add(*added, path);
+    listedInRun_.insert(std::move(file.path), key.hash);
 }
 
 bool AddRunner::store(std::optional<platform::FileError>& failure,

@@ -2,12 +2,14 @@
 
 #include "AddFixture.h"
 #include "crypto/FileDigest.h"
+#include "crypto/StorePaths.h"
 #include "database/FileContentsEntry.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/select/CriterionLines.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "support/FailingRead.h"
+#include "support/FailingStore.h"
 #include "support/FixtureTree.h"
 #include "support/PlainDatabaseStore.h"
 #include "support/RecordingProgress.h"
@@ -378,6 +380,47 @@ TEST(AddRun, AFailingBackupWriteStopsTheAddAndKeepsWhatIsWhole) {
     EXPECT_EQ(f.storage.reseals[f.database], 1);
 }
 
+// The working copy takes the entries listed since its last write in one write. When that fails
+// part-way, the run stops at the first file of the write: the files before it are kept with
+// their copies, and only entries written are counted, whatever the number of workers.
+TEST(AddRun, AFailedWriteOfTheEntriesStopsAtTheFirstFileItHeld) {
+    for (const size_t workers : {1u, 8u}) {
+        SCOPED_TRACE(workers);
+        AddFixture f;
+        f.settings.backupFiles = true;
+        f.settings.digestWorkers = workers;
+        f.storage.copyMemoryLimit = 0; // on disk from the first entry, where it can fail
+        std::vector<std::string> names, contents;
+        for (int i = 0; i < 60; ++i) {
+            names.push_back(f.tree + "/f" + std::to_string(100 + i));
+            contents.push_back("content " + std::to_string(i));
+            WriteFile(names.back(), contents.back());
+        }
+        const std::string workingCopy = crypto::DatabaseWorkingCopyName(f.database);
+        const FailingStore full = FailingStore::ForFile(workingCopy, 2000);
+        const AddOutcome outcome = f.add(f.tree);
+
+        EXPECT_TRUE(full.refused());
+        EXPECT_EQ(outcome.end, AddEnd::Failed);
+        const size_t kept = f.lines().size();
+        ASSERT_LT(kept, names.size());
+        EXPECT_EQ(outcome.filesAdded, static_cast<int64_t>(kept));
+        EXPECT_EQ(f.paths(), std::vector<std::string>(names.begin(), names.begin() + kept));
+        std::string copies;
+        for (size_t i = 0; i < kept; ++i)
+            copies += contents[i];
+        // A run that kept nothing may have left no store files at all.
+        const auto text = [](const std::string& path) {
+            return platform::TryStat(path) ? ReadFile(path) : std::string();
+        };
+        EXPECT_EQ(text(f.storage.storePath("3")), copies);
+        EXPECT_EQ(platform::SplitLines(text(f.storage.indexPath("3"))).size(), kept);
+        EXPECT_EQ(f.prompter.texts().back(),
+                  "Couldn't add " + names[kept] + "\nReason: DiskFull. (" + workingCopy +
+                      ")\n\nThe add was stopped. The files added before it are kept.");
+    }
+}
+
 // The database cannot take the run's entries: the copies made for them go, and a store that
 // cannot be cut back is told, never passed over.
 TEST(AddRun, ADatabaseThatCannotBeStoredLeavesNoCopyBehind) {
@@ -464,25 +507,32 @@ TEST(AddRun, DeepFoldersAndDotNamesAreAllAdded) {
 }
 
 TEST(AddRun, AFileThatGrowsWhileReadIsReportedNotListed) {
-    AddFixture f;
-    const std::string path = f.tree + "/growing";
-    WriteFile(path, RandomBytes(3 << 20, 8));
-    WriteFile(f.tree + "/steady", "s");
-    bool grown = false;
-    // It grows once the add has digested part of it (the bar has moved), before it is listed.
-    f.window.onPump = [&] {
-        if (grown || f.window.position() == 0)
-            return;
-        grown = true;
-        FILE* file = std::fopen(path.c_str(), "ab");
-        std::fputs("more", file);
-        std::fclose(file);
-    };
-    const AddOutcome outcome = f.add(f.tree, true);
-    EXPECT_TRUE(grown);
-    EXPECT_EQ(outcome.filesAdded, 1);
-    EXPECT_EQ(f.paths(), (std::vector<std::string>{f.tree + "/steady"}));
-    EXPECT_TRUE(f.prompter.sawText("Couldn't add " + path + "\nReason: SharingViolation. "));
+    // Without copies the worker that read it finds it changed; with copies made from the file
+    // after the read, the thread that makes them does.
+    for (const bool copies : {false, true}) {
+        SCOPED_TRACE(copies);
+        AddFixture f;
+        f.settings.backupFiles = copies;
+        const std::string path = f.tree + "/growing";
+        WriteFile(path, RandomBytes(3 << 20, 8));
+        WriteFile(f.tree + "/steady", "s");
+        bool grown = false;
+        // It grows once the add has read its first block.
+        const FailingRead grows(path, [&] {
+            grown = true;
+            FILE* file = std::fopen(path.c_str(), "ab");
+            std::fputs("more", file);
+            std::fclose(file);
+        });
+        const AddOutcome outcome = f.add(f.tree, true);
+        EXPECT_TRUE(grown);
+        EXPECT_EQ(outcome.filesAdded, 1);
+        EXPECT_EQ(f.paths(), (std::vector<std::string>{f.tree + "/steady"}));
+        EXPECT_TRUE(f.prompter.sawText("Couldn't add " + path + "\nReason: SharingViolation. "));
+        if (copies) {
+            EXPECT_EQ(f.store(), "s");
+        }
+    }
 }
 
 namespace {
