@@ -14,9 +14,10 @@
 #include <memory>
 #include <string>
 
-// The add pipeline that every Add command runs after its front end: walk, digest and list each
-// new file, copy it into the backup store, and end by storing, re-sealing and summing up, or by
-// the cancel question.
+// The add pipeline that every Add command runs after its front end: go through the files its
+// pre-scan counted (or walk the location when it kept no record of them), digest and list each new
+// file, copy it into the backup store, and end by storing, re-sealing and summing up, or by the
+// cancel question.
 namespace filecontents {
 
 struct AddSettings {
@@ -65,8 +66,10 @@ inline constexpr const char* kKeepQuestion =
     "Would you like to keep the files added before you pressed Cancel?";
 
 struct AddCommand {
-    // Called on the thread that walks, beside this one: its tests must touch no window. What they
-    // have to tell is shown here, in walk order, and Cancel reaches them as a stop of the walk.
+    // Called only when the add walks the location itself, on the thread that walks, beside this
+    // one: its tests must touch no window. What they have to tell is shown here, in walk order,
+    // and Cancel reaches them as a stop of the walk. The files of a pre-scan's record are not
+    // tested again.
     Criterion criterion = EveryFile();
     AddSummary summary = ShowLocationSummary;
     std::string unitWord = " Bytes."; // after the data remaining
