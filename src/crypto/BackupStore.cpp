@@ -21,6 +21,10 @@ namespace {
 
 constexpr size_t kChunk = platform::kIoBlockSize;
 
+// Bytes written behind which the disk is set writing, so that the sync at the end of a long write
+// has little left to wait for.
+constexpr uint64_t kWritebackStep = uint64_t(64) << 20;
+
 StoreCall IndexCall(ui::Prompter* prompter) {
     return CallFor(kDatabaseWorkDecryptFile, prompter);
 }
@@ -269,10 +273,12 @@ BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
 BackupCopyEncoder::BackupCopyEncoder(const BackupCopyFormat& format, ByteSink sink)
     : sink_(std::move(sink)) {
     if (format.letter == kCopyEncrypted)
-        encryptor_.emplace(*format.key, format.iv, sink_);
+        encryptor_.emplace(*format.key, format.iv,
+                           [this](const uint8_t* data, size_t size) { sink_(data, size); });
 }
 
 void BackupCopyEncoder::push(const uint8_t* data, size_t size) {
+    bytesIn_ += size;
     if (encryptor_)
         encryptor_->push(data, size);
     else if (size > 0)
@@ -288,7 +294,11 @@ uint64_t BackupCopyEncoder::StoredLength(char letter, uint64_t size) {
     return letter == kCopyEncrypted ? (size + 15) / 16 * 16 : size;
 }
 
-BackupIndexEntry BackupAppender::appendMade(const MadeCopy&, const std::string&) {
+uint64_t BackupCopyEncoder::SizeThatFills(char letter, uint64_t stored) {
+    return letter == kCopyEncrypted ? stored / 16 * 16 : stored;
+}
+
+BackupIndexEntry BackupAppender::appendMade(const MadeCopy&, int, const std::string&, uint64_t) {
     throw std::logic_error("this backup store makes every copy itself");
 }
 
@@ -298,31 +308,41 @@ std::optional<BackupCopyFormat> BackupStoreWriter::madeAheadFormat() const {
     return format();
 }
 
+uint64_t BackupStoreWriter::writeRest(BackupCopyEncoder& encoder, int fd, const std::string& path,
+                                      uint64_t size, int file) {
+    uint64_t stored = 0;
+    encoder.redirect([&](const uint8_t* data, size_t n) {
+        platform::WriteAll(file, data, n, access_.store.filePath);
+        stored += n;
+    });
+    buffer_.resize(kChunk);
+    for (uint64_t offset = encoder.bytesIn(); offset < size;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(size - offset, kChunk));
+        if (platform::ReadFullAt(fd, buffer_.data(), want, offset, path) != want)
+            platform::ThrowFileCause(platform::kCauseEndOfFile, path);
+        encoder.push(buffer_.data(), want);
+        offset += want;
+    }
+    encoder.finish();
+    return stored;
+}
+
 BackupIndexEntry BackupStoreWriter::append(int fd, const std::string& path, uint64_t size) {
     return appendCopy(path, size, [&](int file) {
-        uint64_t stored = 0;
-        BackupCopyEncoder encoder(format(), [&](const uint8_t* data, size_t n) {
-            platform::WriteAll(file, data, n, access_.store.filePath);
-            stored += n;
-        });
-        buffer_.resize(kChunk);
-        for (uint64_t offset = 0; offset < size;) {
-            const size_t want = static_cast<size_t>(std::min<uint64_t>(size - offset, kChunk));
-            if (platform::ReadFullAt(fd, buffer_.data(), want, offset, path) != want)
-                platform::ThrowFileCause(platform::kCauseEndOfFile, path);
-            encoder.push(buffer_.data(), want);
-            offset += want;
-        }
-        encoder.finish();
-        return stored;
+        BackupCopyEncoder encoder(format(), {});
+        return writeRest(encoder, fd, path, size, file);
     });
 }
 
-BackupIndexEntry BackupStoreWriter::appendMade(const MadeCopy& copy, const std::string& path) {
-    return appendCopy(path, copy.size, [&](int file) {
+BackupIndexEntry BackupStoreWriter::appendMade(const MadeCopy& copy, int fd,
+                                               const std::string& path, uint64_t size) {
+    return appendCopy(path, size, [&](int file) {
         std::vector<iovec> pieces = copy.stored.pieces();
         platform::WriteAllPieces(file, pieces, access_.store.filePath);
-        return copy.stored.size();
+        uint64_t stored = copy.stored.size();
+        if (copy.rest)
+            stored += writeRest(*copy.rest, fd, path, size, file);
+        return stored;
     });
 }
 
@@ -331,17 +351,26 @@ BackupIndexEntry BackupStoreWriter::appendCopy(const std::string& path, uint64_t
     const BackupStore& store = access_.store;
     const uint64_t before = storeLength_;
     try {
-        // At the end the index will give, whatever a failed cut-back left behind it.
-        if (::lseek(file_.get(), static_cast<off_t>(before), SEEK_SET) < 0)
+        // At the end the index will give, whatever a failed cut-back left behind it; a write or
+        // a cut that went through leaves the file there.
+        if (!atEnd_ && ::lseek(file_.get(), static_cast<off_t>(before), SEEK_SET) < 0)
             platform::ThrowFileError(errno, store.filePath);
+        atEnd_ = false;
         const uint64_t stored = write(file_.get());
+        atEnd_ = true;
         const BackupIndexEntry entry{path, letter_, stored, size};
         storeLength_ += stored;
+        unsynced_ += stored;
+        if (unsynced_ >= kWritebackStep) {
+            platform::StartWriteback(file_.get());
+            unsynced_ = 0;
+        }
         indexText_ += FormatBackupIndexEntry(entry);
         return entry;
     } catch (...) {
         storeLength_ = before;
         CutTo(file_.get(), before, store.filePath);
+        atEnd_ = true;
         throw;
     }
 }
@@ -351,7 +380,9 @@ void BackupStoreWriter::rollbackTo(const Mark& mark) {
     // gives, where the next append or the commit writes over or cuts them.
     storeLength_ = mark.storeLength;
     indexText_.resize(mark.indexLength);
+    atEnd_ = false;
     CutTo(file_.get(), mark.storeLength, access_.store.filePath);
+    atEnd_ = true;
 }
 
 void BackupStoreWriter::prepareInto(PreparedCommit& commit) {
@@ -467,9 +498,8 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
         return FormatBackupIndexEntry(entry);
     };
 
-    // Kept copies that stand side by side are moved in one run; the disk is kept writing behind
-    // them, so the sync at the end has little left to wait for.
-    constexpr uint64_t kWritebackStep = uint64_t(64) << 20;
+    // Kept copies that stand side by side are moved in one run, with the disk kept writing behind
+    // them.
     uint64_t runStart = 0, runLength = 0, unwritten = 0;
     const auto moveRun = [&] {
         if (runLength == 0)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -113,28 +114,41 @@ struct BackupCopyFormat {
 // The bytes a copy occupies in the store, made from the file's bytes pushed in order: the one
 // routine behind every copy, on whichever thread it is made. An "N" copy is encrypted under the
 // store's vector, chained afresh for each copy, so it depends on nothing but the key, the vector
-// and the file's bytes; a "P" copy is the bytes as they are.
+// and the file's bytes; a "P" copy is the bytes as they are. A copy may be begun by one thread
+// and ended by another, the stored bytes going on to another sink where the first stopped.
 class BackupCopyEncoder {
 public:
     BackupCopyEncoder(const BackupCopyFormat& format, ByteSink sink);
+    BackupCopyEncoder(const BackupCopyEncoder&) = delete;
+    BackupCopyEncoder& operator=(const BackupCopyEncoder&) = delete;
 
     void push(const uint8_t* data, size_t size);
     // Writes the partly filled last block; call once, after the last push.
     void finish();
+    // Where the stored bytes go from now on.
+    void redirect(ByteSink sink) { sink_ = std::move(sink); }
+    // The file's bytes pushed so far.
+    uint64_t bytesIn() const { return bytesIn_; }
 
     // The bytes a copy of a file of size bytes occupies.
     static uint64_t StoredLength(char letter, uint64_t size);
+    // The most bytes of a file whose copy, stopped there, has given all it holds in at most
+    // `stored` bytes: whole blocks, for an "N" copy.
+    static uint64_t SizeThatFills(char letter, uint64_t stored);
 
 private:
     ByteSink sink_;
     std::optional<CbcEncryptor> encryptor_;
+    uint64_t bytesIn_ = 0;
 };
 
 // A copy made in memory ahead of its append, by a thread that does not write the store: the bytes
-// the store keeps for the first `size` bytes of the file.
+// the store keeps for the first `size` bytes of the file. A copy that stops short of the file's
+// end (there was no more room) keeps its encoder as it stood, to go on from the file's next byte.
 struct MadeCopy {
     platform::PooledBuffer stored;
     uint64_t size = 0;
+    std::unique_ptr<BackupCopyEncoder> rest; // nothing once the copy is whole
 };
 
 // New versions of a store's files that an operation writes beside them for the commit of its
@@ -165,9 +179,11 @@ public:
     // The format in which other threads may make copies ahead in memory for appendMade(); nothing
     // when every copy is to be made by append().
     virtual std::optional<BackupCopyFormat> madeAheadFormat() const { return std::nullopt; }
-    // Appends a copy made ahead in the format above, and its index line, as append() would have
-    // from the same bytes of the file.
-    virtual BackupIndexEntry appendMade(const MadeCopy& copy, const std::string& path);
+    // Appends a copy made ahead in the format above, going on from the open file fd where it
+    // stops short of size bytes, and its index line, as append() would have from the same bytes
+    // of the file.
+    virtual BackupIndexEntry appendMade(const MadeCopy& copy, int fd, const std::string& path,
+                                        uint64_t size);
 
     virtual Mark mark() const = 0;
     // Cuts the store and the index back to a mark taken during this run; a cut that fails throws.
@@ -199,7 +215,8 @@ public:
     // Only encrypted copies: a plain copy made ahead would cost a second pass over the bytes and
     // save nothing.
     std::optional<BackupCopyFormat> madeAheadFormat() const override;
-    BackupIndexEntry appendMade(const MadeCopy& copy, const std::string& path) override;
+    BackupIndexEntry appendMade(const MadeCopy& copy, int fd, const std::string& path,
+                                uint64_t size) override;
     Mark mark() const override { return {storeLength_, indexText_.size()}; }
     void rollbackTo(const Mark& mark) override;
     void prepareInto(PreparedCommit& commit) override;
@@ -212,6 +229,10 @@ private:
     // line, or neither.
     BackupIndexEntry appendCopy(const std::string& path, uint64_t size,
                                 const std::function<uint64_t(int file)>& write);
+    // Pushes the file's bytes from the encoder's place to size through it into the Backup File
+    // and ends the copy; returns the bytes written.
+    uint64_t writeRest(BackupCopyEncoder& encoder, int fd, const std::string& path, uint64_t size,
+                       int file);
 
     BackupStoreAccess access_;
     char letter_;
@@ -220,6 +241,8 @@ private:
     std::string openedIndexText_; // what the stored index holds
     Mark initial_;
     uint64_t storeLength_ = 0;
+    uint64_t unsynced_ = 0; // appended since the disk was last set writing
+    bool atEnd_ = false;    // the file's offset is storeLength_
     std::vector<uint8_t> buffer_;
 };
 

@@ -6,43 +6,91 @@
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace database {
 
 namespace {
 
-// Makes the copy of a file into room for exactly the length its copy takes at the size the file
-// was opened with. A file that grows while it is read overflows it and is left without a copy:
-// it is not the version its facts give, and listing it fails.
+// Makes the copy of a file as its digest reads it, into the room given and more taken while the
+// pool has it, up to CopyAheadRoom: the listing thread ends a copy that stopped short from the
+// descriptor. A file that grows while it is read is not the version its facts give (listing it
+// fails), so its copy stops at the size it was opened with.
 class CopyMaker {
 public:
-    CopyMaker(const CopyAhead& ahead, crypto::MadeCopy& copy)
-        : copy_(copy), encoder_(ahead.format, [this](const uint8_t* data, size_t size) {
-              overflowed_ = overflowed_ || !copy_.stored.append(data, size);
-          }) {}
+    CopyMaker(const CopyAhead& ahead, uint64_t openedSize, platform::PooledBuffer room)
+        : ahead_(ahead), openedSize_(openedSize), room_(std::move(room)),
+          encoder_(std::make_unique<crypto::BackupCopyEncoder>(
+              ahead.format, [this](const uint8_t* data, size_t size) {
+                  // Within the room taken for it, so it always fits.
+                  room_.append(data, size);
+              })) {}
 
     void push(const uint8_t* data, size_t size) {
-        if (!overflowed_)
-            encoder_.push(data, size);
+        if (stopped_)
+            return;
+        const uint64_t made = encoder_->bytesIn();
+        if (made + size > openedSize_) {
+            stopped_ = true;
+            return;
+        }
+        if (!takeRoomFor(made + size)) {
+            // As far as the room goes, ending on a whole block so that nothing is held back.
+            const uint64_t fits =
+                crypto::BackupCopyEncoder::SizeThatFills(ahead_.format.letter, room_.capacity());
+            if (fits > made)
+                encoder_->push(data, static_cast<size_t>(fits - made));
+            stopped_ = true;
+            return;
+        }
+        encoder_->push(data, size);
     }
 
-    // Whether the copy holds the whole of what the digest read.
-    bool finish(const crypto::FileDigest& digest, uint64_t openedSize) {
-        if (overflowed_ || digest.cancelled || digest.bytesDigested != openedSize)
-            return false;
-        encoder_.finish();
-        copy_.size = digest.bytesDigested;
-        return !overflowed_;
+    // The copy, whole or as far as it went, when the digest read the file as opened.
+    std::optional<crypto::MadeCopy> finish(const crypto::FileDigest& digest) {
+        const uint64_t made = encoder_->bytesIn();
+        if (digest.cancelled || digest.bytesDigested != openedSize_ ||
+            (made == 0 && openedSize_ > 0))
+            return std::nullopt;
+        std::unique_ptr<crypto::BackupCopyEncoder> rest;
+        if (made == openedSize_) {
+            encoder_->finish();
+        } else {
+            encoder_->redirect({}); // the room goes with the copy; the rest goes elsewhere
+            rest = std::move(encoder_);
+        }
+        return crypto::MadeCopy{std::move(room_), made, std::move(rest)};
     }
 
 private:
-    crypto::MadeCopy& copy_;
-    crypto::BackupCopyEncoder encoder_;
-    bool overflowed_ = false;
+    // Room for the stored bytes of the file's first `made` bytes, the last block included; as
+    // much of it as the pool gives when not all.
+    bool takeRoomFor(uint64_t made) {
+        const uint64_t wanted = crypto::BackupCopyEncoder::StoredLength(ahead_.format.letter, made);
+        const uint64_t most = std::min(wanted, CopyAheadRoom(ahead_, openedSize_));
+        if (most > room_.capacity()) {
+            if (!room_)
+                room_ = ahead_.pool.tryTake(most);
+            else
+                ahead_.pool.tryExtend(room_, most - room_.capacity());
+        }
+        return wanted <= room_.capacity();
+    }
+
+    const CopyAhead& ahead_;
+    const uint64_t openedSize_;
+    platform::PooledBuffer room_;
+    std::unique_ptr<crypto::BackupCopyEncoder> encoder_;
+    bool stopped_ = false;
 };
 
 } // namespace
+
+uint64_t CopyAheadRoom(const CopyAhead& ahead, uint64_t size) {
+    return std::min(crypto::BackupCopyEncoder::StoredLength(ahead.format.letter, size),
+                    ahead.pool.capacity() / 2);
+}
 
 DigestedFile DigestFileToAdd(int folder, const std::string& name, const std::string& path,
                              crypto::DigestAlgorithm algorithm,
@@ -53,23 +101,18 @@ DigestedFile DigestFileToAdd(int folder, const std::string& name, const std::str
 
 DigestedFile DigestFileToAdd(platform::OpenedFile file, const std::string& path,
                              crypto::DigestAlgorithm algorithm,
-                             const crypto::DigestProgress& progress, const CopyAhead* copyAhead) {
+                             const crypto::DigestProgress& progress, const CopyAhead* copyAhead,
+                             platform::PooledBuffer room) {
     DigestedFile digested{std::move(file), {}, {}};
-    const uint64_t size = digested.file.facts.size;
     std::optional<CopyMaker> maker;
-    if (copyAhead) {
-        if (platform::PooledBuffer room = copyAhead->pool.tryTake(
-                crypto::BackupCopyEncoder::StoredLength(copyAhead->format.letter, size))) {
-            digested.copy.emplace(crypto::MadeCopy{std::move(room), 0});
-            maker.emplace(*copyAhead, *digested.copy);
-        }
-    }
     crypto::ByteSink alsoRead;
-    if (maker)
+    if (copyAhead) {
+        maker.emplace(*copyAhead, digested.file.facts.size, std::move(room));
         alsoRead = [&maker](const uint8_t* data, size_t n) { maker->push(data, n); };
+    }
     digested.digest = crypto::DigestOpenedFile(digested.file, path, algorithm, progress, alsoRead);
-    if (maker && !maker->finish(digested.digest, size))
-        digested.copy.reset();
+    if (maker)
+        digested.copy = maker->finish(digested.digest);
     return digested;
 }
 
@@ -109,7 +152,8 @@ AddedFile ListDigestedFile(DigestedFile& digested, const std::string& name, cons
     if (backup) {
         added.mark = backup->mark();
         if (digested.copy)
-            backup->appendMade(*digested.copy, path);
+            backup->appendMade(*digested.copy, digested.file.fd.get(), path,
+                               digested.digest.bytesDigested);
         else
             backup->append(digested.file.fd.get(), path, digested.digest.bytesDigested);
         if (!confirmed && !StillDigestedVersion(digested, name, path)) { // written to while copied

@@ -23,8 +23,9 @@ struct AddedFile {
 struct DigestedFile {
     platform::OpenedFile file;
     crypto::FileDigest digest;
-    // Its backup copy, made from the bytes the digest read, when one was asked for and the pool
-    // had room for it; otherwise the copy is made from the descriptor when the file is listed.
+    // Its backup copy, made from the bytes the digest read, when one was asked for: whole, or as
+    // far as the pool had room, the rest made from the descriptor when the file is listed; with
+    // no room at all, the copy is made from the descriptor then.
     std::optional<crypto::MadeCopy> copy;
     // Its entry line once PrepareListing() has made it; empty until then.
     std::string line{};
@@ -38,22 +39,29 @@ struct CopyAhead {
     platform::BlockPool& pool;
 };
 
+// The room in which the copy of a file of size bytes is made ahead: the whole copy, or as much of
+// it as one copy may take (half the pool), so that the files behind a large one still find room.
+uint64_t CopyAheadRoom(const CopyAhead& ahead, uint64_t size);
+
 // The half of the add step that may run on any thread, touching nothing stored: opens the file
 // name in folder (a descriptor reached without a symlink; the file must be a regular file and is
 // never followed) and digests it from that descriptor, making its backup copy in the same read
-// when copyAhead is given and its pool has room. path is what the entry lists and errors name.
-// The digest is marked cancelled when progress stopped it. Throws platform::FileError with the
-// file's path when the file can't be opened or read.
+// when copyAhead is given, into room from its pool as far as it is free, up to CopyAheadRoom.
+// path is what the entry lists and errors name. The digest is marked cancelled when progress
+// stopped it. Throws platform::FileError with the file's path when the file can't be opened or
+// read.
 DigestedFile DigestFileToAdd(int folder, const std::string& name, const std::string& path,
                              crypto::DigestAlgorithm algorithm,
                              const crypto::DigestProgress& progress,
                              const CopyAhead* copyAhead = nullptr);
 // The same for a file already opened from its folder (platform::OpenRegularForReadIn), so the
-// caller may look at what was opened before anything is read.
+// caller may look at what was opened before anything is read; room, taken from the pool for the
+// copy beforehand, is filled first.
 DigestedFile DigestFileToAdd(platform::OpenedFile file, const std::string& path,
                              crypto::DigestAlgorithm algorithm,
                              const crypto::DigestProgress& progress,
-                             const CopyAhead* copyAhead = nullptr);
+                             const CopyAhead* copyAhead = nullptr,
+                             platform::PooledBuffer room = {});
 
 // What of listing needs no order, for the thread that digested the file, so that the one that
 // lists it has less to do: the entry line and, unless its backup copy is still to be read from

@@ -1,84 +1,169 @@
 #include "platform/BlockPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
 namespace platform {
 
 PooledBuffer::PooledBuffer(PooledBuffer&& other) noexcept
-    : pool_(std::exchange(other.pool_, nullptr)), blocks_(std::move(other.blocks_)),
-      size_(std::exchange(other.size_, 0)) {}
+    : pool_(std::exchange(other.pool_, nullptr)), runs_(std::move(other.runs_)),
+      capacity_(std::exchange(other.capacity_, 0)), size_(std::exchange(other.size_, 0)),
+      fillRun_(std::exchange(other.fillRun_, 0)), fillOffset_(std::exchange(other.fillOffset_, 0)) {
+    other.runs_.clear();
+}
 
 PooledBuffer& PooledBuffer::operator=(PooledBuffer&& other) noexcept {
     if (this != &other) {
         giveBack();
         pool_ = std::exchange(other.pool_, nullptr);
-        blocks_ = std::move(other.blocks_);
+        runs_ = std::move(other.runs_);
+        other.runs_.clear();
+        capacity_ = std::exchange(other.capacity_, 0);
         size_ = std::exchange(other.size_, 0);
+        fillRun_ = std::exchange(other.fillRun_, 0);
+        fillOffset_ = std::exchange(other.fillOffset_, 0);
     }
     return *this;
 }
 
-uint64_t PooledBuffer::capacity() const {
-    return pool_ ? uint64_t(blocks_.size()) * pool_->blockSize() : 0;
-}
-
 bool PooledBuffer::append(const uint8_t* data, size_t size) {
-    if (size > capacity() - size_)
+    if (size > capacity_ - size_)
         return false;
-    const size_t blockSize = pool_->blockSize();
     while (size > 0) {
-        const size_t offset = size_ % blockSize;
-        const size_t now = std::min(size, blockSize - offset);
-        std::memcpy(blocks_[size_ / blockSize] + offset, data, now);
+        // A run is left only once the next byte needs room: room added later may lengthen it.
+        if (fillOffset_ == runs_[fillRun_].iov_len) {
+            ++fillRun_;
+            fillOffset_ = 0;
+        }
+        const iovec& run = runs_[fillRun_];
+        const size_t now = std::min(size, run.iov_len - fillOffset_);
+        std::memcpy(static_cast<uint8_t*>(run.iov_base) + fillOffset_, data, now);
         data += now;
         size -= now;
         size_ += now;
+        fillOffset_ += now;
     }
     return true;
 }
 
 std::vector<iovec> PooledBuffer::pieces() const {
-    std::vector<iovec> pieces;
-    uint64_t left = size_;
-    for (size_t i = 0; left > 0; ++i) {
-        const size_t now = static_cast<size_t>(std::min<uint64_t>(left, pool_->blockSize()));
-        pieces.push_back({blocks_[i], now});
-        left -= now;
-    }
+    std::vector<iovec> pieces(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(fillRun_));
+    if (fillOffset_ > 0)
+        pieces.push_back({runs_[fillRun_].iov_base, fillOffset_});
     return pieces;
 }
 
 void PooledBuffer::giveBack() {
     if (pool_)
-        pool_->giveBack(blocks_);
+        pool_->giveBack(runs_);
     pool_ = nullptr;
-    blocks_.clear();
+    runs_.clear();
+    capacity_ = 0;
     size_ = 0;
+    fillRun_ = 0;
+    fillOffset_ = 0;
 }
 
 BlockPool::BlockPool(size_t blockSize, size_t blockCount)
-    : blockSize_(blockSize),
-      memory_(std::make_unique_for_overwrite<uint8_t[]>(blockSize * blockCount)) {
+    : blockSize_(blockSize), blockCount_(blockCount),
+      memory_(std::make_unique_for_overwrite<uint8_t[]>(blockSize * blockCount)),
+      users_(blockCount, 0) {
     free_.reserve(blockCount);
     for (size_t i = blockCount; i > 0; --i)
         free_.push_back(memory_.get() + (i - 1) * blockSize);
 }
 
-PooledBuffer BlockPool::tryTake(uint64_t bytes) {
-    const uint64_t count = (bytes + blockSize_ - 1) / blockSize_;
-    const std::lock_guard lock(mutex_);
-    if (count > free_.size())
-        return {};
-    std::vector<uint8_t*> blocks(free_.end() - static_cast<std::ptrdiff_t>(count), free_.end());
-    free_.resize(free_.size() - count);
-    return {this, std::move(blocks)};
+size_t BlockPool::blockOf(const void* byte) const {
+    return static_cast<size_t>(static_cast<const uint8_t*>(byte) - memory_.get()) / blockSize_;
 }
 
-void BlockPool::giveBack(const std::vector<uint8_t*>& blocks) {
+PooledBuffer BlockPool::tryTake(uint64_t bytes) {
+    PooledBuffer buffer(this);
     const std::lock_guard lock(mutex_);
-    free_.insert(free_.end(), blocks.rbegin(), blocks.rend());
+    if (!takeLocked(buffer, bytes))
+        buffer.pool_ = nullptr;
+    return buffer;
+}
+
+PooledBuffer BlockPool::take(uint64_t bytes, const std::function<bool()>& stopped) {
+    PooledBuffer buffer(this);
+    std::unique_lock lock(mutex_);
+    if (bytes > capacity())
+        buffer.pool_ = nullptr;
+    while (buffer && !takeLocked(buffer, bytes)) {
+        waiting_ = true;
+        roomFreed_.wait_for(lock, std::chrono::milliseconds(5));
+        waiting_ = false;
+        if (stopped())
+            buffer.pool_ = nullptr;
+    }
+    return buffer;
+}
+
+bool BlockPool::tryExtend(PooledBuffer& buffer, uint64_t bytes) {
+    const std::lock_guard lock(mutex_);
+    return takeLocked(buffer, bytes);
+}
+
+bool BlockPool::takeLocked(PooledBuffer& buffer, uint64_t bytes) {
+    const size_t openLeft = open_ ? blockSize_ - openUsed_ : 0;
+    if (bytes > openLeft + uint64_t(free_.size()) * blockSize_)
+        return false;
+    const auto addRun = [&](uint8_t* start, size_t length) {
+        iovec* last = buffer.runs_.empty() ? nullptr : &buffer.runs_.back();
+        // Room right behind the buffer's last run lengthens it: fewer pieces to write.
+        if (last && static_cast<uint8_t*>(last->iov_base) + last->iov_len == start &&
+            blockOf(last->iov_base) == blockOf(start)) {
+            last->iov_len += length;
+        } else {
+            buffer.runs_.push_back({start, length});
+            ++users_[blockOf(start)];
+        }
+        buffer.capacity_ += length;
+    };
+    if (bytes > 0 && openLeft > 0) {
+        const size_t now = static_cast<size_t>(std::min<uint64_t>(bytes, openLeft));
+        addRun(open_ + openUsed_, now);
+        openUsed_ += now;
+        bytes -= now;
+    }
+    while (bytes > 0) {
+        uint8_t* const block = free_.back();
+        free_.pop_back();
+        const size_t now = static_cast<size_t>(std::min<uint64_t>(bytes, blockSize_));
+        addRun(block, now);
+        bytes -= now;
+        if (now < blockSize_) {
+            // The block's rest serves the next buffers; the pool holds it until then.
+            if (open_ && --users_[blockOf(open_)] == 0)
+                free_.push_back(open_);
+            open_ = block;
+            openUsed_ = now;
+            ++users_[blockOf(block)];
+        }
+    }
+    return true;
+}
+
+void BlockPool::giveBack(const std::vector<iovec>& runs) {
+    if (runs.empty())
+        return;
+    const std::lock_guard lock(mutex_);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        const size_t block = blockOf(run->iov_base);
+        uint8_t* const start = memory_.get() + block * blockSize_;
+        const uint32_t left = --users_[block];
+        if (start == open_) {
+            if (left == 1)
+                openUsed_ = 0; // only the pool's hold is left: the whole block is room again
+        } else if (left == 0) {
+            free_.push_back(start);
+        }
+    }
+    if (waiting_)
+        roomFreed_.notify_one();
 }
 
 } // namespace platform

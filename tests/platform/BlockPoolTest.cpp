@@ -20,19 +20,54 @@ void Append(PooledBuffer& buffer, const std::string& text, bool fits = true) {
 
 } // namespace
 
-TEST(BlockPool, BytesComeBackInOrderAcrossBlocksAndNeverPastTheRoomTaken) {
+// Buffers take the bytes they ask for, packed one behind the other across blocks; a buffer that
+// grows goes on where the pool's room goes on, which need not be right behind it.
+TEST(BlockPool, RoomIsPackedAndBytesComeBackInOrderNeverPastTheRoomTaken) {
     BlockPool pool(4, 3);
-    PooledBuffer buffer = pool.tryTake(9); // three blocks
-    ASSERT_TRUE(buffer);
-    EXPECT_EQ(buffer.capacity(), 12u);
-    Append(buffer, "abc");
-    Append(buffer, "defgh"); // fills the first block, runs into the second
-    Append(buffer, "ijklm", false);
-    Append(buffer, "ijkl");
-    EXPECT_EQ(Joined(buffer), "abcdefghijkl");
-    EXPECT_EQ(buffer.pieces().size(), 3u);
-    Append(buffer, "", true);
-    Append(buffer, "m", false);
+    PooledBuffer first = pool.tryTake(3);
+    PooledBuffer second = pool.tryTake(3); // the first block's last byte, then the second's
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second.capacity(), 3u);
+    Append(first, "abcd", false);
+    Append(first, "abc");
+    Append(second, "d");
+    Append(second, "ef");
+    Append(second, "g", false);
+    ASSERT_TRUE(pool.tryExtend(first, 2)); // the rest of the second block
+    Append(first, "xy");
+    EXPECT_FALSE(pool.tryExtend(second, 5));
+    ASSERT_TRUE(pool.tryExtend(second, 4)); // the whole third block
+    EXPECT_FALSE(pool.tryExtend(first, 1));
+    EXPECT_FALSE(pool.tryTake(1));
+    Append(second, "ghijk", false);
+    Append(second, "ghij");
+    EXPECT_EQ(Joined(first), "abcxy");
+    EXPECT_EQ(first.pieces().size(), 2u);
+    EXPECT_EQ(Joined(second), "defghij");
+    EXPECT_EQ(second.pieces().size(), 3u);
+    Append(first, "", true);
+}
+
+// A block shared by several buffers is room again only once the last of them is given back.
+TEST(BlockPool, ASharedBlockIsFreeOnceEveryBufferInItIsGivenBack) {
+    BlockPool pool(4, 2);
+    PooledBuffer a = pool.tryTake(2);
+    PooledBuffer b = pool.tryTake(2);
+    PooledBuffer whole = pool.tryTake(4);
+    ASSERT_TRUE(a && b && whole);
+    EXPECT_FALSE(pool.tryTake(1));
+    a.giveBack();
+    EXPECT_FALSE(pool.tryTake(1));
+    b.giveBack();
+    PooledBuffer again = pool.tryTake(4);
+    ASSERT_TRUE(again);
+    Append(again, "1234");
+    whole.giveBack();
+    PooledBuffer more = pool.tryTake(3);
+    ASSERT_TRUE(more);
+    Append(more, "567");
+    EXPECT_EQ(Joined(again), "1234");
+    EXPECT_EQ(Joined(more), "567");
 }
 
 TEST(BlockPool, RoomIsRefusedWhileTakenAndGivenAgainOnceFreed) {

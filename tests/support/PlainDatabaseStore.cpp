@@ -60,11 +60,21 @@ public:
     std::optional<crypto::BackupCopyFormat> madeAheadFormat() const override {
         return crypto::BackupCopyFormat{nullptr, {}, crypto::kCopyPlain};
     }
-    crypto::BackupIndexEntry appendMade(const crypto::MadeCopy& copy,
-                                        const std::string& path) override {
-        return appendCopy(path, copy.size, [&] {
+    crypto::BackupIndexEntry appendMade(const crypto::MadeCopy& copy, int fd,
+                                        const std::string& path, uint64_t size) override {
+        return appendCopy(path, size, [&] {
             std::vector<iovec> pieces = copy.stored.pieces();
             platform::WriteAllPieces(storeFd_.get(), pieces, store_);
+            if (!copy.rest)
+                return;
+            std::string rest(size - copy.size, '\0');
+            if (platform::ReadFullAt(fd, rest.data(), rest.size(), copy.size, path) != rest.size())
+                platform::ThrowFileCause(platform::kCauseEndOfFile, path);
+            copy.rest->redirect([&](const uint8_t* data, size_t n) {
+                platform::WriteAll(storeFd_.get(), data, n, store_);
+            });
+            copy.rest->push(reinterpret_cast<const uint8_t*>(rest.data()), rest.size());
+            copy.rest->finish();
         });
     }
     Mark mark() const override { return {LengthOf(store_), indexText_.size()}; }

@@ -57,12 +57,13 @@ struct OfferedFile {
     int folderCause = 0; // why its folder could not be reached for the pool
 };
 
-// What a worker is handed: the file, its folder when it is a regular file, and whether to read
-// it (a file found listed is not).
+// What a worker is handed: the file, its folder when it is a regular file, whether to read it (a
+// file found listed is not), and room for its backup copy when one is made ahead.
 struct DigestJob {
     std::unique_ptr<OfferedFile> file;
     std::shared_ptr<const platform::UniqueFd> folder;
     bool read = false;
+    platform::PooledBuffer copyRoom;
 };
 
 // What comes back: the file with what was digested of it, or why it could not be read; the
@@ -111,10 +112,11 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bo
                 counted = digested;
                 return !stop.load(std::memory_order_relaxed);
             },
-            copyAhead);
+            copyAhead, std::move(job.copyRoom));
         if (!result.digested->digest.cancelled)
             database::PrepareListing(*result.digested, file.name, file.path,
-                                     copies && !result.digested->copy);
+                                     copies &&
+                                         (!result.digested->copy || result.digested->copy->rest));
     } catch (const platform::FileError& error) {
         result.error = error;
         result.digested.reset();
@@ -173,6 +175,7 @@ struct FileToOffer {
     platform::FileId id;
     bool regular = false;
     std::optional<bool> listed; // what the pre-scan found; empty: look it up now
+    uint64_t size = 0;          // as the walk found it
 };
 
 // Runs the walk on a thread of its own, so that the thread that lists the files spends its time
@@ -355,6 +358,8 @@ private:
     database::ListedPaths listedInRun_;
     PendingEntries pending_;
     std::atomic<uint64_t> digestedBytes_{0};
+    // How the workers make backup copies ahead, during the walk.
+    const database::CopyAhead* copyAhead_ = nullptr;
     uint64_t digestedShown_ = 0;
     // Its skip set holds the files the run holds itself; set before the feeding starts.
     platform::WalkOptions walkOptions_;
@@ -463,6 +468,7 @@ bool AddRunner::walk() {
     walkOptions_ = AddWalkOptions(settings_.databasePath, storage_);
     const HeldByTheRun held = [this](const platform::FileId& id) { return heldByTheRun(id); };
     const bool copies = backup_ != nullptr;
+    copyAhead_ = ahead;
     DigestPipeline pipeline(
         [this, algorithm, copies, ahead, &held](DigestJob& job, const platform::StopFlag& stop) {
             return DigestOffered(job, algorithm, copies, ahead, digestedBytes_, stop, held);
@@ -543,7 +549,8 @@ void AddRunner::feedRecorded(DigestPipeline& pipeline) {
             return platform::OpenFolderNoSymlinks(std::string(recorded.folder));
         };
         offer(pipeline,
-              {recorded.folder, recorded.name, recorded.id, recorded.regular, recorded.listed},
+              {recorded.folder, recorded.name, recorded.id, recorded.regular, recorded.listed,
+               recorded.size},
               folder, reach, {});
         return !pipeline.stopped();
     });
@@ -579,7 +586,7 @@ bool AddRunner::test(DigestPipeline& pipeline, const platform::WalkEntry& entry,
         offer(pipeline,
               {path.substr(0, path.size() - entry.name.size()), entry.name,
                platform::FileId{entry.facts.device, entry.facts.inode}, entry.facts.isRegular(),
-               std::nullopt},
+               std::nullopt, entry.facts.size},
               folder, reach, notices.take());
         return true;
     }
@@ -588,7 +595,7 @@ bool AddRunner::test(DigestPipeline& pipeline, const platform::WalkEntry& entry,
         auto file = std::make_unique<OfferedFile>();
         file->notices = std::move(told);
         file->taken = false;
-        pipeline.feed(DigestJob{std::move(file), nullptr});
+        pipeline.feed(DigestJob{std::move(file), nullptr, false, {}});
     }
     return true;
 }
@@ -605,13 +612,18 @@ void AddRunner::offer(DigestPipeline& pipeline, const FileToOffer& offered, Held
     file->name = offered.name;
     file->id = offered.id;
     file->regular = offered.regular;
-    DigestJob job{std::move(file), nullptr, false};
+    DigestJob job{std::move(file), nullptr, false, {}};
     if (offered.regular) {
         // A file already listed is not read; the committer still tells of it in its place.
         job.read = offered.listed ? !*offered.listed : !listed_->contains(job.file->path);
         job.folder = folder.of(offered.folder, reachFolder);
         if (!job.folder)
             job.file->folderCause = folder.cause();
+        else if (job.read && copyAhead_)
+            // Taken in walk order, so the files before it have theirs: the files that the
+            // listing waits for never wait for room, and room is given back as they are listed.
+            job.copyRoom = copyAhead_->pool.take(database::CopyAheadRoom(*copyAhead_, offered.size),
+                                                 [&pipeline] { return pipeline.stopped(); });
     }
     pipeline.feed(std::move(job));
 }
@@ -630,7 +642,7 @@ void AddRunner::commit(DigestResult& result) {
 }
 
 void AddRunner::readHere(DigestResult& result) {
-    DigestJob job{std::move(result.file), std::move(result.folder), true};
+    DigestJob job{std::move(result.file), std::move(result.folder), true, {}};
     const platform::StopFlag noStop{false};
     result = DigestOffered(job, settings_.algorithm, backup_ != nullptr, nullptr, digestedBytes_,
                            noStop, [this](const platform::FileId& id) { return heldByTheRun(id); });

@@ -35,8 +35,9 @@ void PrescanRecord::add(const platform::WalkEntry& entry, bool listed) {
     }
     const uint8_t flags =
         static_cast<uint8_t>((entry.facts.isRegular() ? kRegular : 0) | (listed ? kListed : 0));
-    files_.push_back({entry.facts.device, entry.facts.inode, static_cast<uint32_t>(arena_.size()),
-                      static_cast<uint8_t>(entry.name.size()), flags});
+    files_.push_back({entry.facts.device, entry.facts.inode, entry.facts.size,
+                      static_cast<uint32_t>(arena_.size()), static_cast<uint8_t>(entry.name.size()),
+                      flags});
     arena_.append(entry.name);
 }
 
@@ -64,6 +65,7 @@ bool PrescanRecord::visit(const std::function<bool(const RecordedFile&)>& visit)
             const File& file = files_[i];
             shown.name = arena.substr(file.nameStart, file.nameSize);
             shown.id = {file.device, file.inode};
+            shown.size = file.size;
             shown.regular = (file.flags & kRegular) != 0;
             shown.listed = (file.flags & kListed) != 0;
             if (!visit(shown))

@@ -19,6 +19,7 @@ struct RecordedFile {
     platform::FileId id;
     bool regular = false;
     bool listed = false; // the pre-scan found it listed
+    uint64_t size = 0;
 };
 
 // Compact, since a location may hold millions of files: each folder's path once in one arena of
@@ -57,6 +58,7 @@ private:
     struct File {
         uint64_t device;
         uint64_t inode;
+        uint64_t size;
         uint32_t nameStart;
         uint8_t nameSize; // a name has at most 255 bytes
         uint8_t flags;

@@ -670,6 +670,11 @@ TEST(AddRun, ACancelAtAnyListedFileKeepsWhatOneWorkerKeepsWhenCancelledThere) {
         EXPECT_EQ(eight.outcome.end, AddEnd::CancelledKept);
         EXPECT_LT(eight.store.size(), storeBytes);
         ExpectSameStored(one, eight);
+        // The walk waits for room there: Cancel still ends the run at the same file.
+        ExpectSameStored(one, AddWithWorkers(tree, 8, [&](AddFixture& f) {
+                             CopyAheadInLittleRoom(f);
+                             cancelThere(f);
+                         }));
     }
 }
 

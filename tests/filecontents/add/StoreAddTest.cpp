@@ -165,12 +165,18 @@ TEST(StoreAdd, EncryptedCopiesComeOutTheSameWithOneOrEightWorkers) {
     std::vector<std::string> before;
     for (const std::string& path : paths)
         before.push_back(ReadFile(path));
-    // Every copy encrypted by the listing thread from the file; then by the workers as they
-    // digest, in room for all, and in room for the small ones only.
+    // Every copy encrypted by the listing thread from the file; then by one worker and by eight
+    // as they digest, in room for all; in little room, where copies straddle blocks shared with
+    // others and the large one (larger than the whole room) is begun ahead and ended by the
+    // listing thread; and in less, where small copies are ended by it too.
     const struct {
         size_t workers;
         uint64_t copyRoom;
-    } runs[] = {{1, 0}, {8, AddSettings().copyBufferBytes}, {8, 64 * 1024}};
+    } runs[] = {{1, 0},
+                {1, AddSettings().copyBufferBytes},
+                {8, AddSettings().copyBufferBytes},
+                {8, 64 * 1024},
+                {8, 32 * 1024}};
     std::vector<std::vector<std::string>> stored;
     for (const auto& run : runs) {
         for (size_t i = 0; i < paths.size(); ++i)
