@@ -125,17 +125,22 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bo
 }
 
 // How many files may be on their way through the pool at once. Many, so that a large file that
-// holds up the listing does not leave the workers idle behind it; within the descriptors the
-// process may open, as each holds its file open and may hold its folder.
-std::size_t FilesInFlight() {
-    constexpr std::size_t kMost = 1024;
+// holds up the listing does not leave the workers idle behind it: the walk goes on feeding, and
+// the next large files are digested beside it. Within the descriptors the process may open: a
+// job holds its folder (one descriptor shared by the files of a folder) and, while a worker
+// digests it, its file; a result holds its file until it is listed only when its backup copy is
+// still to be read from it (resultsHoldFiles). Runs that make copies keep to fewer files, as
+// their results may also hold copies made ahead.
+std::size_t FilesInFlight(bool resultsHoldFiles, std::size_t workers) {
+    const std::size_t most = resultsHoldFiles ? 1024 : 8192;
     constexpr rlim_t kKeptForTheRest = 128; // the program's own files, the store, the windows
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return kMost;
+        return most;
     const rlim_t room =
         limit.rlim_cur > 2 * kKeptForTheRest ? limit.rlim_cur - kKeptForTheRest : kKeptForTheRest;
-    return std::clamp<std::size_t>(static_cast<std::size_t>(room / 2), 8, kMost);
+    const rlim_t files = resultsHoldFiles ? room / 2 : room - std::min<rlim_t>(room / 2, workers);
+    return std::clamp<std::size_t>(static_cast<std::size_t>(files), 8, most);
 }
 
 // The folder the files being fed are in, held for their jobs: the pool opens the files later.
@@ -473,7 +478,9 @@ bool AddRunner::walk() {
         [this, algorithm, copies, ahead, &held](DigestJob& job, const platform::StopFlag& stop) {
             return DigestOffered(job, algorithm, copies, ahead, digestedBytes_, stop, held);
         },
-        {settings_.digestWorkers, FilesInFlight()});
+        {settings_.digestWorkers,
+         FilesInFlight(copies, settings_.digestWorkers > 0 ? settings_.digestWorkers
+                                                           : platform::OnlineWorkerCount())});
     FeedingThread feeder(pipeline, [this, &pipeline] {
         if (request_.record)
             feedRecorded(pipeline);
