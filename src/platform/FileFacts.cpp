@@ -55,12 +55,12 @@ bool MayHaveFatByte(const struct statx& sx) {
     return (S_ISREG(sx.stx_mode) || S_ISDIR(sx.stx_mode)) && IsOnFatMount(DeviceOf(sx));
 }
 
-uint32_t FatAttributesAt(const struct statx& sx, int folder, const std::string& name) {
+uint32_t FatAttributesAt(const struct statx& sx, int folder, std::string_view name) {
     if (!MayHaveFatByte(sx))
         return 0;
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
                       (S_ISDIR(sx.stx_mode) ? O_DIRECTORY : 0);
-    const UniqueFd fd(::openat(folder, name.c_str(), flags));
+    const UniqueFd fd(::openat(folder, std::string(name).c_str(), flags));
     return FatAttributesOf(fd.get());
 }
 
@@ -103,7 +103,7 @@ FileFacts MakeFacts(const struct statx& sx, std::string_view name, uint32_t fatA
 
 } // namespace
 
-FileFacts FactsFromStatx(const struct statx& sx, int folder, const std::string& name) {
+FileFacts FactsFromStatx(const struct statx& sx, int folder, std::string_view name) {
     return MakeFacts(sx, name, FatAttributesAt(sx, folder, name));
 }
 

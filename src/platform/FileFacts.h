@@ -69,7 +69,7 @@ FileFacts Stat(const std::string& path);
 std::optional<FileFacts> TryStatAt(int folder, const std::string& name, int* err = nullptr);
 // Facts from a statx record of name in the open folder; name gives the hidden bit, and on a FAT
 // mount the file is opened from the folder for its system and archive bits.
-FileFacts FactsFromStatx(const struct statx& sx, int folder, const std::string& name);
+FileFacts FactsFromStatx(const struct statx& sx, int folder, std::string_view name);
 // Facts of an open descriptor; name gives the hidden bit.
 FileFacts StatFd(int fd, std::string_view name, const std::string& pathForErrors);
 

@@ -70,9 +70,12 @@ bool ReadFlag(const std::string& path) {
 // The answers of IsOnFatMount, by device.
 class FatDevices {
 public:
-    bool contains(uint64_t device) {
+    // until: when the answers are next checked against the mount table; this one may be kept
+    // till then.
+    bool contains(uint64_t device, std::chrono::steady_clock::time_point& until) {
         const std::lock_guard lock(mutex_);
         forgetWhenMountsChanged();
+        until = checked_ + kRecheck;
         auto known = known_.find(device);
         if (known == known_.end()) {
             load();
@@ -85,7 +88,7 @@ public:
 private:
     void forgetWhenMountsChanged() {
         const auto now = std::chrono::steady_clock::now();
-        if (now - checked_ < std::chrono::seconds(1))
+        if (now - checked_ < kRecheck)
             return;
         checked_ = now;
         if (!watch_)
@@ -111,6 +114,7 @@ private:
             known_[DeviceNumber(entry.major, entry.minor)] = IsFatFileSystem(entry.fsType);
     }
 
+    static constexpr std::chrono::seconds kRecheck{1};
     std::mutex mutex_;
     std::unordered_map<uint64_t, bool> known_;
     UniqueFd watch_;
@@ -121,7 +125,20 @@ private:
 
 bool IsOnFatMount(uint64_t device) {
     static FatDevices devices;
-    return devices.contains(device);
+    // Walks ask for every entry they list, on several threads at once, and nearly always for the
+    // device they asked about last: each thread keeps its last answer until the shared ones are
+    // next checked, so the shared lock is not taken once an entry.
+    struct Answer {
+        uint64_t device = 0;
+        bool fat = false;
+        std::chrono::steady_clock::time_point until;
+    };
+    thread_local Answer last;
+    if (last.device == device && std::chrono::steady_clock::now() < last.until)
+        return last.fat;
+    last.device = device;
+    last.fat = devices.contains(device, last.until);
+    return last.fat;
 }
 
 bool IsPseudoFileSystem(std::string_view fsType) {

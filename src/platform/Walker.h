@@ -45,6 +45,11 @@ struct WalkOptions {
     void skipPath(const std::string& path);
     // Called for a folder whose listing cannot be read; the walk treats it as empty.
     std::function<void(const std::string& path, int err)> onUnreadableFolder;
+    // Threads that list folders (their entries and the facts of each) ahead of the visits, which
+    // stay on the calling thread; 0 lists each folder on the calling thread as the walk enters it.
+    // The visits are the same either way.
+    unsigned listingThreads = kDefaultListingThreads;
+    static constexpr unsigned kDefaultListingThreads = 4;
 };
 
 using WalkVisitor = std::function<WalkStep(const WalkEntry&)>;
@@ -53,6 +58,12 @@ using WalkVisitor = std::function<WalkStep(const WalkEntry&)>;
 // files (and other non-folders) first, then its folders, each followed by everything below it;
 // names sorted bytewise; only "." and ".." are passed over. The root itself is not visited. The
 // walk never leaves the root's file system. Returns false when the visitor stopped it.
+//
+// With listing threads, a folder's entries and their facts are read a little before the walk
+// enters it, at most a fixed number of folders ahead; when it enters, the walk uses that listing
+// only if the folder's path still leads, without a symlink, to the folder that was listed, and
+// lists it again otherwise. Whether and where a folder is entered is decided on the calling
+// thread in visit order, as without them.
 bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVisitor& visit);
 
 // Joins a folder and a name with exactly one "/".

@@ -1,13 +1,22 @@
 #include "platform/Walker.h"
 
 #include "platform/MountTable.h"
+#include "support/BindMount.h"
+#include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 #include "support/TmpfsMount.h"
 
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -30,7 +39,175 @@ std::vector<std::string> Walk(const std::string& root, WalkOptions options = {})
     return seen;
 }
 
+// A tree with something of every kind the walk meets; everything readable by anyone but "shut".
+void MakeMixedTree(const std::string& r) {
+    const mode_t mask = ::umask(022);
+    WriteFile(r + "/a/b/c/d/e/deep.txt", "deep");
+    WriteFile(r + "/a/b/side.txt", "side");
+    char name[16];
+    for (int i = 0; i < 1100; ++i) { // more folders than are listed ahead at once
+        std::snprintf(name, sizeof name, "f%04d", i);
+        WriteFile(r + "/many/" + name + "/x", std::string(i % 3, 'x'));
+    }
+    for (int i = 0; i < 700; ++i) // enough entries for their facts to be read in shared runs
+        WriteFile(r + "/wide/n" + std::to_string(i), std::string(i % 7, 'w'));
+    WriteFile(r + "/skipme/inside/more/file", "s");
+    testsupport::MakeSymlink(r + "/a/b/c/d/e/deep.txt", r + "/linkToFile");
+    testsupport::MakeSymlink(r + "/a", r + "/linkToDir");
+    testsupport::MakeFifo(r + "/pipe");
+    WriteFile(r + "/grow", "g");
+    WriteFile(r + "/zz/later", "l");
+    WriteFile(r + "/zz/kept", "k");
+    WriteFile(r + "/held", "working copy");
+    testsupport::MakeHardLink(r + "/held", r + "/zz/held-alias");
+    WriteFile(r + "/shut/secret", "x");
+    ::chmod((r + "/shut").c_str(), 0700);
+    ::umask(mask);
+}
+
+// One visit: the path below the root, the facts, whether the walk enters it, and for a file the
+// folder its descriptor holds and whether the entry's name opened from it is the entry.
+std::string VisitLine(const std::string& root, const WalkEntry& e) {
+    std::ostringstream line;
+    line << e.path.substr(root.size() + 1) << " kind=" << static_cast<int>(e.facts.kind)
+         << " size=" << e.facts.size << " ino=" << e.facts.inode << " mode=" << e.facts.mode
+         << " attributes=" << e.facts.attributes << " written=" << e.facts.lastWrite.value
+         << (e.willEnter ? " enters" : "");
+    if (e.folder >= 0) {
+        struct stat folder {};
+        struct stat named {};
+        ::fstat(e.folder, &folder);
+        const bool there =
+            ::fstatat(e.folder, std::string(e.name).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_ino == e.facts.inode;
+        line << " in=" << folder.st_ino << (there ? "" : " NOT THERE");
+    }
+    return line.str();
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// Walks root skipping "skipme", stopping at stopAt, leaving out "held" from the start and, once
+// "grow" is met, zz/later too; writes every visit, unreadable folder and the outcome to out, and
+// fails when more descriptors were open during the walk than the listing threads account for.
+bool WalkMixedTree(const std::string& root, unsigned threads, const std::string& stopAt,
+                   const std::string& out) {
+    std::ofstream lines(out);
+    WalkOptions options;
+    options.listingThreads = threads;
+    options.skipPath(root + "/held");
+    options.onUnreadableFolder = [&](const std::string& path, int err) {
+        lines << "unreadable " << path.substr(root.size() + 1) << " " << err << "\n";
+    };
+    const int before = OpenDescriptors();
+    int most = before;
+    int visits = 0;
+    const bool finished = WalkTree(root, options, [&](const WalkEntry& e) {
+        lines << VisitLine(root, e) << "\n";
+        if (++visits % 16 == 0)
+            most = std::max(most, OpenDescriptors());
+        const std::string rel = e.path.substr(root.size() + 1);
+        if (rel == "grow")
+            options.skipPath(root + "/zz/later");
+        if (rel == stopAt)
+            return WalkStep::Stop;
+        return e.name == "skipme" ? WalkStep::SkipFolder : WalkStep::Continue;
+    });
+    lines << (finished ? "finished" : "stopped") << "\n";
+    // Each listing thread holds one folder open while it reads it, the walk one for the folder
+    // it is in and one while it checks the next; and the count itself one.
+    return most - before <= static_cast<int>(threads) + 3;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream text(testsupport::ReadFile(path));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 } // namespace
+
+// Listing ahead changes when folders are read, never what the walk visits: the same visits, in the
+// same order, with the same facts, descriptors of the same folders, the same unreadable folders,
+// the visitor's skips and stops and the skip set it grows honoured, with listing threads or
+// without, however far ahead the threads were when the visitor skipped or stopped.
+TEST(Walker, ListingAheadVisitsExactlyAsListingOnTheCallingThread) {
+    TempDir dir;
+    const std::string r = dir.file("root");
+    MakeMixedTree(r);
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(r.c_str(), 0755);
+    // A bind mount that leads back to the root, and one that reaches zz before zz itself: each
+    // folder is entered once, by the first path the walk meets it on.
+    testsupport::BindMount loop(r, r + "/aa/loop");
+    testsupport::BindMount first(r + "/zz", r + "/0first");
+    const bool bound = loop.mounted() && first.mounted();
+    TempDir out;
+    ::chmod(out.path().c_str(), 0777);
+
+    const unsigned threadCounts[] = {0, 1, 3, 8};
+    const std::string stops[] = {"", "many/f0600", "wide/n5"};
+    const int code = testsupport::RunInChild([&] {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 3;
+        for (const unsigned threads : threadCounts) {
+            for (size_t s = 0; s < std::size(stops); ++s) {
+                if (!WalkMixedTree(r, threads, stops[s],
+                                   out.file(std::to_string(threads) + "-" + std::to_string(s))))
+                    return 4;
+            }
+        }
+        return 0;
+    });
+    ASSERT_EQ(code, 0) << "3: could not drop to nobody, 4: too many descriptors open";
+
+    const std::vector<std::string> serial = Lines(out.file("0-0"));
+    const auto has = [&serial](const std::string& line) {
+        return std::find(serial.begin(), serial.end(), line) != serial.end();
+    };
+    const auto starts = [&serial](const std::string& prefix) {
+        return std::any_of(serial.begin(), serial.end(),
+                           [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    };
+    // The fixture shows what it is meant to.
+    EXPECT_GT(serial.size(), 2900u);
+    EXPECT_TRUE(starts("unreadable shut ")) << "run as root to cover an unreadable folder";
+    const std::string zz = bound ? "0first" : "zz"; // the path zz is entered by
+    EXPECT_TRUE(starts(zz + "/kept ") && !starts(zz + "/later ") && !starts(zz + "/held-alias "));
+    EXPECT_FALSE(starts("skipme/"));
+    EXPECT_EQ(std::count_if(serial.begin(), serial.end(),
+                            [](const std::string& line) {
+                                return line.find("NOT THERE") != std::string::npos;
+                            }),
+              0);
+    EXPECT_TRUE(has("finished"));
+    if (bound) {
+        EXPECT_TRUE(starts("aa/loop ") && !starts("aa/loop/"));
+        EXPECT_TRUE(starts("zz ") && !starts("zz/")) << "zz was entered before, as 0first";
+    } else {
+        std::cout << "[  NOTE    ] bind mounts refused: the folders met twice are not covered\n";
+    }
+
+    for (const unsigned threads : threadCounts) {
+        for (size_t s = 0; s < std::size(stops); ++s) {
+            SCOPED_TRACE("listing threads " + std::to_string(threads) + ", stop at '" + stops[s] +
+                         "'");
+            const std::vector<std::string> walked =
+                Lines(out.file(std::to_string(threads) + "-" + std::to_string(s)));
+            EXPECT_EQ(walked, Lines(out.file("0-" + std::to_string(s))));
+            if (!stops[s].empty()) {
+                EXPECT_EQ(walked.back(), "stopped");
+            }
+        }
+    }
+}
 
 TEST(Walker, FilesBeforeFoldersSortedPreOrderWithDotFiles) {
     TempDir dir;
@@ -105,28 +282,46 @@ TEST(Walker, SkipsHeldFilesAndCanStopOrSkipAFolder) {
     EXPECT_EQ(seen, (std::vector<std::string>{"db.094313510m", "keep", "skipme", "zz"}));
 }
 
-// Runs as root in CI, so the unreadable folder is read by a child that has dropped to nobody.
-// A folder swapped for a symlink while the walk is below it: what lies behind the link is never
-// listed under the walked folder's name.
-TEST(Walker, AFolderSwappedForASymlinkDuringTheWalkIsNotListed) {
-    TempDir dir;
-    const std::string root = dir.file("root"), other = dir.file("other");
-    WriteFile(root + "/a/b/listed", "x");
-    WriteFile(other + "/b/secret", "y");
-    std::vector<std::string> seen;
-    int unreadable = 0;
-    WalkOptions options;
-    options.onUnreadableFolder = [&](const std::string&, int) { ++unreadable; };
-    WalkTree(root, options, [&](const WalkEntry& e) {
-        seen.push_back(std::string(e.name));
-        if (e.name == "b") {
-            ::rename((root + "/a").c_str(), (root + "/moved").c_str());
-            testsupport::MakeSymlink(other, root + "/a");
+// A folder swapped while the walk is below it, after the folders under it may have been listed
+// ahead: what lies behind a symlink is never listed under the walked folder's name, and a real
+// folder put in its place is listed as it is now.
+TEST(Walker, AFolderSwappedDuringTheWalkIsListedAsItIsWhenEntered) {
+    struct Case {
+        bool symlink;
+        std::vector<std::string> seen;
+        int unreadable;
+    };
+    const Case cases[] = {{true, {"a", "b"}, 1}, {false, {"a", "b", "secret"}, 0}};
+    for (const Case& c : cases) {
+        for (const unsigned threads : {0u, 3u}) {
+            SCOPED_TRACE(std::string(c.symlink ? "symlink" : "folder") + ", listing threads " +
+                         std::to_string(threads));
+            TempDir dir;
+            const std::string root = dir.file("root"), other = dir.file("other");
+            WriteFile(root + "/a/b/listed", "x");
+            WriteFile(other + "/b/secret", "y");
+            std::vector<std::string> seen;
+            int unreadable = 0;
+            WalkOptions options;
+            options.listingThreads = threads;
+            options.onUnreadableFolder = [&](const std::string&, int) { ++unreadable; };
+            WalkTree(root, options, [&](const WalkEntry& e) {
+                seen.push_back(std::string(e.name));
+                if (e.name == "b") {
+                    // Time for the listing threads to list b before it is swapped.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    ::rename((root + "/a").c_str(), (root + "/moved").c_str());
+                    if (c.symlink)
+                        testsupport::MakeSymlink(other, root + "/a");
+                    else
+                        ::rename(other.c_str(), (root + "/a").c_str());
+                }
+                return WalkStep::Continue;
+            });
+            EXPECT_EQ(seen, c.seen);
+            EXPECT_EQ(unreadable, c.unreadable);
         }
-        return WalkStep::Continue;
-    });
-    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(unreadable, 1);
+    }
 }
 
 // A file system mounted inside the tree is listed as a folder and never entered.
@@ -143,6 +338,7 @@ TEST(Walker, NeverEntersAnotherMountedFileSystem) {
     EXPECT_EQ(Walk(r), (std::vector<std::string>{"a/", "a/before", "m", "z/", "z/after"}));
 }
 
+// Runs as root in CI, so the unreadable folder is read by a child that has dropped to nobody.
 TEST(Walker, UnreadableFolderCountsAsEmpty) {
     TempDir dir;
     const std::string r = dir.path();

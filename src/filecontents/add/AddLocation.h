@@ -23,6 +23,10 @@ using session::ProbeFolder;
 // The folders a location is walked from: each real mounted file system for "*", else the folder.
 std::vector<std::string> WalkRoots(const std::string& location, const platform::MountTable& mounts);
 
+// Threads listing folders ahead for a walk that the digest workers run beside (the add's own walk,
+// when its pre-scan kept no record): fewer than a pre-scan's, which has the processors to itself.
+inline constexpr unsigned kListingThreadsBesideDigests = 2;
+
 // Walks every root of the location and offers each entry that is not a folder (regular files,
 // symlinks, FIFOs, sockets, devices) to visit. Returns false when visit stopped the walk.
 bool WalkAddCandidates(const std::string& location, const platform::MountTable& mounts,

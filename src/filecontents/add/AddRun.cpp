@@ -471,6 +471,7 @@ bool AddRunner::walk() {
     }
     const database::CopyAhead* const ahead = copyAhead ? &*copyAhead : nullptr;
     walkOptions_ = AddWalkOptions(settings_.databasePath, storage_);
+    walkOptions_.listingThreads = kListingThreadsBesideDigests;
     const HeldByTheRun held = [this](const platform::FileId& id) { return heldByTheRun(id); };
     const bool copies = backup_ != nullptr;
     copyAhead_ = ahead;
