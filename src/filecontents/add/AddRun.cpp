@@ -124,13 +124,18 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bo
     return result;
 }
 
+// The most results taken back at once. For small files the lock, the feeder's wake-up and the
+// write to the working copy are then paid once for many.
+constexpr std::size_t kBatchSize = 64;
+
 // How many files may be on their way through the pool at once. Many, so that a large file that
 // holds up the listing does not leave the workers idle behind it: the walk goes on feeding, and
 // the next large files are digested beside it. Within the descriptors the process may open: a
 // job holds its folder (one descriptor shared by the files of a folder) and, while a worker
 // digests it, its file; a result holds its file until it is listed only when its backup copy is
-// still to be read from it (resultsHoldFiles). Runs that make copies keep to fewer files, as
-// their results may also hold copies made ahead.
+// still to be read from it (resultsHoldFiles), and a batch taken back keeps its results' files
+// open until it is listed. Runs that make copies keep to fewer files, as their results may also
+// hold copies made ahead.
 std::size_t FilesInFlight(bool resultsHoldFiles, std::size_t workers) {
     const std::size_t most = resultsHoldFiles ? 1024 : 8192;
     constexpr rlim_t kKeptForTheRest = 128; // the program's own files, the store, the windows
@@ -139,7 +144,8 @@ std::size_t FilesInFlight(bool resultsHoldFiles, std::size_t workers) {
         return most;
     const rlim_t room =
         limit.rlim_cur > 2 * kKeptForTheRest ? limit.rlim_cur - kKeptForTheRest : kKeptForTheRest;
-    const rlim_t files = resultsHoldFiles ? room / 2 : room - std::min<rlim_t>(room / 2, workers);
+    const rlim_t files = resultsHoldFiles ? (room - std::min<rlim_t>(room / 2, kBatchSize)) / 2
+                                          : room - std::min<rlim_t>(room / 2, workers);
     return std::clamp<std::size_t>(static_cast<std::size_t>(files), 8, most);
 }
 
@@ -235,10 +241,6 @@ private:
 // Most files are small: a block of this size holds the copy of most of them whole, while a large
 // copy goes out in one gathering write however many blocks it fills.
 constexpr uint64_t kCopyBlockSize = 16 * 1024;
-
-// The most results taken back at once. For small files the lock, the feeder's wake-up and the
-// write to the working copy are then paid once for many.
-constexpr std::size_t kBatchSize = 64;
 
 // Entries listed since the working copy was last written, whose lines go in with one write.
 class PendingEntries {
