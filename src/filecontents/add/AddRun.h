@@ -30,9 +30,10 @@ struct AddSettings {
     // The database and backup files come out the same whatever the count.
     std::size_t digestWorkers = 0;
     // Bytes the workers may hold between them in encrypted backup copies made while they digest,
-    // for this thread to append; a copy that does not fit is made here from the file. The backup
-    // files come out the same whatever the figure. Enough for the workers to keep ahead on a tree
-    // of small files, while an add on every core stays within 64 MB.
+    // for this thread to append. The walk takes each file's room in walk order, waiting while the
+    // pool is full, and a copy takes at most half of it: the rest of a larger one is made here
+    // from the file. The backup files come out the same whatever the figure. Enough for the
+    // workers to keep ahead of this thread, while an add on every core stays within 64 MB.
     uint64_t copyBufferBytes = uint64_t(12) << 20;
 };
 
