@@ -1,7 +1,10 @@
 #include "platform/BlockPool.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 using namespace platform;
 
@@ -90,4 +93,31 @@ TEST(BlockPool, RoomIsRefusedWhileTakenAndGivenAgainOnceFreed) {
     Append(again, "12345678");
     EXPECT_EQ(Joined(again), "12345678");
     EXPECT_EQ(Joined(last), "wxyz"); // blocks given back were not its own
+}
+
+// The thread that hands work on waits for room that another gives back, and gives up when told
+// to stop; room larger than the whole pool is refused at once instead of awaited.
+TEST(BlockPool, TakeWaitsForRoomGivenBackAndEndsWhenStopped) {
+    BlockPool pool(4, 2);
+    PooledBuffer held = pool.tryTake(8);
+    std::atomic<bool> stop{false};
+    const auto stopped = [&stop] { return stop.load(); };
+    EXPECT_FALSE(pool.take(9, stopped));
+
+    std::thread givesBack([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        held.giveBack();
+    });
+    PooledBuffer taken = pool.take(6, stopped);
+    givesBack.join();
+    ASSERT_TRUE(taken);
+    Append(taken, "123456");
+    EXPECT_EQ(Joined(taken), "123456");
+
+    std::thread stops([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop = true;
+    });
+    EXPECT_FALSE(pool.take(4, stopped));
+    stops.join();
 }
