@@ -5,7 +5,9 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace database {
 
@@ -198,14 +200,37 @@ ListedPaths ListedPaths::Load(const crypto::PlainCopy& workingCopy) {
     }
     platform::CanonicalFolderCache folders;
     for (const Stored& entry : listed.paths_) {
-        std::optional<std::string> canonical =
-            platform::CanonicalEntryPath(entry.path, nullptr, &folders);
-        if (canonical && *canonical != entry.path) {
-            const size_t hash = KeyOf(*canonical).hash;
-            listed.otherSpellings_.insert(Stored{std::move(*canonical), hash});
+        const std::string path(entry.path);
+        const std::optional<std::string> canonical =
+            platform::CanonicalEntryPath(path, nullptr, &folders);
+        if (canonical && *canonical != path) {
+            const Key key = KeyOf(*canonical);
+            if (listed.otherSpellings_.find(key) == listed.otherSpellings_.end())
+                listed.otherSpellings_.insert(Stored{listed.keep(*canonical), key.hash});
         }
     }
     return listed;
+}
+
+void ListedPaths::insert(std::string_view path, size_t hash) {
+    if (paths_.find(Key{path, hash}) == paths_.end())
+        paths_.insert(Stored{keep(path), hash});
+}
+
+std::string_view ListedPaths::keep(std::string_view path) {
+    constexpr size_t kBlockSize = 256 * 1024;
+    if (path.empty())
+        return {};
+    if (blocks_.empty() || path.size() > blockSize_ - blockUsed_) {
+        // A path longer than a block has one to itself.
+        blockSize_ = std::max(kBlockSize, path.size());
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize_));
+        blockUsed_ = 0;
+    }
+    char* const at = blocks_.back().get() + blockUsed_;
+    std::memcpy(at, path.data(), path.size());
+    blockUsed_ += path.size();
+    return {at, path.size()};
 }
 
 } // namespace database

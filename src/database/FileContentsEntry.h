@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 // One line of a file-contents database (and of the file-contents part of a complete-system
 // database): path, digest, size, attribute code, modified time and created time, each field
@@ -82,20 +84,19 @@ public:
         return paths_.find(key) != paths_.end() ||
                (!otherSpellings_.empty() && otherSpellings_.find(key) != otherSpellings_.end());
     }
-    void insert(std::string path) {
-        const size_t hash = KeyOf(path).hash;
-        insert(std::move(path), hash);
-    }
-    // hash is KeyOf(path).hash.
-    void insert(std::string path, size_t hash) { paths_.insert(Stored{std::move(path), hash}); }
+    void insert(std::string_view path) { insert(path, KeyOf(path).hash); }
+    // hash is KeyOf(path).hash. A path already held is not kept again.
+    void insert(std::string_view path, size_t hash);
     size_t size() const { return paths_.size(); }
     // Room for count paths without a rehash.
     void reserve(size_t count) { paths_.reserve(count); }
 
 private:
-    // Each path is kept with its hash, so that neither a lookup nor a rehash hashes it again.
+    // Each path is kept with its hash, so that neither a lookup nor a rehash hashes it again. Its
+    // bytes lie in blocks the set owns and never moves, so a path costs its bytes and no
+    // allocation of its own: at a million paths, a string each would take a third more memory.
     struct Stored {
-        std::string path;
+        std::string_view path;
         size_t hash = 0;
     };
     struct HashOf {
@@ -106,13 +107,19 @@ private:
     struct SamePath {
         using is_transparent = void;
         template <class A, class B> bool operator()(const A& a, const B& b) const noexcept {
-            return std::string_view(a.path) == std::string_view(b.path);
+            return a.path == b.path;
         }
     };
     using Set = std::unordered_set<Stored, HashOf, SamePath>;
 
+    // A copy of path in the blocks.
+    std::string_view keep(std::string_view path);
+
     Set paths_;
     Set otherSpellings_; // canonical paths of entries spelt otherwise
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t blockSize_ = 0; // of the last block
+    size_t blockUsed_ = 0; // bytes of it taken
 };
 
 } // namespace database

@@ -5,6 +5,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using database::FileContentsEntry;
 
@@ -159,6 +161,27 @@ TEST(ListedPathsTest, MatchesTheExactPathOnly) {
     EXPECT_FALSE(listed.contains("/data/report.txtxy")); // two characters longer
     EXPECT_FALSE(listed.contains("/data/report"));
     EXPECT_FALSE(listed.contains("/data/other.bin"));
+}
+
+TEST(ListedPathsTest, KeepsEveryPathItIsGivenWhateverItsLengthAndAfterAMove) {
+    // Enough paths to fill several of the blocks the bytes are kept in, one longer than a block,
+    // an empty one and a path given twice.
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20000; ++i)
+        paths.push_back("/tree/folder" + std::to_string(i % 97) + "/file" + std::to_string(i));
+    paths.push_back("/long/" + std::string(300 * 1024, 'x'));
+    paths.push_back("");
+    database::ListedPaths listed;
+    for (const std::string& path : paths)
+        listed.insert(path);
+    listed.insert(std::string(paths[5]));
+    EXPECT_EQ(listed.size(), paths.size());
+
+    const database::ListedPaths moved = std::move(listed);
+    for (const std::string& path : paths)
+        EXPECT_TRUE(moved.contains(path)) << path.substr(0, 40);
+    EXPECT_FALSE(moved.contains("/tree/folder0/file"));
+    EXPECT_FALSE(moved.contains("/long/" + std::string(300 * 1024 - 1, 'x')));
 }
 
 } // namespace

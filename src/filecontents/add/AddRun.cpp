@@ -710,7 +710,7 @@ void AddRunner::listFile(OfferedFile& file, DigestResult& result) {
         return;
     }
     pending_.add(*added, path);
-    listedInRun_.insert(std::move(file.path), key.hash);
+    listedInRun_.insert(file.path, key.hash);
 }
 
 bool AddRunner::store(std::optional<platform::FileError>& failure,
