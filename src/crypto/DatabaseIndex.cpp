@@ -126,7 +126,7 @@ std::string LastCheckedRecordLine(std::string_view line, platform::FileTime when
 }
 
 std::string SealOfFile(const std::string& path) {
-    return DigestFile(path, DigestAlgorithm::Md5).hex;
+    return DigestFile(path, kSealAlgorithm).hex;
 }
 
 std::string TransformDatabaseIndexText(std::string_view text, const IndexTransform& transform) {
@@ -213,19 +213,21 @@ void RewriteDatabaseIndex(const DatabaseIndexAccess& access, const IndexTransfor
 namespace {
 
 // Re-seals the database's record with the seal of storedFile (the database file, or its new
-// version).
-IndexTransform ResealWith(const std::string& databasePath, const std::string& storedFile) {
-    return [&databasePath, &storedFile](std::string_view line) {
+// version): sealWritten when the caller digested storedFile as it wrote it, else read from it.
+IndexTransform ResealWith(const std::string& databasePath, const std::string& storedFile,
+                          std::optional<std::string> sealWritten = std::nullopt) {
+    return [&databasePath, &storedFile, sealWritten](std::string_view line) {
         if (!LineIsRecordOf(line, databasePath))
             return std::string(line);
-        return ResealedRecordLine(line, SealOfFile(storedFile));
+        return ResealedRecordLine(line, sealWritten ? *sealWritten : SealOfFile(storedFile));
     };
 }
 
 } // namespace
 
 std::string PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access,
-                                       const std::string& databasePath, PreparedCommit& commit) {
+                                       const std::string& databasePath, PreparedCommit& commit,
+                                       const std::optional<std::string>& newVersionSeal) {
     const std::vector<std::string>& prepared = commit.preparedTargets();
     const bool newVersion =
         std::find(prepared.begin(), prepared.end(), databasePath) != prepared.end();
@@ -233,7 +235,8 @@ std::string PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access,
         newVersion ? PreparedCommit::preparedPath(databasePath) : databasePath;
     // Inside the commit, whose planning finished any commit left pending before it.
     const DecryptedText index = DecryptDatabaseIndex(access);
-    std::string text = TransformDatabaseIndexText(index.text, ResealWith(databasePath, sealed));
+    std::string text = TransformDatabaseIndexText(
+        index.text, ResealWith(databasePath, sealed, newVersion ? newVersionSeal : std::nullopt));
     EncryptFromMemory(PreparedCommit::preparedPath(access.indexPath), text, access.key, access.iv);
     commit.prepared(access.indexPath);
     if (index.missing)

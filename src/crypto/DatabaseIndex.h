@@ -110,11 +110,15 @@ void RewriteDatabaseIndex(const DatabaseIndexAccess& access, const IndexTransfor
 class PreparedCommit;
 // Writes the index with the database's record re-sealed as the prepared new version of the index,
 // and of its copy: the commit puts them in place together. The seal is that of the new version of
-// the database file when the commit has prepared one, else that of the stored file. Returns the
+// the database file when the commit has prepared one, else that of the stored file. newVersionSeal
+// is the seal of that new version as it was written in full (EncryptDatabaseCopy's result), so it
+// is not read back; it counts only when the commit has prepared the new version. Returns the
 // plain text of the new index.
 // Throws platform::FileError when either can't be read or the new index can't be written.
-std::string PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access,
-                                       const std::string& databasePath, PreparedCommit& commit);
+std::string
+PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access, const std::string& databasePath,
+                           PreparedCommit& commit,
+                           const std::optional<std::string>& newVersionSeal = std::nullopt);
 
 // Re-seals the database's record from its stored file. A path without a record leaves the records
 // as they were. Throws platform::FileError, with the index unchanged, when the file can't be read.

@@ -1,5 +1,6 @@
 #include "crypto/EncryptedFile.h"
 
+#include "crypto/FileDigest.h"
 #include "crypto/PlainCopy.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
@@ -130,11 +131,16 @@ bool DecryptFileCore(const std::string& encryptedPath, const std::string& plainP
     return true;
 }
 
+// Each block written is handed to alsoWritten too, so what was written can be digested without
+// reading it back.
 void EncryptStream(int inFd, const std::string& inPath, int outFd, const std::string& outPath,
-                   const FileKey& key, const Iv& iv) {
+                   const FileKey& key, const Iv& iv, const ByteSink& alsoWritten = {}) {
     platform::BlockWriter writer(outFd, outPath);
-    CbcEncryptor encryptor(key, iv,
-                           [&](const uint8_t* data, size_t size) { writer.write(data, size); });
+    CbcEncryptor encryptor(key, iv, [&](const uint8_t* data, size_t size) {
+        writer.write(data, size);
+        if (alsoWritten)
+            alsoWritten(data, size);
+    });
     ScrubbedBuffer buffer(kChunk);
     for (;;) {
         const size_t got = platform::ReadFull(inFd, buffer.data(), kChunk, inPath);
@@ -351,12 +357,15 @@ PlainCopy DecryptDatabaseCopy(const std::string& databasePath, const FileKey& ke
     return copy;
 }
 
-void EncryptDatabaseCopy(const std::string& databasePath, const PlainCopy& copy, const FileKey& key,
-                         const std::string& storedPath) {
+std::string EncryptDatabaseCopy(const std::string& databasePath, const PlainCopy& copy,
+                                const FileKey& key, const std::string& storedPath) {
     const std::string& stored = storedPath.empty() ? databasePath : storedPath;
+    Digester seal(kSealAlgorithm);
     platform::AtomicReplace(stored, [&](int fd) {
-        EncryptStream(copy.rewound(), copy.name(), fd, stored, key, DatabaseIv(databasePath));
+        EncryptStream(copy.rewound(), copy.name(), fd, stored, key, DatabaseIv(databasePath),
+                      [&](const uint8_t* data, size_t size) { seal.update(data, size); });
     });
+    return seal.finishHex();
 }
 
 void WipeFile(const std::string& path) {

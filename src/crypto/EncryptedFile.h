@@ -126,8 +126,10 @@ bool DecryptBackupSegment(const std::string& encryptedPath, const std::string& p
 PlainCopy DecryptDatabaseCopy(const std::string& databasePath, const FileKey& key,
                               const StoreCall& call, const std::string& storedPath = {});
 // Encrypts a plain copy over the stored database (or over its copy at storedPath) as one step.
-void EncryptDatabaseCopy(const std::string& databasePath, const PlainCopy& copy, const FileKey& key,
-                         const std::string& storedPath = {});
+// Returns the seal of the file it wrote (as SealOfFile gives it), digested as the bytes were
+// written, so a commit need not read its new version back.
+std::string EncryptDatabaseCopy(const std::string& databasePath, const PlainCopy& copy,
+                                const FileKey& key, const std::string& storedPath = {});
 
 // Writes a plain working copy as a new private file (O_EXCL|O_NOFOLLOW, 0600, a stale regular file
 // of ours removed first) from what `produce` hands its sink; a failure part-way wipes it again.

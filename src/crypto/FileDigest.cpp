@@ -24,43 +24,41 @@ SHA_TYPE ShaTypeOf(DigestAlgorithm algorithm) {
     }
 }
 
-// Feeds either MD5 or one of the SHA digests, so files and buffers go through the same code.
-class Digester {
-public:
-    explicit Digester(DigestAlgorithm algorithm) : algorithm_(algorithm) {
-        if (algorithm_ == DigestAlgorithm::Md5)
-            MD5Init(&md5_);
-        else
-            sha_.Init(ShaTypeOf(algorithm_));
-    }
-
-    void update(const void* data, size_t length) {
-        if (algorithm_ == DigestAlgorithm::Md5)
-            MD5Update(&md5_, data, length);
-        else
-            sha_.Update(data, length);
-    }
-
-    void finish(std::array<uint8_t, 64>& raw, std::string& hex) {
-        const size_t length = DigestByteLength(algorithm_);
-        if (algorithm_ == DigestAlgorithm::Md5)
-            std::memcpy(raw.data(), MD5Final(&md5_), length);
-        else {
-            sha_.Final();
-            std::memcpy(raw.data(), sha_.rawDigest(), length);
-        }
-        hex = LowerHex(raw.data(), length);
-    }
-
-private:
-    DigestAlgorithm algorithm_;
-    MD5_CTX md5_;
-    CShadigest sha_;
-};
-
 constexpr uint64_t kMinimumBlock = 64 * 1024;
 
 } // namespace
+
+Digester::Digester(DigestAlgorithm algorithm) : algorithm_(algorithm) {
+    if (algorithm_ == DigestAlgorithm::Md5)
+        MD5Init(&md5_);
+    else
+        sha_.Init(ShaTypeOf(algorithm_));
+}
+
+void Digester::update(const void* data, size_t length) {
+    if (algorithm_ == DigestAlgorithm::Md5)
+        MD5Update(&md5_, data, length);
+    else
+        sha_.Update(data, length);
+}
+
+void Digester::finish(std::array<uint8_t, 64>& raw, std::string& hex) {
+    const size_t length = DigestByteLength(algorithm_);
+    if (algorithm_ == DigestAlgorithm::Md5)
+        std::memcpy(raw.data(), MD5Final(&md5_), length);
+    else {
+        sha_.Final();
+        std::memcpy(raw.data(), sha_.rawDigest(), length);
+    }
+    hex = LowerHex(raw.data(), length);
+}
+
+std::string Digester::finishHex() {
+    std::array<uint8_t, 64> raw{};
+    std::string hex;
+    finish(raw, hex);
+    return hex;
+}
 
 bool IsDigestedVersion(const FileDigest& digest, const platform::FileFacts& now) {
     return digest.bytesDigested == digest.facts.size && now.size == digest.facts.size &&
@@ -107,10 +105,7 @@ FileDigest DigestOpenedFile(const platform::OpenedFile& file, const std::string&
 std::string DigestBuffer(DigestAlgorithm algorithm, const void* data, size_t length) {
     Digester digester(algorithm);
     digester.update(data, length);
-    std::array<uint8_t, 64> raw{};
-    std::string hex;
-    digester.finish(raw, hex);
-    return hex;
+    return digester.finishHex();
 }
 
 } // namespace crypto

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "crypto/CShadigest.h"
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/EncryptedFile.h"
+#include "crypto/Md5.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
 
@@ -12,6 +14,25 @@
 #include <string>
 
 namespace crypto {
+
+// Feeds either MD5 or one of the SHA digests, so files, buffers and bytes as they are written go
+// through the same code.
+class Digester {
+public:
+    explicit Digester(DigestAlgorithm algorithm);
+    void update(const void* data, size_t length);
+    // Call once, after the last update.
+    void finish(std::array<uint8_t, 64>& raw, std::string& hex);
+    std::string finishHex();
+
+private:
+    DigestAlgorithm algorithm_;
+    MD5_CTX md5_;
+    CShadigest sha_;
+};
+
+// A stored database file is sealed with the digest of all its bytes by this algorithm.
+constexpr DigestAlgorithm kSealAlgorithm = DigestAlgorithm::Md5;
 
 // Called after every block read, with the bytes digested so far; returning false stops the digest
 // there (the result is then marked cancelled and its digest is meaningless).

@@ -7,6 +7,7 @@
 #include "platform/SafeFile.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -84,12 +85,14 @@ void StoredDatabase::replaceCopy(crypto::PlainCopy copy) {
 
 namespace {
 
-// Writes the new version of a database file at the path it is given.
-using NewVersionWriter = std::function<void(const std::string& preparedPath)>;
+// Writes the new version of a database file at the path it is given and returns its seal, made
+// from the bytes as they were written.
+using NewVersionWriter = std::function<std::string(const std::string& preparedPath)>;
 
 // One journalled commit of the database at path: the new backup-store files when storeFiles is
 // given, its new version when writeNewVersion is given, the index with
-// the database's record re-sealed from the file that will stand at path, the index's copy and the
+// the database's record re-sealed with the seal of the file that will stand at path (of the new
+// version as it was written, else read from the stored file), the index's copy and the
 // backup database copy, all written beside their files and then put in place together. A backup
 // database copy that can't be written stays as it was.
 CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::string& path,
@@ -109,11 +112,13 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
         if (storeFiles)
             storeFiles->prepareInto(commit);
         const std::string newVersion = crypto::PreparedCommit::preparedPath(path);
+        std::optional<std::string> newVersionSeal;
         if (writeNewVersion) {
-            (*writeNewVersion)(newVersion);
+            newVersionSeal = (*writeNewVersion)(newVersion);
             commit.prepared(path);
         }
-        const std::string indexText = crypto::PrepareDatabaseIndexReseal(index, path, commit);
+        const std::string indexText =
+            crypto::PrepareDatabaseIndexReseal(index, path, commit, newVersionSeal);
         if (const auto copy = BackupCopyTarget(indexText, path, copies)) {
             try {
                 platform::CopyFileAtomically(writeNewVersion ? newVersion : path,
@@ -137,7 +142,7 @@ CommitState StoredDatabase::commit(const crypto::DatabaseIndexAccess& index,
     if (!storedPath_.empty() && storedPath_ != path_) // a backup copy has no record to seal
         platform::ThrowFileCause(platform::kCauseInvalidFile, storedPath_);
     const NewVersionWriter encrypt = [this](const std::string& preparedPath) {
-        crypto::EncryptDatabaseCopy(path_, openCopy(), key_, preparedPath);
+        return crypto::EncryptDatabaseCopy(path_, openCopy(), key_, preparedPath);
     };
     const CommitState state = CommitSealed(index, path_, copies, &encrypt, storeFiles);
     copy_.reset();

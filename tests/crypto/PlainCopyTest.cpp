@@ -1,9 +1,10 @@
 #include "crypto/PlainCopy.h"
 
+#include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
+#include "crypto/StoreTestSupport.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
-#include "crypto/StoreTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
@@ -101,12 +102,16 @@ TEST(PlainCopy, DatabaseComesBackThroughTheCopyByteForByte) {
         testsupport::TempDir dir;
         const std::string db = dir.file(name);
         const std::string text = SecretText();
+        std::string sealWritten;
         {
             PlainCopy copy = PlainCopy::Create(DatabaseWorkingCopyName(db), text.size());
             copy.append(text);
-            EncryptDatabaseCopy(db, copy, kKey);
+            sealWritten = EncryptDatabaseCopy(db, copy, kKey);
         }
         EXPECT_EQ(DecryptBytes(ReadFile(db), kKey, DatabaseIv(db)), text);
+        // The seal made while writing, over several blocks and a partly filled last one, is the
+        // one a check reads from the stored file.
+        EXPECT_EQ(sealWritten, SealOfFile(db));
         const PlainCopy back = DecryptDatabaseCopy(db, kKey, Quiet());
         EXPECT_FALSE(back.onDisk());
         EXPECT_FALSE(Exists(DatabaseWorkingCopyName(db)));

@@ -101,10 +101,11 @@ UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::Databas
                                       update.filePath, update.renewal->letter, prompter, commit,
                                       status, pump, update.renewal->digested))
             return UpdateOutcome::KeptOld;
-        crypto::EncryptDatabaseCopy(databasePath, update.database, index.key,
-                                    crypto::PreparedCommit::preparedPath(databasePath));
+        const std::string seal =
+            crypto::EncryptDatabaseCopy(databasePath, update.database, index.key,
+                                        crypto::PreparedCommit::preparedPath(databasePath));
         commit.prepared(databasePath);
-        crypto::PrepareDatabaseIndexReseal(index, databasePath, commit);
+        crypto::PrepareDatabaseIndexReseal(index, databasePath, commit, seal);
         if (commit.commit() == crypto::CommitState::PendingAtNextStart) {
             prompter.warn(ui::CompletedAtNextStartText("The update of " + update.filePath));
             return UpdateOutcome::Pending;
