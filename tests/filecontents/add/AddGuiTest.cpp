@@ -80,7 +80,7 @@ private:
         }
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             // A picture waits for the next look once the message is on the screen.
-            if (summaryPicture && !IsExposed(*box))
+            if ((summaryPicture || savePictures_) && !IsExposed(*box))
                 return;
             summaries << box->text();
             // An uncaptioned message is captioned with the program's name.
