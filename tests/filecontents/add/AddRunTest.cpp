@@ -792,3 +792,19 @@ TEST(AddRun, AFileFoundListedByThePrescanAndNotByTheAddIsStillAdded) {
               crypto::DigestBuffer(f.settings.algorithm, "was listed", 10));
     EXPECT_EQ(f.store(), "firstwas listed");
 }
+
+// The longest names a file system allows fit the pre-scan's record, so their add does not walk
+// again; the digests and copies are of the files they name.
+TEST(AddRun, TheLongestNamesAreRecordedAndAdded) {
+    AddFixture f;
+    f.settings.backupFiles = true;
+    const std::string folder = f.tree + "/" + std::string(250, 'd');
+    WriteFile(folder + "/" + std::string(255, 'n'), "longest");
+    WriteFile(folder + "/" + std::string(254, 'n'), "one short");
+    const AddRequest request = f.prescan(f.tree);
+    ASSERT_TRUE(request.record);
+    EXPECT_EQ(f.run(request).filesAdded, 2);
+    EXPECT_EQ(f.paths(), (std::vector<std::string>{folder + "/" + std::string(254, 'n'),
+                                                   folder + "/" + std::string(255, 'n')}));
+    EXPECT_EQ(f.store(), "one shortlongest");
+}
