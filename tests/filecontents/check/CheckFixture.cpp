@@ -5,6 +5,7 @@
 #include "database/FileContentsEntry.h"
 #include "platform/SafeFile.h"
 #include "support/RecordingCheckObserver.h"
+#include "support/RecordingProgressRef.h"
 
 namespace checktest {
 
@@ -43,37 +44,6 @@ void CheckFixture::makeDatabase(const std::vector<std::string>& files,
     prompter.clear();
 }
 
-namespace {
-
-// Hands the engine a window it may destroy while the fixture keeps what it recorded.
-class ForwardingProgress : public ui::Progress {
-public:
-    explicit ForwardingProgress(ui::Progress& to) : to_(to) {}
-    void setText(int id, const std::string& text) override { to_.setText(id, text); }
-    void setFileIcon(const std::string& path) override { to_.setFileIcon(path); }
-    void setStatusIcon(StatusIcon icon) override { to_.setStatusIcon(icon); }
-    void setRange(int64_t lower, int64_t upper) override { to_.setRange(lower, upper); }
-    void setStep(int64_t step) override { to_.setStep(step); }
-    void setPosition(int64_t position) override { to_.setPosition(position); }
-    void offsetPosition(int64_t delta) override { to_.offsetPosition(delta); }
-    void stepIt() override { to_.stepIt(); }
-    void setSecondaryPosition(int64_t position) override { to_.setSecondaryPosition(position); }
-    void offsetSecondaryPosition(int64_t delta) override { to_.offsetSecondaryPosition(delta); }
-    void disableSecondaryBar() override { to_.disableSecondaryBar(); }
-    void pump() override { to_.pump(); }
-    bool checkCancel() override { return to_.checkCancel(); }
-    bool checkProceed() override { return to_.checkProceed(); }
-    void enableOk(bool enabled) override { to_.enableOk(enabled); }
-    void enableProceed(bool enabled) override { to_.enableProceed(enabled); }
-    bool waitForAnswer() override { return to_.waitForAnswer(); }
-    void finish() override { to_.finish(); }
-
-private:
-    ui::Progress& to_;
-};
-
-} // namespace
-
 CheckEnvironment CheckFixture::environment() {
     CheckEnvironment env{
         {key, crypto::IndexIv(), prompter}, settings, dialogs, sound, {}, {}, status, nullptr, {}};
@@ -84,7 +54,8 @@ CheckEnvironment CheckFixture::environment() {
             onWindow(*window);
     };
     env.openProgress = [this](const std::string&) {
-        return std::unique_ptr<ui::Progress>(std::make_unique<ForwardingProgress>(*window));
+        return std::unique_ptr<ui::Progress>(
+            std::make_unique<testsupport::RecordingProgressRef>(*window));
     };
     env.fileTypeText = [](const std::string&) { return std::string("Plain Text Document"); };
     env.link = link;
