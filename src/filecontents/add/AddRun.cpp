@@ -21,9 +21,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <sys/resource.h>
@@ -64,6 +66,8 @@ struct DigestJob {
     std::shared_ptr<const platform::UniqueFd> folder;
     bool read = false;
     platform::PooledBuffer copyRoom;
+    // Its place among the large files digested first (LargeFilesFirst), if it is one of them.
+    std::optional<std::size_t> large;
 };
 
 // What comes back: the file with what was digested of it, or why it could not be read; the
@@ -122,6 +126,147 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bo
         result.digested.reset();
     }
     return result;
+}
+
+// The largest files of an add that goes through the pre-scan's record, digested from the start of
+// the run by a thread of their own, largest first. In walk order, a file that takes longer to
+// digest than all the files fed after it would be read alone at the end while the other workers
+// wait. Each goes to whichever comes to it first: this thread, or the worker whose job it is in
+// walk order, which otherwise takes this thread's result, waiting for it while it is being made.
+// What is listed, and where, is the same either way. Not for runs that make backup copies, whose
+// room is taken in walk order.
+class LargeFilesFirst {
+public:
+    using Digest = std::function<DigestResult(DigestJob&, const platform::StopFlag&)>;
+
+    // files: largest first, as the record keeps them.
+    LargeFilesFirst(const std::vector<PrescanRecord::PlacedFile>& files, Digest digest)
+        : digest_(std::move(digest)) {
+        for (const PrescanRecord::PlacedFile& placed : files) {
+            Entry& entry = entries_.emplace_back();
+            entry.place = placed.place;
+            entry.folder = placed.file.folder;
+            entry.name = placed.file.name;
+            entry.id = placed.file.id;
+            byPlace_.push_back(byPlace_.size());
+        }
+        std::sort(byPlace_.begin(), byPlace_.end(), [this](std::size_t a, std::size_t b) {
+            return entries_[a].place < entries_[b].place;
+        });
+        if (!entries_.empty())
+            thread_ = std::thread([this] { run(); });
+    }
+    ~LargeFilesFirst() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_.store(true);
+        }
+        made_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    LargeFilesFirst(const LargeFilesFirst&) = delete;
+    LargeFilesFirst& operator=(const LargeFilesFirst&) = delete;
+
+    // On the feeding thread, for each recorded file in turn, in the record's order: its entry
+    // when it is one of them.
+    std::optional<std::size_t> entryAt(std::size_t place) {
+        while (nextByPlace_ < byPlace_.size() && entries_[byPlace_[nextByPlace_]].place < place)
+            ++nextByPlace_;
+        if (nextByPlace_ < byPlace_.size() && entries_[byPlace_[nextByPlace_]].place == place)
+            return byPlace_[nextByPlace_];
+        return std::nullopt;
+    }
+
+    // On a worker, for the job of entry i in walk order: the result made for it, waiting while it
+    // is being made; nothing when the job is to digest its file itself (not begun, or the pool
+    // stopped meanwhile).
+    std::optional<DigestResult> claim(std::size_t i, const platform::StopFlag& stop) {
+        std::unique_lock lock(mutex_);
+        Entry& entry = entries_[i];
+        if (entry.state == State::Waiting) {
+            entry.state = State::Claimed;
+            return std::nullopt;
+        }
+        // A stop of the pool is seen within a moment: it is not this thread's to wake.
+        while (entry.state == State::Digesting && !stop.load(std::memory_order_relaxed))
+            made_.wait_for(lock, std::chrono::milliseconds(5));
+        if (entry.state != State::Made)
+            return std::nullopt;
+        entry.state = State::Claimed;
+        return std::exchange(entry.result, std::nullopt);
+    }
+
+private:
+    enum class State { Waiting, Digesting, Made, Claimed };
+    struct Entry {
+        std::size_t place = 0;
+        std::string folder; // ending in "/"
+        std::string name;
+        platform::FileId id;
+        State state = State::Waiting;
+        std::optional<DigestResult> result;
+    };
+
+    void run() {
+        for (Entry& entry : entries_) {
+            {
+                const std::lock_guard lock(mutex_);
+                if (stop_.load() || entry.state != State::Waiting)
+                    continue;
+                entry.state = State::Digesting;
+            }
+            std::optional<DigestResult> result;
+            try {
+                auto file = std::make_unique<OfferedFile>();
+                file->path = entry.folder + entry.name;
+                file->name = entry.name;
+                file->id = entry.id;
+                file->regular = true;
+                // Reached from "/" without a symlink, as the feeding thread reaches it.
+                DigestJob job{std::move(file),
+                              std::make_shared<const platform::UniqueFd>(
+                                  platform::OpenFolderNoSymlinks(entry.folder)),
+                              true,
+                              {},
+                              {}};
+                result.emplace(digest_(job, stop_));
+            } catch (const platform::FileError&) {
+                // Its folder can't be reached now: the job in walk order tries and tells.
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                if (result) {
+                    entry.result = std::move(result);
+                    entry.state = State::Made;
+                } else {
+                    entry.state = State::Waiting;
+                }
+            }
+            made_.notify_all();
+        }
+    }
+
+    const Digest digest_;
+    std::vector<Entry> entries_;
+    std::vector<std::size_t> byPlace_; // entries in the record's order
+    std::size_t nextByPlace_ = 0;      // the feeding thread's, as it goes
+    std::mutex mutex_;
+    std::condition_variable made_;
+    platform::StopFlag stop_{false};
+    std::thread thread_;
+};
+
+// The files of a record to digest first: each file at least `least` bytes that alone holds more
+// than half what each worker digests, were the bytes shared out evenly.
+std::vector<PrescanRecord::PlacedFile> LargeFilesOf(const PrescanRecord& record, uint64_t bytes,
+                                                    std::size_t workers, uint64_t least) {
+    const uint64_t share = bytes / (2 * workers);
+    std::vector<PrescanRecord::PlacedFile> large = record.largest();
+    std::erase_if(large, [&](const PrescanRecord::PlacedFile& placed) {
+        return placed.file.size < std::max(least, share);
+    });
+    return large;
 }
 
 // The most results taken back at once. For small files the lock, the feeder's wake-up and the
@@ -185,8 +330,9 @@ struct FileToOffer {
     std::string_view name;
     platform::FileId id;
     bool regular = false;
-    std::optional<bool> listed; // what the pre-scan found; empty: look it up now
-    uint64_t size = 0;          // as the walk found it
+    std::optional<bool> listed;       // what the pre-scan found; empty: look it up now
+    uint64_t size = 0;                // as the walk found it
+    std::optional<std::size_t> large; // its entry among the large files digested first
 };
 
 // Runs the walk on a thread of its own, so that the thread that lists the files spends its time
@@ -367,6 +513,8 @@ private:
     std::atomic<uint64_t> digestedBytes_{0};
     // How the workers make backup copies ahead, during the walk.
     const database::CopyAhead* copyAhead_ = nullptr;
+    // The large files digested first, during the walk, when there are any.
+    LargeFilesFirst* largeFilesFirst_ = nullptr;
     uint64_t digestedShown_ = 0;
     // Its skip set holds the files the run holds itself; set before the feeding starts.
     platform::WalkOptions walkOptions_;
@@ -477,13 +625,29 @@ bool AddRunner::walk() {
     const HeldByTheRun held = [this](const platform::FileId& id) { return heldByTheRun(id); };
     const bool copies = backup_ != nullptr;
     copyAhead_ = ahead;
+    const std::size_t workers =
+        settings_.digestWorkers > 0 ? settings_.digestWorkers : platform::OnlineWorkerCount();
+    const LargeFilesFirst::Digest digest = [this, algorithm, copies, ahead,
+                                            &held](DigestJob& job, const platform::StopFlag& stop) {
+        return DigestOffered(job, algorithm, copies, ahead, digestedBytes_, stop, held);
+    };
+    // Declared before the pool, whose workers ask it for results until they are joined.
+    std::optional<LargeFilesFirst> large;
+    if (request_.record && !copies && workers > 1)
+        large.emplace(
+            LargeFilesOf(*request_.record, request_.bytesToAdd, workers, settings_.largeFileBytes),
+            digest);
+    largeFilesFirst_ = large ? &*large : nullptr;
     DigestPipeline pipeline(
-        [this, algorithm, copies, ahead, &held](DigestJob& job, const platform::StopFlag& stop) {
-            return DigestOffered(job, algorithm, copies, ahead, digestedBytes_, stop, held);
+        [&digest, &large](DigestJob& job, const platform::StopFlag& stop) {
+            if (job.large && job.read && job.folder)
+                if (std::optional<DigestResult> made = large->claim(*job.large, stop)) {
+                    made->file->notices = std::move(job.file->notices);
+                    return std::move(*made);
+                }
+            return digest(job, stop);
         },
-        {settings_.digestWorkers,
-         FilesInFlight(copies, settings_.digestWorkers > 0 ? settings_.digestWorkers
-                                                           : platform::OnlineWorkerCount())});
+        {settings_.digestWorkers, FilesInFlight(copies, workers)});
     FeedingThread feeder(pipeline, [this, &pipeline] {
         if (request_.record)
             feedRecorded(pipeline);
@@ -552,6 +716,7 @@ void AddRunner::writePending() {
 
 void AddRunner::feedRecorded(DigestPipeline& pipeline) {
     HeldFolder folder;
+    std::size_t place = 0;
     request_.record->visit([&](const RecordedFile& recorded) {
         // Reached from "/" without a symlink, as the walk reached it: a folder swapped for a
         // symlink since the pre-scan is never followed.
@@ -560,7 +725,7 @@ void AddRunner::feedRecorded(DigestPipeline& pipeline) {
         };
         offer(pipeline,
               {recorded.folder, recorded.name, recorded.id, recorded.regular, recorded.listed,
-               recorded.size},
+               recorded.size, largeFilesFirst_ ? largeFilesFirst_->entryAt(place++) : std::nullopt},
               folder, reach, {});
         return !pipeline.stopped();
     });
@@ -596,7 +761,7 @@ bool AddRunner::test(DigestPipeline& pipeline, const platform::WalkEntry& entry,
         offer(pipeline,
               {path.substr(0, path.size() - entry.name.size()), entry.name,
                platform::FileId{entry.facts.device, entry.facts.inode}, entry.facts.isRegular(),
-               std::nullopt, entry.facts.size},
+               std::nullopt, entry.facts.size, std::nullopt},
               folder, reach, notices.take());
         return true;
     }
@@ -605,7 +770,7 @@ bool AddRunner::test(DigestPipeline& pipeline, const platform::WalkEntry& entry,
         auto file = std::make_unique<OfferedFile>();
         file->notices = std::move(told);
         file->taken = false;
-        pipeline.feed(DigestJob{std::move(file), nullptr, false, {}});
+        pipeline.feed(DigestJob{std::move(file), nullptr, false, {}, {}});
     }
     return true;
 }
@@ -622,11 +787,12 @@ void AddRunner::offer(DigestPipeline& pipeline, const FileToOffer& offered, Held
     file->name = offered.name;
     file->id = offered.id;
     file->regular = offered.regular;
-    DigestJob job{std::move(file), nullptr, false, {}};
+    DigestJob job{std::move(file), nullptr, false, {}, {}};
     if (offered.regular) {
         // A file already listed is not read; the committer still tells of it in its place.
         job.read = offered.listed ? !*offered.listed : !listed_->contains(job.file->path);
         job.folder = folder.of(offered.folder, reachFolder);
+        job.large = offered.large;
         if (!job.folder)
             job.file->folderCause = folder.cause();
         else if (job.read && copyAhead_)
@@ -652,7 +818,7 @@ void AddRunner::commit(DigestResult& result) {
 }
 
 void AddRunner::readHere(DigestResult& result) {
-    DigestJob job{std::move(result.file), std::move(result.folder), true, {}};
+    DigestJob job{std::move(result.file), std::move(result.folder), true, {}, {}};
     const platform::StopFlag noStop{false};
     result = DigestOffered(job, settings_.algorithm, backup_ != nullptr, nullptr, digestedBytes_,
                            noStop, [this](const platform::FileId& id) { return heldByTheRun(id); });

@@ -39,6 +39,19 @@ void PrescanRecord::add(const platform::WalkEntry& entry, bool listed) {
                       static_cast<uint32_t>(arena_.size()), static_cast<uint8_t>(entry.name.size()),
                       flags});
     arena_.append(entry.name);
+    if (flags == kRegular)
+        keepIfLargest(static_cast<uint32_t>(files_.size() - 1));
+}
+
+void PrescanRecord::keepIfLargest(uint32_t place) {
+    const uint64_t size = files_[place].size;
+    if (largest_.size() == kLargestKept && size <= files_[largest_.back()].size)
+        return;
+    if (largest_.size() == kLargestKept)
+        largest_.pop_back();
+    const auto at = std::find_if(largest_.begin(), largest_.end(),
+                                 [&](uint32_t kept) { return files_[kept].size < size; });
+    largest_.insert(at, place);
 }
 
 void PrescanRecord::shrink() {
@@ -52,27 +65,43 @@ void PrescanRecord::drop() {
     std::string().swap(arena_);
     std::vector<Folder>().swap(folders_);
     std::vector<File>().swap(files_);
+    largest_.clear();
+}
+
+RecordedFile PrescanRecord::shown(std::size_t folder, std::size_t place) const {
+    const std::string_view arena = arena_;
+    const File& file = files_[place];
+    RecordedFile shown;
+    shown.folder = arena.substr(folders_[folder].pathStart, folders_[folder].pathSize);
+    shown.name = arena.substr(file.nameStart, file.nameSize);
+    shown.id = {file.device, file.inode};
+    shown.size = file.size;
+    shown.regular = (file.flags & kRegular) != 0;
+    shown.listed = (file.flags & kListed) != 0;
+    return shown;
 }
 
 bool PrescanRecord::visit(const std::function<bool(const RecordedFile&)>& visit) const {
-    const std::string_view arena = arena_;
     for (std::size_t f = 0; f < folders_.size(); ++f) {
-        const Folder& folder = folders_[f];
         const std::size_t end = f + 1 < folders_.size() ? folders_[f + 1].firstFile : files_.size();
-        RecordedFile shown;
-        shown.folder = arena.substr(folder.pathStart, folder.pathSize);
-        for (std::size_t i = folder.firstFile; i < end; ++i) {
-            const File& file = files_[i];
-            shown.name = arena.substr(file.nameStart, file.nameSize);
-            shown.id = {file.device, file.inode};
-            shown.size = file.size;
-            shown.regular = (file.flags & kRegular) != 0;
-            shown.listed = (file.flags & kListed) != 0;
-            if (!visit(shown))
+        for (std::size_t i = folders_[f].firstFile; i < end; ++i)
+            if (!visit(shown(f, i)))
                 return false;
-        }
     }
     return true;
+}
+
+std::vector<PrescanRecord::PlacedFile> PrescanRecord::largest() const {
+    std::vector<PlacedFile> largest;
+    for (const uint32_t place : largest_) {
+        // The folder whose files run from its first up to the next folder's first.
+        const auto after = std::upper_bound(
+            folders_.begin(), folders_.end(), place,
+            [](uint32_t at, const Folder& folder) { return at < folder.firstFile; });
+        const auto folder = static_cast<std::size_t>(after - folders_.begin()) - 1;
+        largest.push_back({place, shown(folder, place)});
+    }
+    return largest;
 }
 
 } // namespace filecontents

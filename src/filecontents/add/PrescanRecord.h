@@ -49,6 +49,17 @@ public:
     // stopped it.
     bool visit(const std::function<bool(const RecordedFile&)>& visit) const;
 
+    // How many of the largest files are kept track of as they are recorded.
+    static constexpr std::size_t kLargestKept = 16;
+    // A recorded file with its place in the order visit() shows them (0 for the first).
+    struct PlacedFile {
+        std::size_t place = 0;
+        RecordedFile file;
+    };
+    // The largest regular files recorded that the pre-scan did not find listed, largest first (at
+    // most kLargestKept), valid while the record is.
+    std::vector<PlacedFile> largest() const;
+
 private:
     struct Folder {
         uint32_t pathStart;
@@ -67,12 +78,15 @@ private:
     static constexpr uint8_t kListed = 2;
 
     void drop();
+    void keepIfLargest(uint32_t place);
+    RecordedFile shown(std::size_t folder, std::size_t place) const;
 
     uint64_t limit_;
     bool dropped_ = false;
     std::string arena_;
     std::vector<Folder> folders_;
     std::vector<File> files_;
+    std::vector<uint32_t> largest_; // places in files_, largest first
 };
 
 } // namespace filecontents

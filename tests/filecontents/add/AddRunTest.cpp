@@ -19,11 +19,14 @@
 #include "ui/FailureText.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/mount.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace filecontents;
@@ -568,25 +571,35 @@ struct StoredResult {
     std::vector<std::string> texts;
 };
 
-// An add of the tree with backup copies and both notifications, digested by `workers` threads,
-// into a database of its own; arrange sets up what else the run meets.
-StoredResult AddWithWorkers(const PoolTree& tree, size_t workers,
-                            const std::function<void(AddFixture&)>& arrange = {}) {
+// An add of the tree at root with both notifications, digested by `workers` threads, into a
+// database of its own; arrange sets up what else the run meets.
+StoredResult AddTree(const std::string& root, size_t workers,
+                     const std::function<void(AddFixture&)>& arrange) {
     AddFixture f;
-    f.settings.backupFiles = true;
     f.settings.digestWorkers = workers;
-    if (arrange)
-        arrange(f);
-    const FailingRead unreadable(tree.unreadable);
+    arrange(f);
     StoredResult result;
-    const AddRequest request = f.prescan(tree.root, true);
+    const AddRequest request = f.prescan(root, true);
     result.recorded = request.record != nullptr;
     result.outcome = f.run(request);
     result.database = ReadFile(f.database);
-    result.index = f.index();
-    result.store = f.store();
+    if (f.settings.backupFiles) {
+        result.index = f.index();
+        result.store = f.store();
+    }
     result.texts = f.prompter.texts();
     return result;
+}
+
+// The pool tree, with backup copies.
+StoredResult AddWithWorkers(const PoolTree& tree, size_t workers,
+                            const std::function<void(AddFixture&)>& arrange = {}) {
+    const FailingRead unreadable(tree.unreadable);
+    return AddTree(tree.root, workers, [&arrange](AddFixture& f) {
+        f.settings.backupFiles = true;
+        if (arrange)
+            arrange(f);
+    });
 }
 
 void ExpectSameStored(const StoredResult& one, const StoredResult& many) {
@@ -676,6 +689,112 @@ TEST(AddRun, ACancelAtAnyListedFileKeepsWhatOneWorkerKeepsWhenCancelledThere) {
                              cancelThere(f);
                          }));
     }
+}
+
+// The pre-scan's record keeps track of its largest files that are to be read (regular, not found
+// listed), largest first, each with its place in the order the add goes through the record.
+TEST(AddRun, ThePrescanRecordKeepsItsLargestFilesToReadWithTheirPlaces) {
+    AddFixture f;
+    WriteFile(f.database, EntryLine(f.tree + "/b_listed", "ff", 1) + "\r\n");
+    WriteFile(f.tree + "/a_big", RandomBytes(40000, 1));
+    WriteFile(f.tree + "/b_listed", RandomBytes(50000, 2));
+    MakeFifo(f.tree + "/c_fifo");
+    for (int i = 0; i < 20; ++i)
+        WriteFile(f.tree + "/many/n" + std::to_string(100 + i), RandomBytes(100 * (i + 1), i));
+    const AddRequest request = f.prescan(f.tree);
+    ASSERT_TRUE(request.record);
+
+    std::vector<std::string> inOrder;
+    request.record->visit([&](const RecordedFile& file) {
+        inOrder.push_back(std::string(file.folder) + std::string(file.name));
+        return true;
+    });
+    std::vector<std::string> expected = {f.tree + "/a_big"};
+    for (int i = 119; expected.size() < PrescanRecord::kLargestKept; --i)
+        expected.push_back(f.tree + "/many/n" + std::to_string(i));
+    std::vector<std::string> largest;
+    for (const PrescanRecord::PlacedFile& placed : request.record->largest()) {
+        const std::string path = std::string(placed.file.folder) + std::string(placed.file.name);
+        largest.push_back(path);
+        ASSERT_LT(placed.place, inOrder.size());
+        EXPECT_EQ(inOrder[placed.place], path);
+        EXPECT_EQ(placed.file.size, platform::Stat(path).size);
+    }
+    EXPECT_EQ(largest, expected);
+}
+
+namespace {
+
+// Small files around large ones, the largest at the end of the walk, so that the large files are
+// digested first, beside the workers that go through the small ones.
+struct LargeFilesTree {
+    TempDir dir;
+    std::string root = dir.path();
+    std::string largest = root + "/y/z_largest";
+
+    LargeFilesTree() {
+        for (int i = 0; i < 100; ++i) {
+            WriteFile(root + "/a/" + std::to_string(i), RandomBytes(50 + i, i));
+            WriteFile(root + "/y/" + std::to_string(i), RandomBytes(70 + i, 200 + i));
+        }
+        WriteFile(root + "/a/m_large", RandomBytes(2 << 20, 21));
+        WriteFile(root + "/a/n_large", RandomBytes(3 << 20, 22));
+        WriteFile(largest, RandomBytes(4 << 20, 23));
+    }
+};
+
+// Without copies, a file of 1 MiB counting as large.
+StoredResult AddLargeFiles(const LargeFilesTree& tree, size_t workers,
+                           const std::function<void(AddFixture&)>& arrange = {}) {
+    return AddTree(tree.root, workers, [&arrange](AddFixture& f) {
+        f.settings.largeFileBytes = 1 << 20;
+        if (arrange)
+            arrange(f);
+    });
+}
+
+} // namespace
+
+TEST(AddRun, LargeFilesDigestedFirstAreListedAndToldInWalkOrder) {
+    const LargeFilesTree tree;
+    const StoredResult one = AddLargeFiles(tree, 1);
+    const StoredResult eight = AddLargeFiles(tree, 8);
+    EXPECT_TRUE(eight.recorded);
+    ExpectSameStored(one, eight);
+    ASSERT_EQ(eight.outcome.filesAdded, 203);
+    const std::vector<std::string_view> lines = platform::SplitLines(eight.database);
+    EXPECT_EQ(database::EntryLinePath(lines[101]), tree.root + "/a/n_large");
+    EXPECT_EQ(database::EntryLinePath(lines.back()), tree.largest);
+
+    // The largest unreadable: told at its place, the last.
+    {
+        const FailingRead unreadable(tree.largest);
+        const StoredResult failed = AddLargeFiles(tree, 8);
+        ExpectSameStored(AddLargeFiles(tree, 1), failed);
+        EXPECT_EQ(failed.texts,
+                  (std::vector<std::string>{ui::CouldntText("add", tree.largest, "Generic."),
+                                            "202 Files located in " + tree.root +
+                                                "/ successfully added to the database."}));
+    }
+
+    // Cancel while the largest is being digested, long before its place: the run ends at once,
+    // keeping the files listed before the cancel, in walk order.
+    std::atomic<bool> cancelled{false};
+    const FailingRead heldUp(tree.largest, [&cancelled] {
+        for (int wait = 0; wait < 1000 && !cancelled.load(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    const StoredResult stopped = AddLargeFiles(tree, 8, [&cancelled](AddFixture& f) {
+        f.window.onPump = [&f, &cancelled] {
+            f.window.pressCancel();
+            cancelled.store(true);
+        };
+        f.prompter.queue(ui::Answer::Yes);
+    });
+    EXPECT_EQ(stopped.outcome.end, AddEnd::CancelledKept);
+    const std::vector<std::string_view> kept = platform::SplitLines(stopped.database);
+    ASSERT_LT(kept.size(), lines.size());
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), lines.begin()));
 }
 
 // Between the pre-scan and Proceed the tree changes: what the user confirmed is what is added,
