@@ -268,6 +268,7 @@ BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
     openedIndexText_ = indexText_;
     initial_ = {end, indexText_.size()};
     storeLength_ = end;
+    writeback_.emplace(file_.get());
 }
 
 BackupCopyEncoder::BackupCopyEncoder(const BackupCopyFormat& format, ByteSink sink)
@@ -362,7 +363,7 @@ BackupIndexEntry BackupStoreWriter::appendCopy(const std::string& path, uint64_t
         storeLength_ += stored;
         unsynced_ += stored;
         if (unsynced_ >= kWritebackStep) {
-            platform::StartWriteback(file_.get());
+            writeback_->start();
             unsynced_ = 0;
         }
         indexText_ += FormatBackupIndexEntry(entry);
@@ -463,7 +464,8 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
         else if (fates.back() == CopyFate::Replace)
             moved += sizeOfSource(entry.path);
     }
-    const std::vector<std::string> added = rebuild.added ? rebuild.added() : std::vector<std::string>{};
+    const std::vector<std::string> added =
+        rebuild.added ? rebuild.added() : std::vector<std::string>{};
     for (const std::string& path : added)
         moved += sizeOfSource(path);
 
@@ -479,6 +481,7 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
 
     const std::string newFile = PreparedCommit::preparedPath(store.filePath);
     platform::UniqueFd out = platform::CreateExclusive(newFile, true);
+    platform::WritebackBehind writeback(out.get());
     platform::BlockWriter writer(out.get(), newFile);
     const ByteSink sink = [&](const uint8_t* data, size_t size) {
         writer.write(data, size);
@@ -509,7 +512,7 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
                                 newFile, rebuild.progress);
         unwritten += runLength;
         if (unwritten >= kWritebackStep) {
-            platform::StartWriteback(out.get());
+            writeback.start();
             unwritten = 0;
         }
         runLength = 0;

@@ -5,6 +5,7 @@
 #include "platform/BlockPool.h"
 #include "platform/SafeFile.h"
 #include "platform/UniqueFd.h"
+#include "platform/WritebackBehind.h"
 
 #include <cstdint>
 #include <functional>
@@ -237,6 +238,8 @@ private:
     BackupStoreAccess access_;
     char letter_;
     platform::UniqueFd file_;
+    // Behind the appends; it goes before the file does.
+    std::optional<platform::WritebackBehind> writeback_;
     std::string indexText_;       // what the index will hold
     std::string openedIndexText_; // what the stored index holds
     Mark initial_;

@@ -3,11 +3,13 @@
 #include "platform/FileTime.h"
 #include "platform/SafeFile.h"
 #include "platform/Walker.h"
+#include "platform/WritebackBehind.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 #include "support/VfatMount.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/msdos_fs.h>
@@ -26,10 +28,10 @@ TEST(FileError, ErrnoMapsToCause) {
         int err;
         int cause;
     } cases[] = {
-        {0, 0},        {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},
-        {EMFILE, 4},   {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EROFS, 5},
-        {EISDIR, 6},   {ESPIPE, 9},  {ENOMEDIUM, 10}, {EBUSY, 11},    {ETXTBSY, 11},
-        {ENOSPC, 13},  {EDQUOT, 13}, {EIO, 1},     {EINVAL, 1},
+        {0, 0},       {ENOENT, 2},  {ENOTDIR, 3},    {ENAMETOOLONG, 3}, {ELOOP, 3},
+        {EMFILE, 4},  {ENFILE, 4},  {EACCES, 5},     {EPERM, 5},        {EROFS, 5},
+        {EISDIR, 6},  {ESPIPE, 9},  {ENOMEDIUM, 10}, {EBUSY, 11},       {ETXTBSY, 11},
+        {ENOSPC, 13}, {EDQUOT, 13}, {EIO, 1},        {EINVAL, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileCauseFromErrno(c.err), c.cause) << "errno " << c.err;
@@ -237,4 +239,27 @@ TEST(SafeFile, AFileWithTheLongestNameCanBeReplaced) {
     AtomicReplaceContents(path, "new");
     EXPECT_EQ(ReadFile(path), "new");
     EXPECT_LT(BaseName(TemporaryNameBeside(path)).size(), 40u);
+}
+
+// The disk is set writing behind a file's appends, asked again and again while they go on, and
+// the helper is let go with an ask still pending: the bytes are what was appended, and nothing
+// waits for ever.
+TEST(WritebackBehind, AppendsComeOutWholeWhateverTheAsks) {
+    TempDir dir;
+    const std::string path = dir.path() + "/appended";
+    const platform::UniqueFd fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    ASSERT_TRUE(fd);
+    std::string expected;
+    {
+        platform::WritebackBehind writeback(fd.get());
+        for (int i = 0; i < 200; ++i) {
+            const std::string block = testsupport::RandomBytes(4096 + i, i);
+            platform::WriteAll(fd.get(), block.data(), block.size(), path);
+            expected += block;
+            writeback.start();
+        }
+    }
+    platform::SyncData(fd.get(), path);
+    EXPECT_TRUE(testsupport::ReadFile(path) == expected);
 }

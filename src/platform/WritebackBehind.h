@@ -1,0 +1,34 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+// Sets the disk writing what a file being appended to holds (StartWriteback) on a thread of its
+// own. Starting the writing waits while the disk's queue is full, which the thread appending
+// should not: it has the next bytes to write. Asking again while the writing is being started
+// asks for one more round, not one per ask. The file's descriptor must outlive the object.
+class WritebackBehind {
+public:
+    explicit WritebackBehind(int fd) : fd_(fd) {}
+    ~WritebackBehind();
+    WritebackBehind(const WritebackBehind&) = delete;
+    WritebackBehind& operator=(const WritebackBehind&) = delete;
+
+    // Returns at once; the thread is started at the first ask.
+    void start();
+
+private:
+    void run();
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable asked_;
+    bool pending_ = false;
+    bool ending_ = false;
+    std::thread thread_;
+};
+
+} // namespace platform
