@@ -10,6 +10,7 @@
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/select/CriterionLines.h"
 #include "platform/BlockPool.h"
+#include "platform/EarlyJobs.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/OrderedPipeline.h"
@@ -21,11 +22,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <sys/resource.h>
@@ -129,145 +128,68 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bo
 }
 
 // The largest files of an add that goes through the pre-scan's record, digested from the start of
-// the run by a thread of their own, largest first. In walk order, a file that takes longer to
-// digest than all the files fed after it would be read alone at the end while the other workers
-// wait. Each goes to whichever comes to it first: this thread, or the worker whose job it is in
-// walk order, which otherwise takes this thread's result, waiting for it while it is being made.
-// What is listed, and where, is the same either way. Not for runs that make backup copies, whose
-// room is taken in walk order.
+// the run beside the workers (platform::EarlyJobs), largest first: in walk order, a large file met
+// late would be read alone at the end while the other workers wait. Not for runs that make backup
+// copies, whose room is taken in walk order.
 class LargeFilesFirst {
 public:
     using Digest = std::function<DigestResult(DigestJob&, const platform::StopFlag&)>;
 
-    // files: largest first, as the record keeps them.
-    LargeFilesFirst(const std::vector<PrescanRecord::PlacedFile>& files, Digest digest)
-        : digest_(std::move(digest)) {
-        for (const PrescanRecord::PlacedFile& placed : files) {
-            Entry& entry = entries_.emplace_back();
-            entry.place = placed.place;
-            entry.folder = placed.file.folder;
-            entry.name = placed.file.name;
-            entry.id = placed.file.id;
-            byPlace_.push_back(byPlace_.size());
-        }
-        std::sort(byPlace_.begin(), byPlace_.end(), [this](std::size_t a, std::size_t b) {
-            return entries_[a].place < entries_[b].place;
-        });
-        if (!entries_.empty())
-            thread_ = std::thread([this] { run(); });
-    }
-    ~LargeFilesFirst() {
-        {
-            const std::lock_guard lock(mutex_);
-            stop_.store(true);
-        }
-        made_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-    LargeFilesFirst(const LargeFilesFirst&) = delete;
-    LargeFilesFirst& operator=(const LargeFilesFirst&) = delete;
+    LargeFilesFirst(const PrescanRecord& record, uint64_t bytes, std::size_t workers,
+                    uint64_t least, const Digest& digest)
+        : files_(LargeFiles(record, bytes, workers, least)),
+          jobs_(PlacesOf(files_), [this, &digest](std::size_t i, const platform::StopFlag& stop) {
+              return digestFile(files_[i], digest, stop);
+          }) {}
 
-    // On the feeding thread, for each recorded file in turn, in the record's order: its entry
-    // when it is one of them.
-    std::optional<std::size_t> entryAt(std::size_t place) {
-        while (nextByPlace_ < byPlace_.size() && entries_[byPlace_[nextByPlace_]].place < place)
-            ++nextByPlace_;
-        if (nextByPlace_ < byPlace_.size() && entries_[byPlace_[nextByPlace_]].place == place)
-            return byPlace_[nextByPlace_];
-        return std::nullopt;
-    }
-
-    // On a worker, for the job of entry i in walk order: the result made for it, waiting while it
-    // is being made; nothing when the job is to digest its file itself (not begun, or the pool
-    // stopped meanwhile).
+    // On the feeding thread, for each recorded file in turn: its entry when it is one of them.
+    std::optional<std::size_t> entryAt(std::size_t place) { return jobs_.jobAt(place); }
+    // On a worker: the result made for entry i, or nothing when the worker is to digest it.
     std::optional<DigestResult> claim(std::size_t i, const platform::StopFlag& stop) {
-        std::unique_lock lock(mutex_);
-        Entry& entry = entries_[i];
-        if (entry.state == State::Waiting) {
-            entry.state = State::Claimed;
-            return std::nullopt;
-        }
-        // A stop of the pool is seen within a moment: it is not this thread's to wake.
-        while (entry.state == State::Digesting && !stop.load(std::memory_order_relaxed))
-            made_.wait_for(lock, std::chrono::milliseconds(5));
-        if (entry.state != State::Made)
-            return std::nullopt;
-        entry.state = State::Claimed;
-        return std::exchange(entry.result, std::nullopt);
+        return jobs_.claim(i, stop);
     }
 
 private:
-    enum class State { Waiting, Digesting, Made, Claimed };
-    struct Entry {
-        std::size_t place = 0;
-        std::string folder; // ending in "/"
-        std::string name;
-        platform::FileId id;
-        State state = State::Waiting;
-        std::optional<DigestResult> result;
-    };
-
-    void run() {
-        for (Entry& entry : entries_) {
-            {
-                const std::lock_guard lock(mutex_);
-                if (stop_.load() || entry.state != State::Waiting)
-                    continue;
-                entry.state = State::Digesting;
-            }
-            std::optional<DigestResult> result;
-            try {
-                auto file = std::make_unique<OfferedFile>();
-                file->path = entry.folder + entry.name;
-                file->name = entry.name;
-                file->id = entry.id;
-                file->regular = true;
-                // Reached from "/" without a symlink, as the feeding thread reaches it.
-                DigestJob job{std::move(file),
-                              std::make_shared<const platform::UniqueFd>(
-                                  platform::OpenFolderNoSymlinks(entry.folder)),
-                              true,
-                              {},
-                              {}};
-                result.emplace(digest_(job, stop_));
-            } catch (const platform::FileError&) {
-                // Its folder can't be reached now: the job in walk order tries and tells.
-            }
-            {
-                const std::lock_guard lock(mutex_);
-                if (result) {
-                    entry.result = std::move(result);
-                    entry.state = State::Made;
-                } else {
-                    entry.state = State::Waiting;
-                }
-            }
-            made_.notify_all();
+    static std::vector<PrescanRecord::PlacedFile>
+    LargeFiles(const PrescanRecord& record, uint64_t bytes, std::size_t workers, uint64_t least) {
+        std::vector<PrescanRecord::PlacedFile> large = record.largest();
+        std::erase_if(large, [&](const PrescanRecord::PlacedFile& placed) {
+            return !platform::WorthStartingEarly(placed.file.size, bytes, workers, least);
+        });
+        return large;
+    }
+    static std::vector<uint64_t> PlacesOf(const std::vector<PrescanRecord::PlacedFile>& files) {
+        std::vector<uint64_t> places;
+        for (const PrescanRecord::PlacedFile& placed : files)
+            places.push_back(placed.place);
+        return places;
+    }
+    static std::optional<DigestResult> digestFile(const PrescanRecord::PlacedFile& placed,
+                                                  const Digest& digest,
+                                                  const platform::StopFlag& stop) {
+        const std::string folder(placed.file.folder);
+        auto file = std::make_unique<OfferedFile>();
+        file->path = folder + std::string(placed.file.name);
+        file->name = placed.file.name;
+        file->id = placed.file.id;
+        file->regular = true;
+        try {
+            // Reached from "/" without a symlink, as the feeding thread reaches it.
+            DigestJob job{
+                std::move(file),
+                std::make_shared<const platform::UniqueFd>(platform::OpenFolderNoSymlinks(folder)),
+                true,
+                {},
+                {}};
+            return digest(job, stop);
+        } catch (const platform::FileError&) {
+            return std::nullopt; // its folder can't be reached now: the job in walk order tells
         }
     }
 
-    const Digest digest_;
-    std::vector<Entry> entries_;
-    std::vector<std::size_t> byPlace_; // entries in the record's order
-    std::size_t nextByPlace_ = 0;      // the feeding thread's, as it goes
-    std::mutex mutex_;
-    std::condition_variable made_;
-    platform::StopFlag stop_{false};
-    std::thread thread_;
+    const std::vector<PrescanRecord::PlacedFile> files_;
+    platform::EarlyJobs<DigestResult> jobs_;
 };
-
-// The files of a record to digest first: each file at least `least` bytes that alone holds more
-// than half what each worker digests, were the bytes shared out evenly.
-std::vector<PrescanRecord::PlacedFile> LargeFilesOf(const PrescanRecord& record, uint64_t bytes,
-                                                    std::size_t workers, uint64_t least) {
-    const uint64_t share = bytes / (2 * workers);
-    std::vector<PrescanRecord::PlacedFile> large = record.largest();
-    std::erase_if(large, [&](const PrescanRecord::PlacedFile& placed) {
-        return placed.file.size < std::max(least, share);
-    });
-    return large;
-}
 
 // The most results taken back at once. For small files the lock, the feeder's wake-up and the
 // write to the working copy are then paid once for many.
@@ -633,10 +555,9 @@ bool AddRunner::walk() {
     };
     // Declared before the pool, whose workers ask it for results until they are joined.
     std::optional<LargeFilesFirst> large;
-    if (request_.record && !copies && workers > 1)
-        large.emplace(
-            LargeFilesOf(*request_.record, request_.bytesToAdd, workers, settings_.largeFileBytes),
-            digest);
+    if (request_.record && !copies)
+        large.emplace(*request_.record, request_.bytesToAdd, workers, settings_.largeFileBytes,
+                      digest);
     largeFilesFirst_ = large ? &*large : nullptr;
     DigestPipeline pipeline(
         [&digest, &large](DigestJob& job, const platform::StopFlag& stop) {

@@ -1,5 +1,7 @@
 #include "filecontents/add/PrescanRecord.h"
 
+#include "platform/EarlyJobs.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -40,18 +42,8 @@ void PrescanRecord::add(const platform::WalkEntry& entry, bool listed) {
                       flags});
     arena_.append(entry.name);
     if (flags == kRegular)
-        keepIfLargest(static_cast<uint32_t>(files_.size() - 1));
-}
-
-void PrescanRecord::keepIfLargest(uint32_t place) {
-    const uint64_t size = files_[place].size;
-    if (largest_.size() == kLargestKept && size <= files_[largest_.back()].size)
-        return;
-    if (largest_.size() == kLargestKept)
-        largest_.pop_back();
-    const auto at = std::find_if(largest_.begin(), largest_.end(),
-                                 [&](uint32_t kept) { return files_[kept].size < size; });
-    largest_.insert(at, place);
+        platform::KeepAmongLargest(largest_, static_cast<uint32_t>(files_.size() - 1), kLargestKept,
+                                   [this](uint32_t place) { return files_[place].size; });
 }
 
 void PrescanRecord::shrink() {

@@ -78,7 +78,6 @@ private:
     static constexpr uint8_t kListed = 2;
 
     void drop();
-    void keepIfLargest(uint32_t place);
     RecordedFile shown(std::size_t folder, std::size_t place) const;
 
     uint64_t limit_;

@@ -138,8 +138,9 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
         return result;
 
     const ListedEntries listed = CountListedEntries(stored.plainCopy());
-    CheckedDatabase database{databasePath, *algorithm, sealAccess.indexPath, listed.count,
-                             env_.eachEntryOnce};
+    CheckedDatabase database{databasePath,        *algorithm,         sealAccess.indexPath,
+                             listed.count,        env_.eachEntryOnce, listed.largest,
+                             listed.recordedSize, env_.largeFileBytes};
     result.totalSize = listed.recordedSize;
     CheckStart start{.databasePath = databasePath,
                      .listed = listed.count,

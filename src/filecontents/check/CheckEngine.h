@@ -45,6 +45,8 @@ struct CheckEnvironment {
     LinkFunction link;
     // The threads that digest the listed files; 0 for one per online CPU.
     std::size_t digestWorkers = 0;
+    // The least size of a file digested from the start of the check (CheckedDatabase).
+    uint64_t largeFileBytes = uint64_t(8) << 20;
     // Where a restore is made from (its messages differ), and whether the entries an update moved
     // to the end are checked again.
     RestorePlace restorePlace = RestorePlace::CheckAllFiles;

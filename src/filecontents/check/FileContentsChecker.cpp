@@ -2,6 +2,7 @@
 
 #include "crypto/BackupStore.h"
 #include "filecontents/check/UpdateEntry.h"
+#include "platform/EarlyJobs.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
@@ -41,11 +42,17 @@ bool Replaced(const std::string& path, const platform::OpenedFile& digested) {
 
 ListedEntries CountListedEntries(const crypto::PlainCopy& entries) {
     ListedEntries listed;
+    std::vector<LargeEntry>& largest = listed.largest;
     platform::LineReader reader(entries.fd(), entries.name());
     std::string line;
-    while (reader.next(line)) {
+    for (uint64_t start = 0; reader.next(line); start = reader.offset()) {
         ++listed.count;
-        listed.recordedSize += RecordedSize(line);
+        const double size = RecordedSize(line);
+        listed.recordedSize += size;
+        if (largest.size() < ListedEntries::kLargestEntriesKept || size > largest.back().size)
+            platform::KeepAmongLargest(largest, LargeEntry{start, line, size},
+                                       ListedEntries::kLargestEntriesKept,
+                                       [](const LargeEntry& entry) { return entry.size; });
     }
     return listed;
 }
@@ -68,6 +75,8 @@ struct FileContentsChecker::Finding {
 struct FileContentsChecker::DigestJob {
     std::vector<std::string> lines;
     std::atomic<uint64_t>* bytesRead = nullptr;
+    // A large file alone, digested from the start: its place among them.
+    std::optional<std::size_t> early = std::nullopt;
 };
 
 namespace {
@@ -97,16 +106,28 @@ public:
     Lookahead(const FileContentsChecker& checker, std::size_t workers)
         : checker_(checker), workers_(workers > 0 ? workers : platform::OnlineWorkerCount()) {}
 
-    // Drops whatever was digested ahead and goes on from the entry that starts at offset.
+    // Drops whatever was digested ahead and goes on from the entry that starts at offset. At the
+    // start of the check, the largest files are set digesting first.
     void restartAt(uint64_t offset) {
+        const bool fromTheStart = !started_;
+        started_ = true;
         stop();
         const crypto::PlainCopy& entries = checker_.store_.stored.plainCopy();
         reader_.emplace(entries.fd(), entries.name(), offset);
         peeked_ = atEnd_ = false;
         if (workers_ < 2)
             return;
+        if (fromTheStart)
+            startLargeFirst();
         pipeline_ = std::make_unique<Pipeline>(
             [this](DigestJob& job, const platform::StopFlag& stopping) {
+                if (job.early)
+                    if (std::optional<Finding> made = early_->claim(*job.early, stopping)) {
+                        job.bytesRead->store(made->change.now.bytesDigested);
+                        std::vector<Finding> findings;
+                        findings.push_back(std::move(*made));
+                        return findings;
+                    }
                 return checker_.digestJob(job, stopping);
             },
             LimitsFor(workers_));
@@ -119,8 +140,15 @@ public:
     // Workers give up at their next block; nothing they were digesting is taken back.
     void stop() {
         pipeline_.reset();
+        early_.reset(); // after the workers that ask it
         ready_.clear();
         pending_.clear();
+    }
+
+    // What the large files digested first gave is dropped: they are digested in their turn.
+    void dropLargeFirst() {
+        if (early_)
+            early_->withdraw();
     }
 
     // The path of the entry in hand: the first one not yet taken; none after the last.
@@ -152,6 +180,25 @@ private:
         std::string path;
         uint64_t end = 0;
     };
+
+    void startLargeFirst() {
+        const CheckedDatabase& database = checker_.database_;
+        std::vector<uint64_t> places;
+        for (const LargeEntry& entry : database.largest)
+            if (platform::WorthStartingEarly(static_cast<uint64_t>(entry.size),
+                                             static_cast<uint64_t>(database.recordedSize), workers_,
+                                             database.largeFileBytes)) {
+                large_.push_back(&entry);
+                places.push_back(entry.offset);
+            }
+        if (large_.empty())
+            return;
+        early_ = std::make_unique<platform::EarlyJobs<Finding>>(
+            std::move(places), [this](std::size_t i, const platform::StopFlag& stopping) {
+                return std::optional<Finding>(checker_.digestEntry(
+                    large_[i]->line, [&stopping](uint64_t) { return !stopping.load(); }));
+            });
+    }
 
     static void reportRead(FileContentsObserver& observer, uint64_t read, uint64_t& reported) {
         if (read == reported)
@@ -208,7 +255,11 @@ private:
         while (peek() && !pipeline_->full()) {
             std::atomic<uint64_t>& counter = bytesRead_[fed_++ % slots_];
             counter.store(0);
-            pipeline_->feed(DigestJob{nextRun(), &counter});
+            const uint64_t start = peekedStart_;
+            DigestJob job{nextRun(), &counter};
+            if (early_ && job.lines.size() == 1)
+                job.early = early_->jobAt(start);
+            pipeline_->feed(std::move(job));
         }
     }
 
@@ -230,6 +281,7 @@ private:
     // Whether another entry follows; it is read ahead by one, so a job can end before it.
     bool peek() {
         if (!peeked_ && !atEnd_) {
+            peekedStart_ = reader_->offset();
             peeked_ = reader_->next(peekedLine_);
             atEnd_ = !peeked_;
         }
@@ -247,11 +299,16 @@ private:
     const std::size_t workers_;
     std::optional<platform::LineReader> reader_;
     std::string peekedLine_;
+    uint64_t peekedStart_ = 0; // where the line read ahead starts
     bool peeked_ = false;
     bool atEnd_ = false;
     std::deque<Pending> pending_; // read and fed, in order, not yet taken
     uint64_t offsetAfterTaken_ = 0;
     std::string inHand_; // with one worker: the line of the entry in hand
+    bool started_ = false;
+    // The large files digested first, from the start of the check, and their entries.
+    std::vector<const LargeEntry*> large_;
+    std::unique_ptr<platform::EarlyJobs<Finding>> early_;
     std::unique_ptr<Pipeline> pipeline_;
     std::size_t slots_ = 0;
     size_t entriesPerJob_ = 1;
@@ -278,6 +335,8 @@ ui::CheckTotals FileContentsChecker::run(FileContentsObserver& observer) {
             totals.cancelled = true;
             break;
         }
+        if (finding->outcome != Finding::Outcome::Same)
+            ahead.dropLargeFirst();
         const Resume resume = settle(index, ahead.offsetAfterTaken(), *finding, observer, totals);
         if (resume.restartOffset)
             ahead.restartAt(*resume.restartOffset);

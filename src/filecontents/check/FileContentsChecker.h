@@ -44,6 +44,14 @@ struct FileContentsChange {
 
 using FileContentsObserver = ui::CheckObserver<FileContentsChange>;
 
+// An entry recording one of the largest sizes: where its line starts in the plain copy, the line,
+// and the size it records.
+struct LargeEntry {
+    uint64_t offset = 0;
+    std::string line;
+    double size = 0;
+};
+
 // The open database: what its entries were recorded with and how many there are. The entries
 // themselves are read in order from the stored database's plain copy, never held whole.
 struct CheckedDatabase {
@@ -54,6 +62,12 @@ struct CheckedDatabase {
     // Stop once as many entries were taken up as were listed at the start, so an entry that an
     // update moved to the end is not digested a second time.
     bool eachEntryOnce = false;
+    // The entries recording the largest sizes and the sum of all sizes (CountListedEntries): a
+    // file of at least largeFileBytes that alone holds more than half what each worker digests
+    // is digested from the start, beside the workers (see FileContentsChecker::run).
+    std::vector<LargeEntry> largest = {};
+    double recordedSize = 0;
+    uint64_t largeFileBytes = uint64_t(8) << 20;
 };
 
 // Where an update asked for by the observer is written.
@@ -68,10 +82,13 @@ struct CheckedDatabaseStore {
     std::function<void()> pump; // lets the window breathe while an update is written
 };
 
-// How many entries a database's plain copy holds, and the sum of the sizes they record.
+// How many entries a database's plain copy holds, the sum of the sizes they record, and the
+// entries recording the largest sizes, largest first (at most kLargestEntriesKept).
 struct ListedEntries {
+    static constexpr std::size_t kLargestEntriesKept = 16;
     int64_t count = 0;
     double recordedSize = 0;
+    std::vector<LargeEntry> largest;
 };
 ListedEntries CountListedEntries(const crypto::PlainCopy& entries);
 
@@ -88,7 +105,10 @@ public:
     // digests the files a bounded distance ahead (with one worker, this thread digests each file
     // when it comes to it); the observer is called on this thread only.
     // Once a change is answered with a restore or an update, what was digested ahead is dropped
-    // and digested again, so no later file is compared as it was before the answer.
+    // and digested again, so no later file is compared as it was before the answer. The largest
+    // files are digested from the start, so that none is read alone at the end while the other
+    // workers wait; what was digested of them is dropped as soon as anything is reported that
+    // a file changed or can't be read, as the answer may take the user a while.
     ui::CheckTotals run(FileContentsObserver& observer);
 
     // Some entry was brought up to date: the list should be shown again.

@@ -73,7 +73,8 @@ schedule::KindOutcome LoggedFileContentsPass::check(schedule::ScheduledLogEntry&
 
     // The observer never asks for an update, so the database is read and never written.
     FileContentsChecker checker(
-        CheckedDatabase{path_, algorithm_, index_->indexPath, listed_.count, true},
+        CheckedDatabase{path_, algorithm_, index_->indexPath, listed_.count, true, listed_.largest,
+                        listed_.recordedSize},
         CheckedDatabaseStore{.index = *index_,
                              .stored = *stored_,
                              .backupFolder = std::string(platform::DirName(index_->indexPath)),

@@ -60,6 +60,7 @@ CheckEnvironment CheckFixture::environment() {
     env.fileTypeText = [](const std::string&) { return std::string("Plain Text Document"); };
     env.link = link;
     env.digestWorkers = workers;
+    env.largeFileBytes = largeFileBytes;
     return env;
 }
 

@@ -94,6 +94,7 @@ struct CheckFixture : testsupport::Installation {
     ui::StatusBar* status = nullptr;
     std::function<void(testsupport::RecordingProgress&)> onWindow;
     std::size_t workers = 0; // the check's digesting threads; 0 for one per online CPU
+    uint64_t largeFileBytes = uint64_t(8) << 20; // the least size digested from the start
 
     // What a check of this fixture runs with; its window is the fixture's recording one.
     filecontents::CheckEnvironment environment();

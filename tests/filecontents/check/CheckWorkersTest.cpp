@@ -5,8 +5,12 @@
 #include "support/FailingRead.h"
 #include "support/RecordingCheckObserver.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <thread>
+#include <utility>
 
 using namespace checktest;
 using namespace filecontents;
@@ -80,9 +84,10 @@ std::vector<std::string> Outcome(CheckFixture& f) {
 } // namespace
 
 // Changes answered in turn with a restore, an update, an ignore and an update that renews the
-// backup copy, among files large enough for later ones to be digested first. The restored file is
-// listed again after it, and the Backup File after the renewed entry, so a digest taken ahead of
-// the restore or the renewal would tell of a change that is gone or hide one that was made.
+// backup copy, among files large enough for later ones to be digested first, and for the largest
+// to be digested from the start. The restored file is listed again after it, and the Backup File
+// after the renewed entry, so a digest taken ahead of the restore or the renewal would tell of a
+// change that is gone or hide one that was made.
 TEST(CheckWorkers, AnsweredChangesEndTheSameWithOneOrEightWorkers) {
     CheckFixture f;
     std::vector<std::string> files;
@@ -120,6 +125,7 @@ TEST(CheckWorkers, AnsweredChangesEndTheSameWithOneOrEightWorkers) {
                              ChangeAction::Ignore};
         f.dialogs.fates = {ChangedFileAction::MoveToChangedFiles};
         f.workers = workerCounts[run];
+        f.largeFileBytes = 256 * 1024;
         EXPECT_EQ(f.check().end, CheckResult::End::Completed);
         outcomes[run] = Outcome(f);
 
@@ -133,6 +139,46 @@ TEST(CheckWorkers, AnsweredChangesEndTheSameWithOneOrEightWorkers) {
                   crypto::SealState::Match);
     }
     EXPECT_EQ(outcomes[0], outcomes[1]);
+}
+
+// The largest files are digested from the start of the check, beside the workers. Once a change
+// is reported, what was digested of them is dropped, as the user may take a while to answer: a
+// large file far behind the change, changed while the change is shown, is found changed.
+TEST(CheckWorkers, ALargeFileChangedWhileAnEarlierChangeIsShownIsFoundChanged) {
+    CheckFixture f;
+    std::vector<std::string> files = {f.tree + "/a"};
+    WriteFile(files[0], "a");
+    for (int i = 0; i < 300; ++i) {
+        files.push_back(f.tree + "/s" + std::to_string(i));
+        WriteFile(files.back(), "small " + std::to_string(i));
+    }
+    const std::string large = f.tree + "/z_large";
+    files.push_back(large);
+    WriteFile(large, RandomBytes(1 << 20, 3));
+    f.makeDatabase(files, kAlgorithm);
+    WriteFile(files[0], "a changed");
+
+    struct ChangingObserver : RecordingCheckObserver<FileContentsChange> {
+        std::function<void()> whileShown;
+        ui::CheckDecision onChange(const FileContentsChange& change) override {
+            if (whileShown)
+                std::exchange(whileShown, {})();
+            return RecordingCheckObserver::onChange(change);
+        }
+    };
+    ChangingObserver observer;
+    observer.whileShown = [&large] { WriteFile(large, RandomBytes(1 << 20, 4)); };
+    // The first file is slow to read, so the large one is digested before its change is shown.
+    const FailingRead slow(files[0],
+                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+    f.workers = 8;
+    f.largeFileBytes = 512 * 1024;
+    f.checkReportingTo(observer);
+
+    std::vector<std::string> changed;
+    for (const FileContentsChange& change : observer.changes)
+        changed.push_back(change.path);
+    EXPECT_EQ(changed, (std::vector<std::string>{files[0], large}));
 }
 
 // A cancel while later changed files have been digested ahead: the change before it is updated,
