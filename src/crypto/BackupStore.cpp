@@ -21,10 +21,6 @@ namespace {
 
 constexpr size_t kChunk = platform::kIoBlockSize;
 
-// Bytes written behind which the disk is set writing, so that the sync at the end of a long write
-// has little left to wait for.
-constexpr uint64_t kWritebackStep = uint64_t(64) << 20;
-
 StoreCall IndexCall(ui::Prompter* prompter) {
     return CallFor(kDatabaseWorkDecryptFile, prompter);
 }
@@ -362,7 +358,7 @@ BackupIndexEntry BackupStoreWriter::appendCopy(const std::string& path, uint64_t
         const BackupIndexEntry entry{path, letter_, stored, size};
         storeLength_ += stored;
         unsynced_ += stored;
-        if (unsynced_ >= kWritebackStep) {
+        if (unsynced_ >= platform::kWritebackStep) {
             writeback_->start();
             unsynced_ = 0;
         }
@@ -511,7 +507,7 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
         platform::CopyFileRange(old.fd.get(), runStart, runLength, out.get(), store.filePath,
                                 newFile, rebuild.progress);
         unwritten += runLength;
-        if (unwritten >= kWritebackStep) {
+        if (unwritten >= platform::kWritebackStep) {
             writeback.start();
             unwritten = 0;
         }

@@ -368,6 +368,54 @@ std::string EncryptDatabaseCopy(const std::string& databasePath, const PlainCopy
     return seal.finishHex();
 }
 
+std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const std::string& databasePath,
+                                                                const PlainCopy& copy,
+                                                                const FileKey& key,
+                                                                const std::string& target) {
+    std::optional<platform::UnnamedFile> file = platform::UnnamedFile::CreateBeside(target);
+    if (!file)
+        return nullptr;
+    std::unique_ptr<EncryptedAsAppended> ahead(
+        new EncryptedAsAppended(std::move(*file), databasePath, key));
+    const int in = copy.rewound();
+    ScrubbedBuffer buffer(kChunk);
+    for (;;) {
+        const size_t got = platform::ReadFull(in, buffer.data(), kChunk, copy.name());
+        ahead->append({reinterpret_cast<const char*>(buffer.data()), got});
+        if (got < kChunk)
+            break;
+    }
+    return ahead;
+}
+
+EncryptedAsAppended::EncryptedAsAppended(platform::UnnamedFile file,
+                                         const std::string& databasePath, const FileKey& key)
+    : file_(std::move(file)), writer_(file_.fd(), file_.path()), seal_(kSealAlgorithm),
+      writeback_(file_.fd()),
+      encryptor_(key, DatabaseIv(databasePath), [this](const uint8_t* data, size_t size) {
+          writer_.write(data, size);
+          seal_.update(data, size);
+          unsynced_ += size;
+      }) {}
+
+EncryptedAsAppended::~EncryptedAsAppended() = default;
+
+void EncryptedAsAppended::append(std::string_view bytes) {
+    encryptor_.push(bytes);
+    if (unsynced_ >= platform::kWritebackStep) {
+        writer_.flush();
+        writeback_.start();
+        unsynced_ = 0;
+    }
+}
+
+std::string EncryptedAsAppended::finish() {
+    encryptor_.finish();
+    writer_.flush();
+    file_.replace();
+    return seal_.finishHex();
+}
+
 void WipeFile(const std::string& path) {
     platform::WipeFile(path);
 }

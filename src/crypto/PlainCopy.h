@@ -1,9 +1,12 @@
 #pragma once
 
 #include "crypto/EncryptedFile.h"
+#include "crypto/FileDigest.h"
 #include "platform/SafeFile.h"
+#include "platform/WritebackBehind.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -64,6 +67,37 @@ private:
     // The descriptor's position is the end, where the last append left it: the next one need
     // not seek first (an add appends a line a file).
     mutable bool atEnd_ = false;
+};
+
+// A database's new version, encrypted while its plain copy grows, into a file without a name in
+// the folder of the file it will replace: the commit is left only the last block, the sync and the
+// rename. Byte for byte what EncryptDatabaseCopy writes of the same copy, with the same seal.
+class EncryptedAsAppended {
+public:
+    // Starts with what the copy holds now, to be put at target. Nothing where the folder can hold
+    // no file without a name. Throws platform::FileError when the copy can't be read or the file
+    // written.
+    static std::unique_ptr<EncryptedAsAppended> Begin(const std::string& databasePath,
+                                                      const PlainCopy& copy, const FileKey& key,
+                                                      const std::string& target);
+    ~EncryptedAsAppended();
+    const std::string& target() const { return file_.path(); }
+    // What was appended to the copy. Throws platform::FileError.
+    void append(std::string_view bytes);
+    // Ends the encryption and puts the file at the target; returns its seal. Throws
+    // platform::FileError with the target as it was.
+    std::string finish();
+
+private:
+    EncryptedAsAppended(platform::UnnamedFile file, const std::string& databasePath,
+                        const FileKey& key);
+
+    platform::UnnamedFile file_;
+    platform::BlockWriter writer_;
+    Digester seal_;
+    platform::WritebackBehind writeback_;
+    uint64_t unsynced_ = 0; // written since the disk was last set writing
+    CbcEncryptor encryptor_;
 };
 
 // Creates a plain copy's file on disk: 0600, O_EXCL|O_NOFOLLOW, a stale copy of ours at that name

@@ -66,21 +66,42 @@ void StoredDatabase::append(std::string_view lines) {
     // Only the first append reads the copy's last byte; later ones know how the one before ended.
     // The copy cuts itself back to what it held before a failed write (the added line end with
     // the lines, as they go in one write); a failed cut-back throws.
-    if (!endsWithLineEnd_ && !LastByteIsLineEnd(copy))
+    const bool lineEndFirst = !endsWithLineEnd_ && !LastByteIsLineEnd(copy);
+    if (lineEndFirst)
         copy.append(std::string(kEntryLineEnd) + std::string(lines));
     else
         copy.append(lines);
     endsWithLineEnd_ = lines.back() == '\n';
+    if (!encrypted_)
+        return;
+    try {
+        if (lineEndFirst)
+            encrypted_->append(kEntryLineEnd);
+        encrypted_->append(lines);
+    } catch (const platform::FileError&) {
+        encrypted_.reset(); // the commit encrypts the copy whole
+    }
+}
+
+void StoredDatabase::encryptAsAppended() {
+    try {
+        encrypted_ = crypto::EncryptedAsAppended::Begin(
+            path_, plainCopy(), key_, crypto::PreparedCommit::preparedPath(path_));
+    } catch (const platform::FileError&) {
+        encrypted_.reset();
+    }
 }
 
 void StoredDatabase::rewrite(std::string_view text) {
     openCopy().rewrite(text);
     endsWithLineEnd_ = false; // the next append looks again
+    encrypted_.reset();
 }
 
 void StoredDatabase::replaceCopy(crypto::PlainCopy copy) {
     openCopy() = std::move(copy);
     endsWithLineEnd_ = false;
+    encrypted_.reset();
 }
 
 namespace {
@@ -142,6 +163,14 @@ CommitState StoredDatabase::commit(const crypto::DatabaseIndexAccess& index,
     if (!storedPath_.empty() && storedPath_ != path_) // a backup copy has no record to seal
         platform::ThrowFileCause(platform::kCauseInvalidFile, storedPath_);
     const NewVersionWriter encrypt = [this](const std::string& preparedPath) {
+        if (const auto encrypted = std::exchange(encrypted_, nullptr);
+            encrypted && encrypted->target() == preparedPath) {
+            try {
+                return encrypted->finish();
+            } catch (const platform::FileError&) {
+                // encrypted whole below, which says why if it fails again
+            }
+        }
         return crypto::EncryptDatabaseCopy(path_, openCopy(), key_, preparedPath);
     };
     const CommitState state = CommitSealed(index, path_, copies, &encrypt, storeFiles);
@@ -150,6 +179,7 @@ CommitState StoredDatabase::commit(const crypto::DatabaseIndexAccess& index,
 }
 
 void StoredDatabase::commit() {
+    encrypted_.reset();
     crypto::EncryptDatabaseCopy(path_, openCopy(), key_, storedPath_);
     copy_.reset();
 }

@@ -7,6 +7,7 @@
 #include "crypto/PreparedCommit.h"
 #include "database/BackupCopy.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,10 @@ public:
     // lines never run into it. One that fails leaves the copy at its last whole line and throws;
     // a copy that can't be cut back throws that error instead, as its last line is torn.
     void append(std::string_view lines);
+    // Encrypts the copy as it is now, and each append from now on, so that the commit has little
+    // left to do. Only an optimisation: where it can't be done, or an append fails to reach it, or
+    // the copy is changed some other way, the commit encrypts the copy whole, as without it.
+    void encryptAsAppended();
     // Replaces the whole content.
     void rewrite(std::string_view text);
     // Takes a plain copy written elsewhere in place of the one it holds, which is wiped.
@@ -91,6 +96,8 @@ private:
     const crypto::FileKey& key_;
     std::optional<crypto::PlainCopy> copy_;
     bool endsWithLineEnd_ = false; // known once an append has looked
+    std::unique_ptr<crypto::EncryptedAsAppended>
+        encrypted_; // the copy so far, when encrypted ahead
 };
 
 } // namespace database

@@ -324,13 +324,44 @@ void CommitReplace(const std::string& from, const std::string& to) {
     SyncFolder(target.folder.get());
 }
 
+namespace {
+
+// The mode a file written in name's place gets: the existing file's, else newFileMode.
+uint32_t ModeInPlaceOf(int folder, const std::string& name, uint32_t newFileMode) {
+    if (auto existing = TryStatAt(folder, name); existing && existing->isRegular())
+        return existing->mode & 07777;
+    return newFileMode;
+}
+
+} // namespace
+
+std::optional<UnnamedFile> UnnamedFile::CreateBeside(const std::string& path) {
+    ResolvedPath at = ResolveNoSymlinks(path);
+    // O_TMPFILE wants the folder itself, not the O_PATH descriptor the resolver holds.
+    UniqueFd fd(::openat(at.folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!fd)
+        return std::nullopt;
+    return UnnamedFile(path, std::move(at.folder), at.name, std::move(fd));
+}
+
+void UnnamedFile::replace(uint32_t newFileMode) {
+    const int folder = folder_.get();
+    if (::fchmod(fd_.get(), ModeInPlaceOf(folder, name_, newFileMode)) != 0)
+        ThrowFileError(errno, path_);
+    SyncFile(fd_.get(), path_);
+    // Named through the process's own view of its descriptors, which needs no privilege.
+    const std::string temporaryName = TemporaryName();
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+    if (::linkat(AT_FDCWD, self.c_str(), folder, temporaryName.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        ThrowFileError(errno, path_);
+    CommitReplaceIn(folder, temporaryName, name_, path_);
+}
+
 void AtomicReplace(const std::string& path, const std::function<void(int fd)>& writer,
                    uint32_t newFileMode) {
     const ResolvedPath at = ResolveNoSymlinks(path);
     const int folder = at.folder.get();
-    uint32_t mode = newFileMode;
-    if (auto existing = TryStatAt(folder, at.name); existing && existing->isRegular())
-        mode = existing->mode & 07777;
+    const uint32_t mode = ModeInPlaceOf(folder, at.name, newFileMode);
 
     const std::string temporaryName = TemporaryName();
     const std::string temp = PathBeside(path, temporaryName);

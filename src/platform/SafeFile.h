@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -110,6 +111,30 @@ void AtomicReplace(const std::string& path, const std::function<void(int fd)>& w
                    uint32_t newFileMode = 0600);
 void AtomicReplaceContents(const std::string& path, std::string_view contents,
                            uint32_t newFileMode = 0600);
+
+// A new regular file without a name, in the folder of the path it is to replace: a crash leaves
+// nothing of it. replace() puts it at that path in one step, as AtomicReplace puts its temporary
+// (synced, given a name of its own, then renamed over the path); the file keeps its descriptor.
+class UnnamedFile {
+public:
+    // Nothing where such a file can't be made there (a file system without them, a folder that
+    // is not writable). Throws FileError when the folder can't be reached.
+    static std::optional<UnnamedFile> CreateBeside(const std::string& path);
+    int fd() const { return fd_.get(); }
+    const std::string& path() const { return path_; }
+    // An existing file keeps its mode; a new one gets newFileMode. Throws FileError naming the
+    // path, with the old file untouched and nothing left beside it.
+    void replace(uint32_t newFileMode = 0600);
+
+private:
+    UnnamedFile(std::string path, UniqueFd folder, std::string name, UniqueFd fd)
+        : path_(std::move(path)), folder_(std::move(folder)), name_(std::move(name)),
+          fd_(std::move(fd)) {}
+    std::string path_;
+    UniqueFd folder_;
+    std::string name_;
+    UniqueFd fd_;
+};
 
 // Renames the temporary file "from" (already synced) over "to"; the temporary is removed when
 // the rename fails. Used by callers that build the temporary themselves. The "In" form renames

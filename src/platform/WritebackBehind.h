@@ -1,10 +1,15 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
 namespace platform {
+
+// How much a long write appends between two asks: the disk keeps writing behind it, so the sync
+// that ends it finds little left.
+inline constexpr uint64_t kWritebackStep = uint64_t(64) << 20;
 
 // Sets the disk writing what a file being appended to holds (StartWriteback) on a thread of its
 // own. Starting the writing waits while the disk's queue is full, which the thread appending

@@ -166,6 +166,7 @@ struct Scene {
 // re-seal after it was rewritten elsewhere.
 struct CommitScene : Scene {
     const bool reseal;
+    bool encryptedAsAppended = false; // the new version is encrypted as the entry goes in
 
     explicit CommitScene(bool resealOnly) : reseal(resealOnly) {
         f.makeDatabase(session::Kind::FileContents, db,
@@ -180,6 +181,8 @@ struct CommitScene : Scene {
             return StoredDatabase::Reseal(f.indexAccess(), db, Installation::Copies());
         std::optional<StoredDatabase> stored = StoredDatabase::OpenSealed(
             f.indexAccess(), db, f.key, crypto::CallFor(crypto::kOpenDatabaseDecrypt, &f.prompter));
+        if (encryptedAsAppended)
+            stored->encryptAsAppended();
         stored->append("/data/added.txt|7|x\r\n");
         return stored->commit(f.indexAccess(), Installation::Copies());
     }
@@ -226,6 +229,31 @@ TEST(StoredDatabaseCommit, ACrashAtAnyStepLeavesTheOldFilesOrTheNewOnesOnceStart
         SCOPED_TRACE(reseal ? "re-seal" : "commit");
         CommitScene scene(reseal);
         ExpectOldOrNewAfterACrashAtAnyStep(scene);
+    }
+    SCOPED_TRACE("encrypted as appended");
+    CommitScene scene(false);
+    scene.encryptedAsAppended = true;
+    ExpectOldOrNewAfterACrashAtAnyStep(scene);
+}
+
+// A database encrypted as its entries go in is stored byte for byte as one encrypted whole at the
+// commit, with the same seal and copy, whether or not its last line had its line end.
+TEST(StoredDatabaseCommit, EncryptedAsAppendedItIsStoredAsWhenEncryptedWhole) {
+    for (const bool lineEnd : {true, false}) {
+        SCOPED_TRACE(lineEnd);
+        CommitScene scene(false);
+        if (!lineEnd) {
+            std::string text = scene.f.databaseText(scene.db);
+            text.resize(text.size() - 2);
+            scene.f.writeDatabase(scene.db, text);
+            StoredDatabase::Reseal(scene.f.indexAccess(), scene.db, Installation::Copies());
+            scene.before = scene.stored();
+        }
+        const Files whole = scene.after();
+        scene.encryptedAsAppended = true;
+        EXPECT_TRUE(scene.after() == whole);
+        scene.commit();
+        EXPECT_EQ(scene.f.files().size(), scene.before.size()) << "nothing is left beside them";
     }
 }
 
@@ -295,29 +323,34 @@ TEST(StoredDatabaseCommit, AnAddsBackupIndexIsStoredWithItsDatabaseAndSealWherev
 // A disk that fills at any point of the commit leaves every stored file as it was, and nothing
 // beside them.
 TEST(StoredDatabaseCommit, AFullDiskLeavesEveryStoredFileAsItWas) {
-    CommitScene scene(false);
-    uint64_t total = 0;
-    {
-        testsupport::FailingStore measure(scene.f.root, UINT64_MAX);
-        scene.commit();
-        total = measure.written();
-    }
-    for (uint64_t limit = 0; limit < total; limit += 16) {
-        SCOPED_TRACE(limit);
-        PutBack(scene.f, scene.before);
-        testsupport::FailingStore full(scene.f.root, limit);
-        EXPECT_THROW(scene.commit(), platform::FileError);
-        EXPECT_EQ(scene.stored(), scene.before);
-        EXPECT_EQ(scene.f.files().size(), scene.before.size()) << "no temporary stays";
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "encrypted as appended" : "encrypted whole");
+        CommitScene scene(false);
+        scene.encryptedAsAppended = ahead;
+        uint64_t total = 0;
+        {
+            testsupport::FailingStore measure(scene.f.root, UINT64_MAX);
+            scene.commit();
+            total = measure.written();
+        }
+        for (uint64_t limit = 0; limit < total; limit += 16) {
+            SCOPED_TRACE(limit);
+            PutBack(scene.f, scene.before);
+            testsupport::FailingStore full(scene.f.root, limit);
+            EXPECT_THROW(scene.commit(), platform::FileError);
+            EXPECT_EQ(scene.stored(), scene.before);
+            EXPECT_EQ(scene.f.files().size(), scene.before.size()) << "no temporary stays";
+        }
     }
 }
 
 // Power may fail at any moment too: no file, prepared or journal, takes its name before its bytes
 // are on the disk.
 TEST(StoredDatabaseCommit, EveryFileIsSyncedBeforeItTakesItsName) {
-    for (const bool reseal : {false, true}) {
-        SCOPED_TRACE(reseal ? "re-seal" : "commit");
-        CommitScene scene(reseal);
+    for (const int way : {0, 1, 2}) {
+        SCOPED_TRACE(way);
+        CommitScene scene(way == 1);
+        scene.encryptedAsAppended = way == 2;
         g_namedUnsynced.clear();
         const int renamesBefore = g_renames;
         scene.commit();

@@ -517,6 +517,9 @@ bool AddRunner::prepare(const std::string& backupNumber, const AddWindowFactory&
                                   : std::make_shared<database::ListedPaths>(
                                         database::ListedPaths::Load(database_->plainCopy()));
         listedInRun_.reserve(static_cast<std::size_t>(std::max<int64_t>(request_.filesToAdd, 0)));
+        // Encrypted as the entries go in, beside the workers, so the commit has little left.
+        if (request_.filesToAdd != 0)
+            database_->encryptAsAppended();
     } catch (const platform::FileError& error) {
         closeWindow();
         prompter_.error("No files were added to " + settings_.databasePath + ".\n" +
