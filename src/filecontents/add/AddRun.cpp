@@ -129,8 +129,9 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bo
 
 // The largest files of an add that goes through the pre-scan's record, digested from the start of
 // the run beside the workers (platform::EarlyJobs), largest first: in walk order, a large file met
-// late would be read alone at the end while the other workers wait. Not for runs that make backup
-// copies, whose room is taken in walk order.
+// late would be read alone at the end while the other workers wait. In a run that makes backup
+// copies, such a file's copy is made by this thread from the descriptor its digest kept open, as
+// for a copy not made ahead: it takes no room in the copy pool, whose room goes in walk order.
 class LargeFilesFirst {
 public:
     using Digest = std::function<DigestResult(DigestJob&, const platform::StopFlag&)>;
@@ -557,10 +558,15 @@ bool AddRunner::walk() {
         return DigestOffered(job, algorithm, copies, ahead, digestedBytes_, stop, held);
     };
     // Declared before the pool, whose workers ask it for results until they are joined.
+    // A large file digested first makes no copy ahead (see LargeFilesFirst).
+    const LargeFilesFirst::Digest digestFirst =
+        [this, algorithm, copies, &held](DigestJob& job, const platform::StopFlag& stop) {
+            return DigestOffered(job, algorithm, copies, nullptr, digestedBytes_, stop, held);
+        };
     std::optional<LargeFilesFirst> large;
-    if (request_.record && !copies)
+    if (request_.record)
         large.emplace(*request_.record, request_.bytesToAdd, workers, settings_.largeFileBytes,
-                      digest);
+                      digestFirst);
     largeFilesFirst_ = large ? &*large : nullptr;
     DigestPipeline pipeline(
         [&digest, &large](DigestJob& job, const platform::StopFlag& stop) {
@@ -719,7 +725,7 @@ void AddRunner::offer(DigestPipeline& pipeline, const FileToOffer& offered, Held
         job.large = offered.large;
         if (!job.folder)
             job.file->folderCause = folder.cause();
-        else if (job.read && copyAhead_)
+        else if (job.read && copyAhead_ && !job.large) // a large one takes what room is free
             // Taken in walk order, so the files before it have theirs: the files that the
             // listing waits for never wait for room, and room is given back as they are listed.
             job.copyRoom = copyAhead_->pool.take(database::CopyAheadRoom(*copyAhead_, offered.size),

@@ -35,10 +35,10 @@ struct AddSettings {
     // from the file. The backup files come out the same whatever the figure. Enough for the
     // workers to keep ahead of this thread, while an add on every core stays within 64 MB.
     uint64_t copyBufferBytes = uint64_t(12) << 20;
-    // In an add without copies that goes through the pre-scan's record, a file of at least this
-    // many bytes that alone holds more than half what each worker digests is digested from the
-    // start, beside the workers, so that it is not read alone at the end while they wait. The
-    // database comes out the same.
+    // In an add that goes through the pre-scan's record, a file of at least this many bytes that
+    // alone holds more than half what each worker digests is digested from the start, beside the
+    // workers, so that it is not read alone at the end while they wait. The database and backup
+    // files come out the same.
     uint64_t largeFileBytes = uint64_t(8) << 20;
 };
 

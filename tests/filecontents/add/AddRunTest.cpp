@@ -757,25 +757,34 @@ StoredResult AddLargeFiles(const LargeFilesTree& tree, size_t workers,
 
 TEST(AddRun, LargeFilesDigestedFirstAreListedAndToldInWalkOrder) {
     const LargeFilesTree tree;
-    const StoredResult one = AddLargeFiles(tree, 1);
-    const StoredResult eight = AddLargeFiles(tree, 8);
-    EXPECT_TRUE(eight.recorded);
-    ExpectSameStored(one, eight);
-    ASSERT_EQ(eight.outcome.filesAdded, 203);
-    const std::vector<std::string_view> lines = platform::SplitLines(eight.database);
-    EXPECT_EQ(database::EntryLinePath(lines[101]), tree.root + "/a/n_large");
-    EXPECT_EQ(database::EntryLinePath(lines.back()), tree.largest);
+    // Without copies, with plain copies, and with encrypted ones (which the workers make ahead).
+    const std::function<void(AddFixture&)> modes[] = {
+        [](AddFixture&) {}, [](AddFixture& f) { f.settings.backupFiles = true; },
+        [](AddFixture& f) {
+            f.settings.backupFiles = true;
+            f.settings.storageText = "N";
+        }};
+    std::string database;
+    for (const auto& mode : modes) {
+        const StoredResult one = AddLargeFiles(tree, 1, mode);
+        const StoredResult eight = AddLargeFiles(tree, 8, mode);
+        EXPECT_TRUE(eight.recorded);
+        ExpectSameStored(one, eight);
+        ASSERT_EQ(eight.outcome.filesAdded, 203);
+        database = eight.database;
 
-    // The largest unreadable: told at its place, the last.
-    {
+        // The largest unreadable: told at its place, the last.
         const FailingRead unreadable(tree.largest);
-        const StoredResult failed = AddLargeFiles(tree, 8);
-        ExpectSameStored(AddLargeFiles(tree, 1), failed);
+        const StoredResult failed = AddLargeFiles(tree, 8, mode);
+        ExpectSameStored(AddLargeFiles(tree, 1, mode), failed);
         EXPECT_EQ(failed.texts,
                   (std::vector<std::string>{ui::CouldntText("add", tree.largest, "Generic."),
                                             "202 Files located in " + tree.root +
                                                 "/ successfully added to the database."}));
     }
+    const std::vector<std::string_view> lines = platform::SplitLines(database);
+    EXPECT_EQ(database::EntryLinePath(lines[101]), tree.root + "/a/n_large");
+    EXPECT_EQ(database::EntryLinePath(lines.back()), tree.largest);
 
     // Cancel while the largest is being digested, long before its place: the run ends at once,
     // keeping the files listed before the cancel, in walk order.
