@@ -58,6 +58,18 @@ struct OfferedFile {
     int folderCause = 0; // why its folder could not be reached for the pool
 };
 
+// The file at folder (ending in "/") and name, as the pool is handed it.
+std::unique_ptr<OfferedFile> OfferedFileAt(std::string_view folder, std::string_view name,
+                                           const platform::FileId& id, bool regular) {
+    auto file = std::make_unique<OfferedFile>();
+    file->path.reserve(folder.size() + name.size());
+    file->path.append(folder).append(name);
+    file->name = name;
+    file->id = id;
+    file->regular = regular;
+    return file;
+}
+
 // What a worker is handed: the file, its folder when it is a regular file, whether to read it (a
 // file found listed is not), and room for its backup copy when one is made ahead.
 struct DigestJob {
@@ -130,17 +142,18 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bo
 // The largest files of an add that goes through the pre-scan's record, digested from the start of
 // the run beside the workers (platform::EarlyJobs), largest first: in walk order, a large file met
 // late would be read alone at the end while the other workers wait. In a run that makes backup
-// copies, such a file's copy is made by this thread from the descriptor its digest kept open, as
-// for a copy not made ahead: it takes no room in the copy pool, whose room goes in walk order.
+// copies, such a file's copy is made by the listing thread from the descriptor its digest kept
+// open, as for a copy not made ahead: it takes no room in the copy pool, whose room goes in walk
+// order.
 class LargeFilesFirst {
 public:
     using Digest = std::function<DigestResult(DigestJob&, const platform::StopFlag&)>;
 
     LargeFilesFirst(const PrescanRecord& record, uint64_t bytes, std::size_t workers,
-                    uint64_t least, const Digest& digest)
-        : files_(LargeFiles(record, bytes, workers, least)),
-          jobs_(PlacesOf(files_), [this, &digest](std::size_t i, const platform::StopFlag& stop) {
-              return digestFile(files_[i], digest, stop);
+                    uint64_t least, Digest digest)
+        : digest_(std::move(digest)), files_(LargeFiles(record, bytes, workers, least)),
+          jobs_(PlacesOf(files_), [this](std::size_t i, const platform::StopFlag& stop) {
+              return digestFile(files_[i], digest_, stop);
           }) {}
 
     // On the feeding thread, for each recorded file in turn: its entry when it is one of them.
@@ -169,11 +182,8 @@ private:
                                                   const Digest& digest,
                                                   const platform::StopFlag& stop) {
         const std::string folder(placed.file.folder);
-        auto file = std::make_unique<OfferedFile>();
-        file->path = folder + std::string(placed.file.name);
-        file->name = placed.file.name;
-        file->id = placed.file.id;
-        file->regular = true;
+        std::unique_ptr<OfferedFile> file =
+            OfferedFileAt(folder, placed.file.name, placed.file.id, true);
         try {
             // Reached from "/" without a symlink, as the feeding thread reaches it.
             DigestJob job{
@@ -188,6 +198,7 @@ private:
         }
     }
 
+    const Digest digest_;
     const std::vector<PrescanRecord::PlacedFile> files_;
     platform::EarlyJobs<DigestResult> jobs_;
 };
@@ -553,20 +564,19 @@ bool AddRunner::walk() {
     copyAhead_ = ahead;
     const std::size_t workers =
         settings_.digestWorkers > 0 ? settings_.digestWorkers : platform::OnlineWorkerCount();
-    const LargeFilesFirst::Digest digest = [this, algorithm, copies, ahead,
-                                            &held](DigestJob& job, const platform::StopFlag& stop) {
-        return DigestOffered(job, algorithm, copies, ahead, digestedBytes_, stop, held);
+    const auto digestWith = [this, algorithm, copies, &held](const database::CopyAhead* copyAhead) {
+        return LargeFilesFirst::Digest([this, algorithm, copies, copyAhead,
+                                        &held](DigestJob& job, const platform::StopFlag& stop) {
+            return DigestOffered(job, algorithm, copies, copyAhead, digestedBytes_, stop, held);
+        });
     };
-    // Declared before the pool, whose workers ask it for results until they are joined.
-    // A large file digested first makes no copy ahead (see LargeFilesFirst).
-    const LargeFilesFirst::Digest digestFirst =
-        [this, algorithm, copies, &held](DigestJob& job, const platform::StopFlag& stop) {
-            return DigestOffered(job, algorithm, copies, nullptr, digestedBytes_, stop, held);
-        };
+    const LargeFilesFirst::Digest digest = digestWith(ahead);
+    // Declared before the pool, whose workers ask it for results until they are joined. A large
+    // file digested first makes no copy ahead (see LargeFilesFirst).
     std::optional<LargeFilesFirst> large;
     if (request_.record)
         large.emplace(*request_.record, request_.bytesToAdd, workers, settings_.largeFileBytes,
-                      digestFirst);
+                      digestWith(nullptr));
     largeFilesFirst_ = large ? &*large : nullptr;
     DigestPipeline pipeline(
         [&digest, &large](DigestJob& job, const platform::StopFlag& stop) {
@@ -710,13 +720,9 @@ void AddRunner::offer(DigestPipeline& pipeline, const FileToOffer& offered, Held
                       std::vector<ui::Message> notices) {
     if (copyOnDiskKnown_.load(std::memory_order_acquire) && offered.id == copyOnDisk_)
         return;
-    auto file = std::make_unique<OfferedFile>();
+    std::unique_ptr<OfferedFile> file =
+        OfferedFileAt(offered.folder, offered.name, offered.id, offered.regular);
     file->notices = std::move(notices);
-    file->path.reserve(offered.folder.size() + offered.name.size());
-    file->path.append(offered.folder).append(offered.name);
-    file->name = offered.name;
-    file->id = offered.id;
-    file->regular = offered.regular;
     DigestJob job{std::move(file), nullptr, false, {}, {}};
     if (offered.regular) {
         // A file already listed is not read; the committer still tells of it in its place.

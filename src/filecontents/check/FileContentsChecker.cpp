@@ -49,6 +49,7 @@ ListedEntries CountListedEntries(const crypto::PlainCopy& entries) {
         ++listed.count;
         const double size = RecordedSize(line);
         listed.recordedSize += size;
+        // Tested here too, so that a line is copied only when it is kept.
         if (largest.size() < ListedEntries::kLargestEntriesKept || size > largest.back().size)
             platform::KeepAmongLargest(largest, LargeEntry{start, line, size},
                                        ListedEntries::kLargestEntriesKept,
