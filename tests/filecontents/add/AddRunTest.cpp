@@ -866,37 +866,43 @@ TEST(AddRun, WhatChangedSinceThePrescanIsToldInPlaceAndNothingNewIsAdded) {
          without({"/b/kept"}),
          {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        AddFixture f;
-        f.settings.backupFiles = true;
-        WriteFile(f.storage.storePath("3"), "");
-        for (const std::string& name : all)
-            WriteFile(f.tree + name, name);
-        WriteFile(f.root + "/other/one", "secret");
-        WriteFile(f.root + "/other/two", "secret");
-        const AddRequest request = f.prescan(f.tree, true);
-        ASSERT_TRUE(request.record);
-        EXPECT_EQ(request.filesToAdd, int64_t(all.size()));
-        c.change(f);
-        f.prompter.clear();
-        const AddOutcome outcome = f.run(request);
+    // Also with every file counted as large, so each is digested first, from the start of the
+    // run, by the thread that reaches it from "/" on its own.
+    for (const bool first : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (first ? ", digested first" : ""));
+            AddFixture f;
+            f.settings.backupFiles = true;
+            f.settings.digestWorkers = 8;
+            if (first)
+                f.settings.largeFileBytes = 1;
+            WriteFile(f.storage.storePath("3"), "");
+            for (const std::string& name : all)
+                WriteFile(f.tree + name, name);
+            WriteFile(f.root + "/other/one", "secret");
+            WriteFile(f.root + "/other/two", "secret");
+            const AddRequest request = f.prescan(f.tree, true);
+            ASSERT_TRUE(request.record);
+            EXPECT_EQ(request.filesToAdd, int64_t(all.size()));
+            c.change(f);
+            f.prompter.clear();
+            const AddOutcome outcome = f.run(request);
 
-        std::vector<std::string> paths, texts;
-        std::string copies;
-        for (const std::string& name : c.added) {
-            paths.push_back(f.tree + name);
-            copies += name; // each file holds its own name
+            std::vector<std::string> paths, texts;
+            std::string copies;
+            for (const std::string& name : c.added) {
+                paths.push_back(f.tree + name);
+                copies += name; // each file holds its own name
+            }
+            for (const auto& [name, cause] : c.told)
+                texts.push_back(ui::CouldntText("add", f.tree + name, cause));
+            texts.push_back(CountText(int64_t(c.added.size())) + " located in " + f.tree +
+                            "/ successfully added to the database.");
+            EXPECT_EQ(outcome.filesAdded, int64_t(c.added.size()));
+            EXPECT_EQ(f.paths(), paths);
+            EXPECT_EQ(f.store(), copies);
+            EXPECT_EQ(f.prompter.texts(), texts);
         }
-        for (const auto& [name, cause] : c.told)
-            texts.push_back(ui::CouldntText("add", f.tree + name, cause));
-        texts.push_back(CountText(int64_t(c.added.size())) + " located in " + f.tree +
-                        "/ successfully added to the database.");
-        EXPECT_EQ(outcome.filesAdded, int64_t(c.added.size()));
-        EXPECT_EQ(f.paths(), paths);
-        EXPECT_EQ(f.store(), copies);
-        EXPECT_EQ(f.prompter.texts(), texts);
-    }
 }
 
 // The pre-scan found the file listed, so the pool does not read it; the add finds it listed no
