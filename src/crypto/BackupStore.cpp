@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace crypto {
 
@@ -265,6 +266,7 @@ BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
     initial_ = {end, indexText_.size()};
     storeLength_ = end;
     writeback_.emplace(file_.get());
+    appendBehind_.emplace(file_.get(), store.filePath, *writeback_);
 }
 
 BackupCopyEncoder::BackupCopyEncoder(const BackupCopyFormat& format, ByteSink sink)
@@ -295,7 +297,7 @@ uint64_t BackupCopyEncoder::SizeThatFills(char letter, uint64_t stored) {
     return letter == kCopyEncrypted ? stored / 16 * 16 : stored;
 }
 
-BackupIndexEntry BackupAppender::appendMade(const MadeCopy&, int, const std::string&, uint64_t) {
+BackupIndexEntry BackupAppender::appendMade(MadeCopy&&, int, const std::string&, uint64_t) {
     throw std::logic_error("this backup store makes every copy itself");
 }
 
@@ -331,8 +333,16 @@ BackupIndexEntry BackupStoreWriter::append(int fd, const std::string& path, uint
     });
 }
 
-BackupIndexEntry BackupStoreWriter::appendMade(const MadeCopy& copy, int fd,
-                                               const std::string& path, uint64_t size) {
+BackupIndexEntry BackupStoreWriter::appendMade(MadeCopy&& copy, int fd, const std::string& path,
+                                               uint64_t size) {
+    if (!copy.rest) {
+        const BackupIndexEntry entry{path, letter_, copy.storedLength(), size};
+        held_.push_back(
+            {mark(), {std::move(copy.stored), std::move(copy.storedFile), copy.storedFileLength}});
+        storeLength_ += entry.storedLength;
+        indexText_ += FormatBackupIndexEntry(entry);
+        return entry;
+    }
     return appendCopy(path, size, [&](int file) {
         std::vector<iovec> pieces = copy.stored.pieces();
         platform::WriteAllPieces(file, pieces, access_.store.filePath);
@@ -345,6 +355,7 @@ BackupIndexEntry BackupStoreWriter::appendMade(const MadeCopy& copy, int fd,
 
 BackupIndexEntry BackupStoreWriter::appendCopy(const std::string& path, uint64_t size,
                                                const std::function<uint64_t(int file)>& write) {
+    waitWritten();
     const BackupStore& store = access_.store;
     const uint64_t before = storeLength_;
     try {
@@ -357,11 +368,7 @@ BackupIndexEntry BackupStoreWriter::appendCopy(const std::string& path, uint64_t
         atEnd_ = true;
         const BackupIndexEntry entry{path, letter_, stored, size};
         storeLength_ += stored;
-        unsynced_ += stored;
-        if (unsynced_ >= platform::kWritebackStep) {
-            writeback_->start();
-            unsynced_ = 0;
-        }
+        writeback_->wrote(stored);
         indexText_ += FormatBackupIndexEntry(entry);
         return entry;
     } catch (...) {
@@ -372,17 +379,91 @@ BackupIndexEntry BackupStoreWriter::appendCopy(const std::string& path, uint64_t
     }
 }
 
+void BackupStoreWriter::flush() {
+    if (!held_.empty()) {
+        std::vector<platform::AppendBehind::Piece> pieces;
+        pieces.reserve(held_.size());
+        for (HeldCopy& copy : held_) {
+            behind_.push_back({copy.before, copy.before.storeLength + copy.stored.size()});
+            pieces.push_back(std::move(copy.stored));
+        }
+        const uint64_t offset = held_.front().before.storeLength;
+        held_.clear();
+        atEnd_ = false; // the writing thread moves the file's offset
+        appendBehind_->write(offset, std::move(pieces));
+    }
+    takeFailure();
+    if (unreported_)
+        throw *std::exchange(unreported_, std::nullopt);
+}
+
+void BackupStoreWriter::waitWritten() {
+    flush();
+    appendBehind_->wait();
+    flush();
+}
+
+BackupAppender::Mark BackupStoreWriter::written() {
+    const uint64_t to = appendBehind_->writtenTo();
+    while (!behind_.empty() && behind_.front().end <= to)
+        behind_.pop_front();
+    if (!behind_.empty())
+        return behind_.front().before;
+    return held_.empty() ? mark() : held_.front().before;
+}
+
+void BackupStoreWriter::takeFailure() {
+    std::optional<platform::AppendBehind::Failure> failure = appendBehind_->takeFailure();
+    if (!failure)
+        return;
+    // The first copy the file does not hold whole: it and every copy behind it are gone.
+    const auto failed = std::find_if(behind_.begin(), behind_.end(), [&](const Behind& copy) {
+        return copy.end > failure->reached;
+    });
+    const Mark before = failed != behind_.end() ? failed->before
+                        : held_.empty()         ? mark()
+                                                : held_.front().before;
+    behind_.clear();
+    held_.clear();
+    storeLength_ = before.storeLength;
+    indexText_.resize(before.indexLength);
+    try {
+        CutTo(file_.get(), before.storeLength, access_.store.filePath);
+        atEnd_ = true;
+    } catch (const platform::FileError&) {
+        // What stays is behind the end the index gives, as after a failed rollbackTo().
+    }
+    if (!unreported_)
+        unreported_.emplace(failure->error, before);
+}
+
 void BackupStoreWriter::rollbackTo(const Mark& mark) {
+    // Held copies behind the mark were never handed over: they go without touching the file,
+    // which holds nothing behind the mark while any held copy stays.
+    while (!held_.empty() && held_.back().before.indexLength >= mark.indexLength)
+        held_.pop_back();
+    if (held_.empty()) {
+        // A copy that could not be written has already cut the store back further; it is told
+        // at the next flush().
+        appendBehind_->wait();
+        takeFailure();
+        behind_.clear();
+    }
+    if (mark.indexLength > indexText_.size())
+        return;
     // The run forgets the copies first: bytes a failed cut leaves are behind the end the index
     // gives, where the next append or the commit writes over or cuts them.
     storeLength_ = mark.storeLength;
     indexText_.resize(mark.indexLength);
+    if (!held_.empty())
+        return;
     atEnd_ = false;
     CutTo(file_.get(), mark.storeLength, access_.store.filePath);
     atEnd_ = true;
 }
 
 void BackupStoreWriter::prepareInto(PreparedCommit& commit) {
+    waitWritten();
     // The copies are on the disk before an index that names them can take its place.
     CutTo(file_.get(), storeLength_, access_.store.filePath);
     platform::SyncData(file_.get(), access_.store.filePath);
@@ -499,18 +580,14 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
 
     // Kept copies that stand side by side are moved in one run, with the disk kept writing behind
     // them.
-    uint64_t runStart = 0, runLength = 0, unwritten = 0;
+    uint64_t runStart = 0, runLength = 0;
     const auto moveRun = [&] {
         if (runLength == 0)
             return;
         writer.flush();
         platform::CopyFileRange(old.fd.get(), runStart, runLength, out.get(), store.filePath,
                                 newFile, rebuild.progress);
-        unwritten += runLength;
-        if (unwritten >= platform::kWritebackStep) {
-            writeback.start();
-            unwritten = 0;
-        }
+        writeback.wrote(runLength);
         runLength = 0;
     };
     std::string text;

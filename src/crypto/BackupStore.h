@@ -2,12 +2,15 @@
 
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
+#include "platform/AppendBehind.h"
 #include "platform/BlockPool.h"
+#include "platform/FileError.h"
 #include "platform/SafeFile.h"
 #include "platform/UniqueFd.h"
 #include "platform/WritebackBehind.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,9 +19,6 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
-class FileError;
-}
 namespace ui {
 class Prompter;
 }
@@ -150,6 +150,11 @@ struct MadeCopy {
     platform::PooledBuffer stored;
     uint64_t size = 0;
     std::unique_ptr<BackupCopyEncoder> rest; // nothing once the copy is whole
+    // A copy too large for memory, made whole into a file without a name instead of stored.
+    platform::UniqueFd storedFile;
+    uint64_t storedFileLength = 0;
+
+    uint64_t storedLength() const { return storedFile ? storedFileLength : stored.size(); }
 };
 
 // New versions of a store's files that an operation writes beside them for the commit of its
@@ -180,11 +185,24 @@ public:
     // The format in which other threads may make copies ahead in memory for appendMade(); nothing
     // when every copy is to be made by append().
     virtual std::optional<BackupCopyFormat> madeAheadFormat() const { return std::nullopt; }
+    // Where a copy too large for memory may be made ahead instead, into a file without a name in
+    // the folder of this path (MadeCopy::storedFile); empty when nowhere.
+    virtual std::string madeAheadBeside() const { return {}; }
     // Appends a copy made ahead in the format above, going on from the open file fd where it
     // stops short of size bytes, and its index line, as append() would have from the same bytes
-    // of the file.
-    virtual BackupIndexEntry appendMade(const MadeCopy& copy, int fd, const std::string& path,
+    // of the file. A copy made whole may be held, its room with it, and written with the others
+    // held at the next flush(): many small copies go into the Backup File in one write.
+    virtual BackupIndexEntry appendMade(MadeCopy&& copy, int fd, const std::string& path,
                                         uint64_t size);
+    // Hands the copies held since the last flush over to be written, on another thread when the
+    // appender has one. When a copy handed over before could not be written, throws UnwrittenCopy:
+    // the store is cut back to before it, and neither it nor the copies behind it are there.
+    virtual void flush() {}
+    // The same, waiting until every copy appended is written.
+    virtual void waitWritten() {}
+    // The mark before the first copy not yet written: the copies before it are in the Backup
+    // File. Failures are told by flush().
+    virtual Mark written() { return mark(); }
 
     virtual Mark mark() const = 0;
     // Cuts the store and the index back to a mark taken during this run; a cut that fails throws.
@@ -201,13 +219,24 @@ public:
     virtual std::vector<std::string> heldPaths() const = 0;
 };
 
+// A held copy that could not be written (BackupAppender::flush()): why, and the mark taken before
+// its append, which the store is cut back to.
+class UnwrittenCopy : public platform::FileError {
+public:
+    UnwrittenCopy(const platform::FileError& error, BackupAppender::Mark before)
+        : platform::FileError(error), before(before) {}
+    BackupAppender::Mark before;
+};
+
 // The one writer of a backup store's appends. The Backup File is appended in place and cut back
 // to its mark when an append or the run fails. The index names the new copies only once the
 // caller's commit has put it in place, so a run cut short before that (a crash included) leaves
 // bytes behind the end the index gives: no line names them, nothing reads them, and the next
 // opening cuts them off. A commit still pending in the store's folder is finished before anything
 // is read (CompletePendingCommit; its FileError stops the opening). A missing Backup File is made
-// again empty (EnsureBackupStore) and its index emptied.
+// again empty (EnsureBackupStore) and its index emptied. Copies made whole ahead are written by a
+// thread of its own (platform::AppendBehind), many at once, while the caller lists the next files;
+// every other change to the file waits for it first.
 class BackupStoreWriter final : public BackupAppender {
 public:
     BackupStoreWriter(BackupStoreAccess access, char letter);
@@ -216,8 +245,12 @@ public:
     // Only encrypted copies: a plain copy made ahead would cost a second pass over the bytes and
     // save nothing.
     std::optional<BackupCopyFormat> madeAheadFormat() const override;
-    BackupIndexEntry appendMade(const MadeCopy& copy, int fd, const std::string& path,
+    std::string madeAheadBeside() const override { return access_.store.filePath; }
+    BackupIndexEntry appendMade(MadeCopy&& copy, int fd, const std::string& path,
                                 uint64_t size) override;
+    void flush() override;
+    void waitWritten() override;
+    Mark written() override;
     Mark mark() const override { return {storeLength_, indexText_.size()}; }
     void rollbackTo(const Mark& mark) override;
     void prepareInto(PreparedCommit& commit) override;
@@ -234,19 +267,35 @@ private:
     // and ends the copy; returns the bytes written.
     uint64_t writeRest(BackupCopyEncoder& encoder, int fd, const std::string& path, uint64_t size,
                        int file);
+    // Takes the writing thread's failure, when there is one: cuts the store back to before the
+    // copy that failed, to be told by the next flush().
+    void takeFailure();
 
     BackupStoreAccess access_;
     char letter_;
     platform::UniqueFd file_;
-    // Behind the appends; it goes before the file does.
+    // Behind the appends; they go before the file does.
     std::optional<platform::WritebackBehind> writeback_;
+    std::optional<platform::AppendBehind> appendBehind_;
     std::string indexText_;       // what the index will hold
     std::string openedIndexText_; // what the stored index holds
     Mark initial_;
     uint64_t storeLength_ = 0;
-    uint64_t unsynced_ = 0; // appended since the disk was last set writing
     bool atEnd_ = false;    // the file's offset is storeLength_
     std::vector<uint8_t> buffer_;
+    // Appended, not yet written: their bytes go behind what the file holds, in this order.
+    struct HeldCopy {
+        Mark before;
+        platform::AppendBehind::Piece stored;
+    };
+    std::vector<HeldCopy> held_;
+    // Handed over to appendBehind_ and not known to be written, in order.
+    struct Behind {
+        Mark before;
+        uint64_t end = 0; // in the Backup File
+    };
+    std::deque<Behind> behind_;
+    std::optional<UnwrittenCopy> unreported_; // cut back for, not yet told
 };
 
 // What the user is told when a store could not be cut back after an add whose entries the

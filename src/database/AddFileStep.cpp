@@ -22,10 +22,16 @@ public:
     CopyMaker(const CopyAhead& ahead, uint64_t openedSize, platform::PooledBuffer room)
         : ahead_(ahead), openedSize_(openedSize), room_(std::move(room)),
           encoder_(std::make_unique<crypto::BackupCopyEncoder>(
-              ahead.format, [this](const uint8_t* data, size_t size) {
-                  // Within the room taken for it, so it always fits.
-                  room_.append(data, size);
-              })) {}
+              ahead.format, [this, &ahead](const uint8_t* data, size_t size) {
+                  if (file_) { // in blocks as large as those read
+                      platform::WriteAll(file_.get(), data, size, ahead.besidePath);
+                      fileLength_ += size;
+                  } else // within the room taken for it, so it always fits
+                      room_.append(data, size);
+              })) {
+        if (!ahead.besidePath.empty())
+            openFile();
+    }
 
     void push(const uint8_t* data, size_t size) {
         if (stopped_)
@@ -33,6 +39,15 @@ public:
         const uint64_t made = encoder_->bytesIn();
         if (made + size > openedSize_) {
             stopped_ = true;
+            return;
+        }
+        if (file_) {
+            try {
+                encoder_->push(data, size);
+            } catch (const platform::FileError&) {
+                stopped_ = true; // the listing thread makes it from the descriptor, as it can
+                fileFailed_ = true;
+            }
             return;
         }
         if (!takeRoomFor(made + size)) {
@@ -53,6 +68,8 @@ public:
         if (digest.cancelled || digest.bytesDigested != openedSize_ ||
             (made == 0 && openedSize_ > 0))
             return std::nullopt;
+        if (file_)
+            return finishFile(made);
         std::unique_ptr<crypto::BackupCopyEncoder> rest;
         if (made == openedSize_) {
             encoder_->finish();
@@ -60,10 +77,34 @@ public:
             encoder_->redirect({}); // the room goes with the copy; the rest goes elsewhere
             rest = std::move(encoder_);
         }
-        return crypto::MadeCopy{std::move(room_), made, std::move(rest)};
+        return crypto::MadeCopy{std::move(room_), made, std::move(rest), {}, 0};
     }
 
 private:
+    // A file without a name, when one can be made there; else no copy is made ahead.
+    void openFile() {
+        try {
+            std::optional<platform::UnnamedFile> file =
+                platform::UnnamedFile::CreateBeside(ahead_.besidePath);
+            if (file)
+                file_ = std::move(*file).release();
+        } catch (const platform::FileError&) {
+        }
+        if (!file_)
+            stopped_ = true;
+    }
+    // Whole, or not at all.
+    std::optional<crypto::MadeCopy> finishFile(uint64_t made) {
+        if (fileFailed_ || made != openedSize_)
+            return std::nullopt;
+        try {
+            encoder_->finish();
+        } catch (const platform::FileError&) {
+            return std::nullopt;
+        }
+        return crypto::MadeCopy{{}, made, nullptr, std::move(file_), fileLength_};
+    }
+
     // Room for the stored bytes of the file's first `made` bytes, the last block included; as
     // much of it as the pool gives when not all.
     bool takeRoomFor(uint64_t made) {
@@ -81,6 +122,9 @@ private:
     const CopyAhead& ahead_;
     const uint64_t openedSize_;
     platform::PooledBuffer room_;
+    platform::UniqueFd file_; // in place of the room
+    uint64_t fileLength_ = 0;
+    bool fileFailed_ = false;
     std::unique_ptr<crypto::BackupCopyEncoder> encoder_;
     bool stopped_ = false;
 };
@@ -152,7 +196,7 @@ AddedFile ListDigestedFile(DigestedFile& digested, const std::string& name, cons
     if (backup) {
         added.mark = backup->mark();
         if (digested.copy)
-            backup->appendMade(*digested.copy, digested.file.fd.get(), path,
+            backup->appendMade(std::move(*digested.copy), digested.file.fd.get(), path,
                                digested.digest.bytesDigested);
         else
             backup->append(digested.file.fd.get(), path, digested.digest.bytesDigested);

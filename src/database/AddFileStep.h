@@ -37,6 +37,9 @@ struct DigestedFile {
 struct CopyAhead {
     crypto::BackupCopyFormat format;
     platform::BlockPool& pool;
+    // For files too large for the pool: each copy is made whole into a file without a name in
+    // the folder of this path (crypto::MadeCopy::storedFile), or not at all; empty: in the pool.
+    std::string besidePath{};
 };
 
 // The room in which the copy of a file of size bytes is made ahead: the whole copy, or as much of
@@ -76,7 +79,8 @@ void PrepareListing(DigestedFile& digested, const std::string& name, const std::
 // copy made ahead). A file written to since it was opened (its size or last write time differ from
 // what was digested, before or after the copy, unless PrepareListing() confirmed it after the
 // read) is not added: SharingViolation, and no copy stays. Throws platform::FileError with the
-// file's path when the file can't be added, with another path when the backup store failed.
+// file's path when the file can't be added, with another path when the backup store failed:
+// crypto::UnwrittenCopy when the copy that failed was one held for a file listed before.
 AddedFile ListDigestedFile(DigestedFile& digested, const std::string& name, const std::string& path,
                            crypto::BackupAppender* backup);
 

@@ -125,6 +125,8 @@ public:
     // An existing file keeps its mode; a new one gets newFileMode. Throws FileError naming the
     // path, with the old file untouched and nothing left beside it.
     void replace(uint32_t newFileMode = 0600);
+    // The descriptor of a file that is never to be named: the file goes once it is closed.
+    UniqueFd release() && { return std::move(fd_); }
 
 private:
     UnnamedFile(std::string path, UniqueFd folder, std::string name, UniqueFd fd)

@@ -24,6 +24,14 @@ void WritebackBehind::start() {
     asked_.notify_one();
 }
 
+void WritebackBehind::wrote(uint64_t bytes) {
+    unasked_ += bytes;
+    if (unasked_ >= kWritebackStep) {
+        start();
+        unasked_ = 0;
+    }
+}
+
 void WritebackBehind::run() {
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -24,6 +24,9 @@ public:
 
     // Returns at once; the thread is started at the first ask.
     void start();
+    // Counts bytes appended, asking once a step of them has gone in since the last ask. From one
+    // thread at a time.
+    void wrote(uint64_t bytes);
 
 private:
     void run();
@@ -33,6 +36,7 @@ private:
     std::condition_variable asked_;
     bool pending_ = false;
     bool ending_ = false;
+    uint64_t unasked_ = 0; // appended since the last ask
     std::thread thread_;
 };
 

@@ -60,8 +60,8 @@ public:
     std::optional<crypto::BackupCopyFormat> madeAheadFormat() const override {
         return crypto::BackupCopyFormat{nullptr, {}, crypto::kCopyPlain};
     }
-    crypto::BackupIndexEntry appendMade(const crypto::MadeCopy& copy, int fd,
-                                        const std::string& path, uint64_t size) override {
+    crypto::BackupIndexEntry appendMade(crypto::MadeCopy&& copy, int fd, const std::string& path,
+                                        uint64_t size) override {
         return appendCopy(path, size, [&] {
             std::vector<iovec> pieces = copy.stored.pieces();
             platform::WriteAllPieces(storeFd_.get(), pieces, store_);

@@ -142,9 +142,11 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bo
 // The largest files of an add that goes through the pre-scan's record, digested from the start of
 // the run beside the workers (platform::EarlyJobs), largest first: in walk order, a large file met
 // late would be read alone at the end while the other workers wait. In a run that makes backup
-// copies, such a file's copy is made by the listing thread from the descriptor its digest kept
-// open, as for a copy not made ahead: it takes no room in the copy pool, whose room goes in walk
-// order.
+// copies, such a file's copy is made as it is digested into a file without a name beside the
+// store, which the store's writing thread then moves in: it takes no room in the copy pool, whose
+// room goes in walk order, and the listing thread does not make it alone while the rest wait.
+// Where no such file can be made, the listing thread makes the copy from the descriptor the digest
+// kept open, as for any copy not made ahead.
 class LargeFilesFirst {
 public:
     using Digest = std::function<DigestResult(DigestJob&, const platform::StopFlag&)>;
@@ -322,35 +324,69 @@ private:
 // copy goes out in one gathering write however many blocks it fills.
 constexpr uint64_t kCopyBlockSize = 16 * 1024;
 
-// Entries listed since the working copy was last written, whose lines go in with one write.
+// Entries listed and not yet written into the working copy, in walk order: they go in with one
+// write once their backup copies are in the store.
 class PendingEntries {
 public:
-    bool empty() const { return count_ == 0; }
-    std::size_t count() const { return count_; }
-    const std::string& lines() const { return lines_; }
-    const std::string& firstPath() const { return firstPath_; }
+    bool empty() const { return entries_.empty(); }
+    std::size_t count() const { return entries_.size(); }
+    const std::string& firstPath() const { return entries_.front().path; }
     // The store before the first one's copy.
-    const std::optional<crypto::BackupAppender::Mark>& firstMark() const { return firstMark_; }
+    const std::optional<crypto::BackupAppender::Mark>& firstMark() const {
+        return entries_.front().mark;
+    }
 
     void add(const database::AddedFile& added, const std::string& path) {
-        if (count_++ == 0) {
-            firstPath_ = path;
-            firstMark_ = added.mark;
-        }
+        entries_.push_back({lines_.size(), path, added.mark});
         lines_ += added.line;
         lines_ += database::kEntryLineEnd;
     }
+    // How many from the first have their copies before `written` (or none).
+    std::size_t countWritten(const crypto::BackupAppender::Mark& written) const {
+        const auto unwritten = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+            return e.mark && e.mark->indexLength >= written.indexLength;
+        });
+        return static_cast<std::size_t>(unwritten - entries_.begin());
+    }
+    // The lines of the first count entries.
+    std::string_view firstLines(std::size_t count) const {
+        return std::string_view(lines_).substr(0, endOf(count));
+    }
+    void dropFirst(std::size_t count) {
+        const std::size_t end = endOf(count);
+        lines_.erase(0, end);
+        entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(count));
+        for (Entry& entry : entries_)
+            entry.lineStart -= end;
+    }
+    // Leaves out the entries whose copies the store took from mark on; returns the first one's
+    // path, or nothing when there is none.
+    std::optional<std::string> cutAt(const crypto::BackupAppender::Mark& mark) {
+        const std::size_t kept = countWritten(mark);
+        if (kept == entries_.size())
+            return std::nullopt;
+        std::string path = std::move(entries_[kept].path);
+        lines_.resize(endOf(kept));
+        entries_.resize(kept);
+        return path;
+    }
     void clear() {
         lines_.clear();
-        count_ = 0;
-        firstMark_.reset();
+        entries_.clear();
     }
 
 private:
+    std::size_t endOf(std::size_t count) const {
+        return count < entries_.size() ? entries_[count].lineStart : lines_.size();
+    }
+
+    struct Entry {
+        std::size_t lineStart = 0;
+        std::string path;
+        std::optional<crypto::BackupAppender::Mark> mark;
+    };
     std::string lines_;
-    std::size_t count_ = 0;
-    std::string firstPath_;
-    std::optional<crypto::BackupAppender::Mark> firstMark_;
+    std::vector<Entry> entries_;
 };
 
 std::string ReasonText(const platform::FileError& error) {
@@ -397,9 +433,14 @@ private:
     bool commitBatch(std::vector<DigestResult>& batch);
     void commit(DigestResult& result);
     void listFile(OfferedFile& file, DigestResult& result);
-    // Writes the pending entries into the working copy at once. When the write fails, the store
-    // is cut back to before the first one's copy and the run stops there, naming its file.
-    void writePending();
+    // Hands the copies listed over to be written and writes the entries whose copies are in the
+    // store into the working copy at once; with all, every entry, once every copy is written.
+    // When a copy could not be written, the entries from its file on are left out; when the
+    // entries' write fails, the store is cut back to before the first one's copy. The run stops
+    // there, naming that file.
+    void writePending(bool all = false);
+    // The stop at the file whose copy the store could not write: the entries from it on go.
+    RunStopped stopAtUnwritten(const crypto::UnwrittenCopy& failed);
     // Digests a file that was not read by the pool, as a worker would.
     void readHere(DigestResult& result);
     void leaveOutCopyOnDisk();
@@ -434,6 +475,9 @@ private:
 
     // The plain working copy of the database during a run: it wipes itself however the run ends.
     std::optional<database::StoredDatabase> database_;
+    // The copies the workers make ahead give their blocks back to it, so it outlives the pool of
+    // workers and every result, and the backup store, which may hold copies until it writes them.
+    std::optional<platform::BlockPool> copyPool_;
     std::unique_ptr<crypto::BackupAppender> backup_;
     std::unique_ptr<ui::Progress> window_;
     std::optional<ui::ProgressMeter> meter_;
@@ -474,7 +518,10 @@ AddOutcome AddRunner::run(const AddWindowFactory& openWindow) {
         return outcome_;
     try {
         try {
-            if (!walk())
+            const bool whole = walk();
+            // Every copy made ahead is written by now: the pool's memory goes before the commit.
+            copyPool_.reset();
+            if (!whole)
                 return cancel();
         } catch (const RunStopped& stop) {
             return stopped(stop);
@@ -548,13 +595,12 @@ bool AddRunner::walk() {
     if (request_.filesToAdd <= 0)
         return true;
     const crypto::DigestAlgorithm algorithm = settings_.algorithm;
-    // The copies the workers make ahead give their blocks back to copyPool, so it outlives the
-    // pipeline and every result in it.
-    std::optional<platform::BlockPool> copyPool;
-    std::optional<database::CopyAhead> copyAhead;
+    std::optional<database::CopyAhead> copyAhead, largeCopyAhead;
     if (const auto format = backup_ ? backup_->madeAheadFormat() : std::nullopt) {
-        copyPool.emplace(kCopyBlockSize, settings_.copyBufferBytes / kCopyBlockSize);
-        copyAhead.emplace(database::CopyAhead{*format, *copyPool});
+        copyPool_.emplace(kCopyBlockSize, settings_.copyBufferBytes / kCopyBlockSize);
+        copyAhead.emplace(database::CopyAhead{*format, *copyPool_});
+        if (std::string beside = backup_->madeAheadBeside(); !beside.empty())
+            largeCopyAhead.emplace(database::CopyAhead{*format, *copyPool_, std::move(beside)});
     }
     const database::CopyAhead* const ahead = copyAhead ? &*copyAhead : nullptr;
     walkOptions_ = AddWalkOptions(settings_.databasePath, storage_);
@@ -571,21 +617,24 @@ bool AddRunner::walk() {
         });
     };
     const LargeFilesFirst::Digest digest = digestWith(ahead);
-    // Declared before the pool, whose workers ask it for results until they are joined. A large
-    // file digested first makes no copy ahead (see LargeFilesFirst).
+    const LargeFilesFirst::Digest digestLarge =
+        digestWith(largeCopyAhead ? &*largeCopyAhead : nullptr);
+    // Declared before the pool, whose workers ask it for results until they are joined.
     std::optional<LargeFilesFirst> large;
     if (request_.record)
         large.emplace(*request_.record, request_.bytesToAdd, workers, settings_.largeFileBytes,
-                      digestWith(nullptr));
+                      digestLarge);
     largeFilesFirst_ = large ? &*large : nullptr;
     DigestPipeline pipeline(
-        [&digest, &large](DigestJob& job, const platform::StopFlag& stop) {
-            if (job.large && job.read && job.folder)
+        [&digest, &digestLarge, &large](DigestJob& job, const platform::StopFlag& stop) {
+            if (!job.large)
+                return digest(job, stop);
+            if (job.read && job.folder)
                 if (std::optional<DigestResult> made = large->claim(*job.large, stop)) {
                     made->file->notices = std::move(job.file->notices);
                     return std::move(*made);
                 }
-            return digest(job, stop);
+            return digestLarge(job, stop);
         },
         {settings_.digestWorkers, FilesInFlight(copies, workers)});
     FeedingThread feeder(pipeline, [this, &pipeline] {
@@ -602,11 +651,13 @@ bool AddRunner::walk() {
         pipeline.takeBatch(ui::kPumpInterval, kBatchSize, batch);
         if (batch.empty() ? cancelled() : !commitBatch(batch)) {
             pipeline.stop();
+            writePending(true);
             return false;
         }
         if (batch.empty() && pipeline.done())
             break;
     }
+    writePending(true);
     feeder.finish();
     return true;
 }
@@ -630,28 +681,52 @@ bool AddRunner::commitBatch(std::vector<DigestResult>& batch) {
     } catch (const RunStopped&) {
         // The files before the one that stopped the run are kept. A failed write of theirs
         // stops it at the first of them instead.
-        writePending();
+        writePending(true);
         throw;
     }
     writePending();
     return whole;
 }
 
-void AddRunner::writePending() {
-    if (pending_.empty())
-        return;
-    try {
-        database_->append(pending_.lines());
-    } catch (const platform::FileError& error) {
-        if (pending_.firstMark())
-            backup_->rollbackTo(*pending_.firstMark());
-        const RunStopped stop{error, pending_.firstPath()};
+RunStopped AddRunner::stopAtUnwritten(const crypto::UnwrittenCopy& failed) {
+    std::optional<std::string> path = pending_.cutAt(failed.before);
+    if (!path) { // every copy held is a pending entry's: not reached
+        path = pending_.empty() ? failed.path() : pending_.firstPath();
         pending_.clear();
-        throw stop;
     }
-    outcome_.filesAdded += static_cast<int64_t>(pending_.count());
-    pending_.clear();
-    leaveOutCopyOnDisk();
+    return {failed, *path};
+}
+
+void AddRunner::writePending(bool all) {
+    std::optional<RunStopped> unwritten;
+    std::size_t ready = pending_.count();
+    if (backup_) {
+        try {
+            if (all)
+                backup_->waitWritten();
+            else
+                backup_->flush();
+        } catch (const crypto::UnwrittenCopy& failed) {
+            unwritten = stopAtUnwritten(failed);
+        }
+        ready = pending_.countWritten(backup_->written());
+    }
+    if (ready > 0) {
+        try {
+            database_->append(pending_.firstLines(ready));
+        } catch (const platform::FileError& error) {
+            if (pending_.firstMark())
+                backup_->rollbackTo(*pending_.firstMark());
+            const RunStopped stop{error, pending_.firstPath()};
+            pending_.clear();
+            throw stop;
+        }
+        outcome_.filesAdded += static_cast<int64_t>(ready);
+        pending_.dropFirst(ready);
+        leaveOutCopyOnDisk();
+    }
+    if (unwritten)
+        throw *unwritten;
 }
 
 void AddRunner::feedRecorded(DigestPipeline& pipeline) {
@@ -805,6 +880,8 @@ void AddRunner::listFile(OfferedFile& file, DigestResult& result) {
         if (result.error)
             throw *result.error;
         added = database::ListDigestedFile(*result.digested, file.name, path, backup_.get());
+    } catch (const crypto::UnwrittenCopy& failed) { // held for a file listed before
+        throw stopAtUnwritten(failed);
     } catch (const platform::FileError& error) {
         if (error.path() != path)
             throw RunStopped{error, path};

@@ -168,21 +168,28 @@ TEST(StoreAdd, EncryptedCopiesComeOutTheSameWithOneOrEightWorkers) {
     // Every copy encrypted by the listing thread from the file; then by one worker and by eight
     // as they digest, in room for all; in little room, where copies straddle blocks shared with
     // others and the large one (larger than the whole room) is begun ahead and ended by the
-    // listing thread; and in less, where small copies are ended by it too.
+    // listing thread; and in less, where small copies are ended by it too. Last, the large one
+    // digested first, its copy made beside the store and moved in.
+    const uint64_t room = AddSettings().copyBufferBytes;
+    const uint64_t notLarge = AddSettings().largeFileBytes;
     const struct {
         size_t workers;
         uint64_t copyRoom;
-    } runs[] = {{1, 0},
-                {1, AddSettings().copyBufferBytes},
-                {8, AddSettings().copyBufferBytes},
-                {8, 64 * 1024},
-                {8, 32 * 1024}};
+        uint64_t largeFileBytes;
+    } runs[] = {{1, 0, notLarge},
+                {1, room, notLarge},
+                {8, room, notLarge},
+                {8, 64 * 1024, notLarge},
+                {8, 32 * 1024, notLarge},
+                {1, room, 1},
+                {8, room, 1}};
     std::vector<std::vector<std::string>> stored;
     for (const auto& run : runs) {
         for (size_t i = 0; i < paths.size(); ++i)
             WriteFile(paths[i], before[i]);
         f.settings.digestWorkers = run.workers;
         f.settings.copyBufferBytes = run.copyRoom;
+        f.settings.largeFileBytes = run.largeFileBytes;
         EXPECT_EQ(f.add().end, AddEnd::Finished);
         stored.emplace_back();
         for (const std::string& path : paths)
@@ -191,4 +198,44 @@ TEST(StoreAdd, EncryptedCopiesComeOutTheSameWithOneOrEightWorkers) {
     for (size_t run = 1; run < stored.size(); ++run)
         for (size_t i = 0; i < paths.size(); ++i)
             EXPECT_TRUE(stored[0][i] == stored[run][i]) << run << " " << paths[i];
+}
+
+// Copies are written behind the listing, many at once. When the Backup File fills part-way through
+// them, the add stops at the file whose copy did not fit, whatever the number of workers: the files
+// before it are kept with their copies, and nothing of it or of the files behind it.
+TEST(StoreAdd, ABackupFileThatFillsStopsTheAddAtTheCopyThatDidNotFit) {
+    for (const size_t workers : {1u, 8u}) {
+        SCOPED_TRACE(workers);
+        StoreFixture f;
+        f.settings.digestWorkers = workers;
+        std::vector<std::string> names;
+        for (int i = 0; i < 200; ++i) {
+            names.push_back(f.tree + "/f" + std::to_string(100 + i));
+            WriteFile(names.back(), RandomBytes(1000 + i, 40 + i)); // stored as 1008 + i rounded
+        }
+        const auto backup = f.backupAccess().store;
+        const uint64_t storeBefore = platform::TryStat(backup.filePath)->size;
+        // The file at index `full` is the first whose copy does not fit whole.
+        const size_t full = 150;
+        uint64_t fits = 0;
+        for (size_t i = 0; i < full; ++i)
+            fits += crypto::BackupCopyEncoder::StoredLength('N', 1000 + i);
+        AddOutcome outcome;
+        {
+            const FailingStore disk = FailingStore::ForFile(backup.filePath, fits + 100);
+            outcome = f.add();
+            EXPECT_TRUE(disk.refused());
+        }
+        EXPECT_EQ(outcome.end, AddEnd::Failed);
+        EXPECT_EQ(outcome.filesAdded, static_cast<int64_t>(full));
+        EXPECT_EQ(f.listedPaths(), std::vector<std::string>(names.begin(), names.begin() + full));
+        EXPECT_EQ(platform::TryStat(backup.filePath)->size, storeBefore + fits);
+        const std::vector<crypto::BackupIndexEntry> index =
+            crypto::ReadBackupIndex(f.backupAccess());
+        ASSERT_EQ(index.size(), full);
+        EXPECT_EQ(index.back().path, names[full - 1]);
+        EXPECT_EQ(f.prompter.texts().back(),
+                  "Couldn't add " + names[full] + "\nReason: DiskFull. (" + backup.filePath +
+                      ")\n\nThe add was stopped. The files added before it are kept.");
+    }
 }
