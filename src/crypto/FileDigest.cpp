@@ -25,6 +25,9 @@ SHA_TYPE ShaTypeOf(DigestAlgorithm algorithm) {
 }
 
 constexpr uint64_t kMinimumBlock = 64 * 1024;
+// The largest block read at once: as fast to digest as larger ones, and small enough that a
+// buffer for each of many workers costs little.
+constexpr uint64_t kLargestBlock = 256 * 1024;
 
 } // namespace
 
@@ -76,10 +79,10 @@ FileDigest DigestOpenedFile(const platform::OpenedFile& file, const std::string&
     FileDigest result;
     result.facts = file.facts;
 
-    // Large files are read a megabyte at a time; a small file is read in one block just past its
-    // size. A file that grows while it is read is still read to its end.
+    // Large files are read kLargestBlock at a time; a small file is read in one block just past
+    // its size. A file that grows while it is read is still read to its end.
     const size_t blockSize =
-        size_t(std::clamp<uint64_t>(file.facts.size + 1, kMinimumBlock, platform::kIoBlockSize));
+        size_t(std::clamp<uint64_t>(file.facts.size + 1, kMinimumBlock, kLargestBlock));
     uint8_t* const buffer = platform::ThreadReadBuffer(blockSize);
 
     Digester digester(algorithm);
