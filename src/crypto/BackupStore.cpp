@@ -265,7 +265,8 @@ BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
     openedIndexText_ = indexText_;
     initial_ = {end, indexText_.size()};
     storeLength_ = end;
-    writeback_.emplace(file_.get());
+    // Copies are read back only to restore a file.
+    writeback_.emplace(file_.get(), true);
     appendBehind_.emplace(file_.get(), store.filePath, *writeback_);
 }
 

@@ -17,7 +17,11 @@ inline constexpr uint64_t kWritebackStep = uint64_t(64) << 20;
 // asks for one more round, not one per ask. The file's descriptor must outlive the object.
 class WritebackBehind {
 public:
-    explicit WritebackBehind(int fd) : fd_(fd) {}
+    // With dropWritten, what the disk has written by the next round leaves the page cache then,
+    // for a file written once and read rarely: a long append holds little of the cache, and the
+    // pages it frees serve its next bytes.
+    explicit WritebackBehind(int fd, bool dropWritten = false)
+        : fd_(fd), dropWritten_(dropWritten) {}
     ~WritebackBehind();
     WritebackBehind(const WritebackBehind&) = delete;
     WritebackBehind& operator=(const WritebackBehind&) = delete;
@@ -30,8 +34,13 @@ public:
 
 private:
     void run();
+    void dropWrittenAndStart();
 
     const int fd_;
+    const bool dropWritten_;
+    // On the thread: where the last round set the disk writing up to, and what has left the cache.
+    uint64_t started_ = 0;
+    uint64_t dropped_ = 0;
     std::mutex mutex_;
     std::condition_variable asked_;
     bool pending_ = false;
