@@ -29,7 +29,7 @@ void WritebackBehind::start() {
 
 void WritebackBehind::wrote(uint64_t bytes) {
     unasked_ += bytes;
-    if (unasked_ >= kWritebackStep) {
+    if (unasked_ >= step_) {
         start();
         unasked_ = 0;
     }

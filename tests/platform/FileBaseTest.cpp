@@ -243,23 +243,26 @@ TEST(SafeFile, AFileWithTheLongestNameCanBeReplaced) {
 
 // The disk is set writing behind a file's appends, asked again and again while they go on, and
 // the helper is let go with an ask still pending: the bytes are what was appended, and nothing
-// waits for ever.
+// waits for ever; also when what is written leaves the cache behind the appends.
 TEST(WritebackBehind, AppendsComeOutWholeWhateverTheAsks) {
-    TempDir dir;
-    const std::string path = dir.path() + "/appended";
-    const platform::UniqueFd fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    ASSERT_TRUE(fd);
-    std::string expected;
-    {
-        platform::WritebackBehind writeback(fd.get());
-        for (int i = 0; i < 200; ++i) {
-            const std::string block = testsupport::RandomBytes(4096 + i, i);
-            platform::WriteAll(fd.get(), block.data(), block.size(), path);
-            expected += block;
-            writeback.start();
+    for (const bool dropWritten : {false, true}) {
+        SCOPED_TRACE(dropWritten);
+        TempDir dir;
+        const std::string path = dir.path() + "/appended";
+        const platform::UniqueFd fd(
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        ASSERT_TRUE(fd);
+        std::string expected;
+        {
+            platform::WritebackBehind writeback(fd.get(), dropWritten);
+            for (int i = 0; i < 200; ++i) {
+                const std::string block = testsupport::RandomBytes(4096 + i, i);
+                platform::WriteAll(fd.get(), block.data(), block.size(), path);
+                expected += block;
+                writeback.start();
+            }
         }
+        platform::SyncData(fd.get(), path);
+        EXPECT_TRUE(testsupport::ReadFile(path) == expected);
     }
-    platform::SyncData(fd.get(), path);
-    EXPECT_TRUE(testsupport::ReadFile(path) == expected);
 }
