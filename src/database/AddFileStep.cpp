@@ -22,9 +22,9 @@ public:
     CopyMaker(const CopyAhead& ahead, uint64_t openedSize, platform::PooledBuffer room)
         : ahead_(ahead), openedSize_(openedSize), room_(std::move(room)),
           encoder_(std::make_unique<crypto::BackupCopyEncoder>(
-              ahead.format, [this, &ahead](const uint8_t* data, size_t size) {
+              ahead.format, [this](const uint8_t* data, size_t size) {
                   if (file_) { // in blocks as large as those read
-                      platform::WriteAll(file_.get(), data, size, ahead.besidePath);
+                      platform::WriteAll(file_.get(), data, size, ahead_.besidePath);
                       fileLength_ += size;
                   } else // within the room taken for it, so it always fits
                       room_.append(data, size);

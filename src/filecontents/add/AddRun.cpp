@@ -330,6 +330,7 @@ class PendingEntries {
 public:
     bool empty() const { return entries_.empty(); }
     std::size_t count() const { return entries_.size(); }
+    // The first entry's path: the file a failed write of the lines stops at.
     const std::string& firstPath() const { return entries_.front().path; }
     // The store before the first one's copy.
     const std::optional<crypto::BackupAppender::Mark>& firstMark() const {
@@ -337,7 +338,10 @@ public:
     }
 
     void add(const database::AddedFile& added, const std::string& path) {
-        entries_.push_back({lines_.size(), path, added.mark});
+        // Without a copy an entry is never left out on its own, and is written with the others
+        // at once: only the first one's path is ever told.
+        const bool told = added.mark || entries_.empty();
+        entries_.push_back({lines_.size(), told ? path : std::string(), added.mark});
         lines_ += added.line;
         lines_ += database::kEntryLineEnd;
     }
