@@ -4,7 +4,9 @@
 # checksum, on the same tree, in the same run, with a warm cache. Each pass runs ROUNDS times,
 # interleaved with the others, and the best time of each is kept, so a burst of load on a shared
 # machine does not decide the comparison. The peak resident memory of our runs comes from
-# /usr/bin/time -v (the largest seen in any round).
+# /usr/bin/time -v (the largest seen in any round). Beside the add with copies stands what it cannot
+# go below on this disk: the tree's bytes written straight to the disk and synced, as the add's
+# Backup File must be before the add ends.
 #
 #   bench/tree/compare.sh [BUILD_DIR] [TREE]
 #
@@ -28,6 +30,8 @@ trap 'rm -rf "$scratch"' EXIT
 tree_given_or_copied "${2:-}"
 install_peers
 warm_cache "$tree"
+floor_blocks=$(find "$tree" -type f -printf '%s\n' |
+    awk '{b += $1} END {print int((b + 8388607) / 8388608)}')
 
 aide_pass() {
     write_aide_conf "$1"
@@ -35,6 +39,15 @@ aide_pass() {
     # A run that failed at once would look fast: only one that wrote its database counts.
     aide --init --workers="$cpus" -c "$scratch/aide.conf" > "$scratch/aide.log" 2>&1 || true
     [ -s "$scratch/aide.db.new" ] || { cat "$scratch/aide.log" >&2; exit 1; }
+}
+
+# As many bytes as the tree's files hold, in 8 MiB blocks written past the page cache (O_DIRECT)
+# to a file beside the store, then synced: the disk's share of an add that stores a copy of every
+# file. Where the file system takes no such writes, through the cache.
+disk_pass() {
+    local blocks=(if=/dev/zero of="$scratch/floor" bs=8M count="$floor_blocks" conv=fsync
+        status=none)
+    dd "${blocks[@]}" oflag=direct 2> /dev/null || dd "${blocks[@]}"
 }
 
 # Prints "SECONDS ADD_SECONDS PEAK_KB": the add's total (pre-scan and add), the add alone (what
@@ -55,13 +68,16 @@ echo
 
 declare -A best alone peak
 for alg in $digests; do
-    for pass in 1 N 1+N N+N ssl aide; do
+    for pass in 1 N 1+N N+N ssl disk aide; do
         best[$alg,$pass]=1000000; alone[$alg,$pass]=1000000; peak[$alg,$pass]=0
     done
     for round in $(seq "$rounds"); do
-        for pass in 1 N ssl 1+N N+N aide; do
+        for pass in 1 N ssl 1+N N+N disk aide; do
             case $pass in
             ssl) seconds=$(elapsed openssl_pass "$tree" "$alg"); result="$seconds $seconds 0" ;;
+            disk)
+                seconds=$(elapsed disk_pass); result="$seconds $seconds 0"
+                rm -f "$scratch/floor" ;;
             aide)
                 [ "$round" -le "$aide_rounds" ] || continue
                 seconds=$(elapsed aide_pass "$alg"); result="$seconds $seconds 0" ;;
@@ -97,6 +113,16 @@ for alg in $digests; do
         "${alone[$alg,1]}" "${alone[$alg,N]}" "${alone[$alg,1+N]}" "${alone[$alg,N+N]}" \
         "${best[$alg,ssl]}" "$(ratio "${alone[$alg,N]}" "${best[$alg,ssl]}")" \
         "$(ratio "${alone[$alg,N+N]}" "${best[$alg,ssl]}")"
+done
+echo
+echo "== the add with copies beside the disk's share of it, seconds =="
+echo "(disk: the tree's bytes, $floor_blocks x 8 MiB, written straight to the disk and synced)"
+printf "%-7s %8s %8s %8s %9s %9s %9s\n" digest "N+N" "add" "disk" "openssl" "disk/ossl" "add/disk"
+for alg in $digests; do
+    printf "%-7s %8.3f %8.3f %8.3f %9.3f %9.2f %9.2f\n" "$alg" "${best[$alg,N+N]}" \
+        "${alone[$alg,N+N]}" "${best[$alg,disk]}" "${best[$alg,ssl]}" \
+        "$(ratio "${best[$alg,disk]}" "${best[$alg,ssl]}")" \
+        "$(ratio "${alone[$alg,N+N]}" "${best[$alg,disk]}")"
 done
 echo
 echo "== peak resident memory of our runs, MB =="
