@@ -41,6 +41,19 @@ echo "Trees on tmpfs: $(df -h --output=used "$trees" | tail -1 | tr -d ' ') used
 echo "Best of $rounds, interleaved; $cpus online CPUs"
 echo "Load before: $(load_average)"
 
+# How fast the machine gives out memory it has not used lately, with the trees in memory: 512 MB
+# written into the page cache beside the store, twice. A virtual machine whose host takes back
+# freed memory can give it out far slower than an add uses it; the passes that write most then wait
+# on the host, not on the disk or the processors.
+page_probe() {
+    local start
+    start=$(now)
+    dd if=/dev/zero of="$scratch/probe" bs=1M count=512 status=none
+    printf %.2f "$(echo "$(now) - $start" | bc -l)"
+    rm -f "$scratch/probe"
+}
+echo "Fresh memory: 512 MB into the page cache in $(page_probe) s, then $(page_probe) s"
+
 # Each prints "FILES SECONDS PEAK_KB".
 add_pass() { # TREE BACKUPS WORKERS
     local out
@@ -108,4 +121,5 @@ for pass in add "add N" check; do
         "$(ratio "$mb" "${best[large,$pass,$cpus]}")" "$(mb_of "${peak[large,$pass,1]}")" \
         "$(mb_of "${peak[large,$pass,$cpus]}")"
 done
+echo "Fresh memory after: 512 MB into the page cache in $(page_probe) s, then $(page_probe) s"
 echo "Load after: $(load_average)"
