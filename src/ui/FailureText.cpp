@@ -26,6 +26,10 @@ std::string CouldntLine(std::string_view verb, std::string_view path, std::strin
     return CouldntText(verb, path) + ". " + ReasonText(cause);
 }
 
+std::string DamagedFileText(std::string_view path) {
+    return "The file " + std::string(path) + " is damaged: it does not read as Darirudizi wrote it.";
+}
+
 std::string CompletedAtNextStartText(std::string_view change) {
     return std::string(change) +
            " could not be completed now; Darirudizi will complete it when it next starts.";

@@ -23,6 +23,10 @@ std::string CouldntText(std::string_view verb, std::string_view path, std::strin
 // event.
 std::string CouldntLine(std::string_view verb, std::string_view path, std::string_view cause);
 
+// "The file PATH is damaged: it does not read as Darirudizi wrote it.", the one sentence that names
+// a stored file which does not parse. Callers add what the user can do about it on lines of its own.
+std::string DamagedFileText(std::string_view path);
+
 // "CHANGE could not be completed now; Darirudizi will complete it when it next starts.", for a
 // change whose new files are written whole but could not all be put in place yet.
 std::string CompletedAtNextStartText(std::string_view change);

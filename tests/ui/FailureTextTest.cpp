@@ -13,6 +13,8 @@ TEST(FailureText, EveryShapeInItsWords) {
               "Couldn't add /etc/shadow\nReason: SharingViolation. ");
     EXPECT_EQ(ui::CouldntText("check", "", "AccessDenied."),
               "Couldn't check \nReason: AccessDenied.");
+    EXPECT_EQ(ui::DamagedFileText("/root/x/Schedule"),
+              "The file /root/x/Schedule is damaged: it does not read as Darirudizi wrote it.");
     EXPECT_EQ(ui::CompletedAtNextStartText("The update of /srv/a"),
               "The update of /srv/a could not be completed now; Darirudizi will complete it when "
               "it next starts.");
