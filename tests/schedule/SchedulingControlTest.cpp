@@ -303,6 +303,27 @@ TEST_F(ControlTest, AWindowPassStartsCheckingAgainWithTheSettingsOfNow) {
     EXPECT_EQ(control.state().m_nCountdownSeconds, 20);
 }
 
+// A schedule whose last line lost its line end (written by hand, or by another version): a
+// database added to it gets a line of its own, and the next walk checks both.
+TEST_F(ControlTest, ADatabaseAddedAfterALastLineWithoutItsLineEndIsCheckedByTheNextWalk) {
+    registerFileContentsPasses();
+    const std::string files = inst.databasePath("files"), added = inst.databasePath("added");
+    std::string last = schedule::ScheduleLineFor(files);
+    last.resize(last.size() - 2); // without its CR LF
+    inst.writeSchedule(last);
+    ASSERT_EQ(schedule::ScheduleOf(inst.store(), crypto::kScheduleDecryptFile)->add(added),
+              schedule::CheckingSchedule::AddResult::Added);
+    EXPECT_EQ(inst.scheduleText(),
+              schedule::ScheduleLineFor(files) + schedule::ScheduleLineFor(added));
+
+    interval("0", "0", "10", "P");
+    control.startWindow();
+    timers.advance(10'000);
+    EXPECT_EQ(runs, (std::vector<PassRun>{{files, Kind::FileContents, WalkMode::Standard, true},
+                                          {added, Kind::FileContents, WalkMode::Standard, true}}));
+    EXPECT_TRUE(inst.prompter.texts().empty());
+}
+
 TEST_F(ControlTest, FiringsDuringAPassOrAnotherOperationStartNoSecondWalk) {
     registerFileContentsPasses();
     schedulePaths({inst.databasePath("one"), inst.databasePath("two")});
