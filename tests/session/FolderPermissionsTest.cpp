@@ -191,6 +191,51 @@ TEST_F(FolderPermissionsTest, StrengthenLeavesRootAndTheOwner) {
     EXPECT_TRUE(inst.prompter.shown().empty());
 }
 
+// Execute alone is a right too: traverse lets anyone reach a file whose name is known. A folder
+// of mode 0711 and a named entry with only x need strengthening, and Strengthen takes them away.
+TEST_F(FolderPermissionsTest, StrengthenTakesExecuteOnlyRightsAway) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the folder another owner needs root";
+    const std::string folder = inst.installFolder;
+    const struct {
+        const char* what;
+        const char* access; // nullptr: the mode alone
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"mode 0711", nullptr,
+         "Unknown,Owner 4242,131519\nUnknown,Owning Group 4242,131232\nEveryone,Other,131232\n",
+         "Unknown,Owner 4242,131519\nUnknown,Owning Group 4242,0\nEveryone,Other,0\n"},
+        {"an entry with only x", "u::rwx,u:4243:--x,g::---,m::--x,o::---",
+         "Unknown,Owner 4242,131519\nUnknown,User 4243,131232\nUnknown,Owning Group 4242,0\n"
+         "Mask,Mask,131232\nEveryone,Other,0\n",
+         "Unknown,Owner 4242,131519\nUnknown,Owning Group 4242,0\nEveryone,Other,0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chown(folder.c_str(), 4242, 4242), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0711), 0);
+        if (c.access) {
+            acl_t access = acl_from_text(c.access);
+            const int set = acl_set_file(folder.c_str(), ACL_TYPE_ACCESS, access);
+            acl_free(access);
+            if (set != 0)
+                GTEST_SKIP() << "the file system refuses access-control lists";
+        }
+        FolderPermissions permissions = engine();
+        const auto before = permissions.readFolder();
+        ASSERT_TRUE(before);
+        EXPECT_EQ(permissions.currentText(), c.before);
+        EXPECT_TRUE(session::NeedsStrengthening(*before));
+
+        const auto after = permissions.strengthen();
+        ASSERT_TRUE(after);
+        EXPECT_FALSE(session::NeedsStrengthening(*after));
+        EXPECT_EQ(permissions.currentText(), c.after);
+        EXPECT_TRUE(inst.prompter.shown().empty());
+    }
+}
+
 TEST(FolderPermissionRows, RecordLinesReadBackWhateverTheNamesHold) {
     platform::AclEntry entry;
     entry.tag = platform::AclEntry::Tag::Owner;
