@@ -170,6 +170,33 @@ TEST(TextSearchTest, AgreesWithTheByteAtATimeSearchAcrossBlockEnds) {
     }
 }
 
+// The text-only scan looks for the first byte outside 0x20-0x7E eight bytes at a time: such a byte
+// ends the text wherever it stands in a long run of text, at every place of the word read at
+// once, while 0x20 and 0x7E do not.
+TEST(TextSearchTest, TextOnlyEndsAtAByteOutsideTextAnywhereInALongRun) {
+    const Flags textOnly{true, false, true};
+    for (const char stop : {'\0', '\t', '\n', '\x1F', '\x7F', '\x80', '\xC9', '\xFF', ' ', '~'}) {
+        const bool isText = stop == ' ' || stop == '~';
+        for (size_t at = 0; at < 32; ++at) {
+            std::string run(40, 'x');
+            run[at] = stop;
+            std::string after = run, before = run;
+            after[at + 1] = 'n';
+            const std::string where = "byte " + std::to_string(static_cast<unsigned char>(stop)) +
+                                      " at " + std::to_string(at);
+            EXPECT_EQ(Found(after, "n", textOnly), isText) << where;
+            if (at > 0) {
+                before[at - 1] = 'n';
+                EXPECT_TRUE(Found(before, "n", textOnly)) << where;
+            }
+            for (const Flags& flags : kAllFlags)
+                for (const std::string& file : {after, before})
+                    ASSERT_EQ(Found(file, "n", flags), ReferenceContains(file, "n", flags))
+                        << where << ", " << FlagsText(flags);
+        }
+    }
+}
+
 TEST(TextSearchTest, FindsTheWordThatEndsAFileOfWholeBlocks) {
     // The file's end is learned only from a read that returns nothing after a full block.
     std::string file(1 << 20, 'x');
