@@ -9,6 +9,8 @@
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -34,6 +36,30 @@ bool Exists(const std::string& path) {
 std::string SecretText() {
     return "SECRET first line\r\n" + std::string(platform::kIoBlockSize, 'x') +
            "\r\nSECRET last line\r\n";
+}
+
+// Where the disk fills in the child of LinkAtFullDisk: past the first block of SecretText().
+constexpr uint64_t kFullDiskAt = platform::kIoBlockSize + 10;
+
+char g_linkFrom[4096];
+char g_linkTo[4096];
+volatile sig_atomic_t g_linked = 0;
+
+void LinkWhenFull(int) {
+    if (!g_linked)
+        g_linked = ::link(g_linkFrom, g_linkTo) == 0;
+}
+
+// For a child: files stop growing at limit bytes, as on a full disk, and the first write that
+// fails for it links the file at path to witness before it returns, so the witness keeps the data
+// the file held whatever is done with that name afterwards.
+void LinkAtFullDisk(const std::string& path, const std::string& witness, uint64_t limit) {
+    ::snprintf(g_linkFrom, sizeof g_linkFrom, "%s", path.c_str());
+    ::snprintf(g_linkTo, sizeof g_linkTo, "%s", witness.c_str());
+    testsupport::LimitFileSize(limit);
+    struct sigaction action {};
+    action.sa_handler = LinkWhenFull;
+    ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
 } // namespace
@@ -125,6 +151,7 @@ TEST(PlainCopy, APlainCopyOnDiskIsWipedNeverOnlyUnlinked) {
     struct Case {
         const char* way;
         std::function<void(const std::string& db, const std::string& witness)> leave;
+        uint64_t wiped = SecretText().size(); // what stood on disk
     };
     const auto linkTo = [](const std::string& path, const std::string& witness) {
         ASSERT_EQ(::link(path.c_str(), witness.c_str()), 0);
@@ -171,13 +198,34 @@ TEST(PlainCopy, APlainCopyOnDiskIsWipedNeverOnlyUnlinked) {
                  platform::FileError);
              EXPECT_EQ(unreadable, 1);
          }},
+        {"a move to disk fails part-way",
+         [&](const std::string& db, const std::string& witness) {
+             const int code = testsupport::RunInChild([&] {
+                 PlainCopy copy =
+                     PlainCopy::Create(DatabaseWorkingCopyName(db), 1, SecretText().size() + 16);
+                 copy.append(SecretText());
+                 LinkAtFullDisk(copy.name(), witness, kFullDiskAt);
+                 try {
+                     copy.append(std::string(32, 'y')); // past the limit: the copy moves
+                     return 1;
+                 } catch (const platform::FileError&) {
+                 }
+                 // What the copy holds is still whole, in memory.
+                 return !copy.onDisk() && copy.readAll() == SecretText() ? 0 : 2;
+             });
+             EXPECT_EQ(code, 0);
+         },
+         kFullDiskAt},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
         const std::string db = dir.file("sales.db"), witness = dir.file("witness");
         WriteFile(db, EncryptBytes("entry\r\n", kKey, DatabaseIv(db)));
         c.leave(db, witness);
-        EXPECT_EQ(ReadFile(witness), std::string(SecretText().size(), '\xFF')) << c.way;
+        const std::string left = ReadFile(witness);
+        EXPECT_TRUE(left == std::string(c.wiped, '\xFF'))
+            << c.way << ": " << left.size() << " bytes, plaintext "
+            << (left.find("SECRET") != std::string::npos ? "left" : "gone");
         EXPECT_FALSE(Exists(DatabaseWorkingCopyName(db))) << c.way;
     }
 }
