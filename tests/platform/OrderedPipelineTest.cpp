@@ -219,6 +219,40 @@ TEST(OrderedPipeline, AStopEndsRunningWorkAtItsNextBlockAndNothingAfterItIsTaken
     EXPECT_EQ(started.load(), 2);
 }
 
+// Results finished before the stop are not handed back either, however they are taken. An empty
+// string is a result: nullopt alone says there is none.
+TEST(OrderedPipeline, AStopHandsBackNoneOfTheResultsAlreadyFinished) {
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "takeBatch" : "take");
+        std::atomic<bool> lastRunning{false};
+        OrderedPipeline<int, std::string> pipeline(
+            [&](int& job, const StopFlag& stop) {
+                if (job == 3) {
+                    // One worker: jobs 0-2 are finished once the last one runs.
+                    lastRunning = true;
+                    while (!stop.load())
+                        std::this_thread::sleep_for(1ms);
+                }
+                return std::string(static_cast<std::size_t>(job), 'r');
+            },
+            {1, 4});
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(pipeline.feed(i));
+        pipeline.close();
+        while (!lastRunning.load())
+            std::this_thread::sleep_for(1ms);
+        pipeline.stop();
+        EXPECT_TRUE(pipeline.done());
+        if (batch) {
+            std::vector<std::string> taken;
+            EXPECT_EQ(pipeline.takeBatch(10ms, 4, taken), 0u);
+            EXPECT_TRUE(taken.empty());
+        } else {
+            EXPECT_EQ(pipeline.take(10ms), std::nullopt);
+        }
+    }
+}
+
 TEST(OrderedPipeline, DestroyingAPipelineMidRunStopsAndJoinsItsWorkers) {
     std::atomic<int> running{0};
     std::atomic<int> finished{0};
