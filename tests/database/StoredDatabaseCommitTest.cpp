@@ -360,16 +360,28 @@ TEST(StoredDatabaseCommit, EveryFileIsSyncedBeforeItTakesItsName) {
 }
 
 // A rename the file system refuses once the journal says "commit" does not undo the commit: the
-// caller hears it is pending, and the next start puts the rest in place.
-TEST(StoredDatabaseCommit, ARefusedRenameIsFinishedAtTheNextStart) {
-    CommitScene scene(false);
-    const Files after = scene.after();
-    g_failRenameTo = "Database Index";
-    EXPECT_EQ(scene.commit(), CommitState::PendingAtNextStart);
-    EXPECT_TRUE(g_failRenameTo.empty()) << "the index was renamed";
-    EXPECT_FALSE(StoredDatabase::SealHolds(scene.f.indexAccess(), scene.db));
-    EXPECT_EQ(scene.startUp(), crypto::PendingCommit::Completed);
-    EXPECT_EQ(scene.stored(), after);
+// caller hears it is pending, and the next start puts the rest in place, or the next open of the
+// database does, before it tests the seal that the half-done commit leaves unmatched.
+TEST(StoredDatabaseCommit, ARefusedRenameIsFinishedAtTheNextStartOrOpen) {
+    for (const bool byOpen : {false, true}) {
+        SCOPED_TRACE(byOpen ? "open" : "start");
+        CommitScene scene(false);
+        const Files after = scene.after();
+        g_failRenameTo = "Database Index";
+        EXPECT_EQ(scene.commit(), CommitState::PendingAtNextStart);
+        EXPECT_TRUE(g_failRenameTo.empty()) << "the index was renamed";
+        EXPECT_FALSE(StoredDatabase::SealHolds(scene.f.indexAccess(), scene.db));
+        if (byOpen) {
+            const std::optional<StoredDatabase> opened = StoredDatabase::OpenSealed(
+                scene.f.indexAccess(), scene.db, scene.f.key,
+                crypto::CallFor(crypto::kOpenDatabaseDecrypt, &scene.f.prompter));
+            ASSERT_TRUE(opened) << "refused as changed";
+            EXPECT_NE(opened->plainCopy().readAll().find("/data/added.txt"), std::string::npos);
+        } else {
+            EXPECT_EQ(scene.startUp(), crypto::PendingCommit::Completed);
+        }
+        EXPECT_EQ(scene.stored(), after);
+    }
 }
 
 // Once the journal says "commit", the commit has happened: a step after the renames that fails
