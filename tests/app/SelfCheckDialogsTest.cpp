@@ -118,6 +118,28 @@ TEST_F(FrameSelfCheck, ShowsTheResultAndTheNoticeOfAChangedHelpFile) {
     EXPECT_TRUE(prompter.shown().empty()) << prompter.texts().front();
 }
 
+// A FIFO in the help file's place gets the notice of a changed help file, not a file error, and
+// the folder's permissions are still checked.
+TEST_F(FrameSelfCheck, AHelpFileReplacedByAFifoIsAChangedHelpFileAndThePermissionsFollow) {
+    std::filesystem::remove(folder.file("Darirudizi.qch"));
+    testsupport::MakeFifo(folder.file("Darirudizi.qch"));
+    std::vector<std::string> folderSteps;
+    frame->SetFolderPermissionSteps({.keepsAcls = {},
+                                     .check =
+                                         [&] {
+                                             folderSteps.push_back("check");
+                                             return 1;
+                                         },
+                                     .offerRecording = {}});
+
+    showAndWaitForTheCheck();
+    EXPECT_EQ(notices,
+              std::vector<session::SelfCheckNotice>{session::SelfCheckNotice::HelpFileChanged});
+    EXPECT_TRUE(prompter.shown().empty()) << prompter.texts().front();
+    EXPECT_EQ(folderSteps, std::vector<std::string>{"check"});
+    EXPECT_EQ(frame->statusText(), "Ready");
+}
+
 TEST_F(FrameSelfCheck, AProgramFileReplacedByASymlinkGetsTheFileErrorNamingIt) {
     const std::string program = folder.file("darirudizi");
     std::filesystem::rename(program, folder.file("real"));
