@@ -57,6 +57,12 @@ TEST(SelfCheckNotices, ShowTheirHeadlineInRedAndTheWebsiteAsALink) {
         EXPECT_EQ(dialog.links(), c.links);
         const auto* headline = dialog.findChild<QLabel*>("text1276");
         ASSERT_NE(headline, nullptr);
+        // The notice's last words end a sentence: no colon waits for addresses left out.
+        QString lastLine;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label != headline && !label->text().isEmpty())
+                lastLine = label->text();
+        EXPECT_FALSE(lastLine.trimmed().endsWith(u':')) << lastLine.toStdString();
         EXPECT_EQ(headline->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {
             if (label->text().contains("<a href")) {
