@@ -65,6 +65,9 @@ void Erase(void* data, size_t size) {
 // Every word start-up says of a commit of stored files that a run left half done names it so.
 constexpr const char* kChangeLeftUnderWay =
     "the change to its stored files that was under way when it last ended";
+// Of a password change, the user must learn which password now opens the files.
+constexpr const char* kPasswordChangeLeftUnderWay =
+    "the password change that was under way when it last ended";
 
 } // namespace
 
@@ -196,18 +199,28 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
 bool CCheckerApp::completePendingCommit(const crypto::InstallationPaths& folders) {
     if (folders.backupFolder.empty())
         return true; // no journal can be found; the index test below reports the folder
+    const auto finished = [this](const char* change, const char* outcome) {
+        prompter().inform(std::string("Darirudizi has finished ") + change + ": " + outcome + ".");
+    };
+    const auto undone = [this](const char* change, const char* outcome) {
+        prompter().warn(std::string("Darirudizi has undone ") + change +
+                        ", as it had not been written whole: " + outcome + ".");
+    };
     try {
         switch (crypto::CompletePendingCommit(folders)) {
         case crypto::PendingCommit::None:
             break;
         case crypto::PendingCommit::Completed:
-            prompter().inform(std::string("Darirudizi has finished ") + kChangeLeftUnderWay +
-                              ": its new files are in place.");
+            finished(kChangeLeftUnderWay, "its new files are in place");
             break;
         case crypto::PendingCommit::RolledBack:
-            prompter().warn(std::string("Darirudizi has undone ") + kChangeLeftUnderWay +
-                            ", as it had not been written whole: the files are as they were "
-                            "before it.");
+            undone(kChangeLeftUnderWay, "the files are as they were before it");
+            break;
+        case crypto::PendingCommit::PasswordChangeCompleted:
+            finished(kPasswordChangeLeftUnderWay, "the new password is now the one in force");
+            break;
+        case crypto::PendingCommit::PasswordChangeRolledBack:
+            undone(kPasswordChangeLeftUnderWay, "the old password is still the one in force");
             break;
         }
         return true;

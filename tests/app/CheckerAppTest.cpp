@@ -218,22 +218,30 @@ TEST(CheckerApp, StartWipesWhatACrashLeftOfARegisteredDatabase) {
 }
 
 // A commit of stored files that a run left half done is finished or undone before the password is
-// asked for, and the user is told which, in one message.
+// asked for, and the user is told which, in one message; of a password change, which password is
+// now the one in force.
 TEST(CheckerApp, AChangeLeftHalfDoneIsFinishedOrUndoneAndSaidSo) {
     const struct {
+        const char* journalName;
         const char* journal;
         bool finished;
         const char* text;
     } cases[] = {
-        {"commit", true,
+        {"Commit Journal", "commit", true,
          "Darirudizi has finished the change to its stored files that was under way when it "
          "last ended: its new files are in place."},
-        {"prepare", false,
+        {"Commit Journal", "prepare", false,
          "Darirudizi has undone the change to its stored files that was under way when it last "
          "ended, as it had not been written whole: the files are as they were before it."},
+        {"Password Change Journal", "commit", true,
+         "Darirudizi has finished the password change that was under way when it last ended: "
+         "the new password is now the one in force."},
+        {"Password Change Journal", "prepare", false,
+         "Darirudizi has undone the password change that was under way when it last ended, as "
+         "it had not been written whole: the old password is still the one in force."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.journal);
+        SCOPED_TRACE(std::string(c.journalName) + " " + c.journal);
         Installation setup;
         setup.encryptIndexWith("right");
         const std::string old = ReadFile(setup.indexPath);
@@ -243,15 +251,15 @@ TEST(CheckerApp, AChangeLeftHalfDoneIsFinishedOrUndoneAndSaidSo) {
             crypto::FormatDatabaseIndexRecord("/db/b", '0', "1", {}, std::string(32, 'b')),
             crypto::DeriveFileKey("right"), crypto::IndexIv());
         const std::string renewed = ReadFile(prepared);
-        WriteFile(crypto::CommitJournalPath(setup.backupFolder),
-                  std::string(c.journal) + "\n" + setup.indexPath + "\n");
+        const std::string journal = setup.backupFolder + c.journalName;
+        WriteFile(journal, std::string(c.journal) + "\n" + setup.indexPath + "\n");
         setup.willShow({Type("right")});
         CCheckerApp checker(setup.environment());
         ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
         EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{c.text});
         EXPECT_EQ(ReadFile(setup.indexPath), c.finished ? renewed : old);
         EXPECT_FALSE(std::filesystem::exists(prepared));
-        EXPECT_FALSE(std::filesystem::exists(crypto::CommitJournalPath(setup.backupFolder)));
+        EXPECT_FALSE(std::filesystem::exists(journal));
         checker.mainFrame()->close();
     }
 }
