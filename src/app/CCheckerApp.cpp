@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QPixmap>
 #include <QUrl>
 #include <cstring>
@@ -94,6 +95,7 @@ CCheckerApp::CCheckerApp(Environment environment)
         m_ownPrompter = std::make_unique<QtPrompter>();
         m_prompter = m_ownPrompter.get();
     }
+    m_sessionPrompter = std::make_unique<ui::SessionPrompter>(*m_prompter, m_startUpSession);
 }
 
 CCheckerApp::~CCheckerApp() {
@@ -146,13 +148,13 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     if (!completePendingCommit(folders))
         return Start::EndWithoutWindow;
 
-    CPasswordscreen screen({m_prompter,
+    CPasswordscreen screen({m_sessionPrompter.get(),
                             [this] { return session::ReadInstallationFolders(prompter()); },
                             [this](QWidget* owner) { OpenHelp(owner, kPasswordScreenTopic); }});
     m_passwordScreen = &screen;
     const bool accepted = runPasswordLoop(screen);
     m_passwordScreen = nullptr;
-    if (!accepted)
+    if (!accepted || m_sessionEnding)
         return Start::EndWithoutWindow;
     // With the index open, the working copies that a run which never reached its clean-up left of
     // any registered database go too.
@@ -169,6 +171,8 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     DeriveRecentListIv();
     m_bBackgroundStart = arguments.isEmpty() ? 0 : 1;
     loadRecentList(screen.m_bReset != 0);
+    if (m_sessionEnding)
+        return Start::EndWithoutWindow; // ended while a message of the steps above was open
 
     m_frame = std::make_unique<CMainFrame>(m_prompter, m_bBackgroundStart != 0);
     if (m_ownPrompter)
@@ -238,6 +242,8 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
     DeriveIndexIv();
     std::optional<crypto::FileKey> firstEntry; // the first of the two entries of a first password
     for (;;) {
+        if (m_sessionEnding)
+            return false; // ended while a question of the last round was open
         screen.ClearPassword();
         m_environment.showPasswordScreen(screen);
         if (screen.m_bExit || m_sessionEnding)
@@ -531,6 +537,13 @@ void CCheckerApp::onSessionEnding() {
     if (m_passwordScreen)
         m_passwordScreen->reject();
     if (!m_frame) {
+        // Start-up has nothing unsaved: it ends now. The password screen or a question open now
+        // (the damaged Database Index's), and any asked on the way out, are answered as closed
+        // without a choice, and start-up stops at its next step.
+        m_startUpSession.endSession({});
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
         RunShutdownCleanup();
         QCoreApplication::quit();
         return;

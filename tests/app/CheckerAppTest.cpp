@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -468,6 +469,57 @@ TEST(CheckerApp, TheEndOfTheSessionRunsTheClosingCleanUpOnce) {
     EXPECT_FALSE(checker.RunShutdownCleanup());
     EXPECT_EQ(setup.privilege.size(), 2u) << "closing after the signal does nothing twice";
     EXPECT_EQ(session::ReadStoredRecentEntries(platform::Registry(), 1), stored);
+}
+
+// The end of the session while a start-up question is open (here the damaged Database Index's) ends
+// the program: nothing is unsaved yet, so the box closes as its close button would, nothing is
+// changed, and no password screen follows.
+TEST(CheckerApp, TheEndOfTheSessionAtAStartUpQuestionEndsTheProgram) {
+    Installation setup;
+    setup.encryptIndexWith("right");
+    WriteFile(setup.backupFolder + "Database Index Copy", ReadFile(setup.indexPath));
+    WriteFile(setup.indexPath, "");
+    setup.willShow({Type("right")});
+    CCheckerApp::Environment environment = setup.environment();
+    environment.prompter = nullptr; // the program's own message boxes
+
+    const auto openBox = []() -> QMessageBox* {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+                return box;
+        return nullptr;
+    };
+    // Only when the signal leaves the box open: the test then fails rather than hang.
+    bool leftOpen = false;
+    QTimer stillOpen;
+    stillOpen.setSingleShot(true);
+    stillOpen.setInterval(20'000);
+    QObject::connect(&stillOpen, &QTimer::timeout, [&] {
+        if (QMessageBox* box = openBox()) {
+            leftOpen = true;
+            box->reject();
+        }
+    });
+    QString asked;
+    QTimer signalAtTheQuestion;
+    signalAtTheQuestion.setInterval(5);
+    QObject::connect(&signalAtTheQuestion, &QTimer::timeout, [&] {
+        if (QMessageBox* box = openBox(); box && asked.isEmpty()) {
+            asked = box->text();
+            std::raise(SIGTERM);
+            stillOpen.start();
+        }
+    });
+    signalAtTheQuestion.start();
+
+    CCheckerApp checker(environment);
+    EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndWithoutWindow);
+    EXPECT_TRUE(asked.contains("The Database Index has been damaged")) << asked.toStdString();
+    EXPECT_FALSE(leftOpen) << "the question stayed open after the signal";
+    EXPECT_EQ(openBox(), nullptr);
+    EXPECT_EQ(setup.shown, 1);
+    EXPECT_EQ(checker.mainFrame(), nullptr);
+    EXPECT_EQ(ReadFile(setup.indexPath), "") << "nothing is changed without an answer";
 }
 
 TEST(CheckerApp, HelpComesFromTheInstalledHelpFile) {
