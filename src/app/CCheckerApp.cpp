@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QPixmap>
 #include <QUrl>
 #include <cstring>
@@ -65,6 +66,9 @@ void Erase(void* data, size_t size) {
 // Every word start-up says of a commit of stored files that a run left half done names it so.
 constexpr const char* kChangeLeftUnderWay =
     "the change to its stored files that was under way when it last ended";
+// Of a password change, the user must learn which password now opens the files.
+constexpr const char* kPasswordChangeLeftUnderWay =
+    "the password change that was under way when it last ended";
 
 } // namespace
 
@@ -91,6 +95,7 @@ CCheckerApp::CCheckerApp(Environment environment)
         m_ownPrompter = std::make_unique<QtPrompter>();
         m_prompter = m_ownPrompter.get();
     }
+    m_sessionPrompter = std::make_unique<ui::SessionPrompter>(*m_prompter, m_startUpSession);
 }
 
 CCheckerApp::~CCheckerApp() {
@@ -143,13 +148,13 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     if (!completePendingCommit(folders))
         return Start::EndWithoutWindow;
 
-    CPasswordscreen screen({m_prompter,
+    CPasswordscreen screen({m_sessionPrompter.get(),
                             [this] { return session::ReadInstallationFolders(prompter()); },
                             [this](QWidget* owner) { OpenHelp(owner, kPasswordScreenTopic); }});
     m_passwordScreen = &screen;
     const bool accepted = runPasswordLoop(screen);
     m_passwordScreen = nullptr;
-    if (!accepted)
+    if (!accepted || m_sessionEnding)
         return Start::EndWithoutWindow;
     // With the index open, the working copies that a run which never reached its clean-up left of
     // any registered database go too.
@@ -166,6 +171,8 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     DeriveRecentListIv();
     m_bBackgroundStart = arguments.isEmpty() ? 0 : 1;
     loadRecentList(screen.m_bReset != 0);
+    if (m_sessionEnding)
+        return Start::EndWithoutWindow; // ended while a message of the steps above was open
 
     m_frame = std::make_unique<CMainFrame>(m_prompter, m_bBackgroundStart != 0);
     if (m_ownPrompter)
@@ -196,18 +203,28 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
 bool CCheckerApp::completePendingCommit(const crypto::InstallationPaths& folders) {
     if (folders.backupFolder.empty())
         return true; // no journal can be found; the index test below reports the folder
+    const auto finished = [this](const char* change, const char* outcome) {
+        prompter().inform(std::string("Darirudizi has finished ") + change + ": " + outcome + ".");
+    };
+    const auto undone = [this](const char* change, const char* outcome) {
+        prompter().warn(std::string("Darirudizi has undone ") + change +
+                        ", as it had not been written whole: " + outcome + ".");
+    };
     try {
         switch (crypto::CompletePendingCommit(folders)) {
         case crypto::PendingCommit::None:
             break;
         case crypto::PendingCommit::Completed:
-            prompter().inform(std::string("Darirudizi has finished ") + kChangeLeftUnderWay +
-                              ": its new files are in place.");
+            finished(kChangeLeftUnderWay, "its new files are in place");
             break;
         case crypto::PendingCommit::RolledBack:
-            prompter().warn(std::string("Darirudizi has undone ") + kChangeLeftUnderWay +
-                            ", as it had not been written whole: the files are as they were "
-                            "before it.");
+            undone(kChangeLeftUnderWay, "the files are as they were before it");
+            break;
+        case crypto::PendingCommit::PasswordChangeCompleted:
+            finished(kPasswordChangeLeftUnderWay, "the new password is now the one in force");
+            break;
+        case crypto::PendingCommit::PasswordChangeRolledBack:
+            undone(kPasswordChangeLeftUnderWay, "the old password is still the one in force");
             break;
         }
         return true;
@@ -225,6 +242,8 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
     DeriveIndexIv();
     std::optional<crypto::FileKey> firstEntry; // the first of the two entries of a first password
     for (;;) {
+        if (m_sessionEnding)
+            return false; // ended while a question of the last round was open
         screen.ClearPassword();
         m_environment.showPasswordScreen(screen);
         if (screen.m_bExit || m_sessionEnding)
@@ -518,6 +537,13 @@ void CCheckerApp::onSessionEnding() {
     if (m_passwordScreen)
         m_passwordScreen->reject();
     if (!m_frame) {
+        // Start-up has nothing unsaved: it ends now. The password screen or a question open now
+        // (the damaged Database Index's), and any asked on the way out, are answered as closed
+        // without a choice, and start-up stops at its next step.
+        m_startUpSession.endSession({});
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
         RunShutdownCleanup();
         QCoreApplication::quit();
         return;

@@ -5,6 +5,8 @@
 #include "platform/InstanceLock.h"
 #include "session/RecentFileList.h"
 #include "session/SelfCheck.h"
+#include "ui/OperationGuard.h"
+#include "ui/SessionPrompter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -142,11 +144,14 @@ private:
     void connectFrame();
     void onSessionEnding();
     database::CleanupFolders readCleanupFolders();
-    ui::Prompter& prompter() const { return *m_prompter; }
+    ui::Prompter& prompter() const { return *m_sessionPrompter; }
 
     Environment m_environment;
     std::unique_ptr<QtPrompter> m_ownPrompter;
-    ui::Prompter* m_prompter = nullptr;
+    ui::Prompter* m_prompter = nullptr; // the frame's, which ends its session on its own
+    // Start-up's messages: once the session ends before the frame exists, answered as closed.
+    ui::OperationGuard m_startUpSession;
+    std::unique_ptr<ui::SessionPrompter> m_sessionPrompter;
     std::unique_ptr<platform::Registry> m_registry;
     std::optional<platform::InstanceLock> m_instanceLock;
     std::unique_ptr<SessionEndWatcher> m_sessionWatcher;

@@ -27,7 +27,7 @@ public:
     PasswordChangeRun(const FileKey& oldKey, const FileKey& newKey,
                       const PasswordChangeSetup& setup, const PasswordChangeUi& ui)
         : oldKey_(oldKey), newKey_(newKey), setup_(setup), ui_(ui),
-          commit_(setup.paths.backupFolder) {}
+          commit_(setup.paths.backupFolder, CommitKind::PasswordChange) {}
 
     PasswordChangeResult run() {
         // Every stored file is read for its re-keying: first as a commit still pending leaves it.

@@ -16,7 +16,7 @@ namespace crypto {
 namespace {
 
 constexpr std::string_view kJournalName = "Commit Journal";
-// Where the password change kept its journal before every commit shared one; same format.
+// The password change's journal, in the same format; an earlier version named it so too.
 constexpr std::string_view kPasswordChangeJournalName = "Password Change Journal";
 constexpr std::string_view kJournalPrepare = "prepare";
 constexpr std::string_view kJournalCommit = "commit";
@@ -95,8 +95,11 @@ std::string CommitJournalPath(std::string_view backupFolder) {
     return InFolder(backupFolder, kJournalName);
 }
 
-PreparedCommit::PreparedCommit(std::string_view backupFolder)
-    : journalPath_(CommitJournalPath(backupFolder)) {}
+PreparedCommit::PreparedCommit(std::string_view backupFolder, CommitKind kind)
+    : backupFolder_(backupFolder),
+      journalPath_(kind == CommitKind::PasswordChange
+                       ? InFolder(backupFolder, kPasswordChangeJournalName)
+                       : CommitJournalPath(backupFolder)) {}
 
 PreparedCommit::~PreparedCommit() {
     if (!finished_ && !planned_.empty())
@@ -109,7 +112,7 @@ std::string PreparedCommit::preparedPath(const std::string& target) {
 
 void PreparedCommit::plan(const std::vector<std::string>& targets) {
     if (planned_.empty())
-        CompleteJournal(journalPath_);
+        CompletePendingCommit(backupFolder_);
     std::vector<std::string> added;
     for (const std::string& target : targets)
         if (plannedSet_.insert(target).second)
@@ -173,11 +176,20 @@ void PreparedCommit::writeJournal(std::string_view state,
 }
 
 PendingCommit CompletePendingCommit(std::string_view backupFolder) {
-    // A password change of an earlier version kept its journal under its own name; it is the
-    // older of the two, so it is finished first.
-    const PendingCommit older = CompleteJournal(InFolder(backupFolder, kPasswordChangeJournalName));
-    const PendingCommit latest = CompleteJournal(CommitJournalPath(backupFolder));
-    return latest != PendingCommit::None ? latest : older;
+    // Each commit finishes the other journal before it writes its own, so both are there only
+    // after an earlier version's password change: that one is the older, and is finished first.
+    // Which password is in force is what the user most needs to hear of.
+    const PendingCommit passwordChange =
+        CompleteJournal(InFolder(backupFolder, kPasswordChangeJournalName));
+    const PendingCommit other = CompleteJournal(CommitJournalPath(backupFolder));
+    switch (passwordChange) {
+    case PendingCommit::Completed:
+        return PendingCommit::PasswordChangeCompleted;
+    case PendingCommit::RolledBack:
+        return PendingCommit::PasswordChangeRolledBack;
+    default:
+        return other;
+    }
 }
 
 PendingCommit CompletePendingCommit(const InstallationPaths& paths) {

@@ -16,8 +16,13 @@
 // the next start has finished them.
 namespace crypto {
 
-// The one journal; one operation runs at a time.
+// The journal of every commit but a password change, which keeps its own (CommitKind); one
+// operation runs at a time, so only one of them is ever there.
 std::string CommitJournalPath(std::string_view backupFolder);
+
+// A password change is told apart by its journal's name, so that the next start, finishing it,
+// can say which password is in force.
+enum class CommitKind { StoredFiles, PasswordChange };
 
 // How a commit ended: every new file in place, or some of them still waiting for the next start,
 // which puts them there (until then a database may fail its seal test).
@@ -25,7 +30,8 @@ enum class CommitState { Stored, PendingAtNextStart };
 
 class PreparedCommit {
 public:
-    explicit PreparedCommit(std::string_view backupFolder);
+    explicit PreparedCommit(std::string_view backupFolder,
+                            CommitKind kind = CommitKind::StoredFiles);
     PreparedCommit(const PreparedCommit&) = delete;
     PreparedCommit& operator=(const PreparedCommit&) = delete;
     // A commit that never ran removes what it prepared, and its journal.
@@ -35,8 +41,8 @@ public:
     static std::string preparedPath(const std::string& target);
 
     // Names files whose new versions may be written, before they are: the journal is rewritten so
-    // that an interruption removes them. A journal left by an earlier commit is finished first
-    // rather than overwritten (its FileError, when it can't be, stops this one).
+    // that an interruption removes them. A journal left by an earlier commit (of either kind) is
+    // finished first rather than overwritten (its FileError, when it can't be, stops this one).
     void plan(const std::vector<std::string>& targets);
     // The new version of target (planned) is whole and synced at preparedPath(target).
     void prepared(const std::string& target);
@@ -60,6 +66,7 @@ public:
 private:
     void writeJournal(std::string_view state, const std::vector<std::string>& targets) const;
 
+    std::string backupFolder_;
     std::string journalPath_;
     std::vector<std::string> planned_;
     std::unordered_set<std::string> plannedSet_;
@@ -67,10 +74,18 @@ private:
     bool finished_ = false;
 };
 
-enum class PendingCommit { None, Completed, RolledBack };
+// A password change is told apart from other commits, so that the user learns which password is
+// in force.
+enum class PendingCommit {
+    None,
+    Completed,
+    RolledBack,
+    PasswordChangeCompleted,
+    PasswordChangeRolledBack
+};
 // Finishes a commit left in the backup folder that had reached its renames, or removes the
-// prepared files of one that had not, whatever made it (a password change of an earlier version
-// left its journal under another name; it is read too). Start-up runs it before anything stored is
+// prepared files of one that had not, whatever made it (a password change's is read under its own
+// name, the name an earlier version gave it too). Start-up runs it before anything stored is
 // read, and so does every operation before it opens a store to change it: a commit still pending
 // from earlier in the session would otherwise put its files over what the operation writes. Throws
 // platform::FileError naming the file that can't take its new version yet, or the folder that

@@ -62,12 +62,27 @@ void CheckProgramFile(const SelfCheckContext& context) {
     }
 }
 
+// Whether something other than a file stands in the help file's place (a FIFO, a symlink, a
+// folder): that is not the help file that shipped either.
+bool HelpFileReplaced(const platform::FileError& error) {
+    if (error.cause() != platform::kCauseInvalidFile)
+        return false;
+    const std::optional<platform::FileFacts> facts = platform::TryStat(error.path());
+    return facts && !facts->isRegular();
+}
+
 void CheckHelpFile(const SelfCheckContext& context) {
-    const crypto::Md5Digest digest =
-        DigestWithStatusProgress(platform::InFolder(context.installFolder, kHelpFileName),
-                                 kHelpCheckText, context.status, context.pump);
-    if (digest != context.helpFileDigest)
+    try {
+        const crypto::Md5Digest digest =
+            DigestWithStatusProgress(platform::InFolder(context.installFolder, kHelpFileName),
+                                     kHelpCheckText, context.status, context.pump);
+        if (digest != context.helpFileDigest)
+            Notify(context, SelfCheckNotice::HelpFileChanged);
+    } catch (const platform::FileError& error) {
+        if (!HelpFileReplaced(error))
+            throw;
         Notify(context, SelfCheckNotice::HelpFileChanged);
+    }
     context.status.endProgress("Ready");
 }
 

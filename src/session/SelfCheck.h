@@ -55,7 +55,8 @@ struct SelfCheckContext {
 };
 
 // Runs the whole self-check. A program or help file that cannot be opened or read throws
-// platform::FileError naming it, and the steps after it do not run.
+// platform::FileError naming it, and the steps after it do not run; something other than a file
+// in the help file's place is announced as a changed help file, and the check goes on.
 void RunSelfCheck(const SelfCheckContext& context);
 
 // The MD5 digest of a file read through the status bar's progress under text: the bar counts one

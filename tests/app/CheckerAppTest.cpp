@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -218,22 +219,30 @@ TEST(CheckerApp, StartWipesWhatACrashLeftOfARegisteredDatabase) {
 }
 
 // A commit of stored files that a run left half done is finished or undone before the password is
-// asked for, and the user is told which, in one message.
+// asked for, and the user is told which, in one message; of a password change, which password is
+// now the one in force.
 TEST(CheckerApp, AChangeLeftHalfDoneIsFinishedOrUndoneAndSaidSo) {
     const struct {
+        const char* journalName;
         const char* journal;
         bool finished;
         const char* text;
     } cases[] = {
-        {"commit", true,
+        {"Commit Journal", "commit", true,
          "Darirudizi has finished the change to its stored files that was under way when it "
          "last ended: its new files are in place."},
-        {"prepare", false,
+        {"Commit Journal", "prepare", false,
          "Darirudizi has undone the change to its stored files that was under way when it last "
          "ended, as it had not been written whole: the files are as they were before it."},
+        {"Password Change Journal", "commit", true,
+         "Darirudizi has finished the password change that was under way when it last ended: "
+         "the new password is now the one in force."},
+        {"Password Change Journal", "prepare", false,
+         "Darirudizi has undone the password change that was under way when it last ended, as "
+         "it had not been written whole: the old password is still the one in force."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.journal);
+        SCOPED_TRACE(std::string(c.journalName) + " " + c.journal);
         Installation setup;
         setup.encryptIndexWith("right");
         const std::string old = ReadFile(setup.indexPath);
@@ -243,15 +252,15 @@ TEST(CheckerApp, AChangeLeftHalfDoneIsFinishedOrUndoneAndSaidSo) {
             crypto::FormatDatabaseIndexRecord("/db/b", '0', "1", {}, std::string(32, 'b')),
             crypto::DeriveFileKey("right"), crypto::IndexIv());
         const std::string renewed = ReadFile(prepared);
-        WriteFile(crypto::CommitJournalPath(setup.backupFolder),
-                  std::string(c.journal) + "\n" + setup.indexPath + "\n");
+        const std::string journal = setup.backupFolder + c.journalName;
+        WriteFile(journal, std::string(c.journal) + "\n" + setup.indexPath + "\n");
         setup.willShow({Type("right")});
         CCheckerApp checker(setup.environment());
         ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
         EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{c.text});
         EXPECT_EQ(ReadFile(setup.indexPath), c.finished ? renewed : old);
         EXPECT_FALSE(std::filesystem::exists(prepared));
-        EXPECT_FALSE(std::filesystem::exists(crypto::CommitJournalPath(setup.backupFolder)));
+        EXPECT_FALSE(std::filesystem::exists(journal));
         checker.mainFrame()->close();
     }
 }
@@ -460,6 +469,57 @@ TEST(CheckerApp, TheEndOfTheSessionRunsTheClosingCleanUpOnce) {
     EXPECT_FALSE(checker.RunShutdownCleanup());
     EXPECT_EQ(setup.privilege.size(), 2u) << "closing after the signal does nothing twice";
     EXPECT_EQ(session::ReadStoredRecentEntries(platform::Registry(), 1), stored);
+}
+
+// The end of the session while a start-up question is open (here the damaged Database Index's) ends
+// the program: nothing is unsaved yet, so the box closes as its close button would, nothing is
+// changed, and no password screen follows.
+TEST(CheckerApp, TheEndOfTheSessionAtAStartUpQuestionEndsTheProgram) {
+    Installation setup;
+    setup.encryptIndexWith("right");
+    WriteFile(setup.backupFolder + "Database Index Copy", ReadFile(setup.indexPath));
+    WriteFile(setup.indexPath, "");
+    setup.willShow({Type("right")});
+    CCheckerApp::Environment environment = setup.environment();
+    environment.prompter = nullptr; // the program's own message boxes
+
+    const auto openBox = []() -> QMessageBox* {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+                return box;
+        return nullptr;
+    };
+    // Only when the signal leaves the box open: the test then fails rather than hang.
+    bool leftOpen = false;
+    QTimer stillOpen;
+    stillOpen.setSingleShot(true);
+    stillOpen.setInterval(20'000);
+    QObject::connect(&stillOpen, &QTimer::timeout, [&] {
+        if (QMessageBox* box = openBox()) {
+            leftOpen = true;
+            box->reject();
+        }
+    });
+    QString asked;
+    QTimer signalAtTheQuestion;
+    signalAtTheQuestion.setInterval(5);
+    QObject::connect(&signalAtTheQuestion, &QTimer::timeout, [&] {
+        if (QMessageBox* box = openBox(); box && asked.isEmpty()) {
+            asked = box->text();
+            std::raise(SIGTERM);
+            stillOpen.start();
+        }
+    });
+    signalAtTheQuestion.start();
+
+    CCheckerApp checker(environment);
+    EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndWithoutWindow);
+    EXPECT_TRUE(asked.contains("The Database Index has been damaged")) << asked.toStdString();
+    EXPECT_FALSE(leftOpen) << "the question stayed open after the signal";
+    EXPECT_EQ(openBox(), nullptr);
+    EXPECT_EQ(setup.shown, 1);
+    EXPECT_EQ(checker.mainFrame(), nullptr);
+    EXPECT_EQ(ReadFile(setup.indexPath), "") << "nothing is changed without an answer";
 }
 
 TEST(CheckerApp, HelpComesFromTheInstalledHelpFile) {

@@ -57,6 +57,12 @@ TEST(SelfCheckNotices, ShowTheirHeadlineInRedAndTheWebsiteAsALink) {
         EXPECT_EQ(dialog.links(), c.links);
         const auto* headline = dialog.findChild<QLabel*>("text1276");
         ASSERT_NE(headline, nullptr);
+        // The notice's last words end a sentence: no colon waits for addresses left out.
+        QString lastLine;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label != headline && !label->text().isEmpty())
+                lastLine = label->text();
+        EXPECT_FALSE(lastLine.trimmed().endsWith(u':')) << lastLine.toStdString();
         EXPECT_EQ(headline->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {
             if (label->text().contains("<a href")) {
@@ -116,6 +122,28 @@ TEST_F(FrameSelfCheck, ShowsTheResultAndTheNoticeOfAChangedHelpFile) {
               std::vector<session::SelfCheckNotice>{session::SelfCheckNotice::HelpFileChanged});
     EXPECT_EQ(frame->statusText(), "Ready");
     EXPECT_TRUE(prompter.shown().empty()) << prompter.texts().front();
+}
+
+// A FIFO in the help file's place gets the notice of a changed help file, not a file error, and
+// the folder's permissions are still checked.
+TEST_F(FrameSelfCheck, AHelpFileReplacedByAFifoIsAChangedHelpFileAndThePermissionsFollow) {
+    std::filesystem::remove(folder.file("Darirudizi.qch"));
+    testsupport::MakeFifo(folder.file("Darirudizi.qch"));
+    std::vector<std::string> folderSteps;
+    frame->SetFolderPermissionSteps({.keepsAcls = {},
+                                     .check =
+                                         [&] {
+                                             folderSteps.push_back("check");
+                                             return 1;
+                                         },
+                                     .offerRecording = {}});
+
+    showAndWaitForTheCheck();
+    EXPECT_EQ(notices,
+              std::vector<session::SelfCheckNotice>{session::SelfCheckNotice::HelpFileChanged});
+    EXPECT_TRUE(prompter.shown().empty()) << prompter.texts().front();
+    EXPECT_EQ(folderSteps, std::vector<std::string>{"check"});
+    EXPECT_EQ(frame->statusText(), "Ready");
 }
 
 TEST_F(FrameSelfCheck, AProgramFileReplacedByASymlinkGetsTheFileErrorNamingIt) {

@@ -143,6 +143,11 @@ protected:
         for (const auto& [path, bytes] : snapshot())
             EXPECT_FALSE(path.ends_with(kRekeyedCopySuffix)) << path;
         EXPECT_FALSE(platform::TryStat(CommitJournalPath(paths.backupFolder)));
+        EXPECT_FALSE(platform::TryStat(passwordJournal()));
+    }
+
+    std::string passwordJournal() const {
+        return InFolder(paths.backupFolder, "Password Change Journal");
     }
 
     struct Stored {
@@ -265,8 +270,28 @@ TEST_F(PasswordChangeTest, TheNextStartFinishesOrUndoesAnInterruptedChange) {
     expectNoLeftovers();
 }
 
-// An earlier version kept the password change's journal under a name of its own; a change it left
-// half done is finished all the same.
+// A change cut short during its renames (here one refused) is finished by the next start, which
+// can tell that it was a password change: the new password is the one in force from then on.
+TEST_F(PasswordChangeTest, AChangeCutShortDuringItsRenamesIsFinishedAsAPasswordChange) {
+    const std::string log = CheckingLogPath(paths);
+    ui.beforeRekey = [&](const std::string& path) {
+        if (path != DatabaseIndexPath(paths))
+            return;
+        // The log's new version is written; a folder in its place refuses the rename.
+        ASSERT_EQ(::unlink(log.c_str()), 0);
+        testsupport::MakeDirs(log + "/in the way");
+    };
+    prompter.queue(ui::Answer::No);
+    EXPECT_TRUE(ApplyPasswordChange(oldKey, newKey, setup, ui).pendingAtNextStart);
+
+    std::filesystem::remove_all(log);
+    EXPECT_EQ(CompletePendingCommit(paths), PendingCommit::PasswordChangeCompleted);
+    expectAllOpenWith(newKey);
+    expectNoLeftovers();
+}
+
+// An earlier version kept the password change's journal under the same name of its own; a change
+// it left half done is finished all the same, as a password change.
 TEST_F(PasswordChangeTest, AJournalUnderItsEarlierNameIsFinishedToo) {
     const std::string log = CheckingLogPath(paths);
     const std::string journal = InFolder(paths.backupFolder, "Password Change Journal");
@@ -274,7 +299,7 @@ TEST_F(PasswordChangeTest, AJournalUnderItsEarlierNameIsFinishedToo) {
         RekeyFileTo(filesDb, RekeyedCopyName(filesDb), oldKey, newKey, DatabaseIv(filesDb)));
     ASSERT_TRUE(RekeyFileTo(log, RekeyedCopyName(log), oldKey, newKey, LogIv()));
     WriteFile(journal, "commit\n" + filesDb + "\n" + log + "\n");
-    EXPECT_EQ(CompletePendingCommit(paths), PendingCommit::Completed);
+    EXPECT_EQ(CompletePendingCommit(paths), PendingCommit::PasswordChangeCompleted);
     EXPECT_TRUE(opensWith(newKey));
     EXPECT_EQ(DecryptBytes(ReadFile(log), newKey, LogIv()), "log line\r\n");
     EXPECT_FALSE(platform::TryStat(journal));

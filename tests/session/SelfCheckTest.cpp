@@ -255,6 +255,32 @@ TEST_F(SelfCheckTest, AFileThatCannotBeOpenedEndsTheCheckNamingIt) {
     }
 }
 
+// Something other than a file in the help file's place (a FIFO, a symlink, even one to the genuine
+// file, a folder) is not the help file that shipped: it is announced as a changed help file, and
+// the permissions step still runs.
+TEST_F(SelfCheckTest, AHelpFileThatIsNoLongerAFileIsAnnouncedAsChangedAndTheCheckGoesOn) {
+    const std::string genuine = dir.file("genuine");
+    WriteFile(genuine, help);
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"FIFO", [&] { testsupport::MakeFifo(helpPath); }},
+        {"symlink", [&] { testsupport::MakeSymlink(genuine, helpPath); }},
+        {"folder", [&] { testsupport::MakeDirs(helpPath); }},
+    };
+    for (const auto& [name, replace] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(helpPath);
+        replace();
+        log = {};
+        folderSteps.clear();
+
+        ASSERT_NO_THROW(session::RunSelfCheck(context()));
+        EXPECT_EQ(result, session::kProgramIntact);
+        EXPECT_EQ(log.alarms(), (std::vector<std::string>{"sound rml", "notice CHelpcheck"}));
+        EXPECT_EQ(log.events.back(), "end Ready");
+        EXPECT_EQ(folderSteps, (std::vector<std::string>{"probe " + folder, "check"}));
+    }
+}
+
 TEST_F(SelfCheckTest, TheInstallFoldersPermissionsAreCheckedWhereItsFileSystemKeepsThem) {
     keepsAcls = false;
     session::RunSelfCheck(context());
