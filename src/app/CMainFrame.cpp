@@ -172,13 +172,16 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
     m_idleView = new VIVerozave(*this, backgroundStart, this);
     setCentralWidget(m_idleView);
     // A mail that could not be sent is told where the checks it carried are: in the session log,
-    // which the summary shows when scheduled checking stops.
+    // which the summary shows when scheduled checking stops. A password change holds the line
+    // back until it is over, so that it goes under the key then in force.
     SetMailFailureLog([this](const std::string& line) {
-        schedule::AppendToSessionLog(store(), m_state.m_logIv,
-                                     line + std::string(schedule::logwords::kLineEnd),
-                                     "a failed mail");
-        if (m_idleView)
-            m_idleView->scheduling().state().m_bSessionLogWritten = 1;
+        m_state.m_storedAppends.append([this, line] {
+            schedule::AppendToSessionLog(store(), m_state.m_logIv,
+                                         line + std::string(schedule::logwords::kLineEnd),
+                                         "a failed mail");
+            if (m_idleView)
+                m_idleView->scheduling().state().m_bSessionLogWritten = 1;
+        });
     });
     OnCreate();
     schedule::RegisterLogCommands(*this, m_listviewCommands);

@@ -104,7 +104,11 @@ void OnChangePassword(CListview& view, const ReportPicker& pickReport) {
     session::PasswordChangeEntry entry;
     const bool valid = AskForPasswords(dialog, state.m_fileKey, frame.prompter(), entry);
     dialog.Scrub();
-    if (valid && ApplyPasswordChange(frame, entry, pickReport))
+    if (!valid)
+        return;
+    // Appends that arrive while the files are re-keyed wait until the key in force is settled.
+    const session::StoredAppends::Hold appendsWait(state.m_storedAppends);
+    if (ApplyPasswordChange(frame, entry, pickReport))
         state.m_fileKey = entry.newKey;
 }
 

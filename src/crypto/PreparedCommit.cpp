@@ -67,17 +67,29 @@ std::optional<platform::FileError> FinishCommitted(const std::string& journalPat
     return stopped;
 }
 
+struct Journal {
+    bool saysCommit = false;
+    std::vector<std::string> targets;
+};
+
+Journal ReadJournal(const std::string& journalPath) {
+    const std::string text = platform::ReadWholeFile(journalPath);
+    const std::vector<std::string_view> lines = platform::SplitLines(text);
+    Journal journal;
+    journal.saysCommit = !lines.empty() && lines[0] == kJournalCommit;
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (!lines[i].empty())
+            journal.targets.push_back(platform::UnescapeRecordText(lines[i]));
+    return journal;
+}
+
 // Finishes or undoes the commit the journal describes, then removes the journal.
 PendingCommit CompleteJournal(const std::string& journalPath) {
     if (!Exists(journalPath))
         return PendingCommit::None;
-    const std::string text = platform::ReadWholeFile(journalPath);
-    const std::vector<std::string_view> lines = platform::SplitLines(text);
-    std::vector<std::string> targets;
-    for (size_t i = 1; i < lines.size(); ++i)
-        if (!lines[i].empty())
-            targets.push_back(platform::UnescapeRecordText(lines[i]));
-    if (!lines.empty() && lines[0] == kJournalCommit) {
+    const Journal journal = ReadJournal(journalPath);
+    const std::vector<std::string>& targets = journal.targets;
+    if (journal.saysCommit) {
         if (const std::optional<platform::FileError> stopped =
                 FinishCommitted(journalPath, targets))
             throw *stopped;
@@ -193,7 +205,21 @@ PendingCommit CompletePendingCommit(std::string_view backupFolder) {
 }
 
 PendingCommit CompletePendingCommit(const InstallationPaths& paths) {
-    return CompletePendingCommit(paths.backupFolder);
+    // A commit cut short may have left the temporaries of its atomic replaces in the backup folder,
+    // where its journal lies, and in the folders of the files it names; those are read before
+    // finishing removes the journal. Nothing of ours is being written yet at start-up.
+    std::set<std::string> folders;
+    for (const std::string_view name : {kPasswordChangeJournalName, kJournalName}) {
+        const std::string journalPath = InFolder(paths.backupFolder, name);
+        folders.emplace(platform::DirName(journalPath));
+        if (Exists(journalPath))
+            for (const std::string& target : ReadJournal(journalPath).targets)
+                folders.emplace(platform::DirName(target));
+    }
+    const PendingCommit finished = CompletePendingCommit(paths.backupFolder);
+    for (const std::string& folder : folders)
+        platform::RemoveTemporariesIn(folder);
+    return finished;
 }
 
 } // namespace crypto

@@ -5,6 +5,8 @@
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
+#include "ui/FailureText.h"
+#include "ui/Prompter.h"
 
 #include <functional>
 #include <optional>
@@ -115,7 +117,8 @@ using NewVersionWriter = std::function<std::string(const std::string& preparedPa
 // the database's record re-sealed with the seal of the file that will stand at path (of the new
 // version as it was written, else read from the stored file), the index's copy and the
 // backup database copy, all written beside their files and then put in place together. A backup
-// database copy that can't be written stays as it was.
+// database copy that can't be written stays as it was, and once the rest is stored the index
+// access's prompter is told so, with the copy and the cause.
 CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::string& path,
                          const BackupCopySettings& copies, const NewVersionWriter* writeNewVersion,
                          crypto::PreparedStoreFiles* storeFiles) {
@@ -140,16 +143,24 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
         }
         const std::string indexText =
             crypto::PrepareDatabaseIndexReseal(index, path, commit, newVersionSeal);
+        std::optional<platform::FileError> copyFailure;
         if (const auto copy = BackupCopyTarget(indexText, path, copies)) {
             try {
                 platform::CopyFileAtomically(writeNewVersion ? newVersion : path,
                                              crypto::PreparedCommit::preparedPath(*copy));
                 commit.prepared(*copy);
-            } catch (const platform::FileError&) {
+            } catch (const platform::FileError& error) {
                 // the copy stays as it was; the database and its seal go ahead
+                copyFailure.emplace(error.cause(), error.osError(), *copy);
             }
         }
-        return commit.commit();
+        const CommitState state = commit.commit();
+        if (copyFailure && index.call.prompter)
+            index.call.prompter->warn(
+                ui::CouldntText("write the backup database copy", copyFailure->path(),
+                                copyFailure->causeName()) +
+                "\nThe database " + path + " is stored; its backup copy is as it was.");
+        return state;
     } catch (const platform::FileError& error) {
         throw commit.underTargetName(error);
     }

@@ -70,7 +70,8 @@ public:
     // rebuilt without the copies of removed entries (a removal). Only the database's own file has a
     // record: not a backup copy opened in its place. Throws platform::FileError with the database,
     // the index, the copy and the backup index as they were. A copy that can't be written is left
-    // as it was, unreported, as a copy is a convenience.
+    // as it was and, once the database is stored, the prompter of the index access is warned,
+    // with the copy and the cause (an access without one, a hidden pass's, shows nothing).
     CommitState commit(const crypto::DatabaseIndexAccess& index, const BackupCopySettings& copies,
                        crypto::PreparedStoreFiles* storeFiles = nullptr);
     // Encrypts the copy over the stored file alone, as one step: for a backup copy opened in the
@@ -83,8 +84,9 @@ public:
     void writeLastChecked(const crypto::DatabaseIndexAccess& index) const;
 
     // Re-seals the database's record from its stored file and renews the backup database copy
-    // from it, as one commit. Throws platform::FileError, with the index and the copy as they
-    // were, when the record can't be re-sealed.
+    // from it, as one commit; a copy that can't be written is told as by the commit above.
+    // Throws platform::FileError, with the index and the copy as they were, when the record can't
+    // be re-sealed.
     static CommitState Reseal(const crypto::DatabaseIndexAccess& index, const std::string& path,
                               const BackupCopySettings& copies);
 

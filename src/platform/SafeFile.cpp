@@ -283,6 +283,57 @@ std::string TemporaryName() {
     return name;
 }
 
+namespace {
+
+bool IsLowerHex(std::string_view text, size_t maxLength) {
+    return !text.empty() && text.size() <= maxLength &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+} // namespace
+
+bool IsTemporaryName(std::string_view name) {
+    constexpr std::string_view kPrefix = ".dz";
+    constexpr std::string_view kSuffix = ".tmp";
+    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix))
+        return false;
+    name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    const size_t first = name.find('.');
+    const size_t second = first == std::string_view::npos ? first : name.find('.', first + 1);
+    if (second == std::string_view::npos)
+        return false;
+    const std::string_view random = name.substr(second + 1);
+    return IsLowerHex(name.substr(0, first), 8) &&
+           IsLowerHex(name.substr(first + 1, second - first - 1), 16) && random.size() == 6 &&
+           IsLowerHex(random, 6);
+}
+
+void RemoveTemporariesIn(const std::string& folder) {
+    UniqueFd listed;
+    try {
+        listed = OpenFolderToList(folder);
+    } catch (const FileError&) {
+        return;
+    }
+    std::vector<std::string> names;
+    if (DIR* stream = ::fdopendir(::dup(listed.get()))) {
+        while (const dirent* entry = ::readdir(stream))
+            if (IsTemporaryName(entry->d_name))
+                names.emplace_back(entry->d_name);
+        ::closedir(stream);
+    }
+    bool removed = false;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(listed.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            removed = ::unlinkat(listed.get(), name.c_str(), 0) == 0 || removed;
+    }
+    if (removed)
+        SyncFolder(listed.get());
+}
+
 std::string PathBeside(const std::string& path, std::string_view name) {
     const std::string_view dir = DirName(path);
     std::string beside(dir);

@@ -147,6 +147,13 @@ void CommitReplaceIn(int folder, const std::string& temporaryName, const std::st
 
 // A unique name of our own for a temporary, short so that it fits beside a file of any name.
 std::string TemporaryName();
+// Whether name is one that TemporaryName gives: ".dz", the process id, ".", a count, ".", six
+// digits and ".tmp", all in lower-case hexadecimal.
+bool IsTemporaryName(std::string_view name);
+// Removes the temporaries of ours (IsTemporaryName) that a run cut short left in the folder at
+// path: only regular files of such names, never a symlink, and the folder reached without
+// following one. Best effort: what cannot be listed or removed stays.
+void RemoveTemporariesIn(const std::string& folder);
 // A unique temporary name in the folder of path, for building a replacement beside it.
 std::string TemporaryNameBeside(const std::string& path);
 // The path of name in the folder of path.

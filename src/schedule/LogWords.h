@@ -41,6 +41,9 @@ inline constexpr std::string_view kEmailOnlyForModifications =
     "Email notification enabled only for modifications.";
 inline constexpr std::string_view kSendingPlaintext = "Sending plaintext Email.";
 inline constexpr std::string_view kSendingAttachment = "Sending encrypted Email attachment.";
+// Said in place of the sending line by a pass that the end of the session stopped: no mail left.
+inline constexpr std::string_view kEmailNotSentSessionEnded =
+    "No Email sent: the session ended during this check.";
 
 // A changed listed file of a file-contents database, one line each in this order.
 inline constexpr std::string_view kFileName = "File name: ";

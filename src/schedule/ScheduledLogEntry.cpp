@@ -81,6 +81,10 @@ void ScheduledLogEntry::close(EmailPart email) {
         addLine(kEmailEnabled);
         addLine(kSendingAttachment);
         break;
+    case EmailPart::NotSentSessionEnded:
+        addLine(kEmailEnabled);
+        addLine(kEmailNotSentSessionEnded);
+        break;
     }
     addLine({});
     addLine(std::string(kRuleLength, kRuleCharacter));

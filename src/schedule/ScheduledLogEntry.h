@@ -18,8 +18,15 @@ enum class DatabaseLineEnding {
     NotChecked,    // the reason follows on the next lines
 };
 
-// The e-mail lines of an entry, and whether a mail goes.
-enum class EmailPart { TurnedOff, OnlyForModifications, PlaintextSent, AttachmentSent };
+// The e-mail lines of an entry, and whether a mail goes. NotSentSessionEnded: a mail was due, but
+// the session ended during the pass, so none goes.
+enum class EmailPart {
+    TurnedOff,
+    OnlyForModifications,
+    PlaintextSent,
+    AttachmentSent,
+    NotSentSessionEnded
+};
 
 EmailPart DecideEmail(bool notification, bool onlyOnChange, bool encrypted, int64_t changeCount);
 inline bool MailGoes(EmailPart part) {

@@ -80,7 +80,7 @@ void ScheduledPass::run(const std::string& databasePath, PassKind& kind) {
     }
     if (early || !database) {
         if (early)
-            closeEntry(*early, changes, true);
+            closeEntry(*early, changes, false);
         end(databasePath, false);
         return;
     }
@@ -104,7 +104,7 @@ void ScheduledPass::run(const std::string& databasePath, PassKind& kind) {
     entry.addTotals(outcome.totals);
     // A pass the end of the session stopped keeps its findings in the log, but no mail could
     // leave and the check was not made.
-    closeEntry(entry, outcome.changes, !outcome.sessionEnded);
+    closeEntry(entry, outcome.changes, outcome.sessionEnded);
     end(databasePath, !outcome.sessionEnded);
 }
 
@@ -115,7 +115,7 @@ void ScheduledPass::logKindWithoutPass(const std::string& databasePath, session:
         notCheckedEntry(databasePath, std::string(logwords::kNotInThisVersionBefore) +
                                           std::string(session::KindRow(kind).name) +
                                           std::string(logwords::kNotInThisVersionAfter));
-    closeEntry(entry, 0, true);
+    closeEntry(entry, 0, false);
     end(databasePath, false);
 }
 
@@ -159,14 +159,16 @@ std::optional<PassDatabase> ScheduledPass::openDatabase(const std::string& datab
     }
 }
 
-void ScheduledPass::closeEntry(ScheduledLogEntry& entry, int64_t changes, bool mail) {
+void ScheduledPass::closeEntry(ScheduledLogEntry& entry, int64_t changes, bool sessionEnded) {
     session::Settings& settings = env_.settings;
-    const EmailPart email =
+    EmailPart email =
         DecideEmail(settings.number(session::Setting::EmailNotification) != 0,
                     settings.number(session::Setting::EmailOnlyOnChange) != 0,
                     settings.number(session::Setting::EmailLogEncrypted) != 0, changes);
+    if (sessionEnded && MailGoes(email))
+        email = EmailPart::NotSentSessionEnded; // the entry must not claim a mail that never left
     entry.close(email);
-    if (mail && MailGoes(email))
+    if (MailGoes(email))
         env_.mailer.mail(entry.text(), email == EmailPart::AttachmentSent
                                            ? MailForm::EncryptedAttachment
                                            : MailForm::Text);

@@ -86,8 +86,9 @@ private:
     std::optional<PassDatabase> openDatabase(const std::string& databasePath,
                                              std::optional<ScheduledLogEntry>& entry,
                                              int64_t& changes);
-    // Closes the entry, mails it and appends it to the session log.
-    void closeEntry(ScheduledLogEntry& entry, int64_t changes, bool mail);
+    // Closes the entry, mails it and appends it to the session log. sessionEnded: no mail may
+    // leave, and the entry says so where it would have said one is sent.
+    void closeEntry(ScheduledLogEntry& entry, int64_t changes, bool sessionEnded);
     // A finished pass records the time of its check; a background pass leaves the tray.
     void end(const std::string& databasePath, bool finished);
     ScheduledLogEntry newEntry(const std::string& databasePath, DatabaseLineEnding ending) const;

@@ -5,6 +5,7 @@
 #include "session/DatabaseKind.h"
 #include "session/OpenDatabaseState.h"
 #include "session/StoreContext.h"
+#include "session/StoredAppends.h"
 #include "ui/OperationGuard.h"
 
 #include <array>
@@ -120,6 +121,8 @@ struct MainFrameState {
 
     // The operation under way, if any, and whether the session is ending.
     ui::OperationGuard m_operation;
+    // Appends from outside any operation, held while the password change re-keys the files.
+    session::StoredAppends m_storedAppends;
 
     MainFrameState() = default;
     MainFrameState(const MainFrameState&) = delete;

@@ -8,6 +8,7 @@
 #include "database/CListview.h"
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/check/FileChkReport.h"
+#include "schedule/LogMailer.h"
 #include "session/FrameCommands.h"
 #include "session/PasswordChangeEntry.h"
 #include "session/PasswordCheck.h"
@@ -360,6 +361,29 @@ TEST_F(ChangePasswordTest, AChangeThroughTheMenuLetOnlyTheNewPasswordInAtTheNext
     // The open database goes on under the new key.
     view->OnInitialUpdate();
     EXPECT_EQ(view->m_nEntryCount, 3);
+}
+
+// A mail that fails while the change runs (its line queued for the window, which runs it under any
+// dialog) has its line added to the session log after the change, under the new key: neither lost
+// with the file the re-keyed copy replaces nor written under the old key into a re-keyed log.
+TEST_F(ChangePasswordTest, ALogLineQueuedDuringTheChangeIsWrittenAfterItUnderTheNewKey) {
+    const std::string sessionLog = db.scheduleFolder + "Scheduled Checking Log File~";
+    crypto::EncryptFromMemory(sessionLog, "earlier entry\r\n", kOldKey, crypto::LogIv());
+    db.setConfig(session::Setting::EmailRecipient, "");
+    db.prompter.queue(Answer::Yes); // a report to re-key: the picker shows once all is prepared
+    db.prompter.queue(Answer::No);
+    user.dialogAnswers = {Typing("fixture password", "new secret", "new secret")};
+    user.pickerAnswers = {[&](QFileDialog& picker) {
+        frame->logMailer().mail("entry\r\n", schedule::MailForm::Text);
+        QTest::qWait(50);
+        picker.reject();
+    }};
+    frame->RunCommand(frame::cmd::kChangePassword);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->state().m_fileKey, kNewKey);
+    EXPECT_EQ(crypto::DecryptBytes(ReadFile(sessionLog), kNewKey, crypto::LogIv()),
+              "earlier entry\r\nCouldn't mail the log to (none). Reason: No e-mail address is "
+              "set.\r\n");
 }
 
 TEST_F(ChangePasswordTest, AFailureHalfWayKeepsTheOldPasswordWorking) {

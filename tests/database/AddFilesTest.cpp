@@ -13,6 +13,7 @@
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
+#include "support/TmpfsMount.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -158,6 +159,53 @@ TEST_F(AddFixture, UnreadableFileIsReportedAndNothingAppended) {
     EXPECT_EQ(testsupport::ReadFile(db), stored);
     EXPECT_EQ(seal(), sealBefore);
     EXPECT_EQ(backupFileSize(), 0u);
+}
+
+// A backup database copy that can't be written is told at once, with the copy and the cause, once
+// the database itself is stored; the add goes ahead and an older copy stays as it was.
+TEST(AddCopy, ACopyThatCannotBeWrittenIsToldOnceTheDatabaseIsStored) {
+    // A fresh installation for each case.
+    struct Fresh : AddFixture {
+        void TestBody() override {}
+    };
+    struct Case {
+        const char* name;
+        const char* cause;
+    };
+    for (const Case& c :
+         {Case{"symlinked folder", "InvalidFile."}, Case{"missing folder", "FileNotFound."},
+          Case{"full folder", "DiskFull."}}) {
+        SCOPED_TRACE(c.name);
+        Fresh f;
+        const std::string copies = f.inst.root + "/copies";
+        std::optional<testsupport::TmpfsMount> small;
+        if (std::string(c.name) == "symlinked folder") {
+            std::filesystem::create_directories(f.inst.root + "/elsewhere");
+            std::filesystem::create_directory_symlink(f.inst.root + "/elsewhere", copies);
+        } else if (std::string(c.name) == "full folder") {
+            std::filesystem::create_directories(copies);
+            small.emplace(copies, "size=16k");
+            if (!small->mounted())
+                GTEST_SKIP() << "needs a tmpfs mount (root)";
+            testsupport::WriteFile(copies + "/filler", std::string(16 * 1024, 'f'));
+        }
+        f.inst.setConfig(session::Setting::BackupBesideDatabase, "0");
+        f.inst.setConfig(session::Setting::BackupDatabaseFolder, copies + "/");
+        const std::string file = f.inst.databasePath("a.txt");
+        testsupport::WriteFile(file, "hello");
+
+        EXPECT_EQ(AddSpecificFile(f.database, file, f.progress, f.inst.store(), f.inst.settings),
+                  AddStatus::Added);
+        EXPECT_EQ(f.entryPaths(), std::vector<std::string>{file});
+        EXPECT_EQ(f.seal(), crypto::MD5Hex(crypto::MD5OfFile(f.db)));
+        ASSERT_EQ(f.inst.prompter.shown().size(), 1u);
+        EXPECT_EQ(f.inst.prompter.shown()[0].icon, ui::Icon::Warning);
+        EXPECT_EQ(f.inst.prompter.texts()[0], "Couldn't write the backup database copy " + copies +
+                                                  "/stock~\nReason: " + c.cause +
+                                                  "\nThe database " + f.db +
+                                                  " is stored; its backup copy is as it was.");
+        EXPECT_FALSE(std::filesystem::exists(f.inst.root + "/elsewhere/stock~"));
+    }
 }
 
 TEST_F(AddFixture, CancelDuringDigestLeavesDatabaseUnchanged) {

@@ -211,6 +211,8 @@ void ExpectOldOrNewAfterACrashAtAnyStep(Scene& scene) {
             break;
         }
         const crypto::PendingCommit finished = scene.startUp();
+        for (const std::string& name : scene.f.files())
+            EXPECT_FALSE(IsTemporary(name)) << "left by the commit that was cut: " << name;
         const Files found = scene.stored();
         if (found == scene.before) {
             ++old;
@@ -234,6 +236,51 @@ TEST(StoredDatabaseCommit, ACrashAtAnyStepLeavesTheOldFilesOrTheNewOnesOnceStart
     CommitScene scene(false);
     scene.encryptedAsAppended = true;
     ExpectOldOrNewAfterACrashAtAnyStep(scene);
+}
+
+// Start-up removes the temporaries a cut commit left in the folders that commit writes, and only
+// files of exactly the program's own naming: never a symlink (nor what it points at), a folder, a
+// name that only looks alike, or a temporary in a folder the commit does not write.
+TEST(StoredDatabaseCommit, StartUpRemovesOnlyTheTemporariesOfItsOwnNaming) {
+    CommitScene scene(false);
+    const bool killed = testsupport::EndsKilled([&] {
+        g_renames = 0;
+        g_crashAtStep = 2; // the journal names the commit's files; the first of them is cut
+        scene.commit();
+    });
+    ASSERT_TRUE(killed);
+    Installation& f = scene.f;
+    ASSERT_TRUE(std::filesystem::exists(crypto::CommitJournalPath(f.backupFolder)));
+    const std::string databases = f.databaseFolder + "/";
+    const std::string outside = f.tree + "/";
+    std::filesystem::create_directories(outside);
+    const std::vector<std::string> ours = {f.backupFolder + ".dz1f2e.0.00a0ff.tmp",
+                                           databases + ".dz7.1c.abcdef.tmp"};
+    const std::vector<std::string> others = {
+        databases + ".dz7.1c.abcdef.tmp~", databases + "x.dz7.1c.abcdef.tmp",
+        databases + ".dz7.1c.abcde.tmp",   databases + ".dz7.1c.abcdefa.tmp",
+        databases + ".dzg.1c.abcdef.tmp",  databases + ".dz7..abcdef.tmp",
+        databases + ".DZ7.1C.ABCDEF.TMP",  databases + ".dz7.1c.abcdef.tmp.keep",
+        outside + ".dz7.1c.abcdef.tmp",    f.backupFolder + ".dz.1c.abcdef.tmp"};
+    for (const std::string& path : ours)
+        testsupport::WriteFile(path, "cut short");
+    for (const std::string& path : others)
+        testsupport::WriteFile(path, "someone else's");
+    const std::string pointedAt = outside + "kept.txt";
+    testsupport::WriteFile(pointedAt, "kept");
+    const std::string link = databases + ".dz3.4.123456.tmp";
+    std::filesystem::create_symlink(pointedAt, link);
+    const std::string folder = f.backupFolder + ".dz3.5.123456.tmp";
+    std::filesystem::create_directory(folder);
+
+    scene.startUp();
+    for (const std::string& path : ours)
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    for (const std::string& path : others)
+        EXPECT_EQ(testsupport::ReadFile(path), "someone else's") << path;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(testsupport::ReadFile(pointedAt), "kept");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 // A database encrypted as its entries go in is stored byte for byte as one encrypted whole at the

@@ -338,6 +338,27 @@ TEST(LoggedPass, EmailDecisionLinesAndWhatIsMailed) {
     }
 }
 
+// A pass that the end of the session stops sends nothing, and its entry says so where it would
+// have said how the mail is sent.
+TEST(LoggedPass, APassStoppedByTheSessionEndClaimsNoMail) {
+    for (const char* encrypted : {"0", "1"}) {
+        SCOPED_TRACE(encrypted);
+        PassFixture f;
+        f.setConfig(session::Setting::EmailNotification, "1");
+        f.setConfig(session::Setting::EmailOnlyOnChange, "0");
+        f.setConfig(session::Setting::EmailLogEncrypted, encrypted);
+        f.makeDatabase(f.makeFiles(3), crypto::DigestAlgorithm::Md5);
+        f.sessionEnding = [] { return true; };
+        f.runBackground();
+        const std::string log = f.sessionLog();
+        EXPECT_TRUE(log.ends_with("Email notification enabled.\r\n"
+                                  "No Email sent: the session ended during this check.\r\n\r\n" +
+                                  std::string(85, '_') + "\r\n"))
+            << log;
+        EXPECT_TRUE(f.mailer.mails.empty());
+    }
+}
+
 TEST(LoggedPass, TwoPassesAppendTwoEntriesSeparatedByOneEmptyLine) {
     PassFixture f;
     f.makeDatabase(f.makeFiles(1), crypto::DigestAlgorithm::Md5);
