@@ -199,8 +199,9 @@ TEST(CriteriaFrontEnd, ShowsOneDialogUntilTheLocationIsUsableAndOnlyThenTakesIts
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].sizeTest, SizeTest::EqualTo);
     EXPECT_EQ(shown[1], typed); // the second showing holds what was chosen last
-    EXPECT_EQ(f.prompter.texts(),
-              std::vector<std::string>{"relative/folder is not a valid location."});
+    EXPECT_EQ(
+        f.prompter.texts(),
+        std::vector<std::string>{"relative/folder is not a valid location.\nReason: BadPath."});
     EXPECT_EQ(accepted.location, f.tree);
     EXPECT_EQ(accepted.sizeFirst, 5);
     EXPECT_FALSE(request.cancelled);
