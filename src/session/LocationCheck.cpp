@@ -40,14 +40,13 @@ ui::Message ErrorBox(std::string text) {
     return {std::move(text), {}, ui::Icon::Error, ui::Buttons::Ok};
 }
 
-// Why a location the drive checks say nothing of cannot be used.
+// Why a location the drive checks say nothing of cannot be used: it lies on a virtual file
+// system, or the look at the folder failed.
 std::string InvalidReason(int probeError, const platform::MountEntry* virtualMount) {
     if (virtualMount)
         return "It lies on " + virtualMount->fsType +
                ", a virtual file system of the kernel, which holds no files to check.";
-    const int cause =
-        probeError == 0 ? platform::kCauseInvalidFile : platform::FileCauseFromErrno(probeError);
-    return ui::ReasonText(platform::FileCauseName(cause));
+    return ui::ReasonText(platform::FileCauseName(platform::FileCauseFromErrno(probeError)));
 }
 
 std::vector<ui::Message> UnusableMessages(std::string_view typed, const std::string& shown,
