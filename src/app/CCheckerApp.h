@@ -5,6 +5,7 @@
 #include "platform/InstanceLock.h"
 #include "session/RecentFileList.h"
 #include "session/SelfCheck.h"
+#include "ui/FailureText.h"
 #include "ui/OperationGuard.h"
 #include "ui/SessionPrompter.h"
 
@@ -62,10 +63,9 @@ public:
         "Darirudizi-47e3e628-b79d-7866-d361-3880030e2356";
     static constexpr const char* kAlreadyRunning = "Darirudizi is already running.";
     // Added to the lock failure when the lock folder is not root's own private folder.
-    static constexpr const char* kUnsafeLockFolder =
-        "\n\nThe folder is a symlink, belongs to another user or others may write in it, so "
-        "someone else could hold the lock. Darirudizi does not use it; remove it so that "
-        "Darirudizi can make it again.";
+    static inline const std::string kUnsafeLockFolder =
+        "\n\n" + ui::UnsafeFolderText("someone else could hold the lock") +
+        " Darirudizi does not use it; remove it so that Darirudizi can make it again.";
     static constexpr const char* kNotAdministrator =
         "Darirudizi needs to be run from an Administrator account.\n\nIf you require a version "
         "that can be run from other accounts, contact Brackenfold";

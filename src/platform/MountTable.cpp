@@ -142,13 +142,16 @@ bool IsOnFatMount(uint64_t device) {
 }
 
 bool IsPseudoFileSystem(std::string_view fsType) {
-    static constexpr std::array<std::string_view, 26> kPseudo = {
-        "proc",        "sysfs",    "devtmpfs",   "devpts", "tmpfs",     "ramfs",
-        "cgroup",      "cgroup2",  "securityfs", "pstore", "bpf",       "debugfs",
-        "tracefs",     "configfs", "fusectl",    "mqueue", "hugetlbfs", "autofs",
-        "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",   "selinuxfs", "fuse.gvfsd-fuse",
-        "fuse.portal", "nfsd"};
+    static constexpr std::array<std::string_view, 24> kPseudo = {
+        "proc",       "sysfs",  "devtmpfs",  "devpts",          "cgroup",      "cgroup2",
+        "securityfs", "pstore", "bpf",       "debugfs",         "tracefs",     "configfs",
+        "fusectl",    "mqueue", "hugetlbfs", "autofs",          "binfmt_misc", "efivarfs",
+        "rpc_pipefs", "nsfs",   "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal", "nfsd"};
     return std::find(kPseudo.begin(), kPseudo.end(), fsType) != kPseudo.end();
+}
+
+bool IsVolatileFileSystem(std::string_view fsType) {
+    return fsType == "tmpfs" || fsType == "ramfs";
 }
 
 bool IsFatFileSystem(std::string_view fsType) {
@@ -205,7 +208,7 @@ std::vector<std::string> MountTable::realMountPoints() const {
         // Only the mount that is visible at a point counts.
         if (find(entry.mountPoint) != &entry)
             continue;
-        if (!IsPseudoFileSystem(entry.fsType))
+        if (!IsPseudoFileSystem(entry.fsType) && !IsVolatileFileSystem(entry.fsType))
             points.push_back(entry.mountPoint);
     }
     std::sort(points.begin(), points.end());

@@ -30,7 +30,8 @@ public:
     const MountEntry* find(std::string_view path) const;
 
     // Mount points of real file systems (pseudo and volatile types left out), sorted, each once:
-    // what "every drive" means here.
+    // what "every drive" means here. A volatile one is still a place where the user may name a
+    // folder; it is only not walked unasked.
     std::vector<std::string> realMountPoints() const;
 
     // The sysfs folder whose "removable" flags are read; a test may point it elsewhere.
@@ -42,8 +43,11 @@ private:
     std::string sysfsRoot_ = "/sys";
 };
 
-// True for proc, sysfs, tmpfs, cgroup and the other pseudo or volatile types.
+// True for proc, sysfs, cgroup and the other virtual file systems the kernel makes up: they
+// hold no stored files.
 bool IsPseudoFileSystem(std::string_view fsType);
+// True for tmpfs and ramfs: real files, held in memory and gone at the next start.
+bool IsVolatileFileSystem(std::string_view fsType);
 // True for the FAT family, where a file cannot reach 4 GiB.
 bool IsFatFileSystem(std::string_view fsType);
 

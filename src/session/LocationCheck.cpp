@@ -1,6 +1,8 @@
 #include "session/LocationCheck.h"
 
 #include "platform/CanonicalPath.h"
+#include "platform/FileError.h"
+#include "ui/FailureText.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -38,13 +40,26 @@ ui::Message ErrorBox(std::string text) {
     return {std::move(text), {}, ui::Icon::Error, ui::Buttons::Ok};
 }
 
+// Why a location the drive checks say nothing of cannot be used: it lies on a virtual file
+// system, or the look at the folder failed.
+std::string InvalidReason(int probeError, const platform::MountEntry* virtualMount) {
+    if (virtualMount)
+        return "It lies on " + virtualMount->fsType +
+               ", a virtual file system of the kernel, which holds no files to check.";
+    return ui::ReasonText(platform::FileCauseName(platform::FileCauseFromErrno(probeError)));
+}
+
 std::vector<ui::Message> UnusableMessages(std::string_view typed, const std::string& shown,
                                           int probeError, const platform::MountTable& mounts) {
     std::vector<ui::Message> messages;
     platform::MountClass mountClass = platform::MountClass::Local;
+    const platform::MountEntry* virtualMount = nullptr;
     if (!shown.empty() && shown.front() == '/') {
-        if (const platform::MountEntry* mount = mounts.find(shown))
+        if (const platform::MountEntry* mount = mounts.find(shown)) {
             mountClass = mounts.classify(*mount);
+            if (mountClass == platform::MountClass::Pseudo)
+                virtualMount = mount;
+        }
     }
     if (probeError == ENOMEDIUM || mountClass == platform::MountClass::Removable)
         messages.push_back(ErrorBox("There is no media in " + shown));
@@ -59,7 +74,8 @@ std::vector<ui::Message> UnusableMessages(std::string_view typed, const std::str
                             ui::Icon::Information,
                             ui::Buttons::Ok});
     if (messages.empty())
-        messages.push_back(ErrorBox(std::string(typed) + " is not a valid location."));
+        messages.push_back(ErrorBox(std::string(typed) + " is not a valid location.\n" +
+                                    InvalidReason(probeError, virtualMount)));
     return messages;
 }
 
@@ -75,7 +91,8 @@ LocationVerdict CheckLocation(std::string_view typed, const platform::MountTable
         verdict.usable = true;
         return verdict;
     }
-    int probeError = EINVAL;
+    // A folder that is not absolute names no place on any file system.
+    int probeError = ENOTDIR;
     bool onPseudo = false;
     if (verdict.location.front() == '/') {
         probeError = probe(verdict.location);

@@ -34,8 +34,9 @@ struct LocationVerdict {
 };
 
 // "*" is usable. Any other location must be an absolute folder that can be listed and that lies on
-// a real file system (not a pseudo or volatile one). An unusable location gets the messages of the
-// class of file system it lies on; an empty one gets none.
+// a file system that stores files (tmpfs does; proc, sysfs and the kernel's other virtual ones do
+// not). An unusable location gets the messages of the class of file system it lies on, or says
+// why it is not valid; an empty one gets none.
 LocationVerdict CheckLocation(std::string_view typed, const platform::MountTable& mounts,
                               const FolderProbe& probe = ProbeFolder);
 

@@ -27,7 +27,13 @@ std::string CouldntLine(std::string_view verb, std::string_view path, std::strin
 }
 
 std::string DamagedFileText(std::string_view path) {
-    return "The file " + std::string(path) + " is damaged: it does not read as Darirudizi wrote it.";
+    return "The file " + std::string(path) +
+           " is damaged: it does not read as Darirudizi wrote it.";
+}
+
+std::string UnsafeFolderText(std::string_view consequence) {
+    return "The folder is a symlink, belongs to another user or others may write in it, so " +
+           std::string(consequence) + ".";
 }
 
 std::string CompletedAtNextStartText(std::string_view change) {

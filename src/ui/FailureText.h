@@ -24,8 +24,13 @@ std::string CouldntText(std::string_view verb, std::string_view path, std::strin
 std::string CouldntLine(std::string_view verb, std::string_view path, std::string_view cause);
 
 // "The file PATH is damaged: it does not read as Darirudizi wrote it.", the one sentence that names
-// a stored file which does not parse. Callers add what the user can do about it on lines of its own.
+// a stored file which does not parse. Callers add what the user can do about it on lines of its
+// own.
 std::string DamagedFileText(std::string_view path);
+
+// "The folder is a symlink, belongs to another user or others may write in it, so
+// CONSEQUENCE.", said after the refusal of a folder that someone else could have swapped or made.
+std::string UnsafeFolderText(std::string_view consequence);
 
 // "CHANGE could not be completed now; Darirudizi will complete it when it next starts.", for a
 // change whose new files are written whole but could not all be put in place yet.

@@ -14,9 +14,13 @@ constexpr uint64_t kFineTotal = 64000;
 
 } // namespace
 
+bool AddMovesInSteps(uint64_t bytesToAdd) {
+    return bytesToAdd >= kFineTotal;
+}
+
 BarScale AddScale(uint64_t bytesToAdd) {
     BarScale scale;
-    scale.minimumMove = bytesToAdd < kFineTotal ? 1 : kProgressStep;
+    scale.minimumMove = AddMovesInSteps(bytesToAdd) ? kProgressStep : 1;
     return scale;
 }
 
@@ -139,7 +143,7 @@ void ProgressMeter::finish() {
         return;
     window_->setText(progress_ids::kFilesLeft, platform::FormatInteger(itemsLeft_));
     if (texts_.dataUnit)
-        window_->setText(progress_ids::kDataLeft, "0 bytes.");
+        window_->setText(progress_ids::kDataLeft, texts_.finishedData);
 }
 
 } // namespace ui

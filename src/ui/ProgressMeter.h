@@ -23,6 +23,9 @@ struct BarScale {
     bool stridesPastTotal = false;
 };
 
+// Whether an add of this many bytes moves its bar in counted steps (64,000 bytes or more) rather
+// than with every block.
+bool AddMovesInSteps(uint64_t bytesToAdd);
 // An add's bar: 1-unit moves below 64,000 bytes, moves of kProgressStep above, so a run moves it
 // at most 6,500 times however many files it holds.
 BarScale AddScale(uint64_t bytesToAdd);
@@ -40,6 +43,8 @@ struct MeterTexts {
     std::chrono::milliseconds itemInterval = kPumpInterval;
     // The word after the data remaining (" Bytes."); none: no data text.
     std::optional<std::string> dataUnit = " Bytes.";
+    // The data text once the work is done.
+    std::string finishedData = "0 bytes.";
     // With no work to do the window is left as it is.
     bool quietWithoutWork = true;
 };

@@ -59,10 +59,13 @@ void ProgressWindow::addIconAndText(int controlId) {
 
 void ProgressWindow::addLabelledText(const QString& label, int controlId) {
     auto* caption = new QLabel(label, this);
-    auto* value = new PathLabel({}, this);
+    // A figure is never cut: the window grows to show it whole.
+    auto* value = new QLabel(this);
+    value->setTextFormat(Qt::PlainText);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid_->addWidget(caption, row_, 0, 1, 2);
     grid_->addWidget(value, row_++, 2);
-    texts_[controlId] = value;
+    figures_[controlId] = value;
 }
 
 QProgressBar* ProgressWindow::makeBar(const QColor& colour) const {
@@ -132,9 +135,10 @@ void ProgressWindow::showProgress() {
 }
 
 void ProgressWindow::setText(int controlId, const std::string& text) {
-    const auto it = texts_.find(controlId);
-    if (it != texts_.end())
+    if (const auto it = texts_.find(controlId); it != texts_.end())
         it->second->setFullText(ToQString(text));
+    else if (const auto figure = figures_.find(controlId); figure != figures_.end())
+        figure->second->setText(ToQString(text));
 }
 
 void ProgressWindow::setFileIcon(const std::string& path) {
@@ -318,8 +322,10 @@ void ProgressWindow::finish() {
 }
 
 QString ProgressWindow::shownText(int controlId) const {
-    const auto it = texts_.find(controlId);
-    return it == texts_.end() ? QString() : it->second->fullText();
+    if (const auto it = texts_.find(controlId); it != texts_.end())
+        return it->second->fullText();
+    const auto figure = figures_.find(controlId);
+    return figure == figures_.end() ? QString() : figure->second->text();
 }
 
 QString ProgressWindow::percentText() const {

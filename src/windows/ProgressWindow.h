@@ -87,7 +87,8 @@ private:
     bool themedBars_;
     QGridLayout* grid_;
     int row_ = 0;
-    std::map<int, PathLabel*> texts_;
+    std::map<int, PathLabel*> texts_; // paths, cut in the middle when too long
+    std::map<int, QLabel*> figures_;  // counts and sizes, always whole
     QLabel* fileIcon_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QLabel* percent_ = nullptr;

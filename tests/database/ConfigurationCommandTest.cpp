@@ -33,11 +33,16 @@ TEST(ConfigurationChecks, ValidationTable) {
     TempDir dir;
     MakeDirs(dir.file("empty"));
     MakeDirs(dir.file("volatile"));
+    MakeDirs(dir.file("kernel"));
     const std::string volatileFolder = dir.file("volatile");
+    const std::string kernelFolder = dir.file("kernel");
     const platform::MountTable mounts =
         platform::MountTable::Parse("1 0 254:0 / / rw - ext4 /dev/vda rw\n"
                                     "2 1 0:40 / " +
-                                    volatileFolder + " rw - tmpfs tmpfs rw\n");
+                                    volatileFolder +
+                                    " rw - tmpfs tmpfs rw\n"
+                                    "3 1 0:41 / " +
+                                    kernelFolder + " rw - sysfs sysfs rw\n");
     const std::string kRecipient = database::kRecipientRefused;
     const std::string kRefused = database::kBackupCharacterRefused;
 
@@ -99,11 +104,15 @@ TEST(ConfigurationChecks, ValidationTable) {
          dir.file("empty") + "/"},
         {"a missing folder",
          folder(dir.file("missing")),
-         {dir.file("missing") + " is not a valid location."}},
-        {"a relative folder", folder("empty"), {"empty is not a valid location."}},
-        {"a folder on tmpfs",
-         folder(volatileFolder),
-         {volatileFolder + " is not a valid location."}},
+         {dir.file("missing") + " is not a valid location.\nReason: FileNotFound."}},
+        {"a relative folder",
+         folder("empty"),
+         {"empty is not a valid location.\nReason: BadPath."}},
+        {"a folder on tmpfs", folder(volatileFolder), {}, volatileFolder + "/"},
+        {"a folder on sysfs",
+         folder(kernelFolder),
+         {kernelFolder + " is not a valid location.\nIt lies on sysfs, a virtual file system of "
+                         "the kernel, which holds no files to check."}},
         {"the mail check comes first",
          [&](ConfigurationValues& v) {
              mail("a@b")(v);

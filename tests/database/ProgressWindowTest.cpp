@@ -5,6 +5,7 @@
 #include "database/CSelfcheckprogress.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
@@ -104,6 +105,45 @@ TEST(ProgressWindowTest, RemoveWindowDrivesBothBars) {
     EXPECT_FALSE(window.secondaryBarEnabled());
     EXPECT_TRUE(window.cancelButton()->isEnabled());
     window.finish();
+}
+
+// Counts and sizes are never cut, however long: the window grows to show them whole.
+TEST(ProgressWindowTest, FiguresAreShownWhole) {
+    const std::string files = "9223372036854775807";
+    const std::string size = "32756483964528 Bytes [30506.79 GB]";
+    const std::string left = "9007199254740993 Bytes. [8388608.00 GB]";
+    CSearchsummary search;
+    CAddprogress add;
+    CCheckprogress check;
+    CRemoveprogress remove;
+    const struct {
+        ProgressWindow* window;
+        std::vector<std::pair<int, std::string>> figures;
+    } cases[] = {
+        {&search, {{ui::progress_ids::kFileCount, files}, {ui::progress_ids::kTotalSize, size}}},
+        {&add, {{ui::progress_ids::kFilesLeft, files}, {ui::progress_ids::kDataLeft, left}}},
+        {&check, {{ui::progress_ids::kFilesLeft, files}, {ui::progress_ids::kDataLeft, left}}},
+        {&remove, {{ui::progress_ids::kFilesLeft, files}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window->windowTitle().toStdString());
+        c.window->showProgress();
+        for (const auto& [id, figure] : c.figures)
+            c.window->setText(id, figure);
+        QApplication::processEvents();
+        for (const auto& [id, figure] : c.figures) {
+            const QString whole = QString::fromStdString(figure);
+            EXPECT_EQ(c.window->shownText(id), whole);
+            const QLabel* shown = nullptr;
+            for (const QLabel* label : c.window->findChildren<QLabel*>())
+                if (label->text() == whole)
+                    shown = label;
+            ASSERT_NE(shown, nullptr) << figure;
+            EXPECT_GE(shown->contentsRect().width(), shown->fontMetrics().horizontalAdvance(whole))
+                << figure;
+        }
+        c.window->finish();
+    }
 }
 
 } // namespace

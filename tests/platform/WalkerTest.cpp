@@ -405,7 +405,11 @@ TEST(MountTable, ParsesClassifiesAndListsRealFileSystems) {
     EXPECT_EQ(table.classify(*table.find("/mnt/share/a")), MountClass::Remote);
     EXPECT_EQ(table.classify(*table.find("/media/cd")), MountClass::Optical);
     EXPECT_EQ(table.classify(*table.find("/media/usb stick/f")), MountClass::Removable);
-    EXPECT_EQ(table.classify(*table.find("/tmp/x")), MountClass::Pseudo);
+    // tmpfs holds real files, so a folder the user names there is local; "every drive" still
+    // leaves it out, with the kernel's virtual file systems.
+    EXPECT_EQ(table.classify(*table.find("/tmp/x")), MountClass::Local);
+    EXPECT_EQ(table.classify(*table.find("/proc/1")), MountClass::Pseudo);
+    EXPECT_EQ(table.classify(*table.find("/dev/null")), MountClass::Pseudo);
     EXPECT_EQ(table.classify(*table.find("/etc")), MountClass::Local);
     EXPECT_TRUE(IsFatFileSystem(table.find("/media/usb stick")->fsType));
 }

@@ -574,8 +574,13 @@ bool AddRunner::prepare(const std::string& backupNumber, const AddWindowFactory&
             backup_ = storage_.openBackupStore(backupNumber, settings_.storageText);
         if (request_.filesToAdd != 0)
             window_ = openWindow("Adding files to: " + settings_.databasePath);
+        const AddUnits& units = command_.units;
         meter_.emplace(window_.get(), ui::AddScale(request_.bytesToAdd), request_.bytesToAdd,
-                       request_.filesToAdd, ui::MeterTexts{.dataUnit = command_.unitWord});
+                       request_.filesToAdd,
+                       ui::MeterTexts{.dataUnit = ui::AddMovesInSteps(request_.bytesToAdd)
+                                                      ? units.stepped
+                                                      : units.perBlock,
+                                      .finishedData = units.finished});
         listed_ = request_.listed ? request_.listed
                                   : std::make_shared<database::ListedPaths>(
                                         database::ListedPaths::Load(database_->plainCopy()));

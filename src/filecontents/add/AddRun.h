@@ -72,6 +72,13 @@ void ShowLocationSummary(const AddRequest& request, const AddOutcome& outcome,
 inline constexpr const char* kKeepQuestion =
     "Would you like to keep the files added before you pressed Cancel?";
 
+// The words after the data remaining in the add window: each command has its own.
+struct AddUnits {
+    std::string stepped = " Bytes.";   // after a step of the bar, in a run of 64,000 bytes or more
+    std::string perBlock = " Bytes.";  // in a smaller run, whose bar moves with every block
+    std::string finished = "0 bytes."; // the whole text once the add is done
+};
+
 struct AddCommand {
     // Called only when the add walks the location itself, on the thread that walks, beside this
     // one: its tests must touch no window. What they have to tell is shown here, in walk order,
@@ -79,7 +86,7 @@ struct AddCommand {
     // tested again.
     Criterion criterion = EveryFile();
     AddSummary summary = ShowLocationSummary;
-    std::string unitWord = " Bytes."; // after the data remaining
+    AddUnits units;
 };
 
 // Runs the add of a request that its front end left uncancelled.

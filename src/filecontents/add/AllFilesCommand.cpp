@@ -79,8 +79,7 @@ AddCommand AllFilesCommand() {
         else
             prompter.warn(std::string(kAllLocations) + " contains only empty folders.");
     };
-    command.unitWord = " Bytes.";
-    return command;
+    return command; // the unit words of the location command
 }
 
 } // namespace filecontents

@@ -45,7 +45,7 @@ AddRequest PrescanAddAllFiles(const CriteriaDialogFunction& dialog, const Presca
                               database::DatabaseStore& storage, ui::Prompter& prompter,
                               const SearchWindowFactory& openSearchWindow);
 
-// The add: every file, its summary and the unit word " Bytes.".
+// The add: every file, its summary and the unit words of the location command (" Bytes.").
 AddCommand AllFilesCommand();
 
 } // namespace filecontents

@@ -11,14 +11,19 @@ namespace filecontents {
 
 namespace {
 
+// The unit words of most commands: lower case, with a full stop, wherever they are shown.
+const AddUnits kLowerCaseUnits{" bytes.", " bytes.", "0 bytes."};
+// Type and contents: a step of the bar says " Bytes", a block or the end of a file " bytes.".
+const AddUnits kSteppedBytesUnits{" Bytes", " bytes.", "0 bytes."};
+
 // A command of one test, its dialog's presets left as they are.
 CriteriaCommand OneTestCommand(CandidateTest (*test)(const AddCriteria&),
-                               AddSummary (*summary)(const AddCriteria&), std::string unitWord,
+                               AddSummary (*summary)(const AddCriteria&), AddUnits units,
                                TestCost cost = TestCost::Facts) {
     CriteriaCommand command;
     command.criterion = Requiring(test, cost);
     command.summary = summary;
-    command.unitWord = std::move(unitWord);
+    command.units = std::move(units);
     return command;
 }
 
@@ -36,7 +41,7 @@ AddCommand CriteriaCommand::commandFor(const AddCriteria& accepted) const {
     AddCommand command;
     command.criterion = criterion(accepted);
     command.summary = summary(accepted);
-    command.unitWord = unitWord;
+    command.units = units;
     return command;
 }
 
@@ -50,13 +55,13 @@ AddRequest CriteriaCommand::prescan(const CriteriaDialogFunction& dialog,
 }
 
 CriteriaCommand SizeCommand() {
-    CriteriaCommand command = OneTestCommand(SizeTestOf, SizeSummary, " bytes.");
+    CriteriaCommand command = OneTestCommand(SizeTestOf, SizeSummary, kLowerCaseUnits);
     command.presets.sizeTest = SizeTest::EqualTo;
     return command;
 }
 
 CriteriaCommand TimeCommand(const LocalMoment& now) {
-    CriteriaCommand command = OneTestCommand(TimeTestOf, TimeSummary, " bytes.");
+    CriteriaCommand command = OneTestCommand(TimeTestOf, TimeSummary, kLowerCaseUnits);
     command.presets.timeTest = TimeTest::Before;
     command.presets.timeKind = TimeKind::Created;
     command.presets.firstMoment = now;
@@ -65,19 +70,21 @@ CriteriaCommand TimeCommand(const LocalMoment& now) {
 }
 
 CriteriaCommand TypeCommand() {
-    return OneTestCommand(ExtensionTestOf, TypeSummary, " bytes.");
+    return OneTestCommand(ExtensionTestOf, TypeSummary, kSteppedBytesUnits);
 }
 
 CriteriaCommand AttributesCommand() {
-    return OneTestCommand(AttributeTestOf, AttributeSummary, " bytes.");
+    return OneTestCommand(AttributeTestOf, AttributeSummary, kLowerCaseUnits);
 }
 
 CriteriaCommand ContentsCommand() {
-    return OneTestCommand(ContentsTestOf, ContentsSummary, " bytes.", TestCost::Contents);
+    return OneTestCommand(ContentsTestOf, ContentsSummary, kSteppedBytesUnits, TestCost::Contents);
 }
 
 CriteriaCommand AbilitiesCommand() {
-    return OneTestCommand(AbilitiesTestOf, AbilitiesSummary, " Bytes.", TestCost::Contents);
+    // A step of the bar says " Bytes"; everywhere else, the end included, " Bytes.".
+    return OneTestCommand(AbilitiesTestOf, AbilitiesSummary, {" Bytes", " Bytes.", "0 Bytes."},
+                          TestCost::Contents);
 }
 
 LocalMoment LocalNow() {
@@ -92,7 +99,7 @@ CriteriaCommand CombinationCommand(const LocalMoment& now) {
     command.presets.sizeTest = SizeTest::EqualTo;
     command.criterion = CombinationCriterion;
     command.summary = CombinationSummary;
-    command.unitWord = " bytes.";
+    command.units = kLowerCaseUnits;
     return command;
 }
 

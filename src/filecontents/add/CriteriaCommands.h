@@ -8,14 +8,14 @@
 #include <string>
 
 // The Add commands that take files by a criterion: what each presets in its dialog, the criterion
-// it makes of the accepted choices, its summary and the unit word of its add window.
+// it makes of the accepted choices, its summary and the unit words of its add window.
 namespace filecontents {
 
 struct CriteriaCommand {
     AddCriteria presets;
     CriterionMaker criterion;
     std::function<AddSummary(const AddCriteria& accepted)> summary;
-    std::string unitWord;
+    AddUnits units;
 
     // The add of the accepted choices.
     AddCommand commandFor(const AddCriteria& accepted) const;

@@ -125,10 +125,12 @@ struct KeptFile {
 };
 
 // Copies the changed file to a new name in the Changed Files folder, synced; the new file is
-// removed again when the copy fails. errno-style result as LinkFunction.
+// removed again when the copy fails. errno-style result as LinkFunction; a failure of the copy
+// itself is kept in failure, naming the file it was about.
 int CopyToNewName(const platform::ResolvedPath& file, const std::string& filePath, int folder,
                   const std::string& name, const std::string& path,
-                  const std::function<void()>& breathe) {
+                  const std::function<void()>& breathe,
+                  std::optional<platform::FileError>& failure) {
     platform::UniqueFd out;
     try {
         out = platform::CreateExclusiveIn(folder, name, path);
@@ -153,6 +155,7 @@ int CopyToNewName(const platform::ResolvedPath& file, const std::string& filePat
     } catch (const platform::FileError& error) {
         out.reset();
         ::unlinkat(folder, name.c_str(), 0);
+        failure = error;
         return error.osError() != 0 ? error.osError() : EIO;
     }
 }
@@ -168,19 +171,31 @@ int CopySymlinkToNewName(const platform::ResolvedPath& file, int folder, const s
     return ::symlinkat(target.c_str(), folder, name.c_str()) == 0 ? 0 : errno;
 }
 
+// Why a changed file could not be kept: the cause, and the file or folder it was about.
+std::string KeepFailureReason(const platform::FileError& error) {
+    std::string reason = ui::ReasonText(error.causeName(), error.path());
+    if (error.cause() == platform::kCauseInvalidFile)
+        reason += "\n\n" +
+                  ui::UnsafeFolderText("someone else could choose where the changed file goes") +
+                  " Darirudizi does not use it.";
+    return reason;
+}
+
 // Gives the changed file a second name in the Changed Files folder, never replacing a file there:
 // a hard link where the folder is on the same file system, a synced copy where it is not. The
-// changed file's own name goes when the restored copy is renamed over it. Empty when the folder
-// cannot be reached, every name up to ".CHANGED9999" is taken or the file cannot be copied.
+// changed file's own name goes when the restored copy is renamed over it. Empty, with the reason
+// in why, when the folder cannot be reached, every name up to ".CHANGED9999" is taken or the file
+// cannot be copied.
 std::optional<KeptFile> KeepChangedFile(const platform::ResolvedPath& file,
                                         const std::string& filePath,
                                         const platform::FileFacts& facts,
                                         const std::string& changedFolder, const LinkFunction& link,
-                                        const std::function<void()>& breathe) {
+                                        const std::function<void()>& breathe, std::string& why) {
     KeptFile kept;
     try {
         kept.folder = platform::OpenFolderNoSymlinks(changedFolder);
-    } catch (const platform::FileError&) {
+    } catch (const platform::FileError& error) {
+        why = KeepFailureReason(error);
         return std::nullopt;
     }
     const int folder = kept.folder.get();
@@ -194,17 +209,23 @@ std::optional<KeptFile> KeepChangedFile(const platform::ResolvedPath& file,
                 : (::linkat(file.folder.get(), file.name.c_str(), folder, kept.name.c_str(), 0) == 0
                        ? 0
                        : errno);
+        std::optional<platform::FileError> failure;
         if (err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP)
-            err = facts.isSymlink()
-                      ? CopySymlinkToNewName(file, folder, kept.name)
-                      : CopyToNewName(file, filePath, folder, kept.name, kept.path, breathe);
+            err = facts.isSymlink() ? CopySymlinkToNewName(file, folder, kept.name)
+                                    : CopyToNewName(file, filePath, folder, kept.name, kept.path,
+                                                    breathe, failure);
         if (err == 0) {
             platform::SyncFolder(folder);
             return kept;
         }
-        if (err != EEXIST)
+        if (err != EEXIST) {
+            why = KeepFailureReason(failure ? *failure
+                                            : platform::FileError::FromErrno(err, kept.path));
             return std::nullopt;
+        }
     }
+    why = "Every name from " + base + " to " + base + platform::FormatInteger(kMaxChangedSuffix) +
+          " is taken in " + changedFolder + ".";
     return std::nullopt;
 }
 
@@ -322,8 +343,8 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
         if (digest.hex != request.expectedDigest)
             return Failed(RestoreFailure::BackupModified, kBackupModifiedText);
         PrepareRestoredCopy(restored.get(), temporaryPath, old, request.attributeCode);
-    } catch (const platform::FileError&) {
-        return Failed(RestoreFailure::Placement, CouldNotRestoreText(filePath));
+    } catch (const platform::FileError& error) {
+        return Failed(RestoreFailure::Placement, ReasonReport(filePath, error));
     }
     verifying->end("Ready");
     restored.reset();
@@ -334,16 +355,18 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
         const std::optional<std::string> changedFolder = env.store.changedFilesFolder();
         if (!changedFolder)
             return Failed(RestoreFailure::Registry, std::string(session::kRegistryErrorText));
-        kept = KeepChangedFile(target, filePath, *old, *changedFolder, env.link, breathe);
+        std::string why;
+        kept = KeepChangedFile(target, filePath, *old, *changedFolder, env.link, breathe, why);
         if (!kept)
-            return Failed(RestoreFailure::Placement, CouldNotRestoreText(filePath));
+            return Failed(RestoreFailure::Placement, CouldNotRestoreText(filePath) + "\n" + why);
         outcome.keptAs = kept->path;
     }
 
     if (::renameat(folder, temporaryName.c_str(), folder, target.name.c_str()) != 0) {
+        const platform::FileError error = platform::FileError::FromErrno(errno, filePath);
         if (kept)
             ::unlinkat(kept->folder.get(), kept->name.c_str(), 0);
-        return Failed(RestoreFailure::Placement, CouldNotRestoreText(filePath));
+        return Failed(RestoreFailure::Placement, ReasonReport(filePath, error));
     }
     temporary.release();
     platform::SyncFolder(folder);
@@ -388,12 +411,15 @@ RestoreOutcome RestoreWithMessages(const RestoreRequest& request, const RestoreE
     case RestoreFailure::NoRecord:
         env.store.prompter.warn(outcome.reason);
         break;
-    case RestoreFailure::Placement:
-        env.store.prompter.warn(place == RestorePlace::StandardPass
-                                    ? CouldNotRestoreText(path) +
-                                          " Close the application and try again."
-                                    : outcome.reason);
+    case RestoreFailure::Placement: {
+        std::string text = outcome.reason;
+        // The pass asks the user to try again after its sentence; the reason still follows.
+        const std::string sentence = CouldNotRestoreText(path);
+        if (place == RestorePlace::StandardPass && text.starts_with(sentence))
+            text.insert(sentence.size(), " Close the application and try again.");
+        env.store.prompter.warn(text);
         break;
+    }
     }
     return outcome;
 }

@@ -99,14 +99,18 @@ Verdict FileHasAbility(const Candidate& candidate, const AbilityChoice& choice,
                        const CriterionContext& context) {
     if (candidate.kind == platform::FileKind::Directory)
         return Verdict::NoMatch;
-    if (choice.cookieIndex && IsCookieIndexName(candidate.name))
-        return Verdict::Match;
-    if (choice.coreSystem && IsProgramFile(candidate) &&
-        IsCoreSystemPath(candidate.path, context.mounts))
-        return Verdict::Match;
-    if (choice.communicate)
-        return CanCommunicate(candidate, context);
-    return Verdict::NoMatch;
+    // Every chosen test runs whatever an earlier one found, so a file the communication test
+    // cannot read is told of even when its name or place already gives it an ability.
+    bool matched = choice.cookieIndex && IsCookieIndexName(candidate.name);
+    if (choice.communicate) {
+        const Verdict communicates = CanCommunicate(candidate, context);
+        if (communicates == Verdict::Cancelled)
+            return Verdict::Cancelled;
+        matched = matched || communicates == Verdict::Match;
+    }
+    matched = matched || (choice.coreSystem && IsProgramFile(candidate) &&
+                          IsCoreSystemPath(candidate.path, context.mounts));
+    return matched ? Verdict::Match : Verdict::NoMatch;
 }
 
 CandidateTest AbilitiesTestOf(const AddCriteria& criteria) {

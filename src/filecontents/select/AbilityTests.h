@@ -56,10 +56,10 @@ bool IsCookieIndexName(std::string_view name);
 // (mounts may be null: no file system is known).
 bool IsCoreSystemPath(std::string_view path, const platform::MountTable* mounts);
 
-// Whether the candidate has one of the chosen abilities. The cookie and core-system tests decide
-// from the name and facts; only when neither holds is a program file read for the communication
-// names, all of them found in one pass. A file that cannot be read is told of through the context
-// and lacks that ability alone.
+// Whether the candidate has one of the chosen abilities. Every chosen test runs, in the order
+// cookie, communication, core system: the cookie and core-system tests decide from the name and
+// facts, the communication test reads a program file for its names, all of them found in one
+// pass. A file that cannot be read is told of through the context and lacks that ability alone.
 Verdict FileHasAbility(const Candidate& candidate, const AbilityChoice& choice,
                        const CriterionContext& context);
 

@@ -7,7 +7,9 @@
 #include "support/RecordingProgressRef.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "support/TmpfsMount.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,7 +33,10 @@ platform::MountTable TableFor(const std::string& root, const std::string& sysfs)
                              root +
                              "/proc rw - proc proc rw\n"
                              "5 1 8:17 / " +
-                             root + "/usb rw - vfat /dev/sdb1 rw\n";
+                             root +
+                             "/usb rw - vfat /dev/sdb1 rw\n"
+                             "6 1 0:41 / " +
+                             root + "/shm rw - tmpfs tmpfs rw\n";
     platform::MountTable table = platform::MountTable::Parse(info);
     WriteFile(sysfs + "/dev/block/8:17/removable", "1\n");
     table.setSysfsRoot(sysfs);
@@ -60,6 +65,7 @@ TEST(AddLocation, ChecksTypedLocations) {
     MakeDirs(root + "/data");
     MakeDirs(root + "/proc");
     MakeDirs(root + "/net");
+    MakeDirs(root + "/shm/work");
     WriteFile(root + "/file", "x");
     MakeDirs(root + "/data/sub");
     MakeSymlink(root + "/data", root + "/link");
@@ -76,10 +82,23 @@ TEST(AddLocation, ChecksTypedLocations) {
         {"@/link", -1, true, {}, "@/data/"},
         {"@/link/sub/", -1, true, {}, "@/data/sub/"},
         {"", -1, false, {}},
-        {"data", -1, false, {"data is not a valid location."}},
-        {"@/missing", -1, false, {"@/missing is not a valid location."}},
-        {"@/file", -1, false, {"@/file is not a valid location."}},
-        {"@/proc", -1, false, {"@/proc is not a valid location."}},
+        // tmpfs holds real files: a folder on it is a location like any other.
+        {"@/shm/work", -1, true, {}, "@/shm/work/"},
+        {"@/shm", -1, true, {}, "@/shm/"},
+        // Every refusal says why.
+        {"data", -1, false, {"data is not a valid location.\nReason: BadPath."}},
+        {"@/missing", -1, false, {"@/missing is not a valid location.\nReason: FileNotFound."}},
+        {"@/shm/missing",
+         -1,
+         false,
+         {"@/shm/missing is not a valid location.\nReason: FileNotFound."}},
+        {"@/file", -1, false, {"@/file is not a valid location.\nReason: BadPath."}},
+        {"@/data", EACCES, false, {"@/data is not a valid location.\nReason: AccessDenied."}},
+        {"@/proc",
+         -1,
+         false,
+         {"@/proc is not a valid location.\nIt lies on proc, a virtual file system of the kernel, "
+          "which holds no files to check."}},
         {"@/net/gone", -1, false, {"@/net/gone/ is an unaccessable network drive."}},
         {"@/cd/gone", -1, false, {"There is no disc in @/cd/gone/"}},
         {"@/usb/gone", -1, false, {"There is no media in @/usb/gone/"}},
@@ -107,6 +126,24 @@ TEST(AddLocation, ChecksTypedLocations) {
             expected.push_back(Expand(text, root));
         EXPECT_EQ(texts, expected);
     }
+}
+
+// The live mount table: a folder on a tmpfs the user names is walked, while every drive still
+// leaves the tmpfs out.
+TEST(AddLocation, AFolderOnAMountedTmpfsIsALocationButNoDrive) {
+    TempDir dir;
+    TmpfsMount memory(dir.file("memory"), "size=1m");
+    if (!memory.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    MakeDirs(memory.path() + "/work");
+    const platform::MountTable table = platform::MountTable::Load();
+    const LocationVerdict verdict = CheckLocation(memory.path() + "/work", table);
+    EXPECT_TRUE(verdict.usable);
+    EXPECT_TRUE(verdict.messages.empty());
+    EXPECT_EQ(WalkRoots(verdict.location, table),
+              std::vector<std::string>{memory.path() + "/work/"});
+    const std::vector<std::string> drives = WalkRoots("*", table);
+    EXPECT_EQ(std::count(drives.begin(), drives.end(), memory.path()), 0);
 }
 
 namespace {
@@ -182,7 +219,8 @@ TEST(AddPrescan, CountsEveryNonFolderAndShowsListedFiles) {
     EXPECT_EQ(request.filesToAdd, 4);
     EXPECT_EQ(request.filesListed, 1);
     EXPECT_EQ(request.bytesToAdd, 3u + 1536u + LinkSize(f.tree + "/sub/link"));
-    EXPECT_EQ(f.prompter.texts(), (std::vector<std::string>{"relative is not a valid location.",
+    EXPECT_EQ(f.prompter.texts(), (std::vector<std::string>{"relative is not a valid location.\n"
+                                                            "Reason: BadPath.",
                                                             f.tree + "/a.txt previously listed."}));
     EXPECT_EQ(f.window.text(ui::progress_ids::kFileCount), "4");
     EXPECT_TRUE(f.window.proceedEnabled()); // no backups: no gate
@@ -228,8 +266,8 @@ TEST(AddPrescan, FreeSpaceAndFatGatesHoldProceedBack) {
 TEST(AddPrescan, CancelDuringTheWalkOrInTheDialog) {
     PrescanFixture f;
     f.window.pressCancel();
-    AddRequest request = PrescanAdd({f.tree, false, false}, EveryFile(), f.context(false, 0), f.storage,
-                                    f.prompter, f.window);
+    AddRequest request = PrescanAdd({f.tree, false, false}, EveryFile(), f.context(false, 0),
+                                    f.storage, f.prompter, f.window);
     EXPECT_TRUE(request.cancelled);
     EXPECT_FALSE(request.record);
     EXPECT_EQ(f.window.waits(), 0);

@@ -180,7 +180,8 @@ TEST(AllFiles, AnEmptyDatabaseIsCountedWithoutBeingDecryptedAndAsksBeforeProceed
 
 TEST(AllFiles, SummaryAndUnitWord) {
     const AddCommand command = AllFilesCommand();
-    EXPECT_EQ(command.unitWord, " Bytes.");
+    EXPECT_EQ(command.units.stepped, " Bytes.");
+    EXPECT_EQ(command.units.perBlock, " Bytes.");
     AddRequest request;
     request.location = "*";
     const struct {

@@ -199,8 +199,9 @@ TEST(CriteriaFrontEnd, ShowsOneDialogUntilTheLocationIsUsableAndOnlyThenTakesIts
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].sizeTest, SizeTest::EqualTo);
     EXPECT_EQ(shown[1], typed); // the second showing holds what was chosen last
-    EXPECT_EQ(f.prompter.texts(),
-              std::vector<std::string>{"relative/folder is not a valid location."});
+    EXPECT_EQ(
+        f.prompter.texts(),
+        std::vector<std::string>{"relative/folder is not a valid location.\nReason: BadPath."});
     EXPECT_EQ(accepted.location, f.tree);
     EXPECT_EQ(accepted.sizeFirst, 5);
     EXPECT_FALSE(request.cancelled);
@@ -368,5 +369,48 @@ TEST(CriteriaFrontEnd, EachCommandAddsWhatItsPrescanCountedOnOneTree) {
         summary.replace(summary.find('@'), 1, f.tree);
         told.push_back(summary);
         EXPECT_EQ(f.prompter.texts(), told);
+    }
+}
+
+// Each command words the data left in its own way: one word after a step of the bar of a large
+// add, one in a small add whose bar moves with every block, and its own text at the end.
+TEST(CriteriaFrontEnd, EachCommandWordsTheDataLeftItsOwnWay) {
+    struct Case {
+        const char* name;
+        AddUnits units; // as the command's add window must show them
+        AddCommand command;
+    };
+    const AddCriteria any;
+    const Case cases[] = {
+        {"location", {" Bytes.", " Bytes.", "0 bytes."}, AddCommand{}},
+        {"size", {" bytes.", " bytes.", "0 bytes."}, SizeCommand().commandFor(any)},
+        {"time", {" bytes.", " bytes.", "0 bytes."}, TimeCommand(LocalNow()).commandFor(any)},
+        {"type", {" Bytes", " bytes.", "0 bytes."}, TypeCommand().commandFor(any)},
+        {"attributes", {" bytes.", " bytes.", "0 bytes."}, AttributesCommand().commandFor(any)},
+        {"contents", {" Bytes", " bytes.", "0 bytes."}, ContentsCommand().commandFor(any)},
+        {"abilities", {" Bytes", " Bytes.", "0 Bytes."}, AbilitiesCommand().commandFor(any)},
+        {"combination",
+         {" bytes.", " bytes.", "0 bytes."},
+         CombinationCommand(LocalNow()).commandFor(any)},
+    };
+    for (const Case& c : cases) {
+        for (const size_t size : {size_t(200000), size_t(20000)}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size));
+            AddFixture f;
+            WriteFile(f.tree + "/data.bin", RandomBytes(size, 7));
+            f.command = c.command;
+            f.command.criterion = EveryFile(); // the words do not depend on what is added
+            f.run(f.prescan(f.tree));
+            const auto history = f.window.textHistory().find(ui::progress_ids::kDataLeft);
+            ASSERT_NE(history, f.window.textHistory().end());
+            const std::vector<std::string>& texts = history->second;
+            ASSERT_GE(texts.size(), 2u);
+            const std::string& unit = size >= 64000 ? c.units.stepped : c.units.perBlock;
+            for (size_t i = 0; i + 1 < texts.size(); ++i) {
+                const std::string words = texts[i].substr(texts[i].find_first_not_of("0123456789"));
+                EXPECT_TRUE(words == unit || words.starts_with(unit + " [")) << texts[i];
+            }
+            EXPECT_EQ(texts.back(), c.units.finished);
+        }
     }
 }

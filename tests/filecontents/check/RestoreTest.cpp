@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -136,10 +137,74 @@ TEST(Restore, AChangedFileThatCannotBeKeptStaysAndNothingIsRestored) {
         } else {
             EXPECT_EQ(ReadFile(file), "changed");
             EXPECT_EQ(f.prompter.texts(),
-                      (std::vector<std::string>{"Couldn't restore " + file + " at this time."}));
+                      (std::vector<std::string>{"Couldn't restore " + file +
+                                                " at this time.\nEvery name from x.CHANGED to "
+                                                "x.CHANGED9999 is taken in " +
+                                                f.changedFolder + "."}));
         }
     }
     EXPECT_EQ(calls, 10000);
+}
+
+namespace {
+
+// Fills a file system up to its last byte.
+void FillUp(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+// A Changed Files folder that cannot take the changed file: nothing is restored, and the message
+// says why, naming the file or folder that failed, in every place.
+TEST(Restore, AChangedFilesFolderThatCannotTakeTheFileSaysWhy) {
+    const std::string unsafe =
+        "\n\nThe folder is a symlink, belongs to another user or others may write in it, so "
+        "someone else could choose where the changed file goes. Darirudizi does not use it.";
+    for (const bool symlinked : {true, false}) {
+        SCOPED_TRACE(symlinked);
+        CheckFixture f;
+        const std::string file = f.tree + "/x";
+        WriteFile(file, "original");
+        f.makeDatabase({file}, crypto::DigestAlgorithm::Sha512);
+        const std::string digest = Sha512(file);
+        std::optional<TmpfsMount> full;
+        std::string reason;
+        if (symlinked) {
+            const std::string folder = f.changedFolder.substr(0, f.changedFolder.size() - 1);
+            std::filesystem::remove_all(folder);
+            MakeDirs(f.file("elsewhere"));
+            MakeSymlink(f.file("elsewhere"), folder);
+            reason = "\nReason: InvalidFile. (" + f.changedFolder + ")" + unsafe;
+        } else {
+            full.emplace(f.changedFolder, "size=64k");
+            if (!full->mounted())
+                GTEST_SKIP() << "cannot mount a tmpfs here";
+            FillUp(f.changedFolder + "filler");
+            reason = "\nReason: DiskFull. (" + f.changedFolder + "x.CHANGED)";
+        }
+        WriteFile(file, RandomBytes(256 << 10, 5));
+
+        const std::string couldnt = "Couldn't restore " + file + " at this time.";
+        const RestoreRequest request =
+            RequestFor(f, file, digest, ChangedFileAction::MoveToChangedFiles);
+        EXPECT_EQ(RestoreFileFromBackup(request, f.restoreEnvironment()).reason, couldnt + reason);
+        RestoreWithMessages(request, f.restoreEnvironment(), RestorePlace::CheckAllFiles);
+        RestoreWithMessages(request, f.restoreEnvironment(), RestorePlace::StandardPass);
+        EXPECT_EQ(
+            f.prompter.texts(),
+            (std::vector<std::string>{couldnt + reason,
+                                      couldnt + " Close the application and try again." + reason}));
+        EXPECT_EQ(ReadFile(file), RandomBytes(256 << 10, 5));
+        EXPECT_EQ(EntriesIn(f.tree), 1); // no temporary left beside it
+    }
 }
 
 // A changed file that cannot be linked into Changed Files (a file system that refuses hard links,

@@ -176,6 +176,27 @@ TEST(AbilityTests, AFileThatCannotBeReadLacksOnlyCommunication) {
     EXPECT_EQ(FileHasAbility(testsupport::MissingCandidate(gone, 5), both, context),
               Verdict::Match);
     EXPECT_TRUE(prompter.texts().empty());
+
+    // Every chosen test runs, whatever an earlier one found: a file that an ability already
+    // matches is still told of when the communication test cannot read it.
+    const std::string cookies = dir.file("Cookies");
+    const struct {
+        const char* what;
+        Candidate candidate;
+        AbilityChoice choice;
+        std::string path;
+    } matchedAnyway[] = {
+        {"by its place", testsupport::MissingCandidate(gone, 100), both, gone},
+        {"by its name", Described(cookies, 0100755), {true, false, true}, cookies},
+        {"by both", Described(gone, 0100644), {true, true, true}, gone},
+    };
+    for (const auto& c : matchedAnyway) {
+        prompter.clear();
+        EXPECT_EQ(FileHasAbility(c.candidate, c.choice, context), Verdict::Match) << c.what;
+        EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Couldn't check " + c.path +
+                                                              "\nReason: FileNotFound."}))
+            << c.what;
+    }
 }
 
 TEST(AbilityTests, NoAbilityChosenMatchesNothing) {
