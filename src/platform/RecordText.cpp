@@ -160,8 +160,7 @@ std::string EscapeRecordText(std::string_view text) {
 namespace {
 
 // Decodes "%XX", handing each decoded byte to `decoded` and appending every other byte as it is.
-template <typename Decoded>
-std::string Unescaped(std::string_view text, Decoded decoded) {
+template <typename Decoded> std::string Unescaped(std::string_view text, Decoded decoded) {
     // Text without a "%" is copied whole.
     const size_t first = std::min(text.find('%'), text.size());
     std::string out(text.substr(0, first));
