@@ -157,7 +157,10 @@ std::string EscapeRecordText(std::string_view text) {
     return out;
 }
 
-std::string UnescapeRecordText(std::string_view text) {
+namespace {
+
+// Decodes "%XX", handing each decoded byte to `decoded` and appending every other byte as it is.
+template <typename Decoded> std::string Unescaped(std::string_view text, Decoded decoded) {
     // Text without a "%" is copied whole.
     const size_t first = std::min(text.find('%'), text.size());
     std::string out(text.substr(0, first));
@@ -169,7 +172,7 @@ std::string UnescapeRecordText(std::string_view text) {
             const int hi = HexValue(text[i + 1]);
             const int lo = HexValue(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>((hi << 4) | lo);
+                decoded(out, static_cast<unsigned char>((hi << 4) | lo));
                 i += 2;
                 continue;
             }
@@ -177,6 +180,30 @@ std::string UnescapeRecordText(std::string_view text) {
         out += text[i];
     }
     return out;
+}
+
+// The UTF-8 of the control picture of c: U+2400 + c, and U+2421 for DEL. Three bytes, as many as
+// the escape it replaces.
+void AppendControlPicture(std::string& out, unsigned char c) {
+    const unsigned codePoint = c == 0x7F ? 0x2421 : 0x2400 + c;
+    out += static_cast<char>(0xE0 | (codePoint >> 12));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+}
+
+} // namespace
+
+std::string UnescapeRecordText(std::string_view text) {
+    return Unescaped(text, [](std::string& out, unsigned char c) { out += static_cast<char>(c); });
+}
+
+std::string ShownRecordText(std::string_view text) {
+    return Unescaped(text, [](std::string& out, unsigned char c) {
+        if (c < 0x20 || c == 0x7F)
+            AppendControlPicture(out, c);
+        else
+            out += static_cast<char>(c);
+    });
 }
 
 } // namespace platform

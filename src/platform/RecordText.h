@@ -58,5 +58,11 @@ inline constexpr std::string_view kCrLf = "\r\n";
 std::string EscapeRecordText(std::string_view text);
 // Decodes "%XX"; a '%' not followed by two hex digits stays as it is.
 std::string UnescapeRecordText(std::string_view text);
+// Text that holds escaped names, as a person reads it: "%XX" decoded, and each control character
+// that decodes (0x00-0x1F, 0x7F) drawn as its picture (U+2400-U+241F, U+2421, in UTF-8), so that
+// a name shows as it is on the disk yet can neither break the line it stands in nor pass for
+// blanks. Bytes that were not escaped, line ends included, stay as they are. Never longer than
+// the text.
+std::string ShownRecordText(std::string_view text);
 
 } // namespace platform

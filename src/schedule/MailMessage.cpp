@@ -1,5 +1,7 @@
 #include "schedule/MailMessage.h"
 
+#include "platform/RecordText.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -51,7 +53,10 @@ std::string TextMailMessage(std::string_view recipient, std::string_view entry) 
     std::string message = Headers(recipient);
     message.append("Content-Type: text/plain; charset=UTF-8\n");
     message.append("Content-Transfer-Encoding: 8bit\n\n");
-    message.append(entry.size() <= kMailTextLimit ? entry : kMailTooLargeNotice);
+    if (entry.size() <= kMailTextLimit)
+        message.append(platform::ShownRecordText(entry));
+    else
+        message.append(kMailTooLargeNotice);
     return message;
 }
 

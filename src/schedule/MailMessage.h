@@ -18,8 +18,9 @@ inline constexpr std::string_view kMailTooLargeNotice =
     "If you need to send log files larger than 1MB change the configuration so the log file is "
     "sent as an encrypted attachment.";
 
-// The entry as the text of the message (or the notice, for an entry over the limit). The
-// recipient must have passed IsValidMailRecipient: it is written into the To header as it is.
+// The entry as the text of the message, its escaped names shown as a person reads them
+// (platform::ShownRecordText), or the notice, for an entry over the limit. The recipient must
+// have passed IsValidMailRecipient: it is written into the To header as it is.
 std::string TextMailMessage(std::string_view recipient, std::string_view entry);
 
 // A note and the attachment, base64 encoded, as a file named "Darirudizi Checking Log".

@@ -22,8 +22,8 @@ QVariant QtLogRows::data(const QModelIndex& index, int role) const {
         return {};
     const auto row = static_cast<size_t>(index.row());
     if (role == Qt::DisplayRole) {
-        // Every byte beyond ASCII is shown as a blank, so the text is Latin-1 as it stands.
-        return QString::fromLatin1(m_log.rowText(row));
+        // A control character of a name is drawn as its picture, beyond ASCII.
+        return QString::fromStdString(m_log.rowText(row));
     }
     if (role == Qt::DecorationRole)
         return m_pictures[m_log.rowImage(row)];

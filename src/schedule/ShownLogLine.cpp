@@ -1,5 +1,6 @@
 #include "schedule/ShownLogLine.h"
 
+#include "platform/RecordText.h"
 #include "schedule/LogWords.h"
 
 namespace schedule {
@@ -50,7 +51,7 @@ std::string ShownLogLine::text() const {
     if (blankControls_)
         for (char& c : shown)
             c = Shown(c);
-    return shown;
+    return platform::ShownRecordText(shown);
 }
 
 } // namespace schedule

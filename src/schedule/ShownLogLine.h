@@ -7,7 +7,9 @@
 // One row of a log as the viewer shows it, read straight from the decrypted text without a copy.
 // A row is cut to kCutLength characters while long values are cut. Rows of alternate data streams
 // lose their trailing CR and LF characters and keep their other bytes; every other row shows each
-// byte outside printable ASCII as a blank, so its CR LF become trailing blanks.
+// byte outside printable ASCII as a blank, so its CR LF become trailing blanks. The pictures are
+// chosen from these characters; the text shown also has its escaped names decoded, each control
+// character in them drawn as its picture (UTF-8), so a name never breaks its row.
 namespace schedule {
 
 class ShownLogLine {
@@ -36,6 +38,7 @@ public:
     // (both empty when a row is shorter than its offset).
     bool tailEquals(size_t from, const ShownLogLine& other, size_t otherFrom) const;
 
+    // What the row shows, in UTF-8.
     std::string text() const;
 
     static char Shown(char c) {

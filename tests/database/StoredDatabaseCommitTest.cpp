@@ -7,6 +7,7 @@
 #include "database/EncryptedDatabaseStore.h"
 #include "database/StoredDatabase.h"
 #include "filecontents/add/AddRun.h"
+#include "filecontents/remove/RemovalRun.h"
 #include "platform/FileError.h"
 #include "support/CrashRun.h"
 #include "support/FailingStore.h"
@@ -489,58 +490,116 @@ void ExpectListedWithTheirCopies(Installation& f, const std::string& db, int64_t
     }
 }
 
-// An add whose commit is still pending (a rename refused) is finished before a later add of the
-// same session opens the store: the later add neither cuts off the first one's copies nor is
-// overwritten by the first one's files at the next start. When it still can't be finished, the
-// later add is refused and changes nothing, and the next start finishes the first.
-TEST(StoredDatabaseCommit, AnAddAfterACommitLeftPendingFinishesItFirstOrChangesNothing) {
-    for (const bool location : {false, true}) {
-        for (const bool stillRefused : {false, true}) {
-            SCOPED_TRACE(std::string(location ? "location add" : "single-file add") +
-                         (stillRefused ? ", rename still refused" : ""));
-            AddScene scene(true);
-            Installation& f = scene.f;
-            const std::string backupIndex =
-                std::filesystem::path(f.backupAccess(*scene.store).store.indexPath)
-                    .filename()
-                    .string();
-            g_failRenameTo = backupIndex;
-            scene.commit();
-            ASSERT_TRUE(f.prompter.sawText(scene.pendingText()));
-            const std::string second = f.tree + "/second.txt";
-            testsupport::WriteFile(second, testsupport::RandomBytes(7000, 9));
-            const Files pending = StoredFiles(f);
+// The removal of the database's first line, chosen as the list shows it.
+filecontents::RemovalOutcome RemoveFirstLine(Installation& f, const std::string& db) {
+    const session::StoreContext context = f.store();
+    const database::FileContentsEntry first =
+        database::ListedEntryOf(testsupport::Lines(f.databaseText(db)).at(0));
+    return filecontents::RemoveSelectedFiles(
+        {database::ShownDatabase{db, db},
+         static_cast<int64_t>(testsupport::Lines(f.databaseText(db)).size()),
+         context,
+         Installation::Copies(),
+         [](const std::string&) { return std::make_unique<testsupport::RecordingProgress>(); },
+         nullptr,
+         {}},
+        {{0, first.path, first.digest}});
+}
 
-            if (stillRefused) {
-                g_failRenameTo = backupIndex;
-                g_renameFailures = 1000;
-            }
-            f.prompter.clear();
-            if (!location && stillRefused)
-                EXPECT_THROW(AddOneFile(f, scene.db, second), platform::FileError);
-            else if (!location)
-                EXPECT_EQ(AddOneFile(f, scene.db, second), database::AddStatus::Added);
-            else
-                EXPECT_EQ(AddTree(f, scene.db, 1, 7000).end, stillRefused
-                                                                 ? filecontents::AddEnd::Failed
-                                                                 : filecontents::AddEnd::Finished);
-            g_failRenameTo.clear();
-            g_renameFailures = 1;
+enum class NextOperation { SingleFileAdd, LocationAdd, Reseal, Removal };
 
-            std::vector<std::string> listed{scene.added};
-            if (stillRefused) {
-                EXPECT_TRUE(StoredFiles(f) == pending) << Differences(StoredFiles(f), pending);
-                if (location) {
-                    ASSERT_FALSE(f.prompter.texts().empty());
-                    EXPECT_EQ(f.prompter.texts()[0].rfind("No files were added to " + scene.db, 0),
-                              0u);
-                }
-            } else
-                listed.push_back(second);
-            scene.startUp();
-            ExpectListedWithTheirCopies(f, scene.db, *scene.store, listed);
-        }
+// An add left pending (the rename of its database or of its Backup Index refused), then the next
+// operation, with that rename refused again or not; once the next start has run, what each made
+// must be there.
+void ExpectTheNextOperationToFinishItFirst(NextOperation next, bool pendingDatabase,
+                                           bool stillRefused) {
+    AddScene scene(true);
+    Installation& f = scene.f;
+    const std::string refusedName =
+        std::filesystem::path(pendingDatabase ? scene.db
+                                              : f.backupAccess(*scene.store).store.indexPath)
+            .filename()
+            .string();
+    g_failRenameTo = refusedName;
+    scene.commit();
+    ASSERT_TRUE(f.prompter.sawText(scene.pendingText()));
+    const std::string second = f.tree + "/second.txt";
+    testsupport::WriteFile(second, testsupport::RandomBytes(7000, 9));
+    const Files pending = StoredFiles(f);
+    const std::string firstListed = testsupport::Lines(f.databaseText(scene.db)).at(0);
+
+    if (stillRefused) {
+        g_failRenameTo = refusedName;
+        g_renameFailures = 1000;
     }
+    f.prompter.clear();
+    std::string refusal; // how the operation says it changed nothing
+    const auto reseal = [&] {
+        return StoredDatabase::Reseal(f.indexAccess(), scene.db, Installation::Copies());
+    };
+    switch (next) {
+    case NextOperation::SingleFileAdd:
+        if (stillRefused)
+            EXPECT_THROW(AddOneFile(f, scene.db, second), platform::FileError);
+        else
+            EXPECT_EQ(AddOneFile(f, scene.db, second), database::AddStatus::Added);
+        break;
+    case NextOperation::LocationAdd:
+        EXPECT_EQ(AddTree(f, scene.db, 1, 7000).end,
+                  stillRefused ? filecontents::AddEnd::Failed : filecontents::AddEnd::Finished);
+        refusal = "No files were added to " + scene.db;
+        break;
+    case NextOperation::Reseal:
+        if (stillRefused)
+            EXPECT_THROW(reseal(), platform::FileError);
+        else
+            EXPECT_EQ(reseal(), CommitState::Stored);
+        break;
+    case NextOperation::Removal:
+        EXPECT_EQ(RemoveFirstLine(f, scene.db).end, stillRefused
+                                                        ? filecontents::RemoveEnd::Failed
+                                                        : filecontents::RemoveEnd::Removed);
+        refusal = "No files were removed from " + scene.db;
+        break;
+    }
+    g_failRenameTo.clear();
+    g_renameFailures = 1;
+
+    std::vector<std::string> listed{scene.added};
+    if (stillRefused) {
+        EXPECT_TRUE(StoredFiles(f) == pending) << Differences(StoredFiles(f), pending);
+        if (!refusal.empty()) {
+            ASSERT_FALSE(f.prompter.texts().empty());
+            EXPECT_EQ(f.prompter.texts()[0].rfind(refusal, 0), 0u);
+        }
+    } else if (next == NextOperation::SingleFileAdd || next == NextOperation::LocationAdd) {
+        listed.push_back(second);
+    }
+    scene.startUp();
+    ExpectListedWithTheirCopies(f, scene.db, *scene.store, listed);
+    const bool removed = next == NextOperation::Removal && !stillRefused;
+    EXPECT_EQ(f.databaseText(scene.db).find(firstListed) == std::string::npos, removed);
+}
+
+// An add whose commit is still pending is finished before the next operation of the same session
+// reads or writes anything, whichever it is: that operation neither cuts off the first one's
+// copies or entries nor is overwritten by the first one's files at the next start. When it still
+// can't be finished, the next operation is refused and changes nothing, and the next start
+// finishes the first.
+TEST(StoredDatabaseCommit, AnOperationAfterACommitLeftPendingFinishesItFirstOrChangesNothing) {
+    const std::pair<const char*, NextOperation> operations[] = {
+        {"single-file add", NextOperation::SingleFileAdd},
+        {"location add", NextOperation::LocationAdd},
+        {"re-seal", NextOperation::Reseal},
+        {"removal", NextOperation::Removal}};
+    for (const auto& [name, next] : operations)
+        for (const bool pendingDatabase : {false, true})
+            for (const bool stillRefused : {false, true}) {
+                SCOPED_TRACE(std::string(name) +
+                             (pendingDatabase ? ", database pending" : ", Backup Index pending") +
+                             (stillRefused ? ", rename still refused" : ""));
+                ExpectTheNextOperationToFinishItFirst(next, pendingDatabase, stillRefused);
+            }
 }
 
 } // namespace

@@ -78,3 +78,13 @@ TEST(RecordText, EscapedNamesCannotSplitAFieldOrALine) {
     EXPECT_EQ(UnescapeRecordText("100%"), "100%");
     EXPECT_EQ(UnescapeRecordText("%zz%4"), "%zz%4");
 }
+
+// Shown, an escaped name reads as it is on the disk, its control characters as their pictures;
+// what was not escaped stays, line ends included.
+TEST(RecordText, ShownTextDecodesNamesAndDrawsTheirControlCharacters) {
+    EXPECT_EQ(ShownRecordText("one 100%25.txt\r\n"), "one 100%.txt\r\n");
+    EXPECT_EQ(ShownRecordText("a%0D%0Ab%00%1F%7F%09c"), "a\u240D\u240Ab\u2400\u241F\u2421\u2409c");
+    EXPECT_EQ(ShownRecordText("\xC3\xA9 %zz%4%"), "\xC3\xA9 %zz%4%");
+    const std::string name = std::string("/tmp/evil\nname\x7Fwith%25 and\r\x01 ");
+    EXPECT_LE(ShownRecordText(EscapeRecordText(name)).size(), EscapeRecordText(name).size());
+}

@@ -90,6 +90,38 @@ TEST(LogLineImageTest, ControlBytesShowAsBlanksExceptInStreamLines) {
     EXPECT_EQ(ImageOf("New\x01Service detected! x\r\n"), schedule::kImageAdded);
 }
 
+// A name is shown as it is on the disk: its escapes decoded, and a control character drawn as its
+// picture, so that no name breaks its row or passes for the blanks of a line end. The pictures
+// still come from the line as stored.
+TEST(LogLineImageTest, EscapedNamesAreShownDecodedOnTheirOwnRows) {
+    const struct {
+        std::string stored;
+        std::string shown;
+        LogImage image;
+    } cases[] = {
+        {"File added: /srv/one 100%25.txt\r\n", "File added: /srv/one 100%.txt  ",
+         schedule::kImageAdded},
+        {"File name: /srv/a%0D%0ADatabase: x%7F has been changed! \r\n",
+         "File name: /srv/a\u240D\u240ADatabase: x\u2421 has been changed!   ",
+         schedule::kImageChanged},
+        {"Couldn't check /srv/tab%09 %zz%4\r\n", "Couldn't check /srv/tab\u2409 %zz%4  ",
+         schedule::kImageWarning},
+        {"Alternate Data Stream added: /a:user.x%0Ay%25\r\n",
+         "Alternate Data Stream added: /a:user.x\u240Ay%", schedule::kImageAdded},
+    };
+    std::string log;
+    for (const auto& c : cases)
+        log += c.stored;
+    ui::NoStatusBar status;
+    const LogDocument document = LogDocument::Load(crypto::EncryptBytes(log, kKey, kLogIv), kKey,
+                                                   kLogIv, true, false, status);
+    ASSERT_EQ(document.rowCount(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(document.rowText(i), cases[i].shown);
+        EXPECT_EQ(document.rowImage(i), cases[i].image) << cases[i].stored;
+    }
+}
+
 // A status bar that keeps what the viewer's load showed.
 struct RecordingStatusBar : ui::StatusBar {
     void beginProgress(const std::string& text, int64_t steps) override {

@@ -66,6 +66,16 @@ TEST(LogViewerWindowsTest, TheSummaryListsEveryRowWithItsPictureAndReturnsTheCho
     EXPECT_EQ(viewer.m_nLogAction, 1);
 }
 
+// The row of a name with an escaped line break shows the name decoded, the break drawn as its
+// picture.
+TEST(LogViewerWindowsTest, ARowShowsAnEscapedNameDecoded) {
+    const schedule::LogDocument log = Loaded("File added: /srv/a%0Ab 100%25\r\n");
+    testsupport::ScriptedPrompter prompter;
+    CLogfiles viewer(log, {}, false, {&prompter, {}, {}});
+    EXPECT_EQ(viewer.list()->model()->index(0, 0).data().toString(),
+              QString::fromUtf8("File added: /srv/a\u240Ab 100% "));
+}
+
 TEST(LogViewerWindowsTest, EscapeLeavesTheKeptLogUnchangedAndAnImportOffersNoChoice) {
     const schedule::LogDocument log = Loaded(kLog);
     CLogfiles kept(log, {.keptLog = true}, true, {});

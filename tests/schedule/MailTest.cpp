@@ -7,6 +7,7 @@
 #include "support/MemorySettings.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -90,11 +91,28 @@ TEST(SendmailMailer, TextBodyGoesWholeUpTo999998BytesElseTheNotice) {
     for (const size_t size : {kMailTextLimit, kMailTextLimit + 1}) {
         SCOPED_TRACE(size);
         MailerRig rig;
-        const std::string entry = testsupport::RandomBytes(size, size);
+        // Bytes of every value but "%", so nothing in it reads as an escape.
+        std::string entry = testsupport::RandomBytes(size, size);
+        std::replace(entry.begin(), entry.end(), '%', '#');
         rig.send(entry, MailForm::Text);
         EXPECT_EQ(testsupport::MailBody(sendmail.message()),
                   size == 999'998 ? entry : std::string(kMailTooLargeNotice));
     }
+}
+
+// The text shows each name as it is on the disk: its escapes decoded, a control character drawn
+// as its picture so that no name starts a line of its own. The lines of the entry stay as they are.
+TEST(SendmailMailer, TextShowsEscapedNamesDecodedOnTheirOwnLines) {
+    FakeSendmail sendmail;
+    MailerRig rig;
+    rig.send("File added: /srv/one 100%25.txt\r\n"
+             "File name: /srv/a%0D%0ADatabase: forged%7F.txt has been changed! \r\n"
+             "Reason: 100%zz%4\r\n",
+             MailForm::Text);
+    EXPECT_EQ(std::string(testsupport::MailBody(sendmail.message())),
+              "File added: /srv/one 100%.txt\r\n"
+              "File name: /srv/a\u240D\u240ADatabase: forged\u2421.txt has been changed! \r\n"
+              "Reason: 100%zz%4\r\n");
 }
 
 TEST(SendmailMailer, AttachmentDecodesAndDecryptsToTheEntry) {

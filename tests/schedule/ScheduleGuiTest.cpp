@@ -345,6 +345,46 @@ TEST_F(IdleViewTest, OneWalkLogsEveryScheduledDatabaseInScheduleOrder) {
     EXPECT_EQ(idle->timers().periodOf(timer::kContinuousWalk), 30'000);
 }
 
+// Background checking goes on after its first walk: each pass arms the walk again, and the second
+// walk checks the database afresh and logs an entry of its own, which sees the change made since.
+TEST_F(IdleViewTest, BackgroundCheckingGoesOnAfterItsFirstWalk) {
+    filecontents::RegisterScheduledPasses(*frame);
+    frame->state().m_logIv = crypto::LogIv();
+    const std::string watched = inst.tree + "/watched.txt";
+    testsupport::WriteFile(watched, "as added\n");
+    const std::string files = inst.databasePath("files");
+    inst.makeDatabase(session::Kind::FileContents, files,
+                      testsupport::DatabaseContents().digesting({watched}));
+    inst.writeSchedule(schedule::ScheduleLineFor(files));
+    inst.setConfig(Setting::CheckingHours, "0");
+    inst.setConfig(Setting::CheckingMinutes, "0");
+    inst.setConfig(Setting::CheckingSeconds, "30");
+    frame->RunCommand(frame::cmd::kStartBackgroundChecking);
+
+    crypto::InstallationPaths folders;
+    folders.checkingScheduleFolder = inst.scheduleFolder;
+    const auto sessionLog = [&] {
+        return crypto::DecryptToMemory(crypto::SessionLogPath(folders), inst.key, crypto::LogIv(),
+                                       {})
+            .text;
+    };
+    const std::string header = "Database: " + files + " ";
+    const std::string changed = "File name: " + watched + " has been changed!";
+    for (int walk = 1; walk <= 2; ++walk) {
+        SCOPED_TRACE(walk);
+        ASSERT_EQ(idle->timers().periodOf(timer::kBackgroundWalk), 30'000);
+        if (walk == 2)
+            testsupport::WriteFile(watched, "changed since\n");
+        idle->OnTimer(timer::kBackgroundWalk);
+        const std::string log = sessionLog();
+        const size_t last = log.rfind(header);
+        ASSERT_NE(last, std::string::npos) << log;
+        EXPECT_EQ(log.find(header) == last, walk == 1) << log;
+        EXPECT_EQ(log.find(changed, last) != std::string::npos, walk == 2) << log;
+    }
+    EXPECT_EQ(idle->timers().periodOf(timer::kBackgroundWalk), 30'000);
+}
+
 // A start with a command line starts background checking at the first paint, once: with no tray
 // side the window stays shown.
 TEST(BackgroundStartTest, TheFirstPaintStartsBackgroundCheckingOnce) {

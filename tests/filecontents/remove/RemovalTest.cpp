@@ -2,6 +2,7 @@
 #include "crypto/PreparedCommit.h"
 #include "database/StoredDatabase.h"
 #include "filecontents/add/CriteriaCommands.h"
+#include "filecontents/check/RestoreFile.h"
 #include "support/CrashRun.h"
 #include "support/FailingStore.h"
 #include "support/ScopedTimeZone.h"
@@ -184,6 +185,38 @@ TEST(RemoveSelectedFiles, TakesEachRowsOwnLineOnlyWhileItStillShowsThatRow) {
     f.expectLeft({"data/notes.txt", "data/a.txt", "data/tool.exe"});
     EXPECT_EQ(f.prompter.texts(),
               std::vector<std::string>{"4 files successfuly removed from the database."});
+}
+
+// A path listed on two lines has one copy: removing one line keeps it for the other, and a restore
+// through the line left puts the file back.
+TEST(RemoveSelectedFiles, ALineLeftForTheSamePathKeepsItsCopy) {
+    RemovalFixture f;
+    const std::vector<std::string> lines = Lines(f.databaseText(f.database));
+    f.writeDatabase(f.database, f.databaseText(f.database) + lines[2] + "\r\n");
+    crypto::UpdateDatabaseIndexDigest(f.indexAccess(), f.database);
+    const database::FileContentsEntry twice = database::ListedEntryOf(lines[2]);
+    ASSERT_EQ(twice.path, f.path("data/a.txt"));
+
+    const RemovalOutcome outcome =
+        RemoveSelectedFiles(f.context(), {{2, twice.path, twice.digest}});
+    EXPECT_EQ(outcome.removed, 1);
+    std::vector<std::string> listed = RemovalFixture::Names();
+    listed.erase(listed.begin() + 2);
+    listed.push_back("data/a.txt");
+    EXPECT_EQ(f.listedNames(), listed);
+    EXPECT_EQ(f.copiedNames(), RemovalFixture::Names());
+    EXPECT_TRUE(f.sealHolds());
+
+    WriteFile(twice.path, "changed");
+    RestoreRequest request;
+    request.databasePath = f.database;
+    request.filePath = twice.path;
+    request.action = ChangedFileAction::Delete;
+    request.expectedDigest = twice.digest;
+    const RestoreOutcome restored =
+        RestoreFileFromBackup(request, {f.storeContext, nullptr, nullptr, {}, {}});
+    EXPECT_TRUE(restored.restored) << restored.reason;
+    EXPECT_EQ(f.contentsOf("data/a.txt"), "a");
 }
 
 TEST(RemoveSelectedFiles, AsksForASelectionAndSaysNothingWhenNoRowStillMatches) {

@@ -72,6 +72,35 @@ TEST(RemoveCommands, EachCriterionTakesExactlyItsEntriesAndTheirCopies) {
              c.attributes.any = true;
          },
          {"database/report.TXT"}},
+        // "*" is any location: only what the other groups take goes, never all files.
+        {"combination, any location",
+         RemoveCombinationCommand(now),
+         [](AddCriteria& c, const RemovalFixture&) {
+             c.location = "*";
+             c.sizeTest = SizeTest::LargerThan;
+             c.timeTest = TimeTest::After;
+             c.firstMoment = MomentAt(86400);
+             c.extension = "TXT";
+             c.text = "*";
+             c.attributes.any = true;
+         },
+         {"data/notes.txt", "data/a.txt", "database/report.TXT"}},
+        // Every file but a.txt passes the other groups; only those in the folder go, not those in
+        // /srv/database beside it.
+        {"combination, located",
+         RemoveCombinationCommand(now),
+         [](AddCriteria& c, const RemovalFixture& f) {
+             c.location = f.srv + "/data";
+             c.sizeTest = SizeTest::LargerThan;
+             c.sizeFirst = 10;
+             c.timeTest = TimeTest::After;
+             c.firstMoment = MomentAt(86400);
+             c.extension = "*";
+             c.text = "*";
+             c.attributes.any = true;
+         },
+         {"data/notes.txt", "data/notes.txt.bak", "data/a.txt.bak", "data/README",
+          "data/tool.exe"}},
     };
     const std::string damaged = "damaged\x7Fline";
     for (const Case& c : cases) {
