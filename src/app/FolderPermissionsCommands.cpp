@@ -45,8 +45,7 @@ void ShowComparison(CMainFrame& frame, const FolderComparison& comparison,
     std::vector<session::PermissionRow> now;
     for (const platform::AclEntry& entry : comparison.now)
         now.push_back(session::RowOf(entry));
-    CPermissionschanged window(comparison.headline, now,
-                               session::RowsOfRecord(comparison.previousText), HelpOpener(frame),
+    CPermissionschanged window(comparison.headline, now, comparison.previousRows, HelpOpener(frame),
                                &frame);
     window.exec();
 }
@@ -57,7 +56,11 @@ int CheckFolderPermissions(CMainFrame& frame) {
     return WithFolderPermissions(frame, [&](session::FolderPermissions& permissions) {
         const FolderComparison comparison = permissions.startupCheck();
         ShowComparison(frame, comparison, permissions.currentText(), Show::WhenChanged);
-        return comparison.outcome == FolderComparison::Outcome::NoRecord ? 0 : 1;
+        // A damaged record is as good as none: the caller offers to record the folder anew.
+        return comparison.outcome == FolderComparison::Outcome::NoRecord ||
+                       comparison.outcome == FolderComparison::Outcome::Damaged
+                   ? 0
+                   : 1;
     });
 }
 
@@ -84,10 +87,14 @@ void OnFolderPermissions(CMainFrame& frame) {
 }
 
 void OnCheckFolderPermissions(CMainFrame& frame) {
-    WithFolderPermissions(frame, [&](session::FolderPermissions& permissions) {
+    const bool damaged = WithFolderPermissions(frame, [&](session::FolderPermissions& permissions) {
         const FolderComparison comparison = permissions.checkCommand();
         ShowComparison(frame, comparison, permissions.currentText(), Show::Always);
+        return comparison.outcome == FolderComparison::Outcome::Damaged;
     });
+    // The message that named the record said what follows: the window whose OK records anew.
+    if (damaged)
+        OfferFolderPermissions(frame);
 }
 
 void RegisterFolderPermissionsCommands(CMainFrame& frame,

@@ -315,6 +315,11 @@ std::string MissingFileMessage(std::string_view referenceCode) {
            std::string(referenceCode);
 }
 
+std::string MissingFileMessage(std::string_view referenceCode, std::string_view path) {
+    return "A required file does not exist!\n" + std::string(path) +
+           "\n\nDarirudizi support reference code: " + std::string(referenceCode);
+}
+
 bool EncryptFile(const std::string& encryptedPath, const std::string& plainPath, const FileKey& key,
                  const Iv& iv, const StoreCall& call) {
     std::optional<platform::OpenedFile> input = OpenInput(plainPath, call);

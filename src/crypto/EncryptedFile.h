@@ -98,6 +98,9 @@ struct StoreCall {
 
 // "A required file does not exist!\n\nDarirudizi support reference code: " + code
 std::string MissingFileMessage(std::string_view referenceCode);
+// The same naming the file, for a message that may be one of several about different files:
+// "A required file does not exist!\n" + path + "\n\nDarirudizi support reference code: " + code
+std::string MissingFileMessage(std::string_view referenceCode, std::string_view path);
 
 // ---- The core operations
 // --------------------------------------------------------------------------- Only a missing input

@@ -14,6 +14,7 @@
 #include "session/DatabaseKind.h"
 #include "session/Settings.h"
 #include "session/StoreContext.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -47,6 +48,8 @@ public:
         text_ += "\n" + path + "\n" + ui::ReasonText(causeName);
     }
     void add(const platform::FileError& error) { add(error.path(), error.causeName()); }
+    // A failure whose own sentence names the file.
+    void add(const std::string& sentence) { text_ += "\n" + sentence; }
     bool any() const { return !text_.empty(); }
     const std::string& text() const { return text_; }
 
@@ -91,6 +94,9 @@ void RewriteSchedule(const std::string& path, const session::StoreContext& store
         schedule->remove({path});
     } catch (const platform::FileError& error) {
         failures.add(error);
+    } catch (const ui::DamagedFile& damaged) {
+        // Nothing is written from a damaged schedule; its line, if any, stays where it is.
+        failures.add(damaged.what());
     }
 }
 

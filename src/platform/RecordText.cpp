@@ -206,4 +206,23 @@ std::string ShownRecordText(std::string_view text) {
     });
 }
 
+bool IsEscapedRecordText(std::string_view text) {
+    const auto isUpperHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        if (c == '%') {
+            if (i + 2 >= text.size() || !isUpperHex(text[i + 1]) || !isUpperHex(text[i + 2]))
+                return false;
+            i += 2;
+        }
+    }
+    return true;
+}
+
+bool IsEscapedAbsolutePath(std::string_view text) {
+    return text.starts_with('/') && IsEscapedRecordText(text);
+}
+
 } // namespace platform

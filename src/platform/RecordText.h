@@ -65,4 +65,11 @@ std::string UnescapeRecordText(std::string_view text);
 // the text.
 std::string ShownRecordText(std::string_view text);
 
+// Whether text reads as EscapeRecordText writes it: no byte 0x00-0x1F or 0x7F, and every '%' the
+// start of a "%XX" escape. Stored files carry no check of their own, so this is how a reader
+// tells a damaged field from data.
+bool IsEscapedRecordText(std::string_view text);
+// An escaped field that holds an absolute path: escaped text that begins with '/'.
+bool IsEscapedAbsolutePath(std::string_view text);
+
 } // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/FileFacts.h"
 #include "schedule/CheckingSchedule.h"
 #include "session/MainFrameState.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -325,6 +326,11 @@ void CCheckingschedule::listSchedule() {
                                        crypto::CallFor(crypto::kTrimmedTextDecrypt, &m_prompter)});
     } catch (const platform::FileError& error) {
         m_prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
+    } catch (const ui::DamagedFile& damaged) {
+        // Nothing of a damaged schedule is listed, whatever the answer.
+        if (const auto schedule = schedule::ScheduleOf(store, crypto::kScheduleDecryptFile))
+            offerScheduleAnew(*schedule, damaged);
+        paths.clear();
     }
     const QIcon icon =
         IconResource(m_state.m_invertColours == 1 ? kInvertedRowIcon : kNormalRowIcon);
@@ -336,6 +342,20 @@ void CCheckingschedule::listSchedule() {
         m_list->setItem(row, 0, name);
         m_list->setItem(row, 1, new QTableWidgetItem(Q(path)));
         m_list->setItem(row, 2, new QTableWidgetItem(Q(LastCheckText(indexText, path))));
+    }
+}
+
+bool CCheckingschedule::offerScheduleAnew(const schedule::CheckingSchedule& schedule,
+                                          const ui::DamagedFile& damaged) {
+    if (m_prompter.askYesNo(std::string(damaged.what()) + "\n" +
+                            std::string(schedule::kStartScheduleAnewQuestion)) != ui::Answer::Yes)
+        return false;
+    try {
+        schedule.startAnew();
+        return true;
+    } catch (const platform::FileError& error) {
+        m_prompter.error(ui::CouldntText("write", error.path(), error.causeName()));
+        return false;
     }
 }
 
@@ -376,7 +396,15 @@ void CCheckingschedule::OnAddDatabase() {
             schedule::ScheduleOf(StoreContextOf(m_state, m_prompter), crypto::kScheduleDecryptFile);
         if (!schedule)
             return;
-        if (schedule->add(path) == schedule::CheckingSchedule::AddResult::AlreadyListed) {
+        schedule::CheckingSchedule::AddResult added;
+        try {
+            added = schedule->add(path);
+        } catch (const ui::DamagedFile& damaged) {
+            if (!offerScheduleAnew(*schedule, damaged))
+                return;
+            added = schedule->add(path);
+        }
+        if (added == schedule::CheckingSchedule::AddResult::AlreadyListed) {
             m_prompter.ask({path + " previously listed in the schedule.",
                             {},
                             ui::Icon::None,
@@ -405,6 +433,8 @@ void CCheckingschedule::OnRemoveDatabase() {
             schedule->remove(chosen);
     } catch (const platform::FileError& error) {
         m_prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
+    } catch (const ui::DamagedFile&) {
+        // The schedule was damaged since it was listed: the refresh below names it.
     }
     refresh();
 }

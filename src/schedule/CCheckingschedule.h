@@ -5,6 +5,13 @@
 #include <QDialog>
 #include <string>
 
+namespace schedule {
+class CheckingSchedule;
+}
+namespace ui {
+class DamagedFile;
+}
+
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
@@ -75,6 +82,9 @@ private:
     void applyColours();
     void listDatabases();
     void listSchedule();
+    // Names a damaged schedule and asks whether to start it anew; true when it was.
+    bool offerScheduleAnew(const schedule::CheckingSchedule& schedule,
+                           const ui::DamagedFile& damaged);
     void refresh();
 
     MainFrameState& m_state;

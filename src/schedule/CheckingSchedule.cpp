@@ -3,6 +3,7 @@
 #include "crypto/StorePaths.h"
 #include "platform/RecordText.h"
 #include "session/StoreContext.h"
+#include "ui/DamagedFile.h"
 
 #include <algorithm>
 
@@ -32,6 +33,24 @@ std::string ScheduleLineFor(std::string_view path) {
     line += platform::kFieldSeparator;
     line += platform::kCrLf;
     return line;
+}
+
+bool ScheduleReadsAsWritten(std::string_view scheduleText) {
+    bool asWritten = true;
+    ForEachRawLine(scheduleText, [&](std::string_view line) {
+        line = platform::StripLineEnd(line);
+        if (!asWritten || line.empty())
+            return;
+        const size_t separator = line.find(platform::kFieldSeparator);
+        if (separator == std::string_view::npos ||
+            !platform::IsEscapedAbsolutePath(line.substr(0, separator))) {
+            asWritten = false;
+            return;
+        }
+        for (const std::string_view field : platform::SplitFields(line.substr(separator + 1)))
+            asWritten = asWritten && platform::IsEscapedRecordText(field);
+    });
+    return asWritten;
 }
 
 std::vector<std::string> SchedulePaths(std::string_view scheduleText) {
@@ -64,7 +83,10 @@ CheckingSchedule::CheckingSchedule(std::string path, const crypto::FileKey& key,
     : path_(std::move(path)), key_(key), iv_(iv), missing_(missing) {}
 
 std::string CheckingSchedule::read() const {
-    return crypto::DecryptToMemory(path_, key_, iv_, missing_).text;
+    std::string text = crypto::DecryptToMemory(path_, key_, iv_, missing_).text;
+    if (!ScheduleReadsAsWritten(text))
+        throw ui::DamagedFile(path_);
+    return text;
 }
 
 CheckingSchedule::AddResult CheckingSchedule::add(std::string_view databasePath) const {
@@ -84,6 +106,10 @@ void CheckingSchedule::remove(const std::vector<std::string>& databasePaths) con
     const std::string kept = ScheduleWithout(text, databasePaths);
     if (kept != text)
         crypto::EncryptFromMemory(path_, kept, key_, iv_);
+}
+
+void CheckingSchedule::startAnew() const {
+    crypto::EncryptFromMemory(path_, {}, key_, iv_);
 }
 
 std::optional<CheckingSchedule> ScheduleOf(const session::StoreContext& store,

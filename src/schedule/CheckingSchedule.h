@@ -22,6 +22,10 @@ namespace schedule {
 std::string ScheduleLinePath(std::string_view line);
 // The line an Add appends: the path escaped, 0x7F, CR LF.
 std::string ScheduleLineFor(std::string_view path);
+// Whether the text reads as the schedule is written: every line an escaped absolute path, 0x7F and
+// any further fields in escaped text, ended by its line end (the last line may lack it); an empty
+// line names nothing. Anything else is a damaged file, never a list of paths.
+bool ScheduleReadsAsWritten(std::string_view scheduleText);
 // The path of every line, in file order; empty lines name nothing and are passed over.
 std::vector<std::string> SchedulePaths(std::string_view scheduleText);
 // Whether a line names the path, compared exactly.
@@ -30,10 +34,18 @@ bool ScheduleLists(std::string_view scheduleText, std::string_view path);
 // its line end included.
 std::string ScheduleWithout(std::string_view scheduleText, const std::vector<std::string>& paths);
 
+// What a walk says after the sentence that names a damaged schedule.
+inline constexpr std::string_view kDamagedScheduleChecksNothing =
+    "No database is checked from it. The Checking Schedule command offers to start it anew.";
+
+// What the Checking Schedule dialog asks after the sentence that names a damaged schedule.
+inline constexpr std::string_view kStartScheduleAnewQuestion =
+    "Start the schedule anew? It then lists no database until you add them again.";
+
 // "Database Checking Schedule" in the schedule folder, under the schedule vector. missing says what
 // a missing file does when it is read (its message); it then reads as empty, and the first Add
-// creates it. A file that exists but cannot be read or decrypted throws platform::FileError, and
-// nothing is written.
+// creates it. A file that exists but cannot be read or decrypted throws platform::FileError, one
+// that does not read as written throws ui::DamagedFile, and nothing is written from either.
 class CheckingSchedule {
 public:
     CheckingSchedule(std::string path, const crypto::FileKey& key, const crypto::Iv& iv,
@@ -47,6 +59,9 @@ public:
     AddResult add(std::string_view databasePath) const;
     // Drops the lines of the paths in one rewrite; a schedule they are not in is left untouched.
     void remove(const std::vector<std::string>& databasePaths) const;
+    // Replaces the schedule, whatever it holds, with an empty one: the way out of a damaged file,
+    // taken only when the user says so.
+    void startAnew() const;
 
 private:
     std::string path_;

@@ -1,6 +1,7 @@
 #include "schedule/LogDocument.h"
 
 #include "crypto/EncryptedFile.h"
+#include "schedule/LogFiles.h"
 #include "schedule/LogWords.h"
 #include "ui/StatusBar.h"
 
@@ -27,8 +28,19 @@ LogDocument LogDocument::Load(std::string stored, const crypto::FileKey& key, co
     log.text_ = std::move(stored);
     log.decryptInPlace(key, iv);
     log.cutLongValues_ = cutLongValues;
+    log.readsAsWritten_ = ReadsAsLogText(log.text_);
     log.analyseRows(invertedColours, status);
     return log;
+}
+
+bool LogDocument::BeginsAsLog(std::string_view firstBlocks, bool wholeFile,
+                              const crypto::FileKey& key, const crypto::Iv& iv) {
+    const std::string text =
+        crypto::DecryptBytes(firstBlocks.substr(0, firstBlocks.size() / 16 * 16), key, iv,
+                             wholeFile ? crypto::EndRule::Trimmed : crypto::EndRule::WholeBlocks);
+    const std::string_view database = logwords::starts::kDatabase;
+    return std::string_view(text).starts_with(database) ||
+           text.find("\n" + std::string(database)) != std::string::npos;
 }
 
 void LogDocument::decryptInPlace(const crypto::FileKey& key, const crypto::Iv& iv) {
@@ -73,7 +85,6 @@ void LogDocument::analyseRows(bool invertedColours, ui::StatusBar& status) {
                                : at + room;
         const ShownLogLine line(std::string_view(begin + at, end - at), cutLongValues_);
         hadLongValues_ |= line.wasCut();
-        looksLikeLog_ = looksLikeLog_ || line.startsWith(logwords::starts::kDatabase);
         rowStarts_.push_back(at);
         images_.push_back(LogLineImage(line, previous, invertedColours));
         previous = line;

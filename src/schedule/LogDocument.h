@@ -31,14 +31,22 @@ public:
 
     LogDocument() = default;
 
+    // How much of an imported file tells whether it is a log: its first entry begins there.
+    static constexpr size_t kHeadBytes = 64 * 1024;
+    // Whether the first whole blocks of a stored log, decrypted with key and the log vector, hold
+    // a line that begins with "Database", as every entry's database line does. wholeFile: the
+    // blocks are the whole file, so the text ends before its last LF as a loaded log's does.
+    static bool BeginsAsLog(std::string_view firstBlocks, bool wholeFile,
+                            const crypto::FileKey& key, const crypto::Iv& iv);
+
     size_t rowCount() const { return images_.size(); }
     ShownLogLine row(size_t index) const;
     std::string rowText(size_t index) const { return row(index).text(); }
     LogImage rowImage(size_t index) const { return images_[index]; }
-    // A row begins with "Database", as every entry's first row does.
-    bool looksLikeLog() const { return looksLikeLog_; }
     // A row was longer than the cut and was shown cut.
     bool hadLongValues() const { return hadLongValues_; }
+    // The text reads as log text (ReadsAsLogText).
+    bool readsAsWritten() const { return readsAsWritten_; }
 
 private:
     void decryptInPlace(const crypto::FileKey& key, const crypto::Iv& iv);
@@ -48,8 +56,8 @@ private:
     std::vector<uint64_t> rowStarts_; // one more than the rows: the text's end closes the last
     std::vector<LogImage> images_;
     bool cutLongValues_ = true;
-    bool looksLikeLog_ = false;
     bool hadLongValues_ = false;
+    bool readsAsWritten_ = true;
 };
 
 } // namespace schedule

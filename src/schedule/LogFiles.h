@@ -19,12 +19,18 @@ struct StoredLog {
 };
 StoredLog ReadStoredLog(const std::string& path);
 
+// Whether a log's text holds only what log lines are made of: text bytes and line ends. Every name
+// and outside text in a log is escaped, so any other byte means the file is damaged (or was
+// decrypted with another key).
+bool ReadsAsLogText(std::string_view text);
+
 // The session log's text as the kept log takes it: every LF becomes CR LF, so a line that ended
 // CR LF ends CR CR LF.
 std::string KeptLineEnds(std::string_view text);
 
 // Appends the session log to the kept log (a missing one is created). An empty or missing session
-// log leaves the kept log as it was.
+// log leaves the kept log as it was; a kept log that does not read as written throws
+// ui::DamagedFile with both logs as they were.
 void AppendSessionLog(const std::string& sessionPath, const std::string& keptPath,
                       const crypto::FileKey& key, const crypto::Iv& logIv);
 // Makes the kept log a byte copy of the stored session log. A missing session log copies nothing.

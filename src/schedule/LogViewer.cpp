@@ -8,8 +8,11 @@
 #include "schedule/LogDocument.h"
 #include "schedule/LogFiles.h"
 #include "schedule/LogViewerWindows.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
+
+#include <algorithm>
 
 namespace schedule {
 
@@ -46,13 +49,33 @@ std::optional<LogDocument> LogViewer::setUp(const LogViewerShown& shown) {
     const bool alternativeKey = m_state.useAlternativeKey == 1;
     m_state.useAlternativeKey = 0;
     const bool cut = m_state.cutLongValues == 1;
+    const crypto::FileKey& key = alternativeKey ? m_state.alternativeKey : m_context.key;
 
     std::optional<LogDocument> log;
+    bool notALog = false;
     const bool read = reportingFileErrors("read", [&] {
         std::string stored;
         if (shown.imported) {
-            // Only a regular file, read whole: nothing is ever written beside the user's file.
-            stored = platform::ReadWholeFile(path);
+            // Only a regular file, read whole only once its first blocks show it is a log:
+            // nothing is ever written beside the user's file, and a large file that is no log
+            // costs no more than those blocks.
+            const platform::OpenedFile file = platform::OpenRegularForRead(path);
+            const uint64_t size = file.facts.size;
+            if (size % 16 != 0)
+                platform::ThrowFileCause(platform::kCauseEndOfFile, path);
+            stored.resize(static_cast<size_t>(std::min<uint64_t>(size, LogDocument::kHeadBytes)));
+            if (platform::ReadFullAt(file.fd.get(), stored.data(), stored.size(), 0, path) !=
+                stored.size())
+                platform::ThrowFileCause(platform::kCauseEndOfFile, path);
+            if (!LogDocument::BeginsAsLog(stored, stored.size() == size, key, m_context.logIv)) {
+                notALog = true;
+                return;
+            }
+            const size_t head = stored.size();
+            stored.resize(static_cast<size_t>(size));
+            if (platform::ReadFullAt(file.fd.get(), stored.data() + head, stored.size() - head,
+                                     head, path) != stored.size() - head)
+                platform::ThrowFileCause(platform::kCauseEndOfFile, path);
         } else {
             StoredLog found = ReadStoredLog(path);
             // The session log is missing until the first pass writes it; the kept log should be
@@ -63,31 +86,45 @@ std::optional<LogDocument> LogViewer::setUp(const LogViewerShown& shown) {
         }
         if (stored.size() % 16 != 0)
             platform::ThrowFileCause(platform::kCauseEndOfFile, path);
-        log = LogDocument::Load(std::move(stored),
-                                alternativeKey ? m_state.alternativeKey : m_context.key,
-                                m_context.logIv, cut, m_context.invertedColours, m_context.status);
+        log = LogDocument::Load(std::move(stored), key, m_context.logIv, cut,
+                                m_context.invertedColours, m_context.status);
     });
-    if (!read) {
-        m_state.cutLongValues = 1;
+    m_state.cutLongValues = 1;
+    if (!read)
         return std::nullopt;
-    }
-
-    bool closed = false;
-    if (shown.imported && !log->looksLikeLog()) {
-        closed = true;
-        if (m_context.prompter.askYesNo(kNotALogQuestion) == ui::Answer::Yes &&
-            !askForAlternativePassword())
-            return std::nullopt;
+    if (log && !log->readsAsWritten())
+        return damagedLog(shown, path);
+    if (notALog) {
+        // Nothing of the file was shown, so there is nothing to ask about its values.
+        if (m_context.prompter.askYesNo(kNotALogQuestion) == ui::Answer::Yes)
+            askForAlternativePassword();
+        return std::nullopt;
     }
     if (log->hadLongValues() &&
         m_context.prompter.askYesNo(kLargeValuesQuestion) == ui::Answer::Yes) {
         m_state.cutLongValues = 0;
         return std::nullopt;
     }
-    m_state.cutLongValues = 1;
-    if (closed)
-        return std::nullopt;
     return log;
+}
+
+std::optional<LogDocument> LogViewer::damagedLog(const LogViewerShown& shown,
+                                                 const std::string& path) {
+    const std::string named = ui::DamagedFileText(path) + "\n";
+    if (shown.keptLog) {
+        // The window still opens, empty, for the choices it offers.
+        m_context.prompter.error(named + std::string(kDamagedKeptLogOffer));
+        return LogDocument();
+    }
+    if (shown.imported) {
+        m_context.prompter.error(named + std::string(kDamagedImportOffer));
+        return std::nullopt;
+    }
+    m_sessionLogDamaged = true;
+    m_emptyDamagedSessionLog =
+        m_context.prompter.askYesNo(named + std::string(kDamagedSessionLogQuestion)) ==
+        ui::Answer::Yes;
+    return std::nullopt;
 }
 
 bool LogViewer::askForAlternativePassword() {
@@ -124,13 +161,26 @@ void LogViewer::ScheduledLogSummary() {
     const std::string session = inScheduleFolder(std::string(crypto::kSessionLogName));
     const std::string kept = inScheduleFolder(std::string(crypto::kCheckingLogName));
 
+    m_sessionLogDamaged = false;
     const int action = showViewer({});
-    const bool merged = reportingFileErrors("merge", [&] {
-        if (action == 1)
-            OverwriteKeptLog(session, kept);
-        else
-            AppendSessionLog(session, kept, m_context.key, m_context.logIv);
-    });
+    if (m_sessionLogDamaged) {
+        // Nothing is written from a damaged log: it is emptied only when the user said so.
+        if (m_emptyDamagedSessionLog)
+            reportingFileErrors("empty", [&] { EmptyLog(session); });
+        return;
+    }
+    bool merged = false;
+    try {
+        merged = reportingFileErrors("merge", [&] {
+            if (action == 1)
+                OverwriteKeptLog(session, kept);
+            else
+                AppendSessionLog(session, kept, m_context.key, m_context.logIv);
+        });
+    } catch (const ui::DamagedFile& damaged) {
+        m_context.prompter.error(std::string(damaged.what()) + "\n" +
+                                 std::string(kDamagedKeptLogMergeOffer));
+    }
     if (merged && platform::TryStat(session))
         reportingFileErrors("empty", [&] { EmptyLog(session); });
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ui {
 class Prompter;
@@ -45,6 +46,18 @@ inline constexpr const char* kNotALogQuestion =
     "This does not appear to be a valid Darirudizi log file.\n\nThe log file may have been "
     "corrupted in transit, or it may have been encrypted with a different password.\n\nWould you "
     "like to try an alternative password?";
+// What follows the sentence that names a damaged log, for each use of the viewer.
+inline constexpr std::string_view kDamagedKeptLogOffer =
+    "Nothing of it is shown. \"Delete log file.\" in the window that follows starts it anew; "
+    "Export there keeps a copy as it is stored.";
+inline constexpr std::string_view kDamagedSessionLogQuestion =
+    "Nothing of it is shown or added to the kept log. Empty it, so that the next checks start "
+    "it anew?";
+inline constexpr std::string_view kDamagedKeptLogMergeOffer =
+    "The session log was not added to it, and both logs are as they were. \"View Log File\" "
+    "offers to start it anew.";
+inline constexpr std::string_view kDamagedImportOffer =
+    "Nothing of it is shown. A copy exported again where it was written may read whole.";
 inline constexpr const char* kLargeValuesQuestion =
     "This log file contains very large values.\n\nValues have been truncated to 10KB to make the "
     "log file manageable.\n\nWould you like to view the full values?\n\nIf you press yes the log "
@@ -70,6 +83,8 @@ private:
     // One showing; nothing when its set-up closed it.
     std::optional<int> showOnce(const LogViewerShown& shown);
     std::optional<LogDocument> setUp(const LogViewerShown& shown);
+    // Names a log that does not read as written and offers what its use allows; what is shown.
+    std::optional<LogDocument> damagedLog(const LogViewerShown& shown, const std::string& path);
     bool askForAlternativePassword();
     std::string shownPath() const;
     std::string inScheduleFolder(const std::string& name) const;
@@ -78,6 +93,9 @@ private:
 
     LogViewerState m_state;
     LogViewerContext m_context;
+    // The session log did not read as written: it is neither shown nor merged.
+    bool m_sessionLogDamaged = false;
+    bool m_emptyDamagedSessionLog = false;
 };
 
 } // namespace schedule

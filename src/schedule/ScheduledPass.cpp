@@ -5,10 +5,12 @@
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
+#include "schedule/LogFiles.h"
 #include "schedule/LogMailer.h"
 #include "schedule/LogWords.h"
 #include "schedule/PassTray.h"
 #include "session/Settings.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -30,6 +32,8 @@ std::string IndexPathIn(const std::string& backupFolder) {
 void AppendToEncryptedLog(const std::string& logPath, std::string_view text,
                           const crypto::FileKey& key, const crypto::Iv& iv) {
     crypto::DecryptedText log = crypto::DecryptToMemory(logPath, key, iv, kMissingIsEmpty);
+    if (!ReadsAsLogText(log.text))
+        throw ui::DamagedFile(logPath);
     log.text.append(text);
     crypto::EncryptFromMemory(logPath, log.text, key, iv);
 }
@@ -46,6 +50,9 @@ void AppendToSessionLog(const session::StoreContext& store, const crypto::Iv& lo
         store.prompter.error(
             ui::CouldntText("add " + std::string(what) + " to", logPath, error.causeName()) +
             "\nThe log is as it was.");
+    } catch (const ui::DamagedFile& damaged) {
+        store.prompter.error(ui::CouldntText("add " + std::string(what) + " to", logPath) + "\n" +
+                             damaged.what() + "\n" + std::string(kDamagedSessionLogTakesNothing));
     }
 }
 

@@ -103,9 +103,14 @@ private:
 
 // Appends text to an encrypted log: decrypted in memory, the text added, encrypted into a
 // temporary beside it and renamed over it. A missing log starts empty. Throws platform::FileError,
-// with the log as it was, when it cannot be read or the new one cannot be written.
+// with the log as it was, when it cannot be read or the new one cannot be written, and
+// ui::DamagedFile when it does not read as a log: nothing is written from a damaged one.
 void AppendToEncryptedLog(const std::string& logPath, std::string_view text,
                           const crypto::FileKey& key, const crypto::Iv& iv);
+
+// What follows the sentence that names a damaged session log when an entry could not be added.
+inline constexpr std::string_view kDamagedSessionLogTakesNothing =
+    "The log is as it was. The log summary, when scheduled checking stops, offers to empty it.";
 
 // Appends text to the session log in the Checking Schedule folder. A log that cannot be read or
 // written stays as it was, and a message says that `what` could not be added to it.

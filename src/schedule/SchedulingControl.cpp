@@ -9,6 +9,7 @@
 #include "session/KindEntryPoints.h"
 #include "session/Settings.h"
 #include "session/StoreContext.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/OperationGuard.h"
 #include "ui/Prompter.h"
@@ -204,6 +205,10 @@ void SchedulingControl::walk(WalkMode mode) {
     } catch (const platform::FileError& error) {
         ShowReadFailure(store.prompter, error);
         return;
+    } catch (const ui::DamagedFile& damaged) {
+        store.prompter.error(std::string(damaged.what()) + "\n" +
+                             std::string(kDamagedScheduleChecksNothing));
+        return;
     }
     for (const std::string& path : paths) {
         // At the end of the session the walk stops between passes.
@@ -232,7 +237,8 @@ void SchedulingControl::runPass(WalkMode mode, const std::string& path, session:
         else if (m_hooks.logPassNotBuilt)
             m_hooks.logPassNotBuilt(path, kind, mode);
     } catch (const std::exception& error) {
-        m_store().prompter.error(error.what());
+        // A walk hands several databases on: the box names the one it is about.
+        m_store().prompter.error(ui::CouldntText("check", path, error.what()));
     }
 
     // The next interval counts from the end of the pass.

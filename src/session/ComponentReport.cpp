@@ -3,6 +3,7 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileFacts.h"
+#include "ui/FailureText.h"
 
 namespace session {
 
@@ -32,6 +33,10 @@ ComponentReport::Text ComponentReport::read(const StoreContext& store) const {
 
 void ComponentReport::write(std::string_view text, const StoreContext& store) const {
     crypto::EncryptFromMemory(m_path, text, store.key, store.indexIv);
+}
+
+std::string DamagedReportText(const std::string& path) {
+    return ui::DamagedFileText(path) + "\n" + std::string(kDamagedReportOffer);
 }
 
 std::vector<std::string> CurrentReportFiles(const std::string& installFolder) {

@@ -14,6 +14,13 @@
 // memory, so no plain copy of one reaches the disk.
 namespace session {
 
+// What the user can do about a report that does not read as one, after the sentence that names it.
+inline constexpr std::string_view kDamagedReportOffer =
+    "Nothing of it is listed. A report saved under another password reads only under that "
+    "password; a check of its database makes the current report anew.";
+// The message for a report at path that does not read as a report of its kind.
+std::string DamagedReportText(const std::string& path);
+
 class ComponentReport {
 public:
     // The report of a kind at any path.

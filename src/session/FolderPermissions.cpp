@@ -32,10 +32,14 @@ bool IsNamedOrObject(AclEntry::Tag tag) {
            tag == AclEntry::Tag::OwningGroup || tag == AclEntry::Tag::Group;
 }
 
-uint32_t ParseMask(std::string_view text) {
+// A mask as the record writes it: decimal digits of the rights an entry can give, nothing else.
+std::optional<uint32_t> ParseMask(std::string_view text) {
     uint32_t mask = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mask);
-    return error == std::errc() && end == text.data() + text.size() ? mask : 0;
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        (mask & ~kAllRights) != 0)
+        return std::nullopt;
+    return mask;
 }
 
 std::string RecordPath(const std::string& installFolder) {
@@ -103,22 +107,33 @@ PermissionRow RowOf(const AclEntry& entry) {
     return {entry.account, entry.domain, entry.mask, HasFullControl(entry)};
 }
 
-std::vector<PermissionRow> RowsOfRecord(std::string_view text) {
+std::optional<std::vector<PermissionRow>> RowsOfRecord(std::string_view text) {
     std::vector<PermissionRow> rows;
-    // The record's last line ends with LF too; an empty record has no line at all.
-    if (text.ends_with('\n'))
-        text.remove_suffix(1);
-    if (text.empty())
+    // Every line ends with LF, the last one too; an empty record has no line at all.
+    if (text.empty() || text == "\n")
         return rows;
-    for (const std::string_view line : platform::SplitLines(text)) {
-        PermissionRow row;
+    if (!text.ends_with('\n'))
+        return std::nullopt;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        // Names are escaped, commas included, so a line has exactly two.
         const size_t first = line.find(',');
         const size_t second = first == std::string_view::npos ? first : line.find(',', first + 1);
-        row.account = platform::UnescapeRecordText(line.substr(0, first));
-        if (second != std::string_view::npos) {
-            row.domain = platform::UnescapeRecordText(line.substr(first + 1, second - first - 1));
-            row.mask = ParseMask(line.substr(line.rfind(',') + 1));
-        }
+        if (second == std::string_view::npos ||
+            line.find(',', second + 1) != std::string_view::npos)
+            return std::nullopt;
+        const std::string_view account = line.substr(0, first);
+        const std::string_view domain = line.substr(first + 1, second - first - 1);
+        const std::optional<uint32_t> mask = ParseMask(line.substr(second + 1));
+        if (!mask || !platform::IsEscapedRecordText(account) ||
+            !platform::IsEscapedRecordText(domain))
+            return std::nullopt;
+        PermissionRow row;
+        row.account = platform::UnescapeRecordText(account);
+        row.domain = platform::UnescapeRecordText(domain);
+        row.mask = *mask;
         row.fullControl = IsOwnerDomain(row.domain) && (row.mask & kAllRights) == kAllRights;
         rows.push_back(std::move(row));
     }
@@ -214,6 +229,10 @@ FolderPermissions::RecordRead FolderPermissions::readRecord(std::string& text) {
             return RecordRead::Missing;
         // The trimmed text lacks its final LF; the record's text had one after every line.
         text = std::move(record.text) + "\n";
+        if (!RowsOfRecord(text)) {
+            prompter_.error(ui::DamagedFileText(path) + "\n" + std::string(kRecordFolderAnewOffer));
+            return RecordRead::Damaged;
+        }
         return RecordRead::Read;
     } catch (const platform::FileError& error) {
         // A record that cannot be read is named and kept, and never reads as a change.
@@ -241,6 +260,9 @@ FolderComparison FolderPermissions::compare(bool needDatabases) {
         return result;
     case RecordRead::Failed:
         return result;
+    case RecordRead::Damaged:
+        result.outcome = FolderComparison::Outcome::Damaged;
+        return result;
     case RecordRead::Read:
         break;
     }
@@ -255,6 +277,7 @@ FolderComparison FolderPermissions::compare(bool needDatabases) {
     if (previous != current_)
         result.headline = kFolderPermissionsChangedHeadline;
     result.now = std::move(*now);
+    result.previousRows = std::move(*RowsOfRecord(previous));
     result.previousText = std::move(previous);
     return result;
 }

@@ -30,6 +30,10 @@ inline constexpr std::string_view kNoPermissionsVolumeMessage =
 inline constexpr std::string_view kStrengthenRecommendation =
     "Darirudizi can strengthen the access controls for the Darirudizi folder.\n\n"
     "Recommendation : Strengthen.";
+// What the user can do about a damaged record, on the line after the sentence that names it.
+inline constexpr std::string_view kRecordFolderAnewOffer =
+    "Its rights are not shown. OK in the window that follows records the folder's permissions "
+    "anew.";
 // The account of an id that has no user or group entry.
 inline constexpr std::string_view kUnnamedFolderAccount = "Unknown";
 
@@ -60,9 +64,10 @@ bool NeedsStrengthening(const platform::AclEntry& entry);
 bool NeedsStrengthening(const std::vector<platform::AclEntry>& entries);
 
 PermissionRow RowOf(const platform::AclEntry& entry);
-// The rows of a record's text, one per line. A damaged line with fewer than two commas shows with
-// an empty domain and mask 0.
-std::vector<PermissionRow> RowsOfRecord(std::string_view text);
+// The rows of a record's text, one per line "account,domain,mask" and LF, the names escaped and the
+// mask a decimal number of the rights an entry can give. Nothing when any line is not so: the
+// record is damaged, and none of it is a right anyone had.
+std::optional<std::vector<PermissionRow>> RowsOfRecord(std::string_view text);
 
 // One line "account,domain,mask" and LF per entry.
 std::string FolderPermissionsText(const std::vector<platform::AclEntry>& entries);
@@ -77,11 +82,14 @@ struct FolderComparison {
         NoRecord, // nothing to compare with: the caller may offer to record
         Stopped,  // a message was shown; nothing more happens
         Compared, // the change window shows now and previous
+        Damaged,  // the record does not read as written: it was named; the caller offers to
+                  // record the folder anew
     };
     Outcome outcome = Outcome::Stopped;
     std::string headline; // empty when the folder is as recorded
     std::vector<platform::AclEntry> now;
     std::string previousText; // the record's text, each line ended by LF
+    std::vector<PermissionRow> previousRows;
 };
 
 // The install folder's permissions and their record, for one operation.
@@ -109,7 +117,7 @@ public:
     std::optional<std::string> installFolder();
 
 private:
-    enum class RecordRead { Missing, Failed, Read };
+    enum class RecordRead { Missing, Failed, Damaged, Read };
     RecordRead readRecord(std::string& text);
     bool databasesRegistered();
     FolderComparison compare(bool needDatabases);

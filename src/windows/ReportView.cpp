@@ -129,7 +129,7 @@ int64_t ReportView::listPage(int64_t lineCount,
 }
 
 void ReportView::refuse(const std::string& reportPath) {
-    m_frame.prompter().error(reportPath + std::string(m_texts.notAReport));
+    m_frame.prompter().error(session::DamagedReportText(reportPath));
 }
 
 void ReportView::OnInvertColourScheme() {

@@ -34,7 +34,6 @@ public:
         std::string_view title;      // the main window's title while the view is shown
         std::string_view notChecked; // no current report
         std::string_view noChanges;  // a report with nothing in it
-        std::string_view notAReport; // after the report's path, when its text does not fit
     };
 
     ~ReportView() override;
@@ -75,7 +74,8 @@ protected:
     // in order, until it gives no row. Sets the page count and the page bar, and shows the
     // status-bar progress meanwhile. Gives the number of lines on the page.
     int64_t listPage(int64_t lineCount, const std::function<QTreeWidgetItem*(int64_t)>& makeRow);
-    // Says that the report at this path is not a report of this kind.
+    // Says that the report at this path does not read as a report of this kind: it is named as
+    // damaged, and nothing of it is listed.
     void refuse(const std::string& reportPath);
 
     bool inverted() const;

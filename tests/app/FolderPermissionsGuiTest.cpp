@@ -5,9 +5,12 @@
 #include "app/FolderPermissionsCommands.h"
 #include "app/PermissionsList.h"
 #include "crypto/EncryptedFile.h"
+#include "session/FolderPermissions.h"
 #include "session/FrameCommands.h"
+#include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/gui/Screenshot.h"
+#include "ui/FailureText.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -137,6 +140,31 @@ TEST_F(FolderPermissionsGuiTest, CheckCommandShowsNothingWithoutARecordAndBothLi
     EXPECT_EQ(headline, "");
     EXPECT_GT(nowRows, 0);
     EXPECT_EQ(nowRows, previousRows);
+}
+
+// A damaged record: start-up offers the permissions window as for no record, the check command
+// shows that window rather than invented previous rights, and its OK records the folder anew.
+TEST_F(FolderPermissionsGuiTest, ADamagedRecordIsOfferedAnewAndNeverCompared) {
+    inst.appendIndexLine(inst.Record("/db/one*0", "1"));
+    recordThroughTheWindow();
+    const std::string recorded = recordText();
+    testsupport::Installation::Tamper(recordPath());
+    const std::string damaged = testsupport::ReadFile(recordPath());
+    {
+        ModalAnswers none([](QDialog&) {});
+        EXPECT_EQ(folderpermissions::CheckFolderPermissions(*frame), 0);
+        QTest::qWait(60);
+        EXPECT_TRUE(none.seen.empty()) << none.seen.front();
+    }
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{ui::DamagedFileText(recordPath()) + "\n" +
+                                       std::string(session::kRecordFolderAnewOffer)});
+    EXPECT_EQ(testsupport::ReadFile(recordPath()), damaged);
+
+    ModalAnswers ok([](QDialog& dialog) { dialog.accept(); });
+    frame->RunCommand(frame::cmd::kCheckFolderPermissions);
+    EXPECT_EQ(ok.seen, std::vector<std::string>{"CPermissions"});
+    EXPECT_EQ(recordText(), recorded);
 }
 
 // A changed folder, shown with the change window; then Strengthen in the permissions window.

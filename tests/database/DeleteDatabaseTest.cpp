@@ -3,6 +3,7 @@
 #include "platform/RecordText.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "ui/FailureText.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -177,6 +178,25 @@ TEST_F(DeleteFixture, FailuresAreReportedNeverSuccess) {
     EXPECT_EQ(testsupport::ReadFile(inst.schedulePath), "not whole cipher blocks");
     EXPECT_FALSE(Exists(db));
     EXPECT_EQ(inst.indexText(), "");
+}
+
+// A damaged schedule is named among what could not be done, and nothing is written from it.
+TEST_F(DeleteFixture, ADamagedScheduleIsNamedAndLeftAsItIs) {
+    const std::string db = inst.databasePath("stock");
+    makeDatabase(db, "3");
+    inst.writeIndex(Installation::Record(db + "*0", "3"));
+    const std::string damaged = testsupport::RandomBytes(4096, 29);
+    testsupport::WriteFile(inst.schedulePath, damaged);
+
+    inst.prompter.queue(ui::Answer::Yes);
+    EXPECT_EQ(run(db), database::DeleteResult::Incomplete);
+    ASSERT_EQ(inst.prompter.texts().size(), 2u);
+    EXPECT_EQ(inst.prompter.texts()[1], db +
+                                            " was not deleted completely. These could not be "
+                                            "removed:\n" +
+                                            ui::DamagedFileText(inst.schedulePath));
+    EXPECT_EQ(testsupport::ReadFile(inst.schedulePath), damaged);
+    EXPECT_FALSE(Exists(db));
 }
 
 TEST_F(DeleteFixture, UnreadableIndexStopsTheDeletion) {

@@ -88,3 +88,20 @@ TEST(RecordText, ShownTextDecodesNamesAndDrawsTheirControlCharacters) {
     const std::string name = std::string("/tmp/evil\nname\x7Fwith%25 and\r\x01 ");
     EXPECT_LE(ShownRecordText(EscapeRecordText(name)).size(), EscapeRecordText(name).size());
 }
+
+// What the escaper writes reads as escaped text; a stray control byte or a broken escape does
+// not, and a path field must be absolute.
+TEST(RecordText, OnlyWhatTheEscaperWritesReadsAsEscapedText) {
+    for (const std::string& name : {std::string("/a/b c"), std::string("/x\n\x7F%\r\x01\xC3\xA9"),
+                                    std::string("/"), std::string("/%")})
+        EXPECT_TRUE(IsEscapedAbsolutePath(EscapeRecordText(name))) << name;
+    EXPECT_TRUE(IsEscapedRecordText(""));
+    EXPECT_TRUE(IsEscapedRecordText("Owning Group 4242"));
+    for (const std::string& bad :
+         {std::string("/a\nb"), std::string("/a\x7F"), std::string("/a\0b", 4),
+          std::string("/100%"), std::string("/%4"), std::string("/%zz"), std::string("/%0a"),
+          std::string("/a\tb")})
+        EXPECT_FALSE(IsEscapedRecordText(bad)) << bad;
+    EXPECT_FALSE(IsEscapedAbsolutePath("relative/path"));
+    EXPECT_FALSE(IsEscapedAbsolutePath(""));
+}

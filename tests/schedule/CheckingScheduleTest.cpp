@@ -3,6 +3,8 @@
 #include "platform/FileError.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "ui/DamagedFile.h"
+#include "ui/FailureText.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -57,6 +59,28 @@ TEST(ScheduleLineTest, RemovingKeepsEveryOtherLineByteForByte) {
                                         "/db/beta"}));
     EXPECT_FALSE(schedule::ScheduleLists(text, "/db/alph"));
     EXPECT_FALSE(schedule::ScheduleLists(text, "/db/Alpha"));
+}
+
+// A schedule reads as written when every line is an escaped absolute path, the separator and
+// escaped fields, ended by its line end (the last line may lack one); anything else is damage.
+TEST(ScheduleLineTest, OnlyLinesAsWrittenReadAsASchedule) {
+    const std::string alpha = "/db/alpha" + kDel + "\r\n";
+    for (const std::string& good :
+         {std::string(), alpha, alpha + "/db/b%0Ac" + kDel + "1" + kDel + "more\n",
+          alpha + "\r\n" + alpha, alpha + "/db/last" + kDel, "/db/\xC3\xA9" + kDel + "\n"})
+        EXPECT_TRUE(schedule::ScheduleReadsAsWritten(good)) << good;
+    for (const std::string& bad : {
+             alpha + "db/relative" + kDel + "\r\n",
+             alpha + "/db/no separator\r\n",
+             alpha + kDel + "\r\n",
+             alpha + "/db/a\x01b" + kDel + "\r\n",
+             alpha + "/db/a\rb" + kDel + "\r\n",
+             alpha + "/db/100%" + kDel + "\r\n",
+             alpha + "/db/a" + kDel + "f\x02ield" + kDel + "\r\n",
+             std::string("\0\0\0\0", 4),
+             testsupport::RandomBytes(4096, 29),
+         })
+        EXPECT_FALSE(schedule::ScheduleReadsAsWritten(bad)) << bad.substr(0, 40);
 }
 
 struct StoredScheduleTest : ::testing::Test {
@@ -119,6 +143,33 @@ TEST_F(StoredScheduleTest, AScheduleThatCannotBeDecryptedIsLeftAsItIs) {
     } catch (const platform::FileError& error) {
         EXPECT_EQ(error.path(), inst.schedulePath);
     }
+}
+
+// A damaged schedule (one byte flipped, or bytes that were never a schedule) is named and lists
+// nothing; Add and Remove write nothing from it, and only starting it anew replaces it.
+TEST_F(StoredScheduleTest, ADamagedScheduleIsNamedAndWrittenFromNever) {
+    // Fixed paths: the bytes a flip spoils are the same on every run.
+    const std::string alpha = "/srv/databases/alpha";
+    inst.writeSchedule(alpha + kDel + "\r\n" + "/srv/databases/beta" + kDel + "\r\n");
+    Installation::Tamper(inst.schedulePath);
+    const std::string flipped = testsupport::ReadFile(inst.schedulePath);
+    for (const std::string& bytes : {flipped, testsupport::RandomBytes(4096, 29)}) {
+        testsupport::WriteFile(inst.schedulePath, bytes);
+        const CheckingSchedule schedule = stored();
+        try {
+            schedule.read();
+            ADD_FAILURE() << "a damaged schedule was read as data";
+        } catch (const ui::DamagedFile& damaged) {
+            EXPECT_EQ(damaged.path(), inst.schedulePath);
+            EXPECT_EQ(std::string(damaged.what()), ui::DamagedFileText(inst.schedulePath));
+        }
+        EXPECT_THROW(schedule.add(inst.databasePath("gamma")), ui::DamagedFile);
+        EXPECT_THROW(schedule.remove({alpha}), ui::DamagedFile);
+        EXPECT_EQ(testsupport::ReadFile(inst.schedulePath), bytes);
+        EXPECT_TRUE(inst.prompter.texts().empty());
+    }
+    stored().startAnew();
+    EXPECT_EQ(stored().read(), "");
 }
 
 } // namespace

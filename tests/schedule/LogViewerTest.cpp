@@ -8,13 +8,16 @@
 #include "schedule/LogLineImage.h"
 #include "schedule/LogViewerWindows.h"
 #include "schedule/ShownLogLine.h"
+#include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "ui/FailureText.h"
 #include "ui/StatusBar.h"
 
 #include <deque>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -359,6 +362,81 @@ TEST_F(LogViewerTest, BadImportsGetAMessageAndNothingIsWritten) {
     EXPECT_EQ(windows.shown[0][1].size(), schedule::ShownLogLine::kCutLength);
 }
 
+// A file that is not a log is told so from its first blocks: a large file of zeros is neither read
+// whole nor pictured, and the question about very large values is never asked about it, however
+// the not-a-log question is answered.
+TEST_F(LogViewerTest, AFileThatIsNoLogIsToldFromItsFirstBlocksAlone) {
+    const std::string zeros = dir.file("zeros");
+    platform::AtomicReplaceContents(zeros, "");
+    ASSERT_EQ(::truncate(zeros.c_str(), 64 << 20), 0); // sparse: no disk is spent on it
+    windows.importPath = zeros;
+    for (const ui::Answer answer : {ui::Answer::No, ui::Answer::Yes}) {
+        prompter.clear();
+        prompter.queue(answer); // Yes: the password window is then cancelled
+        viewer().ImportLogFile();
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{schedule::kNotALogQuestion});
+        EXPECT_TRUE(windows.shown.empty());
+        EXPECT_TRUE(status.begun.empty()) << "the file was read and analysed whole";
+        EXPECT_EQ(useAlternative, 0);
+        EXPECT_EQ(cut, 1);
+    }
+}
+
+// A stored log that decrypts to bytes no log line holds is damaged: each use of the viewer names
+// it once, shows nothing of it, writes nothing from it, and offers what that use can do.
+TEST_F(LogViewerTest, ADamagedLogIsNamedShownAsNothingAndNeverWrittenFrom) {
+    const std::string garbage = testsupport::RandomBytes(4096, 29);
+    const auto named = [](const std::string& path, std::string_view offer) {
+        return ui::DamagedFileText(path) + "\n" + std::string(offer);
+    };
+
+    // The kept log: its window opens empty, for Delete and Export; Escape leaves it.
+    platform::AtomicReplaceContents(kept(), garbage);
+    viewer().ViewLogFile();
+    EXPECT_EQ(prompter.texts(),
+              std::vector<std::string>{named(kept(), schedule::kDamagedKeptLogOffer)});
+    EXPECT_EQ(windows.shown, std::vector<std::vector<std::string>>{{}});
+    EXPECT_EQ(Bytes(kept()), garbage);
+
+    // The session log: no summary and no merge; it is emptied only on Yes.
+    WriteLog(kept(), kEntry);
+    const std::string keptBefore = Bytes(kept());
+    for (const ui::Answer answer : {ui::Answer::No, ui::Answer::Yes}) {
+        platform::AtomicReplaceContents(session(), garbage);
+        prompter.clear();
+        windows.shown.clear();
+        prompter.queue(answer);
+        viewer().ScheduledLogSummary();
+        EXPECT_EQ(prompter.texts(),
+                  std::vector<std::string>{named(session(), schedule::kDamagedSessionLogQuestion)});
+        EXPECT_TRUE(windows.shown.empty());
+        EXPECT_EQ(Bytes(session()), answer == ui::Answer::Yes ? "" : garbage);
+        EXPECT_EQ(Bytes(kept()), keptBefore);
+    }
+
+    // A merge into a damaged kept log: both stay as they were.
+    platform::AtomicReplaceContents(kept(), garbage);
+    WriteLog(session(), kEntry);
+    const std::string sessionBefore = Bytes(session());
+    prompter.clear();
+    viewer().ScheduledLogSummary();
+    EXPECT_EQ(prompter.texts(),
+              std::vector<std::string>{named(kept(), schedule::kDamagedKeptLogMergeOffer)});
+    EXPECT_EQ(Bytes(kept()), garbage);
+    EXPECT_EQ(Bytes(session()), sessionBefore);
+
+    // An import that begins as a log but is garbage further on.
+    const std::string imported = dir.file("torn log");
+    platform::AtomicReplaceContents(imported, crypto::EncryptBytes(kEntry, kKey, kLogIv) + garbage);
+    windows.importPath = imported;
+    prompter.clear();
+    windows.shown.clear();
+    viewer().ImportLogFile();
+    EXPECT_EQ(prompter.texts(),
+              std::vector<std::string>{named(imported, schedule::kDamagedImportOffer)});
+    EXPECT_TRUE(windows.shown.empty());
+}
+
 TEST(LogDocumentTest, ALogOfPartBlocksAndLongLinesIsIndexedWhole) {
     // 37 bytes: the last block is part filled, and the text ends without its last LF.
     const std::string text = "Database: /a checked.\r\nabc\r\nlast\r\n";
@@ -368,7 +446,6 @@ TEST(LogDocumentTest, ALogOfPartBlocksAndLongLinesIsIndexedWhole) {
                                               kLogIv, true, false, status);
     ASSERT_EQ(log.rowCount(), 3u);
     EXPECT_EQ(log.rowText(2), "last ");
-    EXPECT_TRUE(log.looksLikeLog());
 
     // A line longer than one read is shown as several rows.
     const std::string huge(LogDocument::kLongestRow + 5, 'h');

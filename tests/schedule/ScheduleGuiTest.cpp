@@ -15,6 +15,7 @@
 #include "support/Installation.h"
 #include "support/ScopedTimeZone.h"
 #include "support/gui/Screenshot.h"
+#include "ui/FailureText.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -151,6 +152,29 @@ TEST_F(ScheduleDialogTest, AScheduleThatCannotBeReadIsNamedAndLeftAlone) {
         inst.prompter.texts(),
         (std::vector<std::string>{message, message, "Select a database from the list first."}));
     EXPECT_EQ(testsupport::ReadFile(inst.schedulePath), damaged);
+}
+
+// A damaged schedule is named and lists nothing; it is replaced only when the user answers Yes
+// to starting it anew, and an Add then goes into the new schedule.
+TEST_F(ScheduleDialogTest, ADamagedScheduleListsNothingAndIsStartedAnewOnlyOnYes) {
+    const std::string damaged = testsupport::RandomBytes(4096, 29);
+    testsupport::WriteFile(inst.schedulePath, damaged);
+    const std::string question = ui::DamagedFileText(inst.schedulePath) + "\n" +
+                                 std::string(schedule::kStartScheduleAnewQuestion);
+    CCheckingschedule dialog(inst.frame, inst.prompter);
+    inst.prompter.queue(ui::Answer::No);
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.list()->rowCount(), 0);
+    inst.prompter.queue(ui::Answer::No);
+    Add(dialog, alphabet);
+    EXPECT_EQ(inst.prompter.texts(), (std::vector<std::string>{question, question}));
+    EXPECT_EQ(testsupport::ReadFile(inst.schedulePath), damaged);
+
+    inst.prompter.queue(ui::Answer::Yes);
+    Add(dialog, alphabet);
+    EXPECT_EQ(inst.scheduleText(), schedule::ScheduleLineFor(alphabet));
+    EXPECT_EQ(Column(dialog, 1), std::vector<std::string>{alphabet});
+    EXPECT_EQ(inst.prompter.texts().size(), 3u);
 }
 
 // The settings are written back whichever button closed the dialog: OK takes the controls, Cancel

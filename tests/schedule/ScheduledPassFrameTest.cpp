@@ -8,6 +8,7 @@
 #include "support/Installation.h"
 #include "support/RecordingLogMailer.h"
 #include "support/ScopedTimeZone.h"
+#include "ui/FailureText.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -69,6 +70,20 @@ TEST(ScheduledPassFrame, SessionLogThatCannotBeReadIsKeptAndNamed) {
     ASSERT_EQ(f.prompter.texts().size(), 1u);
     EXPECT_NE(f.prompter.texts()[0].find("Couldn't add this check to " + f.logPath),
               std::string::npos);
+}
+
+// Nothing is written from a damaged session log: the entry is not added to it, and the box names
+// the log as damaged and says where it can be emptied.
+TEST(ScheduledPassFrame, ADamagedSessionLogTakesNoEntry) {
+    FrameFixture f;
+    const std::string garbage = testsupport::RandomBytes(4096, 29);
+    testsupport::WriteFile(f.logPath, garbage);
+    f.pass().logKindWithoutPass(f.databasePath("dirs.db"), session::Kind::DirectoryStructure);
+    EXPECT_EQ(ReadFile(f.logPath), garbage);
+    EXPECT_EQ(f.prompter.texts(),
+              std::vector<std::string>{"Couldn't add this check to " + f.logPath + "\n" +
+                                       ui::DamagedFileText(f.logPath) + "\n" +
+                                       std::string(schedule::kDamagedSessionLogTakesNothing)});
 }
 
 } // namespace

@@ -8,11 +8,13 @@
 #include "support/Installation.h"
 #include "support/ManualTimers.h"
 #include "support/RecordingSoundPlayer.h"
+#include "ui/FailureText.h"
 #include "ui/OperationGuard.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <stdexcept>
 
 using schedule::SchedulingControl;
 using schedule::WalkMode;
@@ -400,6 +402,11 @@ TEST_F(ControlTest, AScheduleOrIndexThatCannotBeReadRunsNoPass) {
     testsupport::WriteFile(inst.schedulePath, std::string(17, 'x'));
     expectNoPass({"Couldn't read " + inst.schedulePath + "\nReason: EndOfFile."});
 
+    // A damaged schedule is named once for the walk; no pass runs from it.
+    testsupport::WriteFile(inst.schedulePath, testsupport::RandomBytes(4096, 29));
+    expectNoPass({ui::DamagedFileText(inst.schedulePath) + "\n" +
+                  std::string(schedule::kDamagedScheduleChecksNothing)});
+
     schedulePaths({one});
     testsupport::WriteFile(inst.indexPath, std::string(31, 'x'));
     expectNoPass({"Couldn't read " + inst.indexPath + "\nReason: EndOfFile."});
@@ -410,6 +417,21 @@ TEST_F(ControlTest, AScheduleOrIndexThatCannotBeReadRunsNoPass) {
     timers.advance(10'000);
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{crypto::MissingFileMessage("MFRDN")});
     EXPECT_EQ(runs, (std::vector<PassRun>{{one, Kind::FileContents, WalkMode::Standard, true}}));
+}
+
+// What stops a pass is told naming its database, since one walk hands on several; the walk goes on.
+TEST_F(ControlTest, APassThatFailsIsToldNamingItsDatabase) {
+    registerFileContentsPasses();
+    const std::string one = inst.databasePath("one"), two = inst.databasePath("two");
+    schedulePaths({one, two});
+    interval("0", "0", "10", "P");
+    duringPass = [] { throw std::runtime_error("out of memory"); };
+    control.startWindow();
+    timers.advance(10'000);
+    EXPECT_EQ(runs.size(), 2u);
+    EXPECT_EQ(inst.prompter.texts(),
+              (std::vector<std::string>{"Couldn't check " + one + "\nReason: out of memory",
+                                        "Couldn't check " + two + "\nReason: out of memory"}));
 }
 
 // The user's stop tells the window first; the tray's hold while its menu is open stops the timers

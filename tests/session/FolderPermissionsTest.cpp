@@ -1,8 +1,10 @@
 #include "session/FolderPermissions.h"
 
 #include "crypto/EncryptedFile.h"
+#include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/VfatMount.h"
+#include "ui/FailureText.h"
 
 #include <acl/libacl.h>
 #include <fstream>
@@ -90,7 +92,7 @@ TEST_F(FolderPermissionsTest, ChangesCountWhateverTheyAre) {
         const FolderComparison changed = engine().startupCheck();
         EXPECT_EQ(changed.outcome, Outcome::Compared) << c.what;
         EXPECT_EQ(changed.headline, "THE DARIRUDIZI FOLDER PERMISSIONS HAVE CHANGED!") << c.what;
-        EXPECT_EQ(session::RowsOfRecord(changed.previousText).size(), c.previousRows) << c.what;
+        EXPECT_EQ(changed.previousRows.size(), c.previousRows) << c.what;
     }
 }
 
@@ -110,6 +112,32 @@ TEST_F(FolderPermissionsTest, UnreadableRecordIsNamedAndKept) {
         EXPECT_TRUE(
             inst.prompter.texts()[0].starts_with("Couldn't read " + recordPath + "\nReason: "))
             << inst.prompter.texts()[0];
+        EXPECT_EQ(ReadBytes(recordPath), bytes);
+    }
+}
+
+// A record that decrypts to what it never held (one byte flipped, or bytes that were never a
+// record) is named as damaged, shows no invented rights, is kept as it is, and the caller offers to
+// record the folder anew.
+TEST_F(FolderPermissionsTest, DamagedRecordIsNamedKeptAndOfferedAnew) {
+    registerDatabase();
+    const std::string record = "root,Owner,131519\nroot,Owning Group,131241\nEveryone,Other,"
+                               "131241\nroot,Default Owner,131519\nEveryone,Default Other,0\n";
+    writeRecord(record);
+    std::string flipped = ReadBytes(recordPath);
+    flipped[5] ^= 0x01;
+    const std::string cases[] = {flipped, testsupport::RandomBytes(4096, 29)};
+    for (const std::string& bytes : cases) {
+        WriteBytes(recordPath, bytes);
+        inst.prompter.clear();
+        for (const FolderComparison& result : {engine().startupCheck(), engine().checkCommand()}) {
+            EXPECT_EQ(result.outcome, Outcome::Damaged);
+            EXPECT_EQ(result.headline, "");
+            EXPECT_TRUE(result.previousRows.empty());
+        }
+        const std::string message =
+            ui::DamagedFileText(recordPath) + "\n" + std::string(session::kRecordFolderAnewOffer);
+        EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>(2, message));
         EXPECT_EQ(ReadBytes(recordPath), bytes);
     }
 }
@@ -243,28 +271,52 @@ TEST(FolderPermissionRows, RecordLinesReadBackWhateverTheNamesHold) {
     entry.domain = "Owner";
     entry.mask = 131519;
     const std::string record = platform::AclEntryText(entry) + "\n" +
-                               "no commas at all\n"
-                               "one,comma\n"
-                               "Everyone,Other,131241\n";
-    const std::vector<session::PermissionRow> rows = session::RowsOfRecord(record);
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0].account, "odd,name\n50%");
-    EXPECT_EQ(rows[0].domain, "Owner");
-    EXPECT_EQ(rows[0].mask, 131519u);
-    EXPECT_TRUE(rows[0].fullControl);
-    EXPECT_EQ(rows[1].account, "no commas at all");
-    EXPECT_EQ(rows[2].account, "one");
-    for (int i : {1, 2}) {
-        EXPECT_EQ(rows[i].domain, "");
-        EXPECT_EQ(rows[i].mask, 0u);
-    }
-    EXPECT_FALSE(rows[3].fullControl);
+                               "Everyone,Other,131241\n"
+                               "Mode,Setuid Sticky,0\n";
+    const std::optional<std::vector<session::PermissionRow>> rows = session::RowsOfRecord(record);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 3u);
+    EXPECT_EQ((*rows)[0].account, "odd,name\n50%");
+    EXPECT_EQ((*rows)[0].domain, "Owner");
+    EXPECT_EQ((*rows)[0].mask, 131519u);
+    EXPECT_TRUE((*rows)[0].fullControl);
+    EXPECT_FALSE((*rows)[1].fullControl);
     // Read and execute: read, list folder and traverse; no write.
     for (int column = 2; column < 16; ++column)
-        EXPECT_EQ(session::ColumnGranted(rows[3], column), column == 3 || column == 5 ||
-                                                               column == 6 || column == 7 ||
-                                                               column == 12 || column == 14)
+        EXPECT_EQ(session::ColumnGranted((*rows)[1], column), column == 3 || column == 5 ||
+                                                                  column == 6 || column == 7 ||
+                                                                  column == 12 || column == 14)
             << session::PermissionColumns()[column].title;
+    EXPECT_EQ((*rows)[2].domain, "Setuid Sticky");
+    EXPECT_EQ(session::RowsOfRecord("")->size(), 0u);
+    EXPECT_EQ(session::RowsOfRecord("\n")->size(), 0u);
+}
+
+// Only lines as the record writes them read as rows: a record with anything else is damaged, and
+// no row of it is ever shown as a right someone had.
+TEST(FolderPermissionRows, ARecordThatDoesNotReadAsWrittenHasNoRows) {
+    const std::string good = "root,Owner,131519\n";
+    for (const std::string& bad : {
+             good + "no commas at all\n",
+             good + "one,comma\n",
+             good + "three,com,mas,131519\n",
+             good + "\n",
+             "\n" + good,
+             std::string("root,Owner,131519\r\n"),
+             good + "root,Owner,\n",
+             good + "root,Owner,-1\n",
+             good + "root,Owner,13x519\n",
+             good + "root,Owner,99999999999\n",
+             good + "root,Owner,1048576\n", // a right the folder's entries never give
+             good + "ro\x01ot,Owner,0\n",
+             good + "root,Own\x7F"
+                    "er,0\n",
+             good + "root\r,Owner,0\n",
+             good + "50%,Owner,0\n",
+             good + "root,Owner,131519", // the last line without its LF
+             std::string("\0\0\0\n", 4),
+         })
+        EXPECT_FALSE(session::RowsOfRecord(bad)) << bad;
 }
 
 } // namespace

@@ -25,8 +25,7 @@ public:
         : ReportView(frame, Kind::DirectoryStructure,
                      {.title = "Lines Report.",
                       .notChecked = "Not checked.",
-                      .noChanges = "Nothing to report.",
-                      .notAReport = " is no lines report"},
+                      .noChanges = "Nothing to report."},
                      {"Line"}, kWidths, nullptr) {}
 
 private:

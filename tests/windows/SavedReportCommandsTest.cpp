@@ -9,6 +9,7 @@
 #include "session/SavedReports.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "ui/FailureText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -168,14 +169,16 @@ TEST_F(SavedReportCommands, AReportThatIsNotTheModesKindOrNotItsPasswordsIsRefus
     EXPECT_EQ(frame.activeView(), frame.idleView());
     EXPECT_TRUE(frame.state().m_savedReportPath.empty());
 
-    // Saved under another password: it decrypts to text that is no report, and the view says so.
+    // Saved under another password: it decrypts to text that is no report, and the view names
+    // it as a file that does not read as written, with what can be done.
     ASSERT_EQ(::rename((kept + "D").c_str(), (kept + "F").c_str()), 0);
     frame.state().m_fileKey = crypto::DeriveFileKey("another password");
     inst.prompter.clear();
     run(frame::cmd::kViewSavedReport, kept + "F");
     EXPECT_EQ(inst.prompter.texts(),
-              std::vector<std::string>{
-                  kept + "F does not appear to be a Darirudizi File Contents Report"});
+              std::vector<std::string>{ui::DamagedFileText(kept + "F") + "\n" +
+                                       std::string(session::kDamagedReportOffer)});
+    EXPECT_EQ(inst.prompter.texts().front(), session::DamagedReportText(kept + "F"));
     ASSERT_NE(reportView(), nullptr);
     EXPECT_EQ(rows(), 0);
 }

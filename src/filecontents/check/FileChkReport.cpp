@@ -25,8 +25,11 @@ std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text
         if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != kReportFields ||
             raw.back() != platform::kFieldSeparator)
             return std::nullopt;
+        // The path is stored escaped and absolute; anything else is a damaged report.
+        if (!platform::IsEscapedAbsolutePath(raw.substr(0, raw.find(platform::kFieldSeparator))))
+            return std::nullopt;
         const std::optional<database::FileContentsEntry> entry = database::ParseEntryLine(raw);
-        if (!entry || entry->path.empty())
+        if (!entry)
             return std::nullopt;
         FileChkLine line;
         line.path = entry->path;

@@ -162,7 +162,7 @@ void CheckScheduledFilesStandard(CheckEnvironment env, const std::string& databa
     ui::Prompter& prompter = env.store.prompter;
     const std::optional<platform::FileFacts> facts = platform::TryStat(databasePath);
     if (!facts) {
-        prompter.error(crypto::MissingFileMessage("CCD"));
+        prompter.error(crypto::MissingFileMessage("CCD", databasePath));
         return;
     }
     if (facts->isRegular() && facts->size == 0)

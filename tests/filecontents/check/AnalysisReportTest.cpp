@@ -182,4 +182,9 @@ TEST(FileChkReport, AReportIsJudgedByItsStructure) {
     EXPECT_TRUE(ParseFileChkReport("")->empty());
     EXPECT_FALSE(ParseFileChkReport("not a report\r\n"));
     EXPECT_FALSE(ParseFileChkReport(FormatFileChkLine(recorded) + "extra\r\n"));
+    // A path field that is not an escaped absolute path is damage, however the rest reads.
+    const std::string line = FormatFileChkLine(recorded);
+    for (const std::string& path :
+         {std::string("gone/away.txt"), std::string("/gone/a\x01y"), std::string("/gone/100%")})
+        EXPECT_FALSE(ParseFileChkReport(path + line.substr(line.find('\x7F')) + "\r\n")) << path;
 }

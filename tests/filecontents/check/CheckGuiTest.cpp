@@ -18,6 +18,7 @@
 #include "filecontents/check/ScheduledPassEntries.h"
 #include "platform/FileFacts.h"
 #include "schedule/CheckingSchedule.h"
+#include "session/ComponentReport.h"
 #include "session/FrameCommands.h"
 #include "support/FixtureTree.h"
 #include "support/gui/Screenshot.h"
@@ -285,9 +286,7 @@ TEST(FileContentsReportView, ListsPairsWithTheFoundValuesInRedAndRefusesMalforme
 
     crypto::EncryptFromMemory(report, "not a report\r\n", f.key, crypto::IndexIv());
     view.OnInitialUpdate();
-    EXPECT_EQ(f.prompter.texts(),
-              (std::vector<std::string>{
-                  report + " does not appear to be a Darirudizi File Contents Report"}));
+    EXPECT_EQ(f.prompter.texts(), (std::vector<std::string>{session::DamagedReportText(report)}));
     EXPECT_EQ(view.listControl()->topLevelItemCount(), 0);
 
     f.prompter.clear();

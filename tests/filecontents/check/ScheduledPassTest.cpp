@@ -549,7 +549,12 @@ TEST(StandardPass, MissingEmptiedUnregisteredAndUnsealedDatabasesEndWithoutAChec
     PassFixture f;
     f.makeDatabase(f.makeFiles(1), crypto::DigestAlgorithm::Md5);
     f.runStandard(f.databasePath("gone.db"));
-    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{crypto::MissingFileMessage("CCD")});
+    // The box names the database it is about: a walk may show several.
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{crypto::MissingFileMessage(
+                                      "CCD", f.databasePath("gone.db"))});
+    EXPECT_EQ(crypto::MissingFileMessage("CCD", "/db/gone"),
+              "A required file does not exist!\n/db/gone\n\nDarirudizi support reference code: "
+              "CCD");
     f.prompter.clear();
     // An emptied database lists nothing: no message and no summary.
     const std::string emptied = f.databasePath("emptied.db");

@@ -1,0 +1,10 @@
+#include "ui/DamagedFile.h"
+
+#include "ui/FailureText.h"
+
+namespace ui {
+
+DamagedFile::DamagedFile(const std::string& path)
+    : std::runtime_error(DamagedFileText(path)), path_(path) {}
+
+} // namespace ui
