@@ -40,6 +40,7 @@
 #include <QPixmap>
 #include <QUrl>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -278,7 +279,9 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
             prompter().error(m_indexProblem);
             return false;
         case IndexState::Damaged:
-            if (putBackIndexCopy() && testKey() == IndexState::Accepted) {
+        case IndexState::BothDamaged:
+            if ((state == IndexState::Damaged ? putBackIndexCopy() : keepWholeIndexRecords()) &&
+                testKey() == IndexState::Accepted) {
                 m_bPasswordAccepted = 1;
                 return true;
             }
@@ -327,10 +330,13 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
         m_indexProblem = result.reason;
         return IndexState::Unreadable;
     case session::PasswordVerdict::IndexDamaged:
+        m_indexProblem = result.reason;
+        return IndexState::Damaged;
+    case session::PasswordVerdict::IndexAndCopyDamaged:
         break;
     }
     m_indexProblem = result.reason;
-    return IndexState::Damaged;
+    return IndexState::BothDamaged;
 }
 
 bool CCheckerApp::putBackIndexCopy() {
@@ -339,6 +345,15 @@ bool CCheckerApp::putBackIndexCopy() {
            session::OfferDatabaseIndexCopy(
                crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName),
                {session::PasswordVerdict::IndexDamaged, m_indexProblem}, prompter());
+}
+
+bool CCheckerApp::keepWholeIndexRecords() {
+    const auto backupFolder = session::ReadFolderValue(session::Folder::BackupFiles, prompter());
+    return backupFolder &&
+           session::OfferWholeDatabaseIndexRecords(
+               crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), m_FileKey, m_IndexIv,
+               {session::PasswordVerdict::IndexAndCopyDamaged, m_indexProblem}, prompter(),
+               std::time(nullptr));
 }
 
 void CCheckerApp::LoadDatabaseIndexForPassword() {

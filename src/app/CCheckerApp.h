@@ -127,7 +127,15 @@ public:
     int m_bBackgroundStart = 0;
 
 private:
-    enum class IndexState { Accepted, FirstStart, Rejected, Missing, Unreadable, Damaged };
+    enum class IndexState {
+        Accepted,
+        FirstStart,
+        Rejected,
+        Missing,
+        Unreadable,
+        Damaged,     // the copy is whole
+        BothDamaged, // the index and its copy, but records that read whole show the key is right
+    };
 
     bool completePendingCommit(const crypto::InstallationPaths& folders);
     bool runPasswordLoop(CPasswordscreen& screen);
@@ -135,6 +143,8 @@ private:
     IndexState testKey();
     // Offers to put the last good copy back in place of a damaged Database Index.
     bool putBackIndexCopy();
+    // Offers to keep the records that read whole when the index and its copy are both damaged.
+    bool keepWholeIndexRecords();
     void handOverKey();
     void loadRecentList(bool afterReset);
     void decryptRecentEntries();

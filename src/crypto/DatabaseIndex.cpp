@@ -1,5 +1,6 @@
 #include "crypto/DatabaseIndex.h"
 
+#include "crypto/DigestAlgorithm.h"
 #include "crypto/FileDigest.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
@@ -33,7 +34,144 @@ bool EndsWithStarDigit(std::string_view field, std::string_view escapedPath) {
            std::isdigit(static_cast<unsigned char>(field.back()));
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsUpperHexDigit(char c) {
+    return IsDigit(c) || (c >= 'A' && c <= 'F');
+}
+
+// A path as the escape writes it: absolute, no control byte, every '%' starting an escape.
+bool IsEscapedPath(std::string_view field) {
+    if (field.empty() || field.front() != '/')
+        return false;
+    for (size_t i = 0; i < field.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(field[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            return false;
+        if (field[i] == '%') {
+            if (i + 2 >= field.size() || !IsUpperHexDigit(field[i + 1]) ||
+                !IsUpperHexDigit(field[i + 2]))
+                return false;
+            i += 2;
+        }
+    }
+    return true;
+}
+
+// A decimal number as "%d" or "%ld" writes it: an optional minus, then digits with no leading zero.
+bool IsWrittenInteger(std::string_view field) {
+    if (!field.empty() && field.front() == '-')
+        field.remove_prefix(1);
+    if (field.empty() || field.size() > 18 || (field.size() > 1 && field.front() == '0'))
+        return false;
+    return std::all_of(field.begin(), field.end(), IsDigit);
+}
+
+bool IsTimeHalf(std::string_view field) {
+    return IsWrittenInteger(field) && platform::ParseFileTimeHalf(field).has_value();
+}
+
+bool IsSeal(std::string_view field) {
+    return field.size() == 32 && std::all_of(field.begin(), field.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+// Whether the text is UTF-8 with no control character: a path worth showing to the user.
+bool IsLegibleText(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = 1;
+        if (lead < 0x20 || lead == 0x7F)
+            return false;
+        if (lead >= 0x80) {
+            if (lead >= 0xC2 && lead <= 0xDF)
+                length = 2;
+            else if (lead >= 0xE0 && lead <= 0xEF)
+                length = 3;
+            else if (lead >= 0xF0 && lead <= 0xF4)
+                length = 4;
+            else
+                return false;
+            if (i + length > text.size())
+                return false;
+            for (size_t k = 1; k < length; ++k)
+                if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                    return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The path a damaged line still shows in its first field, when that field reads as a path.
+std::optional<std::string> LegiblePathOf(std::string_view line) {
+    std::string_view first = platform::StripLineEnd(line);
+    first = first.substr(0, first.find(kFieldSeparator));
+    if (first.size() >= 2 && first[first.size() - 2] == '*' && IsDigit(first.back()))
+        first.remove_suffix(2);
+    if (!IsEscapedPath(first))
+        return std::nullopt;
+    std::string path = platform::UnescapeRecordText(first);
+    if (!IsLegibleText(path))
+        return std::nullopt;
+    return path;
+}
+
 } // namespace
+
+bool DatabaseIndexRecordReadsWhole(std::string_view line) {
+    line = platform::StripLineEnd(line);
+    if (line.empty() || line.back() != kFieldSeparator)
+        return false;
+    const std::vector<std::string_view> fields = platform::SplitFields(line);
+    if (fields.size() != 5 && fields.size() != 7)
+        return false;
+    std::string_view path = fields[0];
+    const std::string_view kind = fields[1];
+    if (kind.size() == 1 && IsKindLetter(kind)) {
+        if (!IsEscapedPath(path))
+            return false;
+    } else {
+        if (!IsWrittenInteger(kind) || path.size() < 2 || path[path.size() - 2] != '*' ||
+            !DigestAlgorithmFromDigit(path.back()))
+            return false;
+        path.remove_suffix(2);
+        if (!IsEscapedPath(path))
+            return false;
+    }
+    if (!IsTimeHalf(fields[2]) || !IsTimeHalf(fields[3]) || !IsSeal(fields[4]))
+        return false;
+    return fields.size() == 5 || (IsTimeHalf(fields[5]) && IsTimeHalf(fields[6]));
+}
+
+bool DatabaseIndexReadsWhole(std::string_view text) {
+    const std::vector<std::string_view> lines = platform::SplitLines(text);
+    return std::all_of(lines.begin(), lines.end(), DatabaseIndexRecordReadsWhole);
+}
+
+DatabaseIndexSalvage SalvageDatabaseIndex(std::string_view text) {
+    DatabaseIndexSalvage salvage;
+    bool inSpoiltRun = false;
+    for (const std::string_view line : platform::SplitLines(text)) {
+        if (DatabaseIndexRecordReadsWhole(line)) {
+            salvage.wholeRecords.append(platform::StripLineEnd(line));
+            salvage.wholeRecords.push_back('\n');
+            ++salvage.wholeCount;
+            inSpoiltRun = false;
+            continue;
+        }
+        ++salvage.spoiltLines;
+        if (!inSpoiltRun)
+            ++salvage.spoiltRuns;
+        inSpoiltRun = true;
+        if (auto path = LegiblePathOf(line))
+            salvage.spoiltPaths.push_back(std::move(*path));
+    }
+    return salvage;
+}
 
 std::optional<int64_t> DatabaseIndexRecord::backupNumber() const {
     if (IsKindLetter(kind))
@@ -55,10 +193,10 @@ bool LineIsRecordOf(std::string_view line, std::string_view path) {
 }
 
 std::optional<DatabaseIndexRecord> ParseDatabaseIndexRecord(std::string_view line) {
+    if (!DatabaseIndexRecordReadsWhole(line))
+        return std::nullopt;
     const std::vector<std::string_view> fields =
         platform::SplitFields(platform::StripLineEnd(line));
-    if (fields.size() < 5)
-        return std::nullopt;
     DatabaseIndexRecord record;
     record.kind = fields[1];
     std::string_view path = fields[0];
@@ -188,7 +326,7 @@ SealState VerifyDatabaseSeal(const DatabaseIndexAccess& access, const std::strin
 void StoreDatabaseIndex(const DatabaseIndexAccess& access, std::string_view text,
                         bool indexWasMissing) {
     EncryptFromMemory(access.indexPath, text, access.key, access.iv);
-    if (!indexWasMissing)
+    if (!indexWasMissing && DatabaseIndexReadsWhole(text))
         RefreshDatabaseIndexCopy(access.indexPath);
 }
 
@@ -239,8 +377,8 @@ std::string PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access,
         index.text, ResealWith(databasePath, sealed, newVersion ? newVersionSeal : std::nullopt));
     EncryptFromMemory(PreparedCommit::preparedPath(access.indexPath), text, access.key, access.iv);
     commit.prepared(access.indexPath);
-    if (index.missing)
-        return text; // as StoreDatabaseIndex: the copy may hold what the lost index held
+    if (index.missing || !DatabaseIndexReadsWhole(text))
+        return text; // as StoreDatabaseIndex: the copy stays the last good index
     // The last good copy goes into place with the index it copies.
     const std::string copy = DatabaseIndexCopyPath(access.indexPath);
     commit.plan({copy});

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The Database Index: one record per database (and per component of a complete system), each
 // field followed by 0x7F: path (+ "*" and the digest digit for file contents and complete
@@ -35,8 +36,33 @@ bool IsKindLetter(std::string_view kind);
 // (kind letters) or the path followed by "*" and one digit (backup numbers). Never by prefix.
 bool LineIsRecordOf(std::string_view line, std::string_view path);
 
-// A record line, with or without its line end; empty when it has fewer than five fields.
+// True when the line, with or without its line end, reads as a record the way the index's writers
+// write it: five or seven fields, each followed by 0x7F; an absolute path (escaped), followed by
+// "*" and a digest digit from 0 to 3 exactly when field 2 holds a backup number; a kind letter or a
+// backup number; the times as signed 32-bit numbers; a seal of 32 hexadecimal digits. A stored
+// index has no authentication of its own, so a line that does not read so is damaged.
+bool DatabaseIndexRecordReadsWhole(std::string_view line);
+// True when every line of the index text reads whole (an empty text has no line to fail).
+bool DatabaseIndexReadsWhole(std::string_view text);
+
+// A record line, with or without its line end; empty when it does not read whole.
 std::optional<DatabaseIndexRecord> ParseDatabaseIndexRecord(std::string_view line);
+
+// What can still be read of an index text with damaged lines. A flipped byte in the encrypted
+// file spoils two 16-byte blocks at most, so under the right key the lines that touch them are
+// spoilt and the others read whole; under a wrong key no line reads whole.
+struct DatabaseIndexSalvage {
+    std::string wholeRecords;             // the lines that read whole, each ending LF
+    size_t wholeCount = 0;                // how many they are
+    size_t spoiltLines = 0;               // lines that do not read whole
+    size_t spoiltRuns = 0;                // runs of consecutive spoilt lines
+    std::vector<std::string> spoiltPaths; // the paths that spoilt lines still show legibly
+
+    // The text can only have come from the right key: records read whole, at least as many as
+    // the places where the damage lies.
+    bool showsTheRightKey() const { return wholeCount > 0 && wholeCount >= spoiltRuns; }
+};
+DatabaseIndexSalvage SalvageDatabaseIndex(std::string_view text);
 
 // The line a creation appends: fields 1 to 5 each followed by 0x7F, ending CR LF. The path is
 // escaped; digestDigit is given for file-contents and complete-system main records.
@@ -90,7 +116,8 @@ SealState VerifyDatabaseSeal(const DatabaseIndexAccess& access, const std::strin
 
 // The one writer of the index: stores the text encrypted, atomically, and then refreshes the
 // copy beside it, so the copy is always the last index that was stored whole. An index made anew
-// because it was missing leaves the copy as it is: the copy may hold what the lost index held.
+// because it was missing leaves the copy as it is: the copy may hold what the lost index held; so
+// does a text that does not read whole, which never goes over the last good copy.
 void StoreDatabaseIndex(const DatabaseIndexAccess& access, std::string_view text,
                         bool indexWasMissing = false);
 

@@ -7,6 +7,7 @@
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "session/PasswordReset.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -19,29 +20,18 @@ namespace session {
 
 namespace {
 
-bool LineAcceptsKey(std::string_view line) {
-    const size_t first = line.find(platform::kFieldSeparator);
-    if (first == 0 || first == std::string_view::npos)
-        return false;
-    size_t separator = first;
-    size_t fieldStart = 0;
-    for (int n = 2; n <= 5; ++n) {
-        fieldStart = separator + 1;
-        separator = line.find(platform::kFieldSeparator, fieldStart);
-        if (separator == std::string_view::npos)
-            return false;
-    }
-    const std::string_view seal = line.substr(fieldStart, separator - fieldStart);
-    return seal.size() == 32 && std::all_of(seal.begin(), seal.end(), [](char c) {
-               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-           });
-}
-
 enum class IndexState { Missing, Unreadable, Empty, Accepts, Rejects };
+
+void Erase(std::string& text) {
+    std::fill(text.begin(), text.end(), '\0');
+}
 
 struct IndexReading {
     IndexState state = IndexState::Missing;
     std::optional<platform::FileError> error; // for Unreadable
+    crypto::DatabaseIndexSalvage salvage;     // for Rejects: what still reads
+
+    ~IndexReading() { Erase(salvage.wholeRecords); }
 };
 
 // What the index (or its copy) at path holds under the key.
@@ -55,14 +45,31 @@ IndexReading ReadIndexUnder(const std::string& path, const crypto::FileKey& key,
             path, key, iv, crypto::CallFor(crypto::kStartupDecryptFile, nullptr));
         if (index.missing)
             return {};
-        IndexState state = IndexState::Empty;
-        if (!index.text.empty())
-            state = DatabaseIndexAcceptsKey(index.text) ? IndexState::Accepts : IndexState::Rejects;
-        std::fill(index.text.begin(), index.text.end(), '\0');
-        return {state, std::nullopt};
+        IndexReading reading{IndexState::Empty, std::nullopt, {}};
+        if (!index.text.empty()) {
+            reading.state =
+                DatabaseIndexAcceptsKey(index.text) ? IndexState::Accepts : IndexState::Rejects;
+            if (reading.state == IndexState::Rejects)
+                reading.salvage = crypto::SalvageDatabaseIndex(index.text);
+        }
+        Erase(index.text);
+        return reading;
     } catch (const platform::FileError& error) {
-        return {IndexState::Unreadable, error};
+        return {IndexState::Unreadable, error, {}};
     }
+}
+
+// Of a damaged index and its copy, the one whose whole records show the key is right (the index
+// when both do equally well); none when neither does.
+IndexReading* SalvageSource(IndexReading& index, IndexReading& copy) {
+    if (index.state != IndexState::Rejects && index.state != IndexState::Empty)
+        return nullptr; // a missing or unreadable index has messages of its own
+    IndexReading* best = nullptr;
+    for (IndexReading* reading : {&index, &copy})
+        if (reading->state == IndexState::Rejects && reading->salvage.showsTheRightKey() &&
+            (!best || reading->salvage.wholeCount > best->salvage.wholeCount))
+            best = reading;
+    return best;
 }
 
 std::string UnreadableIndexMessage(const platform::FileError& error) {
@@ -73,47 +80,88 @@ std::string UnreadableIndexMessage(const platform::FileError& error) {
            "start afresh.";
 }
 
-std::string DamagedIndexQuestion(const IndexReading& index) {
+std::string DamagedIndexQuestion(const std::string& indexPath, const IndexReading& index) {
     std::string what;
     switch (index.state) {
     case IndexState::Missing:
-        what = "The Database Index is missing";
+        what = "The Database Index is missing.";
         break;
     case IndexState::Unreadable:
         what = "The Database Index has been damaged: it can't be read (" +
-               std::string(index.error->causeName()) + ")";
+               std::string(index.error->causeName()) + ").";
         break;
     case IndexState::Empty:
-        what = "The Database Index has been damaged: it is empty, so this is not a first start";
+        what = "The Database Index has been damaged: it is empty, so this is not a first start.";
         break;
     case IndexState::Accepts:
     case IndexState::Rejects:
-        what = "The Database Index has been damaged: the password you typed does not open it";
+        what = ui::DamagedFileText(indexPath);
         break;
     }
-    return what + ". Your password is right: it opens the last good copy of the Database Index, "
+    return what + "\n\nYour password is right: it opens the last good copy of the Database Index, "
                   "\"Database Index Copy\", which Darirudizi keeps beside it.\n\n"
                   "Would you like to put the copy back in place of the Database Index?";
+}
+
+std::string CopyStateText(const std::string& copyPath, const IndexReading& copy) {
+    switch (copy.state) {
+    case IndexState::Missing:
+        return "Its copy " + copyPath + " does not exist.";
+    case IndexState::Unreadable:
+        return ui::CouldntText("read", copyPath, copy.error->causeName());
+    case IndexState::Empty:
+        return "Its copy " + copyPath + " holds no records.";
+    case IndexState::Accepts:
+    case IndexState::Rejects:
+        break;
+    }
+    return ui::DamagedFileText(copyPath);
+}
+
+std::string Records(size_t count) {
+    return std::to_string(count) + (count == 1 ? " record" : " records");
+}
+
+std::string BothDamagedQuestion(const std::string& indexPath, const IndexReading& index,
+                                const IndexReading& copy, const IndexReading& source) {
+    const crypto::DatabaseIndexSalvage& salvage = source.salvage;
+    const std::string copyPath = crypto::DatabaseIndexCopyPath(indexPath);
+    std::string text = ui::DamagedFileText(indexPath);
+    if (index.state != IndexState::Rejects)
+        text = "The Database Index " + indexPath + " holds no records.";
+    text += "\n" + CopyStateText(copyPath, copy) +
+            "\n\nYour password is right: " + Records(salvage.wholeCount) +
+            (salvage.wholeCount == 1 ? " reads" : " read") + " whole in " +
+            (&source == &index ? indexPath : copyPath) + ".";
+    if (!salvage.spoiltPaths.empty()) {
+        text += "\n\nThe records of these databases are spoilt, so Darirudizi no longer knows "
+                "them; register them again:";
+        for (const std::string& path : salvage.spoiltPaths)
+            text += "\n" + path;
+    }
+    return text + "\n\nWould you like to keep the " + Records(salvage.wholeCount) +
+           " that read whole as the Database Index? The damaged files are kept beside it under "
+           "new names.";
 }
 
 } // namespace
 
 bool DatabaseIndexAcceptsKey(std::string_view plainIndex) {
-    for (const std::string_view line : platform::SplitLines(plainIndex))
-        if (!LineAcceptsKey(line))
-            return false;
-    return true;
+    return crypto::DatabaseIndexReadsWhole(plainIndex);
 }
 
 PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::FileKey& key,
                                    const crypto::Iv& iv) {
-    const IndexReading index = ReadIndexUnder(indexPath, key, iv);
+    IndexReading index = ReadIndexUnder(indexPath, key, iv);
     if (index.state == IndexState::Accepts)
         return {PasswordVerdict::Accepted, {}};
     const std::string copyPath = crypto::DatabaseIndexCopyPath(indexPath);
-    const IndexReading copy = ReadIndexUnder(copyPath, key, iv);
+    IndexReading copy = ReadIndexUnder(copyPath, key, iv);
     if (copy.state == IndexState::Accepts)
-        return {PasswordVerdict::IndexDamaged, DamagedIndexQuestion(index)};
+        return {PasswordVerdict::IndexDamaged, DamagedIndexQuestion(indexPath, index)};
+    if (const IndexReading* source = SalvageSource(index, copy))
+        return {PasswordVerdict::IndexAndCopyDamaged,
+                BothDamagedQuestion(indexPath, index, copy, *source)};
     switch (index.state) {
     case IndexState::Missing:
         return {PasswordVerdict::IndexMissing, {}};
@@ -144,6 +192,35 @@ bool OfferDatabaseIndexCopy(const std::string& indexPath, const PasswordTestResu
         prompter.error("The copy could not be put back in place of the Database Index:\n\n" +
                        error.path() + "\n\n" + ui::ReasonText(error.causeName()) +
                        "\n\nNothing has been changed.");
+        return false;
+    }
+}
+
+bool OfferWholeDatabaseIndexRecords(const std::string& indexPath, const crypto::FileKey& key,
+                                    const crypto::Iv& iv, const PasswordTestResult& damaged,
+                                    ui::Prompter& prompter, std::time_t now) {
+    if (prompter.askYesNo(damaged.reason, ui::Icon::Warning) != ui::Answer::Yes)
+        return false;
+    const std::string copyPath = crypto::DatabaseIndexCopyPath(indexPath);
+    IndexReading index = ReadIndexUnder(indexPath, key, iv);
+    IndexReading copy = ReadIndexUnder(copyPath, key, iv);
+    IndexReading* source = SalvageSource(index, copy);
+    if (!source)
+        return false; // changed since the question; the password test runs again
+    std::string& records = source->salvage.wholeRecords;
+    try {
+        // Nothing the damaged files hold is lost: they are copied aside before anything is written.
+        for (const std::string& path : {indexPath, copyPath})
+            if (platform::TryStat(path))
+                platform::CopyFileAtomically(path, NameAside(path, "damaged", now));
+        crypto::StoreDatabaseIndex({indexPath, key, iv, crypto::StoreCall{}}, records);
+        Erase(records);
+        return true;
+    } catch (const platform::FileError& error) {
+        Erase(records);
+        prompter.error("The records that read whole could not be kept as the Database Index:\n\n" +
+                       error.path() + "\n\n" + ui::ReasonText(error.causeName()) +
+                       "\n\nThe Database Index has not been changed.");
         return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "crypto/FileKey.h"
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,8 @@ class Prompter;
 namespace session {
 
 // Whether a decrypted Database Index shows that the key was the right one: an index without lines
-// accepts any key; otherwise every line needs a non-empty first field, a second field, and a fifth
-// field (the seal) of exactly 32 hexadecimal digits. Under a wrong key the bytes are noise and
-// fail.
+// accepts any key; otherwise every line must read whole as a record. Under a wrong key the bytes
+// are noise and fail.
 bool DatabaseIndexAcceptsKey(std::string_view plainIndex);
 
 enum class PasswordVerdict {
@@ -24,19 +24,24 @@ enum class PasswordVerdict {
     IndexMissing,    // no "Database Index" file
     IndexUnreadable, // there, but unreadable or not a whole encrypted file
     IndexDamaged,    // the key fails on the index but opens its last good copy
+    // Neither the index nor its copy reads whole, but the records that do show the key is right.
+    IndexAndCopyDamaged,
 };
 
 struct PasswordTestResult {
     PasswordVerdict verdict = PasswordVerdict::Rejected;
     // For IndexUnreadable: the message for the user. For IndexDamaged: what is wrong with the
-    // index and the question whether to put its copy back.
+    // index and the question whether to put its copy back. For IndexAndCopyDamaged: both files
+    // named, how many records read whole and the question whether to keep them.
     std::string reason;
 };
 
 // Decrypts the Database Index under key and iv (in memory: no plain copy reaches the disk) and
 // tests it. A file that exists but can't be read is never taken for an empty index. When the key
 // fails on the index, or the index is empty or gone, but the key opens a copy that holds records,
-// the index is damaged rather than the password wrong (or the start a first one).
+// the index is damaged rather than the password wrong (or the start a first one). When the copy
+// fails too, records of the index (or of the copy) that read whole between the spoilt ones still
+// show that the key is right: both are damaged, which a wrong password never makes them look.
 PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::FileKey& key,
                                    const crypto::Iv& iv);
 
@@ -44,5 +49,13 @@ PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::F
 // index. True when it was put back; a failure is told to the user and changes nothing.
 bool OfferDatabaseIndexCopy(const std::string& indexPath, const PasswordTestResult& damaged,
                             ui::Prompter& prompter);
+
+// Asks the question of an IndexAndCopyDamaged result and, on Yes, keeps the records that read
+// whole as the index and its copy. The damaged files are first copied aside (NameAside, label
+// "damaged"), so nothing they hold is lost. True when the records were kept; a failure is told to
+// the user and leaves the index as it was.
+bool OfferWholeDatabaseIndexRecords(const std::string& indexPath, const crypto::FileKey& key,
+                                    const crypto::Iv& iv, const PasswordTestResult& damaged,
+                                    ui::Prompter& prompter, std::time_t now);
 
 } // namespace session

@@ -11,25 +11,8 @@ namespace session {
 
 namespace {
 
-std::string ResetSuffix(std::time_t now) {
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, ".reset-%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
-// A name beside path that is not taken yet.
-std::string FreeNameAside(const std::string& path, const std::string& suffix) {
-    std::string candidate = path + suffix;
-    for (int n = 2; platform::TryStat(candidate); ++n)
-        candidate = path + suffix + "-" + std::to_string(n);
-    return candidate;
-}
-
 // Moves a file that holds anything out of the way; an absent or empty file has nothing to keep.
-void SetAside(const std::string& path, const std::string& suffix,
-              std::vector<std::string>& keptAs) {
+void SetAside(const std::string& path, std::time_t now, std::vector<std::string>& keptAs) {
     int err = 0;
     const auto facts = platform::TryStat(path, &err);
     if (!facts) {
@@ -39,7 +22,7 @@ void SetAside(const std::string& path, const std::string& suffix,
     }
     if (facts->isRegular() && facts->size == 0)
         return;
-    const std::string aside = FreeNameAside(path, suffix);
+    const std::string aside = NameAside(path, "reset", now);
     platform::RenameFile(path, aside);
     keptAs.push_back(aside);
 }
@@ -53,9 +36,20 @@ void CreateEmpty(const std::string& path) {
 
 } // namespace
 
+std::string NameAside(const std::string& path, std::string_view label, std::time_t now) {
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char time[32];
+    std::strftime(time, sizeof time, "-%Y%m%dT%H%M%SZ", &utc);
+    const std::string name = path + "." + std::string(label) + time;
+    std::string candidate = name;
+    for (int n = 2; platform::TryStat(candidate); ++n)
+        candidate = name + "-" + std::to_string(n);
+    return candidate;
+}
+
 std::vector<std::string> ResetForgottenPassword(const crypto::InstallationPaths& folders,
                                                 std::time_t now) {
-    const std::string suffix = ResetSuffix(now);
     const std::string emptied[] = {
         crypto::DatabaseIndexPath(folders),
         crypto::DatabaseIndexCopyPath(crypto::DatabaseIndexPath(folders)),
@@ -65,14 +59,14 @@ std::vector<std::string> ResetForgottenPassword(const crypto::InstallationPaths&
     };
     std::vector<std::string> keptAs;
     for (const std::string& path : emptied) {
-        SetAside(path, suffix, keptAs);
+        SetAside(path, now, keptAs);
         CreateEmpty(path);
         platform::SyncDirectoryOf(path);
     }
     // The folder-permissions record is keyed by the password too; it is recorded again later.
     try {
         const std::string permissions = crypto::ProgramPermissionsPath(folders);
-        SetAside(permissions, suffix, keptAs);
+        SetAside(permissions, now, keptAs);
         platform::RemoveIfExists(permissions);
     } catch (const platform::FileError&) {
         // As before: a record that can't be moved is left where it is.

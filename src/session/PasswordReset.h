@@ -4,9 +4,14 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace session {
+
+// A free name beside path for keeping an old file: path + "." + label + "-YYYYMMDDTHHMMSSZ" (the
+// UTC time now), with "-2", "-3", ... appended while that name is taken.
+std::string NameAside(const std::string& path, std::string_view label, std::time_t now);
 
 // Starts the stored files that depend on the password afresh: the Database Index, both
 // scheduled-checking logs and the checking schedule become empty files, and the program folder's

@@ -20,6 +20,7 @@
 #include "support/Installation.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "ui/FailureText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,8 +75,8 @@ struct Installation : testsupport::Installation {
     }
     // An index with one database, encrypted with the password's key.
     void encryptIndexWith(const char* password) {
-        const std::string record = std::string("/db/a\x7F") + "F\x7F" + "1\x7F" + "2\x7F" +
-                                   std::string(32, 'a') + "\x7F" + "3\x7F\r\n";
+        const std::string record = std::string("/db/a\x7F") + "D\x7F" + "1\x7F" + "2\x7F" +
+                                   std::string(32, 'a') + "\x7F\r\n";
         crypto::EncryptFromMemory(indexPath, record, crypto::DeriveFileKey(password),
                                   crypto::IndexIv());
     }
@@ -88,7 +89,12 @@ struct Installation : testsupport::Installation {
         environment.showPasswordScreen = [this](CPasswordscreen& screen) {
             ++shown;
             screen.show();
-            ASSERT_FALSE(showings.empty()) << "the password screen came once too often";
+            if (showings.empty()) {
+                ADD_FAILURE() << "the password screen came once too often";
+                QTest::mouseClick(screen.exitButton(), Qt::LeftButton); // no endless start-up
+                screen.hide();
+                return;
+            }
             const std::vector<Step> steps = showings.front();
             showings.pop_front();
             for (const Step& step : steps)
@@ -386,6 +392,41 @@ TEST(CheckerApp, AnEmptiedIndexBesideItsCopyIsDamagedAndTheCopyPutBackLetsTheRig
               std::string::npos);
     EXPECT_EQ(ReadFile(setup.indexPath), good);
     EXPECT_EQ(checker.mainFrame()->state().m_fileKey, crypto::DeriveFileKey("right"));
+}
+
+// One byte flipped in the index and one in its copy: a wrong password is still only refused, and
+// the right one is told that both are damaged and may keep the records that read whole.
+TEST(CheckerApp, AnIndexAndCopyBothDamagedNeverLookLikeAWrongPassword) {
+    Installation setup;
+    const crypto::FileKey key = crypto::DeriveFileKey("right");
+    std::string records;
+    for (const char* path : {"/db/alpha", "/db/beta", "/db/gamma"})
+        records += std::string(path) + "\x7F" + "D\x7F" + "1\x7F" + "2\x7F" + std::string(32, 'a') +
+                   "\x7F\n";
+    const std::string good = crypto::EncryptBytes(records, key, crypto::IndexIv());
+    const size_t beta = records.find("/db/beta"), gamma = records.find("/db/gamma");
+    const auto flipped = [&good](size_t at) {
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+        return bytes;
+    };
+    const std::string copyPath = setup.backupFolder + "Database Index Copy";
+    WriteFile(setup.indexPath, flipped(beta + 20)); // /db/beta's seal
+    WriteFile(copyPath, flipped(gamma + 20));       // /db/gamma's seal
+    setup.willShow({Type("wrong")});
+    setup.willShow({Type("right")});
+    setup.prompter.queue(ui::Answer::Yes);
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    EXPECT_EQ(setup.shown, 2) << "the wrong password was refused";
+    ASSERT_EQ(setup.prompter.texts().size(), 1u) << "the wrong password is told nothing";
+    const std::string question = setup.prompter.texts()[0];
+    for (const std::string& told : {ui::DamagedFileText(setup.indexPath),
+                                    ui::DamagedFileText(copyPath), std::string("2 records")})
+        EXPECT_NE(question.find(told), std::string::npos) << question;
+    EXPECT_EQ(crypto::DecryptBytes(ReadFile(setup.indexPath), key, crypto::IndexIv()),
+              records.substr(0, beta) + records.substr(gamma));
+    EXPECT_EQ(checker.mainFrame()->state().m_fileKey, key);
 }
 
 TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {

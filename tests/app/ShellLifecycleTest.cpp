@@ -306,9 +306,10 @@ TEST(ShutdownCleanupTest, StartWipesTheWorkingCopiesOfEveryRegisteredDatabase) {
     const crypto::FileKey key = crypto::DeriveFileKey("a password");
     const std::string indexPath = dir.file("Database Index");
     const std::string sales = dir.file("sales.db"), tree = dir.file("tree");
+    const std::string kSeal(32, '5');
     crypto::EncryptFromMemory(indexPath,
-                              crypto::FormatDatabaseIndexRecord(sales, '0', "1", {}, "seal") +
-                                  crypto::FormatDatabaseIndexRecord(tree, {}, "D", {}, "seal"),
+                              crypto::FormatDatabaseIndexRecord(sales, '0', "1", {}, kSeal) +
+                                  crypto::FormatDatabaseIndexRecord(tree, {}, "D", {}, kSeal),
                               key, crypto::IndexIv());
     const database::BackupCopySettings copies{true, "~", true, {}};
     // A crash left the working copies of a database, of its backup copy and of a companion.

@@ -44,8 +44,10 @@ protected:
     testsupport::ScriptedPrompter prompter;
 };
 
+const std::string kOldSeal(32, 'e');
+
 std::string Record(const std::string& first, const std::string& kind,
-                   const std::string& rest = "1" + kDel + "2" + kDel + "oldseal" + kDel) {
+                   const std::string& rest = "1" + kDel + "2" + kDel + kOldSeal + kDel) {
     return first + kDel + kind + kDel + rest + "\n";
 }
 
@@ -94,7 +96,7 @@ TEST_F(DatabaseIndexTest, ResealAndLastCheckedTouchOnlyTheExactRecord) {
 // A record that has a sixth field but no seventh is resealed like any other, and keeps that field.
 TEST_F(DatabaseIndexTest, ASixthFieldWithoutASeventhIsKeptThroughAReseal) {
     const std::string sales = db("sales");
-    storeIndex(Record(sales + "*0", "8", "1" + kDel + "2" + kDel + "oldseal" + kDel + "-5" + kDel));
+    storeIndex(Record(sales + "*0", "8", "1" + kDel + "2" + kDel + kOldSeal + kDel + "-5" + kDel));
     UpdateDatabaseIndexDigest(access(), sales);
     EXPECT_EQ(index(), Record(sales + "*0", "8",
                               "1" + kDel + "2" + kDel + SealOfFile(sales) + kDel + "-5" + kDel));
@@ -162,12 +164,12 @@ TEST_F(DatabaseIndexTest, EveryChangeLeavesTheCopyEqualToTheIndex) {
         {"append",
          [&] {
              AppendDatabaseIndexRecord(
-                 a, FormatDatabaseIndexRecord(sales, '0', "3", platform::FileTime{5}, "s"));
+                 a, FormatDatabaseIndexRecord(sales, '0', "3", platform::FileTime{5}, kOldSeal));
          }},
         {"second append",
          [&] {
              AppendDatabaseIndexRecord(
-                 a, FormatDatabaseIndexRecord(stock, {}, "D", platform::FileTime{6}, "t"));
+                 a, FormatDatabaseIndexRecord(stock, {}, "D", platform::FileTime{6}, kOldSeal));
          }},
         {"reseal", [&] { UpdateDatabaseIndexDigest(a, sales); }},
         {"last checked", [&] { UpdateDatabaseIndexLastChecked(a, stock); }},
@@ -191,6 +193,48 @@ TEST_F(DatabaseIndexTest, EveryChangeLeavesTheCopyEqualToTheIndex) {
     EXPECT_TRUE(prompter.sawText(MissingFileMessage("LVDN")));
     EXPECT_EQ(ReadFile(indexPath), "");
     EXPECT_EQ(ReadFile(copyPath), good);
+}
+
+// A record is taken only when every field reads as what it holds: garbage is never data.
+TEST_F(DatabaseIndexTest, ARecordThatDoesNotReadWholeIsNoRecord) {
+    const std::string whole = Record("/db/a*2", "12");
+    EXPECT_EQ(ParseDatabaseIndexRecord(whole)->backupNumber(), 12);
+    for (const std::string& garbage :
+         {Record("/db/a*2", "1x"), Record("/db/a*2", "12", "1" + kDel + "2" + kDel + "seal" + kDel),
+          Record("/db/a*2", "12", "1" + kDel + "2q" + kDel + kOldSeal + kDel),
+          Record("/db/a", "Dx"), Record("\x93\x01b/a*2", "12")}) {
+        EXPECT_FALSE(ParseDatabaseIndexRecord(garbage)) << garbage;
+        EXPECT_FALSE(FindDatabaseIndexRecord(garbage, "/db/a")) << garbage;
+    }
+}
+
+// The copy is the last index that read whole: a change made while the index holds a record that
+// does not read whole leaves it as it was, whether the change is stored at once or by a commit.
+TEST_F(DatabaseIndexTest, AnIndexThatDoesNotReadWholeNeverGoesOverItsCopy) {
+    const std::string sales = db("sales");
+    const std::string indexPath = DatabaseIndexPath(paths);
+    const std::string copyPath = DatabaseIndexCopyPath(indexPath);
+    storeIndex(""); // as installed
+    AppendDatabaseIndexRecord(
+        access(), FormatDatabaseIndexRecord(sales, '0', "3", platform::FileTime{5}, kOldSeal));
+    const std::string goodCopy = ReadFile(copyPath);
+    // Byte 5 flipped: the first record's first block decrypts to garbage.
+    std::string damaged = ReadFile(indexPath);
+    damaged[5] = static_cast<char>(damaged[5] ^ 0x20);
+    WriteFile(indexPath, damaged);
+    EXPECT_FALSE(FindDatabaseIndexRecord(access(), sales));
+
+    UpdateDatabaseIndexLastChecked(access(), sales);
+    EXPECT_EQ(ReadFile(copyPath), goodCopy) << "a rewrite";
+    AppendDatabaseIndexRecord(access(), Record("/db/new", "D"));
+    EXPECT_EQ(ReadFile(copyPath), goodCopy) << "an append";
+    {
+        PreparedCommit commit(paths.backupFolder);
+        commit.plan({indexPath});
+        PrepareDatabaseIndexReseal(access(), sales, commit);
+        commit.commit();
+    }
+    EXPECT_EQ(ReadFile(copyPath), goodCopy) << "a commit";
 }
 
 // A commit still pending (its new index could not take its place yet) is finished before a record

@@ -40,19 +40,19 @@ TEST(DatabaseDetailsTest, ShowsTheDatabasesOwnRecordAndTotals) {
     Installation inst;
     const std::string data = inst.databasePath("Data"), data2 = inst.databasePath("Data2");
     const platform::FileTime checked = LocalTime(2031, 7, 4, 9, 5, 3);
-    inst.writeIndex(
-        Installation::Record(data2 + "*0", "8") +
-        platform::JoinFieldsTerminated({data + "*0", "7", "30000000", "-1000", "feedface",
-                                        platform::FormatFileTimeHalf(checked.high()),
-                                        platform::FormatFileTimeHalf(checked.low())}) +
-        "\r\n");
+    const std::string kSeal = "feedface0123456789abcdeffeedface";
+    inst.writeIndex(Installation::Record(data2 + "*0", "8") +
+                    platform::JoinFieldsTerminated({data + "*0", "7", "30000000", "-1000", kSeal,
+                                                    platform::FormatFileTimeHalf(checked.high()),
+                                                    platform::FormatFileTimeHalf(checked.low())}) +
+                    "\r\n");
     inst.writeDatabase(data,
                        Entry(inst.databasePath("a"), 1000) + Entry(inst.databasePath("b"), 536));
     inst.writeDatabase(data2, "");
 
     const database::DatabaseDetailsTexts details =
         database::ReadDatabaseDetails({data, data}, inst.store());
-    EXPECT_EQ(details.digestValue, "feedface");
+    EXPECT_EQ(details.digestValue, kSeal);
     EXPECT_EQ(details.lastChecked, "09:05:03   4.7.2031");
     EXPECT_EQ(details.fileCount, "2");
     EXPECT_EQ(details.totalSize, "1536 bytes. [1.50 KB]");

@@ -41,7 +41,7 @@ protected:
     const std::string recordPath = inst.installFolder + "Permissions";
 
     FolderPermissions engine() { return FolderPermissions(store, inst.frame.m_logIv); }
-    void registerDatabase() { inst.appendIndexLine(inst.Record("/db/one*0", "")); }
+    void registerDatabase() { inst.appendIndexLine(inst.Record("/db/one*0", "1")); }
     void writeRecord(const std::string& text) {
         crypto::EncryptFromMemory(recordPath, text, inst.frame.m_fileKey, inst.frame.m_logIv);
     }

@@ -5,9 +5,11 @@
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "ui/FailureText.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 using session::MaskedPassword;
 using testsupport::ReadFile;
@@ -18,8 +20,16 @@ namespace {
 
 const std::string kSeal = "0123456789abcdefABCDEF0123456789";
 
+const std::string kDel = "\x7F";
+
 std::string Record(const std::string& path, const std::string& seal) {
-    return path + "\x7F" + "F\x7F" + "1\x7F" + "2\x7F" + seal + "\x7F" + "3\x7F";
+    return path + kDel + "D" + kDel + "30911853" + kDel + "-1354749440" + kDel + seal + kDel;
+}
+
+// A file-contents record: the path with "*" and the digest digit, then the backup number.
+std::string ContentsRecord(const std::string& first, const std::string& number,
+                           const std::string& times = "1" + kDel + "2" + kDel) {
+    return first + kDel + number + kDel + times + kSeal + kDel;
 }
 
 } // namespace
@@ -48,6 +58,32 @@ TEST(DatabaseIndexPasswordTest, AcceptsOnlyWellFormedRecords) {
          false},
         {"good record followed by noise", Record("/db/a", kSeal) + "\r\n\x01\x02\x03", false},
         {"an empty line", Record("/db/a", kSeal) + "\r\n\r\n", false},
+        // Every field is read as what it holds.
+        {"file contents with last check",
+         ContentsRecord("/db/a*2", "12") + "-3" + kDel + "4" + kDel + "\n", true},
+        {"escaped path", Record("/db/100%25 a%0A", kSeal) + "\n", true},
+        {"relative path", Record("db/a", kSeal) + "\n", false},
+        {"control byte in the path", Record("/db/\x01a", kSeal) + "\n", false},
+        {"a '%' that escapes nothing", Record("/db/100%", kSeal) + "\n", false},
+        {"kind neither letter nor number", ContentsRecord("/db/a*2", "F") + "\n", false},
+        {"kind letter with more after it", ContentsRecord("/db/a", "DX") + "\n", false},
+        {"backup number without digest digit", ContentsRecord("/db/a", "12") + "\n", false},
+        {"digest digit out of range", ContentsRecord("/db/a*7", "12") + "\n", false},
+        {"backup number not a number", ContentsRecord("/db/a*2", "1x") + "\n", false},
+        {"time not a number",
+         ContentsRecord("/db/a*2", "12",
+                        "1\x7F"
+                        "2z\x7F") +
+             "\n",
+         false},
+        {"time beyond 32 bits",
+         ContentsRecord("/db/a*2", "12",
+                        "1\x7F"
+                        "99999999999\x7F") +
+             "\n",
+         false},
+        {"six fields", Record("/db/a", kSeal) + "3\x7F\n", false},
+        {"last field without its separator", ContentsRecord("/db/a*2", "12") + "3\n", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(session::DatabaseIndexAcceptsKey(c.index), c.accepted) << c.what;
@@ -120,7 +156,7 @@ TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndIts
 
         const session::PasswordTestResult damaged = session::TestPasswordKey(index, right, iv);
         EXPECT_EQ(damaged.verdict, PasswordVerdict::IndexDamaged) << c.what;
-        EXPECT_NE(damaged.reason.find("Database Index has been damaged"), std::string::npos)
+        EXPECT_NE(damaged.reason.find("damaged"), std::string::npos)
             << c.what << ": " << damaged.reason;
         EXPECT_EQ(session::TestPasswordKey(index, wrong, iv).verdict, c.wrongPassword) << c.what;
 
@@ -150,6 +186,110 @@ TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndIts
     WriteFile(dir.file("Database Index Copy"), "");
     EXPECT_EQ(session::TestPasswordKey(index, wrong, iv).verdict,
               session::PasswordVerdict::FirstStart);
+}
+
+// A byte flipped in an encrypted index spoils the block it lies in and one byte of the next: under
+// the right key the index is damaged, never a wrong password, and under a wrong key it is only
+// that.
+TEST(DatabaseIndexPasswordTest, AFlippedByteIsDamageAndAWrongPasswordStaysWrong) {
+    const crypto::Iv iv = crypto::IndexIv();
+    const crypto::FileKey right = crypto::DeriveFileKey("right");
+    const crypto::FileKey wrong = crypto::DeriveFileKey("wrong");
+    const std::string records = ContentsRecord("/db/alpha*2", "7") + "\n" +
+                                Record("/db/beta", kSeal) + "\n" + Record("/db/gamma", kSeal) +
+                                "\n" + ContentsRecord("/db/delta*0", "8") + "\n";
+    const std::string good = crypto::EncryptBytes(records, right, iv);
+    // Inside the seal of /db/beta, whose path lies in earlier blocks and still reads.
+    const size_t betaSeal = records.find(kSeal, records.find("/db/beta")) + 4;
+    const size_t gammaSeal = records.find(kSeal, records.find("/db/gamma")) + 4;
+    const auto flipped = [&](size_t at) {
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+        return bytes;
+    };
+    using session::PasswordVerdict;
+    struct Case {
+        const char* what;
+        std::string index, copy;
+        PasswordVerdict right;
+        std::vector<std::string> told; // in the question, besides the files named
+    };
+    const Case cases[] = {
+        {"byte 5 of the index", flipped(5), good, PasswordVerdict::IndexDamaged, {}},
+        {"a byte in the index only", flipped(betaSeal), good, PasswordVerdict::IndexDamaged, {}},
+        {"a byte in the copy only", good, flipped(betaSeal), PasswordVerdict::Accepted, {}},
+        {"a byte in each",
+         flipped(betaSeal),
+         flipped(gammaSeal),
+         PasswordVerdict::IndexAndCopyDamaged,
+         {"3 records read whole", "register them again", "\n/db/beta\n"}},
+        {"byte 5 in both",
+         flipped(5),
+         flipped(5),
+         PasswordVerdict::IndexAndCopyDamaged,
+         {"3 records read whole"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string index = dir.file("Database Index");
+        const std::string copy = dir.file("Database Index Copy");
+        WriteFile(index, c.index);
+        WriteFile(copy, c.copy);
+
+        const session::PasswordTestResult result = session::TestPasswordKey(index, right, iv);
+        EXPECT_EQ(result.verdict, c.right) << result.reason;
+        if (c.right == PasswordVerdict::IndexDamaged) {
+            EXPECT_NE(result.reason.find(ui::DamagedFileText(index)), std::string::npos)
+                << result.reason;
+        }
+        if (c.right == PasswordVerdict::IndexAndCopyDamaged) {
+            for (const std::string& told : {ui::DamagedFileText(index), ui::DamagedFileText(copy)})
+                EXPECT_NE(result.reason.find(told), std::string::npos) << result.reason;
+        }
+        for (const std::string& told : c.told)
+            EXPECT_NE(result.reason.find(told), std::string::npos)
+                << told << " in " << result.reason;
+        EXPECT_EQ(session::TestPasswordKey(index, wrong, iv).verdict, PasswordVerdict::Rejected);
+        EXPECT_EQ(ReadFile(index), c.index) << "the test writes nothing";
+        EXPECT_EQ(ReadFile(copy), c.copy);
+    }
+}
+
+TEST(DatabaseIndexPasswordTest, TheRecordsThatReadWholeAreKeptAndTheDamagedFilesSetAside) {
+    const crypto::Iv iv = crypto::IndexIv();
+    const crypto::FileKey key = crypto::DeriveFileKey("right");
+    const std::string alpha = ContentsRecord("/db/alpha*2", "7") + "\n";
+    const std::string beta = Record("/db/beta", kSeal) + "\n";
+    const std::string gamma = Record("/db/gamma", kSeal) + "\n";
+    std::string damaged = crypto::EncryptBytes(alpha + beta + gamma, key, iv);
+    const size_t at = alpha.size() + beta.size() - 32; // inside the seal of /db/beta
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+    TempDir dir;
+    const std::string index = dir.file("Database Index");
+    const std::string copy = dir.file("Database Index Copy");
+    WriteFile(index, damaged);
+    // No copy at all: the index's own records still tell the password is right.
+    const session::PasswordTestResult result = session::TestPasswordKey(index, key, iv);
+    ASSERT_EQ(result.verdict, session::PasswordVerdict::IndexAndCopyDamaged) << result.reason;
+    EXPECT_NE(result.reason.find("Its copy " + copy + " does not exist."), std::string::npos)
+        << result.reason;
+    EXPECT_NE(result.reason.find("2 records read whole"), std::string::npos) << result.reason;
+
+    const std::time_t now = 1765690812; // 2025-12-14T05:40:12Z
+    testsupport::ScriptedPrompter prompter;
+    prompter.queue(ui::Answer::No);
+    EXPECT_FALSE(session::OfferWholeDatabaseIndexRecords(index, key, iv, result, prompter, now));
+    EXPECT_EQ(ReadFile(index), damaged) << "No changes nothing";
+    EXPECT_FALSE(std::filesystem::exists(copy));
+
+    prompter.queue(ui::Answer::Yes);
+    EXPECT_TRUE(session::OfferWholeDatabaseIndexRecords(index, key, iv, result, prompter, now));
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{result.reason, result.reason}));
+    EXPECT_EQ(crypto::DecryptBytes(ReadFile(index), key, iv), alpha + gamma);
+    EXPECT_EQ(ReadFile(copy), ReadFile(index)) << "the copy is the new index";
+    EXPECT_EQ(ReadFile(index + ".damaged-20251214T054012Z"), damaged) << "nothing is lost";
+    EXPECT_EQ(session::TestPasswordKey(index, key, iv).verdict, session::PasswordVerdict::Accepted);
 }
 
 TEST(MaskedPasswordTest, EachKeystrokeMovesIntoTheHiddenText) {

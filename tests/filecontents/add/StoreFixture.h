@@ -34,7 +34,8 @@ struct StoreFixture : Installation {
 
     StoreFixture() {
         // A database whose path begins this one's stands first and must not be taken for it.
-        writeIndex(crypto::FormatDatabaseIndexRecord(database + "2", '0', "99", {}, "seal"));
+        writeIndex(
+            crypto::FormatDatabaseIndexRecord(database + "2", '0', "99", {}, std::string(32, '5')));
         number = makeDatabase(session::Kind::FileContents, database,
                               DatabaseContents().withBackupStore(0));
         // Adds here walk the installation: only the files an add reads or writes stay in it.

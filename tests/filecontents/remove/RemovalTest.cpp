@@ -146,10 +146,13 @@ TEST(RemoveAllFiles, DoesNothingWithoutEntriesAndRefusesTheBackupCopyARecordOrIt
         return std::string(line.substr(0, kind)) + std::to_string(f.neighbourNumber) + "x" +
                std::string(line.substr(line.find('\x7F', kind)));
     }));
+    // A backup number with garbage behind it is no number, so the record is no record: it is
+    // never read as the neighbour's number.
     EXPECT_EQ(RemoveAllFiles(f.context()).end, RemoveEnd::Failed);
     EXPECT_EQ(f.prompter.texts(),
-              std::vector<std::string>{"The Database Index record of " + f.database +
-                                       " names no backup store.\n\nNo files were removed."});
+              std::vector<std::string>{"The database " + f.database +
+                                       " has no record in the Database Index.\n\nNo files were "
+                                       "removed."});
     EXPECT_EQ(f.listedNames().size(), f.files.size());
     EXPECT_EQ(f.neighbourFiles(), neighbour);
 }
