@@ -163,7 +163,6 @@ DatabaseIndexSalvage SalvageDatabaseIndex(std::string_view text) {
             inSpoiltRun = false;
             continue;
         }
-        ++salvage.spoiltLines;
         if (!inSpoiltRun)
             ++salvage.spoiltRuns;
         inSpoiltRun = true;

@@ -54,7 +54,6 @@ std::optional<DatabaseIndexRecord> ParseDatabaseIndexRecord(std::string_view lin
 struct DatabaseIndexSalvage {
     std::string wholeRecords;             // the lines that read whole, each ending LF
     size_t wholeCount = 0;                // how many they are
-    size_t spoiltLines = 0;               // lines that do not read whole
     size_t spoiltRuns = 0;                // runs of consecutive spoilt lines
     std::vector<std::string> spoiltPaths; // the paths that spoilt lines still show legibly
 
