@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+# Only what is installed and started; the tests and benchmarks are left to scripts/test.sh.
+scripts/build.sh darirudizi darirudizi-install darirudizi_help
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Darirudizi is a desktop program and no display was found (DISPLAY is not set)." >&2

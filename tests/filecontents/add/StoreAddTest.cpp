@@ -1,9 +1,13 @@
 #include "StoreFixture.h"
 #include "database/ShutdownCleanup.h"
 #include "support/CrashRun.h"
+#include "support/FailingRead.h"
 #include "support/FailingStore.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 using namespace filecontents;
 using namespace testsupport;
@@ -41,9 +45,21 @@ TEST(StoreAdd, CancelWithNoLeavesEveryStoredFileByteForByte) {
 
     WriteFile(f.tree + "/second", RandomBytes(100000, 4));
     WriteFile(f.tree + "/third", RandomBytes(3 << 20, 6));
-    // Cancel is pressed once "second" is copied, while the add digests "third".
+    // Cancel is pressed once "second" is copied, while the add digests "third": that digest waits
+    // for the copy to reach the backup file, so "third" is never listed before Cancel is seen,
+    // however the threads are scheduled.
+    std::atomic<bool> secondCopied{false};
+    const FailingRead whileThirdIsRead(f.tree + "/third", [&] {
+        const auto grown = [&] {
+            const auto facts = platform::TryStat(backup.filePath);
+            return facts && facts->size > fileBefore.size();
+        };
+        for (int waited = 0; waited < 120'000 && !grown(); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        secondCopied = true;
+    });
     f.window.onPump = [&] {
-        if (ReadFile(backup.filePath).size() > fileBefore.size())
+        if (secondCopied)
             f.window.pressCancel();
     };
     f.prompter.queue(ui::Answer::No);
