@@ -1,7 +1,7 @@
 #include "app/CChangepassword.h"
 
 #include "app/MaskedPasswordEdit.h"
-#include "database/BannerStrip.h"
+#include "windows/BannerStrip.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -2,10 +2,8 @@
 
 #include "HelpFileDigest.h"
 #include "app/ChangePasswordCommand.h"
-#include "app/FileChooser.h"
 #include "app/FolderPermissionsCommands.h"
 #include "app/InfoBarItem.h"
-#include "app/Pictures.h"
 #include "app/QtPrompter.h"
 #include "app/VIVerozave.h"
 #include "crypto/FileKey.h"
@@ -30,6 +28,8 @@
 #include "ui/CommandGuard.h"
 #include "ui/DeviceSoundPlayer.h"
 #include "ui/SessionPrompter.h"
+#include "windows/FileChooser.h"
+#include "windows/Pictures.h"
 #include "windows/ReportChain.h"
 
 #include <QAction>

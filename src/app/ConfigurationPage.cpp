@@ -1,7 +1,7 @@
 #include "app/ConfigurationPage.h"
 
-#include "database/BannerStrip.h"
 #include "ui/Prompter.h"
+#include "windows/BannerStrip.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/PermissionsList.h"
 
-#include "app/Pictures.h"
+#include "windows/Pictures.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/QtPrompter.h"
 
-#include "database/PathLabel.h"
+#include "windows/PathLabel.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "app/SelfCheckNoticeDialog.h"
 
 #include "app/RedHeadline.h"
-#include "database/BannerStrip.h"
+#include "windows/BannerStrip.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

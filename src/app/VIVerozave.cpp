@@ -3,7 +3,6 @@
 #include "app/CMainFrame.h"
 #include "app/CPrpst.h"
 #include "app/FolderPermissionsCommands.h"
-#include "app/Pictures.h"
 #include "database/DatabaseCommands.h"
 #include "schedule/CCheckingschedule.h"
 #include "schedule/QtLogCommands.h"
@@ -12,6 +11,7 @@
 #include "schedule/TrayController.h"
 #include "session/FrameCommands.h"
 #include "ui/CommandGuard.h"
+#include "windows/Pictures.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "database/CDatabasedetails.h"
 
-#include "app/Pictures.h"
-#include "database/BannerStrip.h"
-#include "database/PathLabel.h"
+#include "windows/BannerStrip.h"
+#include "windows/PathLabel.h"
+#include "windows/Pictures.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

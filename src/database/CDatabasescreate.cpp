@@ -1,6 +1,6 @@
 #include "database/CDatabasescreate.h"
 
-#include "database/BannerStrip.h"
+#include "windows/BannerStrip.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>

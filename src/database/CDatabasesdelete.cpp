@@ -1,9 +1,9 @@
 #include "database/CDatabasesdelete.h"
 
-#include "database/BannerStrip.h"
 #include "database/DeleteDatabase.h"
-#include "database/PathLabel.h"
 #include "session/MainFrameState.h"
+#include "windows/BannerStrip.h"
+#include "windows/PathLabel.h"
 
 #include <QComboBox>
 #include <QGroupBox>

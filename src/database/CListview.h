@@ -1,8 +1,8 @@
 #pragma once
 
 #include "database/FileContentsListing.h"
-#include "database/FileTypeCache.h"
 #include "ui/CommandTarget.h"
+#include "windows/FileTypeCache.h"
 
 #include <QIcon>
 #include <QWidget>

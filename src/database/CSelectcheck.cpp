@@ -1,8 +1,8 @@
 #include "database/CSelectcheck.h"
 
 #include "database/OpenDatabase.h"
-#include "database/PathLabel.h"
 #include "ui/Prompter.h"
+#include "windows/PathLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

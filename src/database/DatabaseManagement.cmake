@@ -12,8 +12,6 @@ target_sources(darirudizi_core PRIVATE
 
 # Qt windows, views and dialogs.
 target_sources(darirudizi_gui PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/BannerStrip.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PathLabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CDatabasedetails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CDatabasescreate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CDatabasesdelete.cpp

@@ -1,8 +1,8 @@
 #include "database/FileContentsModel.h"
 
-#include "database/ListPictures.h"
 #include "database/ListingFormat.h"
 #include "platform/FileFacts.h"
+#include "windows/ListPictures.h"
 
 #include <QApplication>
 #include <QStyle>

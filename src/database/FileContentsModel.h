@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/FileContentsEntry.h"
-#include "database/FileTypeCache.h"
+#include "windows/FileTypeCache.h"
 
 #include <QAbstractTableModel>
 #include <QFontMetrics>

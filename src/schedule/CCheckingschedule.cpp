@@ -1,13 +1,10 @@
 #include "schedule/CCheckingschedule.h"
 
 #include "app/CHelpWindow.h"
-#include "app/Pictures.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
-#include "database/BannerStrip.h"
 #include "database/DeleteDatabase.h"
 #include "database/ListingFormat.h"
-#include "database/PathLabel.h"
 #include "filecontents/select/CriteriaDialog.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -16,6 +13,9 @@
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
+#include "windows/BannerStrip.h"
+#include "windows/PathLabel.h"
+#include "windows/Pictures.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,5 @@
 #include "schedule/CLogfiles.h"
 
-#include "database/BannerStrip.h"
 #include "filecontents/check/LazyRowsView.h"
 #include "platform/FileError.h"
 #include "schedule/LogDocument.h"
@@ -8,6 +7,7 @@
 #include "schedule/QtLogRows.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
+#include "windows/BannerStrip.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

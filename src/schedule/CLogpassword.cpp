@@ -1,6 +1,6 @@
 #include "schedule/CLogpassword.h"
 
-#include "database/BannerStrip.h"
+#include "windows/BannerStrip.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

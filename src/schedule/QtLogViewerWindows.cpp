@@ -2,9 +2,9 @@
 
 #include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
-#include "app/FileChooser.h"
 #include "schedule/CLogfiles.h"
 #include "schedule/CLogpassword.h"
+#include "windows/FileChooser.h"
 
 namespace {
 

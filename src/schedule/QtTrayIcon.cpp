@@ -1,6 +1,6 @@
 #include "schedule/QtTrayIcon.h"
 
-#include "app/Pictures.h"
+#include "windows/Pictures.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,8 +1,8 @@
 #include "windows/ProgressWindow.h"
 
 #include "app/CMainFrame.h"
-#include "database/BannerStrip.h"
-#include "database/PathLabel.h"
+#include "windows/BannerStrip.h"
+#include "windows/PathLabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "database/FileTypeCache.h"
 #include "ui/OperationGuard.h"
 #include "ui/Progress.h"
 #include "ui/PumpPacer.h"
+#include "windows/FileTypeCache.h"
 
 #include <QColor>
 #include <QDialog>

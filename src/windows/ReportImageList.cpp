@@ -1,6 +1,6 @@
 #include "windows/ReportImageList.h"
 
-#include "database/ListPictures.h"
+#include "windows/ListPictures.h"
 
 QIcon ReportImageList::at(int index) const {
     if (index < kFixedCount)

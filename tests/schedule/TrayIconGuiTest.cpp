@@ -1,5 +1,4 @@
 #include "app/CMainFrame.h"
-#include "app/Pictures.h"
 #include "app/VIVerozave.h"
 #include "crypto/StorePaths.h"
 #include "schedule/QtTimers.h"
@@ -8,6 +7,7 @@
 #include "session/FrameCommands.h"
 #include "support/Installation.h"
 #include "support/gui/Screenshot.h"
+#include "windows/Pictures.h"
 
 #include <QApplication>
 #include <QDir>

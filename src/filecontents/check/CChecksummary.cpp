@@ -1,7 +1,7 @@
 #include "filecontents/check/CChecksummary.h"
 
-#include "app/Pictures.h"
 #include "filecontents/check/CheckMarks.h"
+#include "windows/Pictures.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "filecontents/check/CFilechanges.h"
 
-#include "database/PathLabel.h"
 #include "filecontents/check/CheckMarks.h"
+#include "windows/PathLabel.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "filecontents/check/CFileview.h"
 
 #include "app/CMainFrame.h"
-#include "database/FileTypeCache.h"
+#include "windows/FileTypeCache.h"
 #include "windows/ReportChain.h"
 
 #include <QTreeWidget>

@@ -5,13 +5,13 @@
 #include "database/CCheckprogress.h"
 #include "database/CListview.h"
 #include "database/DatabaseCommands.h"
-#include "database/FileTypeCache.h"
 #include "filecontents/check/CFileanalysis.h"
 #include "filecontents/check/QtCheckDialogs.h"
 #include "platform/FileError.h"
 #include "session/FrameCommands.h"
 #include "ui/DeviceSoundPlayer.h"
 #include "ui/FailureText.h"
+#include "windows/FileTypeCache.h"
 
 namespace {
 

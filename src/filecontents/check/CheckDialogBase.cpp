@@ -1,7 +1,7 @@
 #include "filecontents/check/CheckDialogBase.h"
 
-#include "database/BannerStrip.h"
-#include "database/PathLabel.h"
+#include "windows/BannerStrip.h"
+#include "windows/PathLabel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

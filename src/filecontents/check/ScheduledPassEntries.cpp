@@ -2,13 +2,13 @@
 
 #include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
-#include "database/FileTypeCache.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
 #include "filecontents/check/QtCheckDialogs.h"
 #include "filecontents/check/ScheduledFilePasses.h"
 #include "schedule/ScheduledPass.h"
 #include "ui/DeviceSoundPlayer.h"
 #include "ui/PumpPacer.h"
+#include "windows/FileTypeCache.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "filecontents/select/CriteriaDialog.h"
 
 #include "app/CHelpWindow.h"
-#include "app/Pictures.h"
-#include "database/BannerStrip.h"
+#include "windows/BannerStrip.h"
+#include "windows/Pictures.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

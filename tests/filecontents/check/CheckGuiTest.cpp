@@ -5,8 +5,6 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
 #include "database/CCheckprogress.h"
-#include "database/FileTypeCache.h"
-#include "database/PathLabel.h"
 #include "filecontents/check/CChecksummary.h"
 #include "filecontents/check/CFileanalysis.h"
 #include "filecontents/check/CFilechanges.h"
@@ -22,6 +20,8 @@
 #include "session/FrameCommands.h"
 #include "support/FixtureTree.h"
 #include "support/gui/Screenshot.h"
+#include "windows/FileTypeCache.h"
+#include "windows/PathLabel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "database/FileTypeCache.h"
+#include "windows/FileTypeCache.h"
 
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"

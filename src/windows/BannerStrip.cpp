@@ -1,6 +1,6 @@
-#include "database/BannerStrip.h"
+#include "windows/BannerStrip.h"
 
-#include "app/Pictures.h"
+#include "windows/Pictures.h"
 
 #include <QPainter>
 

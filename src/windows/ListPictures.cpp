@@ -1,4 +1,4 @@
-#include "database/ListPictures.h"
+#include "windows/ListPictures.h"
 
 #include "database/ListingFormat.h"
 

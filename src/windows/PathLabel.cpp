@@ -1,4 +1,4 @@
-#include "database/PathLabel.h"
+#include "windows/PathLabel.h"
 
 #include <QComboBox>
 #include <QScreen>

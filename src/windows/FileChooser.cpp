@@ -1,4 +1,4 @@
-#include "app/FileChooser.h"
+#include "windows/FileChooser.h"
 
 #include <QFile>
 
