@@ -9,10 +9,10 @@
 // add.
 
 #include "TreeBench.h"
-#include "database/EncryptedDatabaseStore.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
 #include "platform/Process.h"
+#include "store/EncryptedDatabaseStore.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 
@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
         for (const std::string& mode : modes) {
             const Installation inst = MakeInstallation(work, key, digit);
             CountingPrompter prompter;
-            database::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
-                                                     inst.backupFolder);
+            store::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
+                                                  inst.backupFolder);
             SilentProgress window;
 
             const filecontents::PrescanContext context =

@@ -9,7 +9,6 @@
 // The changed files get their contents back after the second pass (their times stay changed).
 
 #include "TreeBench.h"
-#include "database/EncryptedDatabaseStore.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
 #include "filecontents/check/CheckEngine.h"
@@ -21,6 +20,7 @@
 #include "schedule/ScheduledPass.h"
 #include "session/ConfigValues.h"
 #include "session/RegistrySettings.h"
+#include "store/EncryptedDatabaseStore.h"
 #include "ui/SoundPlayer.h"
 
 #include <chrono>
@@ -113,8 +113,8 @@ int64_t AddInChild(const std::string& tree, const Installation& inst, const cryp
     if (child == 0) {
         ::close(channel[0]);
         CountingPrompter prompter;
-        database::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
-                                                 inst.backupFolder);
+        store::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
+                                              inst.backupFolder);
         SilentProgress window;
         filecontents::PrescanContext context;
         context.databasePath = inst.database;

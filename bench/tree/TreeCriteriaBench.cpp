@@ -11,13 +11,13 @@
 // the peer that greps for them. Prints one line: the pass, files, MB, seconds, files/s and MB/s.
 
 #include "TreeBench.h"
-#include "database/EncryptedDatabaseStore.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
 #include "filecontents/add/CriteriaCommands.h"
 #include "filecontents/select/AbilityTests.h"
 #include "filecontents/select/TextSearch.h"
 #include "platform/Process.h"
+#include "store/EncryptedDatabaseStore.h"
 
 #include <chrono>
 #include <cstdio>
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     const platform::MountTable mounts = MountsForTree(tree);
     const Installation inst = MakeInstallation(work, key, '0');
     CountingPrompter prompter;
-    database::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter}, inst.backupFolder);
+    store::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter}, inst.backupFolder);
     SilentProgress window;
 
     const filecontents::PrescanContext context = PrescanContextFor(inst, mounts, add);

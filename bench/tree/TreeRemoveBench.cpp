@@ -16,7 +16,6 @@
 // removed, seconds, and the store's bytes before and after.
 
 #include "TreeBench.h"
-#include "database/EncryptedDatabaseStore.h"
 #include "database/FileContentsEntry.h"
 #include "filecontents/remove/RemovalRun.h"
 #include "filecontents/remove/RemoveCommands.h"
@@ -26,6 +25,7 @@
 #include "platform/RecordText.h"
 #include "session/ConfigValues.h"
 #include "session/StoreContext.h"
+#include "store/EncryptedDatabaseStore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -76,7 +76,7 @@ int Setup(const Bench& bench, const std::string& tree, std::size_t workers,
     CountingPrompter prompter;
     UseInstallation(bench, prompter);
     const platform::MountTable mounts = MountsForTree(tree);
-    database::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter}, inst.backupFolder);
+    store::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter}, inst.backupFolder);
     SilentProgress search;
     const filecontents::AddRequest request =
         filecontents::PrescanAdd({tree, false, false}, filecontents::EveryFile(),

@@ -15,7 +15,6 @@
 #include "crypto/EncryptedString.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
-#include "database/DatabaseAccess.h"
 #include "database/DatabaseCommands.h"
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/ScheduledPassEntries.h"
@@ -31,6 +30,7 @@
 #include "session/PasswordCheck.h"
 #include "session/RecentListStore.h"
 #include "session/RegistrySettings.h"
+#include "store/DatabaseAccess.h"
 #include "ui/FailureText.h"
 
 #include <QApplication>
@@ -164,7 +164,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
         database::WipeRegisteredWorkingCopies(
             {crypto::DatabaseIndexPath(folders), m_FileKey, m_IndexIv,
              crypto::StoreCall{crypto::MissingInput::Silent, {}, nullptr, nullptr}},
-            database::ReadBackupCopySettings(settings));
+            store::ReadBackupCopySettings(settings));
     }
 
     if (screen.m_bReset)

@@ -6,12 +6,12 @@
 #include "crypto/PasswordChange.h"
 #include "database/CFileadd.h"
 #include "database/CListview.h"
-#include "database/DatabaseAccess.h"
 #include "filecontents/check/FileChkReport.h"
 #include "session/ConfigValues.h"
 #include "session/FrameCommands.h"
 #include "session/PasswordChangeEntry.h"
 #include "session/PasswordChangeKinds.h"
+#include "store/DatabaseAccess.h"
 #include "ui/CommandGuard.h"
 #include "ui/PumpPacer.h"
 
@@ -60,9 +60,9 @@ bool ApplyPasswordChange(CMainFrame& frame, const session::PasswordChangeEntry& 
     crypto::PasswordChangeSetup setup;
     setup.paths = *folders;
     session::FillPasswordChangeKinds(setup);
-    const database::BackupCopySettings copies = database::ReadBackupCopySettings(frame.settings());
+    const store::BackupCopySettings copies = store::ReadBackupCopySettings(frame.settings());
     setup.backupCopyName = [copies](const std::string& storedPath) {
-        return database::BackupCopyName(storedPath, copies);
+        return store::BackupCopyName(storedPath, copies);
     };
     setup.backupCharacter = copies.character;
 

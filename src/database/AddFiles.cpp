@@ -8,9 +8,7 @@
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "database/AddFileStep.h"
-#include "database/DatabaseAccess.h"
 #include "database/FileContentsEntry.h"
-#include "database/StoredDatabase.h"
 #include "platform/CanonicalPath.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
@@ -19,6 +17,8 @@
 #include "session/ConfigValues.h"
 #include "session/Settings.h"
 #include "session/StoreContext.h"
+#include "store/DatabaseAccess.h"
+#include "store/StoredDatabase.h"
 #include "ui/FailureText.h"
 #include "ui/Progress.h"
 #include "ui/ProgressMeter.h"
@@ -99,14 +99,15 @@ public:
         std::optional<crypto::DatabaseIndexAccess> index;
         if (changed_ || refreshUnchanged)
             if (const std::optional<std::string> folder = store_.backupFolder())
-                index.emplace(IndexAccess(*folder, store_, crypto::kDatabaseWorkDecryptFile));
-        CommitState state = CommitState::Stored;
+                index.emplace(
+                    store::IndexAccess(*folder, store_, crypto::kDatabaseWorkDecryptFile));
+        store::CommitState state = store::CommitState::Stored;
         if (changed_) {
             try {
                 // A writer exists only where the record names a store, so an index is there too.
                 if (index)
-                    state =
-                        stored_->commit(*index, ReadBackupCopySettings(settings_), writer_.get());
+                    state = stored_->commit(*index, store::ReadBackupCopySettings(settings_),
+                                            writer_.get());
                 else
                     stored_->commit();
             } catch (const platform::FileError&) {
@@ -114,12 +115,12 @@ public:
                 throw;
             }
         } else if (index) {
-            state =
-                StoredDatabase::Reseal(*index, database_.path, ReadBackupCopySettings(settings_));
+            state = store::StoredDatabase::Reseal(*index, database_.path,
+                                                  store::ReadBackupCopySettings(settings_));
         }
         finished_ = true;
         stored_.reset();
-        if (state == CommitState::PendingAtNextStart)
+        if (state == store::CommitState::PendingAtNextStart)
             prompter_.warn(ui::CompletedAtNextStartText("The change to " + database_.path));
     }
 
@@ -149,7 +150,7 @@ private:
         if (!folder)
             return std::nullopt;
         const std::optional<crypto::DatabaseIndexRecord> record = crypto::FindDatabaseIndexRecord(
-            IndexAccess(*folder, store_, crypto::kDatabaseWorkDecryptFile), database_.path);
+            store::IndexAccess(*folder, store_, crypto::kDatabaseWorkDecryptFile), database_.path);
         const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
         if (!number)
             return std::nullopt;
@@ -194,7 +195,7 @@ private:
     session::Settings& settings_;
     ui::Prompter& prompter_;
     int unreadable_ = 0;
-    std::optional<StoredDatabase> stored_;
+    std::optional<store::StoredDatabase> stored_;
     ListedPaths listed_;
     bool changed_ = false;
     bool finished_ = false;
@@ -218,8 +219,8 @@ bool PassesSealTest(const OpenDatabase& database, const session::StoreContext& s
     if (!folder)
         return false;
     crypto::CompletePendingCommit(*folder);
-    if (StoredDatabase::SealHolds(IndexAccess(*folder, store, crypto::kDatabaseWorkDecryptFile),
-                                  database.path))
+    if (store::StoredDatabase::SealHolds(
+            store::IndexAccess(*folder, store, crypto::kDatabaseWorkDecryptFile), database.path))
         return true;
     store.prompter.warn(ChangedDatabaseAddMessage(database.path));
     return false;

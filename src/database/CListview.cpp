@@ -2,7 +2,6 @@
 
 #include "app/CMainFrame.h"
 #include "app/CPrpst.h"
-#include "database/DatabaseAccess.h"
 #include "database/DatabaseCommands.h"
 #include "database/DroppedPaths.h"
 #include "database/FileContentsModel.h"
@@ -14,6 +13,7 @@
 #include "session/CDocu.h"
 #include "session/ConfigValues.h"
 #include "session/FrameCommands.h"
+#include "store/DatabaseAccess.h"
 #include "ui/Prompter.h"
 
 #include <QAction>
@@ -169,11 +169,11 @@ void CListview::OnInitialUpdate() {
     applyAppearance();
 
     crypto::DatabaseIndexAccess index =
-        database::IndexAccess(m_strBackupFolder, store, crypto::kDatabaseWorkDecryptFileWithKey);
+        store::IndexAccess(m_strBackupFolder, store, crypto::kDatabaseWorkDecryptFileWithKey);
     if (!backupFolder)
         index.indexPath.clear(); // no index to read, rather than one in the working directory
     const database::ListingContext context{OpenDatabaseStateOf(state), store, index,
-                                           database::ReadBackupCopySettings(m_frame.settings()),
+                                           store::ReadBackupCopySettings(m_frame.settings()),
                                            database::RowsPerPage(m_frame.settings())};
     database::Listing listing;
     try {

@@ -1,8 +1,8 @@
 #include "database/ConfigurationCommand.h"
 
-#include "database/BackupCopy.h"
-#include "schedule/MailRecipient.h"
 #include "session/Settings.h"
+#include "store/BackupCopy.h"
+#include "store/MailRecipient.h"
 #include "ui/Prompter.h"
 
 namespace database {
@@ -45,7 +45,7 @@ ConfigurationValues ReadConfigurationValues(session::Settings& settings) {
 bool CheckConfiguration(ConfigurationValues& values, const platform::MountTable& mounts,
                         ui::Prompter& prompter, const session::FolderProbe& probe) {
     // The address becomes an argument of the mail program, so only one plain address will do.
-    if (values.emailNotification && !schedule::IsValidMailRecipient(values.emailRecipient)) {
+    if (values.emailNotification && !store::IsValidMailRecipient(values.emailRecipient)) {
         prompter.warn(kRecipientRefused);
         return false;
     }
@@ -56,7 +56,7 @@ bool CheckConfiguration(ConfigurationValues& values, const platform::MountTable&
         return false;
     }
     // A copy named with one of these characters would overwrite a file of the database itself.
-    if (!IsUsableBackupCharacter(values.backupCharacter)) {
+    if (!store::IsUsableBackupCharacter(values.backupCharacter)) {
         prompter.inform(kBackupCharacterRefused);
         return false;
     }

@@ -4,8 +4,6 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/Md5.h"
 #include "crypto/StorePaths.h"
-#include "database/BackupCopy.h"
-#include "database/DatabaseAccess.h"
 #include "platform/FileError.h"
 #include "platform/FileTime.h"
 #include "platform/Numbers.h"
@@ -15,6 +13,8 @@
 #include "session/OpenDatabaseState.h"
 #include "session/Settings.h"
 #include "session/StoreContext.h"
+#include "store/BackupCopy.h"
+#include "store/DatabaseAccess.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -81,10 +81,10 @@ void ReportCreateFailure(const platform::FileError& error, ui::Prompter& prompte
 // registered database's copy, nor its own copy the place of a registered database: one add would
 // then overwrite the other. Gives the refusal, or nothing when the name is free.
 std::optional<std::string> BackupCopyNameClash(const std::string& path, std::string_view indexText,
-                                               const BackupCopySettings& copies) {
-    const std::optional<std::string> copy = BackupCopyName(path, copies);
+                                               const store::BackupCopySettings& copies) {
+    const std::optional<std::string> copy = store::BackupCopyName(path, copies);
     if (copy)
-        if (const std::optional<std::string> other = RegisteredDatabaseAt(*copy, indexText))
+        if (const std::optional<std::string> other = store::RegisteredDatabaseAt(*copy, indexText))
             return path + "  can't be used: its backup copy " + *copy +
                    " would overwrite the existing database " + *other + ".";
     for (const std::string_view line : platform::SplitLines(indexText)) {
@@ -92,8 +92,8 @@ std::optional<std::string> BackupCopyNameClash(const std::string& path, std::str
             crypto::ParseDatabaseIndexRecord(line);
         if (!record)
             continue;
-        const std::optional<std::string> theirCopy = BackupCopyName(record->path, copies);
-        if (theirCopy && PathsCollide(path, *theirCopy))
+        const std::optional<std::string> theirCopy = store::BackupCopyName(record->path, copies);
+        if (theirCopy && store::PathsCollide(path, *theirCopy))
             return path + "  is the name of the backup copy of the existing database " +
                    record->path + ".";
         // Copies kept in one folder are named by the file name alone.
@@ -126,32 +126,6 @@ bool IsValidLocation(std::string_view location) {
         return false;
     const std::optional<platform::FileFacts> facts = platform::TryStat(std::string(location));
     return facts && facts->isDirectory();
-}
-
-bool PathsCollide(std::string_view newPath, std::string_view registeredPath) {
-    if (newPath == registeredPath)
-        return true;
-    static const std::vector<std::string> kAttachedSuffixes = session::AttachedSuffixes();
-    for (const std::string_view suffix : kAttachedSuffixes) {
-        const auto attached = [suffix](std::string_view longer, std::string_view shorter) {
-            return longer.size() == shorter.size() + suffix.size() &&
-                   longer.substr(0, shorter.size()) == shorter &&
-                   longer.substr(shorter.size()) == suffix;
-        };
-        if (attached(newPath, registeredPath) || attached(registeredPath, newPath))
-            return true;
-    }
-    return false;
-}
-
-std::optional<std::string> RegisteredDatabaseAt(std::string_view path, std::string_view indexText) {
-    for (const std::string_view line : platform::SplitLines(indexText)) {
-        const std::optional<crypto::DatabaseIndexRecord> record =
-            crypto::ParseDatabaseIndexRecord(line);
-        if (record && PathsCollide(path, record->path))
-            return record->path;
-    }
-    return std::nullopt;
 }
 
 std::string KindField(session::Kind kind, int64_t backupNumber) {
@@ -198,7 +172,7 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
     outcome.backupNumber = AdvanceBackupCounter(*backupFolder, prompter);
 
     const crypto::DatabaseIndexAccess index =
-        IndexAccess(*backupFolder, store, crypto::kComponentDecryptFile);
+        store::IndexAccess(*backupFolder, store, crypto::kComponentDecryptFile);
     std::string indexText;
     try {
         indexText = crypto::ReadDatabaseIndex(index);
@@ -208,7 +182,7 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
         return outcome;
     }
 
-    if (RegisteredDatabaseAt(path, indexText)) {
+    if (store::RegisteredDatabaseAt(path, indexText)) {
         outcome.clearLocation = outcome.clearName = true;
         prompter.error(path + "  is the name of an existing database.");
         if (Exists(path))
@@ -216,7 +190,7 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
         return outcome;
     }
     if (const std::optional<std::string> refusal =
-            BackupCopyNameClash(path, indexText, ReadBackupCopySettings(settings))) {
+            BackupCopyNameClash(path, indexText, store::ReadBackupCopySettings(settings))) {
         outcome.clearLocation = outcome.clearName = true;
         prompter.error(*refusal);
         return outcome;

@@ -37,15 +37,6 @@ std::string NormaliseLocation(std::string_view location);
 // A location is an absolute path of an existing folder.
 bool IsValidLocation(std::string_view location);
 
-// True when one path is the other or names a file attached to it (a companion or component, by
-// the kinds' suffixes), so no new database takes such a name beside an existing one, nor the other
-// way round.
-bool PathsCollide(std::string_view newPath, std::string_view registeredPath);
-
-// The registered database (a record of the plain index text) that a file written at path would
-// overwrite: the database itself or one of its attached files.
-std::optional<std::string> RegisteredDatabaseAt(std::string_view path, std::string_view indexText);
-
 // The kind field of a new record: the kind's letter, or the backup number for a kind without one.
 std::string KindField(session::Kind kind, int64_t backupNumber);
 

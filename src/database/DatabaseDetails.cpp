@@ -3,7 +3,6 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
-#include "database/DatabaseAccess.h"
 #include "database/FileContentsListing.h"
 #include "database/ListingFormat.h"
 #include "platform/FileError.h"
@@ -11,6 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "session/StoreContext.h"
+#include "store/DatabaseAccess.h"
 #include "ui/ByteUnits.h"
 #include "ui/Prompter.h"
 
@@ -49,7 +49,8 @@ DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown,
         try {
             const std::optional<crypto::DatabaseIndexRecord> record =
                 crypto::FindDatabaseIndexRecord(
-                    IndexAccess(*folder, store, crypto::kDatabaseWorkDecryptFile), databasePath);
+                    store::IndexAccess(*folder, store, crypto::kDatabaseWorkDecryptFile),
+                    databasePath);
             if (record) {
                 texts.created = TimeOrIndeterminate(record->created);
                 texts.digestValue = record->seal;

@@ -3,7 +3,6 @@
 # Engines (no Qt).
 target_sources(darirudizi_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AddFiles.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DatabaseAccess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DatabaseDetails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CreateDatabase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeleteDatabase.cpp

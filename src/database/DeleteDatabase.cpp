@@ -5,15 +5,15 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
 #include "database/CreateDatabase.h"
-#include "database/DatabaseAccess.h"
 #include "platform/FileError.h"
 #include "platform/PathResolver.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
-#include "schedule/CheckingSchedule.h"
 #include "session/DatabaseKind.h"
 #include "session/Settings.h"
 #include "session/StoreContext.h"
+#include "store/CheckingSchedule.h"
+#include "store/DatabaseAccess.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
@@ -83,8 +83,8 @@ void RemoveFile(const std::string& path, DeleteRoute route, Failures& failures) 
 
 void RewriteSchedule(const std::string& path, const session::StoreContext& store,
                      Failures& failures) {
-    const std::optional<schedule::CheckingSchedule> schedule =
-        schedule::ScheduleOf(store, crypto::kDeleteDecryptFile);
+    const std::optional<store::CheckingSchedule> schedule =
+        store::ScheduleOf(store, crypto::kDeleteDecryptFile);
     if (!schedule) {
         failures.add("Checking Schedule Directory",
                      platform::FileCauseName(platform::kCauseBadPath));
@@ -142,7 +142,8 @@ std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& st
     const std::optional<std::string> folder = store.backupFolder();
     if (!folder)
         return paths;
-    crypto::DatabaseIndexAccess index = IndexAccess(*folder, store, crypto::kTrimmedTextDecrypt);
+    crypto::DatabaseIndexAccess index =
+        store::IndexAccess(*folder, store, crypto::kTrimmedTextDecrypt);
     try {
         const std::string text = crypto::ReadDatabaseIndex(index);
         for (const std::string_view line : platform::SplitLines(text))
@@ -165,9 +166,9 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
     if (!backupFolder)
         return DeleteResult::NotDone;
     const bool listView = route == DeleteRoute::ListView;
-    const crypto::DatabaseIndexAccess index =
-        IndexAccess(*backupFolder, store,
-                    listView ? crypto::kDatabaseWorkDecryptFile : crypto::kDeleteDecryptFile);
+    const crypto::DatabaseIndexAccess index = store::IndexAccess(
+        *backupFolder, store,
+        listView ? crypto::kDatabaseWorkDecryptFile : crypto::kDeleteDecryptFile);
     DatabaseParts parts;
     try {
         parts = FindDatabaseParts(crypto::ReadDatabaseIndex(index), path);
@@ -214,13 +215,13 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
     if (removeRecent)
         removeRecent(path);
 
-    const BackupCopySettings copies = ReadBackupCopySettings(settings);
+    const store::BackupCopySettings copies = store::ReadBackupCopySettings(settings);
     for (const std::string& file : parts.files) {
         RemoveFile(file, route, failures);
         // A name that is also another database's (registered before names were checked, or
         // under other settings) is that database, not this one's copy.
-        const std::optional<std::string> copy = BackupCopyName(file, copies);
-        if (copy && !RegisteredDatabaseAt(*copy, remaining))
+        const std::optional<std::string> copy = store::BackupCopyName(file, copies);
+        if (copy && !store::RegisteredDatabaseAt(*copy, remaining))
             RemoveFile(*copy, route, failures);
     }
 

@@ -3,6 +3,7 @@
 #include "crypto/PlainCopy.h"
 #include "platform/FileFacts.h"
 #include "platform/FileTime.h"
+#include "platform/RecordText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,7 @@ struct FileContentsEntry {
 };
 
 // Appenders end a line with CR LF; readers also take LF alone.
-inline constexpr std::string_view kEntryLineEnd = "\r\n";
+inline constexpr std::string_view kEntryLineEnd = platform::kCrLf;
 
 // The one-byte code stored for a file's attribute word: 0x64..0x6B for compressed and 0x6C..0x73
 // for encrypted files whose other attributes are only read-only, hidden and archive; the low byte

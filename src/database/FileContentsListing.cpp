@@ -54,7 +54,7 @@ std::optional<std::string> FallBackToCopy(const std::string& ownPath, SelfCheckR
     if (context.store.prompter.askYesNo(question, ui::Icon::Warning) != ui::Answer::Yes)
         return std::nullopt;
 
-    const auto copyPath = BackupCopyName(ownPath, context.copies);
+    const auto copyPath = store::BackupCopyName(ownPath, context.copies);
     if (!copyPath) {
         context.store.prompter.error(ownPath + std::string(kNoBackupCopyText));
         return std::nullopt;
@@ -123,9 +123,9 @@ std::string CouldNotOpenMessage(const std::string& path, const platform::FileErr
     return path + " could not be opened. \n\n" + ui::ReasonText(error.causeName());
 }
 
-StoredDatabase OpenShownDatabase(const ShownDatabase& shown, const session::StoreContext& store,
-                                 int* unreadable) {
-    return StoredDatabase(
+store::StoredDatabase OpenShownDatabase(const ShownDatabase& shown,
+                                        const session::StoreContext& store, int* unreadable) {
+    return store::StoredDatabase(
         shown.ownPath, store.key,
         crypto::CallFor(crypto::kOpenDatabaseDecrypt, &store.prompter, unreadable), shown.stored());
 }
@@ -135,13 +135,13 @@ std::string ReadShownDatabase(const ShownDatabase& shown, const session::StoreCo
     return OpenShownDatabase(shown, store, &unreadable).readAll();
 }
 
-CommitState CommitShownDatabase(const ShownDatabase& shown, StoredDatabase& opened,
-                                const crypto::DatabaseIndexAccess& index,
-                                const BackupCopySettings& copies) {
+store::CommitState CommitShownDatabase(const ShownDatabase& shown, store::StoredDatabase& opened,
+                                       const crypto::DatabaseIndexAccess& index,
+                                       const store::BackupCopySettings& copies) {
     if (!shown.isBackupCopy())
         return opened.commit(index, copies);
     opened.commit();
-    return CommitState::Stored;
+    return store::CommitState::Stored;
 }
 
 Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& context) {
@@ -191,7 +191,7 @@ bool OfferRestoreFromCopy(ShownDatabase& shown, const ListingContext& context) {
     if (context.store.prompter.askYesNo(std::string(kRestoreQuestion)) != ui::Answer::Yes)
         return false;
     try {
-        RestoreFromBackupCopy(shown.storedPath, shown.ownPath);
+        store::RestoreFromBackupCopy(shown.storedPath, shown.ownPath);
     } catch (const platform::FileError& error) {
         context.store.prompter.error(CouldNotOpenMessage(error.path(), error));
         return false;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "crypto/DatabaseIndex.h"
-#include "database/BackupCopy.h"
 #include "database/FileContentsEntry.h"
 #include "database/OpenDatabase.h"
-#include "database/StoredDatabase.h"
 #include "platform/FileError.h"
 #include "session/OpenDatabaseState.h"
 #include "session/StoreContext.h"
+#include "store/BackupCopy.h"
+#include "store/StoredDatabase.h"
 
 #include <cstdint>
 #include <string>
@@ -34,8 +34,9 @@ struct ShownDatabase {
 
 // Opens the shown database for a change (the store's list-view entry point: a file that cannot
 // be read sets *unreadable and throws platform::FileError).
-StoredDatabase OpenShownDatabase(const ShownDatabase& shown, const session::StoreContext& store,
-                                 int* unreadable = nullptr);
+store::StoredDatabase OpenShownDatabase(const ShownDatabase& shown,
+                                        const session::StoreContext& store,
+                                        int* unreadable = nullptr);
 // The shown database's plain text, for the commands that only read it (details, printing).
 // Throws platform::FileError.
 std::string ReadShownDatabase(const ShownDatabase& shown, const session::StoreContext& store);
@@ -43,16 +44,16 @@ std::string ReadShownDatabase(const ShownDatabase& shown, const session::StoreCo
 // Commits the opened database back over the stored file under the database's own vector. Only
 // the database itself is re-sealed and copied to its backup database copy, in the same commit; a
 // shown copy is neither.
-CommitState CommitShownDatabase(const ShownDatabase& shown, StoredDatabase& opened,
-                                const crypto::DatabaseIndexAccess& index,
-                                const BackupCopySettings& copies);
+store::CommitState CommitShownDatabase(const ShownDatabase& shown, store::StoredDatabase& opened,
+                                       const crypto::DatabaseIndexAccess& index,
+                                       const store::BackupCopySettings& copies);
 
 // Everything one listing run needs besides the view's own state.
 struct ListingContext {
     session::OpenDatabaseState frame;
     const session::StoreContext& store;
     const crypto::DatabaseIndexAccess& index;
-    BackupCopySettings copies;
+    store::BackupCopySettings copies;
     int64_t rowsPerPage = 5000;
 };
 

@@ -1,8 +1,10 @@
 #include "database/OpenDatabase.h"
 
 #include "crypto/FileDigest.h"
+#include "crypto/StorePaths.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
+#include "session/ConfigValues.h"
 #include "ui/ProgressMeter.h"
 #include "ui/Prompter.h"
 
@@ -153,6 +155,21 @@ bool CheckDatabaseFromPath(const std::string& path, const OpenContext& context,
     if (platform::TryStat(path))
         RunSelfCheck(path, context);
     return true;
+}
+
+std::string DatabaseDialogFolder(const std::string& lastDatabaseFolder) {
+    const auto isFolder = [](const std::string& path) {
+        const auto facts = platform::TryStat(path);
+        return facts && facts->kind == platform::FileKind::Directory;
+    };
+    if (!lastDatabaseFolder.empty() && isFolder(lastDatabaseFolder))
+        return lastDatabaseFolder;
+    const auto install =
+        session::ReadConfigValueQuietly(session::FolderValueName(session::Folder::Install));
+    if (!install || install->empty() || install->front() != '/')
+        return {};
+    std::string databases = crypto::InFolder(*install, "Databases");
+    return isFolder(databases) ? databases : std::string();
 }
 
 } // namespace database

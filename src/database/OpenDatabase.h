@@ -72,4 +72,9 @@ SelfCheckResult CheckChosenDatabase(const std::string& path, const OpenContext& 
 bool CheckDatabaseFromPath(const std::string& path, const OpenContext& context,
                            ui::Prompter& prompter);
 
+// Where the Create and Open dialogs start: the folder a database was last created or opened in
+// this session, else the installation's "Databases" folder; empty when neither is a folder (the
+// dialogs never fall back on the folder the program was started from).
+std::string DatabaseDialogFolder(const std::string& lastDatabaseFolder);
+
 } // namespace database

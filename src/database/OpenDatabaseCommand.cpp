@@ -4,10 +4,10 @@
 #include "database/CListview.h"
 #include "database/CSelectcheck.h"
 #include "database/CSelfcheckprogress.h"
-#include "database/DatabaseAccess.h"
 #include "database/OpenDatabase.h"
 #include "platform/FileFacts.h"
 #include "session/ConfigValues.h"
+#include "store/DatabaseAccess.h"
 
 #include <optional>
 
@@ -65,7 +65,7 @@ bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
         return true;
     const std::string& backupFolder = *folder;
 
-    const crypto::DatabaseIndexAccess listing = IndexAccess(
+    const crypto::DatabaseIndexAccess listing = store::IndexAccess(
         backupFolder, StoreContextOf(state, frame.prompter()), crypto::kTrimmedTextDecrypt);
     const std::string indexText = crypto::ReadDatabaseIndex(listing);
     CSelectcheck dialog(state.m_mode, DatabasesOfKind(indexText, state.m_mode), frame.prompter(),
@@ -83,8 +83,8 @@ bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
         state.m_digestType = std::string(1, *digit);
 
     const crypto::DatabaseIndexAccess index =
-        IndexAccess(backupFolder, StoreContextOf(state, frame.prompter()),
-                    crypto::kComponentDecryptFileWithKey);
+        store::IndexAccess(backupFolder, StoreContextOf(state, frame.prompter()),
+                           crypto::kComponentDecryptFileWithKey);
     CheckChosenDatabase(dialog.chosenPath(),
                         {index, OpenDatabaseStateOf(state), SelfCheckWindows(frame)});
     ShowIntegrityPane(frame);
@@ -99,8 +99,8 @@ void RunOpenDatabaseFromPath(CMainFrame& frame, const std::string& path, const O
     const auto folder = BackupFolder(frame);
     if (!folder)
         return;
-    const crypto::DatabaseIndexAccess index =
-        IndexAccess(*folder, StoreContextOf(state, frame.prompter()), crypto::kTrimmedTextDecrypt);
+    const crypto::DatabaseIndexAccess index = store::IndexAccess(
+        *folder, StoreContextOf(state, frame.prompter()), crypto::kTrimmedTextDecrypt);
     const bool registered = CheckDatabaseFromPath(
         path, {index, OpenDatabaseStateOf(state), SelfCheckWindows(frame)}, frame.prompter());
     ShowIntegrityPane(frame);

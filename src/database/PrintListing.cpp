@@ -3,7 +3,6 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
-#include "database/DatabaseAccess.h"
 #include "database/FileContentsEntry.h"
 #include "database/FileContentsListing.h"
 #include "database/ListingFormat.h"
@@ -11,6 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "session/StoreContext.h"
+#include "store/DatabaseAccess.h"
 #include "ui/ByteUnits.h"
 #include "ui/Prompter.h"
 
@@ -142,7 +142,7 @@ PrintListing ReadPrintListing(const ShownDatabase& shown, char digestDigit,
     if (const std::optional<std::string> folder = store.backupFolder()) {
         try {
             record = crypto::FindDatabaseIndexRecord(
-                IndexAccess(*folder, store, crypto::kDatabaseWorkDecryptFile), databasePath);
+                store::IndexAccess(*folder, store, crypto::kDatabaseWorkDecryptFile), databasePath);
         } catch (const platform::FileError& error) {
             store.prompter.error(error.what());
         }

@@ -32,7 +32,7 @@ void AddScheduleCopies(const std::string& folder, std::vector<std::string>& file
 
 // The names of the plain working copies that the databases of an index can have on disk.
 std::vector<std::string> RegisteredWorkingCopies(std::string_view indexText,
-                                                 const BackupCopySettings& copies) {
+                                                 const store::BackupCopySettings& copies) {
     std::vector<std::string> names;
     for (const std::string_view line : platform::SplitLines(indexText)) {
         const std::optional<crypto::DatabaseIndexRecord> record =
@@ -41,7 +41,7 @@ std::vector<std::string> RegisteredWorkingCopies(std::string_view indexText,
             continue;
         for (const std::string& file : FindDatabaseParts(indexText, record->path).files) {
             names.push_back(crypto::DatabaseWorkingCopyName(file));
-            if (const std::optional<std::string> copy = BackupCopyName(file, copies))
+            if (const std::optional<std::string> copy = store::BackupCopyName(file, copies))
                 names.push_back(crypto::DatabaseWorkingCopyName(*copy));
         }
     }
@@ -75,7 +75,7 @@ void WipeStaleWorkingCopies(const CleanupFolders& folders) {
 }
 
 void WipeRegisteredWorkingCopies(const crypto::DatabaseIndexAccess& index,
-                                 const BackupCopySettings& copies) {
+                                 const store::BackupCopySettings& copies) {
     std::string indexText;
     try {
         indexText = crypto::ReadDatabaseIndex(index);

@@ -2,7 +2,7 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
-#include "database/BackupCopy.h"
+#include "store/BackupCopy.h"
 
 #include <functional>
 #include <string>
@@ -29,7 +29,7 @@ void WipeStaleWorkingCopies(const CleanupFolders& folders);
 // and their backup database copies) are wiped. An index that cannot be read leaves them to the
 // next start; nothing is reported, as the password test has just read it.
 void WipeRegisteredWorkingCopies(const crypto::DatabaseIndexAccess& index,
-                                 const BackupCopySettings& copies);
+                                 const store::BackupCopySettings& copies);
 
 // What closing the program and the end of the session both do, once: store the recent-database
 // list, delete the current reports, wipe the plain working copies and give up the backup

@@ -8,8 +8,8 @@
 #include "filecontents/select/CriteriaDialog.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
-#include "schedule/CheckingSchedule.h"
 #include "session/MainFrameState.h"
+#include "store/CheckingSchedule.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
@@ -311,11 +311,11 @@ void CCheckingschedule::listSchedule() {
     std::vector<std::string> paths;
     std::string indexText;
     try {
-        const std::optional<schedule::CheckingSchedule> schedule =
-            schedule::ScheduleOf(store, crypto::kScheduleDecryptFile);
+        const std::optional<store::CheckingSchedule> schedule =
+            store::ScheduleOf(store, crypto::kScheduleDecryptFile);
         if (!schedule)
             return;
-        paths = schedule::SchedulePaths(schedule->read());
+        paths = store::SchedulePaths(schedule->read());
         const std::optional<std::string> backupFolder = store.backupFolder();
         if (paths.empty() || !backupFolder)
             return;
@@ -328,7 +328,7 @@ void CCheckingschedule::listSchedule() {
         m_prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
     } catch (const ui::DamagedFile& damaged) {
         // Nothing of a damaged schedule is listed, whatever the answer.
-        if (const auto schedule = schedule::ScheduleOf(store, crypto::kScheduleDecryptFile))
+        if (const auto schedule = store::ScheduleOf(store, crypto::kScheduleDecryptFile))
             offerScheduleAnew(*schedule, damaged);
         paths.clear();
     }
@@ -345,10 +345,10 @@ void CCheckingschedule::listSchedule() {
     }
 }
 
-bool CCheckingschedule::offerScheduleAnew(const schedule::CheckingSchedule& schedule,
+bool CCheckingschedule::offerScheduleAnew(const store::CheckingSchedule& schedule,
                                           const ui::DamagedFile& damaged) {
     if (m_prompter.askYesNo(std::string(damaged.what()) + "\n" +
-                            std::string(schedule::kStartScheduleAnewQuestion)) != ui::Answer::Yes)
+                            std::string(store::kStartScheduleAnewQuestion)) != ui::Answer::Yes)
         return false;
     try {
         schedule.startAnew();
@@ -392,11 +392,11 @@ void CCheckingschedule::OnAddDatabase() {
         return;
     }
     try {
-        const std::optional<schedule::CheckingSchedule> schedule =
-            schedule::ScheduleOf(StoreContextOf(m_state, m_prompter), crypto::kScheduleDecryptFile);
+        const std::optional<store::CheckingSchedule> schedule =
+            store::ScheduleOf(StoreContextOf(m_state, m_prompter), crypto::kScheduleDecryptFile);
         if (!schedule)
             return;
-        schedule::CheckingSchedule::AddResult added;
+        store::CheckingSchedule::AddResult added;
         try {
             added = schedule->add(path);
         } catch (const ui::DamagedFile& damaged) {
@@ -404,7 +404,7 @@ void CCheckingschedule::OnAddDatabase() {
                 return;
             added = schedule->add(path);
         }
-        if (added == schedule::CheckingSchedule::AddResult::AlreadyListed) {
+        if (added == store::CheckingSchedule::AddResult::AlreadyListed) {
             m_prompter.ask({path + " previously listed in the schedule.",
                             {},
                             ui::Icon::None,
@@ -428,7 +428,7 @@ void CCheckingschedule::OnRemoveDatabase() {
         return;
     }
     try {
-        if (const std::optional<schedule::CheckingSchedule> schedule = schedule::ScheduleOf(
+        if (const std::optional<store::CheckingSchedule> schedule = store::ScheduleOf(
                 StoreContextOf(m_state, m_prompter), crypto::kScheduleDecryptFile))
             schedule->remove(chosen);
     } catch (const platform::FileError& error) {

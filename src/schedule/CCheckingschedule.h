@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <string>
 
-namespace schedule {
+namespace store {
 class CheckingSchedule;
 }
 namespace ui {
@@ -83,8 +83,7 @@ private:
     void listDatabases();
     void listSchedule();
     // Names a damaged schedule and asks whether to start it anew; true when it was.
-    bool offerScheduleAnew(const schedule::CheckingSchedule& schedule,
-                           const ui::DamagedFile& damaged);
+    bool offerScheduleAnew(const store::CheckingSchedule& schedule, const ui::DamagedFile& damaged);
     void refresh();
 
     MainFrameState& m_state;

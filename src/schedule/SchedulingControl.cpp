@@ -5,10 +5,10 @@
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "schedule/BackgroundShell.h"
-#include "schedule/CheckingSchedule.h"
 #include "session/KindEntryPoints.h"
 #include "session/Settings.h"
 #include "session/StoreContext.h"
+#include "store/CheckingSchedule.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/OperationGuard.h"
@@ -187,11 +187,11 @@ void SchedulingControl::walk(WalkMode mode) {
     std::vector<std::string> paths;
     std::string indexText;
     try {
-        const std::optional<CheckingSchedule> schedule =
-            ScheduleOf(store, crypto::kComponentDecryptFile);
+        const std::optional<store::CheckingSchedule> schedule =
+            store::ScheduleOf(store, crypto::kComponentDecryptFile);
         if (!schedule)
             return;
-        paths = SchedulePaths(schedule->read());
+        paths = store::SchedulePaths(schedule->read());
         if (paths.empty())
             return;
         const std::optional<std::string> backupFolder = store.backupFolder();
@@ -207,7 +207,7 @@ void SchedulingControl::walk(WalkMode mode) {
         return;
     } catch (const ui::DamagedFile& damaged) {
         store.prompter.error(std::string(damaged.what()) + "\n" +
-                             std::string(kDamagedScheduleChecksNothing));
+                             std::string(store::kDamagedScheduleChecksNothing));
         return;
     }
     for (const std::string& path : paths) {

@@ -4,8 +4,8 @@
 #include "platform/Process.h"
 #include "platform/RecordText.h"
 #include "schedule/MailMessage.h"
-#include "schedule/MailRecipient.h"
 #include "session/Settings.h"
+#include "store/MailRecipient.h"
 #include "ui/FailureText.h"
 
 #include <cstdlib>
@@ -92,7 +92,7 @@ void SendmailMailer::mail(std::string entry, MailForm form) {
         failureLog_(FailureLine("(none)", "No e-mail address is set."));
         return;
     }
-    if (!IsValidMailRecipient(recipient)) {
+    if (!store::IsValidMailRecipient(recipient)) {
         // Never handed to sendmail: it could add recipients, headers or options.
         failureLog_(FailureLine(recipient, "Not a valid e-mail address."));
         return;

@@ -311,7 +311,7 @@ TEST(ShutdownCleanupTest, StartWipesTheWorkingCopiesOfEveryRegisteredDatabase) {
                               crypto::FormatDatabaseIndexRecord(sales, '0', "1", {}, kSeal) +
                                   crypto::FormatDatabaseIndexRecord(tree, {}, "D", {}, kSeal),
                               key, crypto::IndexIv());
-    const database::BackupCopySettings copies{true, "~", true, {}};
+    const store::BackupCopySettings copies{true, "~", true, {}};
     // A crash left the working copies of a database, of its backup copy and of a companion.
     const std::string leftovers[] = {sales + ".094313510m", dir.file("sales~.db.094313510m"),
                                      tree + ".094313510m", tree + "d.094313510m",

@@ -1,6 +1,6 @@
-#include "database/BackupCopy.h"
+#include "store/BackupCopy.h"
 
-#include "database/DatabaseAccess.h"
+#include "store/DatabaseAccess.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/MemorySettings.h"
@@ -12,8 +12,8 @@
 using testsupport::DatabaseContents;
 using testsupport::Installation;
 
-using database::BackupCopyName;
-using database::BackupCopySettings;
+using store::BackupCopyName;
+using store::BackupCopySettings;
 
 namespace {
 
@@ -65,14 +65,14 @@ TEST(BackupCopyNameTest, FollowsTheSettingsAsTheyRead) {
                                          {Setting::BackupCharacter, ""},
                                          {Setting::BackupBesideDatabase, "0"},
                                          {Setting::BackupDatabaseFolder, "/Copies"}};
-    const BackupCopySettings copies = database::ReadBackupCopySettings(inFolder);
+    const BackupCopySettings copies = store::ReadBackupCopySettings(inFolder);
     EXPECT_TRUE(copies.keepCopies);
     EXPECT_EQ(BackupCopyName("/DB/mydb.dat", copies), "/Copies/mydb~.dat");
 
     testsupport::MemorySettings beside{{Setting::BackupEachDatabase, "0"},
                                        {Setting::BackupCharacter, "#"},
                                        {Setting::BackupBesideDatabase, "x"}};
-    const BackupCopySettings besideCopies = database::ReadBackupCopySettings(beside);
+    const BackupCopySettings besideCopies = store::ReadBackupCopySettings(beside);
     EXPECT_FALSE(besideCopies.keepCopies);
     EXPECT_EQ(BackupCopyName("/DB/mydb.dat", besideCopies), "/DB/mydb#.dat");
     EXPECT_EQ(beside.failedReads(), 0);
@@ -97,23 +97,23 @@ TEST(BackupCopyTest, CopiesTheSealedBytesAndRestoresThem) {
 
     BackupCopySettings off = Beside();
     off.keepCopies = false;
-    EXPECT_FALSE(database::MakeBackupCopy(f.indexAccess(), db, off));
+    EXPECT_FALSE(store::MakeBackupCopy(f.indexAccess(), db, off));
     EXPECT_NE(::access(copy.c_str(), F_OK), 0);
 
-    ASSERT_TRUE(database::MakeBackupCopy(f.indexAccess(), db, Beside()));
+    ASSERT_TRUE(store::MakeBackupCopy(f.indexAccess(), db, Beside()));
     EXPECT_EQ(testsupport::ReadFile(copy), sealed);
 
     // A stored file that no longer matches its seal never renews the copy: emptied or changed.
     for (const std::string& damaged : {std::string(), sealed.substr(0, 16)}) {
         testsupport::WriteFile(db, damaged);
-        EXPECT_FALSE(database::MakeBackupCopy(f.indexAccess(), db, Beside()));
+        EXPECT_FALSE(store::MakeBackupCopy(f.indexAccess(), db, Beside()));
         EXPECT_EQ(testsupport::ReadFile(copy), sealed);
     }
-    database::RestoreFromBackupCopy(copy, db);
+    store::RestoreFromBackupCopy(copy, db);
     EXPECT_EQ(testsupport::ReadFile(db), sealed);
 
-    EXPECT_TRUE(database::RemoveBackupCopy(db, Beside()));
-    EXPECT_FALSE(database::RemoveBackupCopy(db, Beside()));
+    EXPECT_TRUE(store::RemoveBackupCopy(db, Beside()));
+    EXPECT_FALSE(store::RemoveBackupCopy(db, Beside()));
     EXPECT_EQ(testsupport::ReadFile(db), sealed);
 }
 
@@ -138,8 +138,7 @@ TEST(BackupCopyTest, NeverCopiesOverADatabaseOrItself) {
         f.appendIndexLine(crypto::FormatDatabaseIndexRecord(
             f.databasePath(c.registered), {}, "D", platform::FileTime{1}, std::string(32, 'a')));
         testsupport::WriteFile(victim, "another database's bytes");
-        EXPECT_FALSE(database::MakeBackupCopy(f.indexAccess(), db, Beside(c.character)))
-            << c.database;
+        EXPECT_FALSE(store::MakeBackupCopy(f.indexAccess(), db, Beside(c.character))) << c.database;
         EXPECT_EQ(testsupport::ReadFile(victim), "another database's bytes") << c.database;
     }
 
@@ -150,8 +149,8 @@ TEST(BackupCopyTest, NeverCopiesOverADatabaseOrItself) {
     const std::string stored = testsupport::ReadFile(db);
     // The copy's name already is the database under another name.
     ASSERT_EQ(::link(db.c_str(), f.databasePath("mydb~").c_str()), 0);
-    EXPECT_FALSE(database::MakeBackupCopy(f.indexAccess(), db, Beside()));
-    EXPECT_FALSE(database::RemoveBackupCopy(db, Beside()));
+    EXPECT_FALSE(store::MakeBackupCopy(f.indexAccess(), db, Beside()));
+    EXPECT_FALSE(store::RemoveBackupCopy(db, Beside()));
     EXPECT_EQ(testsupport::ReadFile(db), stored);
 }
 

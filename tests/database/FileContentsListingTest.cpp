@@ -203,7 +203,7 @@ TEST_F(ListingTest, WritingTheCopyBackNeverSealsIt) {
     ASSERT_TRUE(List().listed);
     const std::string sealBefore = crypto::FindDatabaseIndexRecord(db.indexAccess(), path)->seal;
 
-    database::StoredDatabase opened = database::OpenShownDatabase(shown, db.store());
+    store::StoredDatabase opened = database::OpenShownDatabase(shown, db.store());
     opened.append(database::FormatEntryLine(Installation::Entries(1, 9)[0]) + "\r\n");
     database::CommitShownDatabase(shown, opened, db.indexAccess(), db.Copies());
 

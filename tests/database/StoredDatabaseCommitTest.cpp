@@ -4,11 +4,11 @@
 // synced.
 #include "crypto/PreparedCommit.h"
 #include "database/AddFiles.h"
-#include "database/EncryptedDatabaseStore.h"
-#include "database/StoredDatabase.h"
 #include "filecontents/add/AddRun.h"
 #include "filecontents/remove/RemovalRun.h"
 #include "platform/FileError.h"
+#include "store/EncryptedDatabaseStore.h"
+#include "store/StoredDatabase.h"
 #include "support/CrashRun.h"
 #include "support/FailingStore.h"
 #include "support/FixtureTree.h"
@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-using database::CommitState;
-using database::StoredDatabase;
+using store::CommitState;
+using store::StoredDatabase;
 using testsupport::DatabaseContents;
 using testsupport::Installation;
 
@@ -325,7 +325,7 @@ filecontents::AddOutcome AddTree(Installation& f, const std::string& db, int64_t
     settings.storageText = "N";
     settings.backupCopy = Installation::Copies();
     const session::StoreContext context = f.store();
-    database::EncryptedDatabaseStore storage(context, f.backupFolder);
+    store::EncryptedDatabaseStore storage(context, f.backupFolder);
     return filecontents::RunAdd(
         request, filecontents::AddCommand{}, settings, storage, platform::MountTable::Parse(""),
         f.prompter,

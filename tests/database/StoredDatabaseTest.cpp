@@ -1,4 +1,4 @@
-#include "database/StoredDatabase.h"
+#include "store/StoredDatabase.h"
 
 #include "platform/FileError.h"
 #include "support/ChildProcess.h"
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-using database::StoredDatabase;
+using store::StoredDatabase;
 using testsupport::DatabaseContents;
 using testsupport::Installation;
 

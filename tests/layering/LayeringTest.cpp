@@ -26,7 +26,20 @@ namespace fs = std::filesystem;
 namespace {
 
 // Folders of src/ that hold no Qt at all.
-const std::vector<std::string> kQtFreeFolders = {"platform", "crypto", "ui", "session"};
+const std::vector<std::string> kQtFreeFolders = {"platform", "crypto", "ui", "session", "store"};
+
+// The Qt-free files of each folder include only the Qt-free files of their own floor or of the
+// floors below, lowest first. Every folder not named here holds a kind of database, on the top
+// floor, and the kinds include one another's engines not at all.
+const std::vector<std::string> kFloors = {"platform", "ui",       "crypto",  "session",
+                                          "store",    "schedule", "database"};
+
+// The floor of a folder of src/ (its first part), kinds on top.
+size_t FloorOf(const std::string& folder) {
+    const std::string top = folder.substr(0, folder.find('/'));
+    const auto floor = std::find(kFloors.begin(), kFloors.end(), top);
+    return static_cast<size_t>(floor - kFloors.begin());
+}
 
 struct SourceFile {
     std::string text;
@@ -273,6 +286,25 @@ TEST_F(Layering, QtFreeFoldersIncludeOneAnotherOneWayOnly) {
                 edges[FolderOf(name)].insert(FolderOf(included));
     }
     EXPECT_EQ(FindCycle(edges), "") << "these folders include one another";
+}
+
+TEST_F(Layering, QtFreeFilesIncludeOnlyTheirOwnFloorAndTheFloorsBelow) {
+    for (const auto& [name, file] : tree().files()) {
+        if (tree().isQt(name))
+            continue;
+        const std::string top = FolderOf(name).substr(0, FolderOf(name).find('/'));
+        for (const std::string& included : file.localIncludes) {
+            if (tree().isQt(included))
+                continue;
+            const std::string theirs = FolderOf(included).substr(0, FolderOf(included).find('/'));
+            const bool kinds = FloorOf(top) == kFloors.size() && FloorOf(theirs) == kFloors.size();
+            EXPECT_TRUE(FloorOf(theirs) < FloorOf(top) || theirs == top ||
+                        (FloorOf(theirs) == FloorOf(top) && !kinds))
+                << name << " includes " << included << ", a floor above it";
+            EXPECT_FALSE(kinds && theirs != top)
+                << name << " includes " << included << ", the engine of another kind";
+        }
+    }
 }
 
 TEST_F(Layering, PlatformIncludesNoUserInterfaceHeader) {

@@ -1,4 +1,4 @@
-#include "schedule/CheckingSchedule.h"
+#include "store/CheckingSchedule.h"
 
 #include "platform/FileError.h"
 #include "support/FixtureTree.h"
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-using schedule::CheckingSchedule;
+using store::CheckingSchedule;
 using testsupport::Installation;
 
 namespace {
@@ -32,14 +32,14 @@ TEST(ScheduleLineTest, FieldOneIsTheDecodedTextBeforeTheFirstSeparator) {
                                              "c%"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(schedule::ScheduleLinePath(c.line), c.path) << c.line.substr(0, 40);
+        EXPECT_EQ(store::ScheduleLinePath(c.line), c.path) << c.line.substr(0, 40);
 
     // What Add writes reads back as the path it was given, however the path is made.
     for (const std::string path : {"/db/plain", "/db/line\nfeed", "/db/del\x7Fhere", "/db/100%"}) {
-        const std::string line = schedule::ScheduleLineFor(path);
+        const std::string line = store::ScheduleLineFor(path);
         EXPECT_EQ(line.find('\n'), line.size() - 1) << path;
         EXPECT_EQ(line.substr(line.size() - 3), kDel + "\r\n");
-        EXPECT_EQ(schedule::ScheduleLinePath(line), path);
+        EXPECT_EQ(store::ScheduleLinePath(line), path);
     }
 }
 
@@ -50,15 +50,15 @@ TEST(ScheduleLineTest, RemovingKeepsEveryOtherLineByteForByte) {
     const std::string lastWithoutEnd = "/db/beta" + kDel;
     const std::string text = alpha + alphabet + upper + alpha + "\r\n" + lastWithoutEnd;
 
-    EXPECT_EQ(schedule::ScheduleWithout(text, {"/db/alpha"}),
+    EXPECT_EQ(store::ScheduleWithout(text, {"/db/alpha"}),
               alphabet + upper + "\r\n" + lastWithoutEnd);
-    EXPECT_EQ(schedule::ScheduleWithout(text, {"/db/alpha", "/db/ALPHA", "/db/beta"}),
+    EXPECT_EQ(store::ScheduleWithout(text, {"/db/alpha", "/db/ALPHA", "/db/beta"}),
               alphabet + "\r\n");
-    EXPECT_EQ(schedule::SchedulePaths(text),
+    EXPECT_EQ(store::SchedulePaths(text),
               (std::vector<std::string>{"/db/alpha", "/db/alphabet", "/db/ALPHA", "/db/alpha",
                                         "/db/beta"}));
-    EXPECT_FALSE(schedule::ScheduleLists(text, "/db/alph"));
-    EXPECT_FALSE(schedule::ScheduleLists(text, "/db/Alpha"));
+    EXPECT_FALSE(store::ScheduleLists(text, "/db/alph"));
+    EXPECT_FALSE(store::ScheduleLists(text, "/db/Alpha"));
 }
 
 // A schedule reads as written when every line is an escaped absolute path, the separator and
@@ -68,7 +68,7 @@ TEST(ScheduleLineTest, OnlyLinesAsWrittenReadAsASchedule) {
     for (const std::string& good :
          {std::string(), alpha, alpha + "/db/b%0Ac" + kDel + "1" + kDel + "more\n",
           alpha + "\r\n" + alpha, alpha + "/db/last" + kDel, "/db/\xC3\xA9" + kDel + "\n"})
-        EXPECT_TRUE(schedule::ScheduleReadsAsWritten(good)) << good;
+        EXPECT_TRUE(store::ScheduleReadsAsWritten(good)) << good;
     for (const std::string& bad : {
              alpha + "db/relative" + kDel + "\r\n",
              alpha + "/db/no separator\r\n",
@@ -80,12 +80,12 @@ TEST(ScheduleLineTest, OnlyLinesAsWrittenReadAsASchedule) {
              std::string("\0\0\0\0", 4),
              testsupport::RandomBytes(4096, 29),
          })
-        EXPECT_FALSE(schedule::ScheduleReadsAsWritten(bad)) << bad.substr(0, 40);
+        EXPECT_FALSE(store::ScheduleReadsAsWritten(bad)) << bad.substr(0, 40);
 }
 
 struct StoredScheduleTest : ::testing::Test {
     CheckingSchedule stored() {
-        return *schedule::ScheduleOf(inst.store(), crypto::kScheduleDecryptFile);
+        return *store::ScheduleOf(inst.store(), crypto::kScheduleDecryptFile);
     }
     Installation inst;
 };

@@ -5,7 +5,6 @@
 #include "crypto/EncryptedFile.h"
 #include "filecontents/check/FileChkReport.h"
 #include "platform/FileTime.h"
-#include "schedule/CheckingSchedule.h"
 #include "schedule/LogDocument.h"
 #include "schedule/LogViewer.h"
 #include "schedule/LogViewerWindows.h"
@@ -13,6 +12,7 @@
 #include "session/ComponentReport.h"
 #include "session/FolderPermissions.h"
 #include "session/KindEntryPoints.h"
+#include "store/CheckingSchedule.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/ManualTimers.h"
@@ -117,7 +117,7 @@ TEST_F(DamagedStoredFiles, EachReaderNamesTheFileOnceAndWritesNothing) {
          [this] { readPermissions(); }, std::string(session::kRecordFolderAnewOffer)},
         {"checking schedule", inst.schedulePath,
          "/srv/db/one\x7F\r\n/srv/db/two\x7F\r\n/srv/db/three\x7F\r\n", crypto::ScheduleIv(),
-         [this] { walkSchedule(); }, std::string(schedule::kDamagedScheduleChecksNothing)},
+         [this] { walkSchedule(); }, std::string(store::kDamagedScheduleChecksNothing)},
         {"kept log", keptLog,
          "\r\n07:05:09   3.11.2006\r\nDatabase: /srv/db/one checked.\r\n\r\n0 Files changed. "
          "\r\n",

@@ -1,8 +1,8 @@
 #include "MailParts.h"
 #include "crypto/EncryptedFile.h"
 #include "schedule/MailMessage.h"
-#include "schedule/MailRecipient.h"
 #include "schedule/SendmailMailer.h"
+#include "store/MailRecipient.h"
 #include "support/FixtureTree.h"
 #include "support/MemorySettings.h"
 #include "support/TempDir.h"
@@ -196,7 +196,7 @@ TEST(MailRecipient, OnePlainAddressOnly) {
     };
     for (const auto& [address, valid] : cases) {
         SCOPED_TRACE(address);
-        EXPECT_EQ(IsValidMailRecipient(address), valid);
+        EXPECT_EQ(store::IsValidMailRecipient(address), valid);
     }
 }
 

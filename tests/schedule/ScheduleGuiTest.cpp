@@ -7,10 +7,10 @@
 #include "filecontents/check/ScheduledPassEntries.h"
 #include "platform/FileTime.h"
 #include "schedule/CCheckingschedule.h"
-#include "schedule/CheckingSchedule.h"
 #include "schedule/QtTimers.h"
 #include "schedule/SchedulingControl.h"
 #include "session/FrameCommands.h"
+#include "store/CheckingSchedule.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/ScopedTimeZone.h"
@@ -90,7 +90,7 @@ struct ScheduleDialogTest : ::testing::Test {
 };
 
 TEST_F(ScheduleDialogTest, AddAndRemoveChangeTheStoredScheduleAtOnce) {
-    inst.writeSchedule(schedule::ScheduleLineFor(gone));
+    inst.writeSchedule(store::ScheduleLineFor(gone));
     CCheckingschedule dialog(inst.frame, inst.prompter);
     dialog.m_nMode = 0;
     dialog.OnInitDialog();
@@ -111,10 +111,10 @@ TEST_F(ScheduleDialogTest, AddAndRemoveChangeTheStoredScheduleAtOnce) {
                                             "use the drop down box.",
                                         empty + " is an empty database.",
                                         alpha + " previously listed in the schedule."}));
-    EXPECT_EQ(inst.scheduleText(),
-              schedule::ScheduleLineFor(gone) + schedule::ScheduleLineFor(alpha) +
-                  schedule::ScheduleLineFor(alphabet) + schedule::ScheduleLineFor(checked) +
-                  schedule::ScheduleLineFor(old));
+    EXPECT_EQ(inst.scheduleText(), store::ScheduleLineFor(gone) + store::ScheduleLineFor(alpha) +
+                                       store::ScheduleLineFor(alphabet) +
+                                       store::ScheduleLineFor(checked) +
+                                       store::ScheduleLineFor(old));
 
     EXPECT_EQ(Column(dialog, 0),
               (std::vector<std::string>{"gone", "alpha", "alphabet", "checked", "old"}));
@@ -132,14 +132,13 @@ TEST_F(ScheduleDialogTest, AddAndRemoveChangeTheStoredScheduleAtOnce) {
     // alpha goes, alphabet beside it stays; three rows at once.
     SelectRows(dialog, {0, 1, 3});
     dialog.OnRemoveDatabase();
-    EXPECT_EQ(inst.scheduleText(),
-              schedule::ScheduleLineFor(alphabet) + schedule::ScheduleLineFor(old));
+    EXPECT_EQ(inst.scheduleText(), store::ScheduleLineFor(alphabet) + store::ScheduleLineFor(old));
     EXPECT_EQ(Column(dialog, 1), (std::vector<std::string>{alphabet, old}));
 }
 
 // A schedule that cannot be decrypted is named, and neither Add nor Remove touches it.
 TEST_F(ScheduleDialogTest, AScheduleThatCannotBeReadIsNamedAndLeftAlone) {
-    inst.writeSchedule(schedule::ScheduleLineFor(alpha));
+    inst.writeSchedule(store::ScheduleLineFor(alpha));
     const std::string damaged = testsupport::ReadFile(inst.schedulePath) + "x";
     testsupport::WriteFile(inst.schedulePath, damaged);
     const std::string message = "Couldn't read " + inst.schedulePath + "\nReason: EndOfFile.";
@@ -160,7 +159,7 @@ TEST_F(ScheduleDialogTest, ADamagedScheduleListsNothingAndIsStartedAnewOnlyOnYes
     const std::string damaged = testsupport::RandomBytes(4096, 29);
     testsupport::WriteFile(inst.schedulePath, damaged);
     const std::string question = ui::DamagedFileText(inst.schedulePath) + "\n" +
-                                 std::string(schedule::kStartScheduleAnewQuestion);
+                                 std::string(store::kStartScheduleAnewQuestion);
     CCheckingschedule dialog(inst.frame, inst.prompter);
     inst.prompter.queue(ui::Answer::No);
     dialog.OnInitDialog();
@@ -172,7 +171,7 @@ TEST_F(ScheduleDialogTest, ADamagedScheduleListsNothingAndIsStartedAnewOnlyOnYes
 
     inst.prompter.queue(ui::Answer::Yes);
     Add(dialog, alphabet);
-    EXPECT_EQ(inst.scheduleText(), schedule::ScheduleLineFor(alphabet));
+    EXPECT_EQ(inst.scheduleText(), store::ScheduleLineFor(alphabet));
     EXPECT_EQ(Column(dialog, 1), std::vector<std::string>{alphabet});
     EXPECT_EQ(inst.prompter.texts().size(), 3u);
 }
@@ -249,7 +248,7 @@ TEST_F(ScheduleDialogTest, SettingsWrittenByOkAndByCancel) {
 
 TEST_F(ScheduleDialogTest, Screenshot) {
     for (const std::string& path : {alpha, alphabet, checked})
-        schedule::ScheduleOf(inst.store(), crypto::kScheduleDecryptFile)->add(path);
+        store::ScheduleOf(inst.store(), crypto::kScheduleDecryptFile)->add(path);
     CCheckingschedule dialog(inst.frame, inst.prompter);
     dialog.m_nMode = 0;
     dialog.m_nHours = 1;
@@ -336,7 +335,7 @@ TEST_F(IdleViewTest, OneWalkLogsEveryScheduledDatabaseInScheduleOrder) {
     }
     std::string schedule;
     for (const std::string& path : {perms, dirs, regs, servs, files, gone})
-        schedule += schedule::ScheduleLineFor(path);
+        schedule += store::ScheduleLineFor(path);
     inst.writeSchedule(schedule);
     inst.setConfig(Setting::CheckingHours, "0");
     inst.setConfig(Setting::CheckingSeconds, "30");
@@ -379,7 +378,7 @@ TEST_F(IdleViewTest, BackgroundCheckingGoesOnAfterItsFirstWalk) {
     const std::string files = inst.databasePath("files");
     inst.makeDatabase(session::Kind::FileContents, files,
                       testsupport::DatabaseContents().digesting({watched}));
-    inst.writeSchedule(schedule::ScheduleLineFor(files));
+    inst.writeSchedule(store::ScheduleLineFor(files));
     inst.setConfig(Setting::CheckingHours, "0");
     inst.setConfig(Setting::CheckingMinutes, "0");
     inst.setConfig(Setting::CheckingSeconds, "30");

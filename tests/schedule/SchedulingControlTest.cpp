@@ -2,8 +2,8 @@
 
 #include "crypto/EncryptedFile.h"
 #include "schedule/BackgroundShell.h"
-#include "schedule/CheckingSchedule.h"
 #include "session/KindEntryPoints.h"
+#include "store/CheckingSchedule.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/ManualTimers.h"
@@ -98,7 +98,7 @@ struct ControlTest : ::testing::Test {
     void schedulePaths(const std::vector<std::string>& paths) {
         std::string text;
         for (const std::string& path : paths)
-            text += schedule::ScheduleLineFor(path);
+            text += store::ScheduleLineFor(path);
         inst.writeSchedule(text);
     }
 
@@ -310,13 +310,12 @@ TEST_F(ControlTest, AWindowPassStartsCheckingAgainWithTheSettingsOfNow) {
 TEST_F(ControlTest, ADatabaseAddedAfterALastLineWithoutItsLineEndIsCheckedByTheNextWalk) {
     registerFileContentsPasses();
     const std::string files = inst.databasePath("files"), added = inst.databasePath("added");
-    std::string last = schedule::ScheduleLineFor(files);
+    std::string last = store::ScheduleLineFor(files);
     last.resize(last.size() - 2); // without its CR LF
     inst.writeSchedule(last);
-    ASSERT_EQ(schedule::ScheduleOf(inst.store(), crypto::kScheduleDecryptFile)->add(added),
-              schedule::CheckingSchedule::AddResult::Added);
-    EXPECT_EQ(inst.scheduleText(),
-              schedule::ScheduleLineFor(files) + schedule::ScheduleLineFor(added));
+    ASSERT_EQ(store::ScheduleOf(inst.store(), crypto::kScheduleDecryptFile)->add(added),
+              store::CheckingSchedule::AddResult::Added);
+    EXPECT_EQ(inst.scheduleText(), store::ScheduleLineFor(files) + store::ScheduleLineFor(added));
 
     interval("0", "0", "10", "P");
     control.startWindow();
@@ -405,7 +404,7 @@ TEST_F(ControlTest, AScheduleOrIndexThatCannotBeReadRunsNoPass) {
     // A damaged schedule is named once for the walk; no pass runs from it.
     testsupport::WriteFile(inst.schedulePath, testsupport::RandomBytes(4096, 29));
     expectNoPass({ui::DamagedFileText(inst.schedulePath) + "\n" +
-                  std::string(schedule::kDamagedScheduleChecksNothing)});
+                  std::string(store::kDamagedScheduleChecksNothing)});
 
     schedulePaths({one});
     testsupport::WriteFile(inst.indexPath, std::string(31, 'x'));

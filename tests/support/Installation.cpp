@@ -121,7 +121,7 @@ int64_t Installation::makeDatabase(session::Kind kind, const std::string& path,
         path, crypto::DigestDigit(contents.algorithm), std::to_string(number),
         platform::FileTimeNow(), crypto::SealOfFile(path)));
     if (contents.databaseCopy)
-        database::MakeBackupCopy(indexAccess(), path, Copies());
+        store::MakeBackupCopy(indexAccess(), path, Copies());
     return number;
 }
 
@@ -134,8 +134,8 @@ std::string Installation::databaseText(const std::string& path, const std::strin
     return crypto::DecryptToMemory(path, key, crypto::DatabaseIv(own), crypto::StoreCall{}).text;
 }
 
-database::BackupCopySettings Installation::Copies() {
-    database::BackupCopySettings settings;
+store::BackupCopySettings Installation::Copies() {
+    store::BackupCopySettings settings;
     settings.keepCopies = true;
     settings.character = "~";
     return settings;

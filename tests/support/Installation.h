@@ -4,11 +4,11 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/FileKey.h"
-#include "database/BackupCopy.h"
 #include "database/FileContentsEntry.h"
 #include "session/DatabaseKind.h"
 #include "session/MainFrameState.h"
 #include "session/RegistrySettings.h"
+#include "store/BackupCopy.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
@@ -108,7 +108,7 @@ public:
     std::string backupIndexText(int64_t number);
 
     // Backup database copies kept beside each database, "~" in their names.
-    static database::BackupCopySettings Copies();
+    static store::BackupCopySettings Copies();
     // Entries "/data/file<i>.txt" of i bytes, i from first.
     static std::vector<database::FileContentsEntry> Entries(int count, int first = 1);
     // Changes one byte of a stored file, keeping its length.

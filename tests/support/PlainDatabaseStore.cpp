@@ -142,24 +142,24 @@ std::optional<std::string> PlainDatabaseStore::backupNumber(const std::string& d
     return it->second;
 }
 
-database::StoredDatabase PlainDatabaseStore::open(const std::string& databasePath) {
+store::StoredDatabase PlainDatabaseStore::open(const std::string& databasePath) {
     const std::string text = platform::ReadWholeFile(databasePath);
     crypto::PlainCopy copy = crypto::PlainCopy::Create(
         crypto::DatabaseWorkingCopyName(databasePath), text.size(), copyMemoryLimit);
     copy.append(text);
-    return database::StoredDatabase(databasePath, std::move(copy), unusedKey_);
+    return store::StoredDatabase(databasePath, std::move(copy), unusedKey_);
 }
 
-std::optional<database::StoredDatabase>
+std::optional<store::StoredDatabase>
 PlainDatabaseStore::openSealed(const std::string& databasePath) {
     if (changed.count(databasePath) != 0)
         return std::nullopt;
     return open(databasePath);
 }
 
-database::CommitState PlainDatabaseStore::commit(database::StoredDatabase& database,
-                                                 const database::BackupCopySettings& copies,
-                                                 crypto::BackupAppender* backup) {
+store::CommitState PlainDatabaseStore::commit(store::StoredDatabase& database,
+                                              const store::BackupCopySettings& copies,
+                                              crypto::BackupAppender* backup) {
     const std::string& databasePath = database.path();
     if (failEncrypt)
         platform::ThrowFileError(ENOSPC, databasePath);
@@ -170,9 +170,9 @@ database::CommitState PlainDatabaseStore::commit(database::StoredDatabase& datab
     platform::AtomicReplaceContents(crypto::PreparedCommit::preparedPath(databasePath),
                                     database.readAll());
     commit.prepared(databasePath);
-    const database::CommitState state = commit.commit();
+    const store::CommitState state = commit.commit();
     ++reseals[databasePath];
-    const auto name = database::BackupCopyName(databasePath, copies);
+    const auto name = store::BackupCopyName(databasePath, copies);
     if (copies.keepCopies && name && changed.count(databasePath) == 0)
         platform::CopyFileAtomically(databasePath, *name);
     return state;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/DatabaseStore.h"
+#include "store/DatabaseStore.h"
 
 #include <map>
 #include <set>
@@ -12,7 +12,7 @@ namespace testsupport {
 // working copy and back, the Database Index is a map, and the backup store is a plain file beside
 // a plain index, stored with the database through the same journalled commit as the real store.
 // Write failures of the store can be injected.
-class PlainDatabaseStore : public database::DatabaseStore {
+class PlainDatabaseStore : public store::DatabaseStore {
 public:
     explicit PlainDatabaseStore(std::string backupFolder)
         : backupFolder_(std::move(backupFolder)) {}
@@ -32,13 +32,13 @@ public:
     std::string indexPath(const std::string& number) const;
 
     std::optional<std::string> backupNumber(const std::string& databasePath) override;
-    database::StoredDatabase open(const std::string& databasePath) override;
-    std::optional<database::StoredDatabase> openSealed(const std::string& databasePath) override;
+    store::StoredDatabase open(const std::string& databasePath) override;
+    std::optional<store::StoredDatabase> openSealed(const std::string& databasePath) override;
     // Puts the database and the backup index in place as one journalled commit and counts the
     // re-seal; with copies kept, a plain byte copy, as the store makes it once the seal holds.
-    database::CommitState commit(database::StoredDatabase& database,
-                                 const database::BackupCopySettings& copies,
-                                 crypto::BackupAppender* backup) override;
+    store::CommitState commit(store::StoredDatabase& database,
+                              const store::BackupCopySettings& copies,
+                              crypto::BackupAppender* backup) override;
     std::unique_ptr<crypto::BackupAppender>
     openBackupStore(const std::string& backupNumber, const std::string& storageText) override;
     std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;

@@ -5,9 +5,7 @@
 #include "database/CAddprogress.h"
 #include "database/CListview.h"
 #include "database/CSearchsummary.h"
-#include "database/DatabaseAccess.h"
 #include "database/DatabaseCommands.h"
-#include "database/EncryptedDatabaseStore.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AllFilesCommand.h"
 #include "filecontents/select/CAddabilities.h"
@@ -25,6 +23,8 @@
 #include "session/InfoBarTexts.h"
 #include "session/MainFrameState.h"
 #include "session/Settings.h"
+#include "store/DatabaseAccess.h"
+#include "store/EncryptedDatabaseStore.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -51,7 +51,7 @@ namespace {
 // A front end: leaves the request of its pre-scan and, when it takes files by a criterion, the
 // command that adds them.
 using FrontEnd =
-    std::function<AddRequest(const PrescanContext& context, database::DatabaseStore& storage,
+    std::function<AddRequest(const PrescanContext& context, store::DatabaseStore& storage,
                              const SearchWindowFactory& openSearchWindow, AddCommand& command)>;
 
 // What every Add command shares: the backup folder, the store, the front end in its windows, and
@@ -68,7 +68,7 @@ AddOutcome RunAddCommand(QWidget* owner, MainFrameState& frame, const std::strin
             return outcome;
         const bool themedBars = frame.m_xpStyleProgressBars != 0;
         const platform::MountTable mounts = platform::MountTable::Load();
-        database::EncryptedDatabaseStore storage(StoreContextOf(frame, prompter), *backupFolder);
+        store::EncryptedDatabaseStore storage(StoreContextOf(frame, prompter), *backupFolder);
 
         PrescanContext context;
         context.databasePath = databasePath;
@@ -96,7 +96,7 @@ AddOutcome RunAddCommand(QWidget* owner, MainFrameState& frame, const std::strin
         settings.backupFiles = context.backupFiles;
         const bool encryptCopies = configured.isOn(session::Setting::EncryptBackupFiles);
         settings.storageText = std::string(1, encryptCopies ? 'N' : 'P');
-        settings.backupCopy = database::ReadBackupCopySettings(configured);
+        settings.backupCopy = store::ReadBackupCopySettings(configured);
         ApplyBackupMode(settings, request.backupMode);
         return RunAdd(request, command, settings, storage, mounts, prompter,
                       [&](const std::string& title) {
@@ -148,7 +148,7 @@ AddOutcome OnAddLocation(QWidget* owner, MainFrameState& frame, const std::strin
         return LocationChoice{criteria.location, criteria.notifyListed, criteria.notifyNotAddable};
     };
     return RunAddCommand(owner, frame, databasePath, prompter, configured,
-                         [&](const PrescanContext& context, database::DatabaseStore& storage,
+                         [&](const PrescanContext& context, store::DatabaseStore& storage,
                              const SearchWindowFactory& openSearchWindow, AddCommand&) {
                              return PrescanAddLocation(showDialog, context, storage, prompter,
                                                        openSearchWindow);
@@ -161,7 +161,7 @@ AddOutcome OnAddByCriteria(QWidget* owner, MainFrameState& frame, const std::str
                            const CriteriaDialogFactory& factory) {
     const CriteriaDialogFunction showDialog = ShowingDialog(dialog, owner, prompter, factory);
     return RunAddCommand(owner, frame, databasePath, prompter, configured,
-                         [&](const PrescanContext& context, database::DatabaseStore& storage,
+                         [&](const PrescanContext& context, store::DatabaseStore& storage,
                              const SearchWindowFactory& openSearchWindow, AddCommand& add) {
                              AddCriteria accepted;
                              AddRequest request =
@@ -242,7 +242,7 @@ AddOutcome OnAddAllFiles(QWidget* owner, MainFrameState& frame, const std::strin
     CAddall dialog(owner);
     const CriteriaDialogFunction showDialog = ShowingDialog(dialog, owner, prompter, factory);
     return RunAddCommand(owner, frame, databasePath, prompter, configured,
-                         [&](const PrescanContext& context, database::DatabaseStore& storage,
+                         [&](const PrescanContext& context, store::DatabaseStore& storage,
                              const SearchWindowFactory& openSearchWindow, AddCommand& add) {
                              AddRequest request = PrescanAddAllFiles(showDialog, context, storage,
                                                                      prompter, openSearchWindow);

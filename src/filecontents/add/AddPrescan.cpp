@@ -55,7 +55,7 @@ bool PassesBackupGates(uint64_t bytesToAdd, const PrescanContext& context, ui::P
 } // namespace
 
 platform::WalkOptions AddWalkOptions(const std::string& databasePath,
-                                     database::DatabaseStore& storage) {
+                                     store::DatabaseStore& storage) {
     platform::WalkOptions options;
     options.skipPath(crypto::DatabaseWorkingCopyName(databasePath));
     if (const auto number = storage.backupNumber(databasePath)) {
@@ -67,7 +67,7 @@ platform::WalkOptions AddWalkOptions(const std::string& databasePath,
 
 PrescanCounts CountCandidates(const AddRequest& request, const Criterion& criterion,
                               const database::ListedPaths* listed, const PrescanContext& context,
-                              database::DatabaseStore& storage, ui::Prompter& prompter,
+                              store::DatabaseStore& storage, ui::Prompter& prompter,
                               ui::Progress& searchWindow) {
     const platform::WalkOptions options = AddWalkOptions(context.databasePath, storage);
     SearchCounts shown(searchWindow);
@@ -109,7 +109,7 @@ PrescanCounts CountCandidates(const AddRequest& request, const Criterion& criter
 }
 
 AddRequest PrescanAdd(const LocationChoice& choice, const Criterion& criterion,
-                      const PrescanContext& context, database::DatabaseStore& storage,
+                      const PrescanContext& context, store::DatabaseStore& storage,
                       ui::Prompter& prompter, ui::Progress& searchWindow) {
     AddRequest request;
     request.location = NormaliseLocation(choice.location);
@@ -140,7 +140,7 @@ AddRequest PrescanAdd(const LocationChoice& choice, const Criterion& criterion,
 
 AddRequest PrescanAddCriteria(const AddCriteria& presets, const CriteriaDialogFunction& dialog,
                               const CriterionMaker& makeCriterion, const PrescanContext& context,
-                              database::DatabaseStore& storage, ui::Prompter& prompter,
+                              store::DatabaseStore& storage, ui::Prompter& prompter,
                               const SearchWindowFactory& openSearchWindow, AddCriteria& accepted) {
     AddCriteria choice = presets;
     for (;;) {
@@ -164,7 +164,7 @@ AddRequest PrescanAddCriteria(const AddCriteria& presets, const CriteriaDialogFu
 }
 
 AddRequest PrescanAddLocation(const LocationDialog& dialog, const PrescanContext& context,
-                              database::DatabaseStore& storage, ui::Prompter& prompter,
+                              store::DatabaseStore& storage, ui::Prompter& prompter,
                               const SearchWindowFactory& openSearchWindow) {
     const auto locationDialog = [&dialog](const AddCriteria& shown) -> std::optional<AddCriteria> {
         const std::optional<LocationChoice> answer =

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "database/DatabaseStore.h"
 #include "filecontents/add/AddLocation.h"
 #include "filecontents/add/AddRequest.h"
 #include "filecontents/add/PrescanRecord.h"
 #include "filecontents/select/AddCriteria.h"
 #include "platform/MountTable.h"
 #include "platform/Walker.h"
+#include "store/DatabaseStore.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 
@@ -63,7 +63,7 @@ inline constexpr const char* kFatLimitText =
 // rewrites (its working copy, the backup store and the Database Index) are left out by device and
 // inode, however the location spells the way to them, so both meet the same files.
 platform::WalkOptions AddWalkOptions(const std::string& databasePath,
-                                     database::DatabaseStore& storage);
+                                     store::DatabaseStore& storage);
 
 struct PrescanCounts {
     bool finished = false; // false: cancelled
@@ -79,14 +79,14 @@ struct PrescanCounts {
 // listed or not, are recorded for the add.
 PrescanCounts CountCandidates(const AddRequest& request, const Criterion& criterion,
                               const database::ListedPaths* listed, const PrescanContext& context,
-                              database::DatabaseStore& storage, ui::Prompter& prompter,
+                              store::DatabaseStore& storage, ui::Prompter& prompter,
                               ui::Progress& searchWindow);
 
 // The common part of every front end after its dialog: walks the location with the criterion and
 // counts in the search window, checks the gates and waits for Proceed or Cancel. A Cancel inside
 // a test of the criterion ends it as a Cancel between files does.
 AddRequest PrescanAdd(const LocationChoice& choice, const Criterion& criterion,
-                      const PrescanContext& context, database::DatabaseStore& storage,
+                      const PrescanContext& context, store::DatabaseStore& storage,
                       ui::Prompter& prompter, ui::Progress& searchWindow);
 
 // The front end of every Add command: shows the dialog, first with presets and then with the last
@@ -94,13 +94,13 @@ AddRequest PrescanAdd(const LocationChoice& choice, const Criterion& criterion,
 // pre-scan, with the criterion made of them.
 AddRequest PrescanAddCriteria(const AddCriteria& presets, const CriteriaDialogFunction& dialog,
                               const CriterionMaker& makeCriterion, const PrescanContext& context,
-                              database::DatabaseStore& storage, ui::Prompter& prompter,
+                              store::DatabaseStore& storage, ui::Prompter& prompter,
                               const SearchWindowFactory& openSearchWindow, AddCriteria& accepted);
 
 // The front end of "According to Location": shows the dialog until the location is usable, then
 // runs the pre-scan with every file as a candidate.
 AddRequest PrescanAddLocation(const LocationDialog& dialog, const PrescanContext& context,
-                              database::DatabaseStore& storage, ui::Prompter& prompter,
+                              store::DatabaseStore& storage, ui::Prompter& prompter,
                               const SearchWindowFactory& openSearchWindow);
 
 } // namespace filecontents

@@ -400,7 +400,7 @@ std::string ReasonText(const platform::FileError& error) {
 class AddRunner {
 public:
     AddRunner(const AddRequest& request, const AddCommand& command, const AddSettings& settings,
-              database::DatabaseStore& storage, const platform::MountTable& mounts,
+              store::DatabaseStore& storage, const platform::MountTable& mounts,
               ui::Prompter& prompter)
         : request_(request), command_(command), settings_(settings), storage_(storage),
           mounts_(mounts), prompter_(prompter) {}
@@ -455,7 +455,7 @@ private:
     // stored, all are left as they were before the run and false is returned with the reason in
     // failure.
     bool store(std::optional<platform::FileError>& failure,
-               const database::BackupCopySettings& copies = {});
+               const store::BackupCopySettings& copies = {});
     // Cuts the backup store back to where the run found it. A store that stays longer holds copies
     // no entry lists, which a later add would restore from, so the failure is kept to be told.
     void rollBackBackup();
@@ -473,12 +473,12 @@ private:
     const AddRequest& request_;
     const AddCommand& command_;
     const AddSettings& settings_;
-    database::DatabaseStore& storage_;
+    store::DatabaseStore& storage_;
     const platform::MountTable& mounts_;
     ui::Prompter& prompter_;
 
     // The plain working copy of the database during a run: it wipes itself however the run ends.
-    std::optional<database::StoredDatabase> database_;
+    std::optional<store::StoredDatabase> database_;
     // The copies the workers make ahead give their blocks back to it, so it outlives the pool of
     // workers and every result, and the backup store, which may hold copies until it writes them.
     std::optional<platform::BlockPool> copyPool_;
@@ -554,7 +554,7 @@ void AddRunner::abandon(const platform::FileError& error) {
 
 bool AddRunner::open() {
     try {
-        if (std::optional<database::StoredDatabase> opened =
+        if (std::optional<store::StoredDatabase> opened =
                 storage_.openSealed(settings_.databasePath)) {
             database_.emplace(std::move(*opened));
             return true;
@@ -902,10 +902,10 @@ void AddRunner::listFile(OfferedFile& file, DigestResult& result) {
 }
 
 bool AddRunner::store(std::optional<platform::FileError>& failure,
-                      const database::BackupCopySettings& copies) {
+                      const store::BackupCopySettings& copies) {
     try {
         if (storage_.commit(*database_, copies, backup_.get()) ==
-            database::CommitState::PendingAtNextStart)
+            store::CommitState::PendingAtNextStart)
             prompter_.warn(ui::CompletedAtNextStartText("The change to " + settings_.databasePath));
         return true;
     } catch (const platform::FileError& error) {
@@ -1027,7 +1027,7 @@ void ShowLocationSummary(const AddRequest& request, const AddOutcome& outcome,
 }
 
 AddOutcome RunAdd(const AddRequest& request, const AddCommand& command, const AddSettings& settings,
-                  database::DatabaseStore& storage, const platform::MountTable& mounts,
+                  store::DatabaseStore& storage, const platform::MountTable& mounts,
                   ui::Prompter& prompter, const AddWindowFactory& openWindow) {
     AddRunner runner(request, command, settings, storage, mounts, prompter);
     return runner.run(openWindow);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "crypto/DigestAlgorithm.h"
-#include "database/BackupCopy.h"
-#include "database/DatabaseStore.h"
 #include "filecontents/add/AddRequest.h"
 #include "platform/MountTable.h"
+#include "store/BackupCopy.h"
+#include "store/DatabaseStore.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 
@@ -25,7 +25,7 @@ struct AddSettings {
     crypto::DigestAlgorithm algorithm = crypto::DigestAlgorithm::Md5;
     bool backupFiles = false;                // Config5 is 1
     std::string storageText;                 // Config17: "N" encrypts the copies
-    database::BackupCopySettings backupCopy; // Config1 to Config4
+    store::BackupCopySettings backupCopy;    // Config1 to Config4
     // Threads that open and digest files ahead of the one that lists them; 0: one per online CPU.
     // The database and backup files come out the same whatever the count.
     std::size_t digestWorkers = 0;
@@ -91,7 +91,7 @@ struct AddCommand {
 
 // Runs the add of a request that its front end left uncancelled.
 AddOutcome RunAdd(const AddRequest& request, const AddCommand& command, const AddSettings& settings,
-                  database::DatabaseStore& storage, const platform::MountTable& mounts,
+                  store::DatabaseStore& storage, const platform::MountTable& mounts,
                   ui::Prompter& prompter, const AddWindowFactory& openWindow);
 
 } // namespace filecontents

@@ -37,7 +37,7 @@ void ApplyBackupMode(AddSettings& settings, BackupMode mode) {
 }
 
 AddRequest PrescanAddAllFiles(const CriteriaDialogFunction& dialog, const PrescanContext& context,
-                              database::DatabaseStore& storage, ui::Prompter& prompter,
+                              store::DatabaseStore& storage, ui::Prompter& prompter,
                               const SearchWindowFactory& openSearchWindow) {
     AddCriteria presets;
     presets.backupMode = BackupMode::NoBackup;

@@ -42,7 +42,7 @@ void ApplyBackupMode(AddSettings& settings, BackupMode mode);
 // backup questions and the wait for Proceed. Throws FileError when the stored database cannot be
 // looked at.
 AddRequest PrescanAddAllFiles(const CriteriaDialogFunction& dialog, const PrescanContext& context,
-                              database::DatabaseStore& storage, ui::Prompter& prompter,
+                              store::DatabaseStore& storage, ui::Prompter& prompter,
                               const SearchWindowFactory& openSearchWindow);
 
 // The add: every file, its summary and the unit words of the location command (" Bytes.").

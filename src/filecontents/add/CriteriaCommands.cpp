@@ -46,7 +46,7 @@ AddCommand CriteriaCommand::commandFor(const AddCriteria& accepted) const {
 }
 
 AddRequest CriteriaCommand::prescan(const CriteriaDialogFunction& dialog,
-                                    const PrescanContext& context, database::DatabaseStore& storage,
+                                    const PrescanContext& context, store::DatabaseStore& storage,
                                     ui::Prompter& prompter,
                                     const SearchWindowFactory& openSearchWindow,
                                     AddCriteria& accepted) const {

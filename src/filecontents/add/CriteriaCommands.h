@@ -21,7 +21,7 @@ struct CriteriaCommand {
     AddCommand commandFor(const AddCriteria& accepted) const;
     // The front end: the dialog until the location is usable, then the pre-scan.
     AddRequest prescan(const CriteriaDialogFunction& dialog, const PrescanContext& context,
-                       database::DatabaseStore& storage, ui::Prompter& prompter,
+                       store::DatabaseStore& storage, ui::Prompter& prompter,
                        const SearchWindowFactory& openSearchWindow, AddCriteria& accepted) const;
 };
 

@@ -4,14 +4,14 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
-#include "database/DatabaseAccess.h"
-#include "database/StoredDatabase.h"
 #include "filecontents/check/CheckTexts.h"
 #include "filecontents/check/FileContentsChecker.h"
 #include "filecontents/check/InteractiveCheckObserver.h"
 #include "platform/FileError.h"
 #include "session/ConfigValues.h"
 #include "session/Settings.h"
+#include "store/DatabaseAccess.h"
+#include "store/StoredDatabase.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "ui/SoundPlayer.h"
@@ -51,8 +51,8 @@ SealedAlgorithm(const std::optional<crypto::DatabaseIndexRecord>& record,
     return algorithm;
 }
 
-void RecordCheckTime(const crypto::DatabaseIndexAccess& index,
-                     const database::StoredDatabase& stored, ui::Prompter& prompter) {
+void RecordCheckTime(const crypto::DatabaseIndexAccess& index, const store::StoredDatabase& stored,
+                     ui::Prompter& prompter) {
     try {
         stored.writeLastChecked(index);
     } catch (const platform::FileError& error) {
@@ -121,13 +121,13 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     // What a commit still pending leaves is what the check must read, update and seal.
     crypto::CompletePendingCommit(*backupFolder);
     const crypto::DatabaseIndexAccess sealAccess =
-        database::IndexAccess(*backupFolder, env_.store, crypto::kDatabaseWorkDecryptFileWithKey);
+        store::IndexAccess(*backupFolder, env_.store, crypto::kDatabaseWorkDecryptFileWithKey);
     const crypto::DatabaseIndexAccess indexAccess =
-        database::IndexAccess(*backupFolder, env_.store, crypto::kDatabaseWorkDecryptFile);
+        store::IndexAccess(*backupFolder, env_.store, crypto::kDatabaseWorkDecryptFile);
 
     int decryptFailed = 0;
     // The plain copy wipes itself on every way out of the check.
-    database::StoredDatabase stored(
+    store::StoredDatabase stored(
         databasePath, env_.store.key,
         crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter, &decryptFailed));
     const std::optional<crypto::DatabaseIndexRecord> record =

@@ -3,10 +3,10 @@
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
-#include "database/DatabaseAccess.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
+#include "store/DatabaseAccess.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "ui/StatusBar.h"
@@ -49,7 +49,7 @@ void OpenBackupCopy(const AnalysisRequest& request, const session::StoreContext&
     if (!backupFolder)
         return;
     const crypto::DatabaseIndexAccess indexAccess =
-        database::IndexAccess(*backupFolder, context, crypto::kTrimmedTextDecrypt);
+        store::IndexAccess(*backupFolder, context, crypto::kTrimmedTextDecrypt);
     const auto record = crypto::FindDatabaseIndexRecord(indexAccess, request.databasePath);
     const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
     if (!number) // never another database's store

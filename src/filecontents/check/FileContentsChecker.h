@@ -5,9 +5,9 @@
 #include "crypto/FileDigest.h"
 #include "crypto/PlainCopy.h"
 #include "database/FileContentsEntry.h"
-#include "database/StoredDatabase.h"
 #include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
+#include "store/StoredDatabase.h"
 #include "ui/CheckObserver.h"
 
 #include <atomic>
@@ -73,7 +73,7 @@ struct CheckedDatabase {
 // Where an update asked for by the observer is written.
 struct CheckedDatabaseStore {
     crypto::DatabaseIndexAccess index;
-    database::StoredDatabase& stored; // holds the entries; takes the rewritten ones at each update
+    store::StoredDatabase& stored; // holds the entries; takes the rewritten ones at each update
     std::string backupFolder;
     std::optional<int64_t> backupNumber; // the database's backup store, when it has one
     ui::Prompter& prompter;

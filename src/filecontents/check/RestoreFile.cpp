@@ -4,7 +4,6 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
-#include "database/DatabaseAccess.h"
 #include "filecontents/check/CheckTexts.h"
 #include "platform/FileError.h"
 #include "platform/MountTable.h"
@@ -12,6 +11,7 @@
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
+#include "store/DatabaseAccess.h"
 #include "ui/FailureText.h"
 #include "ui/StatusBar.h"
 
@@ -264,7 +264,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
         return Failed(RestoreFailure::Registry, std::string(session::kRegistryErrorText));
 
     const crypto::DatabaseIndexAccess indexAccess =
-        database::IndexAccess(*backupFolder, env.store, crypto::kDatabaseWorkDecryptFile);
+        store::IndexAccess(*backupFolder, env.store, crypto::kDatabaseWorkDecryptFile);
     const std::optional<crypto::DatabaseIndexRecord> record =
         crypto::FindDatabaseIndexRecord(indexAccess, request.databasePath);
     const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;

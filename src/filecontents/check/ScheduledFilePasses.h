@@ -1,13 +1,13 @@
 #pragma once
 
 #include "crypto/DigestAlgorithm.h"
-#include "database/StoredDatabase.h"
 #include "filecontents/check/CheckEngine.h"
 #include "filecontents/check/FileContentsChecker.h"
 #include "filecontents/check/RestoreFile.h"
 #include "schedule/PassFeedback.h"
 #include "schedule/ScheduledPass.h"
 #include "session/StoreContext.h"
+#include "store/StoredDatabase.h"
 #include "ui/StatusBar.h"
 
 #include <cstddef>
@@ -66,7 +66,7 @@ private:
     std::string path_;
     std::optional<crypto::DatabaseIndexAccess> index_;
     std::optional<int64_t> backupNumber_;
-    std::optional<database::StoredDatabase> stored_;
+    std::optional<store::StoredDatabase> stored_;
     ListedEntries listed_;
     crypto::DigestAlgorithm algorithm_ = crypto::DigestAlgorithm::Md5;
     ui::NoStatusBar noStatus_;

@@ -4,8 +4,6 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/PreparedCommit.h"
-#include "database/DatabaseAccess.h"
-#include "database/StoredDatabase.h"
 #include "filecontents/select/CriterionLines.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -13,6 +11,8 @@
 #include "platform/Numbers.h"
 #include "platform/OrderedPipeline.h"
 #include "platform/RecordText.h"
+#include "store/DatabaseAccess.h"
+#include "store/StoredDatabase.h"
 #include "ui/FailureText.h"
 
 #include <algorithm>
@@ -80,7 +80,7 @@ std::optional<RemovalTarget> Guard(const RemovalContext& context, RemovalOutcome
         return std::nullopt; // the registry error was shown
     try {
         RemovalTarget target{
-            database::IndexAccess(*folder, context.store, crypto::kDatabaseWorkDecryptFile), {}};
+            store::IndexAccess(*folder, context.store, crypto::kDatabaseWorkDecryptFile), {}};
         // A commit left pending would put its files over what this removal reads.
         crypto::CompletePendingCommit(*folder);
         const std::optional<crypto::DatabaseIndexRecord> record =
@@ -95,7 +95,7 @@ std::optional<RemovalTarget> Guard(const RemovalContext& context, RemovalOutcome
             return std::nullopt;
         }
         target.store = crypto::BackupStoreOf(*folder, *number);
-        if (testSeal && !database::StoredDatabase::SealHolds(target.index, path)) {
+        if (testSeal && !store::StoredDatabase::SealHolds(target.index, path)) {
             prompter.warn(ChangedText(path));
             return std::nullopt;
         }
@@ -107,12 +107,12 @@ std::optional<RemovalTarget> Guard(const RemovalContext& context, RemovalOutcome
 }
 
 // The working copy, when the stored database still matches its seal now.
-std::optional<database::StoredDatabase> OpenForRemoval(const RemovalTarget& target,
-                                                       const RemovalContext& context) {
+std::optional<store::StoredDatabase> OpenForRemoval(const RemovalTarget& target,
+                                                    const RemovalContext& context) {
     ui::Prompter& prompter = context.store.prompter;
-    std::optional<database::StoredDatabase> opened = database::StoredDatabase::OpenSealed(
-        target.index, context.shown.ownPath, context.store.key,
-        crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter));
+    std::optional<store::StoredDatabase> opened =
+        store::StoredDatabase::OpenSealed(target.index, context.shown.ownPath, context.store.key,
+                                          crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter));
     if (!opened)
         prompter.warn(ChangedText(context.shown.ownPath));
     return opened;
@@ -336,7 +336,7 @@ RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& c
     if (!StoreHoldsCopies(target->store))
         window->disableSecondaryBar();
     try {
-        std::optional<database::StoredDatabase> opened = OpenForRemoval(*target, context);
+        std::optional<store::StoredDatabase> opened = OpenForRemoval(*target, context);
         if (!opened)
             return outcome;
         const platform::MountTable mounts = platform::MountTable::Load();
@@ -355,8 +355,8 @@ RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& c
         if (passes.removed == 0) {
             // Nothing leaves: the database and its store stay, and only the seal and the backup
             // database copy are renewed.
-            TellIfPending(database::StoredDatabase::Reseal(target->index, path, context.copies),
-                          path, prompter);
+            TellIfPending(store::StoredDatabase::Reseal(target->index, path, context.copies), path,
+                          prompter);
             outcome.end = RemoveEnd::NoneRemoved;
         } else {
             crypto::BackupRebuild rebuild = RebuildShownIn(*window);
@@ -397,7 +397,7 @@ RemovalOutcome RemoveAllFiles(const RemovalContext& context) {
     status.beginProgress(kRemovingFilesStatusText, context.entryCount);
     crypto::CommitState state = crypto::CommitState::Stored;
     try {
-        std::optional<database::StoredDatabase> opened = OpenForRemoval(*target, context);
+        std::optional<store::StoredDatabase> opened = OpenForRemoval(*target, context);
         if (!opened) {
             status.endProgress("Ready");
             return outcome;

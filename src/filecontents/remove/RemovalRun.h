@@ -1,10 +1,10 @@
 #pragma once
 
-#include "database/BackupCopy.h"
 #include "database/FileContentsEntry.h"
 #include "database/FileContentsListing.h"
 #include "filecontents/select/Criterion.h"
 #include "session/StoreContext.h"
+#include "store/BackupCopy.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 #include "ui/StatusBar.h"
@@ -36,7 +36,7 @@ struct RemovalContext {
     database::ShownDatabase shown;
     int64_t entryCount = 0; // what the list counted; 0: the command does nothing
     const session::StoreContext& store;
-    database::BackupCopySettings copies; // the backup database copy
+    store::BackupCopySettings copies; // the backup database copy
     RemoveWindowFactory openWindow;
     ui::StatusBar* status = nullptr;
     // Rebuilds the list once entries have left the database, before the summary is shown.

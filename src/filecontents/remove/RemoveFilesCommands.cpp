@@ -1,10 +1,8 @@
 #include "filecontents/remove/RemoveFilesCommands.h"
 
 #include "app/CMainFrame.h"
-#include "database/BackupCopy.h"
 #include "database/CListview.h"
 #include "database/CRemoveprogress.h"
-#include "database/DatabaseAccess.h"
 #include "database/DatabaseCommands.h"
 #include "database/FileContentsModel.h"
 #include "filecontents/add/CriteriaCommands.h"
@@ -19,6 +17,8 @@
 #include "filecontents/remove/CRemovingtype.h"
 #include "session/FrameCommands.h"
 #include "session/MainFrameState.h"
+#include "store/BackupCopy.h"
+#include "store/DatabaseAccess.h"
 #include "ui/CommandGuard.h"
 
 #include <QItemSelectionModel>
@@ -44,7 +44,7 @@ RemovalOutcome RunFromView(CListview& view,
     RemovalContext context{view.m_shown,
                            view.m_nEntryCount,
                            store,
-                           database::ReadBackupCopySettings(frame.settings()),
+                           store::ReadBackupCopySettings(frame.settings()),
                            [&frame, themedBars](const std::string& title) {
                                auto window = std::make_unique<CRemoveprogress>(&frame, themedBars);
                                window->setWindowTitle(QString::fromStdString(title));

@@ -115,7 +115,7 @@ TEST(StoreAdd, AnAddKilledPartWayLeavesNoPlainCopyAfterTheNextStart) {
     }));
     const database::CleanupFolders folders{f.backupFolder, {}, {}};
     database::WipeStaleWorkingCopies(folders);
-    database::WipeRegisteredWorkingCopies(f.indexAccess(), database::BackupCopySettings{});
+    database::WipeRegisteredWorkingCopies(f.indexAccess(), store::BackupCopySettings{});
 
     EXPECT_EQ(PlainCopiesUnder(f.root, f.tree + "/first"), std::vector<std::string>{});
     EXPECT_EQ(f.listedPaths(), std::vector<std::string>{f.tree + "/first"});

@@ -4,12 +4,12 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
-#include "database/EncryptedDatabaseStore.h"
 #include "database/FileContentsEntry.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "store/EncryptedDatabaseStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgressRef.h"
@@ -25,7 +25,7 @@ using namespace filecontents;
 // add into it.
 struct StoreFixture : Installation {
     std::string database = databasePath("Finance");
-    database::EncryptedDatabaseStore storage{{key, crypto::IndexIv(), prompter}, backupFolder};
+    store::EncryptedDatabaseStore storage{{key, crypto::IndexIv(), prompter}, backupFolder};
     platform::MountTable table = platform::MountTable::Parse("");
     RecordingProgress search, window;
     AddSettings settings;

@@ -175,7 +175,7 @@ TEST(CheckAllFiles, ACheckKilledPartWayLeavesNoPlainCopyAfterTheNextStart) {
     EXPECT_TRUE(EndsKilled([&] { f.check(); }));
 
     database::WipeStaleWorkingCopies({f.backupFolder, {}, f.installFolder});
-    database::WipeRegisteredWorkingCopies(f.indexAccess(), database::BackupCopySettings{});
+    database::WipeRegisteredWorkingCopies(f.indexAccess(), store::BackupCopySettings{});
     EXPECT_EQ(PlainCopiesUnder(f.root, listed), std::vector<std::string>{});
 }
 

@@ -15,9 +15,9 @@
 #include "filecontents/check/LazyRowsView.h"
 #include "filecontents/check/ScheduledPassEntries.h"
 #include "platform/FileFacts.h"
-#include "schedule/CheckingSchedule.h"
 #include "session/ComponentReport.h"
 #include "session/FrameCommands.h"
+#include "store/CheckingSchedule.h"
 #include "support/FixtureTree.h"
 #include "support/gui/Screenshot.h"
 #include "windows/FileTypeCache.h"
@@ -303,7 +303,7 @@ TEST(ScheduledPassEntries, TheContinuousWalkLogsEachScheduledDatabase) {
     const std::string directories = f.databasePath("dirs.db");
     f.appendIndexLine(Installation::Record(directories, "D"));
     WriteFile(directories, std::string(16, 'd'));
-    f.writeSchedule(schedule::ScheduleLineFor(f.database) + schedule::ScheduleLineFor(directories));
+    f.writeSchedule(store::ScheduleLineFor(f.database) + store::ScheduleLineFor(directories));
 
     CMainFrame frame(&f.prompter);
     ScheduleEverySecond(f, frame, "N");
@@ -347,7 +347,7 @@ TEST(ScheduledPassEntries, TheEndOfTheSessionStopsAWindowPassAndKeepsTheStoredFi
                 WriteFile(file, "changed\n");
             else
                 std::filesystem::resize_file(file, uint64_t(256) << 20);
-        f.writeSchedule(schedule::ScheduleLineFor(first) + schedule::ScheduleLineFor(second));
+        f.writeSchedule(store::ScheduleLineFor(first) + store::ScheduleLineFor(second));
         const std::string firstBefore = ReadFile(first), secondBefore = ReadFile(second);
         const std::vector<std::string> filesBefore = f.files();
 

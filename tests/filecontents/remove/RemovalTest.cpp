@@ -1,8 +1,8 @@
 #include "RemovalFixture.h"
 #include "crypto/PreparedCommit.h"
-#include "database/StoredDatabase.h"
 #include "filecontents/add/CriteriaCommands.h"
 #include "filecontents/check/RestoreFile.h"
+#include "store/StoredDatabase.h"
 #include "support/CrashRun.h"
 #include "support/FailingStore.h"
 #include "support/ScopedTimeZone.h"
@@ -102,9 +102,8 @@ TEST(RemoveAllFiles, EmptiesTheDatabaseAndItsStoreInOneCommit) {
         ASSERT_TRUE(record);
         EXPECT_EQ(record->backupNumber(), number);
         EXPECT_EQ(record->seal, kEmptySeal);
-        EXPECT_TRUE(database::StoredDatabase::OpenSealed(inst.indexAccess(), db, inst.key, {}));
-        EXPECT_EQ(platform::ReadWholeFile(*database::BackupCopyName(db, Installation::Copies())),
-                  "");
+        EXPECT_TRUE(store::StoredDatabase::OpenSealed(inst.indexAccess(), db, inst.key, {}));
+        EXPECT_EQ(platform::ReadWholeFile(*store::BackupCopyName(db, Installation::Copies())), "");
         EXPECT_EQ(status.events,
                   (std::vector<std::string>{"begin Removing Files... 3", "step 3", "end Ready"}));
         EXPECT_EQ(refreshes, 1);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "crypto/BackupStore.h"
-#include "database/BackupCopy.h"
-#include "database/StoredDatabase.h"
+#include "store/BackupCopy.h"
+#include "store/StoredDatabase.h"
 
 #include <memory>
 #include <optional>
@@ -13,7 +13,7 @@
 // its backup store, as the operations that read and change them see them (adds now; removal and
 // checks too). The encrypted store stands behind it in the program; tests may put plain files
 // behind it.
-namespace database {
+namespace store {
 
 class DatabaseStore {
 public:
@@ -46,4 +46,4 @@ public:
     virtual std::vector<std::string> programFilePaths(const std::string& backupNumber) const = 0;
 };
 
-} // namespace database
+} // namespace store

@@ -1,4 +1,4 @@
-#include "database/EncryptedDatabaseStore.h"
+#include "store/EncryptedDatabaseStore.h"
 
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace database {
+namespace store {
 
 namespace {
 
@@ -74,4 +74,4 @@ EncryptedDatabaseStore::programFilePaths(const std::string& backupNumber) const 
     return {store.filePath, store.indexPath, index, crypto::DatabaseIndexCopyPath(index)};
 }
 
-} // namespace database
+} // namespace store

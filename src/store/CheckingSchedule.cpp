@@ -1,4 +1,4 @@
-#include "schedule/CheckingSchedule.h"
+#include "store/CheckingSchedule.h"
 
 #include "crypto/StorePaths.h"
 #include "platform/RecordText.h"
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace schedule {
+namespace store {
 
 namespace {
 
@@ -123,4 +123,4 @@ std::optional<CheckingSchedule> ScheduleOf(const session::StoreContext& store,
                             crypto::CallFor(entry, &store.prompter));
 }
 
-} // namespace schedule
+} // namespace store

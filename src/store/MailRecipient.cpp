@@ -1,11 +1,11 @@
-#include "schedule/MailRecipient.h"
+#include "store/MailRecipient.h"
 
 #include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace schedule {
+namespace store {
 
 namespace {
 
@@ -59,4 +59,4 @@ bool IsValidMailRecipient(std::string_view address) {
     return IsDotAtom(address.substr(0, at)) && IsMailDomain(address.substr(at + 1));
 }
 
-} // namespace schedule
+} // namespace store

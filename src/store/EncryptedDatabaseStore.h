@@ -1,12 +1,12 @@
 #pragma once
 
 #include "crypto/DatabaseIndex.h"
-#include "database/DatabaseStore.h"
 #include "session/StoreContext.h"
+#include "store/DatabaseStore.h"
 
 #include <string>
 
-namespace database {
+namespace store {
 
 // The store of one database and its backups through the encrypted files: the database and its
 // working copy, the Database Index in the backup folder, and the backup store. The backup store is
@@ -33,4 +33,4 @@ private:
     std::string backupFolder_;
 };
 
-} // namespace database
+} // namespace store

@@ -1,15 +1,15 @@
-#include "database/BackupCopy.h"
+#include "store/BackupCopy.h"
 
-#include "database/CreateDatabase.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
 #include "session/DatabaseKind.h"
+#include "store/DatabaseAccess.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace database {
+namespace store {
 
 namespace {
 
@@ -106,4 +106,4 @@ void RestoreFromBackupCopy(const std::string& copyPath, const std::string& store
     platform::CopyFileAtomically(copyPath, storedPath);
 }
 
-} // namespace database
+} // namespace store

@@ -5,7 +5,7 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/PlainCopy.h"
 #include "crypto/PreparedCommit.h"
-#include "database/BackupCopy.h"
+#include "store/BackupCopy.h"
 
 #include <memory>
 #include <optional>
@@ -18,7 +18,7 @@
 // database copy from it, all put in place together by one journalled commit: a run cut short
 // anywhere leaves the old three or, once the next start has finished them, the new three. The
 // plain copy wipes itself whatever way the object is left, so no error path leaves it behind.
-namespace database {
+namespace store {
 
 using CommitState = crypto::CommitState;
 
@@ -102,4 +102,4 @@ private:
         encrypted_; // the copy so far, when encrypted ahead
 };
 
-} // namespace database
+} // namespace store

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "crypto/DatabaseIndex.h"
-#include "database/BackupCopy.h"
 #include "session/StoreContext.h"
+#include "store/BackupCopy.h"
 
 #include <optional>
 #include <string>
@@ -17,7 +17,7 @@ class Prompter;
 }
 
 // How the commands on databases reach the stored files that every database shares.
-namespace database {
+namespace store {
 
 // The settings that name backup database copies, read now: keep copies, the character, beside the
 // database and their folder. A failed read leaves the setting's default.
@@ -29,9 +29,13 @@ crypto::DatabaseIndexAccess IndexAccess(const std::string& backupFolder,
                                         const session::StoreContext& store,
                                         const crypto::StoreEntryPoint& decryptEntryPoint);
 
-// Where the Create and Open dialogs start: the folder a database was last created or opened in
-// this session, else the installation's "Databases" folder; empty when neither is a folder (the
-// dialogs never fall back on the folder the program was started from).
-std::string DatabaseDialogFolder(const std::string& lastDatabaseFolder);
+// True when one path is the other or names a file attached to it (a companion or component, by
+// the kinds' suffixes), so no new database takes such a name beside an existing one, nor the other
+// way round.
+bool PathsCollide(std::string_view newPath, std::string_view registeredPath);
 
-} // namespace database
+// The registered database (a record of the plain index text) that a file written at path would
+// overwrite: the database itself or one of its attached files.
+std::optional<std::string> RegisteredDatabaseAt(std::string_view path, std::string_view indexText);
+
+} // namespace store

@@ -15,7 +15,7 @@ struct StoreContext;
 // The checking schedule: the databases scheduled checking visits, one line each, in the order they
 // were added. A line's first field, up to its first 0x7F, is the database path (escaped); whatever
 // follows plays no part and is kept as it stands. The file is read and rewritten in memory only.
-namespace schedule {
+namespace store {
 
 // The database path of a line (with or without its line end): the text before its first 0x7F,
 // decoded; the whole line when it has none.
@@ -75,4 +75,4 @@ private:
 std::optional<CheckingSchedule> ScheduleOf(const session::StoreContext& store,
                                            const crypto::StoreEntryPoint& entry);
 
-} // namespace schedule
+} // namespace store

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace schedule {
+namespace store {
 
 // The longest address a mail path can carry.
 inline constexpr size_t kMaxMailRecipientLength = 254;
@@ -15,4 +15,4 @@ inline constexpr size_t kMaxMailRecipientLength = 254;
 // labels or more, or "localhost" (a bare single label reaches no mail host).
 bool IsValidMailRecipient(std::string_view address);
 
-} // namespace schedule
+} // namespace store

@@ -1,9 +1,9 @@
-#include "database/StoredDatabase.h"
+#include "store/StoredDatabase.h"
 
 #include "crypto/PreparedCommit.h"
-#include "database/FileContentsEntry.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
+#include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace database {
+namespace store {
 
 bool StoredDatabase::SealHolds(const crypto::DatabaseIndexAccess& index, const std::string& path) {
     return crypto::VerifyDatabaseSeal(index, path) != crypto::SealState::Changed;
@@ -70,7 +70,7 @@ void StoredDatabase::append(std::string_view lines) {
     // the lines, as they go in one write); a failed cut-back throws.
     const bool lineEndFirst = !endsWithLineEnd_ && !LastByteIsLineEnd(copy);
     if (lineEndFirst)
-        copy.append(std::string(kEntryLineEnd) + std::string(lines));
+        copy.append(std::string(platform::kCrLf) + std::string(lines));
     else
         copy.append(lines);
     endsWithLineEnd_ = lines.back() == '\n';
@@ -78,7 +78,7 @@ void StoredDatabase::append(std::string_view lines) {
         return;
     try {
         if (lineEndFirst)
-            encrypted_->append(kEntryLineEnd);
+            encrypted_->append(platform::kCrLf);
         encrypted_->append(lines);
     } catch (const platform::FileError&) {
         encrypted_.reset(); // the commit encrypts the copy whole
@@ -204,4 +204,4 @@ CommitState StoredDatabase::Reseal(const crypto::DatabaseIndexAccess& index,
     return CommitSealed(index, path, copies, nullptr, nullptr);
 }
 
-} // namespace database
+} // namespace store

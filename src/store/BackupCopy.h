@@ -8,7 +8,7 @@
 
 // The backup database copy: a byte copy of a stored database file, kept beside it or in a folder
 // of its own. Every writer, reader and deleter of these copies finds them by BackupCopyName.
-namespace database {
+namespace store {
 
 struct BackupCopySettings {
     bool keepCopies = false;    // Config2 reads 1
@@ -49,4 +49,4 @@ bool RemoveBackupCopy(const std::string& storedPath, const BackupCopySettings& s
 // Copies the backup copy back over the stored file, atomically. Throws platform::FileError.
 void RestoreFromBackupCopy(const std::string& copyPath, const std::string& storedPath);
 
-} // namespace database
+} // namespace store

@@ -1,0 +1,55 @@
+#include "store/DatabaseAccess.h"
+
+#include "crypto/StorePaths.h"
+#include "platform/RecordText.h"
+#include "session/DatabaseKind.h"
+#include "session/Settings.h"
+
+namespace store {
+
+BackupCopySettings ReadBackupCopySettings(session::Settings& settings) {
+    BackupCopySettings copies;
+    copies.keepCopies = settings.isOn(session::Setting::BackupEachDatabase);
+    copies.character = settings.text(session::Setting::BackupCharacter);
+    copies.besideDatabase = settings.number(session::Setting::BackupBesideDatabase) != 0;
+    if (!copies.besideDatabase)
+        copies.folder = settings.text(session::Setting::BackupDatabaseFolder);
+    return copies;
+}
+
+crypto::DatabaseIndexAccess IndexAccess(const std::string& backupFolder,
+                                        const session::StoreContext& store,
+                                        const crypto::StoreEntryPoint& decryptEntryPoint) {
+    crypto::InstallationPaths paths;
+    paths.backupFolder = backupFolder;
+    return crypto::DatabaseIndexAccess{crypto::DatabaseIndexPath(paths), store.key, store.indexIv,
+                                       crypto::CallFor(decryptEntryPoint, &store.prompter)};
+}
+
+bool PathsCollide(std::string_view newPath, std::string_view registeredPath) {
+    if (newPath == registeredPath)
+        return true;
+    static const std::vector<std::string> kAttachedSuffixes = session::AttachedSuffixes();
+    for (const std::string_view suffix : kAttachedSuffixes) {
+        const auto attached = [suffix](std::string_view longer, std::string_view shorter) {
+            return longer.size() == shorter.size() + suffix.size() &&
+                   longer.substr(0, shorter.size()) == shorter &&
+                   longer.substr(shorter.size()) == suffix;
+        };
+        if (attached(newPath, registeredPath) || attached(registeredPath, newPath))
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::string> RegisteredDatabaseAt(std::string_view path, std::string_view indexText) {
+    for (const std::string_view line : platform::SplitLines(indexText)) {
+        const std::optional<crypto::DatabaseIndexRecord> record =
+            crypto::ParseDatabaseIndexRecord(line);
+        if (record && PathsCollide(path, record->path))
+            return record->path;
+    }
+    return std::nullopt;
+}
+
+} // namespace store
