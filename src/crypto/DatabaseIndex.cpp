@@ -173,7 +173,8 @@ DatabaseIndexSalvage SalvageDatabaseIndex(std::string_view text) {
 }
 
 std::optional<int64_t> DatabaseIndexRecord::backupNumber() const {
-    if (IsKindLetter(kind))
+    // Written as the record writes it, and never negative, so that it names no other store.
+    if (IsKindLetter(kind) || !IsWrittenInteger(kind) || kind.front() == '-')
         return std::nullopt;
     return platform::ScanLeadingInteger(kind);
 }

@@ -25,7 +25,8 @@ struct DatabaseIndexRecord {
     std::string seal;
     std::optional<platform::FileTime> lastChecked;
 
-    // The backup number of a file-contents or complete-system main record.
+    // The backup number of a file-contents or complete-system main record: decimal digits as the
+    // record writes them (no sign, blank or leading zero), else none, for every reader alike.
     std::optional<int64_t> backupNumber() const;
 };
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "crypto/DatabaseIndex.h"
+#include "crypto/EncryptedFile.h"
+#include "platform/FileError.h"
+#include "session/StoreContext.h"
+#include "store/StoredDatabase.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// Opening a stored database for work, the one way every command, check and pass does it, in this
+// order and once: the backup folder, a commit left pending finished, the Database Index access,
+// the database's record, its letter and backup number, the seal test and the plain copy.
+namespace store {
+
+// What the caller goes on to need of the database.
+struct OpenNeeds {
+    enum class Copy {
+        None,   // the record and the seal only; the caller opens nothing
+        Read,   // the plain copy, to read
+        Change, // the plain copy, to change and commit
+    };
+    bool record = true;        // a database without a record is not opened
+    bool backupNumber = false; // nor one whose record names no backup store
+    bool sealTest = true;      // nor one whose stored file no longer matches its seal
+    Copy copy = Copy::Read;
+    // How the Database Index and the database are decrypted (their reference codes in messages).
+    crypto::StoreEntryPoint indexEntryPoint = crypto::kDatabaseWorkDecryptFile;
+    crypto::StoreEntryPoint copyEntryPoint = crypto::kOpenDatabaseDecrypt;
+};
+
+// Why an open stopped.
+enum class OpenStop {
+    NoBackupFolder, // the settings' reader has already said why
+    NoRecord,
+    NoBackupNumber,
+    SealBroken,
+    FileError, // a file could not be read or a pending commit could not be finished
+};
+
+// Says why an open stopped, in the caller's own words; error is set for OpenStop::FileError.
+using OpenStopTeller = std::function<void(OpenStop stop, const platform::FileError* error)>;
+
+// The database as the open step hands it over.
+struct OpenedDatabase {
+    std::string path;
+    std::string backupFolder;
+    crypto::DatabaseIndexAccess index;
+    std::optional<crypto::DatabaseIndexRecord> record; // set whenever OpenNeeds::record is
+    std::optional<int64_t> backupNumber;               // set whenever OpenNeeds::backupNumber is
+    std::optional<StoredDatabase> stored;              // empty for OpenNeeds::Copy::None
+};
+
+// Opens the database at path as needs asks, or returns nothing once tell has been called with the
+// reason (never for NoBackupFolder, which the settings' reader tells itself).
+std::optional<OpenedDatabase> OpenForWork(const session::StoreContext& store,
+                                          const std::string& path, const OpenNeeds& needs,
+                                          const OpenStopTeller& tell);
+
+} // namespace store
