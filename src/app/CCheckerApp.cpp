@@ -280,10 +280,15 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
             return false;
         case IndexState::Damaged:
         case IndexState::BothDamaged:
-            if ((state == IndexState::Damaged ? putBackIndexCopy() : keepWholeIndexRecords()) &&
-                testKey() == IndexState::Accepted) {
-                m_bPasswordAccepted = 1;
-                return true;
+            // Keeping no record leaves an empty index, which any password opens: the key the
+            // damaged one proved stays the key, so every other stored file still opens.
+            if (state == IndexState::Damaged ? putBackIndexCopy() : keepWholeIndexRecords()) {
+                const IndexState now = testKey();
+                if (now == IndexState::Accepted ||
+                    (state == IndexState::BothDamaged && now == IndexState::FirstStart)) {
+                    m_bPasswordAccepted = 1;
+                    return true;
+                }
             }
             Erase(m_FileKey.data(), m_FileKey.size());
             break;

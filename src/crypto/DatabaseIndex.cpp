@@ -154,6 +154,16 @@ bool DatabaseIndexReadsWhole(std::string_view text) {
 
 DatabaseIndexSalvage SalvageDatabaseIndex(std::string_view text) {
     DatabaseIndexSalvage salvage;
+    constexpr size_t kCipherBlock = 16;
+    for (size_t at = 0; at + kCipherBlock <= text.size(); at += kCipherBlock) {
+        const std::string_view block = text.substr(at, kCipherBlock);
+        if (std::all_of(block.begin(), block.end(), [](char c) {
+                return (c >= 0x20 && c <= kFieldSeparator) || c == '\r' || c == '\n';
+            })) {
+            ++salvage.legibleBlocks;
+            salvage.legibleSeparator |= block.find(kFieldSeparator) != std::string_view::npos;
+        }
+    }
     bool inSpoiltRun = false;
     for (const std::string_view line : platform::SplitLines(text)) {
         if (DatabaseIndexRecordReadsWhole(line)) {

@@ -57,10 +57,20 @@ struct DatabaseIndexSalvage {
     size_t wholeCount = 0;                // how many they are
     size_t spoiltRuns = 0;                // runs of consecutive spoilt lines
     std::vector<std::string> spoiltPaths; // the paths that spoilt lines still show legibly
+    // Cipher blocks of the text that hold record bytes only (printable ASCII, field separators,
+    // line ends), and whether a field separator lies in one of them.
+    size_t legibleBlocks = 0;
+    bool legibleSeparator = false;
 
     // The text can only have come from the right key: records read whole, at least as many as
-    // the places where the damage lies.
-    bool showsTheRightKey() const { return wholeCount > 0 && wholeCount >= spoiltRuns; }
+    // the places where the damage lies; or, where the damage has spoilt every record (an index
+    // of one record), blocks of record text around it, which a wrong key's noise never gives
+    // (a block of noise reads as record text about once in five million).
+    bool showsTheRightKey() const {
+        if (wholeCount > 0)
+            return wholeCount >= spoiltRuns;
+        return legibleBlocks >= 2 && legibleSeparator;
+    }
 };
 DatabaseIndexSalvage SalvageDatabaseIndex(std::string_view text);
 

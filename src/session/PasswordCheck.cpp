@@ -129,19 +129,26 @@ std::string BothDamagedQuestion(const std::string& indexPath, const IndexReading
     std::string text = ui::DamagedFileText(indexPath);
     if (index.state != IndexState::Rejects)
         text = "The Database Index " + indexPath + " holds no records.";
-    text += "\n" + CopyStateText(copyPath, copy) +
-            "\n\nYour password is right: " + Records(salvage.wholeCount) +
-            (salvage.wholeCount == 1 ? " reads" : " read") + " whole in " +
-            (&source == &index ? indexPath : copyPath) + ".";
+    const std::string& sourcePath = &source == &index ? indexPath : copyPath;
+    text += "\n" + CopyStateText(copyPath, copy) + "\n\nYour password is right: ";
+    if (salvage.wholeCount == 0)
+        text += sourcePath + " still reads as records where it is not damaged, but no record "
+                             "reads whole.";
+    else
+        text += Records(salvage.wholeCount) + (salvage.wholeCount == 1 ? " reads" : " read") +
+                " whole in " + sourcePath + ".";
     if (!salvage.spoiltPaths.empty()) {
         text += "\n\nThe records of these databases are spoilt, so Darirudizi no longer knows "
                 "them; register them again:";
         for (const std::string& path : salvage.spoiltPaths)
             text += "\n" + path;
     }
-    return text + "\n\nWould you like to keep the " + Records(salvage.wholeCount) +
-           " that read whole as the Database Index? The damaged files are kept beside it under "
-           "new names.";
+    const std::string keep =
+        salvage.wholeCount == 0
+            ? std::string("start an empty Database Index, under this password,")
+            : "keep the " + Records(salvage.wholeCount) + " that read whole as the Database Index";
+    return text + "\n\nWould you like to " + keep +
+           "? The damaged files are kept beside it under new names.";
 }
 
 } // namespace

@@ -429,6 +429,30 @@ TEST(CheckerApp, AnIndexAndCopyBothDamagedNeverLookLikeAWrongPassword) {
     EXPECT_EQ(checker.mainFrame()->state().m_fileKey, key);
 }
 
+// An index of one record, spoilt in both files: the right password is let in under its own key,
+// with an empty index, once the user says so; the wrong one is still only refused.
+TEST(CheckerApp, AnIndexWithNoWholeRecordLeftLetsTheRightPasswordInUnderItsKey) {
+    Installation setup;
+    const crypto::FileKey key = crypto::DeriveFileKey("right");
+    const std::string record =
+        std::string("/db/only\x7F") + "D\x7F" + "1\x7F" + "2\x7F" + std::string(32, 'a') + "\x7F\n";
+    std::string damaged = crypto::EncryptBytes(record, key, crypto::IndexIv());
+    damaged[record.find('a') + 20] ^= 0x01;
+    WriteFile(setup.indexPath, damaged);
+    WriteFile(setup.backupFolder + "Database Index Copy", damaged);
+    setup.willShow({Type("wrong")});
+    setup.willShow({Type("right")});
+    setup.prompter.queue(ui::Answer::Yes);
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    EXPECT_EQ(setup.shown, 2) << "the wrong password was refused";
+    ASSERT_EQ(setup.prompter.texts().size(), 1u) << setup.prompter.texts().back();
+    EXPECT_NE(setup.prompter.texts()[0].find("/db/only"), std::string::npos)
+        << "the spoilt record's database is named";
+    EXPECT_EQ(crypto::DecryptBytes(ReadFile(setup.indexPath), key, crypto::IndexIv()), "");
+    EXPECT_EQ(checker.mainFrame()->state().m_fileKey, key);
+}
+
 TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
     Installation setup;
     const std::string unicode = "/db/Z\xC3\xBCrich \xE2\x82\xAC/two";

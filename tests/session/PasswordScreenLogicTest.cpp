@@ -136,6 +136,16 @@ TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndIts
     ASSERT_GT(good.size(), 48u);
     std::string flipped = good;
     flipped[20] = static_cast<char>(flipped[20] ^ 0x01);
+    // An index of one record has no whole record left once it is hit; the record text around
+    // the spoilt blocks still tells the right key.
+    const std::string only = Record("/db/only", kSeal) + "\n";
+    const std::string onlyGood = crypto::EncryptBytes(only, right, iv);
+    const size_t onlySeal = only.find(kSeal) + 4;
+    const auto onlyFlipped = [&](size_t at) {
+        std::string bytes = onlyGood;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+        return bytes;
+    };
     using session::PasswordVerdict;
     struct Case {
         const char* what;
@@ -207,6 +217,16 @@ TEST(DatabaseIndexPasswordTest, AFlippedByteIsDamageAndAWrongPasswordStaysWrong)
         bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
         return bytes;
     };
+    // An index of one record has no whole record left once it is hit; the record text around
+    // the spoilt blocks still tells the right key.
+    const std::string only = Record("/db/only", kSeal) + "\n";
+    const std::string onlyGood = crypto::EncryptBytes(only, right, iv);
+    const size_t onlySeal = only.find(kSeal) + 4;
+    const auto onlyFlipped = [&](size_t at) {
+        std::string bytes = onlyGood;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+        return bytes;
+    };
     using session::PasswordVerdict;
     struct Case {
         const char* what;
@@ -228,6 +248,11 @@ TEST(DatabaseIndexPasswordTest, AFlippedByteIsDamageAndAWrongPasswordStaysWrong)
          flipped(5),
          PasswordVerdict::IndexAndCopyDamaged,
          {"3 records read whole"}},
+        {"the only record spoilt in both",
+         onlyFlipped(onlySeal),
+         onlyFlipped(onlySeal),
+         PasswordVerdict::IndexAndCopyDamaged,
+         {"no record reads whole", "\n/db/only\n", "start an empty Database Index"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,7 +275,10 @@ TEST(DatabaseIndexPasswordTest, AFlippedByteIsDamageAndAWrongPasswordStaysWrong)
         for (const std::string& told : c.told)
             EXPECT_NE(result.reason.find(told), std::string::npos)
                 << told << " in " << result.reason;
-        EXPECT_EQ(session::TestPasswordKey(index, wrong, iv).verdict, PasswordVerdict::Rejected);
+        for (const char* password : {"wrong", "Right", "right ", "x", "another wrong one"})
+            EXPECT_EQ(session::TestPasswordKey(index, crypto::DeriveFileKey(password), iv).verdict,
+                      PasswordVerdict::Rejected)
+                << password;
         EXPECT_EQ(ReadFile(index), c.index) << "the test writes nothing";
         EXPECT_EQ(ReadFile(copy), c.copy);
     }
@@ -290,6 +318,31 @@ TEST(DatabaseIndexPasswordTest, TheRecordsThatReadWholeAreKeptAndTheDamagedFiles
     EXPECT_EQ(ReadFile(copy), ReadFile(index)) << "the copy is the new index";
     EXPECT_EQ(ReadFile(index + ".damaged-20251214T054012Z"), damaged) << "nothing is lost";
     EXPECT_EQ(session::TestPasswordKey(index, key, iv).verdict, session::PasswordVerdict::Accepted);
+}
+
+// With no record left whole there is nothing to keep but the key: the index starts empty and
+// the damaged files are set aside.
+TEST(DatabaseIndexPasswordTest, AnIndexWithNoWholeRecordStartsEmptyUnderTheSameKey) {
+    const crypto::Iv iv = crypto::IndexIv();
+    const crypto::FileKey key = crypto::DeriveFileKey("right");
+    const std::string only = Record("/db/only", kSeal) + "\n";
+    std::string damaged = crypto::EncryptBytes(only, key, iv);
+    const size_t at = only.find(kSeal) + 4;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+    TempDir dir;
+    const std::string index = dir.file("Database Index");
+    WriteFile(index, damaged);
+    const session::PasswordTestResult result = session::TestPasswordKey(index, key, iv);
+    ASSERT_EQ(result.verdict, session::PasswordVerdict::IndexAndCopyDamaged) << result.reason;
+
+    const std::time_t now = 1765690812; // 2025-12-14T05:40:12Z
+    testsupport::ScriptedPrompter prompter;
+    prompter.queue(ui::Answer::Yes);
+    EXPECT_TRUE(session::OfferWholeDatabaseIndexRecords(index, key, iv, result, prompter, now));
+    EXPECT_EQ(crypto::DecryptBytes(ReadFile(index), key, iv), "");
+    EXPECT_EQ(ReadFile(index + ".damaged-20251214T054012Z"), damaged) << "nothing is lost";
+    EXPECT_EQ(session::TestPasswordKey(index, key, iv).verdict,
+              session::PasswordVerdict::FirstStart);
 }
 
 TEST(MaskedPasswordTest, EachKeystrokeMovesIntoTheHiddenText) {
