@@ -76,7 +76,7 @@ TEST(RecycleBin, ItemPathIsTheDecodedPathInPlainForm) {
 
 // Items of the home trash and of a drive's trash, in the order of the folders and their info
 // names; an item whose .trashinfo is a symlink, whose files/ entry is missing or whose path is bad
-// is no item.
+// is no item, and neither is one in a trash reached through a symlink.
 TEST(RecycleBin, ListsTheItemsTheUserOwns) {
     TempDir dir;
     const platform::UserAccount user{::getuid(), ::getgid(), dir.file("home")};
@@ -94,8 +94,14 @@ TEST(RecycleBin, ListsTheItemsTheUserOwns) {
     WriteFile(home + "/info/stray.txt", Info("/docs/stray"));
     Trash(volume, "v", Info("sub/v.txt"));
     Trash(volume, "abs", Info("/abs"));
+    // A trash whose info folder is a symlink is not reached.
+    const std::string planted = dir.file("vol2") + "/.Trash-" + std::to_string(user.uid);
+    Trash(dir.file("elsewhere"), "p", Info("planted"));
+    MakeDirs(planted);
+    testsupport::MakeSymlink(dir.file("elsewhere/info"), planted + "/info");
+    testsupport::MakeSymlink(dir.file("elsewhere/files"), planted + "/files");
 
-    const RecycleBin bin(user, {drive, dir.file("no-such-drive")});
+    const RecycleBin bin(user, {drive, dir.file("no-such-drive"), dir.file("vol2")});
     EXPECT_EQ(Shown(bin.items()), (std::vector<std::string>{"/docs/a x.txt", "/docs/b.txt",
                                                             "/docs/dir DN", drive + "/sub/v.txt"}));
 }
