@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/MountTable.h"
+#include "platform/UserFolders.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The Recycle Bin is the trash of the desktop user who started the program: the home trash and a
+// trash folder at the top of every drive. Whoever may write a trash folder could plant items in
+// it, so an item counts only when both of its files belong to that user.
+namespace platform {
+
+struct TrashFolder {
+    std::string path;
+    // The drive's mount point for a trash at the top of a drive, whose items name their paths
+    // relative to it; empty for the home trash, whose items name absolute paths.
+    std::string topdir;
+};
+
+struct RecycleBinItem {
+    std::string path; // where it was before it was deleted (RecycleBinItemPath)
+    bool isFolder = false;
+};
+
+class RecycleBin {
+public:
+    RecycleBin() = default; // no user: no trash folders
+    // The trash of user: home/.local/share/Trash and <mount point>/.Trash-<uid> on each drive.
+    RecycleBin(const UserAccount& user, const std::vector<std::string>& mountPoints);
+    // The invoking user's trash on every real mount; empty when the user has no account.
+    static RecycleBin OfInvokingUser(const MountTable& mounts,
+                                     const AccountLookup& lookUp = LookUpAccount);
+
+    // Sorted bytewise by path, each once.
+    const std::vector<TrashFolder>& folders() const { return folders_; }
+
+    // The items of every trash folder, in the order of the folders and, within one, of the names
+    // of their .trashinfo files. An item counts when its .trashinfo (a regular file, reached
+    // without a symlink) and its entry in files/ are the user's and its path is good; whatever
+    // cannot be read is no item, and a trash folder that cannot be reached holds none.
+    std::vector<RecycleBinItem> items() const;
+
+private:
+    uint32_t uid_ = 0;
+    std::vector<TrashFolder> folders_;
+};
+
+// Whether path is one of the bin's trash folders or lies below one.
+bool IsRecycleBinFolderPath(const RecycleBin& bin, std::string_view path);
+
+// The path a .trashinfo text says its item had: the value of Path= in its [Trash Info] group,
+// percent-decoded. With topdir empty (the home trash) it must be absolute; otherwise it must be
+// relative and is taken below topdir. Nothing for a missing or repeated Path=, a bad escape, or a
+// path not in plain form (an empty, "." or ".." component, a NUL).
+std::optional<std::string> RecycleBinItemPath(std::string_view trashInfo, std::string_view topdir);
+
+} // namespace platform
