@@ -683,6 +683,21 @@ void StatusIcon(QPainter& p, qreal s, int kind) {
     }
 }
 
+// A bold green tick on its own: a creation or component that is complete.
+void CompleteIcon(QPainter& p, qreal s) {
+    QPainterPath tick;
+    tick.moveTo(s * 0.16, s * 0.54);
+    tick.lineTo(s * 0.4, s * 0.78);
+    tick.lineTo(s * 0.86, s * 0.22);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kGreen.darker(160), qMax(2.4, s / 4.5), Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin));
+    p.drawPath(tick);
+    p.setPen(QPen(kGreen.lighter(115), qMax(1.6, s / 7), Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin));
+    p.drawPath(tick);
+}
+
 // ---- The idle view's picture ------------------------------------------------------------------
 
 void IdlePicture(QPainter& p, const QRectF& r) {
@@ -931,6 +946,10 @@ int main(int argc, char** argv) {
         // The permission lists' cross is the changed file's.
         gEntries.push_back({QString("icons/391-%1.png").arg(size),
                             QString("icons/status/changed-%1.png").arg(size)});
+        Save(Render(size, size,
+                    [](QPainter& p, const QRectF& r) { CompleteIcon(p, r.width()); }),
+             QString("icons/status/complete-%1.png").arg(size),
+             QString("icons/370-%1.png").arg(size));
         Save(Render(size, size,
                     [](QPainter& p, const QRectF& r) { WarningIcon(p, r.width()); }),
              QString("icons/status/warning-%1.png").arg(size),

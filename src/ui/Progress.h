@@ -16,6 +16,22 @@ inline constexpr int kTotalSize = 1111;     // "Total size of files to be added:
 inline constexpr int kStatus = 1228;        // the self-check's status line
 inline constexpr int kPercent = 1004;       // the bar's percentage
 inline constexpr int kBackupPercent = 1007; // the second bar's percentage
+
+// The directory-structure windows (and their section of the complete-system windows).
+inline constexpr int kScanDrive = 304;         // the mount point being walked
+inline constexpr int kScanFile = 305;          // the file being walked
+inline constexpr int kScanTotal = 306;         // files walked (checked or listed) so far
+inline constexpr int kScanStatus = 307;        // the phase the check or creation is in
+inline constexpr int kFilesAdded = 308;
+inline constexpr int kFilesRemoved = 309;
+inline constexpr int kFoldersAdded = 310;
+inline constexpr int kFoldersRemoved = 311;
+inline constexpr int kFilesTrashed = 312;      // files moved to the trash
+inline constexpr int kFoldersTrashed = 313;    // folders moved to the trash
+inline constexpr int kFilesMadeTrashed = 1328; // files created then moved to the trash
+inline constexpr int kFoldersMadeTrashed = 1329;
+inline constexpr int kStreamsAdded = 1375;     // at creation: the streams listed
+inline constexpr int kStreamsRemoved = 1376;
 } // namespace progress_ids
 
 // The default range and step every operation keeps.
@@ -44,8 +60,15 @@ public:
     // Shows the icon of the file's type (found from its name; the file is never opened).
     virtual void setFileIcon(const std::string& path) = 0;
     // The self-check's verdict picture beside its status line.
-    enum class StatusIcon { None, Intact, Changed };
+    // Complete marks a finished creation or component.
+    enum class StatusIcon { None, Intact, Changed, Complete };
     virtual void setStatusIcon(StatusIcon icon) = 0;
+    // The same picture in the mark with this control id, for windows with one per section;
+    // windows without it ignore it.
+    virtual void setStatusIconAt(int controlId, StatusIcon icon) {
+        static_cast<void>(controlId);
+        static_cast<void>(icon);
+    }
 
     virtual void setRange(int64_t lower, int64_t upper) = 0;
     virtual void setStep(int64_t step) = 0;
@@ -59,6 +82,16 @@ public:
     // Greys out the second bar, its percentage and its label, when there are no backup copies to
     // drop; windows without one ignore it.
     virtual void disableSecondaryBar() = 0;
+    // The bar with this control id, in windows with more than two (its percentage is the next
+    // id); each pumps first, as setPosition does. Windows without the bar ignore it.
+    virtual void setBarPosition(int barId, int64_t position) {
+        static_cast<void>(barId);
+        static_cast<void>(position);
+    }
+    virtual void offsetBarPosition(int barId, int64_t delta) {
+        static_cast<void>(barId);
+        static_cast<void>(delta);
+    }
 
     // Lets the window process input and repaint; cheap to call often (it works at most every
     // ~50 ms).
@@ -71,7 +104,12 @@ public:
     virtual bool checkProceed() = 0;
 
     virtual void enableOk(bool enabled) = 0;
+    // The second button, whatever its window names it (Proceed, View Report, OK): enabled, it
+    // takes the focus; checkProceed() and waitForAnswer() report it.
     virtual void enableProceed(bool enabled) = 0;
+    // Cancel can be pressed (the window's Esc and close box still raise the flag); windows whose
+    // Cancel is their OK use enableOk.
+    virtual void enableCancel(bool enabled) { static_cast<void>(enabled); }
     // Waits in an event loop (not a busy loop) until the user answers: true for Proceed or OK,
     // false for Cancel.
     virtual bool waitForAnswer() = 0;

@@ -117,7 +117,7 @@ bool ProgressMeter::advance(uint64_t units) {
         position_ = static_cast<int64_t>(strides) * scale_.strideStep;
     }
     if (showing()) {
-        window_->setPosition(position_);
+        showPosition();
         if (texts_.dataUnit)
             window_->setText(progress_ids::kDataLeft,
                              DataRemainingText(remaining(), *texts_.dataUnit));
@@ -134,7 +134,14 @@ double ProgressMeter::remaining() const {
 void ProgressMeter::fill() {
     position_ = scale_.range;
     if (showing())
+        showPosition();
+}
+
+void ProgressMeter::showPosition() {
+    if (scale_.barId == 0)
         window_->setPosition(position_);
+    else
+        window_->setBarPosition(scale_.barId, position_);
 }
 
 void ProgressMeter::finish() {

@@ -21,6 +21,9 @@ struct BarScale {
     int64_t strideStep = 0;
     // Strides done beyond the total (files grown since they were recorded) still move the bar.
     bool stridesPastTotal = false;
+    // Which bar moves: 0 the window's bar, else the bar with this control id (windows with a bar
+    // for each section).
+    int barId = 0;
 };
 
 // Whether an add of this many bytes moves its bar in counted steps (64,000 bytes or more) rather
@@ -84,6 +87,7 @@ public:
 private:
     int64_t positionFor(uint64_t done) const;
     void showItemInHand();
+    void showPosition();
 
     Progress* window_;
     BarScale scale_;

@@ -3,11 +3,13 @@
 #include "app/CMainFrame.h"
 #include "windows/BannerStrip.h"
 #include "windows/PathLabel.h"
+#include "windows/Pictures.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -18,6 +20,8 @@
 namespace {
 
 constexpr int kIconSize = 32;
+// The tick that marks a finished creation or component.
+constexpr int kCompleteIcon = 370;
 
 QString ToQString(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -55,17 +59,72 @@ void ProgressWindow::addIconAndText(int controlId) {
     grid_->addWidget(fileIcon_, row_, 0);
     grid_->addWidget(text, row_++, 1, 1, 2);
     texts_[controlId] = text;
+    if (!statusMark_)
+        statusMark_ = fileIcon_;
 }
 
-void ProgressWindow::addLabelledText(const QString& label, int controlId) {
+void ProgressWindow::addLabelledText(const QString& label, int controlId, const QColor& colour) {
     auto* caption = new QLabel(label, this);
     // A figure is never cut: the window grows to show it whole.
     auto* value = new QLabel(this);
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (colour.isValid()) {
+        QPalette palette = value->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        value->setPalette(palette);
+    }
     grid_->addWidget(caption, row_, 0, 1, 2);
     grid_->addWidget(value, row_++, 2);
     figures_[controlId] = value;
+}
+
+void ProgressWindow::addLabelledPath(const QString& label, int controlId) {
+    auto* text = new PathLabel({}, this);
+    text->setMinimumWidth(360);
+    grid_->addWidget(new QLabel(label, this), row_, 0);
+    grid_->addWidget(text, row_++, 1, 1, 2);
+    texts_[controlId] = text;
+}
+
+void ProgressWindow::addStatusLine(int controlId) {
+    auto* line = new QLabel(this);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    // Room for two lines, so a longer phase text does not move the buttons.
+    line->setMinimumHeight(2 * line->fontMetrics().lineSpacing());
+    line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid_->addWidget(line, row_++, 0, 1, 3);
+    figures_[controlId] = line;
+}
+
+void ProgressWindow::addMark(int controlId) {
+    auto* mark = new QLabel(this);
+    mark->setFixedSize(kIconSize, kIconSize);
+    grid_->addWidget(mark, row_, 3);
+    marks_[controlId] = mark;
+    if (!statusMark_)
+        statusMark_ = mark;
+}
+
+void ProgressWindow::beginGroup(const QString& caption) {
+    group_ = new QGroupBox(caption, this);
+    auto* inner = new QGridLayout(group_);
+    inner->setColumnStretch(1, 1);
+    outerGrid_ = grid_;
+    outerRow_ = row_;
+    grid_ = inner;
+    row_ = 0;
+}
+
+void ProgressWindow::endGroup() {
+    if (!outerGrid_)
+        return;
+    grid_ = outerGrid_;
+    row_ = outerRow_;
+    grid_->addWidget(group_, row_++, 0, 1, 3);
+    outerGrid_ = nullptr;
+    group_ = nullptr;
 }
 
 QProgressBar* ProgressWindow::makeBar(const QColor& colour) const {
@@ -90,6 +149,17 @@ void ProgressWindow::addBar(const QColor& colour) {
     grid_->addWidget(percent_, row_++, 2);
 }
 
+void ProgressWindow::addBar(const QColor& colour, int barId) {
+    QProgressBar* bar = makeBar(colour);
+    auto* percent = new QLabel(PercentText(lower_, lower_, upper_), this);
+    percent->setMinimumWidth(40);
+    percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid_->addWidget(bar, row_, 0, 1, 2);
+    grid_->addWidget(percent, row_++, 2);
+    bars_[barId] = {bar, percent, lower_};
+    figures_[barId + 1] = percent;
+}
+
 void ProgressWindow::addSecondaryBar(const QString& label, const QColor& colour) {
     secondLabel_ = new QLabel(label, this);
     grid_->addWidget(secondLabel_, row_++, 0, 1, 3);
@@ -101,10 +171,15 @@ void ProgressWindow::addSecondaryBar(const QString& label, const QColor& colour)
 }
 
 void ProgressWindow::addButtons(const QString& cancelText, bool withProceed) {
+    addButtons(cancelText, withProceed ? tr("Proceed") : QString());
+}
+
+void ProgressWindow::addButtons(const QString& cancelText, const QString& proceedText,
+                                const std::string& helpTopic) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    if (withProceed) {
-        proceedButton_ = new QPushButton(tr("Proceed"), this);
+    if (!proceedText.isEmpty()) {
+        proceedButton_ = new QPushButton(proceedText, this);
         proceedButton_->setDefault(true);
         proceedButton_->setEnabled(false);
         connect(proceedButton_, &QPushButton::clicked, this, [this] {
@@ -117,6 +192,13 @@ void ProgressWindow::addButtons(const QString& cancelText, bool withProceed) {
     cancelButton_->setAutoDefault(false);
     connect(cancelButton_, &QPushButton::clicked, this, &ProgressWindow::reject);
     buttons->addWidget(cancelButton_);
+    if (!helpTopic.empty()) {
+        helpTopic_ = helpTopic;
+        helpButton_ = new QPushButton(tr("Help"), this);
+        helpButton_->setAutoDefault(false);
+        connect(helpButton_, &QPushButton::clicked, this, &ProgressWindow::openHelp);
+        buttons->addWidget(helpButton_);
+    }
     grid_->addLayout(buttons, row_++, 0, 1, 3);
 }
 
@@ -147,17 +229,29 @@ void ProgressWindow::setFileIcon(const std::string& path) {
 }
 
 void ProgressWindow::setStatusIcon(StatusIcon icon) {
-    if (!fileIcon_)
+    showIcon(statusMark_, icon);
+}
+
+void ProgressWindow::setStatusIconAt(int controlId, StatusIcon icon) {
+    if (const auto it = marks_.find(controlId); it != marks_.end())
+        showIcon(it->second, icon);
+}
+
+void ProgressWindow::showIcon(QLabel* mark, StatusIcon icon) {
+    if (!mark)
         return;
     switch (icon) {
     case StatusIcon::None:
-        fileIcon_->clear();
+        mark->clear();
         break;
     case StatusIcon::Intact:
-        fileIcon_->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(kIconSize));
+        mark->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(kIconSize));
         break;
     case StatusIcon::Changed:
-        fileIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(kIconSize));
+        mark->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(kIconSize));
+        break;
+    case StatusIcon::Complete:
+        mark->setPixmap(IconResource(kCompleteIcon).pixmap(kIconSize));
         break;
     }
 }
@@ -169,6 +263,8 @@ void ProgressWindow::setRange(int64_t lower, int64_t upper) {
         if (bar)
             bar->setRange(static_cast<int>(lower), static_cast<int>(upper));
     }
+    for (auto& [id, addressed] : bars_)
+        addressed.bar->setRange(static_cast<int>(lower), static_cast<int>(upper));
 }
 
 void ProgressWindow::setStep(int64_t step) {
@@ -204,6 +300,22 @@ void ProgressWindow::setSecondaryPosition(int64_t position) {
 
 void ProgressWindow::offsetSecondaryPosition(int64_t delta) {
     setSecondaryPosition(secondPosition_ + delta);
+}
+
+void ProgressWindow::setBarPosition(int barId, int64_t position) {
+    pump();
+    const auto it = bars_.find(barId);
+    if (it == bars_.end())
+        return;
+    AddressedBar& addressed = it->second;
+    addressed.position = position;
+    addressed.bar->setValue(static_cast<int>(std::clamp(position, lower_, upper_)));
+    updatePercent(addressed.percent, position);
+}
+
+void ProgressWindow::offsetBarPosition(int barId, int64_t delta) {
+    const auto it = bars_.find(barId);
+    setBarPosition(barId, (it == bars_.end() ? 0 : it->second.position) + delta);
 }
 
 void ProgressWindow::disableSecondaryBar() {
@@ -259,11 +371,19 @@ bool ProgressWindow::checkProceed() {
 }
 
 void ProgressWindow::enableOk(bool enabled) {
-    if (cancelButton_) {
+    enableCancel(enabled);
+    if (cancelButton_ && enabled)
+        cancelButton_->setFocus();
+}
+
+void ProgressWindow::enableCancel(bool enabled) {
+    if (cancelButton_)
         cancelButton_->setEnabled(enabled);
-        if (enabled)
-            cancelButton_->setFocus();
-    }
+}
+
+void ProgressWindow::openHelp() {
+    if (openHelp_)
+        openHelp_(helpTopic_);
 }
 
 void ProgressWindow::enableProceed(bool enabled) {
@@ -301,6 +421,11 @@ void ProgressWindow::answer(bool proceed) {
 }
 
 void ProgressWindow::reject() {
+    // Cancel greyed out while the second button waits (a creation's OK): Esc and the close box
+    // have nothing to cancel, and the window stays until that button is pressed.
+    if (proceedButton_ && proceedButton_->isEnabled() && cancelButton_ &&
+        !cancelButton_->isEnabled())
+        return;
     // Cancel, Esc and the title bar only raise the flag; the operation decides when to stop.
     cancelPressed_ = true;
     answer(false);
@@ -338,4 +463,23 @@ QString ProgressWindow::secondaryPercentText() const {
 
 int ProgressWindow::barValue() const {
     return bar_ ? bar_->value() : 0;
+}
+
+int ProgressWindow::barValue(int barId) const {
+    const auto it = bars_.find(barId);
+    return it == bars_.end() ? 0 : it->second.bar->value();
+}
+
+QColor ProgressWindow::textColour(int controlId) const {
+    const auto it = figures_.find(controlId);
+    return it == figures_.end() ? QColor() : it->second->palette().color(QPalette::WindowText);
+}
+
+QPixmap ProgressWindow::markPicture(int controlId) const {
+    const QLabel* mark = statusMark_;
+    if (controlId != 0) {
+        const auto it = marks_.find(controlId);
+        mark = it == marks_.end() ? nullptr : it->second;
+    }
+    return mark ? mark->pixmap() : QPixmap();
 }

@@ -7,16 +7,19 @@
 
 #include <QColor>
 #include <QDialog>
+#include <functional>
 #include <map>
+#include <string>
 
 class QEventLoop;
 class QGridLayout;
+class QGroupBox;
 class PathLabel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// What the five progress windows share: a modeless dialog that keeps the rest of the program from
+// What the progress windows share: a modeless dialog that keeps the rest of the program from
 // taking input while it is up, changes only when its operation calls it, and reports its buttons
 // when asked. Each subclass lays out its own controls.
 class ProgressWindow : public QDialog, public ui::Progress {
@@ -39,11 +42,15 @@ public:
     void setSecondaryPosition(int64_t position) override;
     void offsetSecondaryPosition(int64_t delta) override;
     void disableSecondaryBar() override;
+    void setBarPosition(int barId, int64_t position) override;
+    void offsetBarPosition(int barId, int64_t delta) override;
+    void setStatusIconAt(int controlId, StatusIcon icon) override;
     void pump() override;
     bool checkCancel() override;
     bool checkProceed() override;
     void enableOk(bool enabled) override;
     void enableProceed(bool enabled) override;
+    void enableCancel(bool enabled) override;
     bool waitForAnswer() override;
     void finish() override;
 
@@ -53,7 +60,18 @@ public:
     QString secondaryPercentText() const;
     QPushButton* cancelButton() const { return cancelButton_; }
     QPushButton* proceedButton() const { return proceedButton_; }
+    QPushButton* helpButton() const { return helpButton_; }
     int barValue() const;
+    int barValue(int barId) const;
+    // The colour a text is shown in (the style's own where the window gives none).
+    QColor textColour(int controlId) const;
+    // The picture in a mark, null when it shows none (0: the window's status mark).
+    QPixmap markPicture(int controlId = 0) const;
+
+    // Where the Help button's topic is shown (the frame's help opener).
+    void setHelpHandler(std::function<void(const std::string& topic)> openHelp) {
+        openHelp_ = std::move(openHelp);
+    }
     // Whether the second bar, its percentage and its label take part (false once disabled).
     bool secondaryBarEnabled() const;
 
@@ -64,10 +82,27 @@ protected:
 
     // Building blocks for the subclasses, in the order they are laid out.
     void addIconAndText(int controlId);
-    void addLabelledText(const QString& label, int controlId);
+    // colour: the text's own colour; an invalid one keeps the style's.
+    void addLabelledText(const QString& label, int controlId, const QColor& colour = {});
+    // A path after its label, cut in the middle when too long.
+    void addLabelledPath(const QString& label, int controlId);
+    // A line of text that wraps, such as a phase or status line.
+    void addStatusLine(int controlId);
+    // A picture at the end of the line laid out next, set through setStatusIconAt(controlId);
+    // the window's first mark is also its status mark.
+    void addMark(int controlId);
+    // The lines laid out until endGroup() go into a frame with this caption.
+    void beginGroup(const QString& caption);
+    void endGroup();
     void addBar(const QColor& colour);
+    // A bar addressed by its control id, with its percentage at the next id.
+    void addBar(const QColor& colour, int barId);
     void addSecondaryBar(const QString& label, const QColor& colour);
     void addButtons(const QString& cancelText, bool withProceed);
+    // The second button named proceedText (none when empty), Cancel, and Help when helpTopic is
+    // given.
+    void addButtons(const QString& cancelText, const QString& proceedText,
+                    const std::string& helpTopic = {});
     void finishLayout();
 
     void reject() override;
@@ -79,6 +114,8 @@ private:
     void updatePercent(QLabel* label, int64_t position);
     void answer(bool proceed);
     void pumpNow();
+    void showIcon(QLabel* mark, StatusIcon icon);
+    void openHelp();
     bool sessionEnding() const { return operations_ && operations_->sessionEnding(); }
 
     QWidget* owner_;
@@ -87,9 +124,21 @@ private:
     bool themedBars_;
     QGridLayout* grid_;
     int row_ = 0;
+    // The window's own grid while a group is being laid out.
+    QGridLayout* outerGrid_ = nullptr;
+    int outerRow_ = 0;
+    QGroupBox* group_ = nullptr;
     std::map<int, PathLabel*> texts_; // paths, cut in the middle when too long
     std::map<int, QLabel*> figures_;  // counts and sizes, always whole
     QLabel* fileIcon_ = nullptr;
+    QLabel* statusMark_ = nullptr;      // the file icon, else the first mark
+    std::map<int, QLabel*> marks_;
+    struct AddressedBar {
+        QProgressBar* bar;
+        QLabel* percent;
+        int64_t position = 0;
+    };
+    std::map<int, AddressedBar> bars_;
     QProgressBar* bar_ = nullptr;
     QLabel* percent_ = nullptr;
     QLabel* secondLabel_ = nullptr;
@@ -97,6 +146,9 @@ private:
     QLabel* secondPercent_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* proceedButton_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
+    std::string helpTopic_;
+    std::function<void(const std::string&)> openHelp_;
     int64_t lower_ = ui::kProgressLower;
     int64_t upper_ = ui::kProgressUpper;
     int64_t step_ = ui::kProgressStep;

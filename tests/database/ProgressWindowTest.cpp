@@ -146,4 +146,36 @@ TEST(ProgressWindowTest, FiguresAreShownWhole) {
     }
 }
 
+// A window with a bar and a completion mark for each section, as the complete-system windows have.
+class SectionedWindow : public ProgressWindow {
+public:
+    SectionedWindow() : ProgressWindow(nullptr, false) {
+        addMark(1201);
+        addBar(QColor(255, 255, 0), 1003);
+        addBar(QColor(255, 255, 0), 1005);
+        addButtons("Cancel", false);
+        finishLayout();
+    }
+};
+
+TEST(ProgressWindowTest, SectionBarsAndMarksAreAddressedById) {
+    SectionedWindow window;
+    window.showProgress();
+    window.setBarPosition(1005, 32500);
+    EXPECT_EQ(window.barValue(1005), 32500);
+    EXPECT_EQ(window.shownText(1006), "50%"); // each bar's percentage is at the next id
+    EXPECT_EQ(window.barValue(1003), 0);
+    EXPECT_EQ(window.shownText(1004), "0%");
+    window.offsetBarPosition(1005, 65000); // past the end: the bar full, the percentage wrapped
+    EXPECT_EQ(window.barValue(1005), 65000);
+    EXPECT_EQ(window.shownText(1006), "50%");
+    window.setBarPosition(1009, 100); // a bar the window lacks is passed over
+    EXPECT_EQ(window.barValue(1009), 0);
+
+    EXPECT_TRUE(window.markPicture(1201).isNull());
+    window.setStatusIconAt(1201, ui::Progress::StatusIcon::Complete);
+    EXPECT_FALSE(window.markPicture(1201).isNull());
+    window.finish();
+}
+
 } // namespace

@@ -17,6 +17,21 @@ void RecordingProgress::setPosition(int64_t position) {
     positions_.push_back(position);
 }
 
+void RecordingProgress::setBarPosition(int barId, int64_t position) {
+    pump();
+    barPositions_[barId].push_back(position);
+}
+
+int64_t RecordingProgress::barPosition(int barId) const {
+    const auto it = barPositions_.find(barId);
+    return it == barPositions_.end() || it->second.empty() ? 0 : it->second.back();
+}
+
+RecordingProgress::StatusIcon RecordingProgress::statusIconAt(int controlId) const {
+    const auto it = marks_.find(controlId);
+    return it == marks_.end() ? StatusIcon::None : it->second;
+}
+
 void RecordingProgress::setSecondaryPosition(int64_t position) {
     pump();
     secondaryPosition_ = position;

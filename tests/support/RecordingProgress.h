@@ -16,6 +16,7 @@ public:
     void setText(int controlId, const std::string& text) override;
     void setFileIcon(const std::string& path) override { icons_.push_back(path); }
     void setStatusIcon(StatusIcon icon) override { statusIcon_ = icon; }
+    void setStatusIconAt(int controlId, StatusIcon icon) override { marks_[controlId] = icon; }
     void setRange(int64_t lower, int64_t upper) override;
     void setStep(int64_t step) override { step_ = step; }
     void setPosition(int64_t position) override;
@@ -26,11 +27,16 @@ public:
         setSecondaryPosition(secondaryPosition_ + delta);
     }
     void disableSecondaryBar() override { secondaryDisabled_ = true; }
+    void setBarPosition(int barId, int64_t position) override;
+    void offsetBarPosition(int barId, int64_t delta) override {
+        setBarPosition(barId, barPosition(barId) + delta);
+    }
     void pump() override;
     bool checkCancel() override;
     bool checkProceed() override;
     void enableOk(bool enabled) override { okEnabled_ = enabled; }
     void enableProceed(bool enabled) override { proceedEnabled_ = enabled; }
+    void enableCancel(bool enabled) override { cancelEnabled_ = enabled; }
     bool waitForAnswer() override;
     void finish() override { finished_ = true; }
 
@@ -46,12 +52,17 @@ public:
     const std::map<int, std::vector<std::string>>& textHistory() const { return texts_; }
     const std::vector<std::string>& icons() const { return icons_; }
     StatusIcon statusIcon() const { return statusIcon_; }
+    // The picture in the mark with this id (None when never set).
+    StatusIcon statusIconAt(int controlId) const;
     int64_t lower() const { return lower_; }
     int64_t upper() const { return upper_; }
     int64_t position() const { return position_; }
     int64_t secondaryPosition() const { return secondaryPosition_; }
     bool secondaryDisabled() const { return secondaryDisabled_; }
     const std::vector<int64_t>& positions() const { return positions_; }
+    // Where the bar with this control id stands (0 before it moves), and every position it took.
+    int64_t barPosition(int barId) const;
+    const std::map<int, std::vector<int64_t>>& barPositions() const { return barPositions_; }
     // The percentage text the window would show now, e.g. "42%".
     std::string percentText() const;
     int pumps() const { return pumps_; }
@@ -59,11 +70,14 @@ public:
     bool finished() const { return finished_; }
     bool okEnabled() const { return okEnabled_; }
     bool proceedEnabled() const { return proceedEnabled_; }
+    bool cancelEnabled() const { return cancelEnabled_; }
 
 private:
     std::map<int, std::vector<std::string>> texts_;
     std::vector<std::string> icons_;
     StatusIcon statusIcon_ = StatusIcon::None;
+    std::map<int, StatusIcon> marks_;
+    std::map<int, std::vector<int64_t>> barPositions_;
     int64_t lower_ = ui::kProgressLower, upper_ = ui::kProgressUpper;
     int64_t position_ = 0, step_ = ui::kProgressStep, secondaryPosition_ = 0;
     std::vector<int64_t> positions_;
@@ -74,6 +88,7 @@ private:
     bool proceedPressed_ = false;
     bool okEnabled_ = false;
     bool proceedEnabled_ = false;
+    bool cancelEnabled_ = true;
     bool answer_ = true;
     bool finished_ = false;
     bool secondaryDisabled_ = false;

@@ -176,4 +176,22 @@ TEST(ProgressMeter, NoWorkAndEveryItemShown) {
     EXPECT_EQ(window.text(ids::kFilesLeft), "0");
 }
 
+// A meter given a bar's control id moves that bar only, from counts: no division by zero for an
+// empty list, and a full bar however many lines the list holds.
+TEST(ProgressMeter, MovesTheBarItIsGiven) {
+    constexpr int kSectionBar = 1005;
+    for (const uint64_t lines : {0ull, 3ull, 1000000ull}) {
+        testsupport::RecordingProgress window;
+        ui::BarScale scale;
+        scale.barId = kSectionBar;
+        ProgressMeter meter(&window, scale, lines, 0, {.quietWithoutWork = false});
+        meter.advanceTo(lines / 3);
+        meter.fill();
+        EXPECT_TRUE(window.positions().empty()) << lines;
+        const std::vector<int64_t>& moves = window.barPositions().at(kSectionBar);
+        EXPECT_EQ(moves.front(), lines == 0 ? 65000 : 21666) << lines;
+        EXPECT_EQ(window.barPosition(kSectionBar), 65000) << lines;
+    }
+}
+
 } // namespace

@@ -1,0 +1,159 @@
+#include "dirstructure/CDirscheck.h"
+#include "dirstructure/CDirscreate.h"
+#include "support/gui/Screenshot.h"
+#include "windows/PathLabel.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace ids = ui::progress_ids;
+
+// A label or a frame's caption with this text is on show.
+bool ShowsLabel(const QWidget& window, const QString& text) {
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->text() == text && label->isVisible())
+            return true;
+    for (const QGroupBox* group : window.findChildren<QGroupBox*>())
+        if (group->title() == text && group->isVisible())
+            return true;
+    return false;
+}
+
+// The check window: every count in its own control and colour, a phase line that wraps, the bar,
+// and View Report, Cancel and Help.
+TEST(DirectoryWindowsTest, CheckWindowShowsTheCountsInTheirColours) {
+    CDirscheck window;
+    EXPECT_EQ(window.windowTitle(), "Checking the directory structure.");
+    window.setWindowTitle("Checking directory structure database: /var/db/machine");
+    window.showProgress();
+    for (const char* label :
+         {"Checking The Directory Structure:", "Differences Detected:", "Scanning Drive:",
+          "Files Moved To Recycle Bin: ",
+          "Directories Created Then Moved To Recycle Bin Between Checks:",
+          "Alternate Data Streams Removed:"})
+        EXPECT_TRUE(ShowsLabel(window, label)) << label;
+
+    const struct {
+        int id;
+        QColor colour; // invalid: the style's own
+    } counts[] = {
+        {ids::kScanTotal, {}},
+        {ids::kFilesAdded, QColor(0, 0, 255)},
+        {ids::kFoldersAdded, QColor(0, 0, 255)},
+        {ids::kFilesRemoved, QColor(255, 0, 0)},
+        {ids::kFoldersRemoved, QColor(255, 0, 0)},
+        {ids::kFilesTrashed, QColor(180, 0, 0)},
+        {ids::kFoldersTrashed, QColor(180, 0, 0)},
+        {ids::kFilesMadeTrashed, QColor(200, 0, 255)},
+        {ids::kFoldersMadeTrashed, QColor(200, 0, 255)},
+        {ids::kStreamsAdded, QColor(0, 240, 0)},
+        {ids::kStreamsRemoved, QColor(0, 180, 0)},
+    };
+    const QColor plain = window.palette().color(QPalette::WindowText);
+    for (const auto& count : counts) {
+        const std::string shown = std::to_string(count.id * 7); // a figure of its own per control
+        window.setText(count.id, shown);
+        EXPECT_EQ(window.shownText(count.id).toStdString(), shown);
+        EXPECT_EQ(window.textColour(count.id), count.colour.isValid() ? count.colour : plain)
+            << count.id;
+    }
+    window.setText(ids::kScanDrive, "/home");
+    window.setText(ids::kScanFile, "/home/ann/letters/to-the-bank.txt");
+    window.setText(ids::kScanStatus, "Checking For Files Created Then Moved To Recycle Bin Between "
+                                     "Database Checks...");
+    EXPECT_EQ(window.shownText(ids::kScanDrive), "/home");
+    EXPECT_EQ(window.shownText(ids::kScanFile), "/home/ann/letters/to-the-bank.txt");
+    window.setPosition(32500);
+    EXPECT_EQ(window.percentText(), "50%");
+
+    // Help shows the kind's check topic through the frame's opener.
+    std::vector<std::string> topics;
+    window.setHelpHandler([&topics](const std::string& topic) { topics.push_back(topic); });
+    ASSERT_NE(window.helpButton(), nullptr);
+    window.helpButton()->click();
+    EXPECT_EQ(topics, std::vector<std::string>{"dirscheck.html"});
+    EXPECT_FALSE(window.checkCancel());
+
+    // View Report waits, disabled, for the end of the check; then it or Cancel ends the wait.
+    ASSERT_NE(window.proceedButton(), nullptr);
+    EXPECT_EQ(window.proceedButton()->text(), "View Report");
+    EXPECT_FALSE(window.proceedButton()->isEnabled());
+    window.setPosition(65000);
+    window.enableProceed(true);
+    EXPECT_EQ(window.percentText(), "100%");
+    testsupport::CheckScreenshot(
+        window, {QStringLiteral("Checking directory structure database: /var/db/machine")},
+        "dirs-check.png");
+    QTimer::singleShot(20, window.proceedButton(), &QPushButton::click);
+    EXPECT_TRUE(window.waitForAnswer());
+    QTimer::singleShot(20, window.cancelButton(), &QPushButton::click);
+    EXPECT_FALSE(window.waitForAnswer());
+    window.finish();
+}
+
+// The creation window: no bar and no Help; Cancel (or Esc) only raises the flag while the walk
+// runs; at the end the tick shows, Cancel is greyed out and the window stays until OK.
+TEST(DirectoryWindowsTest, CreationWindowWaitsForOkOnceComplete) {
+    CDirscreate window;
+    EXPECT_EQ(window.windowTitle(), "Creating a new directory structure database.");
+    window.setWindowTitle("Creating new directory structure database: /var/db/machine");
+    window.showProgress();
+    EXPECT_EQ(window.helpButton(), nullptr);
+    EXPECT_EQ(window.percentText(), QString());
+    EXPECT_TRUE(ShowsLabel(window, "Total Number Of Alternate Data Streams:"));
+    ASSERT_NE(window.proceedButton(), nullptr);
+    EXPECT_EQ(window.proceedButton()->text(), "OK");
+    EXPECT_FALSE(window.proceedButton()->isEnabled());
+
+    window.setText(ids::kScanDrive, "/");
+    window.setText(ids::kScanTotal, "66537");
+    window.setText(ids::kStreamsAdded, "12");
+    EXPECT_EQ(window.shownText(ids::kStreamsAdded), "12");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.checkCancel());
+    EXPECT_TRUE(window.isVisible());
+
+    EXPECT_TRUE(window.markPicture().isNull());
+    window.setStatusIcon(ui::Progress::StatusIcon::Complete);
+    EXPECT_FALSE(window.markPicture().isNull());
+    for (int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
+        window.setText(id, "Complete.");
+    window.setText(ids::kScanStatus, "");
+    window.enableCancel(false);
+    window.enableProceed(true);
+    EXPECT_FALSE(window.cancelButton()->isEnabled());
+    QApplication::processEvents(); // the figures' new widths reach the layout
+    for (int id : {ids::kScanTotal, ids::kStreamsAdded}) {
+        const QLabel* figure = nullptr;
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            if (label->text() == window.shownText(id) && !qobject_cast<const PathLabel*>(label))
+                figure = label;
+        ASSERT_NE(figure, nullptr);
+        EXPECT_GE(figure->contentsRect().width(),
+                  figure->fontMetrics().horizontalAdvance(figure->text()));
+    }
+    testsupport::CheckScreenshot(
+        window, {QStringLiteral("Creating new directory structure database: /var/db/machine")},
+        "dirs-create.png");
+
+    // Esc and the close box are passed over: only OK ends the wait.
+    QTimer::singleShot(10, &window, [&window] {
+        QTest::keyClick(&window, Qt::Key_Escape);
+        window.close();
+    });
+    QTimer::singleShot(60, window.proceedButton(), &QPushButton::click);
+    EXPECT_TRUE(window.waitForAnswer());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.checkCancel());
+    window.finish();
+    EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace
