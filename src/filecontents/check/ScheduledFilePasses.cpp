@@ -46,7 +46,7 @@ int64_t LoggedFileContentsPass::prepare(schedule::PassDatabase& database) {
     path_ = database.path;
     backupNumber_ = database.record.backupNumber();
     index_.emplace(database.index);
-    stored_.emplace(database.path, std::move(database.copy), database.index.key);
+    stored_.emplace(std::move(database.stored));
     listed_ = CountListedEntries(stored_->plainCopy());
     return listed_.count;
 }
