@@ -3,7 +3,6 @@
 #include "app/CAboutbox.h"
 #include "app/CAppcheckchanged.h"
 #include "app/CAppcheckmissing.h"
-#include "app/CHelpWindow.h"
 #include "app/CHelpcheck.h"
 #include "app/CMainFrame.h"
 #include "app/CPasswordscreen.h"
@@ -32,6 +31,7 @@
 #include "session/RegistrySettings.h"
 #include "store/DatabaseAccess.h"
 #include "ui/FailureText.h"
+#include "windows/CHelpWindow.h"
 
 #include <QApplication>
 #include <QBuffer>

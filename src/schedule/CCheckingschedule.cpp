@@ -1,6 +1,5 @@
 #include "schedule/CCheckingschedule.h"
 
-#include "app/CHelpWindow.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
 #include "database/DeleteDatabase.h"
@@ -14,6 +13,7 @@
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "windows/BannerStrip.h"
+#include "windows/CHelpWindow.h"
 #include "windows/PathLabel.h"
 #include "windows/Pictures.h"
 

@@ -1,7 +1,7 @@
 #include "filecontents/select/CriteriaDialog.h"
 
-#include "app/CHelpWindow.h"
 #include "windows/BannerStrip.h"
+#include "windows/CHelpWindow.h"
 #include "windows/Pictures.h"
 
 #include <QAbstractButton>
