@@ -2,13 +2,13 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
-#include "database/DeleteDatabase.h"
 #include "database/ListingFormat.h"
 #include "filecontents/select/CriteriaDialog.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "session/MainFrameState.h"
 #include "store/CheckingSchedule.h"
+#include "store/DatabaseAccess.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
@@ -298,7 +298,7 @@ void CCheckingschedule::applyColours() {
 void CCheckingschedule::listDatabases() {
     m_databases->clear();
     const std::vector<std::string> paths =
-        database::ListRegisteredDatabases(StoreContextOf(m_state, m_prompter));
+        store::ListRegisteredDatabases(StoreContextOf(m_state, m_prompter));
     for (const std::string& path : paths)
         m_databases->addItem(Q(path), QByteArray::fromStdString(path));
     m_nDatabaseCount = static_cast<int>(paths.size());
