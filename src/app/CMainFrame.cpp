@@ -14,6 +14,7 @@
 #include "filecontents/check/QtCheckDialogs.h"
 #include "filecontents/remove/RemoveFilesCommands.h"
 #include "platform/Numbers.h"
+#include "schedule/CCheckingschedule.h"
 #include "schedule/LogFiles.h"
 #include "schedule/LogWords.h"
 #include "schedule/QtLogCommands.h"
@@ -166,6 +167,13 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
     filecontents::RegisterCheckCommands(m_listviewCommands);
     filecontents::RegisterRemoveCommands(m_listviewCommands);
     app::RegisterPasswordCommands(m_listviewCommands);
+    // Over an open database the schedule is edited as in the idle view, but with the restore
+    // settings as stored.
+    const auto editSchedule = [this](CListview&) {
+        CCheckingschedule::Run(m_state, *m_prompter, *m_settings, schedule::RestoreRanges::AsStored,
+                               this);
+    };
+    m_listviewCommands.registerCommand(frame::cmd::kCheckingSchedule, {editSchedule});
     setWindowTitle(QStringLiteral("Darirudizi"));
     setObjectName(QStringLiteral("CMainFrame"));
 
