@@ -7,7 +7,6 @@
 #include "app/CMainFrame.h"
 #include "app/CPasswordscreen.h"
 #include "app/FolderPermissionsCommands.h"
-#include "app/QtPrompter.h"
 #include "app/SessionEndWatcher.h"
 #include "app/ShellArtwork.h"
 #include "app/VIVerozave.h"
@@ -32,6 +31,7 @@
 #include "store/DatabaseAccess.h"
 #include "ui/FailureText.h"
 #include "windows/CHelpWindow.h"
+#include "windows/QtPrompter.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -4,7 +4,6 @@
 #include "app/ChangePasswordCommand.h"
 #include "app/FolderPermissionsCommands.h"
 #include "app/InfoBarItem.h"
-#include "app/QtPrompter.h"
 #include "app/VIVerozave.h"
 #include "crypto/FileKey.h"
 #include "database/CListview.h"
@@ -31,6 +30,7 @@
 #include "ui/SessionPrompter.h"
 #include "windows/FileChooser.h"
 #include "windows/Pictures.h"
+#include "windows/QtPrompter.h"
 #include "windows/ReportChain.h"
 
 #include <QAction>

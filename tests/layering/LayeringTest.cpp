@@ -247,7 +247,7 @@ TEST_F(Layering, ReadsTheTreeAndTellsQtFilesFromTheOthers) {
         EXPECT_TRUE(tree().has(source)) << source << " is built but was not found under src/";
     for (const char* file : {"app/CMainFrame.h", "database/CListview.h"})
         EXPECT_TRUE(tree().isQt(file)) << file;
-    EXPECT_TRUE(tree().isQt("app/QtPrompter.h")) << "paired with a .cpp that uses Qt";
+    EXPECT_TRUE(tree().isQt("windows/QtPrompter.h")) << "paired with a .cpp that uses Qt";
     EXPECT_FALSE(tree().isQt("session/DatabaseKind.h"));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/QtPrompter.h"
 #include "filecontents/select/AddCriteria.h"
 #include "windows/ButtonGroups.h"
+#include "windows/QtPrompter.h"
 
 #include <QDialog>
 #include <QString>
