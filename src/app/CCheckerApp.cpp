@@ -3,12 +3,10 @@
 #include "app/CAboutbox.h"
 #include "app/CAppcheckchanged.h"
 #include "app/CAppcheckmissing.h"
-#include "app/CHelpWindow.h"
 #include "app/CHelpcheck.h"
 #include "app/CMainFrame.h"
 #include "app/CPasswordscreen.h"
 #include "app/FolderPermissionsCommands.h"
-#include "app/QtPrompter.h"
 #include "app/SessionEndWatcher.h"
 #include "app/ShellArtwork.h"
 #include "app/VIVerozave.h"
@@ -32,6 +30,8 @@
 #include "session/RegistrySettings.h"
 #include "store/DatabaseAccess.h"
 #include "ui/FailureText.h"
+#include "windows/CHelpWindow.h"
+#include "windows/QtPrompter.h"
 
 #include <QApplication>
 #include <QBuffer>

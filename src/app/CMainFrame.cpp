@@ -4,7 +4,6 @@
 #include "app/ChangePasswordCommand.h"
 #include "app/FolderPermissionsCommands.h"
 #include "app/InfoBarItem.h"
-#include "app/QtPrompter.h"
 #include "app/VIVerozave.h"
 #include "crypto/FileKey.h"
 #include "database/CListview.h"
@@ -14,6 +13,7 @@
 #include "filecontents/check/QtCheckDialogs.h"
 #include "filecontents/remove/RemoveFilesCommands.h"
 #include "platform/Numbers.h"
+#include "schedule/CCheckingschedule.h"
 #include "schedule/LogFiles.h"
 #include "schedule/LogWords.h"
 #include "schedule/QtLogCommands.h"
@@ -30,6 +30,7 @@
 #include "ui/SessionPrompter.h"
 #include "windows/FileChooser.h"
 #include "windows/Pictures.h"
+#include "windows/QtPrompter.h"
 #include "windows/ReportChain.h"
 
 #include <QAction>
@@ -166,6 +167,13 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
     filecontents::RegisterCheckCommands(m_listviewCommands);
     filecontents::RegisterRemoveCommands(m_listviewCommands);
     app::RegisterPasswordCommands(m_listviewCommands);
+    // Over an open database the schedule is edited as in the idle view, but with the restore
+    // settings as stored.
+    const auto editSchedule = [this](CListview&) {
+        CCheckingschedule::Run(m_state, *m_prompter, *m_settings, schedule::RestoreRanges::AsStored,
+                               this);
+    };
+    m_listviewCommands.registerCommand(frame::cmd::kCheckingSchedule, {editSchedule});
     setWindowTitle(QStringLiteral("Darirudizi"));
     setObjectName(QStringLiteral("CMainFrame"));
 

@@ -7,6 +7,7 @@
 #include "session/SelfCheck.h"
 #include "session/ToolbarSwitching.h"
 #include "ui/ViewCommandTable.h"
+#include "windows/ViewFrame.h"
 
 #include <QCursor>
 #include <QIcon>
@@ -49,7 +50,7 @@ class SessionPrompter;
 // The program's one top-level window: menus, toolbars, info bars, status bar and the view in
 // place. It owns the state every view and engine shares (state()). Widgets are owned by their Qt
 // parents; the pointers below stay valid for the frame's life.
-class CMainFrame : public QMainWindow, private toolbars::BarPanel {
+class CMainFrame : public QMainWindow, public ViewFrame, private toolbars::BarPanel {
     Q_OBJECT
 
 public:
@@ -60,18 +61,18 @@ public:
                         QWidget* parent = nullptr);
     ~CMainFrame() override;
 
-    MainFrameState& state() { return m_state; }
-    const MainFrameState& state() const { return m_state; }
+    MainFrameState& state() override { return m_state; }
+    const MainFrameState& state() const override { return m_state; }
     // Where each kind's work starts, as its folder registered it.
-    session::KindEntryPointTable& kindEntryPoints() { return m_kindEntryPoints; }
+    session::KindEntryPointTable& kindEntryPoints() override { return m_kindEntryPoints; }
     const session::KindEntryPointTable& kindEntryPoints() const { return m_kindEntryPoints; }
     // The commands of the file-contents list, as the subsystems registered them.
     const ViewCommandTable<CListview>& listviewCommands() const { return m_listviewCommands; }
-    ui::Prompter& prompter() { return *m_prompter; }
+    ui::Prompter& prompter() override { return *m_prompter; }
     // What one operation started here reaches the store with.
-    session::StoreContext store() { return StoreContextOf(m_state, *m_prompter); }
+    session::StoreContext store() override { return StoreContextOf(m_state, *m_prompter); }
     // The settings, read from the store at each use; failures are shown through the prompter.
-    session::Settings& settings() { return *m_settings; }
+    session::Settings& settings() override { return *m_settings; }
     CDocu& document() { return *m_document; }
     // Where the scheduled passes mail their log entries. Closing the frame waits a few seconds
     // for a send still running, then stops it.
@@ -83,8 +84,8 @@ public:
     // shown; any other view is owned by the frame while in place and deleted when replaced.
     VIVerozave* idleView() const { return m_idleView; }
     QWidget* activeView() const;
-    void SetActiveView(QWidget* view);
-    void ShowIdleView();
+    void SetActiveView(QWidget* view) override;
+    void ShowIdleView() override;
 
     // Commands. Each command id has one action, shared by menus and toolbars.
     QAction* commandAction(int id) const;
@@ -114,28 +115,29 @@ public:
     void OnEndSession(std::function<void()> afterCleanUp = {});
 
     // Makes a menu resource (128, 605, 613, 616, 620, 653) the window's menu bar.
-    void LoadMenu(int menuResource);
+    void LoadMenu(int menuResource) override;
+    void SetTitle(const QString& title) override { setWindowTitle(title); }
     int currentMenu() const { return m_currentMenu; }
     // Gives the six mode buttons their pictures, the button of the current kind its swapped pair,
     // and redraws the mode bar at once.
-    void SetModeFacePictures(session::Kind current);
+    void SetModeFacePictures(session::Kind current) override;
     // Sets the text of status pane 1 or 2 (pane 0 through SetStatusText).
     void SetPaneText(int pane, const std::string& text);
 
     // Toolbars.
     void SwapToolbarPair(QToolBar* barA, QToolBar* barB, int order, int delay);
     void ShowModeToolbars();
-    void ShowReportToolbars();
-    void RestoreMainToolbars();
+    void ShowReportToolbars() override;
+    void RestoreMainToolbars() override;
     void ShowAddFilesToolbar();
     void ShowRemoveFilesToolbar();
     void DockLargeToolbars();
 
     // Status-bar progress. Ending the display is the caller's: EndStatusProgress removes the bar,
     // sets pane 0 to paneText ("Ready" when the work is over) and repaints at once.
-    void BeginStatusProgress(const std::string& text, int count);
-    void StepStatusProgress();
-    void EndStatusProgress(const std::string& paneText);
+    void BeginStatusProgress(const std::string& text, int count) override;
+    void StepStatusProgress() override;
+    void EndStatusProgress(const std::string& paneText) override;
     void SetStatusText(const std::string& text);
     std::string statusText() const;
     QProgressBar* statusProgressBar() const { return m_statusProgress; }
@@ -144,7 +146,7 @@ public:
     void OnDrawItem(int id, QPainter& painter, const QRect& rect, bool pressed = false);
     void OnPaint();
     // Writers of the drawn members call this after a change so the bars repaint.
-    void RefreshInfoBars();
+    void RefreshInfoBars() override;
 
     // Timers by their numbers. 245 and 114 run for the frame's life; others are armed by their
     // owners.

@@ -1,6 +1,5 @@
 #include "app/CPrpst.h"
 
-#include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "app/CMru.h"
 #include "app/CPrpAudio.h"
@@ -11,6 +10,7 @@
 #include "platform/MountTable.h"
 #include "ui/DeviceSoundPlayer.h"
 #include "ui/Prompter.h"
+#include "windows/CHelpWindow.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,7 +1,6 @@
 #include "app/ChangePasswordCommand.h"
 
 #include "app/CChangepassword.h"
-#include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "crypto/PasswordChange.h"
 #include "database/CFileadd.h"
@@ -14,6 +13,7 @@
 #include "store/DatabaseAccess.h"
 #include "ui/CommandGuard.h"
 #include "ui/PumpPacer.h"
+#include "windows/CHelpWindow.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "app/FolderPermissionsCommands.h"
 
-#include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "app/CPermissions.h"
 #include "app/CPermissionschanged.h"
 #include "platform/RecordText.h"
 #include "session/FolderPermissions.h"
+#include "windows/CHelpWindow.h"
 
 namespace folderpermissions {
 

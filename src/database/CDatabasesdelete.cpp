@@ -2,6 +2,7 @@
 
 #include "database/DeleteDatabase.h"
 #include "session/MainFrameState.h"
+#include "store/DatabaseAccess.h"
 #include "windows/BannerStrip.h"
 #include "windows/PathLabel.h"
 
@@ -53,7 +54,7 @@ CDatabasesdelete::CDatabasesdelete(MainFrameState& state, ui::Prompter& prompter
 void CDatabasesdelete::OnInitDialog() {
     m_list->clear();
     for (const std::string& path :
-         database::ListRegisteredDatabases(StoreContextOf(m_state, m_prompter)))
+         store::ListRegisteredDatabases(StoreContextOf(m_state, m_prompter)))
         m_list->addItem(QString::fromStdString(path));
     m_list->setCurrentIndex(-1);
     m_list->clearEditText();

@@ -8,11 +8,10 @@
 #include "database/ListingFormat.h"
 #include "database/ListviewCommands.h"
 #include "platform/FileError.h"
-#include "schedule/CCheckingschedule.h"
-#include "schedule/SchedulingControl.h"
 #include "session/CDocu.h"
 #include "session/ConfigValues.h"
 #include "session/FrameCommands.h"
+#include "session/InfoBarTexts.h"
 #include "store/DatabaseAccess.h"
 #include "ui/Prompter.h"
 
@@ -296,11 +295,6 @@ void CListview::DescribeFileType(std::string path) {
     m_hFileTypeIcon = m_fileTypes.describe(Q(path)).icon;
 }
 
-void CListview::OnCheckingSchedule() {
-    CCheckingschedule::Run(m_frame.state(), m_frame.prompter(), m_frame.settings(),
-                           schedule::RestoreRanges::AsStored, &m_frame);
-}
-
 void CListview::OnAdjustConfiguration() {
     CPrpst::RunCommand(m_frame);
 }
@@ -316,10 +310,10 @@ void CListview::OnStartBackgroundChecking() {
 }
 
 void CListview::OnTimer(int id) {
-    if (id != schedule::timer::kCountdown)
+    if (id != frame::timer::kCountdown)
         return;
     if (m_nCountdownSeconds >= 1)
         --m_nCountdownSeconds;
-    m_frame.state().m_countdownText = schedule::CountdownText(m_nCountdownSeconds);
+    m_frame.state().m_countdownText = infobar::CountdownText(m_nCountdownSeconds);
     m_frame.RefreshInfoBars();
 }

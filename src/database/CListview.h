@@ -49,9 +49,7 @@ public:
     // globalPos (-1, -1): asked for from the keyboard.
     void OnContextMenu(QPoint globalPos);
     void OnCloseDatabase();
-    // The schedule and its settings, as the idle view edits them but with the restore settings
-    // as stored. Scheduled checking does not run under this view: its two starts are refused.
-    void OnCheckingSchedule();
+    // Scheduled checking does not run under this view: its two starts are refused.
     void OnStartScheduledChecking();
     // "Adjust Darirudizi Configuration", as the idle view runs it.
     void OnAdjustConfiguration();

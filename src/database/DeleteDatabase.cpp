@@ -137,25 +137,6 @@ DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& p
     return parts;
 }
 
-std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& store) {
-    std::vector<std::string> paths;
-    const std::optional<std::string> folder = store.backupFolder();
-    if (!folder)
-        return paths;
-    crypto::DatabaseIndexAccess index =
-        store::IndexAccess(*folder, store, crypto::kTrimmedTextDecrypt);
-    try {
-        const std::string text = crypto::ReadDatabaseIndex(index);
-        for (const std::string_view line : platform::SplitLines(text))
-            if (const auto record = crypto::ParseDatabaseIndexRecord(line))
-                paths.push_back(record->path);
-    } catch (const platform::FileError& error) {
-        store.prompter.error(error.what());
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
                             const session::StoreContext& store, session::Settings& settings,
                             const std::function<void(const std::string&)>& removeRecent) {

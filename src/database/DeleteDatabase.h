@@ -36,10 +36,6 @@ struct DatabaseParts {
 // index has none.
 DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& path);
 
-// The paths of every record of the Database Index, sorted, for the deletion dialog. A failure is
-// reported and gives an empty list.
-std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& store);
-
 enum class DeleteResult {
     NotDone,    // empty or unregistered path, unreadable index, or the answer No: nothing changed
     Deleted,    // everything went; the success message was shown

@@ -20,8 +20,6 @@ void RegisterListviewCommands(ListviewCommandTable& table) {
     table.registerCommand(frame::cmd::kPaste, {RunPasteFiles});
     table.registerCommand(frame::cmd::kDatabaseDetails, {RunDatabaseDetails});
     table.registerCommand(frame::cmd::kPrint, {RunPrintListing});
-    table.registerCommand(frame::cmd::kCheckingSchedule,
-                          {[](CListview& view) { view.OnCheckingSchedule(); }});
     table.registerCommand(frame::cmd::kConfiguration,
                           {[](CListview& view) { view.OnAdjustConfiguration(); }});
     table.registerCommand(frame::cmd::kStartScheduledChecking,

@@ -1,19 +1,19 @@
 #include "schedule/CCheckingschedule.h"
 
-#include "app/CHelpWindow.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
-#include "database/DeleteDatabase.h"
 #include "database/ListingFormat.h"
-#include "filecontents/select/CriteriaDialog.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "session/MainFrameState.h"
 #include "store/CheckingSchedule.h"
+#include "store/DatabaseAccess.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "windows/BannerStrip.h"
+#include "windows/ButtonGroups.h"
+#include "windows/CHelpWindow.h"
 #include "windows/PathLabel.h"
 #include "windows/Pictures.h"
 
@@ -298,7 +298,7 @@ void CCheckingschedule::applyColours() {
 void CCheckingschedule::listDatabases() {
     m_databases->clear();
     const std::vector<std::string> paths =
-        database::ListRegisteredDatabases(StoreContextOf(m_state, m_prompter));
+        store::ListRegisteredDatabases(StoreContextOf(m_state, m_prompter));
     for (const std::string& path : paths)
         m_databases->addItem(Q(path), QByteArray::fromStdString(path));
     m_nDatabaseCount = static_cast<int>(paths.size());

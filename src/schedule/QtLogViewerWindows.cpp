@@ -1,9 +1,9 @@
 #include "schedule/QtLogViewerWindows.h"
 
-#include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "schedule/CLogfiles.h"
 #include "schedule/CLogpassword.h"
+#include "windows/CHelpWindow.h"
 #include "windows/FileChooser.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
-#include "platform/Numbers.h"
 #include "schedule/BackgroundShell.h"
 #include "session/KindEntryPoints.h"
 #include "session/Settings.h"
@@ -30,13 +29,6 @@ int64_t ClampedSetting(session::Settings& settings, session::Setting setting, in
     return std::clamp<int64_t>(settings.number(setting, session::AnyNumberOr(0)), 0, high);
 }
 
-std::string TwoDigitPart(int64_t value) {
-    std::string text = platform::FormatInteger(value);
-    if (value < 10)
-        text = "0" + text;
-    return text.substr(0, 2);
-}
-
 // The kind whose pass checks the database: its record's letter, or file contents for a backup
 // number and for a database without a record.
 session::Kind KindToCheck(const std::string& indexText, const std::string& path) {
@@ -55,13 +47,6 @@ void ShowReadFailure(ui::Prompter& prompter, const platform::FileError& error) {
 
 int WalkTimer(WalkMode mode) {
     return kWalkTimers[static_cast<int>(mode)];
-}
-
-std::string CountdownText(int64_t seconds) {
-    const int64_t hours = seconds / 3600;
-    const int64_t minutes = (seconds - 3600 * hours) / 60;
-    return TwoDigitPart(hours) + ":" + TwoDigitPart(minutes) + ":" +
-           TwoDigitPart(seconds - 3600 * hours - 60 * minutes);
 }
 
 CheckingInterval ReadCheckingInterval(session::Settings& settings) {

@@ -2,6 +2,8 @@
 
 #include "schedule/BackgroundControl.h"
 #include "session/DatabaseKind.h"
+#include "session/FrameCommands.h"
+#include "session/InfoBarTexts.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +32,7 @@ namespace timer {
 inline constexpr int kStandardWalk = 10;
 inline constexpr int kContinuousWalk = 105;
 inline constexpr int kBackgroundWalk = 236;
-inline constexpr int kCountdown = 107;
+inline constexpr int kCountdown = frame::timer::kCountdown;
 // A little less than a second, so the countdown shows 00:00:00 just before the walk starts.
 inline constexpr int64_t kCountdownTickMs = 950;
 } // namespace timer
@@ -39,8 +41,7 @@ enum class WalkMode { Standard, Continuous, Background };
 // The interval timer of a walk (10, 105 or 236).
 int WalkTimer(WalkMode mode);
 
-// The countdown info bar's text for a number of seconds: "HH:MM:SS".
-std::string CountdownText(int64_t seconds);
+using infobar::CountdownText;
 
 // The checking interval as the settings hold it, each part held to the range the schedule dialog
 // offers (hours 0..24, minutes and seconds 0..59) whatever was stored: a text that is no number,

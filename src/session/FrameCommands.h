@@ -87,6 +87,12 @@ inline constexpr int kExit = 57665;
 inline constexpr int kAbout = 57664;
 } // namespace cmd
 
+// Timers that more than one view arms, by their numbers.
+namespace timer {
+// The countdown to the next scheduled check, ticking the countdown bar.
+inline constexpr int kCountdown = 107;
+} // namespace timer
+
 // The program's website, which the Website command and the self-check's notices open.
 inline constexpr const char* kWebsiteAddress = "https://darirudizi.org/";
 

@@ -76,6 +76,24 @@ int NextFrameIconId(int id) {
     return id;
 }
 
+namespace {
+
+std::string TwoDigitPart(int64_t value) {
+    std::string text = platform::FormatInteger(value);
+    if (value < 10)
+        text = "0" + text;
+    return text.substr(0, 2);
+}
+
+} // namespace
+
+std::string CountdownText(int64_t seconds) {
+    const int64_t hours = seconds / 3600;
+    const int64_t minutes = (seconds - 3600 * hours) / 60;
+    return TwoDigitPart(hours) + ":" + TwoDigitPart(minutes) + ":" +
+           TwoDigitPart(seconds - 3600 * hours - 60 * minutes);
+}
+
 std::string CountdownShown(const std::string& countdownText) {
     return countdownText.empty() ? std::string("00:00:00") : countdownText;
 }

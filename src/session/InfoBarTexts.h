@@ -54,6 +54,8 @@ int DiskGaugePicture(int percent);
 // The window icon after id in the animation: 413 .. 422, then 412 again.
 int NextFrameIconId(int id);
 
+// The countdown info bar's text for a number of seconds: "HH:MM:SS".
+std::string CountdownText(int64_t seconds);
 // The countdown as the bar shows it: an empty text reads "00:00:00".
 std::string CountdownShown(const std::string& countdownText);
 

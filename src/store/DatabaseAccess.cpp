@@ -1,9 +1,13 @@
 #include "store/DatabaseAccess.h"
 
 #include "crypto/StorePaths.h"
+#include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "session/DatabaseKind.h"
 #include "session/Settings.h"
+#include "ui/Prompter.h"
+
+#include <algorithm>
 
 namespace store {
 
@@ -50,6 +54,24 @@ std::optional<std::string> RegisteredDatabaseAt(std::string_view path, std::stri
             return record->path;
     }
     return std::nullopt;
+}
+
+std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& store) {
+    std::vector<std::string> paths;
+    const std::optional<std::string> folder = store.backupFolder();
+    if (!folder)
+        return paths;
+    crypto::DatabaseIndexAccess index = IndexAccess(*folder, store, crypto::kTrimmedTextDecrypt);
+    try {
+        const std::string text = crypto::ReadDatabaseIndex(index);
+        for (const std::string_view line : platform::SplitLines(text))
+            if (const auto record = crypto::ParseDatabaseIndexRecord(line))
+                paths.push_back(record->path);
+    } catch (const platform::FileError& error) {
+        store.prompter.error(error.what());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 } // namespace store

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace session {
 class Settings;
@@ -37,5 +38,9 @@ bool PathsCollide(std::string_view newPath, std::string_view registeredPath);
 // The registered database (a record of the plain index text) that a file written at path would
 // overwrite: the database itself or one of its attached files.
 std::optional<std::string> RegisteredDatabaseAt(std::string_view path, std::string_view indexText);
+
+// The paths of every record of the Database Index, sorted, for the dialogs that offer a choice of
+// database. A failure is reported and gives an empty list.
+std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& store);
 
 } // namespace store

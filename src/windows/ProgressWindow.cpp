@@ -1,9 +1,9 @@
 #include "windows/ProgressWindow.h"
 
-#include "app/CMainFrame.h"
 #include "windows/BannerStrip.h"
 #include "windows/PathLabel.h"
 #include "windows/Pictures.h"
+#include "windows/ViewFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,7 +36,7 @@ QString PercentText(int64_t position, int64_t lower, int64_t upper) {
 ProgressWindow::ProgressWindow(QWidget* owner, bool themedBars)
     : QDialog(owner ? owner->window() : QApplication::activeWindow()),
       owner_(owner ? owner->window() : QApplication::activeWindow()), themedBars_(themedBars) {
-    if (const auto* frame = qobject_cast<const CMainFrame*>(owner_))
+    if (const auto* frame = dynamic_cast<const ViewFrame*>(owner_))
         operations_ = &frame->state().m_operation;
     setModal(false);
     auto* outer = new QHBoxLayout(this);

@@ -1,8 +1,9 @@
 #include "windows/ReportChain.h"
 
-#include "app/CMainFrame.h"
 #include "database/ListingFormat.h"
+#include "session/KindEntryPoints.h"
 #include "windows/ReportView.h"
+#include "windows/ViewFrame.h"
 
 session::Kind ReportChain::KindAt(int position) {
     // The chain follows the order of the kinds.
@@ -55,7 +56,7 @@ void ReportChain::end() {
     state.m_nChainPosition = state.m_nChainLength = 0;
 }
 
-void ReplaceActiveView(CMainFrame& frame, ReportView* view) {
+void ReplaceActiveView(ViewFrame& frame, ReportView* view) {
     frame.SetActiveView(view);
     view->OnInitialUpdate();
 }

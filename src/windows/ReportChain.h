@@ -2,7 +2,7 @@
 
 #include "session/DatabaseKind.h"
 
-class CMainFrame;
+class ViewFrame;
 class ReportView;
 
 // The component reports of a complete-system check, shown one after another: position 1 is the
@@ -12,7 +12,7 @@ class ReportChain {
 public:
     static constexpr int kLength = 5;
 
-    explicit ReportChain(CMainFrame& frame) : m_frame(frame) {}
+    explicit ReportChain(ViewFrame& frame) : m_frame(frame) {}
 
     static session::Kind KindAt(int position);
     static int PositionOf(session::Kind kind);
@@ -33,9 +33,9 @@ public:
 private:
     void showPosition(int position);
 
-    CMainFrame& m_frame;
+    ViewFrame& m_frame;
 };
 
 // Puts a new report view in place of the view in place (which is deleted once control returns to
 // the event loop) and lists its report.
-void ReplaceActiveView(CMainFrame& frame, ReportView* view);
+void ReplaceActiveView(ViewFrame& frame, ReportView* view);

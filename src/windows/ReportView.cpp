@@ -1,14 +1,15 @@
 #include "windows/ReportView.h"
 
-#include "app/CMainFrame.h"
 #include "database/ListingFormat.h"
 #include "platform/FileError.h"
 #include "platform/SafeFile.h"
 #include "session/ComponentReport.h"
 #include "session/ConfigValues.h"
 #include "session/FrameCommands.h"
+#include "session/Settings.h"
 #include "ui/Prompter.h"
 #include "windows/ReportChain.h"
+#include "windows/ViewFrame.h"
 
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -24,7 +25,7 @@ constexpr int64_t kMostProgressSteps = 65000;
 
 } // namespace
 
-ReportView::ReportView(CMainFrame& frame, session::Kind kind, Texts texts,
+ReportView::ReportView(ViewFrame& frame, session::Kind kind, Texts texts,
                        const QStringList& headers, std::span<const int> widths, QWidget* parent)
     : QWidget(parent), m_frame(frame), m_kind(kind), m_texts(texts), m_list(new QTreeWidget(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -70,7 +71,7 @@ std::optional<session::ComponentReport> ReportView::chooseReport() {
 }
 
 void ReportView::OnInitialUpdate() {
-    m_frame.setWindowTitle(
+    m_frame.SetTitle(
         QString::fromUtf8(m_texts.title.data(), static_cast<qsizetype>(m_texts.title.size())));
     m_list->clear();
     m_images.clear();
@@ -193,7 +194,7 @@ void ReportView::OnCloseDatabase() {
     ReportChain(m_frame).end();
     state.m_pageText = database::PageText(0, 0);
     m_frame.RefreshInfoBars();
-    m_frame.setWindowTitle("Darirudizi.");
+    m_frame.SetTitle("Darirudizi.");
     if (const auto install = m_frame.store().installFolder()) {
         for (const std::string& report : session::CurrentReportFiles(*install))
             platform::RemoveIfExists(report);

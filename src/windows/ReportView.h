@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-class CMainFrame;
+class ViewFrame;
 class QTreeWidget;
 namespace session {
 class ComponentReport;
@@ -61,7 +61,7 @@ public:
     int m_nPageCount = 0;
 
 protected:
-    ReportView(CMainFrame& frame, session::Kind kind, Texts texts, const QStringList& headers,
+    ReportView(ViewFrame& frame, session::Kind kind, Texts texts, const QStringList& headers,
                std::span<const int> widths, QWidget* parent);
 
     // Lists the page's rows from the whole text of the report (through listPage). Gives what
@@ -80,7 +80,7 @@ protected:
 
     bool inverted() const;
     bool gridLines() const;
-    CMainFrame& frame() { return m_frame; }
+    ViewFrame& frame() { return m_frame; }
     ReportImageList& images() { return m_images; }
 
 private:
@@ -94,7 +94,7 @@ private:
     void turnPage(int step);
     std::optional<session::ComponentReport> chooseReport();
 
-    CMainFrame& m_frame;
+    ViewFrame& m_frame;
     const session::Kind m_kind;
     const Texts m_texts;
     QTreeWidget* m_list;

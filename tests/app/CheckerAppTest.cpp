@@ -1,5 +1,4 @@
 #include "app/CCheckerApp.h"
-#include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "app/CMru.h"
 #include "app/CPasswordscreen.h"
@@ -21,6 +20,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "ui/FailureText.h"
+#include "windows/CHelpWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,3 @@
-#include "app/CHelpWindow.h"
 #include "app/CMru.h"
 #include "app/CPrpAudio.h"
 #include "app/CPrpBakgrndCk.h"
@@ -9,6 +8,7 @@
 #include "support/RecordingSoundPlayer.h"
 #include "support/ScriptedPrompter.h"
 #include "support/gui/Screenshot.h"
+#include "windows/CHelpWindow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,3 @@
-#include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "app/CPermissions.h"
 #include "app/CPermissionschanged.h"
@@ -11,6 +10,7 @@
 #include "support/Installation.h"
 #include "support/gui/Screenshot.h"
 #include "ui/FailureText.h"
+#include "windows/CHelpWindow.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "app/CAboutbox.h"
-#include "app/CHelpWindow.h"
 #include "app/CPasswordscreen.h"
 #include "session/DatabaseKind.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "support/gui/Screenshot.h"
+#include "windows/CHelpWindow.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "app/QtPrompter.h"
+#include "windows/QtPrompter.h"
 
 #include "windows/PathLabel.h"
 

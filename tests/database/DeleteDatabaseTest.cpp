@@ -1,6 +1,7 @@
 #include "database/DeleteDatabase.h"
 
 #include "platform/RecordText.h"
+#include "store/DatabaseAccess.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "ui/FailureText.h"
@@ -212,7 +213,7 @@ TEST_F(DeleteFixture, UnreadableIndexStopsTheDeletion) {
 TEST_F(DeleteFixture, DialogListsEveryRegisteredPathSorted) {
     inst.writeIndex(Installation::Record(inst.databasePath("b") + "*0", "3") +
                     Installation::Record(inst.databasePath("a"), "R"));
-    EXPECT_EQ(database::ListRegisteredDatabases(inst.store()),
+    EXPECT_EQ(store::ListRegisteredDatabases(inst.store()),
               (std::vector<std::string>{inst.databasePath("a"), inst.databasePath("b")}));
 }
 

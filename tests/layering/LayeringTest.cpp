@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -246,7 +247,7 @@ TEST_F(Layering, ReadsTheTreeAndTellsQtFilesFromTheOthers) {
         EXPECT_TRUE(tree().has(source)) << source << " is built but was not found under src/";
     for (const char* file : {"app/CMainFrame.h", "database/CListview.h"})
         EXPECT_TRUE(tree().isQt(file)) << file;
-    EXPECT_TRUE(tree().isQt("app/QtPrompter.h")) << "paired with a .cpp that uses Qt";
+    EXPECT_TRUE(tree().isQt("windows/QtPrompter.h")) << "paired with a .cpp that uses Qt";
     EXPECT_FALSE(tree().isQt("session/DatabaseKind.h"));
 }
 
@@ -274,6 +275,45 @@ TEST_F(Layering, TheApplicationShellHoldsOnlyQtClassesAndNoQtFreeFileIncludesIt)
         for (const std::string& included : file.localIncludes)
             EXPECT_FALSE(InFolder(included, "app")) << name << " includes " << included;
     }
+}
+
+// The windows every kind shares stand on their own: they reach the main window through the seam
+// it implements, and no window of another folder, so any kind can use them.
+TEST_F(Layering, SharedWindowsIncludeNoShellAndNoOtherFoldersWindows) {
+    for (const auto& [name, file] : tree().files()) {
+        if (!InFolder(name, "windows"))
+            continue;
+        for (const std::string& included : file.localIncludes) {
+            if (InFolder(included, "app"))
+                ADD_FAILURE() << name << " includes " << included << " of the application shell";
+            else if (tree().isQt(included) && !InFolder(included, "windows"))
+                ADD_FAILURE() << name << " includes " << included << ", a window of another folder";
+        }
+    }
+}
+
+// Among the Qt files folders still include one another (the shell and the views it holds); the
+// cycles are printed, not failed, so each one that goes shows in the log.
+TEST_F(Layering, PrintsTheFolderCyclesAmongQtFiles) {
+    std::map<std::string, std::set<std::string>> edges;
+    for (const auto& [name, file] : tree().files()) {
+        if (!tree().isQt(name))
+            continue;
+        for (const std::string& included : file.localIncludes)
+            if (tree().isQt(included) && FolderOf(included) != FolderOf(name))
+                edges[FolderOf(name)].insert(FolderOf(included));
+    }
+    // Each cycle found loses its closing edge, so the next search finds another.
+    int found = 0;
+    for (std::string cycle = FindCycle(edges); !cycle.empty(); cycle = FindCycle(edges)) {
+        std::cout << "Qt folder cycle: " << cycle << "\n";
+        RecordProperty("qt_folder_cycle_" + std::to_string(++found), cycle);
+        const size_t closing = cycle.rfind(" -> ");
+        const size_t from = cycle.rfind(" -> ", closing - 1) + 4;
+        ASSERT_EQ(edges[cycle.substr(from, closing - from)].erase(cycle.substr(closing + 4)), 1u)
+            << cycle;
+    }
+    std::cout << found << " folder cycle(s) among the Qt files\n";
 }
 
 TEST_F(Layering, QtFreeFoldersIncludeOneAnotherOneWayOnly) {

@@ -1,6 +1,5 @@
 #include "filecontents/add/AddLocationCommand.h"
 
-#include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "database/CAddprogress.h"
 #include "database/CListview.h"
@@ -27,6 +26,7 @@
 #include "store/EncryptedDatabaseStore.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
+#include "windows/CHelpWindow.h"
 
 #include <QString>
 

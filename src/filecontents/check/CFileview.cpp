@@ -1,8 +1,9 @@
 #include "filecontents/check/CFileview.h"
 
-#include "app/CMainFrame.h"
+#include "session/KindEntryPoints.h"
 #include "windows/FileTypeCache.h"
 #include "windows/ReportChain.h"
+#include "windows/ViewFrame.h"
 
 #include <QTreeWidget>
 
@@ -14,7 +15,7 @@ constexpr int kColumnWidths[] = {160, 210, 145, 152, 324, 72, 122, 122};
 
 } // namespace
 
-CFileview::CFileview(CMainFrame& frame, QWidget* parent)
+CFileview::CFileview(ViewFrame& frame, QWidget* parent)
     : ReportView(frame, session::Kind::FileContents,
                  {.title = "Darirudizi - File Contents Report.",
                   .notChecked = "The File Contents component was not checked.",
@@ -26,7 +27,7 @@ CFileview::CFileview(CMainFrame& frame, QWidget* parent)
 
 CFileview::~CFileview() = default;
 
-void CFileview::Register(CMainFrame& frame) {
+void CFileview::Register(ViewFrame& frame) {
     frame.kindEntryPoints().registerReportView(
         session::Kind::FileContents, [&frame] { ReplaceActiveView(frame, new CFileview(frame)); });
 }

@@ -13,11 +13,11 @@ class CFileview : public ReportView {
     Q_OBJECT
 
 public:
-    explicit CFileview(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CFileview(ViewFrame& frame, QWidget* parent = nullptr);
     ~CFileview() override;
 
     // Makes this view the file-contents kind's report view in the frame.
-    static void Register(CMainFrame& frame);
+    static void Register(ViewFrame& frame);
 
 private:
     std::optional<int64_t> listReport(const std::string& text,

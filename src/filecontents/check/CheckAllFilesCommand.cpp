@@ -1,6 +1,5 @@
 #include "filecontents/check/CheckAllFilesCommand.h"
 
-#include "app/CHelpWindow.h"
 #include "app/CMainFrame.h"
 #include "database/CCheckprogress.h"
 #include "database/CListview.h"
@@ -11,6 +10,7 @@
 #include "session/FrameCommands.h"
 #include "ui/DeviceSoundPlayer.h"
 #include "ui/FailureText.h"
+#include "windows/CHelpWindow.h"
 #include "windows/FileTypeCache.h"
 
 namespace {

@@ -1,10 +1,9 @@
 #include "filecontents/select/CriteriaDialog.h"
 
-#include "app/CHelpWindow.h"
 #include "windows/BannerStrip.h"
+#include "windows/CHelpWindow.h"
 #include "windows/Pictures.h"
 
-#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -46,18 +45,6 @@ std::optional<int32_t> ReadWholeNumber(const QString& text) {
 }
 
 } // namespace
-
-void SetCheckedId(QButtonGroup* group, int id) {
-    if (QAbstractButton* button = group->button(id)) {
-        button->setChecked(true);
-        return;
-    }
-    // An exclusive group never lets its last button go by itself.
-    group->setExclusive(false);
-    for (QAbstractButton* button : group->buttons())
-        button->setChecked(false);
-    group->setExclusive(true);
-}
 
 CriteriaDialog::CriteriaDialog(const char* title, std::string helpTopic, int iconId,
                                QWidget* parent)

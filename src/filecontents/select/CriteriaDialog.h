@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/QtPrompter.h"
 #include "filecontents/select/AddCriteria.h"
+#include "windows/ButtonGroups.h"
+#include "windows/QtPrompter.h"
 
 #include <QDialog>
 #include <QString>
@@ -139,9 +140,6 @@ private:
     QtPrompter m_ownPrompter;
     ui::Prompter* m_prompter = nullptr;
 };
-
-// Shows a radio group with the given button chosen, or none for -1.
-void SetCheckedId(QButtonGroup* group, int id);
 
 // The data exchange of one control and its member: save reads the control into the member, else
 // the member is shown in the control.

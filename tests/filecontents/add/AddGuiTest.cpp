@@ -1,6 +1,5 @@
 #include "StoreFixture.h"
 #include "app/CMainFrame.h"
-#include "app/QtPrompter.h"
 #include "database/CAddprogress.h"
 #include "database/CListview.h"
 #include "database/CSearchsummary.h"
@@ -14,6 +13,7 @@
 #include "session/RegistrySettings.h"
 #include "support/Installation.h"
 #include "support/gui/Screenshot.h"
+#include "windows/QtPrompter.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,3 @@
-#include "app/CHelpWindow.h"
 #include "filecontents/remove/CRemovingabilities.h"
 #include "filecontents/remove/CRemovingattributes.h"
 #include "filecontents/remove/CRemovingcombo.h"
@@ -10,6 +9,7 @@
 #include "filecontents/remove/RemoveCommands.h"
 #include "support/gui/DialogDriver.h"
 #include "support/gui/Screenshot.h"
+#include "windows/CHelpWindow.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,4 +1,3 @@
-#include "app/CHelpWindow.h"
 #include "filecontents/select/CAddabilities.h"
 #include "filecontents/select/CAddall.h"
 #include "filecontents/select/CAddattributes.h"
@@ -11,6 +10,7 @@
 #include "support/TempDir.h"
 #include "support/gui/DialogDriver.h"
 #include "support/gui/Screenshot.h"
+#include "windows/CHelpWindow.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "app/CHelpWindow.h"
+#include "windows/CHelpWindow.h"
 
 #include "platform/FileFacts.h"
 #include "session/ConfigValues.h"
