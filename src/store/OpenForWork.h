@@ -30,6 +30,9 @@ struct OpenNeeds {
     // How the Database Index and the database are decrypted (their reference codes in messages).
     crypto::StoreEntryPoint indexEntryPoint = crypto::kDatabaseWorkDecryptFile;
     crypto::StoreEntryPoint copyEntryPoint = crypto::kOpenDatabaseDecrypt;
+    // The backup folder when the caller has read it already (a store made for it); else the
+    // settings are read.
+    std::optional<std::string> backupFolder = std::nullopt;
 };
 
 // Why an open stopped.
@@ -49,13 +52,17 @@ struct OpenedDatabase {
     std::string path;
     std::string backupFolder;
     crypto::DatabaseIndexAccess index;
-    std::optional<crypto::DatabaseIndexRecord> record; // set whenever OpenNeeds::record is
-    std::optional<int64_t> backupNumber;               // set whenever OpenNeeds::backupNumber is
+    // Set whenever OpenNeeds::record is, and whenever the index holds one.
+    std::optional<crypto::DatabaseIndexRecord> record;
+    // Set whenever OpenNeeds::backupNumber is, and whenever the record holds one.
+    std::optional<int64_t> backupNumber;
     std::optional<StoredDatabase> stored;              // empty for OpenNeeds::Copy::None
 };
 
 // Opens the database at path as needs asks, or returns nothing once tell has been called with the
-// reason (never for NoBackupFolder, which the settings' reader tells itself).
+// reason (never for NoBackupFolder, which the settings' reader tells itself). A database without a
+// record, when none is needed, has no seal to fail. A teller may throw the error it is given; it
+// then leaves the open as it is, with nothing opened.
 std::optional<OpenedDatabase> OpenForWork(const session::StoreContext& store,
                                           const std::string& path, const OpenNeeds& needs,
                                           const OpenStopTeller& tell);
