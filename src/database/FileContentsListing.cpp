@@ -1,14 +1,12 @@
 #include "database/FileContentsListing.h"
 
 #include "crypto/EncryptedFile.h"
-#include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "database/ListingFormat.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
-#include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
@@ -17,66 +15,11 @@ namespace database {
 
 namespace {
 
-// Whether the stored file can be opened, and the cause when it cannot. Writing is tried first as
-// the later commands will need it; a file that can only be read still lists.
-std::optional<platform::FileError> OpenFailure(const std::string& path) {
-    try {
-        platform::OpenRegularForUpdate(path);
-        return std::nullopt;
-    } catch (const platform::FileError& writeError) {
-        try {
-            platform::OpenRegularForRead(path);
-            return std::nullopt;
-        } catch (const platform::FileError&) {
-            return writeError;
-        }
-    }
-}
-
 void ResetInfoBars(const session::OpenDatabaseState& frame) {
     frame.m_contentsText = EntryCountText(0);
     frame.m_sizeText = TotalSizeText(0);
     frame.m_sizePictureIndex = 0;
     frame.m_countPictureIndex = 0;
-}
-
-// Steps the fall-back: the question, the copy's name, its seal check. Returns the copy's path, or
-// nothing when the run ends here.
-std::optional<std::string> FallBackToCopy(const std::string& ownPath, SelfCheckResult selfCheck,
-                                          const std::optional<platform::FileError>& openError,
-                                          const ListingContext& context) {
-    std::string question = ownPath;
-    if (selfCheck == SelfCheckResult::Changed)
-        question += " has been changed!";
-    else if (selfCheck == SelfCheckResult::Intact && openError)
-        question += CouldNotOpenMessage("", *openError);
-    question += kOpenBackupQuestion;
-    if (context.store.prompter.askYesNo(question, ui::Icon::Warning) != ui::Answer::Yes)
-        return std::nullopt;
-
-    const auto copyPath = store::BackupCopyName(ownPath, context.copies);
-    if (!copyPath) {
-        context.store.prompter.error(ownPath + std::string(kNoBackupCopyText));
-        return std::nullopt;
-    }
-    if (const auto copyError = OpenFailure(*copyPath)) {
-        context.store.prompter.error(CouldNotOpenMessage(*copyPath, *copyError));
-        return std::nullopt;
-    }
-    // The copy must still be the file the database was sealed as; without a record it is taken.
-    const std::string digest = crypto::SealOfFile(*copyPath);
-    const auto record =
-        crypto::FindDatabaseIndexRecord(crypto::ReadDatabaseIndex(context.index), ownPath);
-    if (record && record->seal != digest) {
-        context.store.prompter.ask({*copyPath + " has " +
-                                        (selfCheck == SelfCheckResult::Changed ? "also " : "") +
-                                        "been changed!",
-                                    {},
-                                    ui::Icon::Warning,
-                                    ui::Buttons::Ok});
-        return std::nullopt;
-    }
-    return copyPath;
 }
 
 // One pass over the working copy: every line counts and adds its size; the lines from `first` on,
@@ -119,10 +62,6 @@ void ReadPage(const crypto::PlainCopy& workingCopy, Listing& listing, int64_t re
 
 } // namespace
 
-std::string CouldNotOpenMessage(const std::string& path, const platform::FileError& error) {
-    return path + " could not be opened. \n\n" + ui::ReasonText(error.causeName());
-}
-
 store::StoredDatabase OpenShownDatabase(const ShownDatabase& shown,
                                         const session::StoreContext& store, int* unreadable) {
     return store::StoredDatabase(
@@ -154,20 +93,29 @@ Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& con
         return listing;
 
     // A refresh of the copy this view fell back to keeps the database's own path and vector.
-    if (!(shown.isBackupCopy() && shown.storedPath == framePath))
+    const bool refreshingCopy = shown.isBackupCopy() && shown.storedPath == framePath;
+    if (!refreshingCopy)
         shown = ShownDatabase{framePath, framePath};
 
     const auto selfCheck = static_cast<SelfCheckResult>(frame.m_sealState);
-    const std::optional<platform::FileError> openError = OpenFailure(shown.storedPath);
-    if (openError || selfCheck == SelfCheckResult::Changed) {
-        const auto copyPath = FallBackToCopy(shown.ownPath, selfCheck, openError, context);
-        if (!copyPath) {
+    if (refreshingCopy && selfCheck == SelfCheckResult::Intact) {
+        try {
+            platform::OpenRegularForRead(shown.storedPath);
+        } catch (const platform::FileError& error) {
+            context.store.prompter.error(CouldNotOpenMessage(shown.storedPath, error));
             listing.fallbackDeclined = true;
             return listing;
         }
-        shown.storedPath = *copyPath;
-        frame.m_databasePath = *copyPath;
-        listing.copyTakenNow = true;
+    } else {
+        const FallBackOutcome fallBack = FallBackToBackupDatabase(
+            context.store, shown.ownPath, selfCheck, context.copies, FallBackUse::Show);
+        if (!fallBack.goesOn) {
+            listing.fallbackDeclined = true;
+            return listing;
+        }
+        shown.storedPath = fallBack.path;
+        frame.m_databasePath = fallBack.path;
+        listing.copyTakenNow = shown.isBackupCopy();
     }
 
     frame.m_databaseSealOk = 1;
@@ -193,7 +141,7 @@ bool OfferRestoreFromCopy(ShownDatabase& shown, const ListingContext& context) {
     try {
         store::RestoreFromBackupCopy(shown.storedPath, shown.ownPath);
     } catch (const platform::FileError& error) {
-        context.store.prompter.error(CouldNotOpenMessage(error.path(), error));
+        context.store.prompter.error(CopyNotRestoredText(shown.ownPath, error));
         return false;
     }
     shown.storedPath = shown.ownPath;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/DatabaseIndex.h"
+#include "database/FallBackToBackupDatabase.h"
 #include "database/FileContentsEntry.h"
 #include "database/OpenDatabase.h"
 #include "platform/FileError.h"
@@ -80,13 +81,7 @@ Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& con
 // it over the database and shows the database again. Returns true when restored.
 bool OfferRestoreFromCopy(ShownDatabase& shown, const ListingContext& context);
 
-// path + " could not be opened. " + "\n\nReason: " + the cause name.
-std::string CouldNotOpenMessage(const std::string& path, const platform::FileError& error);
-
-inline constexpr std::string_view kOpenBackupQuestion =
-    "\n\nWould you like to open the backup database? ";
 inline constexpr std::string_view kRestoreQuestion =
     "Would you like to restore the database from this backup copy?";
-inline constexpr std::string_view kNoBackupCopyText = " has no backup database copy.";
 
 } // namespace database

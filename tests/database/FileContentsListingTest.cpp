@@ -194,6 +194,38 @@ TEST_F(ListingTest, WithoutACopyTheFallBackEndsWithItsReason) {
     EXPECT_EQ(db.prompter.texts().back(), copy + " could not be opened. \n\nReason: FileNotFound.");
 }
 
+TEST_F(ListingTest, TheCopyIsNeverShownUnverified) {
+    // A database without a record: its copy cannot be checked against a seal, so it is refused.
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(Installation::Entries(2)).withDatabaseCopy());
+    Installation::Tamper(path);
+    crypto::RemoveDatabaseIndexRecord(db.indexAccess(), path);
+    Open(path, 1);
+    db.prompter.queue(Answer::Yes);
+    Listing listing = List();
+    EXPECT_FALSE(listing.listed);
+    EXPECT_TRUE(listing.fallbackDeclined);
+    EXPECT_EQ(db.prompter.texts().back(),
+              path + " has no record in the Database Index, so neither it nor its backup "
+                     "database copy can be verified, and the copy is not used.");
+    EXPECT_EQ(db.frame.m_databasePath, path);
+
+    // Reported missing, there again but changed: it is self-checked, not listed as it is.
+    const std::string other = db.databasePath("other.db");
+    db.makeDatabase(session::Kind::FileContents, other,
+                    DatabaseContents().listing(Installation::Entries(3)).withDatabaseCopy());
+    Installation::Tamper(other);
+    Open(other, 2);
+    db.prompter.clear();
+    db.prompter.queue(Answer::Yes);
+    listing = List();
+    EXPECT_EQ(db.prompter.texts().at(0),
+              other + " has been changed!\n\nWould you like to open the backup database? ");
+    ASSERT_TRUE(listing.listed);
+    EXPECT_TRUE(listing.copyTakenNow);
+    EXPECT_EQ(db.frame.m_databasePath, db.databasePath("other~.db"));
+}
+
 TEST_F(ListingTest, WritingTheCopyBackNeverSealsIt) {
     db.makeDatabase(session::Kind::FileContents, path,
                     DatabaseContents().listing(Installation::Entries(2)).withDatabaseCopy());

@@ -1,12 +1,11 @@
 #include "filecontents/check/FileAnalysis.h"
 
 #include "crypto/BackupStore.h"
-#include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
-#include "store/DatabaseAccess.h"
+#include "store/BackupLookup.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "ui/StatusBar.h"
@@ -45,27 +44,18 @@ void OpenBackupCopy(const AnalysisRequest& request, const session::StoreContext&
                     std::unique_ptr<AnalysisRowReader>& reader) {
     backedUp = false;
     ui::Prompter& prompter = context.prompter;
-    const std::optional<std::string> backupFolder = context.backupFolder();
-    if (!backupFolder)
+    const store::BackupCopyOfFile found = store::FindBackupCopyOf(
+        context, request.databasePath, request.filePath, {crypto::kTrimmedTextDecrypt, true});
+    if (found.stop != store::BackupCopyOfFile::Stop::None || !found.copy)
         return;
-    const crypto::DatabaseIndexAccess indexAccess =
-        store::IndexAccess(*backupFolder, context, crypto::kTrimmedTextDecrypt);
-    const auto record = crypto::FindDatabaseIndexRecord(indexAccess, request.databasePath);
-    const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
-    if (!number) // never another database's store
-        return;
-    const crypto::BackupStoreAccess store{crypto::BackupStoreOf(*backupFolder, *number),
-                                          context.key, &prompter};
-    crypto::EnsureBackupStore(store);
-    const auto copy = crypto::FindBackupCopy(store, request.filePath);
-    if (!copy)
-        return;
+    const std::optional<crypto::BackupCopyLocation>& copy = found.copy;
+    const crypto::BackupStoreAccess store{found.store, context.key, &prompter};
     backedUp = true;
     if (copy->entry.storedLength == 0)
         return;
 
     const std::string path = platform::TemporaryNameBeside(
-        crypto::InFolder(*backupFolder, platform::BaseName(request.filePath)));
+        crypto::InFolder(found.backupFolder, platform::BaseName(request.filePath)));
     temporary = std::make_unique<platform::ScopedWipe>(path); // the copy's content in the clear
     status.beginProgress("Initiating File Analysis" + DetailsSuffix(request.form),
                          ui::ByteCopyScale(copy->entry.storedLength).range);

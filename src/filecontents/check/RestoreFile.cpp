@@ -1,7 +1,6 @@
 #include "filecontents/check/RestoreFile.h"
 
 #include "crypto/BackupStore.h"
-#include "crypto/DatabaseIndex.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "filecontents/check/CheckTexts.h"
@@ -11,7 +10,7 @@
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
-#include "store/DatabaseAccess.h"
+#include "store/BackupLookup.h"
 #include "ui/FailureText.h"
 #include "ui/StatusBar.h"
 
@@ -259,28 +258,17 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     ui::StatusBar& status = env.status ? *env.status : noStatus;
     const std::string& filePath = request.filePath;
 
-    const std::optional<std::string> backupFolder = env.store.backupFolder();
-    if (!backupFolder)
+    const store::BackupCopyOfFile found =
+        store::FindBackupCopyOf(env.store, request.databasePath, filePath);
+    if (found.stop == store::BackupCopyOfFile::Stop::NoBackupFolder)
         return Failed(RestoreFailure::Registry, std::string(session::kRegistryErrorText));
-
-    const crypto::DatabaseIndexAccess indexAccess =
-        store::IndexAccess(*backupFolder, env.store, crypto::kDatabaseWorkDecryptFile);
-    const std::optional<crypto::DatabaseIndexRecord> record =
-        crypto::FindDatabaseIndexRecord(indexAccess, request.databasePath);
-    const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
-    if (!number)
+    if (found.stop == store::BackupCopyOfFile::Stop::NoBackupNumber)
         return Failed(RestoreFailure::NoRecord,
                       request.databasePath +
                           " has no record in the Database Index, so its backup copies cannot be "
                           "found.");
-
-    const crypto::BackupStoreAccess store{crypto::BackupStoreOf(*backupFolder, *number),
-                                          env.store.key, &env.store.prompter};
-    // Said below, where the place decides whether to go on.
-    const bool backupFileMissing = crypto::EnsureBackupStore({store.store, store.key, nullptr});
-
-    const std::optional<crypto::BackupCopyLocation> copy = crypto::FindBackupCopy(store, filePath);
-    if (backupFileMissing) {
+    const std::optional<crypto::BackupCopyLocation>& copy = found.copy;
+    if (found.backupFileMissing) {
         // The automatic restore stops here; the interactive ones say so and go on, and a copy the
         // index still lists then fails its verification.
         if (place == RestorePlace::Automatic || !copy)
@@ -289,6 +277,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     }
     if (!copy)
         return Failed(RestoreFailure::NotBackedUp, filePath + " was not backed up.");
+    const crypto::BackupStoreAccess store{found.store, env.store.key, &env.store.prompter};
 
     // The file's folder, reached once without following a symlink: every step below works in
     // it, so a folder swapped for a symlink since the check cannot lead a write elsewhere.

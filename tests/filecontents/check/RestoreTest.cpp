@@ -370,6 +370,39 @@ TEST(Restore, FailuresLeaveTheFileAndSayWhy) {
     EXPECT_TRUE(platform::TryStat(f.backupAccess().store.filePath));
 }
 
+TEST(Restore, ABackupNumberNotWrittenAsTheRecordWritesItNamesNoStore) {
+    for (const std::string& written : {std::string("0"), std::string(" "), std::string("+")}) {
+        SCOPED_TRACE("'" + written + "'");
+        CheckFixture f;
+        const std::string file = f.tree + "/a.txt";
+        WriteFile(file, "recorded");
+        f.makeDatabase({file}, crypto::DigestAlgorithm::Sha512);
+        const std::string digest = Sha512(file);
+        WriteFile(file, "changed");
+        // Leading zeros, a trailing blank or a sign: the number still scans, but no reader takes
+        // it, so the store of that number is never read for this database.
+        const std::string number = std::to_string(f.backupNumber);
+        const std::string field = "\x7F" + number + "\x7F";
+        const std::string spoilt =
+            written == " " ? "\x7F" + number + " \x7F" : "\x7F" + written + number + "\x7F";
+        std::string index = f.indexText();
+        const size_t at = index.find(f.database + "*") + f.database.size() + 2; // past "*" digit
+        ASSERT_EQ(index.compare(at, field.size(), field), 0);
+        index.replace(at, field.size(), spoilt);
+        f.writeIndex(index);
+
+        const RestoreOutcome outcome =
+            RestoreWithMessages(RequestFor(f, file, digest, ChangedFileAction::Delete),
+                                f.restoreEnvironment(), RestorePlace::CheckAllFiles);
+        EXPECT_EQ(outcome.failure, RestoreFailure::NoRecord);
+        EXPECT_EQ(f.prompter.texts(),
+                  (std::vector<std::string>{f.database +
+                                            " has no record in the Database Index, so its backup "
+                                            "copies cannot be found."}));
+        EXPECT_EQ(ReadFile(file), "changed");
+    }
+}
+
 TEST(Restore, RenewingAMiddleCopyKeepsEveryOtherCopyWhole) {
     for (const char letter : {crypto::kCopyEncrypted, crypto::kCopyPlain}) {
         SCOPED_TRACE(letter);

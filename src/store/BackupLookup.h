@@ -1,0 +1,44 @@
+#pragma once
+
+#include "crypto/BackupStore.h"
+#include "crypto/EncryptedFile.h"
+#include "session/StoreContext.h"
+
+#include <optional>
+#include <string>
+
+// The backup copy of one file of a database: the database's Database Index record, the backup
+// number it carries, the backup store of that number and the copy the store lists for the file.
+// Every reader of a file's copy (the restore, the file analysis) finds it this one way.
+namespace store {
+
+struct BackupCopyOfFile {
+    enum class Stop {
+        None,
+        NoBackupFolder, // the settings' reader has said why
+        NoBackupNumber, // no record, or one whose backup number does not read: never another
+                        // database's store
+    };
+    Stop stop = Stop::None;
+    std::string backupFolder;
+    crypto::BackupStore store;      // set once the number is read
+    bool backupFileMissing = false; // the Backup File was missing and is made again, empty: the
+                                    // copies its index lists are gone
+    std::optional<crypto::BackupCopyLocation> copy; // none when the store lists no copy
+};
+
+struct BackupLookupOptions {
+    // How the Database Index is decrypted (its reference code when it is missing).
+    crypto::StoreEntryPoint indexEntryPoint = crypto::kDatabaseWorkDecryptFile;
+    // Whether a missing Backup File is said through the store's prompter here, or left to the
+    // caller, which decides whether to go on.
+    bool sayMissingBackupFile = false;
+};
+
+// The backup copy of filePath in the database at databasePath. Throws platform::FileError when a
+// missing Backup File cannot be made again.
+BackupCopyOfFile FindBackupCopyOf(const session::StoreContext& store,
+                                  const std::string& databasePath, const std::string& filePath,
+                                  const BackupLookupOptions& options = {});
+
+} // namespace store
