@@ -6,6 +6,9 @@
 #include "database/CheckFrame.h"
 #include "schedule/ComparisonPass.h"
 #include "session/KindEntryPoints.h"
+#include "store/BackupCopy.h"
+#include "store/DatabaseAccess.h"
+#include "support/FailingStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/ListKind.h"
@@ -77,8 +80,7 @@ struct FrameFixture : testsupport::Installation {
                                              .settings = settings,
                                              .windows = windows,
                                              .entryPoints = table,
-                                             .itemId = ui::progress_ids::kCheckFile,
-                                             .open = testsupport::OpenListDatabase},
+                                             .itemId = ui::progress_ids::kCheckFile},
                                             run);
     }
 
@@ -91,8 +93,7 @@ struct FrameFixture : testsupport::Installation {
                                             .section = section,
                                             .cancel = cancel,
                                             .report = session::ComponentReport(kKind, path),
-                                            .itemId = ui::progress_ids::kCheckFile,
-                                            .open = testsupport::OpenListDatabase},
+                                            .itemId = ui::progress_ids::kCheckFile},
                                            run);
     }
 
@@ -264,6 +265,67 @@ TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {
         EXPECT_EQ(f.prompter.texts(),
                   std::vector<std::string>{other + std::string(database::kNotRegisteredText)});
         EXPECT_EQ(f.windows.opened, 0);
+    }
+}
+
+// The self-check failed: the frame goes on only with a database proved against its record.
+TEST(CheckFrames, TheFallBackLetsOnlyAProvedDatabaseBeChecked) {
+    struct Case {
+        const char* what;
+        database::SelfCheckResult result;
+        std::function<void(FrameFixture& f, const std::string& copy)> damage;
+        bool checked;
+        bool failingDisk = false;
+    };
+    const Case cases[] = {
+        {"tampered database, good copy", database::SelfCheckResult::Changed,
+         [](FrameFixture& f, const std::string&) { testsupport::Installation::Tamper(f.db); },
+         true},
+        {"missing database, good copy", database::SelfCheckResult::Missing,
+         [](FrameFixture& f, const std::string&) { std::remove(f.db.c_str()); }, true},
+        {"tampered copy", database::SelfCheckResult::Changed,
+         [](FrameFixture& f, const std::string& copy) {
+             testsupport::Installation::Tamper(f.db);
+             testsupport::Installation::Tamper(copy);
+         },
+         false},
+        {"no record", database::SelfCheckResult::Changed,
+         [](FrameFixture& f, const std::string&) {
+             testsupport::Installation::Tamper(f.db);
+             crypto::RemoveDatabaseIndexRecord(f.indexAccess(), f.db);
+         },
+         false},
+        {"a copy that cannot be restored", database::SelfCheckResult::Changed,
+         [](FrameFixture& f, const std::string&) { testsupport::Installation::Tamper(f.db); },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameFixture f;
+        f.setConfig(session::Setting::BackupEachDatabase, "1");
+        f.setConfig(session::Setting::BackupCharacter, "~");
+        f.setConfig(session::Setting::BackupBesideDatabase, "1");
+        const store::BackupCopySettings copies = store::ReadBackupCopySettings(f.settings);
+        ASSERT_TRUE(store::MakeBackupCopy(f.indexAccess(), f.db, copies));
+        c.damage(f, *store::BackupCopyName(f.db, copies));
+        f.windows.selfCheckResult = c.result;
+        f.windows.window.answerWith(true);
+        f.prompter.queue(ui::Answer::Yes);
+        database::CheckEnd end;
+        if (c.failingDisk) {
+            testsupport::FailingStore full(f.databaseFolder + "/", 0);
+            end = f.standalone();
+        } else {
+            end = f.standalone();
+        }
+        if (c.checked) {
+            EXPECT_EQ(end, database::CheckEnd::ReportShown);
+            EXPECT_EQ(testsupport::ReportedNames(f.report(f.reportPath)), kChanged);
+        } else {
+            EXPECT_EQ(end, database::CheckEnd::Refused);
+            EXPECT_EQ(f.windows.opened, 0);
+            EXPECT_FALSE(session::ComponentReport(kKind, f.reportPath).exists());
+        }
     }
 }
 

@@ -3,7 +3,6 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "platform/FileTime.h"
-#include "store/DatabaseAccess.h"
 #include "support/Installation.h"
 
 #include <algorithm>
@@ -123,32 +122,6 @@ std::vector<std::string> LoggedNames(const std::string& log) {
             names.push_back(
                 line.substr(kLogMark.size(), line.find(" was ") - kLogMark.size()));
     return names;
-}
-
-std::optional<store::OpenedDatabase> OpenListDatabase(const session::StoreContext& store,
-                                                      const std::string& path,
-                                                      const store::OpenNeeds& needs,
-                                                      const store::OpenStopTeller& tell) {
-    // The record and the plain copy, the two things a check opens for.
-    const std::optional<std::string> backupFolder = store.backupFolder();
-    if (!backupFolder)
-        return std::nullopt;
-    crypto::DatabaseIndexAccess index =
-        store::IndexAccess(*backupFolder, store, crypto::kDatabaseWorkDecryptFile);
-    std::optional<crypto::DatabaseIndexRecord> record = crypto::FindDatabaseIndexRecord(index, path);
-    if (needs.record && !record) {
-        tell(store::OpenStop::NoRecord, nullptr);
-        return std::nullopt;
-    }
-    try {
-        std::optional<store::StoredDatabase> stored;
-        stored.emplace(path, store.key, crypto::StoreCall{});
-        return store::OpenedDatabase{path, *backupFolder, index, record, std::nullopt,
-                                     std::move(stored)};
-    } catch (const platform::FileError& error) {
-        tell(store::OpenStop::FileError, &error);
-        return std::nullopt;
-    }
 }
 
 } // namespace testsupport

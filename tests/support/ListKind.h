@@ -58,10 +58,4 @@ void LogListChange(const ListChange& change, schedule::ScheduledLogEntry& entry)
 std::vector<std::string> ReportedNames(const std::string& report);
 std::vector<std::string> LoggedNames(const std::string& log);
 
-// The open step as the frames call it for the tests that drive them: store::OpenForWork.
-std::optional<store::OpenedDatabase> OpenListDatabase(const session::StoreContext& store,
-                                                      const std::string& path,
-                                                      const store::OpenNeeds& needs,
-                                                      const store::OpenStopTeller& tell);
-
 } // namespace testsupport
