@@ -79,11 +79,9 @@ struct Prepared {
     int64_t entries = 0;
 };
 
-std::optional<Prepared> OpenAndPrepare(const session::StoreContext& store,
-                                       const DatabaseOpener& open, const std::string& path,
-                                       ComparisonRun& run) {
-    std::optional<store::OpenedDatabase> opened =
-        open(store, path, CheckOpenNeeds(), CheckOpenTeller(store.prompter, path));
+std::optional<Prepared> Prepare(const session::StoreContext& store,
+                                std::optional<store::OpenedDatabase> opened,
+                                const std::string& path, ComparisonRun& run) {
     if (!opened)
         return std::nullopt;
     // Kept apart: prepare takes the opened database over.
@@ -95,6 +93,45 @@ std::optional<Prepared> OpenAndPrepare(const session::StoreContext& store,
         return std::nullopt;
     }
     return prepared;
+}
+
+std::optional<Prepared> OpenAndPrepare(const session::StoreContext& store,
+                                       const DatabaseOpener& open, const std::string& path,
+                                       ComparisonRun& run) {
+    return Prepare(store, open(store, path, CheckOpenNeeds(), CheckOpenTeller(store.prompter, path)),
+                   path, run);
+}
+
+// A component has no open command before it: its seal is tested as it is opened, and a
+// component that fails it (or is missing, or has no record) goes through the fall-back first.
+std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame) {
+    const session::StoreContext& store = frame.store;
+    std::optional<SelfCheckResult> failed;
+    if (!platform::TryStat(frame.path)) {
+        failed = SelfCheckResult::Missing;
+    } else {
+        store::OpenNeeds needs = CheckOpenNeeds();
+        needs.sealTest = true;
+        const store::OpenStopTeller tell = CheckOpenTeller(store.prompter, frame.path);
+        std::optional<store::OpenedDatabase> opened = frame.open(
+            store, frame.path, needs,
+            [&failed, &tell](store::OpenStop stop, const platform::FileError* error) {
+                if (stop == store::OpenStop::NoRecord || stop == store::OpenStop::SealBroken)
+                    failed = SelfCheckResult::Changed;
+                else
+                    tell(stop, error);
+            });
+        if (!failed)
+            return opened;
+    }
+    const FallBackOutcome fallBack =
+        FallBackToBackupDatabase(store, frame.path, *failed,
+                                 store::ReadBackupCopySettings(frame.settings),
+                                 FallBackUse::Restore);
+    if (!fallBack.goesOn)
+        return std::nullopt;
+    return frame.open(store, frame.path, CheckOpenNeeds(),
+                      CheckOpenTeller(store.prompter, frame.path));
 }
 
 std::optional<ComparisonRun::Report> Compare(ComparisonRun& run, CheckFeedback& feedback,
@@ -200,7 +237,7 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
     if (frame.cancel.cancelled)
         return {};
     const std::optional<Prepared> prepared =
-        OpenAndPrepare(frame.store, frame.open, frame.path, run);
+        Prepare(frame.store, OpenComponent(frame), frame.path, run);
     if (!prepared)
         return {};
     frame.section.setRange(ui::kProgressLower, ui::kProgressUpper);

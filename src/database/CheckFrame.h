@@ -126,6 +126,7 @@ struct RunCancel {
 
 struct ComponentCheck {
     session::StoreContext store;
+    session::Settings& settings; // the backup copies, for the fall-back
     std::string path;          // the component's database
     ui::Progress& section;     // the kind's section of the complete-system window
     RunCancel& cancel;         // the run's cancel state
@@ -139,9 +140,10 @@ struct ComponentOutcome {
     ui::CheckTotals totals;
 };
 
-// The component check: the same comparison into the same report writer, in the section, stopped
-// by the run's cancel state (a Cancel seen in the section sets it). Nothing is stored when it is
-// cancelled or the database cannot be opened.
+// The component check: its own seal test and the fall-back (it has no open command before it),
+// then the same comparison into the same report writer, in the section, stopped by the run's
+// cancel state (a Cancel seen in the section sets it). Nothing is stored when it is cancelled or
+// the database cannot be opened.
 ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run);
 
 } // namespace database

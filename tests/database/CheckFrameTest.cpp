@@ -46,10 +46,11 @@ class NoShow : public schedule::PassShow {
 public:
     explicit NoShow(ui::SoundPlayer& sound) : sound_(sound) {}
     schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
-        return {.window = nullptr, .meter = nullptr, .tray = nullptr, .sound = sound_,
+        return {.window = window, .meter = nullptr, .tray = nullptr, .sound = sound_,
                 .changeSound = std::nullopt, .sessionEnding = [this] { return ending; }};
     }
     bool ending = false;
+    ui::Progress* window = nullptr; // a window pass's
 
 private:
     ui::SoundPlayer& sound_;
@@ -89,6 +90,7 @@ struct FrameFixture : testsupport::Installation {
         database::KindComparisonRun<testsupport::ListChange> run(comparison,
                                                                 testsupport::ListReportFormat());
         return database::RunComponentCheck({.store = store(),
+                                            .settings = settings,
                                             .path = db,
                                             .section = section,
                                             .cancel = cancel,
@@ -224,6 +226,23 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
         const std::string log = f.loggedPass(show);
         EXPECT_EQ(testsupport::LoggedNames(log), std::vector<std::string>{"b"});
     }
+    {
+        SCOPED_TRACE("logged pass, Cancel in its window");
+        FrameFixture f;
+        testsupport::RecordingSoundPlayer sound;
+        NoShow show(sound);
+        testsupport::RecordingProgress window;
+        show.window = &window;
+        f.comparison.onItem = [&window](const std::string& name) {
+            if (name == "c")
+                window.pressCancel();
+        };
+        const std::string index = f.indexText();
+        const std::string log = f.loggedPass(show);
+        EXPECT_EQ(testsupport::LoggedNames(log), std::vector<std::string>{"b"});
+        EXPECT_NE(log.find("[ CANCELLED MID CHECK ]"), std::string::npos) << log;
+        EXPECT_TRUE(window.finished());
+    }
 }
 
 TEST(CheckFrames, CancelAtTheFinalWaitDeletesTheReportAndKeepsTheCheckTime) {
@@ -299,32 +318,37 @@ TEST(CheckFrames, TheFallBackLetsOnlyAProvedDatabaseBeChecked) {
          [](FrameFixture& f, const std::string&) { testsupport::Installation::Tamper(f.db); },
          false, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        FrameFixture f;
-        f.setConfig(session::Setting::BackupEachDatabase, "1");
-        f.setConfig(session::Setting::BackupCharacter, "~");
-        f.setConfig(session::Setting::BackupBesideDatabase, "1");
-        const store::BackupCopySettings copies = store::ReadBackupCopySettings(f.settings);
-        ASSERT_TRUE(store::MakeBackupCopy(f.indexAccess(), f.db, copies));
-        c.damage(f, *store::BackupCopyName(f.db, copies));
-        f.windows.selfCheckResult = c.result;
-        f.windows.window.answerWith(true);
-        f.prompter.queue(ui::Answer::Yes);
-        database::CheckEnd end;
-        if (c.failingDisk) {
-            testsupport::FailingStore full(f.databaseFolder + "/", 0);
-            end = f.standalone();
-        } else {
-            end = f.standalone();
-        }
-        if (c.checked) {
-            EXPECT_EQ(end, database::CheckEnd::ReportShown);
-            EXPECT_EQ(testsupport::ReportedNames(f.report(f.reportPath)), kChanged);
-        } else {
-            EXPECT_EQ(end, database::CheckEnd::Refused);
-            EXPECT_EQ(f.windows.opened, 0);
-            EXPECT_FALSE(session::ComponentReport(kKind, f.reportPath).exists());
+    for (const bool component : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (component ? ", component" : ", standalone"));
+            FrameFixture f;
+            f.setConfig(session::Setting::BackupEachDatabase, "1");
+            f.setConfig(session::Setting::BackupCharacter, "~");
+            f.setConfig(session::Setting::BackupBesideDatabase, "1");
+            const store::BackupCopySettings copies = store::ReadBackupCopySettings(f.settings);
+            ASSERT_TRUE(store::MakeBackupCopy(f.indexAccess(), f.db, copies));
+            c.damage(f, *store::BackupCopyName(f.db, copies));
+            f.windows.selfCheckResult = c.result;
+            f.windows.window.answerWith(true);
+            f.prompter.queue(ui::Answer::Yes);
+            testsupport::RecordingProgress section;
+            database::RunCancel cancel;
+            const std::string path = component ? f.installFolder + "component report" : f.reportPath;
+            bool checked = false;
+            {
+                std::optional<testsupport::FailingStore> full;
+                if (c.failingDisk)
+                    full.emplace(f.databaseFolder + "/", 0);
+                checked = component ? f.component(section, cancel, path).checked
+                                    : f.standalone() == database::CheckEnd::ReportShown;
+            }
+            EXPECT_EQ(checked, c.checked);
+            if (c.checked) {
+                EXPECT_EQ(testsupport::ReportedNames(f.report(path)), kChanged);
+            } else {
+                EXPECT_EQ(f.windows.opened, 0);
+                EXPECT_FALSE(session::ComponentReport(kKind, path).exists());
+            }
         }
     }
 }
