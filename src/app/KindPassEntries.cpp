@@ -7,7 +7,6 @@
 #include "ui/PumpPacer.h"
 
 #include <QCoreApplication>
-
 #include <memory>
 
 namespace {

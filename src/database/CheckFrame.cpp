@@ -14,7 +14,8 @@ CheckFeedback::CheckFeedback(ui::Progress* window, int64_t entries, int itemId,
     : window_(window), itemId_(itemId), cancelled_(std::move(cancelled)) {
     // The meter only counts: the bar is set here, in steps, and the item shown in the kind's
     // control.
-    meter_.emplace(nullptr, ui::BarScale{.range = ui::kProgressUpper, .minimumMove = ui::kProgressStep},
+    meter_.emplace(nullptr,
+                   ui::BarScale{.range = ui::kProgressUpper, .minimumMove = ui::kProgressStep},
                    static_cast<uint64_t>(entries > 0 ? entries : 0), 0,
                    ui::MeterTexts{.itemId = itemId, .dataUnit = std::nullopt});
 }
@@ -98,8 +99,9 @@ std::optional<Prepared> Prepare(const session::StoreContext& store,
 std::optional<Prepared> OpenAndPrepare(const session::StoreContext& store,
                                        const DatabaseOpener& open, const std::string& path,
                                        ComparisonRun& run) {
-    return Prepare(store, open(store, path, CheckOpenNeeds(), CheckOpenTeller(store.prompter, path)),
-                   path, run);
+    return Prepare(store,
+                   open(store, path, CheckOpenNeeds(), CheckOpenTeller(store.prompter, path)), path,
+                   run);
 }
 
 // A component has no open command before it: its seal is tested as it is opened, and a
@@ -124,10 +126,9 @@ std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame) 
         if (!failed)
             return opened;
     }
-    const FallBackOutcome fallBack =
-        FallBackToBackupDatabase(store, frame.path, *failed,
-                                 store::ReadBackupCopySettings(frame.settings),
-                                 FallBackUse::Restore);
+    const FallBackOutcome fallBack = FallBackToBackupDatabase(
+        store, frame.path, *failed, store::ReadBackupCopySettings(frame.settings),
+        FallBackUse::Restore);
     if (!fallBack.goesOn)
         return std::nullopt;
     return frame.open(store, frame.path, CheckOpenNeeds(),
@@ -176,10 +177,9 @@ CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
 
     const SelfCheckResult result = frame.windows.selfCheck(path);
     if (result != SelfCheckResult::Intact) {
-        const FallBackOutcome fallBack =
-            FallBackToBackupDatabase(frame.store, path, result,
-                                     store::ReadBackupCopySettings(frame.settings),
-                                     FallBackUse::Restore);
+        const FallBackOutcome fallBack = FallBackToBackupDatabase(
+            frame.store, path, result, store::ReadBackupCopySettings(frame.settings),
+            FallBackUse::Restore);
         if (!fallBack.goesOn)
             return CheckEnd::Refused;
         if (!fallBack.path.empty())
@@ -202,8 +202,7 @@ CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
     window->setRange(ui::kProgressLower, ui::kProgressUpper);
     CheckFeedback feedback(window.get(), prepared->entries, frame.itemId,
                            [&window] { return window->checkCancel(); });
-    const std::optional<ComparisonRun::Report> report =
-        Compare(run, feedback, prompter, path);
+    const std::optional<ComparisonRun::Report> report = Compare(run, feedback, prompter, path);
     if (!report) {
         window->finish();
         return CheckEnd::NotOpened;
@@ -257,6 +256,9 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
     if (!StoreReport(frame.report, report->text, frame.store))
         return {false, report->totals};
     RecordLastChecked(*prepared, frame.store.prompter);
+    frame.section.setPosition(ui::kProgressUpper);
+    if (frame.completed)
+        frame.completed(frame.section);
     return {true, report->totals};
 }
 

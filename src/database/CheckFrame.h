@@ -88,8 +88,7 @@ public:
     virtual SelfCheckResult selfCheck(const std::string& path) = 0;
     // The kind's progress window for the database, captioned and shown; the bar's range and the
     // item in hand are the frame's to set.
-    virtual std::unique_ptr<ui::Progress> openWindow(const std::string& path,
-                                                     int64_t entries) = 0;
+    virtual std::unique_ptr<ui::Progress> openWindow(const std::string& path, int64_t entries) = 0;
     // The window once the report is stored: the kind's completion texts. View Report (OK) is
     // enabled by the frame.
     virtual void completed(ui::Progress&) {}
@@ -127,11 +126,13 @@ struct RunCancel {
 struct ComponentCheck {
     session::StoreContext store;
     session::Settings& settings; // the backup copies, for the fall-back
-    std::string path;          // the component's database
-    ui::Progress& section;     // the kind's section of the complete-system window
-    RunCancel& cancel;         // the run's cancel state
+    std::string path;            // the component's database
+    ui::Progress& section;       // the kind's section of the complete-system window
+    RunCancel& cancel;           // the run's cancel state
     session::ComponentReport report;
     int itemId = ui::progress_ids::kCheckFile;
+    // The section once the report is stored: the kind's completion texts and mark.
+    std::function<void(ui::Progress& section)> completed = {};
     DatabaseOpener open = store::OpenForWork;
 };
 

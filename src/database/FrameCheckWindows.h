@@ -21,8 +21,8 @@ class FrameCheckWindows : public StandaloneCheckWindows {
 public:
     FrameCheckWindows(CMainFrame& frame, session::Kind kind, KindWindowOpener openWindow,
                       OpenHooks hooks = {})
-        : frame_(frame), kind_(kind), openWindow_(std::move(openWindow)),
-          hooks_(std::move(hooks)) {}
+        : frame_(frame), kind_(kind), openWindow_(std::move(openWindow)), hooks_(std::move(hooks)) {
+    }
 
     std::optional<std::string> choose() override;
     SelfCheckResult selfCheck(const std::string& path) override;

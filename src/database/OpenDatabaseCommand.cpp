@@ -85,9 +85,8 @@ SelfCheckResult SelfCheckChosen(CMainFrame& frame, const std::string& path) {
     const auto folder = BackupFolder(frame);
     if (!folder)
         return SelfCheckResult::Intact;
-    const crypto::DatabaseIndexAccess index =
-        store::IndexAccess(*folder, StoreContextOf(state, frame.prompter()),
-                           crypto::kComponentDecryptFileWithKey);
+    const crypto::DatabaseIndexAccess index = store::IndexAccess(
+        *folder, StoreContextOf(state, frame.prompter()), crypto::kComponentDecryptFileWithKey);
     const SelfCheckResult result =
         CheckChosenDatabase(path, {index, OpenDatabaseStateOf(state), SelfCheckWindows(frame)});
     ShowIntegrityPane(frame);

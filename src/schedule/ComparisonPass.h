@@ -62,8 +62,7 @@ public:
     }
     KindOutcome check(ScheduledLogEntry& entry) override {
         PassFeedback feedback(setup_.show.open(path_, entries_));
-        LoggedCheckObserver<Change> observer(entry, feedback, setup_.logChange,
-                                             setup_.shownName);
+        LoggedCheckObserver<Change> observer(entry, feedback, setup_.logChange, setup_.shownName);
         setup_.comparison.compare(observer);
         const LoggedCounts& counts = feedback.counts();
         return {.changes = counts.changed,

@@ -2,8 +2,9 @@
 // standalone check, the component check and the logged pass give the same changes in the same
 // order, and Cancel leaves what each frame promises.
 
-#include "crypto/EncryptedFile.h"
 #include "database/CheckFrame.h"
+
+#include "crypto/EncryptedFile.h"
 #include "schedule/ComparisonPass.h"
 #include "session/KindEntryPoints.h"
 #include "store/BackupCopy.h"
@@ -46,8 +47,12 @@ class NoShow : public schedule::PassShow {
 public:
     explicit NoShow(ui::SoundPlayer& sound) : sound_(sound) {}
     schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
-        return {.window = window, .meter = nullptr, .tray = nullptr, .sound = sound_,
-                .changeSound = std::nullopt, .sessionEnding = [this] { return ending; }};
+        return {.window = window,
+                .meter = nullptr,
+                .tray = nullptr,
+                .sound = sound_,
+                .changeSound = std::nullopt,
+                .sessionEnding = [this] { return ending; }};
     }
     bool ending = false;
     ui::Progress* window = nullptr; // a window pass's
@@ -75,7 +80,7 @@ struct FrameFixture : testsupport::Installation {
 
     database::CheckEnd standalone() {
         database::KindComparisonRun<testsupport::ListChange> run(comparison,
-                                                                testsupport::ListReportFormat());
+                                                                 testsupport::ListReportFormat());
         return database::RunStandaloneCheck({.kind = kKind,
                                              .store = store(),
                                              .settings = settings,
@@ -88,14 +93,19 @@ struct FrameFixture : testsupport::Installation {
     database::ComponentOutcome component(ui::Progress& section, database::RunCancel& cancel,
                                          const std::string& path) {
         database::KindComparisonRun<testsupport::ListChange> run(comparison,
-                                                                testsupport::ListReportFormat());
+                                                                 testsupport::ListReportFormat());
         return database::RunComponentCheck({.store = store(),
                                             .settings = settings,
                                             .path = db,
                                             .section = section,
                                             .cancel = cancel,
                                             .report = session::ComponentReport(kKind, path),
-                                            .itemId = ui::progress_ids::kCheckFile},
+                                            .itemId = ui::progress_ids::kCheckFile,
+                                            .completed =
+                                                [](ui::Progress& done) {
+                                                    done.setText(ui::progress_ids::kCheckFile,
+                                                                 "Complete.");
+                                                }},
                                            run);
     }
 
@@ -154,6 +164,8 @@ TEST(CheckFrames, EveryFrameGivesTheSameChangesInTheSameOrder) {
     const database::ComponentOutcome outcome = f.component(section, cancel, componentPath);
     EXPECT_TRUE(outcome.checked);
     EXPECT_FALSE(cancel.cancelled);
+    EXPECT_EQ(section.text(ui::progress_ids::kCheckFile), "Complete.");
+    EXPECT_EQ(section.position(), ui::kProgressUpper);
     EXPECT_EQ(f.report(componentPath), standaloneReport);
 
     testsupport::RecordingSoundPlayer sound;
@@ -169,7 +181,11 @@ TEST(CheckFrames, AnUnreadableItemTakesItsPlaceInTheReport) {
     f.windows.window.answerWith(true);
     ASSERT_EQ(f.standalone(), database::CheckEnd::ReportShown);
     const std::string report = f.report(f.reportPath);
-    EXPECT_EQ(report.rfind("UNREAD\x7f" "a\x7f", 0), 0u) << report;
+    EXPECT_EQ(report.rfind("UNREAD\x7f"
+                           "a\x7f",
+                           0),
+              0u)
+        << report;
     EXPECT_EQ(testsupport::ReportedNames(report), kChanged);
 }
 
@@ -270,8 +286,7 @@ TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {
         FrameFixture f;
         testsupport::WriteFile(f.db, "");
         EXPECT_EQ(f.standalone(), database::CheckEnd::Empty);
-        EXPECT_EQ(f.prompter.texts(),
-                  std::vector<std::string>{f.db + " is an empty database."});
+        EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{f.db + " is an empty database."});
         EXPECT_EQ(f.windows.opened, 0);
     }
     {
@@ -333,7 +348,8 @@ TEST(CheckFrames, TheFallBackLetsOnlyAProvedDatabaseBeChecked) {
             f.prompter.queue(ui::Answer::Yes);
             testsupport::RecordingProgress section;
             database::RunCancel cancel;
-            const std::string path = component ? f.installFolder + "component report" : f.reportPath;
+            const std::string path =
+                component ? f.installFolder + "component report" : f.reportPath;
             bool checked = false;
             {
                 std::optional<testsupport::FailingStore> full;

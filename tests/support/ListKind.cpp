@@ -50,7 +50,8 @@ void ListComparison::compare(ui::CheckObserver<ListChange>& observer) {
         }
         if (unreadable.count(name) != 0) {
             ++totals.unchecked;
-            observer.onUnreadable(name, platform::FileError(platform::kCauseAccessDenied, 13, name));
+            observer.onUnreadable(name,
+                                  platform::FileError(platform::kCauseAccessDenied, 13, name));
             continue;
         }
         ++totals.checked;
@@ -80,8 +81,7 @@ std::string ListDatabaseText(const ListItems& items) {
     return text;
 }
 
-void MakeListDatabase(Installation& installation, const std::string& path,
-                      const ListItems& items) {
+void MakeListDatabase(Installation& installation, const std::string& path, const ListItems& items) {
     installation.writeDatabase(path, ListDatabaseText(items));
     installation.appendIndexLine(crypto::FormatDatabaseIndexRecord(
         path, std::nullopt, "D", platform::FileTimeNow(), crypto::SealOfFile(path)));
@@ -109,8 +109,8 @@ std::vector<std::string> ReportedNames(const std::string& report) {
     std::istringstream lines(report);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind(kReportMark, 0) == 0)
-            names.push_back(line.substr(kReportMark.size(),
-                                        line.find('\x7f', kReportMark.size()) - kReportMark.size()));
+            names.push_back(line.substr(kReportMark.size(), line.find('\x7f', kReportMark.size()) -
+                                                                kReportMark.size()));
     return names;
 }
 
@@ -119,8 +119,7 @@ std::vector<std::string> LoggedNames(const std::string& log) {
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind(kLogMark, 0) == 0)
-            names.push_back(
-                line.substr(kLogMark.size(), line.find(" was ") - kLogMark.size()));
+            names.push_back(line.substr(kLogMark.size(), line.find(" was ") - kLogMark.size()));
     return names;
 }
 

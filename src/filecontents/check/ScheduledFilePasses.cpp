@@ -88,8 +88,8 @@ LoggedFileContentsPass::LoggedFileContentsPass(LoggedPassSetup setup)
 
 schedule::PassFeedback::Setup LoggedFileContentsPass::open(const std::string& databasePath,
                                                            int64_t) {
-    window_ = setup_.openProgress ? setup_.openProgress(CheckProgressCaption(databasePath))
-                                  : nullptr;
+    window_ =
+        setup_.openProgress ? setup_.openProgress(CheckProgressCaption(databasePath)) : nullptr;
     if (window_)
         meter_.emplace(CheckProgressMeter(window_.get(), comparison_.listed().count,
                                           comparison_.listed().recordedSize));
