@@ -14,12 +14,18 @@ SelfCheckResult FrameCheckWindows::selfCheck(const std::string& path) {
 
 std::unique_ptr<ui::Progress> FrameCheckWindows::openWindow(const std::string& path,
                                                             int64_t entries) {
-    return openWindow_(path, entries);
+    return window_.open(path, entries);
+}
+
+void FrameCheckWindows::completed(ui::Progress& window) {
+    if (window_.completed)
+        window_.completed(window);
 }
 
 CheckEnd RunFrameCheck(CMainFrame& frame, session::Kind kind, ComparisonRun& run,
-                       KindWindowOpener openWindow, int itemId, OpenHooks hooks) {
-    FrameCheckWindows windows(frame, kind, std::move(openWindow), std::move(hooks));
+                       KindCheckWindow window, OpenHooks hooks) {
+    const int itemId = window.itemId;
+    FrameCheckWindows windows(frame, kind, std::move(window), std::move(hooks));
     return RunStandaloneCheck({.kind = kind,
                                .store = frame.store(),
                                .settings = frame.settings(),

@@ -16,6 +16,7 @@
 namespace ui {
 class Progress;
 class ProgressMeter;
+class SoundPlayer;
 } // namespace ui
 
 // A kind's part in a logging pass, made from its comparison: the comparison runs into
@@ -36,6 +37,30 @@ public:
     // entries: what the comparison's prepare returned. The window and meter, if any, are the
     // show's to keep until the pass ends.
     virtual PassFeedback::Setup open(const std::string& databasePath, int64_t entries) = 0;
+};
+
+// The show of a kind's pass that needs nothing of its own: the kind's window in a window pass,
+// with a bar over the entries and the item in hand in itemId; the tray in a background pass.
+class WindowPassShow : public PassShow {
+public:
+    struct Setup {
+        // The kind's window for the database, captioned and shown; none in a background pass.
+        std::function<std::unique_ptr<ui::Progress>(const std::string& databasePath)> openWindow;
+        int itemId = 0;
+        PassTray* tray = nullptr;
+        ui::SoundPlayer& sound;
+        std::optional<ui::SoundRequest> changeSound;
+        std::function<bool()> sessionEnding;
+    };
+    explicit WindowPassShow(Setup setup);
+    ~WindowPassShow() override;
+
+    PassFeedback::Setup open(const std::string& databasePath, int64_t entries) override;
+
+private:
+    Setup setup_;
+    std::unique_ptr<ui::Progress> window_;
+    std::unique_ptr<ui::ProgressMeter> meter_;
 };
 
 template <class Change> class ComparisonPass : public PassKind {

@@ -47,7 +47,7 @@ class NoShow : public schedule::PassShow {
 public:
     explicit NoShow(ui::SoundPlayer& sound) : sound_(sound) {}
     schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
-        return {.window = window,
+        return {.window = nullptr,
                 .meter = nullptr,
                 .tray = nullptr,
                 .sound = sound_,
@@ -55,7 +55,6 @@ public:
                 .sessionEnding = [this] { return ending; }};
     }
     bool ending = false;
-    ui::Progress* window = nullptr; // a window pass's
 
 private:
     ui::SoundPlayer& sound_;
@@ -110,7 +109,7 @@ struct FrameFixture : testsupport::Installation {
     }
 
     // One logged pass; returns the session log.
-    std::string loggedPass(NoShow& show) {
+    std::string loggedPass(schedule::PassShow& show) {
         schedule::SchedulingState scheduling;
         testsupport::RecordingLogMailer mailer;
         schedule::ComparisonPass<testsupport::ListChange> kind(
@@ -246,18 +245,27 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
         SCOPED_TRACE("logged pass, Cancel in its window");
         FrameFixture f;
         testsupport::RecordingSoundPlayer sound;
-        NoShow show(sound);
         testsupport::RecordingProgress window;
-        show.window = &window;
+        schedule::WindowPassShow show(
+            {.openWindow =
+                 [&window](const std::string&) {
+                     return std::make_unique<testsupport::RecordingProgressRef>(window);
+                 },
+             .itemId = ui::progress_ids::kCheckFile,
+             .tray = nullptr,
+             .sound = sound,
+             .changeSound = std::nullopt,
+             .sessionEnding = {}});
         f.comparison.onItem = [&window](const std::string& name) {
             if (name == "c")
                 window.pressCancel();
         };
-        const std::string index = f.indexText();
         const std::string log = f.loggedPass(show);
         EXPECT_EQ(testsupport::LoggedNames(log), std::vector<std::string>{"b"});
         EXPECT_NE(log.find("[ CANCELLED MID CHECK ]"), std::string::npos) << log;
         EXPECT_TRUE(window.finished());
+        EXPECT_GT(window.position(), 0) << "the bar follows the items";
+        EXPECT_LT(window.position(), ui::kProgressUpper);
     }
 }
 
