@@ -5,7 +5,6 @@
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileDigest.h"
-#include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "database/AddFileStep.h"
 #include "database/FileContentsEntry.h"
@@ -18,6 +17,7 @@
 #include "session/Settings.h"
 #include "session/StoreContext.h"
 #include "store/DatabaseAccess.h"
+#include "store/OpenForWork.h"
 #include "store/StoredDatabase.h"
 #include "ui/FailureText.h"
 #include "ui/Progress.h"
@@ -47,11 +47,12 @@ struct BackupTarget {
 // file would restore from it.
 class AddSession {
 public:
-    AddSession(const OpenDatabase& database, const session::StoreContext& store,
-               session::Settings& settings)
+    // Takes over the database as the open step opened it for change.
+    AddSession(const OpenDatabase& database, store::OpenedDatabase opened,
+               const session::StoreContext& store, session::Settings& settings)
         : database_(database), store_(store), settings_(settings), prompter_(store.prompter),
-          stored_(std::in_place, database.path, store.key,
-                  crypto::CallFor(crypto::kOpenDatabaseDecrypt, &store.prompter, &unreadable_)) {
+          backupFolder_(std::move(opened.backupFolder)), backupNumber_(opened.backupNumber),
+          stored_(std::move(opened.stored)) {
         listed_ = ListedPaths::Load(stored_->plainCopy());
     }
 
@@ -134,8 +135,8 @@ private:
         stored_->append(line + std::string(kEntryLineEnd)); // cut back when it fails
     }
 
-    // The store is looked up once: Config5, the backup folder, the database's backup number and
-    // Config17. Nothing is backed up when copies are off or the database has no record.
+    // The store is looked up once: Config5, the backup number the open step read and Config17.
+    // Nothing is backed up when copies are off or the database has no record.
     const BackupTarget* backupTarget() {
         if (!backupLookedUp_) {
             backupLookedUp_ = true;
@@ -146,16 +147,10 @@ private:
     }
 
     std::optional<BackupTarget> findBackupTarget() {
-        const std::optional<std::string> folder = store_.backupFolder();
-        if (!folder)
-            return std::nullopt;
-        const std::optional<crypto::DatabaseIndexRecord> record = crypto::FindDatabaseIndexRecord(
-            store::IndexAccess(*folder, store_, crypto::kDatabaseWorkDecryptFile), database_.path);
-        const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
-        if (!number)
+        if (!backupNumber_)
             return std::nullopt;
         const bool encrypted = settings_.isOn(session::Setting::EncryptBackupFiles);
-        return BackupTarget{crypto::BackupStoreOf(*folder, *number),
+        return BackupTarget{crypto::BackupStoreOf(backupFolder_, *backupNumber_),
                             encrypted ? crypto::kCopyEncrypted : crypto::kCopyPlain};
     }
 
@@ -194,7 +189,8 @@ private:
     const session::StoreContext& store_;
     session::Settings& settings_;
     ui::Prompter& prompter_;
-    int unreadable_ = 0;
+    const std::string backupFolder_;
+    const std::optional<int64_t> backupNumber_; // the record's, when it has one
     std::optional<store::StoredDatabase> stored_;
     ListedPaths listed_;
     bool changed_ = false;
@@ -210,20 +206,21 @@ std::string EntryPathOf(const std::string& given) {
     return platform::CanonicalEntryPath(given).value_or(given);
 }
 
-// The add's seal test, before anything is decrypted: a database whose record holds a seal must
-// still match it. Without the backup folder there is no index to test against, and no add. A
-// commit still pending is finished first, so the test and the add meet what it left; one that
-// can't be finished throws, with nothing changed.
-bool PassesSealTest(const OpenDatabase& database, const session::StoreContext& store) {
-    const std::optional<std::string> folder = store.backupFolder();
-    if (!folder)
-        return false;
-    crypto::CompletePendingCommit(*folder);
-    if (store::StoredDatabase::SealHolds(
-            store::IndexAccess(*folder, store, crypto::kDatabaseWorkDecryptFile), database.path))
-        return true;
-    store.prompter.warn(ChangedDatabaseAddMessage(database.path));
-    return false;
+// The database opened for the add by the open step: a database whose record holds a seal must
+// still match it (one without a record has none to fail). Without the backup folder there is no
+// index to test against, and no add. A file error (a commit still pending that can't be finished,
+// a database that can't be decrypted) is thrown, with nothing changed.
+std::optional<store::OpenedDatabase> OpenForAdd(const OpenDatabase& database,
+                                                const session::StoreContext& store) {
+    return store::OpenForWork(
+        store, database.path,
+        store::OpenNeeds{.record = false, .copy = store::OpenNeeds::Copy::Change},
+        [&](store::OpenStop stop, const platform::FileError* error) {
+            if (error)
+                throw *error;
+            if (stop == store::OpenStop::SealBroken)
+                store.prompter.warn(ChangedDatabaseAddMessage(database.path));
+        });
 }
 
 std::string CountText(int count, std::string_view what) {
@@ -255,9 +252,10 @@ AddStatus AddSpecificFile(const OpenDatabase& database, const std::string& chose
     progress.setFileIcon(filePath);
     const uint64_t size = platform::TryStat(filePath).value_or(platform::FileFacts{}).size;
 
-    if (!PassesSealTest(database, store))
+    std::optional<store::OpenedDatabase> opened = OpenForAdd(database, store);
+    if (!opened)
         return AddStatus::NotAdded;
-    AddSession session(database, store, settings);
+    AddSession session(database, std::move(*opened), store, settings);
     ui::ProgressMeter meter(&progress, {}, size, 0, ui::MeterTexts{.quietWithoutWork = false});
     const AddStatus status = session.add(filePath, [&](uint64_t digested) {
         meter.advanceTo(digested);
@@ -275,9 +273,10 @@ AddFilesSummary AddFilesByPath(const OpenDatabase& database, const std::vector<s
     ui::Prompter& prompter = store.prompter;
     AddFilesSummary summary;
     try {
-        if (!PassesSealTest(database, store))
+        std::optional<store::OpenedDatabase> opened = OpenForAdd(database, store);
+        if (!opened)
             return summary;
-        AddSession session(database, store, settings);
+        AddSession session(database, std::move(*opened), store, settings);
         ui::ProgressMeter meter(&progress, {}, paths.size(), 0,
                                 ui::MeterTexts{.dataUnit = std::nullopt});
         const auto pump = [&progress](uint64_t) {

@@ -14,7 +14,7 @@ store::OpenedDatabase OpenedFromPass(PassDatabase& database) {
                                  .record = database.record,
                                  .backupNumber = database.record.backupNumber(),
                                  .stored = std::nullopt};
-    opened.stored.emplace(database.path, std::move(database.copy), database.index.key);
+    opened.stored.emplace(std::move(database.stored));
     return opened;
 }
 

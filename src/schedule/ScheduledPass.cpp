@@ -1,7 +1,6 @@
 #include "schedule/ScheduledPass.h"
 
 #include "crypto/EncryptedFile.h"
-#include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -10,6 +9,7 @@
 #include "schedule/LogWords.h"
 #include "schedule/PassTray.h"
 #include "session/Settings.h"
+#include "store/OpenForWork.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
@@ -137,33 +137,26 @@ std::optional<PassDatabase> ScheduledPass::openDatabase(const std::string& datab
     }
     if (facts->isRegular() && facts->size == 0)
         return std::nullopt; // an empty database has nothing to check and makes no entry
-    const std::optional<std::string> backupFolder = env_.store.backupFolder();
-    if (!backupFolder)
-        return std::nullopt; // the settings' reader has said why
-    crypto::DatabaseIndexAccess index{IndexPathIn(*backupFolder), env_.store.key,
-                                      env_.store.indexIv, kMissingIsEmpty};
-    changes = 1;
-    try {
-        // What a commit still pending leaves is what the seal test must meet.
-        crypto::CompletePendingCommit(*backupFolder);
-        std::optional<crypto::DatabaseIndexRecord> record =
-            crypto::FindDatabaseIndexRecord(index, databasePath);
-        if (!record) {
-            entry = newEntry(databasePath, DatabaseLineEnding::NoIndexRecord);
-            return std::nullopt;
-        }
-        if (crypto::SealOfFile(databasePath) != record->seal) {
-            entry = newEntry(databasePath, DatabaseLineEnding::SealFailed);
-            return std::nullopt;
-        }
-        crypto::PlainCopy copy =
-            crypto::DecryptDatabaseCopy(databasePath, env_.store.key, kMissingThrows);
-        changes = 0;
-        return PassDatabase{databasePath, std::move(*record), std::move(index), std::move(copy)};
-    } catch (const platform::FileError& error) {
-        entry = notCheckedEntry(databasePath, error.causeName());
+    // Without the backup folder the open stops untold: the settings' reader has said why. A
+    // missing index reads as empty, so the entry says there is no record rather than a message
+    // box stopping a pass that may run hidden.
+    std::optional<store::OpenedDatabase> opened = store::OpenForWork(
+        env_.store, databasePath,
+        store::OpenNeeds{.indexEntryPoint = crypto::kDatabaseWorkDecryptFileWithKey},
+        [&](store::OpenStop stop, const platform::FileError* error) {
+            changes = 1;
+            if (error)
+                entry = notCheckedEntry(databasePath, error->causeName());
+            else if (stop == store::OpenStop::NoRecord)
+                entry = newEntry(databasePath, DatabaseLineEnding::NoIndexRecord);
+            else
+                entry = newEntry(databasePath, DatabaseLineEnding::SealFailed);
+        });
+    if (!opened)
         return std::nullopt;
-    }
+    opened->index.call = kMissingIsEmpty; // nor does anything the kind does with the index
+    return PassDatabase{std::move(opened->path), std::move(*opened->record),
+                        std::move(opened->index), std::move(*opened->stored)};
 }
 
 void ScheduledPass::closeEntry(ScheduledLogEntry& entry, int64_t changes, bool sessionEnded) {

@@ -2,12 +2,12 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/FileKey.h"
-#include "crypto/PlainCopy.h"
 #include "platform/FileTime.h"
 #include "schedule/ScheduledLogEntry.h"
 #include "schedule/SchedulingControl.h"
 #include "session/DatabaseKind.h"
 #include "session/StoreContext.h"
+#include "store/StoredDatabase.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,13 +29,14 @@ namespace schedule {
 class LogMailer;
 class PassTray;
 
-// The database as the frame hands it to its kind: it exists, is not empty, has its record in the
-// Database Index and matches its seal.
+// The database as the frame hands it to its kind, built from what the open step opened: it
+// exists, is not empty, has its record in the Database Index and matches its seal. Its index
+// access shows no message (a missing index reads as empty), as the pass may run hidden.
 struct PassDatabase {
     std::string path;
     crypto::DatabaseIndexRecord record;
     crypto::DatabaseIndexAccess index;
-    crypto::PlainCopy copy; // its plain text, in memory unless its size forbids
+    store::StoredDatabase stored; // its plain copy, in memory unless its size forbids
 };
 
 // What the kind's comparison came to.

@@ -6,6 +6,7 @@
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
+#include "store/OpenForWork.h"
 #include "ui/Prompter.h"
 
 #include <vector>
@@ -48,7 +49,16 @@ StoredDatabase EncryptedDatabaseStore::open(const std::string& databasePath) {
 }
 
 std::optional<StoredDatabase> EncryptedDatabaseStore::openSealed(const std::string& databasePath) {
-    return StoredDatabase::OpenSealed(indexAccess(), databasePath, store_.key, openCall());
+    std::optional<OpenedDatabase> opened = OpenForWork(
+        store_, databasePath,
+        OpenNeeds{.record = false, .copy = OpenNeeds::Copy::Change, .backupFolder = backupFolder_},
+        [](OpenStop, const platform::FileError* error) {
+            if (error)
+                throw *error;
+        });
+    if (!opened)
+        return std::nullopt; // changed: it no longer matches its seal
+    return std::move(opened->stored);
 }
 
 CommitState EncryptedDatabaseStore::commit(StoredDatabase& database,

@@ -41,8 +41,9 @@ std::optional<OpenedDatabase> OpenForWork(const session::StoreContext& store,
     if (!folder)
         return std::nullopt;
     std::optional<OpenedDatabase> opened(
-        std::in_place, OpenedDatabase{path, *folder, IndexAccess(*folder, store, needs.indexEntryPoint),
-                                      std::nullopt, std::nullopt, std::nullopt});
+        std::in_place,
+        OpenedDatabase{path, *folder, IndexAccess(*folder, store, needs.indexEntryPoint),
+                       std::nullopt, std::nullopt, std::nullopt});
     std::optional<OpenStop> stop;
     try {
         stop = OpenSteps(*opened, store, needs);

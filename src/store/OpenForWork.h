@@ -56,7 +56,7 @@ struct OpenedDatabase {
     std::optional<crypto::DatabaseIndexRecord> record;
     // Set whenever OpenNeeds::backupNumber is, and whenever the record holds one.
     std::optional<int64_t> backupNumber;
-    std::optional<StoredDatabase> stored;              // empty for OpenNeeds::Copy::None
+    std::optional<StoredDatabase> stored; // empty for OpenNeeds::Copy::None
 };
 
 // Opens the database at path as needs asks, or returns nothing once tell has been called with the

@@ -15,10 +15,6 @@
 
 namespace store {
 
-bool StoredDatabase::SealHolds(const crypto::DatabaseIndexAccess& index, const std::string& path) {
-    return crypto::VerifyDatabaseSeal(index, path) != crypto::SealState::Changed;
-}
-
 StoredDatabase::StoredDatabase(std::string path, const crypto::FileKey& key,
                                const crypto::StoreCall& call, std::string storedPath)
     : path_(std::move(path)), storedPath_(std::move(storedPath)), key_(key),
@@ -26,16 +22,6 @@ StoredDatabase::StoredDatabase(std::string path, const crypto::FileKey& key,
 
 StoredDatabase::StoredDatabase(std::string path, crypto::PlainCopy copy, const crypto::FileKey& key)
     : path_(std::move(path)), key_(key), copy_(std::move(copy)) {}
-
-std::optional<StoredDatabase> StoredDatabase::OpenSealed(const crypto::DatabaseIndexAccess& index,
-                                                         std::string path,
-                                                         const crypto::FileKey& key,
-                                                         const crypto::StoreCall& call) {
-    crypto::CompletePendingCommit(platform::DirName(index.indexPath));
-    if (!SealHolds(index, path))
-        return std::nullopt;
-    return std::optional<StoredDatabase>(std::in_place, std::move(path), key, call);
-}
 
 const crypto::PlainCopy& StoredDatabase::plainCopy() const {
     if (!copy_) // a committed database is stored; its plain copy is gone

@@ -12,23 +12,19 @@
 #include <string>
 #include <string_view>
 
-// One stored database opened for a change: it is decrypted once into a plain copy (in memory
-// unless its size forbids), lines are read from and appended to that copy, and the commit encrypts
-// it back, re-seals its record in the Database Index from the new file and renews the backup
-// database copy from it, all put in place together by one journalled commit: a run cut short
-// anywhere leaves the old three or, once the next start has finished them, the new three. The
-// plain copy wipes itself whatever way the object is left, so no error path leaves it behind.
+// One stored database opened for a change (by the open step, store::OpenForWork, once it has
+// passed its seal test): it is decrypted once into a plain copy (in memory unless its size
+// forbids), lines are read from and appended to that copy, and the commit encrypts it back,
+// re-seals its record in the Database Index from the new file and renews the backup database copy
+// from it, all put in place together by one journalled commit: a run cut short anywhere leaves the
+// old three or, once the next start has finished them, the new three. The plain copy wipes itself
+// whatever way the object is left, so no error path leaves it behind.
 namespace store {
 
 using CommitState = crypto::CommitState;
 
 class StoredDatabase {
 public:
-    // Whether the stored file still matches the seal of its Database Index record. A database
-    // without a record has no seal to fail; an empty file whose record holds a seal has changed.
-    // Throws platform::FileError when the file can't be read.
-    static bool SealHolds(const crypto::DatabaseIndexAccess& index, const std::string& path);
-
     // Decrypts the stored database at path. A missing file that call allows opens empty. Throws
     // platform::FileError; nothing is written back then. storedPath names the file actually read
     // and written when it is not path itself (its backup copy); the vector is always path's.
@@ -37,13 +33,6 @@ public:
     // Takes over a plain copy of the stored database at path that was read some other way; the
     // commit encrypts it under key.
     StoredDatabase(std::string path, crypto::PlainCopy copy, const crypto::FileKey& key);
-    // Opens the database for a change only when it passes its seal test; nothing when it has
-    // changed. A commit still pending in the index's folder is finished first
-    // (crypto::CompletePendingCommit), so the test and the change meet what it left; one that
-    // can't be finished throws its platform::FileError, with nothing changed.
-    static std::optional<StoredDatabase> OpenSealed(const crypto::DatabaseIndexAccess& index,
-                                                    std::string path, const crypto::FileKey& key,
-                                                    const crypto::StoreCall& call);
 
     const std::string& path() const { return path_; }
     // The plain copy, until the commit lets it go.

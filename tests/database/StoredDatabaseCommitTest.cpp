@@ -180,8 +180,7 @@ struct CommitScene : Scene {
     CommitState commit() override {
         if (reseal)
             return StoredDatabase::Reseal(f.indexAccess(), db, Installation::Copies());
-        std::optional<StoredDatabase> stored = StoredDatabase::OpenSealed(
-            f.indexAccess(), db, f.key, crypto::CallFor(crypto::kOpenDatabaseDecrypt, &f.prompter));
+        std::optional<StoredDatabase> stored = f.openSealed(db);
         if (encryptedAsAppended)
             stored->encryptAsAppended();
         stored->append("/data/added.txt|7|x\r\n");
@@ -418,11 +417,9 @@ TEST(StoredDatabaseCommit, ARefusedRenameIsFinishedAtTheNextStartOrOpen) {
         g_failRenameTo = "Database Index";
         EXPECT_EQ(scene.commit(), CommitState::PendingAtNextStart);
         EXPECT_TRUE(g_failRenameTo.empty()) << "the index was renamed";
-        EXPECT_FALSE(StoredDatabase::SealHolds(scene.f.indexAccess(), scene.db));
+        EXPECT_FALSE(scene.f.sealHolds(scene.db));
         if (byOpen) {
-            const std::optional<StoredDatabase> opened = StoredDatabase::OpenSealed(
-                scene.f.indexAccess(), scene.db, scene.f.key,
-                crypto::CallFor(crypto::kOpenDatabaseDecrypt, &scene.f.prompter));
+            const std::optional<StoredDatabase> opened = scene.f.openSealed(scene.db);
             ASSERT_TRUE(opened) << "refused as changed";
             EXPECT_NE(opened->plainCopy().readAll().find("/data/added.txt"), std::string::npos);
         } else {
@@ -474,7 +471,7 @@ TEST(StoredDatabaseCommit, AFailureAfterTheJournalSaysCommitNeverReadsAsNothingC
 // must be listed, under a seal that holds, with a copy in the store that gives back its bytes.
 void ExpectListedWithTheirCopies(Installation& f, const std::string& db, int64_t store,
                                  const std::vector<std::string>& paths) {
-    EXPECT_TRUE(StoredDatabase::SealHolds(f.indexAccess(), db));
+    EXPECT_TRUE(f.sealHolds(db));
     const std::string listing = f.databaseText(db);
     const std::vector<crypto::BackupIndexEntry> entries =
         crypto::ReadBackupIndex(f.backupAccess(store));

@@ -31,8 +31,7 @@ TEST(StoredDatabaseTest, AppendsCommitsAndResealsWithItsBackupCopy) {
     const std::string before = f.databaseText(db);
     const std::string added = "/data/added.txt|7|x\r\n";
 
-    std::optional<StoredDatabase> stored =
-        StoredDatabase::OpenSealed(f.indexAccess(), db, f.key, OpenCall(f));
+    std::optional<StoredDatabase> stored = f.openSealed(db);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->readAll(), before);
     stored->append(added);
@@ -41,9 +40,9 @@ TEST(StoredDatabaseTest, AppendsCommitsAndResealsWithItsBackupCopy) {
 
     // Stored but not yet re-sealed: the record still holds the old seal.
     EXPECT_EQ(f.databaseText(db), before + added);
-    EXPECT_FALSE(StoredDatabase::SealHolds(f.indexAccess(), db));
+    EXPECT_FALSE(f.sealHolds(db));
     StoredDatabase::Reseal(f.indexAccess(), db, Installation::Copies());
-    EXPECT_TRUE(StoredDatabase::SealHolds(f.indexAccess(), db));
+    EXPECT_TRUE(f.sealHolds(db));
     EXPECT_EQ(testsupport::ReadFile(f.databasePath("stock~.dat")), testsupport::ReadFile(db));
 
     StoredDatabase reopened(db, f.key, OpenCall(f));
@@ -94,7 +93,7 @@ TEST(StoredDatabaseTest, WritesTheLastCheckedTimeIntoItsOwnRecordOnly) {
     const auto record = crypto::FindDatabaseIndexRecord(f.indexAccess(), db);
     ASSERT_TRUE(record && record->lastChecked);
     EXPECT_GE(record->lastChecked->value, before.value);
-    EXPECT_TRUE(StoredDatabase::SealHolds(f.indexAccess(), db));
+    EXPECT_TRUE(f.sealHolds(db));
     EXPECT_FALSE(crypto::FindDatabaseIndexRecord(f.indexAccess(), other)->lastChecked);
 }
 
@@ -108,7 +107,7 @@ TEST(StoredDatabaseTest, RefusesAFileThatNoLongerMatchesItsSeal) {
         Installation f;
         const std::string db = MakeStock(f);
         damage(db);
-        EXPECT_FALSE(StoredDatabase::OpenSealed(f.indexAccess(), db, f.key, OpenCall(f)));
+        EXPECT_FALSE(f.openSealed(db));
     }
 }
 

@@ -2,11 +2,17 @@
 
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
+#include "filecontents/check/CheckEngine.h"
+#include "filecontents/remove/RemovalRun.h"
 #include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "session/ConfigValues.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/RecordingCheckObserver.h"
+#include "support/RecordingProgress.h"
+#include "support/RecordingSoundPlayer.h"
+#include "ui/FailureText.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -73,72 +79,216 @@ void LeaveCommitPending(Installation& f, const std::string& db) {
 struct Row {
     const char* name;
     std::function<void(Installation&, const std::string& db)> damage;
-    std::vector<std::string> told; // what the teller heard; empty: the database was opened
+    std::vector<std::string> told;  // what the teller heard; empty: the database was opened
     std::vector<std::string> shown; // what the store's prompter showed on its own
+    // How the check and the removal end, then what each shows, in its own words.
+    std::vector<std::string> check;
+    std::vector<std::string> removal;
 };
 
-std::vector<Row> Rows() {
+std::vector<Row> Rows(const std::string& db) {
     const std::string lvdn = crypto::MissingFileMessage("LVDN");
+    const std::string endOfFile = platform::FileCauseName(platform::kCauseEndOfFile);
+    const std::string checkNoRecord =
+        db + " has no record in the Database Index, so the digest its files were recorded with is "
+             "unknown and it cannot be checked.";
+    const std::string removalNoRecord =
+        "The database " + db + " has no record in the Database Index.\n\nNo files were removed.";
+    const std::string removed = "2 files successfully removed from the database.";
     return {
-        {"opens", [](Installation&, const std::string&) {}, {}, {}},
+        {"opens",
+         [](Installation&, const std::string&) {},
+         {},
+         {},
+         {"Completed"},
+         {"Removed", removed}},
         {"no Database Index",
          [](Installation& f, const std::string&) { platform::RemoveIfExists(f.indexPath); },
          {"NoRecord"},
-         {lvdn}},
-        {"no record", [](Installation& f, const std::string&) { f.writeIndex(""); }, {"NoRecord"},
-         {}},
+         {lvdn},
+         {"NoRecord", checkNoRecord}, // the check reads the index quietly
+         {"Failed", lvdn, removalNoRecord}},
+        {"no record",
+         [](Installation& f, const std::string&) { f.writeIndex(""); },
+         {"NoRecord"},
+         {},
+         {"NoRecord", checkNoRecord},
+         {"Failed", removalNoRecord}},
         // A number not written as the record writes it is no number, and a record holding one
         // does not read whole: no reader takes it for a store's number.
         {"number with a leading zero",
          [](Installation& f, const std::string& db) { WriteNumberField(f, db, "01"); },
          {"NoRecord"},
-         {}},
+         {},
+         {"NoRecord", checkNoRecord},
+         {"Failed", removalNoRecord}},
         {"number with a trailing blank",
          [](Installation& f, const std::string& db) { WriteNumberField(f, db, "1 "); },
          {"NoRecord"},
-         {}},
+         {},
+         {"NoRecord", checkNoRecord},
+         {"Failed", removalNoRecord}},
+        // Read whole, but naming no store: the check needs none to compare.
         {"negative number",
          [](Installation& f, const std::string& db) { WriteNumberField(f, db, "-1"); },
          {"NoBackupNumber"},
-         {}},
-        {"seal broken", [](Installation&, const std::string& db) { Installation::Tamper(db); },
+         {},
+         {"Completed"},
+         {"Failed", "The Database Index record of " + db +
+                        " names no backup store.\n\nNo files were removed."}},
+        {"seal broken",
+         [](Installation&, const std::string& db) { Installation::Tamper(db); },
          {"SealBroken"},
-         {}},
-        {"commit left pending", LeaveCommitPending, {}, {}},
+         {},
+         {"SealChanged", db + " database file has been changed and cannot be checked!"},
+         {"Failed", db + " database file has been changed and no files can be removed from it!"}},
+        {"commit left pending", LeaveCommitPending, {}, {}, {"Completed"}, {"Removed", removed}},
         // Sealed as it stands, but not whole cipher blocks: it cannot be decrypted.
         {"damaged plain copy",
          [](Installation& f, const std::string& db) {
              testsupport::WriteFile(db, testsupport::ReadFile(db) + "12345");
              crypto::UpdateDatabaseIndexDigest(f.indexAccess(), db);
          },
-         {"FileError " + std::string(platform::FileCauseName(platform::kCauseEndOfFile))},
-         {}},
+         {"FileError " + endOfFile},
+         {},
+         {"throws " + endOfFile}, // the list view shows it
+         {"Failed", "No files were removed from " + db + ".\n" + ui::ReasonText(endOfFile, db)}},
         {"no backup folder",
          [](Installation& f, const std::string&) {
              f.setConfig(std::string(session::FolderValueName(session::Folder::BackupFiles)),
                          "relative");
          },
          {},
-         {"Registry error."}},
+         {"Registry error."},
+         {"NoSettings", "Registry error."},
+         {"Failed", "Registry error."}},
     };
+}
+
+// The installation of one row: a database of two entries and its backup store, then the row's
+// damage.
+struct RowFixture : Installation {
+    const std::string db = databasePath("stock.dat");
+    int64_t number = 0;
+
+    explicit RowFixture(const Row& row) {
+        number =
+            makeDatabase(session::Kind::FileContents, db,
+                         DatabaseContents().listing(Installation::Entries(2)).withBackupStore(0));
+        row.damage(*this, db);
+        prompter.clear();
+    }
+};
+
+std::string NameOf(filecontents::CheckResult::End end) {
+    using End = filecontents::CheckResult::End;
+    switch (end) {
+    case End::NothingListed:
+        return "NothingListed";
+    case End::NoSettings:
+        return "NoSettings";
+    case End::NoRecord:
+        return "NoRecord";
+    case End::SealChanged:
+        return "SealChanged";
+    case End::Completed:
+        return "Completed";
+    case End::Cancelled:
+        return "Cancelled";
+    }
+    return "?";
+}
+
+std::string NameOf(filecontents::RemoveEnd end) {
+    using End = filecontents::RemoveEnd;
+    switch (end) {
+    case End::NotRun:
+        return "NotRun";
+    case End::Cancelled:
+        return "Cancelled";
+    case End::Removed:
+        return "Removed";
+    case End::NoneRemoved:
+        return "NoneRemoved";
+    case End::Failed:
+        return "Failed";
+    }
+    return "?";
+}
+
+// A check that reports to a recording observer; its dialogs are never reached.
+struct NoDialogs : filecontents::CheckDialogs {
+    filecontents::ChangeAction showChangedFile(const filecontents::ChangedFileDetails&) override {
+        ADD_FAILURE() << "a dialog was shown";
+        return {};
+    }
+    filecontents::ChangedFileAction
+    chooseRestoreAction(const filecontents::RestoreChoice&) override {
+        ADD_FAILURE() << "a dialog was shown";
+        return {};
+    }
+    void showSummary(const filecontents::CheckSummary&) override {}
+};
+
+// What the prompter showed, with the database's path (a temporary folder's) written "DB".
+void AppendShown(RowFixture& f, std::vector<std::string>& seen) {
+    for (std::string text : f.prompter.texts()) {
+        for (size_t at = text.find(f.db); at != std::string::npos; at = text.find(f.db, at))
+            text.replace(at, f.db.size(), "DB");
+        seen.push_back(text);
+    }
+}
+
+std::vector<std::string> CheckOf(RowFixture& f) {
+    NoDialogs dialogs;
+    testsupport::RecordingSoundPlayer sound;
+    testsupport::RecordingCheckObserver<filecontents::FileContentsChange> observer;
+    filecontents::CheckEngine engine(filecontents::CheckEnvironment{
+        f.store(), f.settings, dialogs, sound, {}, {}, nullptr, nullptr, {}});
+    std::vector<std::string> seen;
+    try {
+        seen.push_back(NameOf(
+            engine
+                .run(
+                    f.db, filecontents::kCountFromDatabase,
+                    [&](filecontents::CheckStart&) {
+                        return std::make_unique<
+                            testsupport::ForwardingCheckObserver<filecontents::FileContentsChange>>(
+                            observer);
+                    })
+                .end));
+    } catch (const platform::FileError& error) {
+        seen.push_back("throws " + std::string(error.causeName()));
+    }
+    AppendShown(f, seen);
+    return seen;
+}
+
+std::vector<std::string> RemovalOf(RowFixture& f) {
+    const session::StoreContext store = f.store();
+    const filecontents::RemovalContext context{
+        {f.db, f.db},
+        2,
+        store,
+        Installation::Copies(),
+        [](const std::string&) { return std::make_unique<testsupport::RecordingProgress>(); },
+        nullptr,
+        {}};
+    std::vector<std::string> seen{NameOf(filecontents::RemoveAllFiles(context).end)};
+    AppendShown(f, seen);
+    return seen;
 }
 
 // Every way the open step stops, each told once and in its order, and the database it opens:
 // record, backup number and plain copy, after a commit left pending is finished.
 TEST(OpenForWork, TellsWhyItStopsOrOpensTheDatabaseAsItStands) {
-    for (const Row& row : Rows()) {
+    for (const Row& row : Rows("")) {
         SCOPED_TRACE(row.name);
-        Installation f;
-        const std::string db = f.databasePath("stock.dat");
-        const int64_t number = f.makeDatabase(
-            session::Kind::FileContents, db, DatabaseContents().listing(Installation::Entries(2)));
-        row.damage(f, db);
-        f.prompter.clear();
-
+        RowFixture f(row);
+        const std::string& db = f.db;
         std::vector<std::string> told;
         const std::optional<store::OpenedDatabase> opened = store::OpenForWork(
-            f.store(), db,
-            OpenNeeds{.backupNumber = true, .copy = OpenNeeds::Copy::Change},
+            f.store(), db, OpenNeeds{.backupNumber = true, .copy = OpenNeeds::Copy::Change},
             [&](OpenStop stop, const platform::FileError* error) {
                 told.push_back(NameOf(stop) + (error ? std::string(" ") + error->causeName() : ""));
                 if (error) {
@@ -157,12 +307,26 @@ TEST(OpenForWork, TellsWhyItStopsOrOpensTheDatabaseAsItStands) {
         EXPECT_EQ(opened->path, db);
         EXPECT_EQ(opened->backupFolder, f.backupFolder);
         ASSERT_TRUE(opened->record);
-        EXPECT_EQ(opened->backupNumber, number);
+        EXPECT_EQ(opened->backupNumber, f.number);
         ASSERT_TRUE(opened->stored);
         EXPECT_EQ(opened->stored->readAll(), f.databaseText(db));
         EXPECT_EQ(opened->stored->readAll().ends_with(kAddedLine),
                   std::string(row.name) == "commit left pending");
         EXPECT_FALSE(platform::TryStat(crypto::CommitJournalPath(f.backupFolder)));
+    }
+}
+
+// The check and the removal open through the step, each saying why not in its own words: the
+// same record refused alike by both, a broken seal, a pending commit finished before either reads.
+TEST(OpenForWork, TheCheckAndTheRemovalTellItInTheirOwnWords) {
+    for (const Row& row : Rows("DB")) {
+        SCOPED_TRACE(row.name);
+        {
+            RowFixture f(row);
+            EXPECT_EQ(CheckOf(f), row.check) << "check";
+        }
+        RowFixture f(row);
+        EXPECT_EQ(RemovalOf(f), row.removal) << "removal";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "crypto/StorePaths.h"
 #include "platform/RecordText.h"
 #include "session/ConfigValues.h"
+#include "store/OpenForWork.h"
 #include "support/BackupCopies.h"
 #include "support/FixtureTree.h"
 
@@ -132,6 +133,18 @@ crypto::BackupStoreAccess Installation::backupAccess(int64_t number) {
 std::string Installation::databaseText(const std::string& path, const std::string& vectorOf) const {
     const std::string& own = vectorOf.empty() ? path : vectorOf;
     return crypto::DecryptToMemory(path, key, crypto::DatabaseIv(own), crypto::StoreCall{}).text;
+}
+
+std::optional<store::StoredDatabase> Installation::openSealed(const std::string& path) {
+    std::optional<store::OpenedDatabase> opened = store::OpenForWork(
+        store(), path, store::OpenNeeds{.copy = store::OpenNeeds::Copy::Change}, {});
+    if (!opened)
+        return std::nullopt;
+    return std::move(opened->stored);
+}
+
+bool Installation::sealHolds(const std::string& path) {
+    return crypto::VerifyDatabaseSeal(indexAccess(), path) == crypto::SealState::Match;
 }
 
 store::BackupCopySettings Installation::Copies() {

@@ -9,10 +9,12 @@
 #include "session/MainFrameState.h"
 #include "session/RegistrySettings.h"
 #include "store/BackupCopy.h"
+#include "store/StoredDatabase.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,11 @@ public:
     std::string databaseText(const std::string& path, const std::string& vectorOf = {}) const;
     void writeDatabase(const std::string& path, const std::string& text);
     std::string backupIndexText(int64_t number);
+    // Opens the database for a change as the commands do, through the open step: a commit left
+    // pending is finished and the seal tested first; nothing when it fails its seal test.
+    std::optional<store::StoredDatabase> openSealed(const std::string& path);
+    // The stored database matches the seal of its record.
+    bool sealHolds(const std::string& path);
 
     // Backup database copies kept beside each database, "~" in their names.
     static store::BackupCopySettings Copies();

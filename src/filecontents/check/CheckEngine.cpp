@@ -2,7 +2,6 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
-#include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "database/CheckFrame.h"
 #include "filecontents/check/CheckTexts.h"
@@ -12,6 +11,7 @@
 #include "session/ConfigValues.h"
 #include "session/Settings.h"
 #include "store/DatabaseAccess.h"
+#include "store/OpenForWork.h"
 #include "store/StoredDatabase.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
@@ -29,11 +29,11 @@ std::optional<ui::SoundRequest> ReadChangeSound(session::Settings& settings) {
 
 namespace {
 
-// The digest the database was made with, once its record is found and its seal holds; otherwise
-// the user is told why it cannot be checked.
+// The digest the database was made with, which its record names; otherwise the user is told why
+// it cannot be checked.
 std::optional<crypto::DigestAlgorithm>
-SealedAlgorithm(const std::optional<crypto::DatabaseIndexRecord>& record,
-                const std::string& databasePath, ui::Prompter& prompter, CheckResult& result) {
+RecordedAlgorithm(const std::optional<crypto::DatabaseIndexRecord>& record,
+                  const std::string& databasePath, ui::Prompter& prompter, CheckResult& result) {
     const std::optional<crypto::DigestAlgorithm> algorithm =
         record && record->digestDigit ? crypto::DigestAlgorithmFromDigit(*record->digestDigit)
                                       : std::nullopt;
@@ -42,12 +42,6 @@ SealedAlgorithm(const std::optional<crypto::DatabaseIndexRecord>& record,
                       " has no record in the Database Index, so the digest its files were "
                       "recorded with is unknown and it cannot be checked.");
         result.end = CheckResult::End::NoRecord;
-        return std::nullopt;
-    }
-    if (crypto::SealOfFile(databasePath) != record->seal) {
-        prompter.warn(databasePath + " database file has been changed and cannot be checked!");
-        result.end = CheckResult::End::SealChanged;
-        return std::nullopt;
     }
     return algorithm;
 }
@@ -113,32 +107,37 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
     if (listedCount == 0)
         return result;
     ui::Prompter& prompter = env_.store.prompter;
-    const std::optional<std::string> backupFolder = env_.store.backupFolder();
-    if (!backupFolder) {
-        result.end = CheckResult::End::NoSettings;
-        return result;
-    }
-    // What a commit still pending leaves is what the check must read, update and seal.
-    crypto::CompletePendingCommit(*backupFolder);
-    const crypto::DatabaseIndexAccess sealAccess =
-        store::IndexAccess(*backupFolder, env_.store, crypto::kDatabaseWorkDecryptFileWithKey);
-    const crypto::DatabaseIndexAccess indexAccess =
-        store::IndexAccess(*backupFolder, env_.store, crypto::kDatabaseWorkDecryptFile);
-
-    int decryptFailed = 0;
+    // Without the backup folder the open stops untold: the settings' reader has said why.
+    result.end = CheckResult::End::NoSettings;
     // The plain copy wipes itself on every way out of the check.
-    store::StoredDatabase stored(
-        databasePath, env_.store.key,
-        crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter, &decryptFailed));
-    const std::optional<crypto::DatabaseIndexRecord> record =
-        crypto::FindDatabaseIndexRecord(sealAccess, databasePath);
+    std::optional<store::OpenedDatabase> opened = store::OpenForWork(
+        env_.store, databasePath,
+        store::OpenNeeds{.indexEntryPoint = crypto::kDatabaseWorkDecryptFileWithKey},
+        [&](store::OpenStop stop, const platform::FileError* error) {
+            if (error)
+                throw *error;
+            if (stop == store::OpenStop::SealBroken) {
+                prompter.warn(databasePath +
+                              " database file has been changed and cannot be checked!");
+                result.end = CheckResult::End::SealChanged;
+            } else {
+                RecordedAlgorithm(std::nullopt, databasePath, prompter, result);
+            }
+        });
+    if (!opened)
+        return result;
     const std::optional<crypto::DigestAlgorithm> algorithm =
-        SealedAlgorithm(record, databasePath, prompter, result);
+        RecordedAlgorithm(opened->record, databasePath, prompter, result);
     if (!algorithm)
         return result;
+    const std::string& backupFolder = opened->backupFolder;
+    const crypto::DatabaseIndexAccess indexAccess =
+        store::IndexAccess(backupFolder, env_.store, crypto::kDatabaseWorkDecryptFile);
+    const crypto::DatabaseIndexRecord& record = *opened->record;
+    store::StoredDatabase& stored = *opened->stored;
 
     const ListedEntries listed = CountListedEntries(stored.plainCopy());
-    CheckedDatabase database{databasePath,        *algorithm,         sealAccess.indexPath,
+    CheckedDatabase database{databasePath,        *algorithm,         opened->index.indexPath,
                              listed.count,        env_.eachEntryOnce, listed.largest,
                              listed.recordedSize, env_.largeFileBytes};
     result.totalSize = listed.recordedSize;
@@ -146,15 +145,15 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
                      .listed = listed.count,
                      .recordedTotal = result.totalSize,
                      .lastChecked =
-                         LastCheckedText(record->lastChecked ? &*record->lastChecked : nullptr),
+                         LastCheckedText(record.lastChecked ? &*record.lastChecked : nullptr),
                      .pump = {}};
     const std::unique_ptr<FileContentsObserver> observer = makeObserver(start);
     ui::NoStatusBar noStatus;
     FileContentsChecker checker(std::move(database),
                                 {.index = indexAccess,
                                  .stored = stored,
-                                 .backupFolder = *backupFolder,
-                                 .backupNumber = record->backupNumber(),
+                                 .backupFolder = backupFolder,
+                                 .backupNumber = opened->backupNumber,
                                  .prompter = prompter,
                                  .settings = env_.settings,
                                  .status = env_.status ? *env_.status : noStatus,

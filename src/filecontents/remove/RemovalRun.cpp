@@ -11,12 +11,11 @@
 #include "platform/Numbers.h"
 #include "platform/OrderedPipeline.h"
 #include "platform/RecordText.h"
-#include "store/DatabaseAccess.h"
+#include "store/OpenForWork.h"
 #include "store/StoredDatabase.h"
 #include "ui/FailureText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <memory>
 #include <unordered_map>
@@ -26,9 +25,9 @@ namespace filecontents {
 
 namespace {
 
-// The database and the stores a removal writes, once the guard has found them.
+// The database and the stores a removal writes, once the guard has opened them.
 struct RemovalTarget {
-    crypto::DatabaseIndexAccess index;
+    store::OpenedDatabase opened;
     crypto::BackupStore store;
 };
 
@@ -51,23 +50,11 @@ std::string FailedText(const std::string& path, const platform::FileError& error
            ui::ReasonText(error.causeName(), error.path());
 }
 
-// The backup number as the record holds it: decimal digits only, so that it names no other file.
-std::optional<int64_t> DecimalNumber(std::string_view kind) {
-    if (kind.empty() ||
-        !std::all_of(kind.begin(), kind.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    int64_t number = 0;
-    const auto [end, error] = std::from_chars(kind.data(), kind.data() + kind.size(), number);
-    if (error != std::errc() || end != kind.data() + kind.size())
-        return std::nullopt;
-    return number;
-}
-
-// Finds the database's record and, with testSeal, checks its seal (opening the working copy
-// tests it again, so a change made meanwhile is caught there); says why not when the removal may
-// not go on, which then ends as outcome says (NotRun without entries, else Failed).
+// Opens the database for the removal through the open step: its record with its backup number,
+// its seal and, as copy asks, its plain copy to change. Says why not when the removal may not go
+// on, which then ends as outcome says (NotRun without entries, else Failed).
 std::optional<RemovalTarget> Guard(const RemovalContext& context, RemovalOutcome& outcome,
-                                   bool testSeal) {
+                                   store::OpenNeeds::Copy copy) {
     outcome = {context.entryCount > 0 ? RemoveEnd::Failed : RemoveEnd::NotRun, 0};
     if (context.entryCount <= 0)
         return std::nullopt;
@@ -75,47 +62,31 @@ std::optional<RemovalTarget> Guard(const RemovalContext& context, RemovalOutcome
     const std::string& path = context.shown.ownPath;
     if (context.shown.isBackupCopy()) // the command has said why (RefusedWhileCopyShown)
         return std::nullopt;
-    const std::optional<std::string> folder = context.store.backupFolder();
-    if (!folder)
-        return std::nullopt; // the registry error was shown
-    try {
-        RemovalTarget target{
-            store::IndexAccess(*folder, context.store, crypto::kDatabaseWorkDecryptFile), {}};
-        // A commit left pending would put its files over what this removal reads.
-        crypto::CompletePendingCommit(*folder);
-        const std::optional<crypto::DatabaseIndexRecord> record =
-            crypto::FindDatabaseIndexRecord(target.index, path);
-        if (!record) {
-            prompter.error(NoRecordText(path));
-            return std::nullopt;
-        }
-        const std::optional<int64_t> number = DecimalNumber(record->kind);
-        if (!number) {
-            prompter.error(NoBackupNumberText(path));
-            return std::nullopt;
-        }
-        target.store = crypto::BackupStoreOf(*folder, *number);
-        if (testSeal && !store::StoredDatabase::SealHolds(target.index, path)) {
-            prompter.warn(ChangedText(path));
-            return std::nullopt;
-        }
-        return target;
-    } catch (const platform::FileError& error) {
-        prompter.error(FailedText(path, error));
-        return std::nullopt;
-    }
-}
-
-// The working copy, when the stored database still matches its seal now.
-std::optional<store::StoredDatabase> OpenForRemoval(const RemovalTarget& target,
-                                                    const RemovalContext& context) {
-    ui::Prompter& prompter = context.store.prompter;
-    std::optional<store::StoredDatabase> opened =
-        store::StoredDatabase::OpenSealed(target.index, context.shown.ownPath, context.store.key,
-                                          crypto::CallFor(crypto::kOpenDatabaseDecrypt, &prompter));
+    std::optional<store::OpenedDatabase> opened = store::OpenForWork(
+        context.store, path, store::OpenNeeds{.backupNumber = true, .copy = copy},
+        [&](store::OpenStop stop, const platform::FileError* error) {
+            switch (stop) {
+            case store::OpenStop::NoRecord:
+                prompter.error(NoRecordText(path));
+                break;
+            case store::OpenStop::NoBackupNumber:
+                prompter.error(NoBackupNumberText(path));
+                break;
+            case store::OpenStop::SealBroken:
+                prompter.warn(ChangedText(path));
+                break;
+            case store::OpenStop::FileError:
+                prompter.error(FailedText(path, *error));
+                break;
+            case store::OpenStop::NoBackupFolder: // the registry error was shown
+                break;
+            }
+        });
     if (!opened)
-        prompter.warn(ChangedText(context.shown.ownPath));
-    return opened;
+        return std::nullopt;
+    crypto::BackupStore backupStore =
+        crypto::BackupStoreOf(opened->backupFolder, *opened->backupNumber);
+    return RemovalTarget{std::move(*opened), std::move(backupStore)};
 }
 
 bool StoreHoldsCopies(const crypto::BackupStore& store) {
@@ -319,33 +290,32 @@ LineTest EntriesMatching(Criterion criterion, bool modeNow) {
 }
 
 bool MayRemoveFrom(const RemovalContext& context, RemovalOutcome& refused) {
-    return Guard(context, refused, true).has_value();
+    return Guard(context, refused, store::OpenNeeds::Copy::None).has_value();
 }
 
 RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& command) {
     RemovalOutcome outcome;
-    const std::optional<RemovalTarget> target = Guard(context, outcome, false);
+    std::optional<RemovalTarget> target = Guard(context, outcome, store::OpenNeeds::Copy::Change);
     if (!target)
         return outcome;
 
     ui::Prompter& prompter = context.store.prompter;
     const std::string& path = context.shown.ownPath;
+    const crypto::DatabaseIndexAccess& index = target->opened.index;
+    store::StoredDatabase& opened = *target->opened.stored;
     const std::unique_ptr<ui::Progress> window =
         context.openWindow(std::string(kRemovalWindowTitle) + path);
     const WindowCloser closer(*window);
     if (!StoreHoldsCopies(target->store))
         window->disableSecondaryBar();
     try {
-        std::optional<store::StoredDatabase> opened = OpenForRemoval(*target, context);
-        if (!opened)
-            return outcome;
         const platform::MountTable mounts = platform::MountTable::Load();
         CriterionContext criterionContext;
         criterionContext.prompter = &prompter;
         criterionContext.notifyFailures = true;
         criterionContext.mounts = &mounts;
 
-        const std::string text = opened->readAll();
+        const std::string text = opened.readAll();
         Passes passes = RunPasses(text, command, criterionContext, *window);
         if (passes.cancelled) {
             outcome.end = RemoveEnd::Cancelled;
@@ -355,7 +325,7 @@ RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& c
         if (passes.removed == 0) {
             // Nothing leaves: the database and its store stay, and only the seal and the backup
             // database copy are renewed.
-            TellIfPending(store::StoredDatabase::Reseal(target->index, path, context.copies), path,
+            TellIfPending(store::StoredDatabase::Reseal(index, path, context.copies), path,
                           prompter);
             outcome.end = RemoveEnd::NoneRemoved;
         } else {
@@ -366,9 +336,8 @@ RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& c
             };
             crypto::PreparedRebuild storeFiles({target->store, context.store.key, &prompter},
                                                std::move(rebuild));
-            opened->rewrite(passes.kept);
-            TellIfPending(opened->commit(target->index, context.copies, &storeFiles), path,
-                          prompter);
+            opened.rewrite(passes.kept);
+            TellIfPending(opened.commit(index, context.copies, &storeFiles), path, prompter);
             outcome.end = RemoveEnd::Removed;
             if (context.refreshList)
                 context.refreshList();
@@ -386,28 +355,24 @@ RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& c
 
 RemovalOutcome RemoveAllFiles(const RemovalContext& context) {
     RemovalOutcome outcome;
-    const std::optional<RemovalTarget> target = Guard(context, outcome, false);
+    std::optional<RemovalTarget> target = Guard(context, outcome, store::OpenNeeds::Copy::Change);
     if (!target)
         return outcome;
 
     ui::Prompter& prompter = context.store.prompter;
     const std::string& path = context.shown.ownPath;
+    store::StoredDatabase& opened = *target->opened.stored;
     ui::NoStatusBar noStatus;
     ui::StatusBar& status = context.status ? *context.status : noStatus;
     status.beginProgress(kRemovingFilesStatusText, context.entryCount);
     crypto::CommitState state = crypto::CommitState::Stored;
     try {
-        std::optional<store::StoredDatabase> opened = OpenForRemoval(*target, context);
-        if (!opened) {
-            status.endProgress("Ready");
-            return outcome;
-        }
         crypto::BackupRebuild emptying;
         emptying.decide = [](const crypto::BackupIndexEntry&) { return crypto::CopyFate::Drop; };
         crypto::PreparedRebuild storeFiles({target->store, context.store.key, &prompter},
                                            std::move(emptying));
-        opened->rewrite("");
-        state = opened->commit(target->index, context.copies, &storeFiles);
+        opened.rewrite("");
+        state = opened.commit(target->opened.index, context.copies, &storeFiles);
         status.stepProgress(context.entryCount);
     } catch (const platform::FileError& error) {
         status.endProgress("Ready");

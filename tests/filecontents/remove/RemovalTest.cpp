@@ -2,6 +2,7 @@
 #include "crypto/PreparedCommit.h"
 #include "filecontents/add/CriteriaCommands.h"
 #include "filecontents/check/RestoreFile.h"
+#include "store/OpenForWork.h"
 #include "store/StoredDatabase.h"
 #include "support/CrashRun.h"
 #include "support/FailingStore.h"
@@ -102,7 +103,7 @@ TEST(RemoveAllFiles, EmptiesTheDatabaseAndItsStoreInOneCommit) {
         ASSERT_TRUE(record);
         EXPECT_EQ(record->backupNumber(), number);
         EXPECT_EQ(record->seal, kEmptySeal);
-        EXPECT_TRUE(store::StoredDatabase::OpenSealed(inst.indexAccess(), db, inst.key, {}));
+        EXPECT_TRUE(store::OpenForWork(inst.store(), db, {}, {}));
         EXPECT_EQ(platform::ReadWholeFile(*store::BackupCopyName(db, Installation::Copies())), "");
         EXPECT_EQ(status.events,
                   (std::vector<std::string>{"begin Removing Files... 3", "step 3", "end Ready"}));
