@@ -55,21 +55,17 @@ CListview* ShowFileContentsList(CMainFrame& frame, const OpenHooks& hooks) {
     return view;
 }
 
-bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
+std::optional<std::string> ChooseDatabase(CMainFrame& frame, session::Kind kind,
+                                          const OpenHooks& hooks) {
     MainFrameState& state = frame.state();
-    frame.KillTimer(kIdleCountdownTimer);
-    state.m_sealState = static_cast<int>(SelfCheckResult::Intact);
     // Without the backup folder there is no index to choose from ("Registry error." was shown).
     const auto folder = BackupFolder(frame);
     if (!folder)
-        return true;
-    const std::string& backupFolder = *folder;
-
+        return std::nullopt;
     const crypto::DatabaseIndexAccess listing = store::IndexAccess(
-        backupFolder, StoreContextOf(state, frame.prompter()), crypto::kTrimmedTextDecrypt);
+        *folder, StoreContextOf(state, frame.prompter()), crypto::kTrimmedTextDecrypt);
     const std::string indexText = crypto::ReadDatabaseIndex(listing);
-    CSelectcheck dialog(state.m_mode, DatabasesOfKind(indexText, state.m_mode), frame.prompter(),
-                        &frame);
+    CSelectcheck dialog(kind, DatabasesOfKind(indexText, kind), frame.prompter(), &frame);
     if (hooks.openHelp)
         dialog.setHelpOpener(hooks.openHelp);
     if (const std::string start = DatabaseDialogFolder(state.m_lastDatabaseFolder); !start.empty())
@@ -77,17 +73,34 @@ bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
     const bool chosen = dialog.choose();
     state.m_databaseChosen = chosen ? 1 : 0;
     if (!chosen)
-        return true;
+        return std::nullopt;
     state.m_lastDatabaseFolder = std::string(platform::DirName(dialog.chosenPath()));
     if (const auto digit = DigestDigitOf(indexText, dialog.chosenPath()))
         state.m_digestType = std::string(1, *digit);
+    return dialog.chosenPath();
+}
 
-    const crypto::DatabaseIndexAccess index =
-        store::IndexAccess(backupFolder, StoreContextOf(state, frame.prompter()),
-                           crypto::kComponentDecryptFileWithKey);
-    CheckChosenDatabase(dialog.chosenPath(),
-                        {index, OpenDatabaseStateOf(state), SelfCheckWindows(frame)});
+SelfCheckResult SelfCheckChosen(CMainFrame& frame, const std::string& path) {
+    MainFrameState& state = frame.state();
+    const auto folder = BackupFolder(frame);
+    if (!folder)
+        return SelfCheckResult::Intact;
+    const crypto::DatabaseIndexAccess index = store::IndexAccess(
+        *folder, StoreContextOf(state, frame.prompter()), crypto::kComponentDecryptFileWithKey);
+    const SelfCheckResult result =
+        CheckChosenDatabase(path, {index, OpenDatabaseStateOf(state), SelfCheckWindows(frame)});
     ShowIntegrityPane(frame);
+    return result;
+}
+
+bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
+    MainFrameState& state = frame.state();
+    frame.KillTimer(kIdleCountdownTimer);
+    state.m_sealState = static_cast<int>(SelfCheckResult::Intact);
+    const std::optional<std::string> chosen = ChooseDatabase(frame, state.m_mode, hooks);
+    if (!chosen)
+        return true;
+    SelfCheckChosen(frame, *chosen);
     if (state.m_mode == session::Kind::FileContents)
         ShowFileContentsList(frame, hooks);
     return false;

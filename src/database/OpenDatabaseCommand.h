@@ -1,6 +1,10 @@
 #pragma once
 
+#include "database/OpenDatabase.h"
+#include "session/DatabaseKind.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 
 class CMainFrame;
@@ -16,6 +20,13 @@ struct OpenHooks {
     std::function<void(const std::string& path)> addToRecentList;
     std::function<void(const std::string& topic)> openHelp;
 };
+
+// The open dialog of a kind (CSelectcheck, titled from the kind row) over the kind's registered
+// databases: the chosen path, or nothing when the user cancels or there is no index to choose from.
+std::optional<std::string> ChooseDatabase(CMainFrame& frame, session::Kind kind,
+                                          const OpenHooks& hooks = {});
+// The self-check of a chosen database in its window, then the status bar's integrity display.
+SelfCheckResult SelfCheckChosen(CMainFrame& frame, const std::string& path);
 
 // VIVerozave::OnOpenDatabase: returns true when the user cancelled the dialog (the check drivers
 // then stop). Otherwise the chosen path and the self-check result are in the frame's state; in the

@@ -9,8 +9,11 @@ namespace schedule {
 void PassFeedback::itemTaken(const std::string& name, const std::string& shown) {
     ++taken_;
     chunksOfItem_ = 0;
-    if (setup_.meter)
+    if (setup_.meter) {
         setup_.meter->takeUp(name, shown);
+        if (setup_.meterCountsItems)
+            setup_.meter->advance(1);
+    }
     if (setup_.tray)
         setup_.tray->stepTrayProgress();
 }

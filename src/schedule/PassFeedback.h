@@ -40,6 +40,8 @@ public:
         ui::SoundPlayer& sound;
         std::optional<ui::SoundRequest> changeSound;
         std::function<bool()> sessionEnding;
+        // The meter counts items taken up rather than bytes read (a kind that reads no contents).
+        bool meterCountsItems = false;
     };
     explicit PassFeedback(Setup setup) : setup_(std::move(setup)) {}
 

@@ -3,6 +3,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
+#include "database/CheckFrame.h"
 #include "filecontents/check/CheckTexts.h"
 #include "filecontents/check/FileContentsChecker.h"
 #include "filecontents/check/InteractiveCheckObserver.h"
@@ -50,8 +51,7 @@ void RecordCheckTime(const crypto::DatabaseIndexAccess& index, const store::Stor
     try {
         stored.writeLastChecked(index);
     } catch (const platform::FileError& error) {
-        prompter.warn(std::string("The time of this check could not be recorded in the Database "
-                                  "Index; the index is as it was.\n") +
+        prompter.warn(std::string(database::kLastCheckedNotRecordedText) + "\n" +
                       ui::ReasonText(error.causeName()));
     }
 }

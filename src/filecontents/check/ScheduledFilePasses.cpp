@@ -35,43 +35,27 @@ std::string Line(std::string_view label, std::string_view value) {
 
 } // namespace
 
-int64_t LoggedFileContentsPass::prepare(schedule::PassDatabase& database) {
+int64_t FileContentsComparison::prepare(store::OpenedDatabase& opened) {
     const std::optional<crypto::DigestAlgorithm> algorithm =
-        database.record.digestDigit ? crypto::DigestAlgorithmFromDigit(*database.record.digestDigit)
-                                    : std::nullopt;
+        opened.record && opened.record->digestDigit
+            ? crypto::DigestAlgorithmFromDigit(*opened.record->digestDigit)
+            : std::nullopt;
     // A record without its digest digit gives nothing to compare with; no digest is guessed.
-    if (!algorithm)
-        throw platform::FileError(platform::kCauseInvalidFile, 0, database.index.indexPath);
+    if (!algorithm || !opened.stored)
+        throw platform::FileError(platform::kCauseInvalidFile, 0, opened.index.indexPath);
     algorithm_ = *algorithm;
-    path_ = database.path;
-    backupNumber_ = database.record.backupNumber();
-    index_.emplace(database.index);
-    stored_.emplace(std::move(database.stored));
+    path_ = opened.path;
+    backupNumber_ = opened.record->backupNumber();
+    index_.emplace(opened.index);
+    stored_.reset();
+    stored_.emplace(std::move(*opened.stored));
+    opened.stored.reset();
     listed_ = CountListedEntries(stored_->plainCopy());
     return listed_.count;
 }
 
-schedule::KindOutcome LoggedFileContentsPass::check(schedule::ScheduledLogEntry& entry) {
-    std::unique_ptr<ui::Progress> window =
-        setup_.openProgress ? setup_.openProgress(CheckProgressCaption(path_)) : nullptr;
-    std::optional<ui::ProgressMeter> meter;
-    if (window)
-        meter.emplace(CheckProgressMeter(window.get(), listed_.count, listed_.recordedSize));
-    schedule::PassFeedback feedback({.window = window.get(),
-                                     .meter = meter ? &*meter : nullptr,
-                                     .tray = setup_.tray,
-                                     .sound = setup_.sound,
-                                     .changeSound = ReadChangeSound(setup_.settings),
-                                     .sessionEnding = setup_.sessionEnding});
-    schedule::LoggedCheckObserver<FileContentsChange> observer(
-        entry, feedback,
-        [this](const FileContentsChange& change, schedule::ScheduledLogEntry& into) {
-            logChange(change, into);
-            restoreAutomatically(change, into);
-        },
-        [](const std::string& path) { return ProgressPathText(path); });
-
-    // The observer never asks for an update, so the database is read and never written.
+void FileContentsComparison::compare(ui::CheckObserver<FileContentsChange>& observer) {
+    // The database is read and never written: no observer of a comparison asks for an update.
     FileContentsChecker checker(
         CheckedDatabase{path_, algorithm_, index_->indexPath, listed_.count, true, listed_.largest,
                         listed_.recordedSize},
@@ -79,19 +63,49 @@ schedule::KindOutcome LoggedFileContentsPass::check(schedule::ScheduledLogEntry&
                              .stored = *stored_,
                              .backupFolder = std::string(platform::DirName(index_->indexPath)),
                              .backupNumber = backupNumber_,
-                             .prompter = setup_.store.prompter,
+                             .prompter = setup_.prompter,
                              .settings = setup_.settings,
                              .status = noStatus_,
                              .pump = {}},
         setup_.digestWorkers);
     checker.run(observer);
     stored_.reset(); // the plain copy goes at once
+}
 
-    const schedule::LoggedCounts& counts = feedback.counts();
-    return {.changes = counts.changed,
-            .totals = totals(counts),
-            .cancelled = counts.cancelled,
-            .sessionEnded = counts.sessionEnded};
+LoggedFileContentsPass::LoggedFileContentsPass(LoggedPassSetup setup)
+    : setup_(std::move(setup)),
+      comparison_({setup_.store.prompter, setup_.settings, setup_.digestWorkers}),
+      pass_({.kind = session::Kind::FileContents,
+             .comparison = comparison_,
+             .logChange =
+                 [this](const FileContentsChange& change, schedule::ScheduledLogEntry& into) {
+                     logChange(change, into);
+                     restoreAutomatically(change, into);
+                 },
+             .shownName = [](const std::string& path) { return ProgressPathText(path); },
+             .totals = [this](const schedule::LoggedCounts& counts) { return totals(counts); },
+             .show = *this}) {}
+
+schedule::PassFeedback::Setup LoggedFileContentsPass::open(const std::string& databasePath,
+                                                           int64_t) {
+    window_ =
+        setup_.openProgress ? setup_.openProgress(CheckProgressCaption(databasePath)) : nullptr;
+    if (window_)
+        meter_.emplace(CheckProgressMeter(window_.get(), comparison_.listed().count,
+                                          comparison_.listed().recordedSize));
+    return {.window = window_.get(),
+            .meter = meter_ ? &*meter_ : nullptr,
+            .tray = setup_.tray,
+            .sound = setup_.sound,
+            .changeSound = ReadChangeSound(setup_.settings),
+            .sessionEnding = setup_.sessionEnding};
+}
+
+schedule::KindOutcome LoggedFileContentsPass::check(schedule::ScheduledLogEntry& entry) {
+    schedule::KindOutcome outcome = pass_.check(entry);
+    meter_.reset();
+    window_.reset();
+    return outcome;
 }
 
 std::vector<std::string>
@@ -137,7 +151,7 @@ void LoggedFileContentsPass::restoreAutomatically(const FileContentsChange& chan
     const bool keepChanged =
         setup_.settings.number(session::Setting::AutoRestoreKeepsChangedFiles) != 0;
     RestoreRequest request;
-    request.databasePath = path_;
+    request.databasePath = comparison_.path();
     request.filePath = change.path;
     request.attributeCode = change.entry ? change.entry->attributeCode : 8;
     request.action =

@@ -4,10 +4,13 @@
 #include "filecontents/check/CheckEngine.h"
 #include "filecontents/check/FileContentsChecker.h"
 #include "filecontents/check/RestoreFile.h"
+#include "schedule/ComparisonPass.h"
 #include "schedule/PassFeedback.h"
 #include "schedule/ScheduledPass.h"
 #include "session/StoreContext.h"
+#include "store/Comparison.h"
 #include "store/StoredDatabase.h"
+#include "ui/ProgressMeter.h"
 #include "ui/StatusBar.h"
 
 #include <cstddef>
@@ -47,22 +50,26 @@ struct LoggedPassSetup {
     std::size_t digestWorkers = 0; // 0 for one per online CPU
 };
 
-// The file-contents kind of a logging pass: each changed file gets its block of lines and, when
-// the settings say so, is restored from its backup copy; the database itself is never changed.
-class LoggedFileContentsPass : public schedule::PassKind {
+// The comparison of a file-contents database with the files as they are now, read only: the
+// checker of every way of checking, handed whatever observer the frame gives.
+class FileContentsComparison : public store::Comparison<FileContentsChange> {
 public:
-    explicit LoggedFileContentsPass(LoggedPassSetup setup) : setup_(std::move(setup)) {}
+    struct Setup {
+        ui::Prompter& prompter;
+        session::Settings& settings;
+        std::size_t digestWorkers = 0; // 0 for one per online CPU
+    };
+    explicit FileContentsComparison(Setup setup) : setup_(setup) {}
 
-    session::Kind kind() const override { return session::Kind::FileContents; }
-    int64_t prepare(schedule::PassDatabase& database) override;
-    schedule::KindOutcome check(schedule::ScheduledLogEntry& entry) override;
+    // Needs the record (its digest digit) and the plain copy.
+    int64_t prepare(store::OpenedDatabase& opened) override;
+    void compare(ui::CheckObserver<FileContentsChange>& observer) override;
+
+    const std::string& path() const { return path_; }
+    const ListedEntries& listed() const { return listed_; }
 
 private:
-    void logChange(const FileContentsChange& change, schedule::ScheduledLogEntry& entry);
-    void restoreAutomatically(const FileContentsChange& change, schedule::ScheduledLogEntry& entry);
-    std::vector<std::string> totals(const schedule::LoggedCounts& counts) const;
-
-    LoggedPassSetup setup_;
+    Setup setup_;
     std::string path_;
     std::optional<crypto::DatabaseIndexAccess> index_;
     std::optional<int64_t> backupNumber_;
@@ -70,6 +77,31 @@ private:
     ListedEntries listed_;
     crypto::DigestAlgorithm algorithm_ = crypto::DigestAlgorithm::Md5;
     ui::NoStatusBar noStatus_;
+};
+
+// The file-contents kind of a logging pass: its comparison run through the adapter every kind's
+// pass shares. Each changed file gets its block of lines and, when the settings say so, is
+// restored from its backup copy; the database itself is never changed.
+class LoggedFileContentsPass : public schedule::PassKind, private schedule::PassShow {
+public:
+    explicit LoggedFileContentsPass(LoggedPassSetup setup);
+
+    session::Kind kind() const override { return session::Kind::FileContents; }
+    int64_t prepare(schedule::PassDatabase& database) override { return pass_.prepare(database); }
+    schedule::KindOutcome check(schedule::ScheduledLogEntry& entry) override;
+
+private:
+    schedule::PassFeedback::Setup open(const std::string& databasePath, int64_t entries) override;
+    void logChange(const FileContentsChange& change, schedule::ScheduledLogEntry& entry);
+    void restoreAutomatically(const FileContentsChange& change, schedule::ScheduledLogEntry& entry);
+    std::vector<std::string> totals(const schedule::LoggedCounts& counts) const;
+
+    LoggedPassSetup setup_;
+    FileContentsComparison comparison_;
+    schedule::ComparisonPass<FileContentsChange> pass_;
+    // The continuous pass's window and its meter, for the pass's length.
+    std::unique_ptr<ui::Progress> window_;
+    std::optional<ui::ProgressMeter> meter_;
 };
 
 // The standard-mode pass: the check of all files, with its prompts and summary, of a database no

@@ -1,0 +1,62 @@
+#include "app/KindPassEntries.h"
+
+#include "app/CMainFrame.h"
+#include "app/VIVerozave.h"
+#include "schedule/ScheduledPass.h"
+#include "ui/DeviceSoundPlayer.h"
+#include "ui/PumpPacer.h"
+
+#include <QCoreApplication>
+#include <memory>
+
+namespace {
+
+// Whether the session ends. A background pass has no window pumping events for it, so the
+// watcher's notice is let through here, paced, with no input handled.
+std::function<bool()> SessionEndingSeenBy(CMainFrame& frame) {
+    auto pacer = std::make_shared<ui::PumpPacer>();
+    return [&frame, pacer] {
+        pacer->pumpIfDue(
+            [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        return frame.state().m_operation.sessionEnding();
+    };
+}
+
+void RunLogged(CMainFrame& frame, VIVerozave& view, const KindPasses& passes,
+               const std::string& path, bool background) {
+    ui::DeviceSoundPlayer sound;
+    LoggedPassContext context{.frame = frame,
+                              .view = view,
+                              .background = background,
+                              .sound = sound,
+                              .tray = background ? &view.passTray() : nullptr,
+                              .sessionEnding = SessionEndingSeenBy(frame)};
+    passes.logged(context, path);
+}
+
+} // namespace
+
+void LoggedPassContext::run(const std::string& databasePath, schedule::PassKind& kind) {
+    schedule::ScheduledPass(view.PassEnvironmentFor(background)).run(databasePath, kind);
+}
+
+void RegisterKindPasses(CMainFrame& frame, session::Kind kind, KindPasses passes) {
+    session::KindEntryPointTable& table = frame.kindEntryPoints();
+    session::KindEntryPoints entries = table.of(kind);
+    auto shared = std::make_shared<KindPasses>(std::move(passes));
+    entries.scheduledWindowPass = [&frame, shared](const std::string& path) {
+        VIVerozave* view = frame.idleView();
+        if (!view)
+            return;
+        if (shared->standard &&
+            view->scheduling().state().m_walkMode == schedule::WalkMode::Standard)
+            shared->standard(frame, *view, path);
+        else
+            RunLogged(frame, *view, *shared, path, false);
+    };
+    entries.backgroundPass = [&frame, shared](const std::string& path) {
+        if (VIVerozave* view = frame.idleView())
+            RunLogged(frame, *view, *shared, path, true);
+    };
+    table.registerKind(kind, std::move(entries));
+}

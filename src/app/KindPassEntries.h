@@ -1,0 +1,45 @@
+#pragma once
+
+#include "session/DatabaseKind.h"
+
+#include <functional>
+#include <string>
+
+class CMainFrame;
+class VIVerozave;
+
+namespace schedule {
+class PassKind;
+class PassTray;
+} // namespace schedule
+
+namespace ui {
+class SoundPlayer;
+}
+
+// Registering a kind's scheduled passes in the kind table: the window pass (the standard-mode
+// pass where the kind has one, else the logged pass in a window) and the background pass, which
+// logs in the tray. The kind gives how it makes its part of a logged pass and, if it has one, its
+// standard pass; the frame, the walk mode, the tray, the sound and the end of the session are
+// handled here once.
+struct LoggedPassContext {
+    CMainFrame& frame;
+    VIVerozave& view;
+    bool background = false;
+    ui::SoundPlayer& sound;
+    schedule::PassTray* tray = nullptr; // the background pass's tray; none in a window
+    // Whether the session ends; a background pass lets the watcher's notice through here.
+    std::function<bool()> sessionEnding;
+    // Runs the kind's part inside the frame of every logging pass.
+    void run(const std::string& databasePath, schedule::PassKind& kind);
+};
+
+struct KindPasses {
+    // Makes the kind's part of a logged pass and runs it through context.run.
+    std::function<void(LoggedPassContext& context, const std::string& databasePath)> logged;
+    // The standard-mode window pass; none: the logged pass runs in a window in every walk mode.
+    std::function<void(CMainFrame& frame, VIVerozave& view, const std::string& databasePath)>
+        standard = {};
+};
+
+void RegisterKindPasses(CMainFrame& frame, session::Kind kind, KindPasses passes);

@@ -1,0 +1,265 @@
+#include "database/CheckFrame.h"
+
+#include "database/FallBackToBackupDatabase.h"
+#include "platform/FileFacts.h"
+#include "platform/SafeFile.h"
+#include "store/DatabaseAccess.h"
+#include "ui/FailureText.h"
+#include "ui/Prompter.h"
+
+namespace database {
+
+CheckFeedback::CheckFeedback(ui::Progress* window, int64_t entries, int itemId,
+                             std::function<bool()> cancelled)
+    : window_(window), itemId_(itemId), cancelled_(std::move(cancelled)) {
+    // The meter only counts: the bar is set here, in steps, and the item shown in the kind's
+    // control.
+    meter_.emplace(nullptr,
+                   ui::BarScale{.range = ui::kProgressUpper, .minimumMove = ui::kProgressStep},
+                   static_cast<uint64_t>(entries > 0 ? entries : 0), 0,
+                   ui::MeterTexts{.itemId = itemId, .dataUnit = std::nullopt});
+}
+
+void CheckFeedback::itemTaken(const std::string& name) {
+    if (!window_)
+        return;
+    if (itemPacer_.due()) {
+        itemPacer_.restart();
+        window_->setText(itemId_, name);
+    }
+    if (meter_->advance(1))
+        window_->setPosition(meter_->position());
+}
+
+bool CheckFeedback::cancelRequested() {
+    // A press is reported once by the window: it stays seen for the rest of the comparison.
+    if (!seenCancel_)
+        seenCancel_ = (cancelled_ && cancelled_());
+    return seenCancel_;
+}
+
+void CheckFeedback::finished(const ui::CheckTotals&) {
+    meter_->fill();
+    if (window_)
+        window_->setPosition(meter_->position());
+}
+
+store::OpenNeeds CheckOpenNeeds() {
+    store::OpenNeeds needs;
+    needs.record = true;
+    needs.sealTest = false;
+    needs.copy = store::OpenNeeds::Copy::Read;
+    return needs;
+}
+
+store::OpenStopTeller CheckOpenTeller(ui::Prompter& prompter, const std::string& path) {
+    return [&prompter, path](store::OpenStop stop, const platform::FileError* error) {
+        switch (stop) {
+        case store::OpenStop::NoBackupFolder:
+            return;
+        case store::OpenStop::NoRecord:
+        case store::OpenStop::NoBackupNumber:
+            prompter.inform(path + std::string(kNotRegisteredText));
+            return;
+        case store::OpenStop::SealBroken:
+            prompter.warn(path + " database file has been changed and cannot be checked!");
+            return;
+        case store::OpenStop::FileError:
+            prompter.warn(ui::CouldntText("check", path, error ? error->causeName() : ""));
+            return;
+        }
+    };
+}
+
+namespace {
+
+// The opened database, prepared; nothing once the user has been told why not.
+struct Prepared {
+    std::string path;
+    crypto::DatabaseIndexAccess index;
+    int64_t entries = 0;
+};
+
+std::optional<Prepared> Prepare(const session::StoreContext& store,
+                                std::optional<store::OpenedDatabase> opened,
+                                const std::string& path, ComparisonRun& run) {
+    if (!opened)
+        return std::nullopt;
+    // Kept apart: prepare takes the opened database over.
+    Prepared prepared{opened->path, opened->index, 0};
+    try {
+        prepared.entries = run.prepare(*opened);
+    } catch (const platform::FileError& error) {
+        store.prompter.warn(ui::CouldntText("check", path, error.causeName()));
+        return std::nullopt;
+    }
+    return prepared;
+}
+
+std::optional<Prepared> OpenAndPrepare(const session::StoreContext& store,
+                                       const DatabaseOpener& open, const std::string& path,
+                                       ComparisonRun& run) {
+    return Prepare(store,
+                   open(store, path, CheckOpenNeeds(), CheckOpenTeller(store.prompter, path)), path,
+                   run);
+}
+
+// A component has no open command before it: its seal is tested as it is opened, and a
+// component that fails it (or is missing, or has no record) goes through the fall-back first.
+std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame) {
+    const session::StoreContext& store = frame.store;
+    std::optional<SelfCheckResult> failed;
+    if (!platform::TryStat(frame.path)) {
+        failed = SelfCheckResult::Missing;
+    } else {
+        store::OpenNeeds needs = CheckOpenNeeds();
+        needs.sealTest = true;
+        const store::OpenStopTeller tell = CheckOpenTeller(store.prompter, frame.path);
+        std::optional<store::OpenedDatabase> opened = frame.open(
+            store, frame.path, needs,
+            [&failed, &tell](store::OpenStop stop, const platform::FileError* error) {
+                if (stop == store::OpenStop::NoRecord || stop == store::OpenStop::SealBroken)
+                    failed = SelfCheckResult::Changed;
+                else
+                    tell(stop, error);
+            });
+        if (!failed)
+            return opened;
+    }
+    const FallBackOutcome fallBack = FallBackToBackupDatabase(
+        store, frame.path, *failed, store::ReadBackupCopySettings(frame.settings),
+        FallBackUse::Restore);
+    if (!fallBack.goesOn)
+        return std::nullopt;
+    return frame.open(store, frame.path, CheckOpenNeeds(),
+                      CheckOpenTeller(store.prompter, frame.path));
+}
+
+std::optional<ComparisonRun::Report> Compare(ComparisonRun& run, CheckFeedback& feedback,
+                                             ui::Prompter& prompter, const std::string& path) {
+    try {
+        return run.compare(feedback);
+    } catch (const platform::FileError& error) {
+        prompter.warn(ui::CouldntText("check", path, error.causeName()));
+        return std::nullopt;
+    }
+}
+
+bool StoreReport(const session::ComponentReport& report, const std::string& text,
+                 const session::StoreContext& store) {
+    try {
+        report.write(text, store);
+        return true;
+    } catch (const platform::FileError& error) {
+        store.prompter.warn(ui::CouldntText("write", report.path(), error.causeName()));
+        return false;
+    }
+}
+
+// The time of the check goes into the database's record; the check itself stands when it can't.
+void RecordLastChecked(const Prepared& prepared, ui::Prompter& prompter) {
+    try {
+        crypto::UpdateDatabaseIndexLastChecked(prepared.index, prepared.path);
+    } catch (const platform::FileError& error) {
+        prompter.warn(std::string(kLastCheckedNotRecordedText) + "\n" +
+                      ui::ReasonText(error.causeName()));
+    }
+}
+
+} // namespace
+
+CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
+    ui::Prompter& prompter = frame.store.prompter;
+    const std::optional<std::string> chosen = frame.windows.choose();
+    if (!chosen)
+        return CheckEnd::NotChosen;
+    std::string path = *chosen;
+
+    const SelfCheckResult result = frame.windows.selfCheck(path);
+    if (result != SelfCheckResult::Intact) {
+        const FallBackOutcome fallBack = FallBackToBackupDatabase(
+            frame.store, path, result, store::ReadBackupCopySettings(frame.settings),
+            FallBackUse::Restore);
+        if (!fallBack.goesOn)
+            return CheckEnd::Refused;
+        if (!fallBack.path.empty())
+            path = fallBack.path;
+    }
+
+    if (const std::optional<platform::FileFacts> facts = platform::TryStat(path);
+        facts && facts->isRegular() && facts->size == 0) {
+        prompter.error(path + std::string(kEmptyDatabaseText));
+        return CheckEnd::Empty;
+    }
+    const std::optional<std::string> installFolder = frame.store.installFolder();
+    if (!installFolder)
+        return CheckEnd::NotOpened;
+    const std::optional<Prepared> prepared = OpenAndPrepare(frame.store, frame.open, path, run);
+    if (!prepared)
+        return CheckEnd::NotOpened;
+
+    std::unique_ptr<ui::Progress> window = frame.windows.openWindow(path, prepared->entries);
+    window->setRange(ui::kProgressLower, ui::kProgressUpper);
+    CheckFeedback feedback(window.get(), prepared->entries, frame.itemId,
+                           [&window] { return window->checkCancel(); });
+    const std::optional<ComparisonRun::Report> report = Compare(run, feedback, prompter, path);
+    if (!report) {
+        window->finish();
+        return CheckEnd::NotOpened;
+    }
+    if (report->totals.cancelled) {
+        window->finish();
+        return CheckEnd::Cancelled;
+    }
+
+    const session::ComponentReport current =
+        session::ComponentReport::Current(*installFolder, frame.kind);
+    if (!StoreReport(current, report->text, frame.store)) {
+        window->finish();
+        return CheckEnd::NotOpened;
+    }
+    RecordLastChecked(*prepared, prompter);
+
+    window->setPosition(ui::kProgressUpper);
+    frame.windows.completed(*window);
+    window->enableOk(true);
+    const bool view = window->waitForAnswer();
+    window->finish();
+    if (view && frame.entryPoints.showReport(frame.kind))
+        return CheckEnd::ReportShown;
+    // Cancel drops the new report; the time of the check stays recorded.
+    platform::RemoveIfExists(current.path());
+    return CheckEnd::ReportDropped;
+}
+
+ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run) {
+    if (frame.cancel.cancelled)
+        return {};
+    const std::optional<Prepared> prepared =
+        Prepare(frame.store, OpenComponent(frame), frame.path, run);
+    if (!prepared)
+        return {};
+    frame.section.setRange(ui::kProgressLower, ui::kProgressUpper);
+    CheckFeedback feedback(&frame.section, prepared->entries, frame.itemId, [&frame] {
+        if (frame.section.checkCancel())
+            frame.cancel.cancelled = true;
+        return frame.cancel.cancelled;
+    });
+    const std::optional<ComparisonRun::Report> report =
+        Compare(run, feedback, frame.store.prompter, frame.path);
+    if (!report)
+        return {};
+    if (report->totals.cancelled) {
+        frame.cancel.cancelled = true;
+        return {false, report->totals};
+    }
+    if (!StoreReport(frame.report, report->text, frame.store))
+        return {false, report->totals};
+    RecordLastChecked(*prepared, frame.store.prompter);
+    frame.section.setPosition(ui::kProgressUpper);
+    if (frame.completed)
+        frame.completed(frame.section);
+    return {true, report->totals};
+}
+
+} // namespace database

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "database/OpenDatabase.h"
+#include "database/ReportWriter.h"
+#include "session/ComponentReport.h"
+#include "session/DatabaseKind.h"
+#include "session/KindEntryPoints.h"
+#include "session/StoreContext.h"
+#include "store/Comparison.h"
+#include "store/OpenForWork.h"
+#include "ui/Progress.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace session {
+class Settings;
+}
+
+// The frames a kind's comparison runs in when a person checks: the standalone check, with its
+// choice of database, self-check, fall-back, window and final wait, and the component check of a
+// complete system, in its section of the complete-system window. Both write the kind's report
+// through one report writer; the scheduled passes run the same comparison in
+// schedule::ComparisonPass. A kind gives its comparison, its report format and its windows, and
+// writes no loop of its own.
+namespace database {
+
+inline constexpr std::string_view kEmptyDatabaseText = " is an empty database.";
+// Said when the time of a check cannot go into the database's record (the check stands).
+inline constexpr std::string_view kLastCheckedNotRecordedText =
+    "The time of this check could not be recorded in the Database Index; the index is as it was.";
+
+// One comparison with its report format, its change type put aside, as the frames run it.
+class ComparisonRun {
+public:
+    virtual ~ComparisonRun() = default;
+    virtual int64_t prepare(store::OpenedDatabase& opened) = 0;
+    struct Report {
+        std::string text;
+        ui::CheckTotals totals;
+    };
+    virtual Report compare(CheckFeedback& feedback) = 0;
+};
+
+template <class Change> class KindComparisonRun : public ComparisonRun {
+public:
+    KindComparisonRun(store::Comparison<Change>& comparison, ReportFormat<Change> format)
+        : comparison_(comparison), format_(std::move(format)) {}
+
+    int64_t prepare(store::OpenedDatabase& opened) override { return comparison_.prepare(opened); }
+    Report compare(CheckFeedback& feedback) override {
+        ReportWriter<Change> writer(format_, feedback);
+        comparison_.compare(writer);
+        return {writer.text(), writer.totals()};
+    }
+
+private:
+    store::Comparison<Change>& comparison_;
+    ReportFormat<Change> format_;
+};
+
+// The open step as the frames call it; store::OpenForWork, or a stand-in in a test.
+using DatabaseOpener = std::function<std::optional<store::OpenedDatabase>(
+    const session::StoreContext& store, const std::string& path, const store::OpenNeeds& needs,
+    const store::OpenStopTeller& tell)>;
+
+// What a check opens the database for: the record and the plain copy to read. The self-check has
+// just tested the seal (or the fall-back restored a copy proved against it), so it is not read
+// twice.
+store::OpenNeeds CheckOpenNeeds();
+
+// Says why the open step stopped a check, in the words the checks use.
+store::OpenStopTeller CheckOpenTeller(ui::Prompter& prompter, const std::string& path);
+
+// What the standalone check asks of the user interface: the kind's slots and windows, or a test's
+// stand-ins.
+class StandaloneCheckWindows {
+public:
+    virtual ~StandaloneCheckWindows() = default;
+    // The database to check, chosen in CSelectcheck titled from the kind row over the kind's
+    // registered databases; nothing when the user cancels.
+    virtual std::optional<std::string> choose() = 0;
+    // The self-check of the chosen database in its window (CheckChosenDatabase).
+    virtual SelfCheckResult selfCheck(const std::string& path) = 0;
+    // The kind's progress window for the database, captioned and shown; the bar's range and the
+    // item in hand are the frame's to set.
+    virtual std::unique_ptr<ui::Progress> openWindow(const std::string& path, int64_t entries) = 0;
+    // The window once the report is stored: the kind's completion texts. View Report (OK) is
+    // enabled by the frame.
+    virtual void completed(ui::Progress&) {}
+};
+
+struct StandaloneCheck {
+    session::Kind kind;
+    session::StoreContext store;
+    session::Settings& settings;
+    StandaloneCheckWindows& windows;
+    const session::KindEntryPointTable& entryPoints;
+    int itemId = ui::progress_ids::kCheckFile; // where the window shows the item in hand
+    DatabaseOpener open = store::OpenForWork;
+};
+
+enum class CheckEnd {
+    NotChosen,    // the dialog was cancelled: no file touched
+    Refused,      // the fall-back ended the check
+    Empty,        // the database holds nothing
+    NotOpened,    // the open step or the comparison stopped; the user has been told why
+    Cancelled,    // Cancel while comparing: no report stored, no check recorded
+    ReportShown,  // View Report
+    ReportDropped // Cancel in the final wait: the new report deleted, the check's time kept
+};
+
+// The standalone check of a database of frame.kind.
+CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run);
+
+// The run's cancel state that every component of a complete-system check shares: set by the
+// driver's Cancel (or a component's), read by the driver after each component.
+struct RunCancel {
+    bool cancelled = false;
+};
+
+struct ComponentCheck {
+    session::StoreContext store;
+    session::Settings& settings; // the backup copies, for the fall-back
+    std::string path;            // the component's database
+    ui::Progress& section;       // the kind's section of the complete-system window
+    RunCancel& cancel;           // the run's cancel state
+    session::ComponentReport report;
+    int itemId = ui::progress_ids::kCheckFile;
+    // The section once the report is stored: the kind's completion texts and mark.
+    std::function<void(ui::Progress& section)> completed = {};
+    DatabaseOpener open = store::OpenForWork;
+};
+
+struct ComponentOutcome {
+    bool checked = false; // ran to its end and its report is stored
+    ui::CheckTotals totals;
+};
+
+// The component check: its own seal test and the fall-back (it has no open command before it),
+// then the same comparison into the same report writer, in the section, stopped by the run's
+// cancel state (a Cancel seen in the section sets it). Nothing is stored when it is cancelled or
+// the database cannot be opened.
+ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run);
+
+} // namespace database

@@ -1,0 +1,380 @@
+// The frames every kind's comparison runs in, driven with the list kind of tests/support: the
+// standalone check, the component check and the logged pass give the same changes in the same
+// order, and Cancel leaves what each frame promises.
+
+#include "database/CheckFrame.h"
+
+#include "crypto/EncryptedFile.h"
+#include "schedule/ComparisonPass.h"
+#include "session/KindEntryPoints.h"
+#include "store/BackupCopy.h"
+#include "store/DatabaseAccess.h"
+#include "support/FailingStore.h"
+#include "support/FixtureTree.h"
+#include "support/Installation.h"
+#include "support/ListKind.h"
+#include "support/RecordingLogMailer.h"
+#include "support/RecordingProgressRef.h"
+#include "support/RecordingSoundPlayer.h"
+#include "support/ScopedTimeZone.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::ListItems;
+
+constexpr session::Kind kKind = session::Kind::DirectoryStructure;
+
+class ScriptedWindows : public database::StandaloneCheckWindows {
+public:
+    std::optional<std::string> chosen;
+    database::SelfCheckResult selfCheckResult = database::SelfCheckResult::Intact;
+    testsupport::RecordingProgress window;
+    int opened = 0;
+    int64_t entries = -1;
+
+    std::optional<std::string> choose() override { return chosen; }
+    database::SelfCheckResult selfCheck(const std::string&) override { return selfCheckResult; }
+    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t count) override {
+        ++opened;
+        entries = count;
+        return std::make_unique<testsupport::RecordingProgressRef>(window);
+    }
+};
+
+class NoShow : public schedule::PassShow {
+public:
+    explicit NoShow(ui::SoundPlayer& sound) : sound_(sound) {}
+    schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
+        return {.window = nullptr,
+                .meter = nullptr,
+                .tray = nullptr,
+                .sound = sound_,
+                .changeSound = std::nullopt,
+                .sessionEnding = [this] { return ending; }};
+    }
+    bool ending = false;
+
+private:
+    ui::SoundPlayer& sound_;
+};
+
+struct FrameFixture : testsupport::Installation {
+    testsupport::ScopedTimeZone utc{"UTC"};
+    const std::string db = databasePath("list.db");
+    testsupport::ListComparison comparison;
+    ScriptedWindows windows;
+    session::KindEntryPointTable table;
+    int reportsShown = 0;
+    const std::string reportPath = installFolder + "DirChk084261495k";
+
+    // Recorded a..d; now b changed, c gone, e and f new.
+    FrameFixture() {
+        testsupport::MakeListDatabase(*this, db, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}});
+        comparison.now = {{"a", "1"}, {"b", "20"}, {"d", "4"}, {"e", "5"}, {"f", "6"}};
+        windows.chosen = db;
+        table.registerReportView(kKind, [this] { ++reportsShown; });
+    }
+
+    database::CheckEnd standalone() {
+        database::KindComparisonRun<testsupport::ListChange> run(comparison,
+                                                                 testsupport::ListReportFormat());
+        return database::RunStandaloneCheck({.kind = kKind,
+                                             .store = store(),
+                                             .settings = settings,
+                                             .windows = windows,
+                                             .entryPoints = table,
+                                             .itemId = ui::progress_ids::kCheckFile},
+                                            run);
+    }
+
+    database::ComponentOutcome component(ui::Progress& section, database::RunCancel& cancel,
+                                         const std::string& path) {
+        database::KindComparisonRun<testsupport::ListChange> run(comparison,
+                                                                 testsupport::ListReportFormat());
+        return database::RunComponentCheck({.store = store(),
+                                            .settings = settings,
+                                            .path = db,
+                                            .section = section,
+                                            .cancel = cancel,
+                                            .report = session::ComponentReport(kKind, path),
+                                            .itemId = ui::progress_ids::kCheckFile,
+                                            .completed =
+                                                [](ui::Progress& done) {
+                                                    done.setText(ui::progress_ids::kCheckFile,
+                                                                 "Complete.");
+                                                }},
+                                           run);
+    }
+
+    // One logged pass; returns the session log.
+    std::string loggedPass(schedule::PassShow& show) {
+        schedule::SchedulingState scheduling;
+        testsupport::RecordingLogMailer mailer;
+        schedule::ComparisonPass<testsupport::ListChange> kind(
+            {.kind = kKind,
+             .comparison = comparison,
+             .logChange = testsupport::LogListChange,
+             .shownName = {},
+             .totals = {},
+             .show = show});
+        schedule::ScheduledPass({.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},
+                                 .logIv = crypto::LogIv(),
+                                 .settings = settings,
+                                 .mailer = mailer,
+                                 .scheduling = scheduling,
+                                 .tray = nullptr,
+                                 .clock = [] { return platform::FileTimeFromUnix(1767225598, 0); }})
+            .run(db, kind);
+        return crypto::DecryptToMemory(scheduleFolder + "Scheduled Checking Log File~", key,
+                                       crypto::LogIv(),
+                                       {crypto::MissingInput::Throw, "", nullptr, nullptr})
+            .text;
+    }
+
+    std::string report(const std::string& path) {
+        return session::ComponentReport(kKind, path).read(store()).text;
+    }
+    std::optional<std::string> lastChecked() {
+        const auto record = crypto::FindDatabaseIndexRecord(indexText(), db);
+        if (!record || !record->lastChecked)
+            return std::nullopt;
+        return std::to_string(record->lastChecked->value);
+    }
+};
+
+const std::vector<std::string> kChanged = {"b", "c", "e", "f"};
+
+TEST(CheckFrames, EveryFrameGivesTheSameChangesInTheSameOrder) {
+    FrameFixture f;
+    f.windows.window.answerWith(true);
+    EXPECT_EQ(f.standalone(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.reportsShown, 1);
+    EXPECT_EQ(f.windows.entries, 4);
+    EXPECT_EQ(f.windows.window.position(), ui::kProgressUpper);
+    const std::string standaloneReport = f.report(f.reportPath);
+    EXPECT_EQ(testsupport::ReportedNames(standaloneReport), kChanged);
+    EXPECT_TRUE(f.lastChecked()) << "the check is recorded";
+
+    testsupport::RecordingProgress section;
+    database::RunCancel cancel;
+    const std::string componentPath = f.installFolder + "component report";
+    const database::ComponentOutcome outcome = f.component(section, cancel, componentPath);
+    EXPECT_TRUE(outcome.checked);
+    EXPECT_FALSE(cancel.cancelled);
+    EXPECT_EQ(section.text(ui::progress_ids::kCheckFile), "Complete.");
+    EXPECT_EQ(section.position(), ui::kProgressUpper);
+    EXPECT_EQ(f.report(componentPath), standaloneReport);
+
+    testsupport::RecordingSoundPlayer sound;
+    NoShow show(sound);
+    EXPECT_EQ(testsupport::LoggedNames(f.loggedPass(show)), kChanged);
+    EXPECT_TRUE(f.prompter.texts().empty());
+}
+
+// An item that cannot be read is written by the kind's format where the comparison met it.
+TEST(CheckFrames, AnUnreadableItemTakesItsPlaceInTheReport) {
+    FrameFixture f;
+    f.comparison.unreadable = {"a"};
+    f.windows.window.answerWith(true);
+    ASSERT_EQ(f.standalone(), database::CheckEnd::ReportShown);
+    const std::string report = f.report(f.reportPath);
+    EXPECT_EQ(report.rfind("UNREAD\x7f"
+                           "a\x7f",
+                           0),
+              0u)
+        << report;
+    EXPECT_EQ(testsupport::ReportedNames(report), kChanged);
+}
+
+TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
+    {
+        SCOPED_TRACE("standalone");
+        FrameFixture f;
+        session::ComponentReport(kKind, f.reportPath).write("earlier report", f.store());
+        const std::string index = f.indexText();
+        f.comparison.onItem = [&f](const std::string& name) {
+            if (name == "b")
+                f.windows.window.pressCancel();
+        };
+        EXPECT_EQ(f.standalone(), database::CheckEnd::Cancelled);
+        EXPECT_EQ(f.report(f.reportPath), "earlier report");
+        EXPECT_EQ(f.indexText(), index) << "no check is recorded";
+        EXPECT_TRUE(f.windows.window.finished());
+        EXPECT_EQ(f.windows.window.waits(), 0);
+    }
+    {
+        SCOPED_TRACE("component, Cancel in its section");
+        FrameFixture f;
+        testsupport::RecordingProgress section;
+        database::RunCancel cancel;
+        f.comparison.onItem = [&section](const std::string& name) {
+            if (name == "b")
+                section.pressCancel();
+        };
+        const std::string path = f.installFolder + "component report";
+        const std::string index = f.indexText();
+        EXPECT_FALSE(f.component(section, cancel, path).checked);
+        EXPECT_TRUE(cancel.cancelled) << "the run stops with it";
+        EXPECT_FALSE(session::ComponentReport(kKind, path).exists());
+        EXPECT_EQ(f.indexText(), index);
+    }
+    {
+        SCOPED_TRACE("component, the run already cancelled");
+        FrameFixture f;
+        testsupport::RecordingProgress section;
+        database::RunCancel cancel{true};
+        const std::string path = f.installFolder + "component report";
+        EXPECT_FALSE(f.component(section, cancel, path).checked);
+        EXPECT_FALSE(session::ComponentReport(kKind, path).exists());
+    }
+    {
+        SCOPED_TRACE("logged pass, the session ends");
+        FrameFixture f;
+        testsupport::RecordingSoundPlayer sound;
+        NoShow show(sound);
+        f.comparison.onItem = [&show](const std::string& name) {
+            if (name == "c")
+                show.ending = true;
+        };
+        const std::string log = f.loggedPass(show);
+        EXPECT_EQ(testsupport::LoggedNames(log), std::vector<std::string>{"b"});
+    }
+    {
+        SCOPED_TRACE("logged pass, Cancel in its window");
+        FrameFixture f;
+        testsupport::RecordingSoundPlayer sound;
+        testsupport::RecordingProgress window;
+        schedule::WindowPassShow show(
+            {.openWindow =
+                 [&window](const std::string&) {
+                     return std::make_unique<testsupport::RecordingProgressRef>(window);
+                 },
+             .itemId = ui::progress_ids::kCheckFile,
+             .tray = nullptr,
+             .sound = sound,
+             .changeSound = std::nullopt,
+             .sessionEnding = {}});
+        f.comparison.onItem = [&window](const std::string& name) {
+            if (name == "c")
+                window.pressCancel();
+        };
+        const std::string log = f.loggedPass(show);
+        EXPECT_EQ(testsupport::LoggedNames(log), std::vector<std::string>{"b"});
+        EXPECT_NE(log.find("[ CANCELLED MID CHECK ]"), std::string::npos) << log;
+        EXPECT_TRUE(window.finished());
+        EXPECT_GT(window.position(), 0) << "the bar follows the items";
+        EXPECT_LT(window.position(), ui::kProgressUpper);
+    }
+}
+
+TEST(CheckFrames, CancelAtTheFinalWaitDeletesTheReportAndKeepsTheCheckTime) {
+    FrameFixture f;
+    f.windows.window.answerWith(false);
+    EXPECT_EQ(f.standalone(), database::CheckEnd::ReportDropped);
+    EXPECT_EQ(f.reportsShown, 0);
+    EXPECT_FALSE(session::ComponentReport(kKind, f.reportPath).exists());
+    EXPECT_TRUE(f.lastChecked());
+    EXPECT_TRUE(f.windows.window.okEnabled()) << "View Report was offered";
+}
+
+TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {
+    {
+        SCOPED_TRACE("the dialog cancelled");
+        FrameFixture f;
+        f.windows.chosen.reset();
+        const std::string index = f.indexText();
+        EXPECT_EQ(f.standalone(), database::CheckEnd::NotChosen);
+        EXPECT_EQ(f.windows.opened, 0);
+        EXPECT_EQ(f.indexText(), index);
+    }
+    {
+        SCOPED_TRACE("an empty database");
+        FrameFixture f;
+        testsupport::WriteFile(f.db, "");
+        EXPECT_EQ(f.standalone(), database::CheckEnd::Empty);
+        EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{f.db + " is an empty database."});
+        EXPECT_EQ(f.windows.opened, 0);
+    }
+    {
+        SCOPED_TRACE("no record");
+        FrameFixture f;
+        const std::string other = f.databasePath("unlisted.db");
+        f.writeDatabase(other, testsupport::ListDatabaseText({{"a", "1"}}));
+        f.windows.chosen = other;
+        EXPECT_EQ(f.standalone(), database::CheckEnd::NotOpened);
+        EXPECT_EQ(f.prompter.texts(),
+                  std::vector<std::string>{other + std::string(database::kNotRegisteredText)});
+        EXPECT_EQ(f.windows.opened, 0);
+    }
+}
+
+// The self-check failed: the frame goes on only with a database proved against its record.
+TEST(CheckFrames, TheFallBackLetsOnlyAProvedDatabaseBeChecked) {
+    struct Case {
+        const char* what;
+        database::SelfCheckResult result;
+        std::function<void(FrameFixture& f, const std::string& copy)> damage;
+        bool checked;
+        bool failingDisk = false;
+    };
+    const Case cases[] = {
+        {"tampered database, good copy", database::SelfCheckResult::Changed,
+         [](FrameFixture& f, const std::string&) { testsupport::Installation::Tamper(f.db); },
+         true},
+        {"missing database, good copy", database::SelfCheckResult::Missing,
+         [](FrameFixture& f, const std::string&) { std::remove(f.db.c_str()); }, true},
+        {"tampered copy", database::SelfCheckResult::Changed,
+         [](FrameFixture& f, const std::string& copy) {
+             testsupport::Installation::Tamper(f.db);
+             testsupport::Installation::Tamper(copy);
+         },
+         false},
+        {"no record", database::SelfCheckResult::Changed,
+         [](FrameFixture& f, const std::string&) {
+             testsupport::Installation::Tamper(f.db);
+             crypto::RemoveDatabaseIndexRecord(f.indexAccess(), f.db);
+         },
+         false},
+        {"a copy that cannot be restored", database::SelfCheckResult::Changed,
+         [](FrameFixture& f, const std::string&) { testsupport::Installation::Tamper(f.db); },
+         false, true},
+    };
+    for (const bool component : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (component ? ", component" : ", standalone"));
+            FrameFixture f;
+            f.setConfig(session::Setting::BackupEachDatabase, "1");
+            f.setConfig(session::Setting::BackupCharacter, "~");
+            f.setConfig(session::Setting::BackupBesideDatabase, "1");
+            const store::BackupCopySettings copies = store::ReadBackupCopySettings(f.settings);
+            ASSERT_TRUE(store::MakeBackupCopy(f.indexAccess(), f.db, copies));
+            c.damage(f, *store::BackupCopyName(f.db, copies));
+            f.windows.selfCheckResult = c.result;
+            f.windows.window.answerWith(true);
+            f.prompter.queue(ui::Answer::Yes);
+            testsupport::RecordingProgress section;
+            database::RunCancel cancel;
+            const std::string path =
+                component ? f.installFolder + "component report" : f.reportPath;
+            bool checked = false;
+            {
+                std::optional<testsupport::FailingStore> full;
+                if (c.failingDisk)
+                    full.emplace(f.databaseFolder + "/", 0);
+                checked = component ? f.component(section, cancel, path).checked
+                                    : f.standalone() == database::CheckEnd::ReportShown;
+            }
+            EXPECT_EQ(checked, c.checked);
+            if (c.checked) {
+                EXPECT_EQ(testsupport::ReportedNames(f.report(path)), kChanged);
+            } else {
+                EXPECT_EQ(f.windows.opened, 0);
+                EXPECT_FALSE(session::ComponentReport(kKind, path).exists());
+            }
+        }
+    }
+}
+
+} // namespace
