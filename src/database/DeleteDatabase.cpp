@@ -130,7 +130,8 @@ DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& p
             if (!next || next->kind != letter || next->path != component)
                 continue;
             parts.records.emplace_back(lines[++i]);
-            AddWithCompanions(parts.files, component, letter);
+            for (const std::string& suffix : session::ComponentSuffixes(part))
+                parts.files.push_back(path + suffix);
         }
         break;
     }

@@ -198,6 +198,11 @@ TEST(DatabaseKindTable, AttachedNamesAreCompanionsComponentsAndTheirCompanions) 
     std::sort(suffixes.begin(), suffixes.end());
     // The directory component keeps "a" and "Bn" beside the complete system itself, not at P + "Da".
     EXPECT_EQ(suffixes, (Words{"Bn", "D", "Dd", "P", "R", "S", "a", "d"}));
+
+    const auto components = session::KindRow(Kind::CompleteSystem).components;
+    ASSERT_EQ(components.size(), 4u);
+    EXPECT_EQ(session::ComponentSuffixes(components[0]), (Words{"D", "Dd", "a", "Bn"}));
+    EXPECT_EQ(session::ComponentSuffixes(components[2]), (Words{"R"}));
 }
 
 // The directory component of a complete system at P + "D" keeps "a" and "Bn" at P + "a" and
