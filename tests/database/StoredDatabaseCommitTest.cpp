@@ -4,6 +4,7 @@
 // synced.
 #include "crypto/PreparedCommit.h"
 #include "database/AddFiles.h"
+#include "database/ComponentFile.h"
 #include "filecontents/add/AddRun.h"
 #include "filecontents/remove/RemovalRun.h"
 #include "platform/FileError.h"
@@ -149,6 +150,8 @@ struct Scene {
 
     virtual ~Scene() = default;
     virtual CommitState commit() = 0;
+    // The database whose new version the run stores with its backup copy.
+    virtual std::string committed() const { return db; }
 
     Files stored() { return StoredFiles(f, store); }
 
@@ -231,6 +234,27 @@ struct CompanionScene : Scene {
     }
 };
 
+// A complete system's registry component finished from an empty plain copy: its file, its copy
+// and its record in the index come together.
+struct FinishScene : Scene {
+    const std::string sys = f.databasePath("full");
+
+    FinishScene() {
+        f.writeIndex(Installation::Record(sys + "*1", "9"));
+        before = stored();
+    }
+
+    std::string committed() const override { return sys + "R"; }
+
+    CommitState commit() override {
+        StoredDatabase registry(sys + "R", crypto::PlainCopy::Create(sys + "R.w", 0), f.key);
+        registry.append("HKEY\r\n");
+        return database::FinishComponentFile(
+            registry, session::KindRow(session::Kind::CompleteSystem).components[2],
+            f.indexAccess(), Installation::Copies(), {}, platform::FileTime{1234567890});
+    }
+};
+
 // Cuts the scene's run short at every step in turn: the next start finds the old stored files
 // or, having finished the commit, the new ones; never a mixture, a journal or a prepared file.
 void ExpectOldOrNewAfterACrashAtAnyStep(Scene& scene) {
@@ -239,8 +263,8 @@ void ExpectOldOrNewAfterACrashAtAnyStep(Scene& scene) {
     const auto relative = [&](const std::string& path) {
         return path.substr(scene.f.root.size() + 1);
     };
-    ASSERT_EQ(after.at(relative(*store::BackupCopyName(scene.db, Installation::Copies()))),
-              after.at(relative(scene.db)));
+    ASSERT_EQ(after.at(relative(*store::BackupCopyName(scene.committed(), Installation::Copies()))),
+              after.at(relative(scene.committed())));
 
     int old = 0, renewed = 0;
     for (int step = 0;; ++step) {
@@ -307,9 +331,14 @@ TEST(StoredDatabaseCommit, ACrashAtAnyStepLeavesTheOldFilesOrTheNewOnesOnceStart
         CommitScene scene(reseal);
         ExpectOldOrNewAfterACrashAtAnyStep(scene);
     }
-    SCOPED_TRACE("encrypted as appended");
-    CommitScene scene(false);
-    scene.encryptedAsAppended = true;
+    {
+        SCOPED_TRACE("encrypted as appended");
+        CommitScene scene(false);
+        scene.encryptedAsAppended = true;
+        ExpectOldOrNewAfterACrashAtAnyStep(scene);
+    }
+    SCOPED_TRACE("a component file finished with its new record");
+    FinishScene scene;
     ExpectOldOrNewAfterACrashAtAnyStep(scene);
 }
 
