@@ -2,6 +2,8 @@
 
 #include "session/KindEntryPoints.h"
 #include "session/PasswordChangeKinds.h"
+#include "support/RecordingProgress.h"
+#include "ui/Progress.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -218,6 +220,29 @@ TEST(DatabaseKindTable, PasswordChangeReKeysEachKindsCompanionsAndSavedReports) 
     std::string letters = setup.savedReportLetters;
     std::sort(letters.begin(), letters.end());
     EXPECT_EQ(letters, "DFPRS");
+}
+
+// Every component kind takes the one context: the driver's path, window section and backup
+// choice reach it, and a cancel it sets reaches the driver.
+TEST(KindEntryPointTable, AComponentStepSharesTheRunsContextWithItsDriver) {
+    session::KindEntryPointTable table;
+    std::string seen;
+    table.registerKind(Kind::DirectoryStructure,
+                       {.componentCreate = [&](const session::ComponentContext& run) {
+                            seen = run.completeSystemPath + " " +
+                                   std::to_string(run.fileBackupChoice);
+                            run.progress.setText(ui::progress_ids::kFile, "walking");
+                            run.cancel.creationCancelled = true;
+                        }});
+    testsupport::RecordingProgress progress;
+    session::ComponentCancelState cancel;
+    table.of(Kind::DirectoryStructure)
+        .componentCreate({"/db/full", progress, cancel, nullptr, 2});
+    EXPECT_EQ(seen, "/db/full 2");
+    EXPECT_EQ(progress.text(ui::progress_ids::kFile), "walking");
+    EXPECT_TRUE(cancel.creationCancelled);
+    EXPECT_FALSE(cancel.completeCheckCancelled);
+    EXPECT_FALSE(table.of(Kind::Registry).componentCheck);
 }
 
 TEST(KindEntryPointTable, CommandsFollowWhatIsRegistered) {
