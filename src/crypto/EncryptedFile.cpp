@@ -411,8 +411,7 @@ std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const Iv& iv, co
 EncryptedAsAppended::EncryptedAsAppended(platform::UnnamedFile file, const Iv& iv,
                                          const FileKey& key)
     : file_(std::move(file)), writer_(file_.fd(), file_.path()), seal_(kSealAlgorithm),
-      writeback_(file_.fd()),
-      encryptor_(key, iv, [this](const uint8_t* data, size_t size) {
+      writeback_(file_.fd()), encryptor_(key, iv, [this](const uint8_t* data, size_t size) {
           writer_.write(data, size);
           seal_.update(data, size);
           unsynced_ += size;

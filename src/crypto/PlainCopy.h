@@ -81,9 +81,8 @@ public:
                                                       const PlainCopy& copy, const FileKey& key,
                                                       const std::string& target);
     // The same under the vector given: a list kept beside a database under the index vector.
-    static std::unique_ptr<EncryptedAsAppended> Begin(const Iv& iv, const PlainCopy& copy,
-                                                      const FileKey& key,
-                                                      const std::string& target);
+    static std::unique_ptr<EncryptedAsAppended>
+    Begin(const Iv& iv, const PlainCopy& copy, const FileKey& key, const std::string& target);
     ~EncryptedAsAppended();
     const std::string& target() const { return file_.path(); }
     // What was appended to the copy. Throws platform::FileError.

@@ -14,9 +14,9 @@ store::CommitState FinishComponentFile(store::StoredDatabase& component,
     store::StoredDatabase::CommitExtras extras;
     extras.companions = companions;
     // The seal written here is replaced, in the same commit, by that of the new version.
-    extras.newRecord = crypto::FormatDatabaseIndexRecord(component.path(), std::nullopt,
-                                                         part.letter, created,
-                                                         crypto::MD5Hex(crypto::MD5OfBytes("", 0)));
+    extras.newRecord =
+        crypto::FormatDatabaseIndexRecord(component.path(), std::nullopt, part.letter, created,
+                                          crypto::MD5Hex(crypto::MD5OfBytes("", 0)));
     return component.commit(index, copies, extras);
 }
 

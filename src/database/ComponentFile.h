@@ -12,9 +12,9 @@ namespace database {
 
 // Finishes a component file written through its stored database (opened on an empty plain copy,
 // or on the empty file the creation made): its new version, its record appended to the Database
-// Index (the component's path, its letter, the creation time) and sealed from that version, the index's
-// copy and the backup copy, with the lists beside it (companions, under the index vector) and
-// their copies, in one commit. Throws platform::FileError with every stored file as it was.
+// Index (the component's path, its letter, the creation time) and sealed from that version, the
+// index's copy and the backup copy, with the lists beside it (companions, under the index vector)
+// and their copies, in one commit. Throws platform::FileError with every stored file as it was.
 store::CommitState FinishComponentFile(store::StoredDatabase& component,
                                        const session::Component& part,
                                        const crypto::DatabaseIndexAccess& index,

@@ -254,12 +254,12 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
         return DeleteResult::NotDone;
 
     Failures failures;
-    const bool recordsGone =
-        RemoveParts(parts, indexText, index, *backupFolder, route, settings, prompter, failures, [&] {
-            RewriteSchedule(path, store, failures);
-            if (removeRecent)
-                removeRecent(path);
-        });
+    const bool recordsGone = RemoveParts(parts, indexText, index, *backupFolder, route, settings,
+                                         prompter, failures, [&] {
+                                             RewriteSchedule(path, store, failures);
+                                             if (removeRecent)
+                                                 removeRecent(path);
+                                         });
     if (!recordsGone)
         return DeleteResult::NotDone;
 

@@ -149,8 +149,7 @@ void WarnCopyNotWritten(const crypto::DatabaseIndexAccess& index, const std::str
                         const platform::FileError& failure) {
     if (index.call.prompter)
         index.call.prompter->warn(
-            ui::CouldntText("write the backup database copy", failure.path(),
-                            failure.causeName()) +
+            ui::CouldntText("write the backup database copy", failure.path(), failure.causeName()) +
             "\nThe database " + stored + " is stored; its backup copy is as it was.");
 }
 

@@ -66,9 +66,9 @@ TEST(ComponentFile, FinishingAppendsASealedRecordAndStoresTheFileWithItsCopy) {
         beside.push_back(&list);
     }
     directory.append("/tree/file\r\n");
-    EXPECT_EQ(database::FinishComponentFile(directory, ComponentOf("D"), f.indexAccess(), copies,
-                                            beside),
-              store::CommitState::Stored);
+    EXPECT_EQ(
+        database::FinishComponentFile(directory, ComponentOf("D"), f.indexAccess(), copies, beside),
+        store::CommitState::Stored);
 
     // The registry component, from an empty plain copy the driver opened.
     StoredDatabase registry(sys + "R", crypto::PlainCopy::Create(sys + "R.w", 0), f.key);
@@ -78,9 +78,8 @@ TEST(ComponentFile, FinishingAppendsASealedRecordAndStoresTheFileWithItsCopy) {
 
     EXPECT_EQ(RecordPaths(f), (Words{sys, sys + "D", sys + "R"}));
     const std::string index = f.indexText();
-    for (const auto& [suffix, text] :
-         std::vector<std::pair<std::string, std::string>>{{"D", "/tree/file\r\n"},
-                                                          {"R", "HKEY\r\n"}}) {
+    for (const auto& [suffix, text] : std::vector<std::pair<std::string, std::string>>{
+             {"D", "/tree/file\r\n"}, {"R", "HKEY\r\n"}}) {
         SCOPED_TRACE(suffix);
         const std::string path = sys + suffix;
         const auto record = crypto::FindDatabaseIndexRecord(index, path);
@@ -93,8 +92,9 @@ TEST(ComponentFile, FinishingAppendsASealedRecordAndStoresTheFileWithItsCopy) {
     for (const std::string& suffix : lists) {
         SCOPED_TRACE(suffix);
         const std::string path = sys + suffix;
-        EXPECT_EQ(crypto::DecryptToMemory(path, f.key, f.indexAccess().iv, crypto::StoreCall{}).text,
-                  "/listed/" + suffix + "\r\n");
+        EXPECT_EQ(
+            crypto::DecryptToMemory(path, f.key, f.indexAccess().iv, crypto::StoreCall{}).text,
+            "/listed/" + suffix + "\r\n");
         EXPECT_EQ(testsupport::ReadFile(path + "~"), testsupport::ReadFile(path));
     }
 }

@@ -208,8 +208,8 @@ struct CompanionScene : Scene {
         f.appendIndexLine(crypto::FormatDatabaseIndexRecord(
             db, std::nullopt, "D", platform::FileTimeNow(), crypto::SealOfFile(db)));
         for (const char* stored : {"", "d", "a", "Bn"})
-            platform::CopyFileAtomically(db + stored,
-                                         *store::BackupCopyName(db + stored, Installation::Copies()));
+            platform::CopyFileAtomically(
+                db + stored, *store::BackupCopyName(db + stored, Installation::Copies()));
         before = stored();
     }
 
@@ -315,9 +315,9 @@ TEST(StoredDatabaseCommit, CompanionListsGoIntoPlaceWithTheirDatabase) {
         for (const std::string list : CompanionScene::kLists) {
             SCOPED_TRACE(list);
             const std::string path = scene.db + list;
-            EXPECT_EQ(crypto::DecryptToMemory(path, f.key, f.indexAccess().iv, crypto::StoreCall{})
-                          .text,
-                      "/data/" + list + "\r\n/data/added" + list + "\r\n");
+            EXPECT_EQ(
+                crypto::DecryptToMemory(path, f.key, f.indexAccess().iv, crypto::StoreCall{}).text,
+                "/data/" + list + "\r\n/data/added" + list + "\r\n");
             EXPECT_EQ(testsupport::ReadFile(*store::BackupCopyName(path, Installation::Copies())),
                       testsupport::ReadFile(path));
         }

@@ -227,17 +227,15 @@ TEST(DatabaseKindTable, PasswordChangeReKeysEachKindsCompanionsAndSavedReports) 
 TEST(KindEntryPointTable, AComponentStepSharesTheRunsContextWithItsDriver) {
     session::KindEntryPointTable table;
     std::string seen;
-    table.registerKind(Kind::DirectoryStructure,
-                       {.componentCreate = [&](const session::ComponentContext& run) {
-                            seen = run.completeSystemPath + " " +
-                                   std::to_string(run.fileBackupChoice);
-                            run.progress.setText(ui::progress_ids::kFile, "walking");
-                            run.cancel.creationCancelled = true;
-                        }});
+    table.registerKind(
+        Kind::DirectoryStructure, {.componentCreate = [&](const session::ComponentContext& run) {
+            seen = run.completeSystemPath + " " + std::to_string(run.fileBackupChoice);
+            run.progress.setText(ui::progress_ids::kFile, "walking");
+            run.cancel.creationCancelled = true;
+        }});
     testsupport::RecordingProgress progress;
     session::ComponentCancelState cancel;
-    table.of(Kind::DirectoryStructure)
-        .componentCreate({"/db/full", progress, cancel, nullptr, 2});
+    table.of(Kind::DirectoryStructure).componentCreate({"/db/full", progress, cancel, nullptr, 2});
     EXPECT_EQ(seen, "/db/full 2");
     EXPECT_EQ(progress.text(ui::progress_ids::kFile), "walking");
     EXPECT_TRUE(cancel.creationCancelled);
