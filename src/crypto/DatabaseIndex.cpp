@@ -375,14 +375,20 @@ IndexTransform ResealWith(const std::string& databasePath, const std::string& st
 
 std::string PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access,
                                        const std::string& databasePath, PreparedCommit& commit,
-                                       const std::optional<std::string>& newVersionSeal) {
+                                       const std::optional<std::string>& newVersionSeal,
+                                       std::string_view newRecord) {
     const std::vector<std::string>& prepared = commit.preparedTargets();
     const bool newVersion =
         std::find(prepared.begin(), prepared.end(), databasePath) != prepared.end();
     const std::string sealed =
         newVersion ? PreparedCommit::preparedPath(databasePath) : databasePath;
     // Inside the commit, whose planning finished any commit left pending before it.
-    const DecryptedText index = DecryptDatabaseIndex(access);
+    DecryptedText index = DecryptDatabaseIndex(access);
+    if (!newRecord.empty() && !FindDatabaseIndexRecord(index.text, databasePath)) {
+        if (!index.text.empty() && index.text.back() != '\n')
+            index.text += '\n'; // the record must not run into the last line
+        index.text += newRecord;
+    }
     std::string text = TransformDatabaseIndexText(
         index.text, ResealWith(databasePath, sealed, newVersion ? newVersionSeal : std::nullopt));
     EncryptFromMemory(PreparedCommit::preparedPath(access.indexPath), text, access.key, access.iv);

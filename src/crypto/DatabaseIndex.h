@@ -150,12 +150,15 @@ class PreparedCommit;
 // the database file when the commit has prepared one, else that of the stored file. newVersionSeal
 // is the seal of that new version as it was written in full (EncryptDatabaseCopy's result), so it
 // is not read back; it counts only when the commit has prepared the new version. Returns the
-// plain text of the new index.
+// plain text of the new index. newRecord, a record of the database (FormatDatabaseIndexRecord's
+// line) for a file that is given one by this commit, is appended first, when the index holds none
+// for the path, and sealed with the rest.
 // Throws platform::FileError when either can't be read or the new index can't be written.
 std::string
 PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access, const std::string& databasePath,
                            PreparedCommit& commit,
-                           const std::optional<std::string>& newVersionSeal = std::nullopt);
+                           const std::optional<std::string>& newVersionSeal = std::nullopt,
+                           std::string_view newRecord = {});
 
 // Re-seals the database's record from its stored file. A path without a record leaves the records
 // as they were. Throws platform::FileError, with the index unchanged, when the file can't be read.

@@ -347,41 +347,56 @@ bool DecryptBackupSegment(const std::string& encryptedPath, const std::string& p
     return DecryptFileCore(encryptedPath, plainPath, key, iv, call, EndRule::ByteCount, byteCount);
 }
 
-PlainCopy DecryptDatabaseCopy(const std::string& databasePath, const FileKey& key,
-                              const StoreCall& call, const std::string& storedPath) {
-    const std::string& stored = storedPath.empty() ? databasePath : storedPath;
-    const std::string name = DatabaseWorkingCopyName(stored);
+PlainCopy DecryptDatabaseCopy(const std::string& storedPath, const Iv& iv, const FileKey& key,
+                              const StoreCall& call) {
+    const std::string name = DatabaseWorkingCopyName(storedPath);
     // A copy a run left on disk under this name goes now, whatever form the new one takes.
     platform::WipeIfPresent(name);
-    std::optional<platform::OpenedFile> input = OpenDecryptInput(stored, name, call);
+    std::optional<platform::OpenedFile> input = OpenDecryptInput(storedPath, name, call);
     const uint64_t size = input ? input->facts.size : 0;
     PlainCopy copy = PlainCopy::Create(name, size);
     if (input)
-        DecryptBlocks(key, DatabaseIv(databasePath), size / 16, EndRule::LineEnd, 0,
-                      ReaderOf(input->fd.get(), stored), copy.appender());
+        DecryptBlocks(key, iv, size / 16, EndRule::LineEnd, 0,
+                      ReaderOf(input->fd.get(), storedPath), copy.appender());
     return copy;
+}
+
+PlainCopy DecryptDatabaseCopy(const std::string& databasePath, const FileKey& key,
+                              const StoreCall& call, const std::string& storedPath) {
+    return DecryptDatabaseCopy(storedPath.empty() ? databasePath : storedPath,
+                               DatabaseIv(databasePath), key, call);
+}
+
+std::string EncryptDatabaseCopy(const std::string& storedPath, const Iv& iv, const PlainCopy& copy,
+                                const FileKey& key) {
+    Digester seal(kSealAlgorithm);
+    platform::AtomicReplace(storedPath, [&](int fd) {
+        EncryptStream(copy.rewound(), copy.name(), fd, storedPath, key, iv,
+                      [&](const uint8_t* data, size_t size) { seal.update(data, size); });
+    });
+    return seal.finishHex();
 }
 
 std::string EncryptDatabaseCopy(const std::string& databasePath, const PlainCopy& copy,
                                 const FileKey& key, const std::string& storedPath) {
-    const std::string& stored = storedPath.empty() ? databasePath : storedPath;
-    Digester seal(kSealAlgorithm);
-    platform::AtomicReplace(stored, [&](int fd) {
-        EncryptStream(copy.rewound(), copy.name(), fd, stored, key, DatabaseIv(databasePath),
-                      [&](const uint8_t* data, size_t size) { seal.update(data, size); });
-    });
-    return seal.finishHex();
+    return EncryptDatabaseCopy(storedPath.empty() ? databasePath : storedPath,
+                               DatabaseIv(databasePath), copy, key);
 }
 
 std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const std::string& databasePath,
                                                                 const PlainCopy& copy,
                                                                 const FileKey& key,
                                                                 const std::string& target) {
+    return Begin(DatabaseIv(databasePath), copy, key, target);
+}
+
+std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const Iv& iv, const PlainCopy& copy,
+                                                                const FileKey& key,
+                                                                const std::string& target) {
     std::optional<platform::UnnamedFile> file = platform::UnnamedFile::CreateBeside(target);
     if (!file)
         return nullptr;
-    std::unique_ptr<EncryptedAsAppended> ahead(
-        new EncryptedAsAppended(std::move(*file), databasePath, key));
+    std::unique_ptr<EncryptedAsAppended> ahead(new EncryptedAsAppended(std::move(*file), iv, key));
     const int in = copy.rewound();
     ScrubbedBuffer buffer(kChunk);
     for (;;) {
@@ -393,11 +408,10 @@ std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const std::strin
     return ahead;
 }
 
-EncryptedAsAppended::EncryptedAsAppended(platform::UnnamedFile file,
-                                         const std::string& databasePath, const FileKey& key)
+EncryptedAsAppended::EncryptedAsAppended(platform::UnnamedFile file, const Iv& iv,
+                                         const FileKey& key)
     : file_(std::move(file)), writer_(file_.fd(), file_.path()), seal_(kSealAlgorithm),
-      writeback_(file_.fd()),
-      encryptor_(key, DatabaseIv(databasePath), [this](const uint8_t* data, size_t size) {
+      writeback_(file_.fd()), encryptor_(key, iv, [this](const uint8_t* data, size_t size) {
           writer_.write(data, size);
           seal_.update(data, size);
           unsynced_ += size;

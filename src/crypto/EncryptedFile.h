@@ -133,6 +133,12 @@ PlainCopy DecryptDatabaseCopy(const std::string& databasePath, const FileKey& ke
 // written, so a commit need not read its new version back.
 std::string EncryptDatabaseCopy(const std::string& databasePath, const PlainCopy& copy,
                                 const FileKey& key, const std::string& storedPath = {});
+// The same two for a stored file under the vector given rather than its database's: a list kept
+// beside a database under the index vector. The stored file names its plain copy too.
+PlainCopy DecryptDatabaseCopy(const std::string& storedPath, const Iv& iv, const FileKey& key,
+                              const StoreCall& call);
+std::string EncryptDatabaseCopy(const std::string& storedPath, const Iv& iv, const PlainCopy& copy,
+                                const FileKey& key);
 
 // Writes a plain working copy as a new private file (O_EXCL|O_NOFOLLOW, 0600, a stale regular file
 // of ours removed first) from what `produce` hands its sink; a failure part-way wipes it again.

@@ -80,6 +80,9 @@ public:
     static std::unique_ptr<EncryptedAsAppended> Begin(const std::string& databasePath,
                                                       const PlainCopy& copy, const FileKey& key,
                                                       const std::string& target);
+    // The same under the vector given: a list kept beside a database under the index vector.
+    static std::unique_ptr<EncryptedAsAppended>
+    Begin(const Iv& iv, const PlainCopy& copy, const FileKey& key, const std::string& target);
     ~EncryptedAsAppended();
     const std::string& target() const { return file_.path(); }
     // What was appended to the copy. Throws platform::FileError.
@@ -89,8 +92,7 @@ public:
     std::string finish();
 
 private:
-    EncryptedAsAppended(platform::UnnamedFile file, const std::string& databasePath,
-                        const FileKey& key);
+    EncryptedAsAppended(platform::UnnamedFile file, const Iv& iv, const FileKey& key);
 
     platform::UnnamedFile file_;
     platform::BlockWriter writer_;

@@ -3,6 +3,7 @@
 # Engines (no Qt).
 target_sources(darirudizi_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AddFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ComponentFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DatabaseDetails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CreateDatabase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeleteDatabase.cpp

@@ -100,6 +100,68 @@ void RewriteSchedule(const std::string& path, const session::StoreContext& store
     }
 }
 
+std::string NotDeletedCompletelyText(const std::string& path, const Failures& failures) {
+    return path + " was not deleted completely. These could not be removed:" + failures.text();
+}
+
+// Removes the parts found in indexText: the records first (while they stand, the database stays
+// whole and usable), then the backup store, then whatever afterRecords does, then the files with
+// their backup copies. False, with the error said and nothing removed, when the index can't be
+// rewritten; otherwise every part that could not go is in failures.
+bool RemoveParts(const DatabaseParts& parts, std::string_view indexText,
+                 const crypto::DatabaseIndexAccess& index, const std::string& backupFolder,
+                 DeleteRoute route, session::Settings& settings, ui::Prompter& prompter,
+                 Failures& failures, const std::function<void()>& afterRecords = {}) {
+    std::string remaining{indexText}; // the records of the databases that stay
+    if (!parts.records.empty()) {
+        remaining.clear();
+        try {
+            crypto::RewriteDatabaseIndex(index, [&parts, &remaining](std::string_view line) {
+                const bool ours = std::find(parts.records.begin(), parts.records.end(),
+                                            platform::StripLineEnd(line)) != parts.records.end();
+                if (!ours)
+                    remaining += line;
+                return ours ? std::string() : std::string(line);
+            });
+        } catch (const platform::FileError& error) {
+            prompter.error(parts.path + " could not be deleted.\n" +
+                           ui::ReasonText(error.causeName()) + "\n" + error.path());
+            return false;
+        }
+    }
+
+    if (AllDigits(parts.kind)) {
+        const crypto::BackupStore store =
+            crypto::BackupStoreOf(backupFolder, std::stoll(parts.kind));
+        RemoveFile(store.indexPath, DeleteRoute::Dialog, failures);
+        RemoveFile(store.filePath, DeleteRoute::Dialog, failures);
+    }
+    if (afterRecords)
+        afterRecords();
+
+    const store::BackupCopySettings copies = store::ReadBackupCopySettings(settings);
+    for (const std::string& file : parts.files) {
+        RemoveFile(file, route, failures);
+        // A name that is also another database's (registered before names were checked, or
+        // under other settings) is that database, not this one's copy.
+        const std::optional<std::string> copy = store::BackupCopyName(file, copies);
+        if (copy && !store::RegisteredDatabaseAt(*copy, remaining))
+            RemoveFile(*copy, route, failures);
+    }
+    return true;
+}
+
+// Every file a database of the kind at path has once it is whole: the path, its companions, and
+// its components' files.
+std::vector<std::string> FamilyFiles(session::Kind kind, const std::string& path) {
+    std::vector<std::string> files;
+    AddWithCompanions(files, path, session::KindRow(kind).indexLetter);
+    for (const session::Component& component : session::KindRow(kind).components)
+        for (const std::string& suffix : session::ComponentSuffixes(component))
+            files.push_back(path + suffix);
+    return files;
+}
+
 } // namespace
 
 DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& path) {
@@ -130,7 +192,8 @@ DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& p
             if (!next || next->kind != letter || next->path != component)
                 continue;
             parts.records.emplace_back(lines[++i]);
-            AddWithCompanions(parts.files, component, letter);
+            for (const std::string& suffix : session::ComponentSuffixes(part))
+                parts.files.push_back(path + suffix);
         }
         break;
     }
@@ -151,8 +214,10 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
         *backupFolder, store,
         listView ? crypto::kDatabaseWorkDecryptFile : crypto::kDeleteDecryptFile);
     DatabaseParts parts;
+    std::string indexText;
     try {
-        parts = FindDatabaseParts(crypto::ReadDatabaseIndex(index), path);
+        indexText = crypto::ReadDatabaseIndex(index);
+        parts = FindDatabaseParts(indexText, path);
     } catch (const platform::FileError& error) {
         prompter.error(error.what());
         return DeleteResult::NotDone;
@@ -169,52 +234,56 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
     if (prompter.askYesNo(question, ui::Icon::Warning) != ui::Answer::Yes)
         return DeleteResult::NotDone;
 
-    // The index goes first: while its record stands, the database stays whole and usable.
-    std::string remaining; // the records of the databases that stay
-    try {
-        crypto::RewriteDatabaseIndex(index, [&parts, &remaining](std::string_view line) {
-            const bool ours = std::find(parts.records.begin(), parts.records.end(),
-                                        platform::StripLineEnd(line)) != parts.records.end();
-            if (!ours)
-                remaining += line;
-            return ours ? std::string() : std::string(line);
-        });
-    } catch (const platform::FileError& error) {
-        prompter.error(path + " could not be deleted.\n" + ui::ReasonText(error.causeName()) +
-                       "\n" + error.path());
-        return DeleteResult::NotDone;
-    }
-
     Failures failures;
-    if (AllDigits(parts.kind)) {
-        const crypto::BackupStore store =
-            crypto::BackupStoreOf(*backupFolder, std::stoll(parts.kind));
-        RemoveFile(store.indexPath, DeleteRoute::Dialog, failures);
-        RemoveFile(store.filePath, DeleteRoute::Dialog, failures);
-    }
-    RewriteSchedule(path, store, failures);
-    if (removeRecent)
-        removeRecent(path);
-
-    const store::BackupCopySettings copies = store::ReadBackupCopySettings(settings);
-    for (const std::string& file : parts.files) {
-        RemoveFile(file, route, failures);
-        // A name that is also another database's (registered before names were checked, or
-        // under other settings) is that database, not this one's copy.
-        const std::optional<std::string> copy = store::BackupCopyName(file, copies);
-        if (copy && !store::RegisteredDatabaseAt(*copy, remaining))
-            RemoveFile(*copy, route, failures);
-    }
+    const bool recordsGone = RemoveParts(parts, indexText, index, *backupFolder, route, settings,
+                                         prompter, failures, [&] {
+                                             RewriteSchedule(path, store, failures);
+                                             if (removeRecent)
+                                                 removeRecent(path);
+                                         });
+    if (!recordsGone)
+        return DeleteResult::NotDone;
 
     if (failures.any()) {
-        prompter.error(
-            path + " was not deleted completely. These could not be removed:" + failures.text());
+        prompter.error(NotDeletedCompletelyText(path, failures));
         return DeleteResult::Incomplete;
     }
     prompter.inform(listView ? path + ", its backup, and the backups of the files listed within it "
                                       "successfully deleted."
                              : path + ", and its backups successfully deleted.");
     return DeleteResult::Deleted;
+}
+
+bool CleanUpCreation(const std::string& path, session::Kind kind,
+                     const session::StoreContext& store, session::Settings& settings) {
+    const std::optional<std::string> backupFolder = store.backupFolder();
+    if (!backupFolder)
+        return false;
+    const crypto::DatabaseIndexAccess index =
+        store::IndexAccess(*backupFolder, store, crypto::kDeleteDecryptFile);
+    DatabaseParts parts;
+    std::string indexText;
+    try {
+        indexText = crypto::ReadDatabaseIndex(index);
+        parts = FindDatabaseParts(indexText, path);
+    } catch (const platform::FileError& error) {
+        store.prompter.error(error.what());
+        return false;
+    }
+    // The files are made before the records that would name them (a component's record is
+    // appended when it is finished): every file of the kind's family goes.
+    for (std::string& file : FamilyFiles(kind, path))
+        if (std::find(parts.files.begin(), parts.files.end(), file) == parts.files.end())
+            parts.files.push_back(std::move(file));
+    Failures failures;
+    if (!RemoveParts(parts, indexText, index, *backupFolder, DeleteRoute::Dialog, settings,
+                     store.prompter, failures))
+        return false;
+    if (failures.any()) {
+        store.prompter.error(NotDeletedCompletelyText(path, failures));
+        return false;
+    }
+    return true;
 }
 
 } // namespace database

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/DatabaseKind.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,5 +48,14 @@ enum class DeleteResult {
 DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
                             const session::StoreContext& store, session::Settings& settings,
                             const std::function<void(const std::string&)>& removeRecent);
+
+// Removes what a creation that does not complete leaves behind, as a deletion removes it but
+// without its question or messages: the records of the database at path (its own by its exact
+// first field, and those of its components that follow it), its backup store, and every file of
+// a database of the kind at path (companions, components and their files) with their backup
+// copies. Records of other databases ("P2" beside "P") stay. A part that can't be removed is named
+// in one error message. True when nothing is left.
+bool CleanUpCreation(const std::string& path, session::Kind kind,
+                     const session::StoreContext& store, session::Settings& settings);
 
 } // namespace database

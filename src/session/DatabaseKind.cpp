@@ -170,22 +170,29 @@ std::vector<std::string_view> ReportNames() {
     return names;
 }
 
+std::vector<std::string> ComponentSuffixes(const Component& component) {
+    std::vector<std::string> suffixes{std::string(component.letter)};
+    for (const std::string_view companion : KindRow(component.kind).companionSuffixes) {
+        const bool besideOwner = std::ranges::find(component.companionsBesideOwner, companion) !=
+                                 component.companionsBesideOwner.end();
+        suffixes.push_back(besideOwner ? std::string(companion)
+                                       : std::string(component.letter) + std::string(companion));
+    }
+    return suffixes;
+}
+
 std::vector<std::string> AttachedSuffixes() {
     std::vector<std::string> suffixes;
+    const auto add = [&suffixes](std::string suffix) {
+        if (std::ranges::find(suffixes, suffix) == suffixes.end())
+            suffixes.push_back(std::move(suffix));
+    };
     for (const DatabaseKind& row : kKinds) {
         for (const std::string_view companion : row.companionSuffixes)
-            suffixes.emplace_back(companion);
-        for (const Component& component : row.components) {
-            suffixes.emplace_back(component.letter);
-            for (const std::string_view companion : KindRow(component.kind).companionSuffixes) {
-                // A companion kept beside the owner is the owner's path plus the bare suffix,
-                // which the component kind's own row has already listed.
-                if (std::ranges::find(component.companionsBesideOwner, companion) !=
-                    component.companionsBesideOwner.end())
-                    continue;
-                suffixes.push_back(std::string(component.letter) + std::string(companion));
-            }
-        }
+            add(std::string(companion));
+        for (const Component& component : row.components)
+            for (std::string suffix : ComponentSuffixes(component))
+                add(std::move(suffix));
     }
     return suffixes;
 }

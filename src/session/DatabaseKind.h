@@ -83,6 +83,11 @@ std::optional<Kind> KindOfSavedReportLetter(char letter);
 // of its own, in the order of the kinds.
 std::vector<std::string_view> ReportNames();
 
+// What follows a complete system's path to name a component's files: the component's own file
+// (its letter), then each of its kind's companions after the letter, or bare where the component
+// keeps it beside the complete system.
+std::vector<std::string> ComponentSuffixes(const Component& component);
+
 // What may follow a database path to name a file that belongs to it (its companions, the files of
 // its components and their companions), so no new database takes such a name beside another.
 std::vector<std::string> AttachedSuffixes();

@@ -9,7 +9,38 @@
 // Where the work of each kind starts: filled at start-up by the folders that implement the kinds,
 // read by the commands, the complete-system check and the schedule. A slot left empty means the
 // kind cannot do that yet, and the command that would start it stays disabled.
+namespace store {
+class StoredDatabase;
+}
+namespace ui {
+class Progress;
+}
+
 namespace session {
+
+// The cancel state of one complete-system run, which the driver and the component it runs share:
+// a component sets its run's flag when the whole run must stop, and the driver tests it after
+// each component.
+struct ComponentCancelState {
+    bool completeCheckCancelled = false; // a component check ends the whole check
+    bool creationCancelled = false;      // a component creation was cancelled
+};
+
+// What the complete-system driver hands a component, creating or checking it; every component
+// kind takes the same.
+struct ComponentContext {
+    // P; the component's files follow from it (ComponentSuffixes).
+    std::string completeSystemPath;
+    // The kind's section of the driver's window.
+    ui::Progress& progress;
+    ComponentCancelState& cancel;
+    // The store the driver opened for P + "R", which the registry component fills; none for the
+    // other components.
+    store::StoredDatabase* registryStore = nullptr;
+    // The run's backup choice for the file contents: 0 no copies, 1 plain copies ("P"),
+    // 2 encrypted copies ("N").
+    int fileBackupChoice = 0;
+};
 
 struct KindEntryPoints {
     // Acts on the database at this path; whatever else it needs is bound when it is registered.
@@ -19,9 +50,11 @@ struct KindEntryPoints {
     DatabaseStep create = {};
     // The standalone check, which lets the user choose the database.
     std::function<void()> check = {};
-    // The same for the kind's component of a complete system.
-    DatabaseStep componentCreate = {};
-    DatabaseStep componentCheck = {};
+    // The same for the kind's component of a complete system, run by the complete system's
+    // driver.
+    using ComponentStep = std::function<void(const ComponentContext& run)>;
+    ComponentStep componentCreate = {};
+    ComponentStep componentCheck = {};
     // One pass of scheduled checking over a database of the kind, in a window or in the tray.
     DatabaseStep scheduledWindowPass = {};
     DatabaseStep backgroundPass = {};

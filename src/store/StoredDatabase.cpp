@@ -1,10 +1,12 @@
 #include "store/StoredDatabase.h"
 
 #include "crypto/PreparedCommit.h"
+#include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "store/DatabaseAccess.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -17,11 +19,16 @@ namespace store {
 
 StoredDatabase::StoredDatabase(std::string path, const crypto::FileKey& key,
                                const crypto::StoreCall& call, std::string storedPath)
-    : path_(std::move(path)), storedPath_(std::move(storedPath)), key_(key),
-      copy_(crypto::DecryptDatabaseCopy(path_, key_, call, storedPath_)) {}
+    : path_(std::move(path)), storedPath_(std::move(storedPath)), iv_(crypto::DatabaseIv(path_)),
+      key_(key), copy_(crypto::DecryptDatabaseCopy(path_, key_, call, storedPath_)) {}
 
 StoredDatabase::StoredDatabase(std::string path, crypto::PlainCopy copy, const crypto::FileKey& key)
-    : path_(std::move(path)), key_(key), copy_(std::move(copy)) {}
+    : path_(std::move(path)), iv_(crypto::DatabaseIv(path_)), key_(key), copy_(std::move(copy)) {}
+
+StoredDatabase::StoredDatabase(std::string path, const crypto::Iv& iv, const crypto::FileKey& key,
+                               const crypto::StoreCall& call)
+    : path_(std::move(path)), iv_(iv), key_(key),
+      copy_(crypto::DecryptDatabaseCopy(path_, iv_, key_, call)) {}
 
 const crypto::PlainCopy& StoredDatabase::plainCopy() const {
     if (!copy_) // a committed database is stored; its plain copy is gone
@@ -74,7 +81,7 @@ void StoredDatabase::append(std::string_view lines) {
 void StoredDatabase::encryptAsAppended() {
     try {
         encrypted_ = crypto::EncryptedAsAppended::Begin(
-            path_, plainCopy(), key_, crypto::PreparedCommit::preparedPath(path_));
+            iv_, plainCopy(), key_, crypto::PreparedCommit::preparedPath(path_));
     } catch (const platform::FileError&) {
         encrypted_.reset();
     }
@@ -98,54 +105,112 @@ namespace {
 // from the bytes as they were written.
 using NewVersionWriter = std::function<std::string(const std::string& preparedPath)>;
 
-// One journalled commit of the database at path: the new backup-store files when storeFiles is
-// given, its new version when writeNewVersion is given, the index with
-// the database's record re-sealed with the seal of the file that will stand at path (of the new
-// version as it was written, else read from the stored file), the index's copy and the
-// backup database copy, all written beside their files and then put in place together. A backup
-// database copy that can't be written stays as it was, and once the rest is stored the index
-// access's prompter is told so, with the copy and the cause.
+// A list stored beside the database, written in the database's commit.
+struct CompanionVersion {
+    std::string path;
+    NewVersionWriter write;
+};
+
+bool SameFile(const std::string& a, const std::string& b) {
+    const auto first = platform::TryStat(a);
+    const auto second = platform::TryStat(b);
+    return first && second && first->device == second->device && first->inode == second->inode;
+}
+
+// Where the backup copy of a companion goes: by its own name, where the database's own copy may
+// be written, and never over a registered database.
+std::optional<std::string> CompanionCopyTarget(std::string_view indexText,
+                                               const std::string& databasePath,
+                                               const std::string& companionPath,
+                                               const BackupCopySettings& copies) {
+    if (!BackupCopyTarget(indexText, databasePath, copies))
+        return std::nullopt;
+    auto name = BackupCopyName(companionPath, copies);
+    if (!name || SameFile(companionPath, *name) || RegisteredDatabaseAt(*name, indexText))
+        return std::nullopt;
+    return name;
+}
+
+void WarnCopyNotWritten(const crypto::DatabaseIndexAccess& index, const std::string& stored,
+                        const platform::FileError& failure) {
+    if (index.call.prompter)
+        index.call.prompter->warn(
+            ui::CouldntText("write the backup database copy", failure.path(), failure.causeName()) +
+            "\nThe database " + stored + " is stored; its backup copy is as it was.");
+}
+
+// What one commit writes besides the database's record and the index.
+struct CommitParts {
+    const NewVersionWriter* writeNewVersion = nullptr;
+    crypto::PreparedStoreFiles* storeFiles = nullptr;
+    std::vector<CompanionVersion> companions;
+    std::string_view newRecord;
+};
+
+// One journalled commit of the database at path: the new backup-store files when given, its new
+// version when given, the new versions of its companions, the index with the database's record
+// (appended first when it is new) re-sealed with the seal of the file that will stand at path (of
+// the new version as it was written, else read from the stored file), the index's copy and the
+// backup copies of the database and its companions, all written beside their files and then put
+// in place together. A backup copy that can't be written stays as it was, and once the rest is
+// stored the index access's prompter is told so, with the copy and the cause.
 CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::string& path,
-                         const BackupCopySettings& copies, const NewVersionWriter* writeNewVersion,
-                         crypto::PreparedStoreFiles* storeFiles) {
+                         const BackupCopySettings& copies, const CommitParts& parts) {
     // The journal of every commit lies in the backup folder, beside the index.
     crypto::PreparedCommit commit(platform::DirName(index.indexPath));
     try {
         std::vector<std::string> targets;
-        if (writeNewVersion)
+        if (parts.writeNewVersion)
             targets.push_back(path);
+        for (const CompanionVersion& companion : parts.companions)
+            targets.push_back(companion.path);
         targets.push_back(index.indexPath); // its copy is planned with it
-        if (auto copy = copies.keepCopies ? BackupCopyName(path, copies) : std::nullopt)
-            targets.push_back(std::move(*copy));
+        if (copies.keepCopies) {
+            if (auto copy = BackupCopyName(path, copies))
+                targets.push_back(std::move(*copy));
+            for (const CompanionVersion& companion : parts.companions)
+                if (auto copy = BackupCopyName(companion.path, copies))
+                    targets.push_back(std::move(*copy));
+        }
         commit.plan(targets);
 
-        if (storeFiles)
-            storeFiles->prepareInto(commit);
+        if (parts.storeFiles)
+            parts.storeFiles->prepareInto(commit);
         const std::string newVersion = crypto::PreparedCommit::preparedPath(path);
         std::optional<std::string> newVersionSeal;
-        if (writeNewVersion) {
-            newVersionSeal = (*writeNewVersion)(newVersion);
+        if (parts.writeNewVersion) {
+            newVersionSeal = (*parts.writeNewVersion)(newVersion);
             commit.prepared(path);
         }
-        const std::string indexText =
-            crypto::PrepareDatabaseIndexReseal(index, path, commit, newVersionSeal);
-        std::optional<platform::FileError> copyFailure;
-        if (const auto copy = BackupCopyTarget(indexText, path, copies)) {
+        for (const CompanionVersion& companion : parts.companions) {
+            companion.write(crypto::PreparedCommit::preparedPath(companion.path));
+            commit.prepared(companion.path);
+        }
+        const std::string indexText = crypto::PrepareDatabaseIndexReseal(
+            index, path, commit, newVersionSeal, parts.newRecord);
+
+        // (stored file, its copy's failure)
+        std::vector<std::pair<std::string, platform::FileError>> copyFailures;
+        const auto prepareCopy = [&](const std::string& stored, const std::string& from,
+                                     const std::string& copy) {
             try {
-                platform::CopyFileAtomically(writeNewVersion ? newVersion : path,
-                                             crypto::PreparedCommit::preparedPath(*copy));
-                commit.prepared(*copy);
+                platform::CopyFileAtomically(from, crypto::PreparedCommit::preparedPath(copy));
+                commit.prepared(copy);
             } catch (const platform::FileError& error) {
                 // the copy stays as it was; the database and its seal go ahead
-                copyFailure.emplace(error.cause(), error.osError(), *copy);
+                copyFailures.emplace_back(
+                    stored, platform::FileError(error.cause(), error.osError(), copy));
             }
-        }
+        };
+        if (const auto copy = BackupCopyTarget(indexText, path, copies))
+            prepareCopy(path, parts.writeNewVersion ? newVersion : path, *copy);
+        for (const CompanionVersion& companion : parts.companions)
+            if (const auto copy = CompanionCopyTarget(indexText, path, companion.path, copies))
+                prepareCopy(companion.path, crypto::PreparedCommit::preparedPath(companion.path),
+                            *copy);
         const CommitState state = commit.commit();
-        if (copyFailure && index.call.prompter)
-            index.call.prompter->warn(
-                ui::CouldntText("write the backup database copy", copyFailure->path(),
-                                copyFailure->causeName()) +
-                "\nThe database " + path + " is stored; its backup copy is as it was.");
+        for (const auto& [stored, failure] : copyFailures)
+            WarnCopyNotWritten(index, stored, failure);
         return state;
     } catch (const platform::FileError& error) {
         throw commit.underTargetName(error);
@@ -154,30 +219,56 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
 
 } // namespace
 
+std::string StoredDatabase::writeNewVersion(const std::string& preparedPath) {
+    if (const auto encrypted = std::exchange(encrypted_, nullptr);
+        encrypted && encrypted->target() == preparedPath) {
+        try {
+            return encrypted->finish();
+        } catch (const platform::FileError&) {
+            // encrypted whole below, which says why if it fails again
+        }
+    }
+    return crypto::EncryptDatabaseCopy(preparedPath, iv_, openCopy(), key_);
+}
+
 CommitState StoredDatabase::commit(const crypto::DatabaseIndexAccess& index,
                                    const BackupCopySettings& copies,
                                    crypto::PreparedStoreFiles* storeFiles) {
-    if (!storedPath_.empty() && storedPath_ != path_) // a backup copy has no record to seal
+    CommitExtras extras;
+    extras.storeFiles = storeFiles;
+    return commit(index, copies, extras);
+}
+
+CommitState StoredDatabase::commit(const crypto::DatabaseIndexAccess& index,
+                                   const BackupCopySettings& copies, const CommitExtras& extras) {
+    // A backup copy has no record to seal, and a list under another vector is no database.
+    if (!storedPath_.empty() && storedPath_ != path_)
         platform::ThrowFileCause(platform::kCauseInvalidFile, storedPath_);
+    if (iv_ != crypto::DatabaseIv(path_))
+        platform::ThrowFileCause(platform::kCauseInvalidFile, path_);
     const NewVersionWriter encrypt = [this](const std::string& preparedPath) {
-        if (const auto encrypted = std::exchange(encrypted_, nullptr);
-            encrypted && encrypted->target() == preparedPath) {
-            try {
-                return encrypted->finish();
-            } catch (const platform::FileError&) {
-                // encrypted whole below, which says why if it fails again
-            }
-        }
-        return crypto::EncryptDatabaseCopy(path_, openCopy(), key_, preparedPath);
+        return writeNewVersion(preparedPath);
     };
-    const CommitState state = CommitSealed(index, path_, copies, &encrypt, storeFiles);
+    CommitParts parts;
+    parts.writeNewVersion = &encrypt;
+    parts.storeFiles = extras.storeFiles;
+    parts.newRecord = extras.newRecord;
+    for (StoredDatabase* companion : extras.companions) {
+        companion->plainCopy(); // one already committed has nothing to write
+        parts.companions.push_back({companion->path_, [companion](const std::string& prepared) {
+                                        return companion->writeNewVersion(prepared);
+                                    }});
+    }
+    const CommitState state = CommitSealed(index, path_, copies, parts);
     copy_.reset();
+    for (StoredDatabase* companion : extras.companions)
+        companion->copy_.reset();
     return state;
 }
 
 void StoredDatabase::commit() {
     encrypted_.reset();
-    crypto::EncryptDatabaseCopy(path_, openCopy(), key_, storedPath_);
+    crypto::EncryptDatabaseCopy(storedPath_.empty() ? path_ : storedPath_, iv_, openCopy(), key_);
     copy_.reset();
 }
 
@@ -187,7 +278,7 @@ void StoredDatabase::writeLastChecked(const crypto::DatabaseIndexAccess& index) 
 
 CommitState StoredDatabase::Reseal(const crypto::DatabaseIndexAccess& index,
                                    const std::string& path, const BackupCopySettings& copies) {
-    return CommitSealed(index, path, copies, nullptr, nullptr);
+    return CommitSealed(index, path, copies, {});
 }
 
 } // namespace store

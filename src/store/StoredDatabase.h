@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One stored database opened for a change (by the open step, store::OpenForWork, once it has
 // passed its seal test): it is decrypted once into a plain copy (in memory unless its size
@@ -33,6 +34,11 @@ public:
     // Takes over a plain copy of the stored database at path that was read some other way; the
     // commit encrypts it under key.
     StoredDatabase(std::string path, crypto::PlainCopy copy, const crypto::FileKey& key);
+    // Decrypts a stored file kept under the vector given rather than its own path's: a list beside
+    // a database under the index vector. It has no record of its own; it is committed alone, or as
+    // a companion of its database's commit.
+    StoredDatabase(std::string path, const crypto::Iv& iv, const crypto::FileKey& key,
+                   const crypto::StoreCall& call);
 
     const std::string& path() const { return path_; }
     // The plain copy, until the commit lets it go.
@@ -63,6 +69,22 @@ public:
     // with the copy and the cause (an access without one, a hidden pass's, shows nothing).
     CommitState commit(const crypto::DatabaseIndexAccess& index, const BackupCopySettings& copies,
                        crypto::PreparedStoreFiles* storeFiles = nullptr);
+
+    // What else goes into place with the database in its commit.
+    struct CommitExtras {
+        // Lists kept beside the database (its companions, opened under their own vector): each
+        // new version with its backup copy, the copy made only where the database's own may be.
+        // Their plain copies go with the commit too.
+        std::vector<StoredDatabase*> companions;
+        // The database's record for a file that has none yet (a component of a complete system),
+        // as crypto::FormatDatabaseIndexRecord writes it: appended to the index and sealed there.
+        std::string newRecord;
+        crypto::PreparedStoreFiles* storeFiles = nullptr;
+    };
+    // The commit above with the extras: every file, companions and record included, goes into
+    // place together or none of them does.
+    CommitState commit(const crypto::DatabaseIndexAccess& index, const BackupCopySettings& copies,
+                       const CommitExtras& extras);
     // Encrypts the copy over the stored file alone, as one step: for a backup copy opened in the
     // database's place, which nothing seals. Throws platform::FileError with the file as it was.
     void commit();
@@ -81,9 +103,13 @@ public:
 
 private:
     crypto::PlainCopy& openCopy();
+    // Encrypts the copy to preparedPath (finishing what was encrypted ahead when it went there)
+    // and returns the seal of what it wrote.
+    std::string writeNewVersion(const std::string& preparedPath);
 
     std::string path_;
     std::string storedPath_;
+    crypto::Iv iv_;
     const crypto::FileKey& key_;
     std::optional<crypto::PlainCopy> copy_;
     bool endsWithLineEnd_ = false; // known once an append has looked

@@ -97,11 +97,18 @@ TEST_F(DeleteFixture, ADatabaseNamedAsAnotherOnesCopyIsNotDeletedWithIt) {
     EXPECT_EQ(inst.indexText(), Installation::Record(other + "*0", "8"));
 }
 
+// The directory component keeps its folder list at P + "Dd" and its stream and Recycle Bin lists
+// beside the complete system, at P + "a" and P + "Bn"; the names are exact, so files that only
+// look alike stay.
 TEST_F(DeleteFixture, CompleteSystemLosesItsComponentsAndTheirFiles) {
     const std::string sys = inst.databasePath("system");
     makeDatabase(sys, "9");
-    for (const std::string part : {"D", "Dd", "Da", "DBn", "P", "R", "S"})
+    const std::vector<std::string> family = {"", "D", "Dd", "a", "Bn", "P", "R", "S"};
+    for (const std::string& part : family)
         makeDatabase(sys + part);
+    const std::vector<std::string> alike = {"Da", "DBn", "B", "d"};
+    for (const std::string& part : alike)
+        testsupport::WriteFile(sys + part, "someone else's");
     const std::string other = inst.databasePath("systemX");
     makeDatabase(other);
     inst.writeIndex(Installation::Record(sys + "*1", "9") + Installation::Record(sys + "D", "D") +
@@ -111,12 +118,32 @@ TEST_F(DeleteFixture, CompleteSystemLosesItsComponentsAndTheirFiles) {
     inst.prompter.queue(ui::Answer::Yes);
     EXPECT_EQ(run(sys), database::DeleteResult::Deleted);
     EXPECT_EQ(inst.indexText(), Installation::Record(other, "R"));
-    for (const std::string part : {"", "D", "Dd", "Da", "DBn", "P", "R", "S"}) {
+    for (const std::string& part : family) {
         EXPECT_FALSE(Exists(sys + part)) << part;
         EXPECT_FALSE(Exists(sys + part + "~")) << part;
     }
+    for (const std::string& part : alike)
+        EXPECT_EQ(testsupport::ReadFile(sys + part), "someone else's") << part;
     EXPECT_TRUE(Exists(other));
     EXPECT_FALSE(Exists(inst.backupFolder + "Backup File 9"));
+}
+
+// A directory-structure database takes its three lists by their exact names.
+TEST_F(DeleteFixture, DirectoryStructureLosesItsListsByTheirExactNames) {
+    const std::string db = inst.databasePath("tree");
+    for (const std::string part : {"", "d", "a", "Bn"})
+        makeDatabase(db + part);
+    for (const std::string part : {"B", "D", "Dd"})
+        testsupport::WriteFile(db + part, "someone else's");
+    inst.writeIndex(Installation::Record(db, "D"));
+    inst.prompter.queue(ui::Answer::Yes);
+    EXPECT_EQ(run(db), database::DeleteResult::Deleted);
+    for (const std::string part : {"", "d", "a", "Bn"}) {
+        EXPECT_FALSE(Exists(db + part)) << part;
+        EXPECT_FALSE(Exists(db + part + "~")) << part;
+    }
+    for (const std::string part : {"B", "D", "Dd"})
+        EXPECT_EQ(testsupport::ReadFile(db + part), "someone else's") << part;
 }
 
 TEST_F(DeleteFixture, ListViewRouteWipesAndUsesItsTexts) {

@@ -4,9 +4,12 @@
 // synced.
 #include "crypto/PreparedCommit.h"
 #include "database/AddFiles.h"
+#include "database/ComponentFile.h"
 #include "filecontents/add/AddRun.h"
 #include "filecontents/remove/RemovalRun.h"
 #include "platform/FileError.h"
+#include "platform/SafeFile.h"
+#include "store/BackupCopy.h"
 #include "store/EncryptedDatabaseStore.h"
 #include "store/StoredDatabase.h"
 #include "support/CrashRun.h"
@@ -147,6 +150,8 @@ struct Scene {
 
     virtual ~Scene() = default;
     virtual CommitState commit() = 0;
+    // The database whose new version the run stores with its backup copy.
+    virtual std::string committed() const { return db; }
 
     Files stored() { return StoredFiles(f, store); }
 
@@ -188,12 +193,76 @@ struct CommitScene : Scene {
     }
 };
 
+// A directory-structure database with its three lists beside it under the index vector, each
+// with its backup copy: one commit appends to all four, and the lists go into place with it.
+struct CompanionScene : Scene {
+    static constexpr const char* kLists[] = {"d", "a", "Bn"};
+    bool encryptedAsAppended = false;
+
+    CompanionScene() {
+        f.writeDatabase(db, "/data/one.txt\r\n");
+        for (const std::string list : kLists)
+            crypto::EncryptFromMemory(db + list, "/data/" + list + "\r\n", f.key,
+                                      f.indexAccess().iv);
+        f.appendIndexLine(crypto::FormatDatabaseIndexRecord(
+            db, std::nullopt, "D", platform::FileTimeNow(), crypto::SealOfFile(db)));
+        for (const char* stored : {"", "d", "a", "Bn"})
+            platform::CopyFileAtomically(
+                db + stored, *store::BackupCopyName(db + stored, Installation::Copies()));
+        before = stored();
+    }
+
+    CommitState commit() override {
+        std::optional<StoredDatabase> stored = f.openSealed(db);
+        std::vector<StoredDatabase> lists;
+        for (const std::string list : kLists)
+            lists.emplace_back(db + list, f.indexAccess().iv, f.key,
+                               crypto::CallFor(crypto::kComponentDecryptFile, &f.prompter));
+        StoredDatabase::CommitExtras extras;
+        for (StoredDatabase& list : lists) {
+            if (encryptedAsAppended)
+                list.encryptAsAppended();
+            list.append("/data/added" + list.path().substr(db.size()) + "\r\n");
+            extras.companions.push_back(&list);
+        }
+        if (encryptedAsAppended)
+            stored->encryptAsAppended();
+        stored->append("/data/added.txt\r\n");
+        return stored->commit(f.indexAccess(), Installation::Copies(), extras);
+    }
+};
+
+// A complete system's registry component finished from an empty plain copy: its file, its copy
+// and its record in the index come together.
+struct FinishScene : Scene {
+    const std::string sys = f.databasePath("full");
+
+    FinishScene() {
+        f.writeIndex(Installation::Record(sys + "*1", "9"));
+        before = stored();
+    }
+
+    std::string committed() const override { return sys + "R"; }
+
+    CommitState commit() override {
+        StoredDatabase registry(sys + "R", crypto::PlainCopy::Create(sys + "R.w", 0), f.key);
+        registry.append("HKEY\r\n");
+        return database::FinishComponentFile(
+            registry, session::KindRow(session::Kind::CompleteSystem).components[2],
+            f.indexAccess(), Installation::Copies(), {}, platform::FileTime{1234567890});
+    }
+};
+
 // Cuts the scene's run short at every step in turn: the next start finds the old stored files
 // or, having finished the commit, the new ones; never a mixture, a journal or a prepared file.
 void ExpectOldOrNewAfterACrashAtAnyStep(Scene& scene) {
     const Files after = scene.after();
     ASSERT_NE(after, scene.before);
-    ASSERT_EQ(after.at("inst/Databases/stock~.dat"), after.at("inst/Databases/stock.dat"));
+    const auto relative = [&](const std::string& path) {
+        return path.substr(scene.f.root.size() + 1);
+    };
+    ASSERT_EQ(after.at(relative(*store::BackupCopyName(scene.committed(), Installation::Copies()))),
+              after.at(relative(scene.committed())));
 
     int old = 0, renewed = 0;
     for (int step = 0;; ++step) {
@@ -226,15 +295,48 @@ void ExpectOldOrNewAfterACrashAtAnyStep(Scene& scene) {
     EXPECT_GT(renewed, 0);
 }
 
+// The lists beside a database are stored under the index vector with their copies, and go into
+// place with the database and its seal whatever the crash cuts: never a list of the new run beside
+// a database of the old one.
+TEST(StoredDatabaseCommit, CompanionListsGoIntoPlaceWithTheirDatabase) {
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "encrypted as appended" : "encrypted whole");
+        CompanionScene scene;
+        scene.encryptedAsAppended = ahead;
+        ExpectOldOrNewAfterACrashAtAnyStep(scene);
+
+        PutBack(scene.f, scene.before);
+        EXPECT_EQ(scene.commit(), CommitState::Stored);
+        Installation& f = scene.f;
+        EXPECT_TRUE(f.sealHolds(scene.db));
+        EXPECT_EQ(f.databaseText(scene.db), "/data/one.txt\r\n/data/added.txt\r\n");
+        for (const std::string list : CompanionScene::kLists) {
+            SCOPED_TRACE(list);
+            const std::string path = scene.db + list;
+            EXPECT_EQ(
+                crypto::DecryptToMemory(path, f.key, f.indexAccess().iv, crypto::StoreCall{}).text,
+                "/data/" + list + "\r\n/data/added" + list + "\r\n");
+            EXPECT_EQ(testsupport::ReadFile(*store::BackupCopyName(path, Installation::Copies())),
+                      testsupport::ReadFile(path));
+        }
+        EXPECT_EQ(f.files().size(), scene.before.size()) << "nothing is left beside them";
+    }
+}
+
 TEST(StoredDatabaseCommit, ACrashAtAnyStepLeavesTheOldFilesOrTheNewOnesOnceStartUpHasRun) {
     for (const bool reseal : {false, true}) {
         SCOPED_TRACE(reseal ? "re-seal" : "commit");
         CommitScene scene(reseal);
         ExpectOldOrNewAfterACrashAtAnyStep(scene);
     }
-    SCOPED_TRACE("encrypted as appended");
-    CommitScene scene(false);
-    scene.encryptedAsAppended = true;
+    {
+        SCOPED_TRACE("encrypted as appended");
+        CommitScene scene(false);
+        scene.encryptedAsAppended = true;
+        ExpectOldOrNewAfterACrashAtAnyStep(scene);
+    }
+    SCOPED_TRACE("a component file finished with its new record");
+    FinishScene scene;
     ExpectOldOrNewAfterACrashAtAnyStep(scene);
 }
 
@@ -367,28 +469,37 @@ TEST(StoredDatabaseCommit, AnAddsBackupIndexIsStoredWithItsDatabaseAndSealWherev
     }
 }
 
+// Fills the disk at every point of the scene's commit in turn: every stored file stays as it was,
+// and nothing is left beside them.
+void ExpectAFullDiskToLeaveEveryStoredFileAsItWas(Scene& scene) {
+    uint64_t total = 0;
+    {
+        testsupport::FailingStore measure(scene.f.root, UINT64_MAX);
+        scene.commit();
+        total = measure.written();
+    }
+    for (uint64_t limit = 0; limit < total; limit += 16) {
+        SCOPED_TRACE(limit);
+        PutBack(scene.f, scene.before);
+        testsupport::FailingStore full(scene.f.root, limit);
+        EXPECT_THROW(scene.commit(), platform::FileError);
+        EXPECT_EQ(scene.stored(), scene.before);
+        EXPECT_EQ(scene.f.files().size(), scene.before.size()) << "no temporary stays";
+    }
+}
+
 // A disk that fills at any point of the commit leaves every stored file as it was, and nothing
-// beside them.
+// beside them: the database alone, or with its lists beside it.
 TEST(StoredDatabaseCommit, AFullDiskLeavesEveryStoredFileAsItWas) {
     for (const bool ahead : {false, true}) {
         SCOPED_TRACE(ahead ? "encrypted as appended" : "encrypted whole");
         CommitScene scene(false);
         scene.encryptedAsAppended = ahead;
-        uint64_t total = 0;
-        {
-            testsupport::FailingStore measure(scene.f.root, UINT64_MAX);
-            scene.commit();
-            total = measure.written();
-        }
-        for (uint64_t limit = 0; limit < total; limit += 16) {
-            SCOPED_TRACE(limit);
-            PutBack(scene.f, scene.before);
-            testsupport::FailingStore full(scene.f.root, limit);
-            EXPECT_THROW(scene.commit(), platform::FileError);
-            EXPECT_EQ(scene.stored(), scene.before);
-            EXPECT_EQ(scene.f.files().size(), scene.before.size()) << "no temporary stays";
-        }
+        ExpectAFullDiskToLeaveEveryStoredFileAsItWas(scene);
     }
+    SCOPED_TRACE("with companion lists");
+    CompanionScene scene;
+    ExpectAFullDiskToLeaveEveryStoredFileAsItWas(scene);
 }
 
 // Power may fail at any moment too: no file, prepared or journal, takes its name before its bytes

@@ -2,6 +2,8 @@
 
 #include "session/KindEntryPoints.h"
 #include "session/PasswordChangeKinds.h"
+#include "support/RecordingProgress.h"
+#include "ui/Progress.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -198,6 +200,11 @@ TEST(DatabaseKindTable, AttachedNamesAreCompanionsComponentsAndTheirCompanions) 
     std::sort(suffixes.begin(), suffixes.end());
     // The directory component keeps "a" and "Bn" beside the complete system itself, not at P + "Da".
     EXPECT_EQ(suffixes, (Words{"Bn", "D", "Dd", "P", "R", "S", "a", "d"}));
+
+    const auto components = session::KindRow(Kind::CompleteSystem).components;
+    ASSERT_EQ(components.size(), 4u);
+    EXPECT_EQ(session::ComponentSuffixes(components[0]), (Words{"D", "Dd", "a", "Bn"}));
+    EXPECT_EQ(session::ComponentSuffixes(components[2]), (Words{"R"}));
 }
 
 // The directory component of a complete system at P + "D" keeps "a" and "Bn" at P + "a" and
@@ -213,6 +220,27 @@ TEST(DatabaseKindTable, PasswordChangeReKeysEachKindsCompanionsAndSavedReports) 
     std::string letters = setup.savedReportLetters;
     std::sort(letters.begin(), letters.end());
     EXPECT_EQ(letters, "DFPRS");
+}
+
+// Every component kind takes the one context: the driver's path, window section and backup
+// choice reach it, and a cancel it sets reaches the driver.
+TEST(KindEntryPointTable, AComponentStepSharesTheRunsContextWithItsDriver) {
+    session::KindEntryPointTable table;
+    std::string seen;
+    table.registerKind(
+        Kind::DirectoryStructure, {.componentCreate = [&](const session::ComponentContext& run) {
+            seen = run.completeSystemPath + " " + std::to_string(run.fileBackupChoice);
+            run.progress.setText(ui::progress_ids::kFile, "walking");
+            run.cancel.creationCancelled = true;
+        }});
+    testsupport::RecordingProgress progress;
+    session::ComponentCancelState cancel;
+    table.of(Kind::DirectoryStructure).componentCreate({"/db/full", progress, cancel, nullptr, 2});
+    EXPECT_EQ(seen, "/db/full 2");
+    EXPECT_EQ(progress.text(ui::progress_ids::kFile), "walking");
+    EXPECT_TRUE(cancel.creationCancelled);
+    EXPECT_FALSE(cancel.completeCheckCancelled);
+    EXPECT_FALSE(table.of(Kind::Registry).componentCheck);
 }
 
 TEST(KindEntryPointTable, CommandsFollowWhatIsRegistered) {
