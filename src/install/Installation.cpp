@@ -30,14 +30,8 @@ void MakePrivateFolder(const std::string& folder) {
     platform::ChangeMode(folder, 0700);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    const auto first = platform::TryStat(a);
-    const auto second = platform::TryStat(b);
-    return first && second && first->device == second->device && first->inode == second->inode;
-}
-
 void InstallCopy(const std::string& from, const std::string& to, uint32_t mode) {
-    if (!SameFile(from, to))
+    if (!platform::SameFile(from, to))
         platform::CopyFileAtomically(from, to);
     platform::ChangeMode(to, mode);
 }

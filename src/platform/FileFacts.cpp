@@ -175,4 +175,10 @@ FileFacts StatFd(int fd, std::string_view name, const std::string& pathForErrors
     return MakeFacts(sx, name, MayHaveFatByte(sx) ? FatAttributesOf(fd) : 0);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    const auto first = TryStat(a);
+    const auto second = TryStat(b);
+    return first && second && first->device == second->device && first->inode == second->inode;
+}
+
 } // namespace platform

@@ -63,6 +63,8 @@ std::string InFolder(std::string_view folder, std::string_view name);
 // Facts of the path itself, reached without following a symlink in any component (see
 // PathResolver.h). Empty on failure, with errno in *err (ELOOP for a symlinked folder).
 std::optional<FileFacts> TryStat(const std::string& path, int* err = nullptr);
+// Whether both paths name one existing file: the same device and inode, as TryStat reaches them.
+bool SameFile(const std::string& a, const std::string& b);
 // As TryStat, throwing FileError (kCauseInvalidFile for a symlinked folder).
 FileFacts Stat(const std::string& path);
 // Facts of a name in a folder already reached, never following it.

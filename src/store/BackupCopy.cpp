@@ -11,16 +11,6 @@
 
 namespace store {
 
-namespace {
-
-bool SameFile(const std::string& a, const std::string& b) {
-    const auto first = platform::TryStat(a);
-    const auto second = platform::TryStat(b);
-    return first && second && first->device == second->device && first->inode == second->inode;
-}
-
-} // namespace
-
 bool IsUsableBackupCharacter(std::string_view character) {
     if (character.empty() || character == "." || character == "..")
         return false;
@@ -68,7 +58,7 @@ std::optional<std::string> BackupCopyTarget(std::string_view indexText,
     if (!settings.keepCopies)
         return std::nullopt;
     auto name = BackupCopyName(databasePath, settings);
-    if (!name || SameFile(databasePath, *name))
+    if (!name || platform::SameFile(databasePath, *name))
         return std::nullopt;
     if (!crypto::FindDatabaseIndexRecord(indexText, databasePath) ||
         RegisteredDatabaseAt(*name, indexText))
@@ -95,13 +85,13 @@ bool MakeBackupCopy(const crypto::DatabaseIndexAccess& index, const std::string&
 
 bool RemoveBackupCopy(const std::string& storedPath, const BackupCopySettings& settings) {
     const auto name = BackupCopyName(storedPath, settings);
-    if (!name || SameFile(storedPath, *name))
+    if (!name || platform::SameFile(storedPath, *name))
         return false;
     return platform::RemoveIfExists(*name);
 }
 
 void RestoreFromBackupCopy(const std::string& copyPath, const std::string& storedPath) {
-    if (copyPath == storedPath || SameFile(copyPath, storedPath))
+    if (copyPath == storedPath || platform::SameFile(copyPath, storedPath))
         return;
     platform::CopyFileAtomically(copyPath, storedPath);
 }

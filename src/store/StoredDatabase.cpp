@@ -111,12 +111,6 @@ struct CompanionVersion {
     NewVersionWriter write;
 };
 
-bool SameFile(const std::string& a, const std::string& b) {
-    const auto first = platform::TryStat(a);
-    const auto second = platform::TryStat(b);
-    return first && second && first->device == second->device && first->inode == second->inode;
-}
-
 // Where the backup copy of a companion goes: by its own name, where the database's own copy may
 // be written, and never over a registered database.
 std::optional<std::string> CompanionCopyTarget(std::string_view indexText,
@@ -126,7 +120,7 @@ std::optional<std::string> CompanionCopyTarget(std::string_view indexText,
     if (!BackupCopyTarget(indexText, databasePath, copies))
         return std::nullopt;
     auto name = BackupCopyName(companionPath, copies);
-    if (!name || SameFile(companionPath, *name) || RegisteredDatabaseAt(*name, indexText))
+    if (!name || platform::SameFile(companionPath, *name) || RegisteredDatabaseAt(*name, indexText))
         return std::nullopt;
     return name;
 }

@@ -136,16 +136,6 @@ TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndIts
     ASSERT_GT(good.size(), 48u);
     std::string flipped = good;
     flipped[20] = static_cast<char>(flipped[20] ^ 0x01);
-    // An index of one record has no whole record left once it is hit; the record text around
-    // the spoilt blocks still tells the right key.
-    const std::string only = Record("/db/only", kSeal) + "\n";
-    const std::string onlyGood = crypto::EncryptBytes(only, right, iv);
-    const size_t onlySeal = only.find(kSeal) + 4;
-    const auto onlyFlipped = [&](size_t at) {
-        std::string bytes = onlyGood;
-        bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
-        return bytes;
-    };
     using session::PasswordVerdict;
     struct Case {
         const char* what;
@@ -204,7 +194,6 @@ TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndIts
 TEST(DatabaseIndexPasswordTest, AFlippedByteIsDamageAndAWrongPasswordStaysWrong) {
     const crypto::Iv iv = crypto::IndexIv();
     const crypto::FileKey right = crypto::DeriveFileKey("right");
-    const crypto::FileKey wrong = crypto::DeriveFileKey("wrong");
     const std::string records = ContentsRecord("/db/alpha*2", "7") + "\n" +
                                 Record("/db/beta", kSeal) + "\n" + Record("/db/gamma", kSeal) +
                                 "\n" + ContentsRecord("/db/delta*0", "8") + "\n";
