@@ -271,9 +271,9 @@ TEST_F(DirectoryReportView, Screenshot) {
     frame.resize(1280, 800);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    ASSERT_TRUE(frame.kindEntryPoints().showReport(Kind::DirectoryStructure));
     if (testsupport::ScreenshotsAsked())
-        QTest::qWait(300);
+        QTest::qWait(300); // the frame settles before the report takes its place
+    ASSERT_TRUE(frame.kindEntryPoints().showReport(Kind::DirectoryStructure));
     testsupport::CheckScreenshot(
         frame, {QStringLiteral("Darirudizi - Directory Structure Report."), QSize(1280, 800)},
         "dirs-report.png");
