@@ -40,8 +40,8 @@ constexpr Change kChanges[] = {
     {"DA", 6, "Directory added.", Status::None, true},
     {"DR", 5, "Directory removed.", Status::None, true},
     {"DB", 4, "Directory moved to Recycle Bin.", Status::Trash, true},
-    {"DN", 8, "Directory created then moved to Recycle Bin between database checks.",
-     Status::Trash, true},
+    {"DN", 8, "Directory created then moved to Recycle Bin between database checks.", Status::Trash,
+     true},
     {"AA", 10, "Alternate Data Stream Added.", Status::Stream, false},
     {"AR", 9, "Alternate Data Stream Removed.", Status::Stream, false},
 };
@@ -152,14 +152,15 @@ std::optional<int64_t> CDirview::listReport(const std::string& text,
             std::string_view fileName = name;
             if (change.status == Status::Stream && fileName.rfind(':') != std::string_view::npos)
                 fileName = fileName.substr(0, fileName.rfind(':'));
-            const FileTypeCache::FileType& type =
-                m_fileTypes->describe(QString::fromStdString(platform::UnescapeRecordText(fileName)));
+            const FileTypeCache::FileType& type = m_fileTypes->describe(
+                QString::fromStdString(platform::UnescapeRecordText(fileName)));
             nameImage = kDocument;
             if (type.fromTheme) {
                 const auto found = typeImages.constFind(type.icon.cacheKey());
-                nameImage = found != typeImages.constEnd()
-                                ? *found
-                                : *typeImages.insert(type.icon.cacheKey(), images().append(type.icon));
+                nameImage =
+                    found != typeImages.constEnd()
+                        ? *found
+                        : *typeImages.insert(type.icon.cacheKey(), images().append(type.icon));
             }
         }
         const int locationImage =

@@ -70,17 +70,16 @@ TEST_F(DirectoryReportView, EveryCodeShowsItsTextColourAndPictures) {
          NoPicture},
         {"/home/ann/gone.txt", "B", 1, "File moved to Recycle Bin.", QColor(180, 0, 0), grey,
          FileType, Bin},
-        {"/home/ann/brief.txt", "FN",
-         7, "File created then moved to Recycle Bin between database checks.",
-         QColor(200, 0, 255), list, FileType, Bin},
-        {"/home/ann/new", "DA", 6, "Directory added.", QColor(0, 0, 255), list, Folder,
-         NoPicture},
+        {"/home/ann/brief.txt", "FN", 7,
+         "File created then moved to Recycle Bin between database checks.", QColor(200, 0, 255),
+         list, FileType, Bin},
+        {"/home/ann/new", "DA", 6, "Directory added.", QColor(0, 0, 255), list, Folder, NoPicture},
         {"/home/ann/old", "DR", 5, "Directory removed.", QColor(255, 0, 0), grey, Folder,
          NoPicture},
         {"/home/ann/binned", "DB", 4, "Directory moved to Recycle Bin.", QColor(180, 0, 0), grey,
          Folder, Bin},
-        {"/home/ann/short", "DN",
-         8, "Directory created then moved to Recycle Bin between database checks.",
+        {"/home/ann/short", "DN", 8,
+         "Directory created then moved to Recycle Bin between database checks.",
          QColor(200, 0, 255), list, Folder, Bin},
         {"/home/ann/notes.txt:user.origin", "AA", 10, "Alternate Data Stream Added.",
          QColor(0, 220, 0), list, FileType, Warning},
@@ -123,7 +122,7 @@ TEST_F(DirectoryReportView, EveryCodeShowsItsTextColourAndPictures) {
         EXPECT_FALSE(item->icon(0).isNull());
         const int location = item->data(1, CDirview::kImageRole).toInt();
         EXPECT_EQ(location, std::string_view(r.subject).starts_with("/srv") ? images::kRootFolder
-                                                                          : images::kFolder);
+                                                                            : images::kFolder);
         const int status = item->data(2, CDirview::kImageRole).toInt();
         if (r.picture == NoPicture) {
             EXPECT_EQ(status, -1);
@@ -171,7 +170,11 @@ TEST_F(DirectoryReportView, AMissingEmptyOrDamagedReportSaysSo) {
         {"empty report", std::string(), "There are no Directory Structure changes to report."},
         {"unknown code", Line("/a", "A") + Line("/b", "X"), session::DamagedReportText(path)},
         {"no code", Line("/a", "A") + "/b\x7F\r\n", session::DamagedReportText(path)},
-        {"trailing field", "/a\x7F" "A\x7F" "x\x7F\r\n", session::DamagedReportText(path)},
+        {"trailing field",
+         "/a\x7F"
+         "A\x7F"
+         "x\x7F\r\n",
+         session::DamagedReportText(path)},
         {"relative path", Line("a/b", "DA"), session::DamagedReportText(path)},
         {"raw control byte", Line("/a\tb", "A"), session::DamagedReportText(path)},
         {"blank line", Line("/a", "A") + "\r\n", session::DamagedReportText(path)},
