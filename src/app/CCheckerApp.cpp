@@ -14,6 +14,7 @@
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "database/DatabaseCommands.h"
+#include "dirstructure/CDirview.h"
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/ScheduledPassEntries.h"
 #include "platform/AclEntries.h"
@@ -181,6 +182,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     handOverKey();
     connectFrame();
     CFileview::Register(*m_frame);
+    CDirview::Register(*m_frame);
     filecontents::RegisterScheduledPasses(*m_frame);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "windows/ReportView.h"
+
+#include <memory>
+
+class FileTypeCache;
+
+// The view of a directory-structure report: one row per change, with the name and location of the
+// file, folder or stream, what became of it, and a colour by the kind of change.
+class CDirview : public ReportView {
+    Q_OBJECT
+
+public:
+    // Where a row keeps the position of each column's picture in the view's image list (none: -1).
+    static constexpr int kImageRole = Qt::UserRole + 1;
+
+    explicit CDirview(ViewFrame& frame, QWidget* parent = nullptr);
+    ~CDirview() override;
+
+    // Makes this view the directory-structure kind's report view in the frame.
+    static void Register(ViewFrame& frame);
+
+    // The picture at a position of the image list of the last fill.
+    QIcon image(int index) { return images().at(index); }
+
+private:
+    std::optional<int64_t> listReport(const std::string& text,
+                                      const std::string& reportPath) override;
+
+    std::unique_ptr<FileTypeCache> m_fileTypes;
+};

@@ -1,0 +1,285 @@
+#include "app/CMainFrame.h"
+#include "app/VIVerozave.h"
+#include "database/ListingFormat.h"
+#include "dirstructure/CDirview.h"
+#include "filecontents/check/CFileview.h"
+#include "platform/FileFacts.h"
+#include "session/ComponentReport.h"
+#include "session/FrameCommands.h"
+#include "support/Installation.h"
+#include "support/gui/Screenshot.h"
+#include "windows/ReportChain.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using session::Kind;
+
+namespace {
+
+namespace images = database::images;
+
+// One report line as the check writes it.
+std::string Line(const std::string& subject, const std::string& code) {
+    return subject + '\x7F' + code + "\x7F\r\n";
+}
+
+struct DirectoryReportView : ::testing::Test {
+    DirectoryReportView() {
+        frame.state().m_fileKey = inst.key;
+        frame.state().m_indexIv = crypto::IndexIv();
+        frame.state().m_mode = Kind::DirectoryStructure;
+        inst.prompter.clear();
+    }
+
+    session::ComponentReport current() const {
+        return session::ComponentReport::Current(inst.installFolder, Kind::DirectoryStructure);
+    }
+    void writeReport(const std::string& text) { current().write(text, inst.store()); }
+    CDirview* view() const { return dynamic_cast<CDirview*>(frame.activeView()); }
+    QTreeWidgetItem* row(CDirview& shown, int index) const {
+        return shown.listControl()->topLevelItem(index);
+    }
+
+    testsupport::Installation inst;
+    CMainFrame frame{&inst.prompter};
+};
+
+TEST_F(DirectoryReportView, EveryCodeShowsItsTextColourAndPictures) {
+    const QColor list; // invalid: the list's own background
+    const QColor grey(245, 245, 245);
+    enum Name { Folder, FileType };
+    enum StatusPicture { NoPicture, Bin, Warning };
+    const struct {
+        const char* subject;
+        const char* code;
+        int data;
+        const char* status;
+        QColor text;
+        QColor background;
+        Name name;
+        StatusPicture picture;
+    } rows[] = {
+        {"/home/ann/notes.txt", "A", 3, "File added.", QColor(0, 0, 255), list, FileType,
+         NoPicture},
+        {"/home/ann/old.txt", "R", 2, "File removed.", QColor(255, 0, 0), grey, FileType,
+         NoPicture},
+        {"/home/ann/gone.txt", "B", 1, "File moved to Recycle Bin.", QColor(180, 0, 0), grey,
+         FileType, Bin},
+        {"/home/ann/brief.txt", "FN", 7,
+         "File created then moved to Recycle Bin between database checks.", QColor(200, 0, 255),
+         list, FileType, Bin},
+        {"/home/ann/new", "DA", 6, "Directory added.", QColor(0, 0, 255), list, Folder, NoPicture},
+        {"/home/ann/old", "DR", 5, "Directory removed.", QColor(255, 0, 0), grey, Folder,
+         NoPicture},
+        {"/home/ann/binned", "DB", 4, "Directory moved to Recycle Bin.", QColor(180, 0, 0), grey,
+         Folder, Bin},
+        {"/home/ann/short", "DN", 8,
+         "Directory created then moved to Recycle Bin between database checks.",
+         QColor(200, 0, 255), list, Folder, Bin},
+        {"/home/ann/notes.txt:user.origin", "AA", 10, "Alternate Data Stream Added.",
+         QColor(0, 220, 0), list, FileType, Warning},
+        {"/srv:user.tag", "AR", 9, "Alternate Data Stream Removed.", QColor(0, 180, 0), grey,
+         FileType, Warning},
+    };
+    std::string text;
+    for (const auto& r : rows)
+        text += Line(r.subject, r.code);
+    writeReport(text);
+    CDirview shown(frame);
+    shown.OnInitialUpdate();
+    EXPECT_TRUE(inst.prompter.texts().empty());
+    ASSERT_EQ(shown.listControl()->topLevelItemCount(), static_cast<int>(std::size(rows)));
+
+    const int fileTypeImage = row(shown, 0)->data(0, CDirview::kImageRole).toInt();
+    for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
+        const auto& r = rows[i];
+        SCOPED_TRACE(r.code);
+        const QTreeWidgetItem* item = row(shown, i);
+        EXPECT_EQ(item->text(1), r.subject);
+        EXPECT_EQ(item->text(2), r.status);
+        EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), r.data);
+        for (int column = 0; column < 3; ++column) {
+            EXPECT_EQ(item->foreground(column).color(), r.text);
+            if (r.background.isValid())
+                EXPECT_EQ(item->background(column).color(), r.background);
+            else
+                EXPECT_EQ(item->background(column).style(), Qt::NoBrush);
+        }
+        const int nameImage = item->data(0, CDirview::kImageRole).toInt();
+        if (r.name == Folder) {
+            EXPECT_EQ(nameImage, images::kFolder);
+        } else if (std::string_view(r.subject).ends_with("txt") ||
+                   std::string_view(r.code) == "AA") {
+            // A text file's icon comes from its name, joins the images once and serves every row
+            // of its type, a stream's row included.
+            EXPECT_EQ(nameImage, fileTypeImage);
+        }
+        EXPECT_FALSE(item->icon(0).isNull());
+        const int location = item->data(1, CDirview::kImageRole).toInt();
+        EXPECT_EQ(location, std::string_view(r.subject).starts_with("/srv") ? images::kRootFolder
+                                                                            : images::kFolder);
+        const int status = item->data(2, CDirview::kImageRole).toInt();
+        if (r.picture == NoPicture) {
+            EXPECT_EQ(status, -1);
+            EXPECT_TRUE(item->icon(2).isNull());
+        } else if (r.picture == Warning) {
+            EXPECT_EQ(status, images::kWarning);
+        } else {
+            EXPECT_GE(status, ReportImageList::kFixedCount);
+            EXPECT_FALSE(shown.image(status).isNull());
+        }
+    }
+    EXPECT_EQ(row(shown, 0)->text(0), "notes.txt");
+    EXPECT_EQ(row(shown, 8)->text(0), "notes.txt:user.origin");
+    EXPECT_EQ(row(shown, 4)->text(0), "new");
+
+    // With inverted colours the folders take the picture for a dark ground.
+    shown.OnInvertColourScheme();
+    EXPECT_EQ(row(shown, 4)->data(0, CDirview::kImageRole).toInt(), images::kFolderInverted);
+    EXPECT_EQ(row(shown, 4)->data(1, CDirview::kImageRole).toInt(), images::kFolderInverted);
+}
+
+// Paths are as long as the file system makes them, and escaped bytes show as their pictures.
+TEST_F(DirectoryReportView, LongAndEscapedPathsShowWhole) {
+    const std::string folder = "/data/" + std::string(250, 'd');
+    const std::string longPath = folder + "/" + std::string(39, 'f') + ".txt";
+    ASSERT_EQ(longPath.size(), 300u);
+    writeReport(Line(longPath, "R") + Line("/data/line%0Abreak%25.txt", "A"));
+    CDirview shown(frame);
+    shown.OnInitialUpdate();
+    EXPECT_TRUE(inst.prompter.texts().empty());
+    ASSERT_EQ(shown.listControl()->topLevelItemCount(), 2);
+    EXPECT_EQ(row(shown, 0)->text(1).toStdString(), longPath);
+    EXPECT_EQ(row(shown, 0)->text(0).toStdString(), std::string(39, 'f') + ".txt");
+    EXPECT_EQ(row(shown, 1)->text(0), QString::fromUtf8("line\u240Abreak%.txt"));
+}
+
+TEST_F(DirectoryReportView, AMissingEmptyOrDamagedReportSaysSo) {
+    const std::string path = current().path();
+    const struct {
+        const char* name;
+        std::optional<std::string> text; // none: no report
+        std::string message;
+    } cases[] = {
+        {"no report", std::nullopt, "The Directory Structure component was not checked."},
+        {"empty report", std::string(), "There are no Directory Structure changes to report."},
+        {"unknown code", Line("/a", "A") + Line("/b", "X"), session::DamagedReportText(path)},
+        {"no code", Line("/a", "A") + "/b\x7F\r\n", session::DamagedReportText(path)},
+        {"trailing field",
+         "/a\x7F"
+         "A\x7F"
+         "x\x7F\r\n",
+         session::DamagedReportText(path)},
+        {"relative path", Line("a/b", "DA"), session::DamagedReportText(path)},
+        {"raw control byte", Line("/a\tb", "A"), session::DamagedReportText(path)},
+        {"blank line", Line("/a", "A") + "\r\n", session::DamagedReportText(path)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(path.c_str());
+        if (c.text)
+            writeReport(*c.text);
+        inst.prompter.clear();
+        CDirview shown(frame);
+        shown.OnInitialUpdate();
+        EXPECT_EQ(shown.listControl()->topLevelItemCount(), 0);
+        EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{c.message});
+    }
+}
+
+TEST_F(DirectoryReportView, PagesHoldConfig15RowsEach) {
+    ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::RowsPerPage, "1000"));
+    std::string text;
+    for (int i = 0; i < 2500; ++i)
+        text += Line("/data/f" + std::to_string(i), "A");
+    writeReport(text);
+    CDirview::Register(frame);
+    ASSERT_TRUE(frame.kindEntryPoints().showReport(Kind::DirectoryStructure));
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(view()->m_nPageCount, 3);
+    EXPECT_EQ(frame.state().m_pageText, "Page: 1 of 3");
+    EXPECT_EQ(view()->listControl()->topLevelItemCount(), 1000);
+
+    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(frame::cmd::kNextPage); // past the last page: nothing
+    EXPECT_EQ(view()->m_nPage, 3);
+    ASSERT_EQ(view()->listControl()->topLevelItemCount(), 500);
+    EXPECT_EQ(row(*view(), 0)->text(0), "f2000");
+    frame.RunCommand(frame::cmd::kPreviousPage);
+    EXPECT_EQ(row(*view(), 0)->text(0), "f1000");
+
+    frame.RunCommand(frame::cmd::kCloseDatabase);
+    EXPECT_EQ(frame.activeView(), frame.idleView());
+    EXPECT_FALSE(current().exists());
+}
+
+// The chain of a complete-system check goes from the file-contents report to this one and back.
+TEST_F(DirectoryReportView, TheChainReachesItBesideTheFileContentsReport) {
+    CFileview::Register(frame);
+    CDirview::Register(frame);
+    session::ComponentReport::Current(inst.installFolder, Kind::FileContents)
+        .write("", inst.store());
+    writeReport(Line("/data/a.txt", "A"));
+    ReportChain(frame).start(Kind::FileContents);
+    ASSERT_NE(dynamic_cast<CFileview*>(frame.activeView()), nullptr);
+    frame.RunCommand(frame::cmd::kViewNextReport);
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(frame.state().m_nChainPosition, 2);
+    EXPECT_EQ(frame.currentMenu(), 610);
+    EXPECT_EQ(view()->listControl()->topLevelItemCount(), 1);
+    frame.RunCommand(frame::cmd::kPreviousPage);
+    EXPECT_NE(dynamic_cast<CFileview*>(frame.activeView()), nullptr);
+}
+
+// View Saved Report in this mode takes a name ending in "D" and lists it with this view.
+TEST_F(DirectoryReportView, ViewSavedReportOfADirectoryReportShowsIt) {
+    CDirview::Register(frame);
+    const std::string saved = inst.file("kept") + "D";
+    session::ComponentReport(Kind::DirectoryStructure, saved)
+        .write(Line("/data/a", "DA") + Line("/data/b", "DR"), inst.store());
+    // The file dialog is answered with the saved report's name once it is open.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            dialog->selectFile(QString::fromStdString(saved));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    answer.start(20);
+    frame.RunCommand(frame::cmd::kViewSavedReport);
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(frame.state().m_savedReportPath, saved);
+    EXPECT_EQ(view()->listControl()->topLevelItemCount(), 2);
+    EXPECT_EQ(frame.currentMenu(), 623);
+    EXPECT_TRUE(inst.prompter.texts().empty());
+    EXPECT_FALSE(platform::TryStat(saved + "r")) << "no plain copy beside the saved report";
+    frame.RunCommand(frame::cmd::kCloseDatabase);
+    EXPECT_TRUE(platform::TryStat(saved)) << "closing keeps a saved report";
+}
+
+TEST_F(DirectoryReportView, Screenshot) {
+    writeReport(Line("/home/ann/report.odt", "A") + Line("/home/ann/photos", "DA") +
+                Line("/home/ann/draft.txt", "R") + Line("/etc/old.conf", "B") +
+                Line("/home/ann/tmp", "DB") + Line("/home/ann/scratch.txt", "FN") +
+                Line("/home/ann/report.odt:user.xdg.origin.url", "AA") +
+                Line("/opt:user.tag", "AR"));
+    CDirview::Register(frame);
+    frame.resize(1280, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    if (testsupport::ScreenshotsAsked())
+        QTest::qWait(300); // the frame settles before the report takes its place
+    ASSERT_TRUE(frame.kindEntryPoints().showReport(Kind::DirectoryStructure));
+    testsupport::CheckScreenshot(
+        frame, {QStringLiteral("Darirudizi - Directory Structure Report."), QSize(1280, 800)},
+        "dirs-report.png");
+}
+
+} // namespace
