@@ -4,9 +4,13 @@
 #include "crypto/EncryptedFile.h"
 #include "database/CheckFrame.h"
 #include "platform/FileTime.h"
+#include "session/ComponentReport.h"
+#include "session/KindEntryPoints.h"
 #include "store/OpenForWork.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/RecordingProgressRef.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 
 #include <filesystem>
@@ -136,6 +140,25 @@ struct DirectoryFixture : testsupport::Installation {
     }
 
     dirstructure::DirectoryCounts counts;
+};
+
+class ChosenDatabase : public database::StandaloneCheckWindows {
+public:
+    explicit ChosenDatabase(std::string path) : path_(std::move(path)) {}
+    std::optional<std::string> choose() override { return path_; }
+    database::SelfCheckResult selfCheck(const std::string&) override {
+        return database::SelfCheckResult::Intact;
+    }
+    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t count) override {
+        entries = count;
+        return std::make_unique<testsupport::RecordingProgressRef>(window);
+    }
+
+    testsupport::RecordingProgress window;
+    int64_t entries = -1;
+
+private:
+    std::string path_;
 };
 
 } // namespace
@@ -295,4 +318,55 @@ TEST(DirectoryComparison, FatPairingDropsOneRemovalWithOneAddition) {
         EXPECT_EQ(recorder.changes, fat ? Lines{} : (Lines{"R R/b", "A R/b"})) << fat;
         EXPECT_EQ(f.counts.filesAdded + f.counts.filesRemoved, fat ? 0u : 2u);
     }
+}
+
+// The standalone check's frame runs the comparison into the "DirChk" report, one line a change.
+TEST(DirectoryComparison, TheStandaloneCheckStoresTheReport) {
+    DirectoryFixture f;
+    f.create();
+    WriteFile(f.drive + "/d/new\r\n%\x7f", "escaped");
+    std::filesystem::remove(f.drive + "/dir2");
+
+    dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin);
+    database::KindComparisonRun<DirectoryChangeRecord> run(
+        comparison, dirstructure::DirectoryReportFormat());
+    ChosenDatabase windows(f.db);
+    session::KindEntryPointTable table;
+    int shown = 0;
+    table.registerReportView(session::Kind::DirectoryStructure, [&shown] { ++shown; });
+    EXPECT_EQ(database::RunStandaloneCheck({.kind = session::Kind::DirectoryStructure,
+                                            .store = f.context,
+                                            .settings = f.settings,
+                                            .windows = windows,
+                                            .entryPoints = table},
+                                           run),
+              database::CheckEnd::ReportShown);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(windows.entries, 7);
+    const std::string report =
+        session::ComponentReport(session::Kind::DirectoryStructure,
+                                 f.installFolder + "DirChk084261495k")
+            .read(f.context)
+            .text;
+    EXPECT_EQ(report, f.drive + "/d/new%0D%0A%25%7F\x7f" "A\x7f\r\n" + f.drive +
+                          "/dir2\x7f" "DR\x7f\r\n");
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+}
+
+// Every name is escaped, so none can split a line or a field; a mount root keeps its "/" in the
+// stream list; a line that does not read as written is refused.
+TEST(DirectoryLists, LinesReadBackAsWrittenAndNothingElseReads) {
+    const std::string odd = "/a\r\nb\x7f%c";
+    EXPECT_EQ(dirstructure::FileListLine(odd), "/a%0D%0Ab%7F%25c\r\n");
+    EXPECT_EQ(dirstructure::ParseFileListLine("/a%0D%0Ab%7F%25c"), odd);
+    EXPECT_EQ(dirstructure::StreamListLine("/mnt/", "user.x\x7fy"), "/mnt/\x7fuser.x%7Fy\r\n");
+    EXPECT_EQ(dirstructure::ParseStreamListLine("/mnt/\x7fuser.x%7Fy"),
+              std::make_pair(std::string("/mnt/"), std::string("user.x\x7fy")));
+    for (const std::string_view bad :
+         {"", "relative", "/", "/folder/", "/a\x7f" "b", "/a%zz", "/a\tb"})
+        EXPECT_FALSE(dirstructure::ParseFileListLine(bad)) << bad;
+    for (const std::string_view bad : {"/a", "/a\x7f", "rel\x7fname", "/a\x7fx\x7fy", "/a\x7f%z"})
+        EXPECT_FALSE(dirstructure::ParseStreamListLine(bad)) << bad;
+    EXPECT_THROW(dirstructure::ReadTrashList("/ok\r\n/bad/\r\n", "/db/Bn"), ui::DamagedFile);
+    EXPECT_EQ(dirstructure::ReadFolderList("/a\r\n/b\n", "/db/d"), (Lines{"/a", "/b"}));
 }
