@@ -3,13 +3,17 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "database/CheckFrame.h"
+#include "dirstructure/DirectoryLog.h"
+#include "schedule/ComparisonPass.h"
 #include "platform/FileTime.h"
 #include "session/ComponentReport.h"
 #include "session/KindEntryPoints.h"
 #include "store/OpenForWork.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/RecordingLogMailer.h"
 #include "support/RecordingProgressRef.h"
+#include "support/RecordingSoundPlayer.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 
@@ -369,4 +373,69 @@ TEST(DirectoryLists, LinesReadBackAsWrittenAndNothingElseReads) {
         EXPECT_FALSE(dirstructure::ParseStreamListLine(bad)) << bad;
     EXPECT_THROW(dirstructure::ReadTrashList("/ok\r\n/bad/\r\n", "/db/Bn"), ui::DamagedFile);
     EXPECT_EQ(dirstructure::ReadFolderList("/a\r\n/b\n", "/db/d"), (Lines{"/a", "/b"}));
+}
+
+namespace {
+
+class NoShow : public schedule::PassShow {
+public:
+    explicit NoShow(ui::SoundPlayer& sound) : sound_(sound) {}
+    schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
+        return {.window = nullptr,
+                .meter = nullptr,
+                .tray = nullptr,
+                .sound = sound_,
+                .changeSound = std::nullopt,
+                .sessionEnding = [] { return false; }};
+    }
+
+private:
+    ui::SoundPlayer& sound_;
+};
+
+} // namespace
+
+// The scheduled pass logs the same changes, one line each, and the ten totals after them.
+TEST(DirectoryComparison, TheScheduledPassLogsEachChangeAndTheTotals) {
+    DirectoryFixture f;
+    f.create();
+    std::filesystem::remove(f.drive + "/z.txt");
+    MakeDirs(f.drive + "/dir");
+
+    dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin);
+    testsupport::RecordingSoundPlayer sound;
+    NoShow show(sound);
+    schedule::ComparisonPass<DirectoryChangeRecord> kind(
+        {.kind = session::Kind::DirectoryStructure,
+         .comparison = comparison,
+         .logChange = dirstructure::LogDirectoryChange,
+         .shownName = {},
+         .totals =
+             [&comparison](const schedule::LoggedCounts&) {
+                 return dirstructure::DirectoryLogTotals(comparison.counts());
+             },
+         .show = show});
+    schedule::SchedulingState scheduling;
+    testsupport::RecordingLogMailer mailer;
+    schedule::ScheduledPass({.store = {f.key, crypto::IndexIv(), f.prompter, crypto::ScheduleIv()},
+                             .logIv = crypto::LogIv(),
+                             .settings = f.settings,
+                             .mailer = mailer,
+                             .scheduling = scheduling,
+                             .tray = nullptr,
+                             .clock = [] { return platform::FileTimeFromUnix(1767225598, 0); }})
+        .run(f.db, kind);
+    const std::string log =
+        crypto::DecryptToMemory(f.scheduleFolder + "Scheduled Checking Log File~", f.key,
+                                crypto::LogIv(), {crypto::MissingInput::Throw, "", nullptr, nullptr})
+            .text;
+    const std::string expected =
+        "\r\nFile removed:   " + f.drive + "/z.txt\r\nDirectory added:   " + f.drive +
+        "/dir\r\n\r\n0 Files Added.\r\n1 Files Removed.\r\n0 Files moved to Recycle Bin.\r\n"
+        "0 Files created then moved to Recycle Bin between database checks.\r\n"
+        "1 Directories Added.\r\n0 Directories Removed.\r\n0 Directories moved to Recycle Bin.\r\n"
+        "0 Directories created then moved to Recycle Bin between database checks.\r\n"
+        "0 Alternate Data Streams added.\r\n0 Alternate Data Streams removed.\r\n\r\n";
+    EXPECT_NE(log.find(" checked.\r\n" + expected), std::string::npos) << log;
+    EXPECT_EQ(f.prompter.texts(), Lines{});
 }
