@@ -37,9 +37,15 @@ database::ReportFormat<DirectoryChangeRecord> DirectoryReportFormat() {
 }
 
 void DirectoryCounts::count(const DirectoryChangeRecord& record) {
-    uint32_t* const counts[] = {&filesAdded,        &filesRemoved,         &filesMovedToBin,
-                                &foldersAdded,      &foldersRemoved,       &foldersMovedToBin,
-                                &streamsAdded,      &streamsRemoved,       &filesCreatedThenBinned,
+    uint32_t* const counts[] = {&filesAdded,
+                                &filesRemoved,
+                                &filesMovedToBin,
+                                &foldersAdded,
+                                &foldersRemoved,
+                                &foldersMovedToBin,
+                                &streamsAdded,
+                                &streamsRemoved,
+                                &filesCreatedThenBinned,
                                 &foldersCreatedThenBinned};
     ++*counts[static_cast<size_t>(record.code)];
 }

@@ -14,16 +14,16 @@ namespace dirstructure {
 inline constexpr std::string_view kDirectoryReportName = "DirChk";
 
 enum class DirectoryChangeCode {
-    FileAdded,                   // A
-    FileRemoved,                 // R
-    FileMovedToBin,              // B
-    FolderAdded,                 // DA
-    FolderRemoved,               // DR
-    FolderMovedToBin,            // DB
-    StreamAdded,                 // AA
-    StreamRemoved,               // AR
-    FileCreatedThenBinned,       // FN
-    FolderCreatedThenBinned,     // DN
+    FileAdded,               // A
+    FileRemoved,             // R
+    FileMovedToBin,          // B
+    FolderAdded,             // DA
+    FolderRemoved,           // DR
+    FolderMovedToBin,        // DB
+    StreamAdded,             // AA
+    StreamRemoved,           // AR
+    FileCreatedThenBinned,   // FN
+    FolderCreatedThenBinned, // DN
 };
 
 // The code as the report writes it ("A", "R", "B", "DA", "DR", "DB", "AA", "AR", "FN", "DN").

@@ -37,14 +37,18 @@ std::string FileListLine(std::string_view path) {
     return platform::EscapeRecordText(path) + std::string(platform::kCrLf);
 }
 
-std::string FolderListLine(std::string_view path) { return FileListLine(path); }
+std::string FolderListLine(std::string_view path) {
+    return FileListLine(path);
+}
 
 std::string StreamListLine(std::string_view owner, std::string_view name) {
     return platform::EscapeRecordText(owner) + platform::kFieldSeparator +
            platform::EscapeRecordText(name) + std::string(platform::kCrLf);
 }
 
-std::string TrashListLine(std::string_view path) { return FileListLine(path); }
+std::string TrashListLine(std::string_view path) {
+    return FileListLine(path);
+}
 
 std::optional<std::string> ParseFileListLine(std::string_view line) {
     auto path = AbsolutePath(line);
@@ -104,7 +108,9 @@ void DirectoryListWriter::file(const std::string& path) {
         flush();
 }
 
-void DirectoryListWriter::folder(const std::string& path) { folders_ += FolderListLine(path); }
+void DirectoryListWriter::folder(const std::string& path) {
+    folders_ += FolderListLine(path);
+}
 
 void DirectoryListWriter::stream(const std::string& owner, const std::string& name) {
     streams_ += StreamListLine(owner, name);

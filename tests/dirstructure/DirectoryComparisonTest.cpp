@@ -4,8 +4,8 @@
 #include "crypto/EncryptedFile.h"
 #include "database/CheckFrame.h"
 #include "dirstructure/DirectoryLog.h"
-#include "schedule/ComparisonPass.h"
 #include "platform/FileTime.h"
+#include "schedule/ComparisonPass.h"
 #include "session/ComponentReport.h"
 #include "session/KindEntryPoints.h"
 #include "store/OpenForWork.h"
@@ -110,9 +110,8 @@ struct DirectoryFixture : testsupport::Installation {
     void writeLists(const std::string& files, const std::string& folders,
                     const std::string& streams, const std::string& trashed) {
         writeDatabase(db, files);
-        appendIndexLine(crypto::FormatDatabaseIndexRecord(db, std::nullopt, "D",
-                                                          platform::FileTimeNow(),
-                                                          crypto::SealOfFile(db)));
+        appendIndexLine(crypto::FormatDatabaseIndexRecord(
+            db, std::nullopt, "D", platform::FileTimeNow(), crypto::SealOfFile(db)));
         crypto::EncryptFromMemory(db + "d", folders, key, crypto::IndexIv());
         crypto::EncryptFromMemory(db + "a", streams, key, crypto::IndexIv());
         crypto::EncryptFromMemory(db + "Bn", trashed, key, crypto::IndexIv());
@@ -197,9 +196,9 @@ TEST(DirectoryComparison, ChangesAreReportedInTheirOrderAndPathsMatchExactly) {
     WriteFile(f.drive + "/y.txt", "after the last");
 
     const Recorder recorder = f.check();
-    EXPECT_EQ(recorder.changes, (Lines{"A R/y.txt", "A R/d/b.txt", "R R/z.txt", "A R/d/x",
-                                       "R R/d/n.txt", "R R/d/o.txt", "DR R/e", "DR R/e/sub",
-                                       "DA R/dir", "R R/e/sub/f.txt"}));
+    EXPECT_EQ(recorder.changes,
+              (Lines{"A R/y.txt", "A R/d/b.txt", "R R/z.txt", "A R/d/x", "R R/d/n.txt",
+                     "R R/d/o.txt", "DR R/e", "DR R/e/sub", "DA R/dir", "R R/e/sub/f.txt"}));
     EXPECT_EQ(f.counts.filesAdded, 3u);
     EXPECT_EQ(f.counts.filesRemoved, 4u);
     EXPECT_EQ(f.counts.foldersRemoved, 2u);
@@ -243,8 +242,8 @@ TEST(DirectoryComparison, StreamsAreComparedByExactName) {
     ASSERT_TRUE(SetStream(f.drive, "user.root"));
 
     const Recorder recorder = f.check();
-    EXPECT_EQ(recorder.changes, (Lines{"AR R/a.txt:user.xy", "AR R/:user.gone",
-                                       "AA R/a.txt:user.x", "AA R/:user.root"}));
+    EXPECT_EQ(recorder.changes, (Lines{"AR R/a.txt:user.xy", "AR R/:user.gone", "AA R/a.txt:user.x",
+                                       "AA R/:user.root"}));
     EXPECT_EQ(f.counts.streamsAdded, 2u);
     EXPECT_EQ(f.counts.streamsRemoved, 2u);
 }
@@ -262,8 +261,7 @@ TEST(DirectoryComparison, AMountGoneIsReportedUnderTheMountAboveIt) {
     f.mounts = Mounts({f.drive});
 
     const Recorder recorder = f.check();
-    EXPECT_EQ(recorder.changes,
-              (Lines{"DR R/mnt/sub", "R R/mnt/g.txt", "R R/mnt/sub/h.txt"}));
+    EXPECT_EQ(recorder.changes, (Lines{"DR R/mnt/sub", "R R/mnt/g.txt", "R R/mnt/sub/h.txt"}));
 }
 
 // A damaged companion is named and nothing is compared with it; a missing one is told and counts
@@ -332,8 +330,8 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReport) {
     std::filesystem::remove(f.drive + "/dir2");
 
     dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin);
-    database::KindComparisonRun<DirectoryChangeRecord> run(
-        comparison, dirstructure::DirectoryReportFormat());
+    database::KindComparisonRun<DirectoryChangeRecord> run(comparison,
+                                                           dirstructure::DirectoryReportFormat());
     ChosenDatabase windows(f.db);
     session::KindEntryPointTable table;
     int shown = 0;
@@ -347,13 +345,16 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReport) {
               database::CheckEnd::ReportShown);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(windows.entries, 7);
-    const std::string report =
-        session::ComponentReport(session::Kind::DirectoryStructure,
-                                 f.installFolder + "DirChk084261495k")
-            .read(f.context)
-            .text;
-    EXPECT_EQ(report, f.drive + "/d/new%0D%0A%25%7F\x7f" "A\x7f\r\n" + f.drive +
-                          "/dir2\x7f" "DR\x7f\r\n");
+    const std::string report = session::ComponentReport(session::Kind::DirectoryStructure,
+                                                        f.installFolder + "DirChk084261495k")
+                                   .read(f.context)
+                                   .text;
+    EXPECT_EQ(report, f.drive +
+                          "/d/new%0D%0A%25%7F\x7f"
+                          "A\x7f\r\n" +
+                          f.drive +
+                          "/dir2\x7f"
+                          "DR\x7f\r\n");
     EXPECT_EQ(f.prompter.texts(), Lines{});
 }
 
@@ -366,8 +367,10 @@ TEST(DirectoryLists, LinesReadBackAsWrittenAndNothingElseReads) {
     EXPECT_EQ(dirstructure::StreamListLine("/mnt/", "user.x\x7fy"), "/mnt/\x7fuser.x%7Fy\r\n");
     EXPECT_EQ(dirstructure::ParseStreamListLine("/mnt/\x7fuser.x%7Fy"),
               std::make_pair(std::string("/mnt/"), std::string("user.x\x7fy")));
-    for (const std::string_view bad :
-         {"", "relative", "/", "/folder/", "/a\x7f" "b", "/a%zz", "/a\tb"})
+    for (const std::string_view bad : {"", "relative", "/", "/folder/",
+                                       "/a\x7f"
+                                       "b",
+                                       "/a%zz", "/a\tb"})
         EXPECT_FALSE(dirstructure::ParseFileListLine(bad)) << bad;
     for (const std::string_view bad : {"/a", "/a\x7f", "rel\x7fname", "/a\x7fx\x7fy", "/a\x7f%z"})
         EXPECT_FALSE(dirstructure::ParseStreamListLine(bad)) << bad;
@@ -427,7 +430,8 @@ TEST(DirectoryComparison, TheScheduledPassLogsEachChangeAndTheTotals) {
         .run(f.db, kind);
     const std::string log =
         crypto::DecryptToMemory(f.scheduleFolder + "Scheduled Checking Log File~", f.key,
-                                crypto::LogIv(), {crypto::MissingInput::Throw, "", nullptr, nullptr})
+                                crypto::LogIv(),
+                                {crypto::MissingInput::Throw, "", nullptr, nullptr})
             .text;
     const std::string expected =
         "\r\nFile removed:   " + f.drive + "/z.txt\r\nDirectory added:   " + f.drive +
