@@ -218,13 +218,18 @@ TEST(DirectoryComparison, TheTrashAccountsForWhatWasMovedThere) {
     f.toTrash("new.txt");
     MakeDirs(f.drive + "/newdir/inner");
     f.toTrash("newdir");
+    // Trashed "x" is not the stored "x.txt" beside it, which is plainly removed.
+    std::filesystem::remove(f.drive + "/d/x.txt");
+    WriteFile(f.drive + "/d/x", "made then trashed");
+    f.toTrash("d/x");
 
     const Recorder recorder = f.check();
-    EXPECT_EQ(recorder.changes, (Lines{"B R/d/m.txt", "DB R/e", "DB R/e/sub", "B R/e/sub/f.txt",
-                                       "FN R/new.txt", "DN R/newdir"}));
+    EXPECT_EQ(recorder.changes,
+              (Lines{"B R/d/m.txt", "DB R/e", "DB R/e/sub", "R R/d/x.txt", "B R/e/sub/f.txt",
+                     "FN R/new.txt", "DN R/newdir", "FN R/d/x"}));
     EXPECT_EQ(f.counts.filesMovedToBin, 2u);
     EXPECT_EQ(f.counts.foldersMovedToBin, 2u);
-    EXPECT_EQ(f.counts.filesCreatedThenBinned, 1u);
+    EXPECT_EQ(f.counts.filesCreatedThenBinned, 2u);
     EXPECT_EQ(f.counts.foldersCreatedThenBinned, 1u);
 }
 
