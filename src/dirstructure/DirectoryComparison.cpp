@@ -46,6 +46,12 @@ std::string StreamKey(std::string_view owner, std::string_view name) {
 
 } // namespace
 
+bool NeedsFatAdjustment(const platform::MountTable& mounts, const std::string& folder) {
+    const platform::MountEntry* mount = mounts.find(folder);
+    // exFAT keeps no owners either, though its files may pass 4 GiB.
+    return mount && (platform::IsFatFileSystem(mount->fsType) || mount->fsType == "exfat");
+}
+
 size_t DirectoryComparison::DigestHash::operator()(const crypto::Md5Digest& digest) const {
     size_t hash;
     std::memcpy(&hash, digest.data(), sizeof hash);
@@ -122,7 +128,7 @@ public:
     bool stopRequested() override { return cancelled_ = observer_.cancelRequested(); }
 
     void driveStarted(const std::string& mountPoint) override {
-        finishDrive();
+        CompareDriveFolders();
         drive_ = mountPoint;
         driveFolders_.clear();
     }
@@ -130,7 +136,7 @@ public:
     void file(const std::string& path) override {
         observer_.onItem(path);
         ++owner_.filesExamined_;
-        compareFile(path);
+        CompareFileWithList(path);
     }
 
     void folder(const std::string& path) override { driveFolders_.push_back(path); }
@@ -149,7 +155,7 @@ public:
     // What follows the walk: the end of the file list, the folders of drives not walked, then the
     // stream, trash and FAT passes.
     void finish() {
-        finishDrive();
+        CompareDriveFolders();
         for (std::string line; reader_.next(line); ++cursor_)
             removedFile(platform::UnescapeRecordText(line));
         for (const auto& [drive, folders] : storedByDrive_)
@@ -166,7 +172,7 @@ public:
     int64_t changed() const { return changed_; }
 
 private:
-    void compareFile(const std::string& path) {
+    void CompareFileWithList(const std::string& path) {
         const auto found = owner_.fileLines_.find(PathDigest(path));
         if (found == owner_.fileLines_.end() || found->second < cursor_) {
             if (!platform::IsRecycleBinFolderPath(owner_.bin_, path))
@@ -183,7 +189,7 @@ private:
     }
 
     // A stored path is in the trash when it or a folder above it is an item there now.
-    bool inBin(std::string_view path) const {
+    bool StoredPathInRecycleBin(std::string_view path) const {
         while (!path.empty()) {
             if (binPaths_.count(std::string(path)))
                 return true;
@@ -196,17 +202,17 @@ private:
     }
 
     void removedFile(const std::string& path) {
-        record(path, inBin(path) ? DirectoryChangeCode::FileMovedToBin
-                                 : DirectoryChangeCode::FileRemoved);
+        record(path, StoredPathInRecycleBin(path) ? DirectoryChangeCode::FileMovedToBin
+                                                  : DirectoryChangeCode::FileRemoved);
     }
 
     void removedFolder(const std::string& path) {
-        record(path, inBin(path) ? DirectoryChangeCode::FolderMovedToBin
-                                 : DirectoryChangeCode::FolderRemoved);
+        record(path, StoredPathInRecycleBin(path) ? DirectoryChangeCode::FolderMovedToBin
+                                                  : DirectoryChangeCode::FolderRemoved);
     }
 
     // The removed folders in stored order, then the added ones in walk order; exact paths only.
-    void finishDrive() {
+    void CompareDriveFolders() {
         if (!drive_)
             return;
         compared_.insert(*drive_);

@@ -32,6 +32,10 @@ struct DirectoryComparisonOptions {
     platform::WalkOptions walk = {};
 };
 
+// Whether the file system holding folder (the install folder) is FAT or exFAT, where the
+// adjustment of DirectoryComparisonOptions runs. A folder no mount holds is not.
+bool NeedsFatAdjustment(const platform::MountTable& mounts, const std::string& folder);
+
 class DirectoryComparison : public store::Comparison<DirectoryChangeRecord> {
 public:
     // mounts and bin are what the walk and the trash tests see now; all are held by reference.

@@ -311,6 +311,17 @@ TEST(DirectoryComparison, CancelStopsTheWalkWithNothingAfter) {
     EXPECT_EQ(recorder.finished, 1);
 }
 
+TEST(DirectoryComparison, TheFatAdjustmentFollowsTheInstallFoldersFileSystem) {
+    const platform::MountTable mounts =
+        platform::MountTable::Parse("1 0 8:1 / / rw - ext4 /dev/a rw\n"
+                                    "2 1 8:2 / /media/stick rw - vfat /dev/b rw\n"
+                                    "3 1 8:3 / /media/card rw - exfat /dev/c rw\n");
+    EXPECT_FALSE(dirstructure::NeedsFatAdjustment(mounts, "/opt/darirudizi/"));
+    EXPECT_TRUE(dirstructure::NeedsFatAdjustment(mounts, "/media/stick/darirudizi/"));
+    EXPECT_TRUE(dirstructure::NeedsFatAdjustment(mounts, "/media/card/"));
+    EXPECT_FALSE(dirstructure::NeedsFatAdjustment(mounts, "/media/sticks/"));
+}
+
 // On a FAT install folder a whole removal pairs with one whole addition of the same path; a
 // second addition stays, and so does every record on another file system.
 TEST(DirectoryComparison, FatPairingDropsOneRemovalWithOneAddition) {
