@@ -1,0 +1,134 @@
+#include "dirstructure/DirectoryLists.h"
+
+#include "platform/RecordText.h"
+#include "ui/DamagedFile.h"
+
+namespace dirstructure {
+
+namespace {
+
+constexpr size_t kFileBlock = 1 << 20; // the file list reaches its sink in blocks of about this
+
+std::optional<std::string> AbsolutePath(std::string_view field) {
+    if (!platform::IsEscapedAbsolutePath(field))
+        return std::nullopt;
+    return platform::UnescapeRecordText(field);
+}
+
+template <class Parsed, class Parse>
+std::vector<Parsed> ReadList(std::string_view text, const std::string& path, Parse parse) {
+    std::vector<Parsed> lines;
+    for (std::string_view line : platform::SplitLines(text)) {
+        auto parsed = parse(platform::StripLineEnd(line));
+        if (!parsed)
+            throw ui::DamagedFile(path);
+        lines.push_back(std::move(*parsed));
+    }
+    return lines;
+}
+
+} // namespace
+
+DirectoryListPaths StandaloneListPaths(const std::string& path) {
+    return {path, path + "d", path + "a", path + "Bn"};
+}
+
+std::string FileListLine(std::string_view path) {
+    return platform::EscapeRecordText(path) + std::string(platform::kCrLf);
+}
+
+std::string FolderListLine(std::string_view path) {
+    return FileListLine(path);
+}
+
+std::string StreamListLine(std::string_view owner, std::string_view name) {
+    return platform::EscapeRecordText(owner) + platform::kFieldSeparator +
+           platform::EscapeRecordText(name) + std::string(platform::kCrLf);
+}
+
+std::string TrashListLine(std::string_view path) {
+    return FileListLine(path);
+}
+
+std::optional<std::string> ParseFileListLine(std::string_view line) {
+    auto path = AbsolutePath(line);
+    if (!path || path->size() < 2 || path->back() == '/')
+        return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> ParseFolderListLine(std::string_view line) {
+    return ParseFileListLine(line);
+}
+
+std::optional<std::pair<std::string, std::string>> ParseStreamListLine(std::string_view line) {
+    const size_t separator = line.find(platform::kFieldSeparator);
+    if (separator == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view name = line.substr(separator + 1);
+    auto owner = AbsolutePath(line.substr(0, separator));
+    if (!owner || name.empty() || !platform::IsEscapedRecordText(name))
+        return std::nullopt;
+    return std::make_pair(std::move(*owner), platform::UnescapeRecordText(name));
+}
+
+std::optional<std::string> ParseTrashListLine(std::string_view line) {
+    return ParseFileListLine(line);
+}
+
+std::string StreamSubject(std::string_view owner, std::string_view name) {
+    std::string subject(owner);
+    subject += ':';
+    subject += name;
+    return subject;
+}
+
+std::vector<std::string> ReadFolderList(std::string_view text, const std::string& path) {
+    return ReadList<std::string>(text, path, ParseFolderListLine);
+}
+
+std::vector<std::pair<std::string, std::string>> ReadStreamList(std::string_view text,
+                                                                const std::string& path) {
+    return ReadList<std::pair<std::string, std::string>>(text, path, ParseStreamListLine);
+}
+
+std::vector<std::string> ReadTrashList(std::string_view text, const std::string& path) {
+    return ReadList<std::string>(text, path, ParseTrashListLine);
+}
+
+DirectoryListWriter::DirectoryListWriter(std::function<void(std::string_view lines)> appendFiles)
+    : appendFiles_(std::move(appendFiles)) {}
+
+void DirectoryListWriter::driveStarted(const std::string&) {}
+
+void DirectoryListWriter::file(const std::string& path) {
+    pendingFiles_ += FileListLine(path);
+    ++fileCount_;
+    if (pendingFiles_.size() >= kFileBlock)
+        flush();
+}
+
+void DirectoryListWriter::folder(const std::string& path) {
+    folders_ += FolderListLine(path);
+}
+
+void DirectoryListWriter::stream(const std::string& owner, const std::string& name) {
+    streams_ += StreamListLine(owner, name);
+}
+
+// A path whose streams cannot be listed is recorded without them, as a check will find it.
+void DirectoryListWriter::streamsUnreadable(const platform::FileError&) {}
+
+void DirectoryListWriter::trashItems(const std::vector<platform::RecycleBinItem>& items) {
+    for (const platform::RecycleBinItem& item : items)
+        trash_ += TrashListLine(item.path);
+}
+
+void DirectoryListWriter::flush() {
+    if (pendingFiles_.empty())
+        return;
+    appendFiles_(pendingFiles_);
+    pendingFiles_.clear();
+}
+
+} // namespace dirstructure
