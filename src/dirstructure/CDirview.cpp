@@ -1,6 +1,7 @@
 #include "dirstructure/CDirview.h"
 
 #include "database/ListingFormat.h"
+#include "dirstructure/DirectoryChange.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "session/KindEntryPoints.h"
@@ -16,6 +17,9 @@
 
 namespace {
 
+using dirstructure::DirectoryChangeCode;
+using dirstructure::ParseCodeText;
+
 constexpr int kColumnWidths[] = {180, 240, 800};
 // The small picture of the delete command: a bin.
 constexpr int kTrashPicture = 521;
@@ -24,7 +28,7 @@ enum class Status { None, Trash, Stream };
 
 // A report line's code, what the view says of it, and the row's data, which chooses its colours.
 struct Change {
-    std::string_view code;
+    DirectoryChangeCode code;
     int data;
     const char* text;
     Status status;
@@ -32,18 +36,20 @@ struct Change {
 };
 
 constexpr Change kChanges[] = {
-    {"A", 3, "File added.", Status::None, false},
-    {"R", 2, "File removed.", Status::None, false},
-    {"B", 1, "File moved to Recycle Bin.", Status::Trash, false},
-    {"FN", 7, "File created then moved to Recycle Bin between database checks.", Status::Trash,
-     false},
-    {"DA", 6, "Directory added.", Status::None, true},
-    {"DR", 5, "Directory removed.", Status::None, true},
-    {"DB", 4, "Directory moved to Recycle Bin.", Status::Trash, true},
-    {"DN", 8, "Directory created then moved to Recycle Bin between database checks.", Status::Trash,
+    {DirectoryChangeCode::FileAdded, 3, "File added.", Status::None, false},
+    {DirectoryChangeCode::FileRemoved, 2, "File removed.", Status::None, false},
+    {DirectoryChangeCode::FileMovedToBin, 1, "File moved to Recycle Bin.", Status::Trash, false},
+    {DirectoryChangeCode::FileCreatedThenBinned, 7,
+     "File created then moved to Recycle Bin between database checks.", Status::Trash, false},
+    {DirectoryChangeCode::FolderAdded, 6, "Directory added.", Status::None, true},
+    {DirectoryChangeCode::FolderRemoved, 5, "Directory removed.", Status::None, true},
+    {DirectoryChangeCode::FolderMovedToBin, 4, "Directory moved to Recycle Bin.", Status::Trash,
      true},
-    {"AA", 10, "Alternate Data Stream Added.", Status::Stream, false},
-    {"AR", 9, "Alternate Data Stream Removed.", Status::Stream, false},
+    {DirectoryChangeCode::FolderCreatedThenBinned, 8,
+     "Directory created then moved to Recycle Bin between database checks.", Status::Trash, true},
+    {DirectoryChangeCode::StreamAdded, 10, "Alternate Data Stream Added.", Status::Stream, false},
+    {DirectoryChangeCode::StreamRemoved, 9, "Alternate Data Stream Removed.", Status::Stream,
+     false},
 };
 
 const QColor kGreyBackground(245, 245, 245);
@@ -93,8 +99,9 @@ std::optional<std::vector<ReportLine>> ParseDirChkReport(std::string_view text) 
             raw.back() != platform::kFieldSeparator)
             return std::nullopt;
         const std::string_view subject = platform::FieldAt(raw, 0);
-        const std::string_view code = platform::FieldAt(raw, 1);
-        if (!platform::IsEscapedAbsolutePath(subject))
+        DirectoryChangeCode code{};
+        if (!platform::IsEscapedAbsolutePath(subject) ||
+            !ParseCodeText(platform::FieldAt(raw, 1), code))
             return std::nullopt;
         const auto change = std::find_if(std::begin(kChanges), std::end(kChanges),
                                          [&](const Change& c) { return c.code == code; });

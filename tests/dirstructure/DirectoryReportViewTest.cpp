@@ -2,6 +2,7 @@
 #include "app/VIVerozave.h"
 #include "database/ListingFormat.h"
 #include "dirstructure/CDirview.h"
+#include "dirstructure/DirectoryChange.h"
 #include "filecontents/check/CFileview.h"
 #include "platform/FileFacts.h"
 #include "session/ComponentReport.h"
@@ -23,9 +24,16 @@ namespace {
 
 namespace images = database::images;
 
-// One report line as the check writes it.
+// One report line as it lies in the file, subject as stored.
 std::string Line(const std::string& subject, const std::string& code) {
     return subject + '\x7F' + code + "\x7F\r\n";
+}
+
+// One report line written by the check's own writer.
+std::string Written(const std::string& subject, const std::string& code) {
+    dirstructure::DirectoryChangeRecord record{subject, {}};
+    EXPECT_TRUE(dirstructure::ParseCodeText(code, record.code)) << code;
+    return dirstructure::DirectoryReportLine(record);
 }
 
 struct DirectoryReportView : ::testing::Test {
@@ -88,7 +96,7 @@ TEST_F(DirectoryReportView, EveryCodeShowsItsTextColourAndPictures) {
     };
     std::string text;
     for (const auto& r : rows)
-        text += Line(r.subject, r.code);
+        text += Written(r.subject, r.code);
     writeReport(text);
     CDirview shown(frame);
     shown.OnInitialUpdate();
