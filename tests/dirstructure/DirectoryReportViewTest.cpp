@@ -8,13 +8,12 @@
 #include "session/ComponentReport.h"
 #include "session/FrameCommands.h"
 #include "support/Installation.h"
+#include "support/gui/FileDialogAnswer.h"
 #include "support/gui/Screenshot.h"
 #include "windows/ReportChain.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -251,16 +250,8 @@ TEST_F(DirectoryReportView, ViewSavedReportOfADirectoryReportShowsIt) {
     const std::string saved = inst.file("kept") + "D";
     session::ComponentReport(Kind::DirectoryStructure, saved)
         .write(Line("/data/a", "DA") + Line("/data/b", "DR"), inst.store());
-    // The file dialog is answered with the saved report's name once it is open.
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            answer.stop();
-            dialog->selectFile(QString::fromStdString(saved));
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        }
-    });
-    answer.start(20);
+    testsupport::FileDialogAnswer answer{saved};
+    testsupport::AnswerFileDialog(answer);
     frame.RunCommand(frame::cmd::kViewSavedReport);
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(frame.state().m_savedReportPath, saved);

@@ -9,48 +9,20 @@
 #include "session/SavedReports.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/gui/FileDialogAnswer.h"
 #include "ui/FailureText.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using session::Kind;
 
+using testsupport::AnswerFileDialog;
+using testsupport::FileDialogAnswer;
+
 namespace {
-
-// What the file dialog of a command showed, and the name it was answered with.
-struct FileDialogAnswer {
-    std::optional<std::string> path; // none: Cancel
-    QString title = {};
-    QStringList filters = {};
-};
-
-// Answers the next file dialog: goes to the folder and types the name, as a user does.
-void AnswerFileDialog(FileDialogAnswer& answer) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, &answer] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->deleteLater();
-        answer.title = dialog->windowTitle();
-        answer.filters = dialog->nameFilters();
-        if (!answer.path) {
-            dialog->reject();
-            return;
-        }
-        const QFileInfo typed(QString::fromStdString(*answer.path));
-        dialog->setDirectory(typed.absolutePath());
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed.fileName());
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    timer->start(20);
-}
 
 // A report of pairs of lines: each file as recorded, then as the check found it.
 std::string FileChkReport(int pairs) {
