@@ -3,12 +3,17 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "database/CheckFrame.h"
+#include "database/CreateDatabase.h"
+#include "database/DeleteDatabase.h"
+#include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryLog.h"
 #include "platform/FileTime.h"
 #include "schedule/ComparisonPass.h"
 #include "session/ComponentReport.h"
 #include "session/KindEntryPoints.h"
+#include "store/DatabaseAccess.h"
 #include "store/OpenForWork.h"
+#include "support/FailingStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingLogMailer.h"
@@ -81,7 +86,7 @@ struct DirectoryFixture : testsupport::Installation {
     const std::string drive = file("drive");
     const std::string home = file("home");
     const std::string trash = home + "/.local/share/Trash";
-    const std::string db = databasePath("dir.db");
+    std::string db = databasePath("dir.db");
     platform::MountTable mounts = Mounts({drive});
     platform::RecycleBin bin{platform::UserAccount{::getuid(), ::getgid(), home}, {}};
     session::StoreContext context = store();
@@ -458,4 +463,101 @@ TEST(DirectoryComparison, TheScheduledPassLogsEachChangeAndTheTotals) {
         "0 Alternate Data Streams added.\r\n0 Alternate Data Streams removed.\r\n\r\n";
     EXPECT_NE(log.find(" checked.\r\n" + expected), std::string::npos) << log;
     EXPECT_EQ(f.prompter.texts(), Lines{});
+}
+
+namespace {
+
+// The whole installation is one drive, so the walk meets the database's own files and the index.
+struct CreationFixture : DirectoryFixture {
+    const std::string made = databasePath("made");
+    const std::string other = databasePath("other");
+    testsupport::RecordingProgress window;
+
+    CreationFixture() {
+        mounts = Mounts({root});
+        setConfig(session::Setting::BackupEachDatabase, "1");
+        for (const char* name : {"other", "made"}) {
+            const database::NewDatabaseOutcome outcome = database::CreateDatabasePass(
+                {databaseFolder, name, session::Kind::DirectoryStructure}, openDatabase(),
+                context, settings);
+            EXPECT_TRUE(outcome.created) << name;
+        }
+    }
+
+    dirstructure::CreationResult run() {
+        return dirstructure::CreateDirectoryStructureDatabase(
+            made, {context, settings, mounts, bin, window});
+    }
+
+    // The files of the made database, its copies included.
+    Lines madeFiles() const {
+        Lines found;
+        for (const std::string& name : files())
+            if (name.find("/made") != std::string::npos)
+                found.push_back(name);
+        return found;
+    }
+};
+
+} // namespace
+
+// The lists hold what the walk saw, the database's own files and copies among them, so a check
+// right after reports nothing; the record is re-sealed from the file in place.
+TEST(DirectoryCreation, ACheckRightAfterCreationReportsNothing) {
+    CreationFixture f;
+    f.toTrash("a.txt");
+    ASSERT_EQ(f.run(), dirstructure::CreationResult::Created);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    EXPECT_TRUE(f.sealHolds(f.made));
+    EXPECT_EQ(f.window.text(ui::progress_ids::kScanFile), "Complete.");
+
+    const crypto::StoreCall call = crypto::CallFor(crypto::kComponentDecryptFile, &f.prompter);
+    const std::string files = f.databaseText(f.made);
+    std::vector<std::string> own = {f.made, f.made + "d", f.made + "a", f.made + "Bn",
+                                    f.drive + "/z.txt"};
+    for (const char* stored : {"", "d", "a", "Bn"}) {
+        const std::optional<std::string> copy = store::BackupCopyName(
+            f.made + stored, store::ReadBackupCopySettings(f.settings));
+        ASSERT_TRUE(copy && std::filesystem::exists(*copy)) << stored;
+        own.push_back(*copy);
+    }
+    for (const std::string& path : own)
+        EXPECT_NE(files.find(dirstructure::FileListLine(path)), std::string::npos) << path;
+    const std::string folders =
+        crypto::DecryptToMemory(f.made + "d", f.key, crypto::IndexIv(), call).text;
+    const Lines folderList = dirstructure::ReadFolderList(folders, f.made + "d");
+    EXPECT_NE(std::find(folderList.begin(), folderList.end(), f.drive + "/d"), folderList.end());
+    const std::string trashed =
+        crypto::DecryptToMemory(f.made + "Bn", f.key, crypto::IndexIv(), call).text;
+    EXPECT_EQ(dirstructure::ReadTrashList(trashed, f.made + "Bn").size(), 1u);
+
+    f.db = f.made;
+    EXPECT_EQ(f.check().changes, Lines{});
+}
+
+// Cancel during the walk, and a disk that fills at the commit: nothing of the database is left,
+// and of the index only its own record is gone.
+TEST(DirectoryCreation, CancelOrAFullDiskLeavesNothingOfTheDatabase) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        CreationFixture f;
+        const std::string index = f.indexText();
+        std::optional<testsupport::FailingStore> disk;
+        if (full)
+            disk.emplace(f.databaseFolder, 256); // the index beside the backups stays writable
+        else
+            f.window.cancelAfterPumps(3);
+        EXPECT_EQ(f.run(), full ? dirstructure::CreationResult::Failed
+                                : dirstructure::CreationResult::Cancelled);
+        disk.reset();
+        EXPECT_EQ(f.madeFiles(), Lines{});
+        EXPECT_TRUE(database::FindDatabaseParts(f.indexText(), f.made).records.empty());
+        EXPECT_FALSE(database::FindDatabaseParts(f.indexText(), f.other).records.empty());
+        EXPECT_TRUE(std::filesystem::exists(f.other));
+        // The full disk is met at the commit, once the walk is done, and told once.
+        EXPECT_EQ(f.prompter.texts().size(), full ? 1u : 0u);
+        if (full) {
+            EXPECT_EQ(f.window.text(ui::progress_ids::kScanStatus), "Completing...");
+        }
+    }
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/MountTable.h"
+#include "platform/RecycleBin.h"
+#include "platform/Walker.h"
+
+#include <string>
+#include <string_view>
+
+namespace session {
+class Settings;
+struct StoreContext;
+} // namespace session
+namespace ui {
+class Progress;
+}
+
+// Creating a directory-structure database: one walk of every drive into the four lists, which go
+// into place with the re-sealed record and their backup copies in one commit.
+namespace dirstructure {
+
+inline constexpr std::string_view kCreationCompletingText = "Completing...";
+inline constexpr std::string_view kCreationCompleteText = "Complete.";
+inline constexpr std::string_view kCreationAllDrivesText = "All";
+
+// What the creation works with; all held by reference.
+struct DirectoryCreationContext {
+    const session::StoreContext& store;
+    session::Settings& settings;
+    const platform::MountTable& mounts;
+    const platform::RecycleBin& bin;
+    ui::Progress& progress;
+    platform::WalkOptions walk = {};
+};
+
+enum class CreationResult {
+    Created,   // stored, sealed, and OK pressed
+    Cancelled, // Cancel during the walk: the database's files and its record are gone
+    Failed,    // told to the prompter; nothing of the database is left
+};
+
+// Fills the empty database at path, whose record the create command has written. The run's own
+// files (the companions and the backup copies) exist, empty, before the walk, so the lists hold
+// them as a later check finds them.
+CreationResult CreateDirectoryStructureDatabase(const std::string& path,
+                                                const DirectoryCreationContext& context);
+
+} // namespace dirstructure
