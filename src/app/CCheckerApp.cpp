@@ -15,6 +15,7 @@
 #include "crypto/StorePaths.h"
 #include "database/DatabaseCommands.h"
 #include "dirstructure/CDirview.h"
+#include "dirstructure/QtDirectoryCreation.h"
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/ScheduledPassEntries.h"
 #include "platform/AclEntries.h"
@@ -183,6 +184,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     connectFrame();
     CFileview::Register(*m_frame);
     CDirview::Register(*m_frame);
+    dirstructure::RegisterDirectoryCreation(*m_frame);
     filecontents::RegisterScheduledPasses(*m_frame);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {

@@ -107,6 +107,7 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
         return CreationResult::Failed;
     }
 
+    progress.enableProceed(false);
     progress.setText(ids::kStreamsAdded, "0");
     DirectoryListWriter writer([&files](std::string_view lines) { files->append(lines); });
     CreationSink sink(writer, progress);

@@ -19,6 +19,8 @@ class Progress;
 // into place with the re-sealed record and their backup copies in one commit.
 namespace dirstructure {
 
+// The window's title, followed by the database's path.
+inline constexpr std::string_view kCreationTitle = "Creating new directory structure database: ";
 inline constexpr std::string_view kCreationCompletingText = "Completing...";
 inline constexpr std::string_view kCreationCompleteText = "Complete.";
 inline constexpr std::string_view kCreationAllDrivesText = "All";
