@@ -1,5 +1,9 @@
 #include "dirstructure/CDirscheck.h"
 #include "dirstructure/CDirscreate.h"
+#include "database/CreateDatabase.h"
+#include "dirstructure/DirectoryCreation.h"
+#include "support/FixtureTree.h"
+#include "support/Installation.h"
 #include "support/gui/Screenshot.h"
 #include "windows/PathLabel.h"
 
@@ -157,3 +161,38 @@ TEST(DirectoryWindowsTest, CreationWindowWaitsForOkOnceComplete) {
 }
 
 } // namespace
+
+// A creation in its window: OK is offered only once the lists are stored, and pressing it ends
+// the creation.
+TEST(DirectoryWindowsTest, CreationRunsInItsWindowUntilOk) {
+    testsupport::Installation inst;
+    testsupport::WriteFile(inst.file("drive/a.txt"), "a");
+    const platform::MountTable mounts =
+        platform::MountTable::Parse("1 0 8:1 / " + inst.root + " rw - ext4 /dev/x rw\n");
+    const platform::RecycleBin bin;
+    const session::StoreContext store = inst.store();
+    ASSERT_TRUE(database::CreateDatabasePass({inst.databaseFolder, "made",
+                                              session::Kind::DirectoryStructure},
+                                             inst.openDatabase(), store, inst.settings)
+                    .created);
+    const std::string made = inst.databasePath("made");
+
+    CDirscreate window;
+    window.showProgress();
+    bool offeredEarly = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (window.shownText(ids::kScanFile) != "Complete.")
+            offeredEarly = offeredEarly || window.proceedButton()->isEnabled();
+        else if (window.proceedButton()->isEnabled())
+            window.proceedButton()->click();
+    });
+    answer.start(5);
+    EXPECT_EQ(dirstructure::CreateDirectoryStructureDatabase(
+                  made, {store, inst.settings, mounts, bin, window}),
+              dirstructure::CreationResult::Created);
+    EXPECT_FALSE(offeredEarly);
+    EXPECT_TRUE(inst.sealHolds(made));
+    EXPECT_NE(inst.databaseText(made).find(inst.file("drive/a.txt")), std::string::npos);
+    EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
+}
