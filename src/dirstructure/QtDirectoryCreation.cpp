@@ -1,8 +1,14 @@
 #include "dirstructure/QtDirectoryCreation.h"
 
 #include "app/CMainFrame.h"
+#include "database/DeleteDatabase.h"
 #include "dirstructure/CDirscreate.h"
 #include "dirstructure/DirectoryCreation.h"
+#include "platform/FileError.h"
+#include "ui/FailureText.h"
+#include "ui/Prompter.h"
+
+#include <optional>
 
 namespace dirstructure {
 
@@ -11,7 +17,17 @@ void RegisterDirectoryCreation(CMainFrame& frame) {
     session::KindEntryPoints entries = table.of(session::Kind::DirectoryStructure);
     entries.create = [&frame](const std::string& path) {
         const session::StoreContext store = frame.store();
-        const platform::MountTable mounts = platform::MountTable::Load();
+        std::optional<platform::MountTable> read;
+        try {
+            read.emplace(platform::MountTable::Load());
+        } catch (const platform::FileError& error) {
+            // Without the drives there is nothing to record: the empty database goes again.
+            store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
+            database::CleanUpCreation(path, session::Kind::DirectoryStructure, store,
+                                      frame.settings());
+            return;
+        }
+        const platform::MountTable& mounts = *read;
         const platform::RecycleBin bin = platform::RecycleBin::OfInvokingUser(mounts);
         CDirscreate window(&frame);
         window.setWindowTitle(QString::fromStdString(std::string(kCreationTitle) + path));
