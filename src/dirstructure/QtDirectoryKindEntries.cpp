@@ -22,8 +22,8 @@ namespace {
 // The comparison's view of the machine as it is now: the real mount table, the invoking user's
 // trash, and whether the install folder lies on FAT.
 struct MachineNow {
-    explicit MachineNow(const session::StoreContext& store)
-        : mounts(platform::MountTable::Load()), bin(platform::RecycleBin::OfInvokingUser(mounts)),
+    MachineNow(const DirectoryMachine& machine, const session::StoreContext& store)
+        : mounts(machine.mounts()), bin(machine.bin(mounts)),
           fat(NeedsFatAdjustment(mounts, store.installFolder().value_or(""))) {}
 
     platform::MountTable mounts;
@@ -42,11 +42,11 @@ std::unique_ptr<CDirscheck> OpenCheckWindow(CMainFrame& frame, QWidget* owner,
     return window;
 }
 
-void RunCheck(CMainFrame& frame) {
+void RunCheck(CMainFrame& frame, const DirectoryMachine& source) {
     const database::OpenHooks hooks =
         frame.idleView() ? frame.idleView()->m_openHooks : database::OpenHooks{};
     const session::StoreContext store = frame.store();
-    const MachineNow machine(store);
+    const MachineNow machine(source, store);
     DirectoryComparison comparison(store, machine.mounts, machine.bin,
                                    {.fatAdjustment = machine.fat});
     ui::Progress* shown = nullptr;
@@ -65,10 +65,11 @@ void RunCheck(CMainFrame& frame) {
         hooks);
 }
 
-void RunLoggedPass(LoggedPassContext& context, const std::string& path) {
+void RunLoggedPass(LoggedPassContext& context, const std::string& path,
+                   const DirectoryMachine& source) {
     CMainFrame& frame = context.frame;
     const session::StoreContext store = frame.store();
-    const MachineNow machine(store);
+    const MachineNow machine(source, store);
     DirectoryComparison comparison(store, machine.mounts, machine.bin,
                                    {.fatAdjustment = machine.fat});
     ui::Progress* shown = nullptr;
@@ -110,12 +111,16 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path) {
 
 } // namespace
 
-void RegisterDirectoryKind(CMainFrame& frame) {
+void RegisterDirectoryKind(CMainFrame& frame, DirectoryMachine machine) {
+    auto source = std::make_shared<const DirectoryMachine>(std::move(machine));
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(session::Kind::DirectoryStructure);
-    entries.check = [&frame] { RunCheck(frame); };
+    entries.check = [&frame, source] { RunCheck(frame, *source); };
     table.registerKind(session::Kind::DirectoryStructure, std::move(entries));
-    RegisterKindPasses(frame, session::Kind::DirectoryStructure, {.logged = RunLoggedPass});
+    RegisterKindPasses(frame, session::Kind::DirectoryStructure,
+                       {.logged = [source](LoggedPassContext& context, const std::string& path) {
+                           RunLoggedPass(context, path, *source);
+                       }});
 }
 
 } // namespace dirstructure

@@ -128,7 +128,11 @@ TEST_F(MainFrameTest, CreateAndCheckAreOfferedOnlyWhereTheKindCanDoThem) {
     const auto enabled = [&](int id) { return frame->commandAction(id)->isEnabled(); };
     frame->RunCommand(frame::cmd::kFileContentsMode);
     EXPECT_TRUE(enabled(frame::cmd::kCreateDatabase));
-    EXPECT_FALSE(enabled(frame::cmd::kCheckDatabase)); // checked from the open database's list
+    // Checked from the open database's list: here the command says so.
+    EXPECT_TRUE(enabled(frame::cmd::kCheckDatabase));
+    frame->RunCommand(frame::cmd::kCheckDatabase);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Open a database before checking."});
+    EXPECT_EQ(prompter.shown().back().icon, ui::Icon::Information);
 
     frame->RunCommand(frame::cmd::kRegistryMode);
     EXPECT_FALSE(enabled(frame::cmd::kCreateDatabase));
