@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
 #include "crypto/EncryptedFile.h"
+#include "dirstructure/DirectoryKindEntries.h"
 #include "platform/Registry.h"
 #include "schedule/LogMailer.h"
 #include "session/ConfigValues.h"
@@ -150,6 +151,18 @@ TEST_F(MainFrameTest, CreateAndCheckAreOfferedOnlyWhereTheKindCanDoThem) {
     frame->RunCommand(frame::cmd::kServicesMode);
     EXPECT_FALSE(enabled(frame::cmd::kCreateDatabase));
     EXPECT_FALSE(enabled(frame::cmd::kCheckDatabase));
+}
+
+// The directory-structure kind's check is offered once it is registered and starts with the
+// check frame's choice of database: this frame has no backup folder, so there is no index.
+TEST_F(MainFrameTest, TheDirectoryStructureCheckStartsFromTheCheckCommand) {
+    dirstructure::RegisterDirectoryKind(
+        *frame, {.mounts = [] { return platform::MountTable::Parse(""); },
+                 .bin = [](const platform::MountTable&) { return platform::RecycleBin(); }});
+    frame->RunCommand(frame::cmd::kDirectoryStructureMode);
+    EXPECT_TRUE(frame->commandAction(frame::cmd::kCheckDatabase)->isEnabled());
+    frame->RunCommand(frame::cmd::kCheckDatabase);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Registry error."});
 }
 
 TEST_F(MainFrameTest, ChoosingTheCurrentModeAgainKeepsTheButtonPictures) {
