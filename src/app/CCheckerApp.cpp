@@ -15,6 +15,7 @@
 #include "crypto/StorePaths.h"
 #include "database/DatabaseCommands.h"
 #include "dirstructure/CDirview.h"
+#include "dirstructure/DirectoryKindEntries.h"
 #include "dirstructure/QtDirectoryCreation.h"
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/ScheduledPassEntries.h"
@@ -186,6 +187,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     CDirview::Register(*m_frame);
     dirstructure::RegisterDirectoryCreation(*m_frame);
     filecontents::RegisterScheduledPasses(*m_frame);
+    dirstructure::RegisterDirectoryKind(*m_frame);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());

@@ -90,7 +90,9 @@ bool VIVerozave::HasCommandHandler(int id) const {
     return frame::ModeByCommand(id) || id == frame::cmd::kPreviousPage ||
            id == frame::cmd::kNextPage || id == frame::cmd::kOpenDatabase ||
            (id == frame::cmd::kCreateDatabase && kinds.canCreate(m_frame.state().m_mode)) ||
-           (id == frame::cmd::kCheckDatabase && kinds.canCheck(m_frame.state().m_mode)) ||
+           (id == frame::cmd::kCheckDatabase && (kinds.canCheck(m_frame.state().m_mode) ||
+                                                 m_frame.state().m_mode ==
+                                                     session::Kind::FileContents)) ||
            SchedulingCommands().count(id) != 0;
 }
 
@@ -121,10 +123,18 @@ bool VIVerozave::OnCommand(int id) {
         return true;
     }
     if (id == frame::cmd::kCheckDatabase) {
-        const auto& check = m_frame.kindEntryPoints().of(m_frame.state().m_mode).check;
-        if (check)
+        const session::Kind mode = m_frame.state().m_mode;
+        const auto& check = m_frame.kindEntryPoints().of(mode).check;
+        if (check) {
             check();
-        return static_cast<bool>(check);
+            return true;
+        }
+        // The file contents are checked in the open database's list, which this view is not.
+        if (mode == session::Kind::FileContents) {
+            m_frame.prompter().inform(std::string(kOpenBeforeCheckingText));
+            return true;
+        }
+        return false;
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class QtTimers;
 class QtTrayIcon;
@@ -25,6 +26,9 @@ class CDocu;
 // The idle view: in place in every mode while no file-contents database is listed and no report
 // is shown. It paints the program's picture and switches the frame between the six database modes;
 // the engines of the other database kinds and of scheduled checking come to live here.
+// Said by the check command in the file-contents mode while no database is open.
+inline constexpr std::string_view kOpenBeforeCheckingText = "Open a database before checking.";
+
 class VIVerozave : public QWidget, public CommandTarget {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
 #include "crypto/EncryptedFile.h"
+#include "dirstructure/DirectoryKindEntries.h"
 #include "platform/Registry.h"
 #include "schedule/LogMailer.h"
 #include "session/ConfigValues.h"
@@ -128,7 +129,11 @@ TEST_F(MainFrameTest, CreateAndCheckAreOfferedOnlyWhereTheKindCanDoThem) {
     const auto enabled = [&](int id) { return frame->commandAction(id)->isEnabled(); };
     frame->RunCommand(frame::cmd::kFileContentsMode);
     EXPECT_TRUE(enabled(frame::cmd::kCreateDatabase));
-    EXPECT_FALSE(enabled(frame::cmd::kCheckDatabase)); // checked from the open database's list
+    // Checked from the open database's list: here the command says so.
+    EXPECT_TRUE(enabled(frame::cmd::kCheckDatabase));
+    frame->RunCommand(frame::cmd::kCheckDatabase);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Open a database before checking."});
+    EXPECT_EQ(prompter.shown().back().icon, ui::Icon::Information);
 
     frame->RunCommand(frame::cmd::kRegistryMode);
     EXPECT_FALSE(enabled(frame::cmd::kCreateDatabase));
@@ -146,6 +151,18 @@ TEST_F(MainFrameTest, CreateAndCheckAreOfferedOnlyWhereTheKindCanDoThem) {
     frame->RunCommand(frame::cmd::kServicesMode);
     EXPECT_FALSE(enabled(frame::cmd::kCreateDatabase));
     EXPECT_FALSE(enabled(frame::cmd::kCheckDatabase));
+}
+
+// The directory-structure kind's check is offered once it is registered and starts with the
+// check frame's choice of database: this frame has no backup folder, so there is no index.
+TEST_F(MainFrameTest, TheDirectoryStructureCheckStartsFromTheCheckCommand) {
+    dirstructure::RegisterDirectoryKind(
+        *frame, {.mounts = [] { return platform::MountTable::Parse(""); },
+                 .bin = [](const platform::MountTable&) { return platform::RecycleBin(); }});
+    frame->RunCommand(frame::cmd::kDirectoryStructureMode);
+    EXPECT_TRUE(frame->commandAction(frame::cmd::kCheckDatabase)->isEnabled());
+    frame->RunCommand(frame::cmd::kCheckDatabase);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Registry error."});
 }
 
 TEST_F(MainFrameTest, ChoosingTheCurrentModeAgainKeepsTheButtonPictures) {

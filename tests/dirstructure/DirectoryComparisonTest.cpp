@@ -1,3 +1,4 @@
+#include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
 
 #include "crypto/DatabaseIndex.h"
@@ -343,7 +344,8 @@ TEST(DirectoryComparison, FatPairingDropsOneRemovalWithOneAddition) {
     }
 }
 
-// The standalone check's frame runs the comparison into the "DirChk" report, one line a change.
+// The standalone check's frame runs the comparison into the "DirChk" report, one line a change,
+// and the window's counts follow the changes.
 TEST(DirectoryComparison, TheStandaloneCheckStoresTheReport) {
     DirectoryFixture f;
     f.create();
@@ -351,9 +353,12 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReport) {
     std::filesystem::remove(f.drive + "/dir2");
 
     dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin);
-    database::KindComparisonRun<DirectoryChangeRecord> run(comparison,
-                                                           dirstructure::DirectoryReportFormat());
     ChosenDatabase windows(f.db);
+    database::KindComparisonRun<DirectoryChangeRecord> run(
+        comparison, dirstructure::CountsShownReportFormat(
+                        comparison.counts(), [&windows]() -> ui::Progress* {
+                            return windows.entries < 0 ? nullptr : &windows.window;
+                        }));
     session::KindEntryPointTable table;
     int shown = 0;
     table.registerReportView(session::Kind::DirectoryStructure, [&shown] { ++shown; });
@@ -376,6 +381,10 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReport) {
                           f.drive +
                           "/dir2\x7f"
                           "DR\x7f\r\n");
+    namespace ids = ui::progress_ids;
+    EXPECT_EQ(windows.window.textHistory().at(ids::kFilesAdded), (Lines{"1", "1"}));
+    EXPECT_EQ(windows.window.text(ids::kFoldersRemoved), "1");
+    EXPECT_EQ(windows.window.text(ids::kFilesRemoved), "0");
     EXPECT_EQ(f.prompter.texts(), Lines{});
 }
 

@@ -4,6 +4,7 @@
 #include "crypto/StorePaths.h"
 #include "database/CListview.h"
 #include "database/DatabaseCommands.h"
+#include "dirstructure/DirectoryKindEntries.h"
 #include "filecontents/check/ScheduledPassEntries.h"
 #include "platform/FileTime.h"
 #include "schedule/CCheckingschedule.h"
@@ -321,6 +322,10 @@ TEST_F(IdleViewTest, CommandsStartStopAndRefuse) {
 // not checked.
 TEST_F(IdleViewTest, OneWalkLogsEveryScheduledDatabaseInScheduleOrder) {
     filecontents::RegisterScheduledPasses(*frame);
+    // No drive to walk: the directory-structure database is checked, not passed over.
+    dirstructure::RegisterDirectoryKind(
+        *frame, {.mounts = [] { return platform::MountTable::Parse(""); },
+                 .bin = [](const platform::MountTable&) { return platform::RecycleBin(); }});
     frame->state().m_logIv = crypto::LogIv();
     const std::string perms = inst.databasePath("perms"), dirs = inst.databasePath("dirs"),
                       regs = inst.databasePath("regs"), servs = inst.databasePath("servs"),
@@ -358,10 +363,14 @@ TEST_F(IdleViewTest, OneWalkLogsEveryScheduledDatabaseInScheduleOrder) {
         }
     }
     for (const char* kind : {"Permissions", "Directory Structure", "Registry", "Services"})
-        EXPECT_NE(log.find(std::string("Reason: scheduled checking of ") + kind +
-                           " databases is not in this version."),
-                  std::string::npos)
-            << kind;
+        EXPECT_EQ(log.find(std::string("Reason: scheduled checking of ") + kind +
+                           " databases is not in this version.") == std::string::npos,
+                  std::string_view(kind) == "Directory Structure")
+            << kind << "\n"
+            << log;
+    // The directory-structure pass opened its database: this stand-in fails the seal test.
+    EXPECT_NE(log.find("Database: " + dirs + " has been changed and cannot be checked!"),
+              std::string::npos);
     EXPECT_NE(log.find(gone + " has no record in the Database Index and cannot be checked!"),
               std::string::npos);
     EXPECT_EQ(idle->scheduling().state().m_bSessionLogWritten, 1);

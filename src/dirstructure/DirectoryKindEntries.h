@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/MountTable.h"
+#include "platform/RecycleBin.h"
+
+#include <functional>
+
+class CMainFrame;
+
+namespace dirstructure {
+
+// Where a check finds the machine as it is now: the mount table and the trash the walk sees (a
+// test's fixture in place of the real ones).
+struct DirectoryMachine {
+    std::function<platform::MountTable()> mounts = [] { return platform::MountTable::Load(); };
+    std::function<platform::RecycleBin(const platform::MountTable& mounts)> bin =
+        [](const platform::MountTable& mounts) {
+            return platform::RecycleBin::OfInvokingUser(mounts);
+        };
+};
+
+// Fills the directory-structure kind's check and scheduled-pass slots in the frame's kind table.
+void RegisterDirectoryKind(CMainFrame& frame, DirectoryMachine machine = {});
+
+} // namespace dirstructure
