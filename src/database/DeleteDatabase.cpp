@@ -200,6 +200,24 @@ DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& p
     return parts;
 }
 
+namespace {
+
+// The index text and what it names of the database at path; nothing once a read failure has
+// been told.
+std::optional<DatabaseParts> ReadParts(const crypto::DatabaseIndexAccess& index,
+                                       const std::string& path, ui::Prompter& prompter,
+                                       std::string& indexText) {
+    try {
+        indexText = crypto::ReadDatabaseIndex(index);
+        return FindDatabaseParts(indexText, path);
+    } catch (const platform::FileError& error) {
+        prompter.error(error.what());
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
                             const session::StoreContext& store, session::Settings& settings,
                             const std::function<void(const std::string&)>& removeRecent) {
@@ -213,15 +231,11 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
     const crypto::DatabaseIndexAccess index = store::IndexAccess(
         *backupFolder, store,
         listView ? crypto::kDatabaseWorkDecryptFile : crypto::kDeleteDecryptFile);
-    DatabaseParts parts;
     std::string indexText;
-    try {
-        indexText = crypto::ReadDatabaseIndex(index);
-        parts = FindDatabaseParts(indexText, path);
-    } catch (const platform::FileError& error) {
-        prompter.error(error.what());
+    std::optional<DatabaseParts> found = ReadParts(index, path, prompter, indexText);
+    if (!found)
         return DeleteResult::NotDone;
-    }
+    DatabaseParts& parts = *found;
     if (parts.records.empty()) {
         prompter.error(path + " is not a valid database. A valid database can be selected from the "
                               "drop-down box.");
@@ -261,15 +275,11 @@ bool CleanUpCreation(const std::string& path, session::Kind kind,
         return false;
     const crypto::DatabaseIndexAccess index =
         store::IndexAccess(*backupFolder, store, crypto::kDeleteDecryptFile);
-    DatabaseParts parts;
     std::string indexText;
-    try {
-        indexText = crypto::ReadDatabaseIndex(index);
-        parts = FindDatabaseParts(indexText, path);
-    } catch (const platform::FileError& error) {
-        store.prompter.error(error.what());
+    std::optional<DatabaseParts> found = ReadParts(index, path, store.prompter, indexText);
+    if (!found)
         return false;
-    }
+    DatabaseParts& parts = *found;
     // The files are made before the records that would name them (a component's record is
     // appended when it is finished): every file of the kind's family goes.
     for (std::string& file : FamilyFiles(kind, path))

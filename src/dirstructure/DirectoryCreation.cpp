@@ -66,7 +66,12 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
                                                 const DirectoryCreationContext& context) {
     const session::StoreContext& store = context.store;
     ui::Progress& progress = context.progress;
+    std::optional<store::StoredDatabase> files;
+    std::vector<store::StoredDatabase> companions;
+    // Whatever way the creation ends short, the plain copies go first, then every file made.
     const auto cleanUp = [&] {
+        files.reset();
+        companions.clear();
         database::CleanUpCreation(path, session::Kind::DirectoryStructure, store,
                                   context.settings);
         progress.finish();
@@ -82,8 +87,6 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
     const DirectoryListPaths lists = StandaloneListPaths(path);
     const crypto::StoreCall call = crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter);
 
-    std::optional<store::StoredDatabase> files;
-    std::vector<store::StoredDatabase> companions;
     try {
         // Every file of the database exists before the walk, so the lists hold it and a check
         // right after finds nothing added.
@@ -101,8 +104,6 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
             companions.emplace_back(list, store.indexIv, store.key, call);
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());
-        files.reset();
-        companions.clear();
         cleanUp();
         return CreationResult::Failed;
     }
@@ -113,8 +114,6 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
     CreationSink sink(writer, progress);
     try {
         if (!WalkDirectoryStructure(context.mounts, context.walk, sink)) {
-            files.reset();
-            companions.clear();
             cleanUp();
             return CreationResult::Cancelled;
         }
@@ -132,8 +131,6 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
         files->commit(index, copies, extras);
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());
-        files.reset();
-        companions.clear();
         cleanUp();
         return CreationResult::Failed;
     }
