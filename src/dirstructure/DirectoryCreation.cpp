@@ -3,15 +3,14 @@
 #include "crypto/EncryptedFile.h"
 #include "database/DeleteDatabase.h"
 #include "dirstructure/DirectoryLists.h"
+#include "platform/SafeFile.h"
 #include "session/StoreContext.h"
 #include "store/DatabaseAccess.h"
 #include "store/StoredDatabase.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 namespace dirstructure {
@@ -19,14 +18,6 @@ namespace dirstructure {
 namespace {
 
 namespace ids = ui::progress_ids;
-
-// A file that does not exist yet is made empty; one that does is left as it is.
-void Touch(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw platform::FileError::FromErrno(errno, path);
-    ::close(fd);
-}
 
 // Shows the walk in the window and hands it on to the lists' writer.
 class CreationSink : public DirectoryWalkSink {
@@ -96,7 +87,7 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
             for (const std::string& stored : {lists.files, lists.folders, lists.streams,
                                               lists.trash})
                 if (const std::optional<std::string> copy = store::BackupCopyName(stored, copies))
-                    Touch(*copy);
+                    platform::AtomicReplaceContents(*copy, "");
         }
         files.emplace(path, store.key, call);
         companions.reserve(3);
