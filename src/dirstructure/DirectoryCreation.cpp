@@ -9,8 +9,8 @@
 #include "store/DatabaseAccess.h"
 #include "store/StoredDatabase.h"
 #include "ui/Progress.h"
-#include "ui/PumpPacer.h"
 #include "ui/Prompter.h"
+#include "ui/PumpPacer.h"
 
 #include <optional>
 #include <vector>
@@ -76,8 +76,7 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
     const auto cleanUp = [&] {
         files.reset();
         companions.clear();
-        database::CleanUpCreation(path, session::Kind::DirectoryStructure, store,
-                                  context.settings);
+        database::CleanUpCreation(path, session::Kind::DirectoryStructure, store, context.settings);
         progress.finish();
     };
     const std::optional<std::string> backupFolder = store.backupFolder();
@@ -97,8 +96,8 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
         for (const std::string& list : {lists.folders, lists.streams, lists.trash})
             crypto::EncryptFromMemory(list, "", store.key, store.indexIv);
         if (copies.keepCopies) {
-            for (const std::string& stored : {lists.files, lists.folders, lists.streams,
-                                              lists.trash})
+            for (const std::string& stored :
+                 {lists.files, lists.folders, lists.streams, lists.trash})
                 if (const std::optional<std::string> copy = store::BackupCopyName(stored, copies))
                     platform::AtomicReplaceContents(*copy, "");
         }

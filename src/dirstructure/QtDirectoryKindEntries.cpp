@@ -49,8 +49,7 @@ struct ShownComparison {
 std::unique_ptr<CDirscheck> OpenCheckWindow(CMainFrame& frame, QWidget* owner,
                                             const std::string& path,
                                             const database::OpenHooks& hooks) {
-    auto window =
-        std::make_unique<CDirscheck>(owner, frame.state().m_xpStyleProgressBars == 1);
+    auto window = std::make_unique<CDirscheck>(owner, frame.state().m_xpStyleProgressBars == 1);
     window->setWindowTitle(QString::fromStdString(std::string(kCheckTitle) + path));
     if (hooks.openHelp)
         window->setHelpHandler(hooks.openHelp);
@@ -68,12 +67,11 @@ void RunCheck(CMainFrame& frame, const DirectoryMachine& source) {
                                                            DirectoryReportFormat());
     database::RunFrameCheck(
         frame, session::Kind::DirectoryStructure, run,
-        {.open =
-             [&](const std::string& path, int64_t) -> std::unique_ptr<ui::Progress> {
-                 auto window = OpenCheckWindow(frame, &frame, path, hooks);
-                 check.window = window.get();
-                 return window;
-             },
+        {.open = [&](const std::string& path, int64_t) -> std::unique_ptr<ui::Progress> {
+             auto window = OpenCheckWindow(frame, &frame, path, hooks);
+             check.window = window.get();
+             return window;
+         },
          .itemId = ui::progress_ids::kScanFile,
          .completed = ShowWalkComplete},
         hooks);

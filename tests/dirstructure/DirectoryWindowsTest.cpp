@@ -1,9 +1,9 @@
-#include "dirstructure/CDirscheck.h"
-#include "dirstructure/CDirscreate.h"
 #include "app/CMainFrame.h"
 #include "database/CDatabasescreate.h"
 #include "database/CSelfcheckprogress.h"
 #include "database/CreateDatabase.h"
+#include "dirstructure/CDirscheck.h"
+#include "dirstructure/CDirscreate.h"
 #include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryCreation.h"
@@ -65,11 +65,10 @@ TEST(DirectoryWindowsTest, CheckWindowShowsTheCountsInTheirColours) {
     EXPECT_EQ(window.windowTitle(), "Checking the directory structure.");
     window.setWindowTitle("Checking directory structure database: /var/db/machine");
     window.showProgress();
-    for (const char* label :
-         {"Checking The Directory Structure:", "Differences Detected:", "Scanning Drive:",
-          "Files Moved To Recycle Bin: ",
-          "Directories Created Then Moved To Recycle Bin Between Checks:",
-          "Alternate Data Streams Removed:"})
+    for (const char* label : {"Checking The Directory Structure:", "Differences Detected:",
+                              "Scanning Drive:", "Files Moved To Recycle Bin: ",
+                              "Directories Created Then Moved To Recycle Bin Between Checks:",
+                              "Alternate Data Streams Removed:"})
         EXPECT_TRUE(ShowsLabel(window, label)) << label;
 
     const struct {
@@ -203,9 +202,9 @@ TEST(DirectoryWindowsTest, CreationRunsInItsWindowUntilOk) {
         platform::MountTable::Parse("1 0 8:1 / " + inst.root + " rw - ext4 /dev/x rw\n");
     const platform::RecycleBin bin;
     const session::StoreContext store = inst.store();
-    ASSERT_TRUE(database::CreateDatabasePass({inst.databaseFolder, "made",
-                                              session::Kind::DirectoryStructure},
-                                             inst.openDatabase(), store, inst.settings)
+    ASSERT_TRUE(database::CreateDatabasePass(
+                    {inst.databaseFolder, "made", session::Kind::DirectoryStructure},
+                    inst.openDatabase(), store, inst.settings)
                     .created);
     const std::string made = inst.databasePath("made");
 
@@ -234,10 +233,10 @@ namespace {
 // The ten counts of the check window, by their labels' order.
 std::vector<std::string> ShownCounts(const ProgressWindow& window) {
     std::vector<std::string> shown;
-    for (const int id : {ids::kFilesAdded, ids::kFilesRemoved, ids::kFilesTrashed,
-                         ids::kFilesMadeTrashed, ids::kFoldersAdded, ids::kFoldersRemoved,
-                         ids::kFoldersTrashed, ids::kFoldersMadeTrashed, ids::kStreamsAdded,
-                         ids::kStreamsRemoved})
+    for (const int id :
+         {ids::kFilesAdded, ids::kFilesRemoved, ids::kFilesTrashed, ids::kFilesMadeTrashed,
+          ids::kFoldersAdded, ids::kFoldersRemoved, ids::kFoldersTrashed, ids::kFoldersMadeTrashed,
+          ids::kStreamsAdded, ids::kStreamsRemoved})
         shown.push_back(window.shownText(id).toStdString());
     return shown;
 }
@@ -263,8 +262,7 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
     const dirstructure::DirectoryMachine machine{
         .mounts =
             [drive] {
-                return platform::MountTable::Parse("1 0 8:1 / " + drive +
-                                                   " rw - ext4 /dev/x rw\n");
+                return platform::MountTable::Parse("1 0 8:1 / " + drive + " rw - ext4 /dev/x rw\n");
             },
         .bin =
             [home](const platform::MountTable&) {
@@ -301,16 +299,18 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
                 self->cancelButton()->click();
             } else if (auto* window = qobject_cast<CDirscreate*>(top);
                        window && window->proceedButton()->isEnabled()) {
-                created = {true, window->windowTitle(), {},
-                           {{ids::kScanTotal, window->shownText(ids::kScanTotal).toStdString()},
-                            {ids::kStreamsAdded,
-                             window->shownText(ids::kStreamsAdded).toStdString()}}};
+                created = {
+                    true,
+                    window->windowTitle(),
+                    {},
+                    {{ids::kScanTotal, window->shownText(ids::kScanTotal).toStdString()},
+                     {ids::kStreamsAdded, window->shownText(ids::kStreamsAdded).toStdString()}}};
                 window->proceedButton()->click();
             } else if (auto* check = qobject_cast<CDirscheck*>(top);
                        check && check->proceedButton()->isEnabled()) {
                 checked = {true, check->windowTitle(), ShownCounts(*check), {}};
-                for (const int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal,
-                                     ids::kScanStatus})
+                for (const int id :
+                     {ids::kScanDrive, ids::kScanFile, ids::kScanTotal, ids::kScanStatus})
                     checked.texts[id] = check->shownText(id).toStdString();
                 check->proceedButton()->click();
             }
@@ -320,7 +320,8 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
 
     frame.RunCommand(frame::cmd::kCreateDatabase);
     ASSERT_TRUE(created.seen);
-    EXPECT_EQ(created.title.toStdString(), "Creating new directory structure database: " + database);
+    EXPECT_EQ(created.title.toStdString(),
+              "Creating new directory structure database: " + database);
     EXPECT_EQ(created.texts[ids::kScanTotal], "Complete.");
     EXPECT_EQ(created.texts[ids::kStreamsAdded], "0");
     EXPECT_TRUE(inst.sealHolds(database));
@@ -340,12 +341,12 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
     frame.RunCommand(frame::cmd::kCheckDatabase);
     ASSERT_TRUE(checked.seen);
     EXPECT_EQ(checked.title.toStdString(), "Checking directory structure database: " + database);
-    EXPECT_EQ(checked.counts, (std::vector<std::string>{"1", "1", "1", "0", "0", "0", "0", "0",
-                                                         "0", "0"}));
+    EXPECT_EQ(checked.counts,
+              (std::vector<std::string>{"1", "1", "1", "0", "0", "0", "0", "0", "0", "0"}));
     EXPECT_EQ(checked.texts, (std::map<int, std::string>{{ids::kScanDrive, "Complete."},
-                                                          {ids::kScanFile, "Complete."},
-                                                          {ids::kScanTotal, "Complete."},
-                                                          {ids::kScanStatus, ""}}));
+                                                         {ids::kScanFile, "Complete."},
+                                                         {ids::kScanTotal, "Complete."},
+                                                         {ids::kScanStatus, ""}}));
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
 
     auto* view = dynamic_cast<CDirview*>(frame.activeView());
@@ -356,7 +357,7 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
         rows.push_back((row->text(1) + " " + row->text(2)).toStdString());
     }
     // In the walk's order: a folder's files before its folders.
-    EXPECT_EQ(rows, (std::vector<std::string>{drive + "/new.txt File added.",
-                                              drive + "/old.txt File removed.",
-                                              drive + "/docs/letter.txt File moved to Recycle Bin."}));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        drive + "/new.txt File added.", drive + "/old.txt File removed.",
+                        drive + "/docs/letter.txt File moved to Recycle Bin."}));
 }
