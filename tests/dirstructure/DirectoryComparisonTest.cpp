@@ -554,10 +554,14 @@ struct CreationFixture : DirectoryFixture {
 TEST(DirectoryCreation, ACheckRightAfterCreationReportsNothing) {
     CreationFixture f;
     f.toTrash("a.txt");
+    SetStream(f.drive + "/z.txt", "user.origin"); // counted where the file system keeps it
     ASSERT_EQ(f.run(), dirstructure::CreationResult::Created);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     EXPECT_TRUE(f.sealHolds(f.made));
-    EXPECT_EQ(f.window.text(ui::progress_ids::kScanFile), "Complete.");
+    namespace ids = ui::progress_ids;
+    EXPECT_EQ(f.window.text(ids::kScanFile), "Complete.");
+    EXPECT_EQ(f.window.text(ids::kScanTotal), "Complete.");
+    EXPECT_EQ(f.window.textHistory().at(ids::kScanDrive), (Lines{f.root, "All", "Complete."}));
 
     const crypto::StoreCall call = crypto::CallFor(crypto::kComponentDecryptFile, &f.prompter);
     const std::string files = f.databaseText(f.made);
@@ -575,6 +579,11 @@ TEST(DirectoryCreation, ACheckRightAfterCreationReportsNothing) {
         crypto::DecryptToMemory(f.made + "d", f.key, crypto::IndexIv(), call).text;
     const Lines folderList = dirstructure::ReadFolderList(folders, f.made + "d");
     EXPECT_NE(std::find(folderList.begin(), folderList.end(), f.drive + "/d"), folderList.end());
+    // The count of streams stays, whole, however the window was paced.
+    const std::string streams =
+        crypto::DecryptToMemory(f.made + "a", f.key, crypto::IndexIv(), call).text;
+    EXPECT_EQ(f.window.text(ids::kStreamsAdded),
+              std::to_string(testsupport::Lines(streams).size()));
     const std::string trashed =
         crypto::DecryptToMemory(f.made + "Bn", f.key, crypto::IndexIv(), call).text;
     EXPECT_EQ(dirstructure::ReadTrashList(trashed, f.made + "Bn").size(), 1u);
