@@ -2,6 +2,7 @@
 
 #include "crypto/EncryptedFile.h"
 #include "database/DeleteDatabase.h"
+#include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryLists.h"
 #include "platform/SafeFile.h"
 #include "session/StoreContext.h"
@@ -9,6 +10,7 @@
 #include "store/StoredDatabase.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
+#include "ui/PumpPacer.h"
 
 #include <optional>
 #include <vector>
@@ -19,7 +21,8 @@ namespace {
 
 namespace ids = ui::progress_ids;
 
-// Shows the walk in the window and hands it on to the lists' writer.
+// Shows the walk in the window and hands it on to the lists' writer. The file and the counts reach
+// the window at the pace of its pumps, not once per entry, and in full once the walk is over.
 class CreationSink : public DirectoryWalkSink {
 public:
     CreationSink(DirectoryListWriter& writer, ui::Progress& progress)
@@ -31,22 +34,32 @@ public:
         writer_.driveStarted(mountPoint);
     }
     void file(const std::string& path) override {
-        progress_.setText(ids::kScanFile, path);
-        progress_.setText(ids::kScanTotal, std::to_string(++files_));
+        ++files_;
+        if (pacer_.due()) {
+            pacer_.restart();
+            progress_.setText(ids::kScanFile, path);
+            showCounts();
+        }
         writer_.file(path);
     }
     void folder(const std::string& path) override { writer_.folder(path); }
     void stream(const std::string& owner, const std::string& name) override {
-        progress_.setText(ids::kStreamsAdded, std::to_string(++streams_));
+        ++streams_;
         writer_.stream(owner, name);
     }
     void streamsUnreadable(const platform::FileError& error) override {
         writer_.streamsUnreadable(error);
     }
 
+    void showCounts() {
+        progress_.setText(ids::kScanTotal, std::to_string(files_));
+        progress_.setText(ids::kStreamsAdded, std::to_string(streams_));
+    }
+
 private:
     DirectoryListWriter& writer_;
     ui::Progress& progress_;
+    ui::PumpPacer pacer_;
     uint64_t files_ = 0;
     uint64_t streams_ = 0;
 };
@@ -63,8 +76,7 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
     const auto cleanUp = [&] {
         files.reset();
         companions.clear();
-        database::CleanUpCreation(path, session::Kind::DirectoryStructure, store,
-                                  context.settings);
+        database::CleanUpCreation(path, session::Kind::DirectoryStructure, store, context.settings);
         progress.finish();
     };
     const std::optional<std::string> backupFolder = store.backupFolder();
@@ -84,8 +96,8 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
         for (const std::string& list : {lists.folders, lists.streams, lists.trash})
             crypto::EncryptFromMemory(list, "", store.key, store.indexIv);
         if (copies.keepCopies) {
-            for (const std::string& stored : {lists.files, lists.folders, lists.streams,
-                                              lists.trash})
+            for (const std::string& stored :
+                 {lists.files, lists.folders, lists.streams, lists.trash})
                 if (const std::optional<std::string> copy = store::BackupCopyName(stored, copies))
                     platform::AtomicReplaceContents(*copy, "");
         }
@@ -109,7 +121,8 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
             return CreationResult::Cancelled;
         }
         writer.flush();
-        progress.setText(ids::kScanDrive, std::string(kCreationAllDrivesText));
+        sink.showCounts();
+        progress.setText(ids::kScanDrive, std::string(kAllDrivesText));
         progress.setText(ids::kScanStatus, std::string(kCreationCompletingText));
         progress.pump();
         writer.trashItems(context.bin.items());
@@ -127,9 +140,7 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
     }
 
     progress.setStatusIcon(ui::Progress::StatusIcon::Complete);
-    for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
-        progress.setText(field, std::string(kCreationCompleteText));
-    progress.setText(ids::kScanStatus, "");
+    ShowWalkComplete(progress);
     progress.enableCancel(false);
     progress.enableProceed(true);
     progress.waitForAnswer();
