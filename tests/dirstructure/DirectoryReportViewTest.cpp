@@ -8,12 +8,10 @@
 #include "session/ComponentReport.h"
 #include "session/FrameCommands.h"
 #include "support/Installation.h"
-#include "support/gui/FileDialogAnswer.h"
-#include "support/gui/Screenshot.h"
+#include "support/gui/ReportViewFixture.h"
 #include "windows/ReportChain.h"
 
 #include <QApplication>
-#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -35,26 +33,7 @@ std::string Written(const std::string& subject, const std::string& code) {
     return dirstructure::DirectoryReportLine(record);
 }
 
-struct DirectoryReportView : ::testing::Test {
-    DirectoryReportView() {
-        frame.state().m_fileKey = inst.key;
-        frame.state().m_indexIv = crypto::IndexIv();
-        frame.state().m_mode = Kind::DirectoryStructure;
-        inst.prompter.clear();
-    }
-
-    session::ComponentReport current() const {
-        return session::ComponentReport::Current(inst.installFolder, Kind::DirectoryStructure);
-    }
-    void writeReport(const std::string& text) { current().write(text, inst.store()); }
-    CDirview* view() const { return dynamic_cast<CDirview*>(frame.activeView()); }
-    QTreeWidgetItem* row(CDirview& shown, int index) const {
-        return shown.listControl()->topLevelItem(index);
-    }
-
-    testsupport::Installation inst;
-    CMainFrame frame{&inst.prompter};
-};
+using DirectoryReportView = testsupport::ReportViewFixture<CDirview, Kind::DirectoryStructure>;
 
 TEST_F(DirectoryReportView, EveryCodeShowsItsTextColourAndPictures) {
     const QColor list; // invalid: the list's own background
@@ -188,14 +167,7 @@ TEST_F(DirectoryReportView, AMissingEmptyOrDamagedReportSaysSo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::remove(path.c_str());
-        if (c.text)
-            writeReport(*c.text);
-        inst.prompter.clear();
-        CDirview shown(frame);
-        shown.OnInitialUpdate();
-        EXPECT_EQ(shown.listControl()->topLevelItemCount(), 0);
-        EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(messagesOfUnlisted(c.text), std::vector<std::string>{c.message});
     }
 }
 
@@ -250,17 +222,7 @@ TEST_F(DirectoryReportView, ViewSavedReportOfADirectoryReportShowsIt) {
     const std::string saved = inst.file("kept") + "D";
     session::ComponentReport(Kind::DirectoryStructure, saved)
         .write(Line("/data/a", "DA") + Line("/data/b", "DR"), inst.store());
-    testsupport::FileDialogAnswer answer{saved};
-    testsupport::AnswerFileDialog(answer);
-    frame.RunCommand(frame::cmd::kViewSavedReport);
-    ASSERT_NE(view(), nullptr);
-    EXPECT_EQ(frame.state().m_savedReportPath, saved);
-    EXPECT_EQ(view()->listControl()->topLevelItemCount(), 2);
-    EXPECT_EQ(frame.currentMenu(), 623);
-    EXPECT_TRUE(inst.prompter.texts().empty());
-    EXPECT_FALSE(platform::TryStat(saved + "r")) << "no plain copy beside the saved report";
-    frame.RunCommand(frame::cmd::kCloseDatabase);
-    EXPECT_TRUE(platform::TryStat(saved)) << "closing keeps a saved report";
+    expectSavedReportListed(saved, 2);
 }
 
 TEST_F(DirectoryReportView, Screenshot) {
@@ -270,15 +232,7 @@ TEST_F(DirectoryReportView, Screenshot) {
                 Line("/home/ann/report.odt:user.xdg.origin.url", "AA") +
                 Line("/opt:user.tag", "AR"));
     CDirview::Register(frame);
-    frame.resize(1280, 800);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    if (testsupport::ScreenshotsAsked())
-        QTest::qWait(300); // the frame settles before the report takes its place
-    ASSERT_TRUE(frame.kindEntryPoints().showReport(Kind::DirectoryStructure));
-    testsupport::CheckScreenshot(
-        frame, {QStringLiteral("Darirudizi - Directory Structure Report."), QSize(1280, 800)},
-        "dirs-report.png");
+    takeScreenshot(QStringLiteral("Darirudizi - Directory Structure Report."), "dirs-report.png");
 }
 
 } // namespace

@@ -1,19 +1,14 @@
-#include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
 #include "database/ListingFormat.h"
 #include "dirstructure/CDirview.h"
 #include "permissions/CPermview.h"
 #include "platform/FileFacts.h"
-#include "session/ComponentReport.h"
 #include "session/FrameCommands.h"
-#include "support/Installation.h"
-#include "support/gui/FileDialogAnswer.h"
-#include "support/gui/Screenshot.h"
+#include "support/gui/ReportViewFixture.h"
 #include "windows/ReportChain.h"
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <set>
@@ -46,26 +41,7 @@ std::set<std::string> Ticks(const QTreeWidgetItem& row) {
     return ticked;
 }
 
-struct PermissionsReportView : ::testing::Test {
-    PermissionsReportView() {
-        frame.state().m_fileKey = inst.key;
-        frame.state().m_indexIv = crypto::IndexIv();
-        frame.state().m_mode = Kind::Permissions;
-        inst.prompter.clear();
-    }
-
-    session::ComponentReport current() const {
-        return session::ComponentReport::Current(inst.installFolder, Kind::Permissions);
-    }
-    void writeReport(const std::string& text) { current().write(text, inst.store()); }
-    CPermview* view() const { return dynamic_cast<CPermview*>(frame.activeView()); }
-    static QTreeWidgetItem* row(const CPermview& shown, int index) {
-        return shown.listControl()->topLevelItem(index);
-    }
-
-    testsupport::Installation inst;
-    CMainFrame frame{&inst.prompter};
-};
+using PermissionsReportView = testsupport::ReportViewFixture<CPermview, Kind::Permissions>;
 
 // A changed file shows its recorded entries in black and those found now in red on light grey,
 // one row each; a line without entries keeps one row.
@@ -270,14 +246,7 @@ TEST_F(PermissionsReportView, AMissingEmptyOrDamagedReportSaysSo) {
     ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::RowsPerPage, "1000"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::remove(path.c_str());
-        if (c.text)
-            writeReport(*c.text);
-        inst.prompter.clear();
-        CPermview shown(frame);
-        shown.OnInitialUpdate();
-        EXPECT_EQ(shown.listControl()->topLevelItemCount(), 0);
-        EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(messagesOfUnlisted(c.text), std::vector<std::string>{c.message});
     }
 }
 
@@ -354,25 +323,13 @@ TEST_F(PermissionsReportView, ViewSavedReportShowsAPermissionsReportOnly) {
     const std::string saved = inst.file("kept") + "P";
     session::ComponentReport(Kind::Permissions, saved)
         .write(Line("/data/a", {"ann,Owner,131519"}) + Line("/data/a", {}), inst.store());
-    testsupport::FileDialogAnswer answer{saved};
-    testsupport::AnswerFileDialog(answer);
-    frame.RunCommand(frame::cmd::kViewSavedReport);
-    ASSERT_NE(view(), nullptr);
-    EXPECT_EQ(frame.state().m_savedReportPath, saved);
-    EXPECT_EQ(view()->listControl()->topLevelItemCount(), 2);
-    EXPECT_EQ(frame.currentMenu(), 623);
-    EXPECT_TRUE(inst.prompter.texts().empty());
-    EXPECT_FALSE(platform::TryStat(saved + "r")) << "no plain copy beside the saved report";
-    frame.RunCommand(frame::cmd::kCloseDatabase);
-    EXPECT_TRUE(platform::TryStat(saved)) << "closing keeps a saved report";
+    expectSavedReportListed(saved, 2);
 
     const std::string otherKind = inst.file("kept") + "D";
     session::ComponentReport(Kind::DirectoryStructure, otherKind).write("", inst.store());
     frame.state().m_mode = Kind::Permissions;
     inst.prompter.clear();
-    testsupport::FileDialogAnswer refused{otherKind};
-    testsupport::AnswerFileDialog(refused);
-    frame.RunCommand(frame::cmd::kViewSavedReport);
+    viewSavedReport(otherKind);
     EXPECT_EQ(view(), nullptr);
     EXPECT_EQ(inst.prompter.texts(),
               std::vector<std::string>{otherKind +
@@ -390,15 +347,7 @@ TEST_F(PermissionsReportView, Screenshot) {
                 Line("/srv/share", {"root,Owner,131519", "Everyone,Other,131241"}) +
                 Line("/srv/share", {"Unnamed account,Owner 4242,131519", "Everyone,Other,131241"}));
     CPermview::Register(frame);
-    frame.resize(1280, 800);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    if (testsupport::ScreenshotsAsked())
-        QTest::qWait(300); // the frame settles before the report takes its place
-    ASSERT_TRUE(frame.kindEntryPoints().showReport(Kind::Permissions));
-    testsupport::CheckScreenshot(
-        frame, {QStringLiteral("Darirudizi - Permissions Report."), QSize(1280, 800)},
-        "permissions-report.png");
+    takeScreenshot(QStringLiteral("Darirudizi - Permissions Report."), "permissions-report.png");
 }
 
 } // namespace
