@@ -232,7 +232,9 @@ std::optional<int64_t> CPermview::listReport(const std::string& text,
     listPageRows(
         static_cast<int64_t>(lines->size()), [&](int64_t index, QList<QTreeWidgetItem*>& rows) {
             const ReportLine& line = (*lines)[static_cast<size_t>(index)];
-            const std::string_view name = platform::BaseName(line.path);
+            // The root folder has lines of its own; its name is the path.
+            const std::string_view base = platform::BaseName(line.path);
+            const std::string_view name = base.empty() ? line.path : base;
             const int nameImage =
                 line.current
                     ? kCurrentImage

@@ -197,12 +197,15 @@ TEST_F(PermissionsReportView, EscapedNamesAndLongLinesShowWhole) {
 }
 
 // A file directly in "/" or in a mount point lies in a drive's root; /proc is mounted wherever
-// this runs, /proc/self is a folder within it.
+// this runs, /proc/self is a folder within it. The root folder is named by its path.
 TEST_F(PermissionsReportView, AFileDirectlyInADriveShowsTheDrive) {
-    writeReport(Line("/a.txt", {}) + Line("/proc/a", {}) + Line("/proc/self/a", {}));
+    writeReport(Line("/a.txt", {}) + Line("/proc/a", {}) + Line("/proc/self/a", {}) +
+                Line("/", {}));
     CPermview shown(frame);
     shown.OnInitialUpdate();
-    ASSERT_EQ(shown.listControl()->topLevelItemCount(), 3);
+    ASSERT_EQ(shown.listControl()->topLevelItemCount(), 4);
+    EXPECT_EQ(row(shown, 3)->text(0), "/");
+    EXPECT_EQ(row(shown, 3)->data(1, CPermview::kImageRole).toInt(), images::kRootFolder);
     EXPECT_EQ(row(shown, 0)->data(1, CPermview::kImageRole).toInt(), images::kRootFolder);
     EXPECT_EQ(row(shown, 1)->data(1, CPermview::kImageRole).toInt(), images::kRootFolder);
     EXPECT_EQ(row(shown, 2)->data(1, CPermview::kImageRole).toInt(), images::kFolder);
