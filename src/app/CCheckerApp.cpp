@@ -19,6 +19,7 @@
 #include "dirstructure/QtDirectoryCreation.h"
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/ScheduledPassEntries.h"
+#include "permissions/CPermview.h"
 #include "platform/AclEntries.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -186,6 +187,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     connectFrame();
     CFileview::Register(*m_frame);
     CDirview::Register(*m_frame);
+    CPermview::Register(*m_frame);
     CRegview::Register(*m_frame);
     dirstructure::RegisterDirectoryCreation(*m_frame);
     filecontents::RegisterScheduledPasses(*m_frame);
