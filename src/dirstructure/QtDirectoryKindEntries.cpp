@@ -3,17 +3,22 @@
 #include "app/CMainFrame.h"
 #include "app/KindPassEntries.h"
 #include "app/VIVerozave.h"
+#include "database/DeleteDatabase.h"
 #include "database/FrameCheckWindows.h"
 #include "dirstructure/CDirscheck.h"
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
+#include "dirstructure/DirectoryComponent.h"
 #include "dirstructure/DirectoryLog.h"
 #include "platform/MountTable.h"
 #include "platform/RecycleBin.h"
 #include "schedule/ComparisonPass.h"
+#include "ui/FailureText.h"
+#include "ui/Prompter.h"
 #include "ui/SoundPlayer.h"
 
 #include <memory>
+#include <optional>
 
 namespace dirstructure {
 
@@ -112,6 +117,43 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
     context.run(path, kind);
 }
 
+// The machine as it is now, for a component; nothing once a mount table that can't be read has
+// been told.
+std::optional<MachineNow> ComponentMachine(const DirectoryMachine& source,
+                                           const session::StoreContext& store) {
+    try {
+        return std::optional<MachineNow>(std::in_place, source, store);
+    } catch (const platform::FileError& error) {
+        store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
+        return std::nullopt;
+    }
+}
+
+void CreateComponent(CMainFrame& frame, const DirectoryMachine& source,
+                     const session::ComponentContext& run) {
+    const session::StoreContext store = frame.store();
+    const std::optional<MachineNow> machine = ComponentMachine(source, store);
+    if (!machine) {
+        // Without the drives the complete system can't be whole: it goes, as after a Cancel.
+        database::CleanUpCreation(run.completeSystemPath, session::Kind::CompleteSystem, store,
+                                  frame.settings());
+        run.cancel.creationCancelled = true;
+        run.progress.finish();
+        return;
+    }
+    CreateCompleteDirectoryComponent(
+        run, {store, frame.settings(), machine->mounts, machine->bin, machine->fat});
+}
+
+void CheckComponent(CMainFrame& frame, const DirectoryMachine& source,
+                    const session::ComponentContext& run) {
+    const session::StoreContext store = frame.store();
+    // Without the drives this component is not checked; the others still are.
+    if (const std::optional<MachineNow> machine = ComponentMachine(source, store))
+        CheckCompleteDirectoryComponent(
+            run, {store, frame.settings(), machine->mounts, machine->bin, machine->fat});
+}
+
 } // namespace
 
 void RegisterDirectoryKind(CMainFrame& frame, DirectoryMachine machine) {
@@ -119,6 +161,12 @@ void RegisterDirectoryKind(CMainFrame& frame, DirectoryMachine machine) {
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(session::Kind::DirectoryStructure);
     entries.check = [&frame, source] { RunCheck(frame, *source); };
+    entries.componentCreate = [&frame, source](const session::ComponentContext& run) {
+        CreateComponent(frame, *source, run);
+    };
+    entries.componentCheck = [&frame, source](const session::ComponentContext& run) {
+        CheckComponent(frame, *source, run);
+    };
     table.registerKind(session::Kind::DirectoryStructure, std::move(entries));
     RegisterKindPasses(frame, session::Kind::DirectoryStructure,
                        {.logged = [source](LoggedPassContext& context, const std::string& path) {

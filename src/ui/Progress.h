@@ -32,6 +32,10 @@ inline constexpr int kFilesMadeTrashed = 1328; // files created then moved to th
 inline constexpr int kFoldersMadeTrashed = 1329;
 inline constexpr int kStreamsAdded = 1375;     // at creation: the streams listed
 inline constexpr int kStreamsRemoved = 1376;
+// The directory section's bar in the complete-system creation and check windows, and its mark.
+inline constexpr int kDirectoryCreationBar = 1006;
+inline constexpr int kDirectoryCheckBar = 1005;
+inline constexpr int kDirectoryMark = 1201;
 } // namespace progress_ids
 
 // The default range and step every operation keeps.

@@ -6,9 +6,11 @@
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "dirstructure/DirectoryCheckShow.h"
+#include "dirstructure/DirectoryComponent.h"
 #include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryLog.h"
 #include "platform/FileTime.h"
+#include "platform/RecordText.h"
 #include "schedule/ComparisonPass.h"
 #include "session/ComponentReport.h"
 #include "session/KindEntryPoints.h"
@@ -82,17 +84,40 @@ bool SetStream(const std::string& path, const std::string& name) {
     return ::lsetxattr(path.c_str(), name.c_str(), "v", 1, 0) == 0;
 }
 
-// A drive of fixture files, a database made of it by the lists' writer, and checks of it.
+// The frames a stored database is checked in: the comparison on its own (as the standalone and
+// scheduled checks run it) or a complete system's component check.
+enum class Frame { Comparison, Component };
+
+// The counts a window's section shows.
+dirstructure::DirectoryCounts CountsShown(const testsupport::RecordingProgress& section) {
+    namespace ids = ui::progress_ids;
+    const auto shown = [&section](int id) {
+        return static_cast<uint32_t>(std::stoul(section.text(id)));
+    };
+    return {shown(ids::kFilesAdded),     shown(ids::kFilesRemoved),
+            shown(ids::kFilesTrashed),   shown(ids::kFilesMadeTrashed),
+            shown(ids::kFoldersAdded),   shown(ids::kFoldersRemoved),
+            shown(ids::kFoldersTrashed), shown(ids::kFoldersMadeTrashed),
+            shown(ids::kStreamsAdded),   shown(ids::kStreamsRemoved)};
+}
+
+// A drive of fixture files, a database made of it by the lists' writer (a standalone one, or a
+// complete system's component), and checks of it.
 struct DirectoryFixture : testsupport::Installation {
+    const Frame frame;
     const std::string drive = file("drive");
     const std::string home = file("home");
     const std::string trash = home + "/.local/share/Trash";
+    // With a dot, so its backup copies are not simply its names with the character appended.
+    const std::string completeSystem = databasePath("full.cdb");
     std::string db = databasePath("dir.db");
     platform::MountTable mounts = Mounts({drive});
     platform::RecycleBin bin{platform::UserAccount{::getuid(), ::getgid(), home}, {}};
     session::StoreContext context = store();
 
-    DirectoryFixture() {
+    explicit DirectoryFixture(Frame checkedIn = Frame::Comparison) : frame(checkedIn) {
+        if (frame == Frame::Component)
+            db = dirstructure::ComponentListPaths(completeSystem).files;
         WriteFile(drive + "/a.txt", "a");
         WriteFile(drive + "/d/m.txt", "m");
         WriteFile(drive + "/d/n.txt", "n");
@@ -113,14 +138,21 @@ struct DirectoryFixture : testsupport::Installation {
         writeLists(files, writer.folders(), writer.streams(), writer.trash());
     }
 
+    dirstructure::DirectoryListPaths lists() const {
+        return frame == Frame::Component ? dirstructure::ComponentListPaths(completeSystem)
+                                         : dirstructure::StandaloneListPaths(db);
+    }
+
     void writeLists(const std::string& files, const std::string& folders,
                     const std::string& streams, const std::string& trashed) {
-        writeDatabase(db, files);
-        appendIndexLine(crypto::FormatDatabaseIndexRecord(
-            db, std::nullopt, "D", platform::FileTimeNow(), crypto::SealOfFile(db)));
-        crypto::EncryptFromMemory(db + "d", folders, key, crypto::IndexIv());
-        crypto::EncryptFromMemory(db + "a", streams, key, crypto::IndexIv());
-        crypto::EncryptFromMemory(db + "Bn", trashed, key, crypto::IndexIv());
+        const dirstructure::DirectoryListPaths paths = lists();
+        writeDatabase(paths.files, files);
+        appendIndexLine(crypto::FormatDatabaseIndexRecord(paths.files, std::nullopt, "D",
+                                                          platform::FileTimeNow(),
+                                                          crypto::SealOfFile(paths.files)));
+        crypto::EncryptFromMemory(paths.folders, folders, key, crypto::IndexIv());
+        crypto::EncryptFromMemory(paths.streams, streams, key, crypto::IndexIv());
+        crypto::EncryptFromMemory(paths.trash, trashed, key, crypto::IndexIv());
     }
 
     // Moves a file or folder of the drive into the trash, as a desktop does.
@@ -136,6 +168,8 @@ struct DirectoryFixture : testsupport::Installation {
                    const std::string& cancelAt = {}) {
         Recorder recorder(drive);
         recorder.cancelAt = cancelAt;
+        if (frame == Frame::Component)
+            return checkComponent(options, recorder);
         auto opened = store::OpenForWork(context, db, database::CheckOpenNeeds(),
                                          database::CheckOpenTeller(prompter, db));
         EXPECT_TRUE(opened);
@@ -146,6 +180,42 @@ struct DirectoryFixture : testsupport::Installation {
         comparison.compare(recorder);
         counts = comparison.counts();
         return recorder;
+    }
+
+    // The component check, its report read back as the recorder would have seen its changes and
+    // its counts as its section shows them.
+    Recorder checkComponent(const dirstructure::DirectoryComparisonOptions& options,
+                            Recorder& recorder) {
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        const database::ComponentOutcome outcome = dirstructure::CheckCompleteDirectoryComponent(
+            {completeSystem, section, cancel},
+            {context, settings, mounts, bin, options.fatAdjustment, options.walk});
+        EXPECT_TRUE(outcome.checked);
+        EXPECT_FALSE(cancel.completeCheckCancelled);
+        EXPECT_EQ(section.statusIconAt(ui::progress_ids::kDirectoryMark),
+                  ui::Progress::StatusIcon::Complete);
+        EXPECT_EQ(section.barPosition(ui::progress_ids::kDirectoryCheckBar), ui::kProgressUpper);
+        const std::string text = report();
+        for (std::string_view line : platform::SplitLines(text)) {
+            const std::vector<std::string_view> fields =
+                platform::SplitFields(platform::StripLineEnd(line));
+            dirstructure::DirectoryChangeRecord change;
+            EXPECT_TRUE(fields.size() >= 2 && dirstructure::ParseCodeText(fields[1], change.code))
+                << line;
+            change.subject = platform::UnescapeRecordText(fields.at(0));
+            recorder.onChange(change);
+        }
+        recorder.onFinished(outcome.totals);
+        counts = CountsShown(section);
+        return recorder;
+    }
+
+    std::string report() {
+        return session::ComponentReport(session::Kind::DirectoryStructure,
+                                        installFolder + "DirChk084261495k")
+            .read(context)
+            .text;
     }
 
     dirstructure::DirectoryCounts counts;
@@ -161,6 +231,8 @@ struct Watcher : dirstructure::DirectoryCheckWatcher {
     std::vector<dirstructure::DirectoryCounts> shown;
     std::vector<dirstructure::DirectoryCheckPhase> phases;
 };
+// The mutations below run in both frames and must give the same changes in the same order.
+class DirectoryMutations : public ::testing::TestWithParam<Frame> {};
 
 class ChosenDatabase : public database::StandaloneCheckWindows {
 public:
@@ -189,8 +261,8 @@ private:
 
 } // namespace
 
-TEST(DirectoryComparison, AnUnchangedDriveReportsNothing) {
-    DirectoryFixture f;
+TEST_P(DirectoryMutations, AnUnchangedDriveReportsNothing) {
+    DirectoryFixture f(GetParam());
     f.create();
     const Recorder recorder = f.check();
     EXPECT_EQ(recorder.changes, Lines{});
@@ -206,8 +278,8 @@ TEST(DirectoryComparison, AnUnchangedDriveReportsNothing) {
 // change is reported in its place: files as the walk meets them (a folder's files before its
 // subfolders; a removed file once the next stored file is found), then the drive's removed and
 // added folders, then the stored files after the last one found.
-TEST(DirectoryComparison, ChangesAreReportedInTheirOrderAndPathsMatchExactly) {
-    DirectoryFixture f;
+TEST_P(DirectoryMutations, ChangesAreReportedInTheirOrderAndPathsMatchExactly) {
+    DirectoryFixture f(GetParam());
     f.create();
     std::filesystem::remove(f.drive + "/d/n.txt");
     std::filesystem::remove(f.drive + "/d/o.txt");
@@ -231,8 +303,8 @@ TEST(DirectoryComparison, ChangesAreReportedInTheirOrderAndPathsMatchExactly) {
 
 // A file or folder of the database now in the trash is moved there (its files and subfolders
 // with it); an item made since and trashed is reported once, unless a record accounts for it.
-TEST(DirectoryComparison, TheTrashAccountsForWhatWasMovedThere) {
-    DirectoryFixture f;
+TEST_P(DirectoryMutations, TheTrashAccountsForWhatWasMovedThere) {
+    DirectoryFixture f(GetParam());
     f.toTrash("a.txt"); // trashed before the database was made: no change
     f.create();
     f.toTrash("d/m.txt");
@@ -257,8 +329,8 @@ TEST(DirectoryComparison, TheTrashAccountsForWhatWasMovedThere) {
 }
 
 // Streams of files, folders and the drive's root; "x" beside "xy" is a stream of its own.
-TEST(DirectoryComparison, StreamsAreComparedByExactName) {
-    DirectoryFixture f;
+TEST_P(DirectoryMutations, StreamsAreComparedByExactName) {
+    DirectoryFixture f(GetParam());
     if (!SetStream(f.drive + "/a.txt", "user.xy"))
         GTEST_SKIP() << "no user extended attributes here";
     ASSERT_TRUE(SetStream(f.drive + "/d", "user.kept"));
@@ -278,8 +350,8 @@ TEST(DirectoryComparison, StreamsAreComparedByExactName) {
 
 // The folders of a mount that is gone are removed under the mount above it; its files are the
 // rest of the file list.
-TEST(DirectoryComparison, AMountGoneIsReportedUnderTheMountAboveIt) {
-    DirectoryFixture f;
+TEST_P(DirectoryMutations, AMountGoneIsReportedUnderTheMountAboveIt) {
+    DirectoryFixture f(GetParam());
     WriteFile(f.drive + "/mnt/g.txt", "g");
     WriteFile(f.drive + "/mnt/sub/h.txt", "h");
     f.mounts = Mounts({f.drive, f.drive + "/mnt"});
@@ -347,9 +419,9 @@ TEST(DirectoryComparison, TheFatAdjustmentFollowsTheInstallFoldersFileSystem) {
 
 // On a FAT install folder a whole removal pairs with one whole addition of the same path; a
 // second addition stays, and so does every record on another file system.
-TEST(DirectoryComparison, FatPairingDropsOneRemovalWithOneAddition) {
+TEST_P(DirectoryMutations, FatPairingDropsOneRemovalWithOneAddition) {
     for (const bool fat : {false, true}) {
-        DirectoryFixture f;
+        DirectoryFixture f(GetParam());
         std::filesystem::remove_all(f.drive);
         WriteFile(f.drive + "/a", "a");
         WriteFile(f.drive + "/b", "b");
@@ -359,13 +431,22 @@ TEST(DirectoryComparison, FatPairingDropsOneRemovalWithOneAddition) {
         const Recorder recorder = f.check({.fatAdjustment = fat, .watcher = &watcher});
         EXPECT_EQ(recorder.changes, fat ? Lines{} : (Lines{"R R/b", "A R/b"})) << fat;
         EXPECT_EQ(f.counts.filesAdded + f.counts.filesRemoved, fat ? 0u : 2u);
-        // The window counts each change as it is found; the pairing lowers them at its end.
+        // The window counts each change as it is found; the pairing lowers them at its end. (The
+        // component's section has a watcher of its own.)
+        if (GetParam() == Frame::Component)
+            continue;
         EXPECT_EQ(watcher.phases.size(), fat ? 4u : 3u);
         ASSERT_GE(watcher.shown.size(), 2u);
         EXPECT_EQ(watcher.shown[1].filesAdded + watcher.shown[1].filesRemoved, 2u);
         EXPECT_EQ(watcher.shown.back(), f.counts);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, DirectoryMutations,
+                         ::testing::Values(Frame::Comparison, Frame::Component),
+                         [](const ::testing::TestParamInfo<Frame>& info) {
+                             return info.param == Frame::Component ? "Component" : "Comparison";
+                         });
 
 // The standalone check's frame runs the comparison into the "DirChk" report, one line a change,
 // and the window follows the walk: the drive, the files examined, the counts, the phases, and
@@ -615,6 +696,200 @@ TEST(DirectoryCreation, CancelOrAFullDiskLeavesNothingOfTheDatabase) {
         EXPECT_EQ(f.prompter.texts().size(), full ? 1u : 0u);
         if (full) {
             EXPECT_EQ(f.window.text(ui::progress_ids::kScanStatus), "Completing...");
+        }
+    }
+}
+
+namespace {
+
+// A complete system whose own record the creation has written, its directory-structure component
+// created in the section of a complete-system window, and a standalone database of the same drive
+// beside it to compare with.
+struct ComponentFixture : DirectoryFixture {
+    testsupport::RecordingProgress section;
+    session::ComponentCancelState cancel;
+    const std::string standalone = databasePath("alone");
+
+    ComponentFixture() : DirectoryFixture(Frame::Component) {
+        setConfig(session::Setting::BackupEachDatabase, "1");
+        setConfig(session::Setting::BackupCharacter, "~");
+        setConfig(session::Setting::BackupBesideDatabase, "1");
+        WriteFile(completeSystem, "");
+        appendIndexLine(Installation::Record(completeSystem + "*1", "9"));
+    }
+
+    dirstructure::CreationResult create(int64_t preScanFiles = 0) {
+        return dirstructure::CreateCompleteDirectoryComponent({.completeSystemPath = completeSystem,
+                                                               .progress = section,
+                                                               .cancel = cancel,
+                                                               .preScanFiles = preScanFiles},
+                                                              {context, settings, mounts, bin});
+    }
+
+    std::optional<std::string> copyOf(const std::string& path) {
+        return store::BackupCopyName(path, store::ReadBackupCopySettings(settings));
+    }
+};
+
+const std::vector<std::string> kComponentSuffixes = {"D", "Dd", "a", "Bn"};
+
+} // namespace
+
+// The component's four files hold the lines a standalone database of the same drive holds: its
+// file under its own vector with its own sealed record after the complete system's, the lists
+// beside the complete system under the index vector, each with its backup copy; a check right
+// after finds nothing, and deleting the complete system takes every one of them.
+TEST(DirectoryComponent, CreatedListsAreThoseOfAStandaloneDatabase) {
+    ComponentFixture f;
+    SetStream(f.drive + "/a.txt", "user.kept"); // where the file system has them
+    f.toTrash("z.txt");
+    database::CreateDatabasePass({f.databaseFolder, "alone", session::Kind::DirectoryStructure},
+                                 f.openDatabase(), f.context, f.settings);
+    testsupport::RecordingProgress window;
+    ASSERT_EQ(dirstructure::CreateDirectoryStructureDatabase(
+                  f.standalone, {f.context, f.settings, f.mounts, f.bin, window}),
+              dirstructure::CreationResult::Created);
+
+    // The complete system's record is the last, as its creation leaves it for its components.
+    const std::string own = testsupport::Installation::Record(f.completeSystem + "*1", "9");
+    std::string index = f.indexText();
+    index.erase(index.find(own), own.size());
+    f.writeIndex(index + own);
+    ASSERT_EQ(f.create(4), dirstructure::CreationResult::Created);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    EXPECT_FALSE(f.cancel.creationCancelled);
+    EXPECT_FALSE(f.section.finished()) << "the window stays for the next component";
+
+    const std::string sys = f.completeSystem;
+    EXPECT_EQ(f.databaseText(sys + "D"), f.databaseText(f.standalone));
+    EXPECT_NE(f.databaseText(sys + "D").find(f.drive + "/a.txt\r\n"), std::string::npos);
+    const crypto::StoreCall call = crypto::CallFor(crypto::kComponentDecryptFile, &f.prompter);
+    const auto list = [&](const std::string& path) {
+        return crypto::DecryptToMemory(path, f.key, crypto::IndexIv(), call).text;
+    };
+    for (const auto& [component, alone] :
+         std::vector<std::pair<std::string, std::string>>{{"Dd", "d"}, {"a", "a"}, {"Bn", "Bn"}})
+        EXPECT_EQ(list(sys + component), list(f.standalone + alone)) << component;
+    EXPECT_EQ(dirstructure::ReadTrashList(list(sys + "Bn"), sys + "Bn"), Lines{f.drive + "/z.txt"});
+
+    const auto record = crypto::FindDatabaseIndexRecord(f.indexText(), sys + "D");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->kind, "D");
+    EXPECT_TRUE(f.sealHolds(sys + "D"));
+    EXPECT_EQ(database::FindDatabaseParts(f.indexText(), sys).records.size(), 2u)
+        << "the component's record follows the complete system's";
+    for (const std::string& suffix : kComponentSuffixes) {
+        const std::optional<std::string> copy = f.copyOf(sys + suffix);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(testsupport::ReadFile(*copy), testsupport::ReadFile(sys + suffix)) << suffix;
+    }
+
+    namespace ids = ui::progress_ids;
+    for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal, ids::kStreamsAdded})
+        EXPECT_EQ(f.section.text(field), "Complete.") << field;
+    EXPECT_EQ(f.section.statusIconAt(ids::kDirectoryMark), ui::Progress::StatusIcon::Complete);
+    const std::vector<int64_t>& bar = f.section.barPositions().at(ids::kDirectoryCreationBar);
+    EXPECT_GT(bar.size(), 1u) << "the bar moves during the walk";
+    EXPECT_EQ(bar.back(), ui::kProgressUpper);
+
+    EXPECT_EQ(f.check().changes, Lines{});
+
+    f.prompter.queue(ui::Answer::Yes);
+    EXPECT_EQ(
+        database::DeleteDatabase(sys, database::DeleteRoute::Dialog, f.context, f.settings, {}),
+        database::DeleteResult::Deleted);
+    for (const std::string& suffix : kComponentSuffixes) {
+        EXPECT_FALSE(std::filesystem::exists(sys + suffix)) << suffix;
+        EXPECT_FALSE(std::filesystem::exists(*f.copyOf(sys + suffix))) << suffix;
+    }
+    EXPECT_TRUE(std::filesystem::exists(f.standalone + "a"));
+}
+
+// Without a pre-scan count the bar stands still until the component is done.
+TEST(DirectoryComponent, WithoutAPreScanCountTheBarOnlyFillsAtTheEnd) {
+    ComponentFixture f;
+    ASSERT_EQ(f.create(0), dirstructure::CreationResult::Created);
+    EXPECT_EQ(f.section.barPositions().at(ui::progress_ids::kDirectoryCreationBar),
+              std::vector<int64_t>{ui::kProgressUpper});
+}
+
+// Cancel during the walk removes exactly the complete system's parts and records, and the run
+// stops; a file that only looks like a backup copy, and another database, stay.
+TEST(DirectoryComponent, CancelledCreationRemovesExactlyTheCompleteSystemsParts) {
+    ComponentFixture f;
+    const std::string sys = f.completeSystem;
+    WriteFile(*f.copyOf(sys), "the complete system's copy");
+    WriteFile(sys + "~", "not a copy by the rule"); // the backup character simply appended
+    const std::string other = sys + "2";
+    WriteFile(other, "");
+    f.appendIndexLine(testsupport::Installation::Record(other, "D"));
+    f.section.cancelAfterPumps(3);
+
+    EXPECT_EQ(f.create(), dirstructure::CreationResult::Cancelled);
+    EXPECT_TRUE(f.cancel.creationCancelled);
+    EXPECT_TRUE(f.section.finished());
+    EXPECT_EQ(f.indexText(), testsupport::Installation::Record(other, "D"));
+    for (const std::string& suffix : {std::string(), std::string("D"), std::string("Dd"),
+                                      std::string("a"), std::string("Bn")}) {
+        EXPECT_FALSE(std::filesystem::exists(sys + suffix)) << suffix;
+        EXPECT_FALSE(std::filesystem::exists(*f.copyOf(sys + suffix))) << suffix;
+    }
+    EXPECT_EQ(testsupport::ReadFile(sys + "~"), "not a copy by the rule");
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+}
+
+// A component that fails its seal goes through the fall-back: a proved copy is restored and
+// checked; a declined copy ends only this component; a copy that is not what was sealed ends the
+// whole run. Cancel in the section ends the run too. Nothing is stored but by a whole check.
+TEST(DirectoryComponent, TheCheckTrustsOnlyAProvedComponentAndStopsTheRunWhereItMust) {
+    struct Case {
+        const char* what;
+        bool tamperCopy;
+        ui::Answer answer;
+        int cancelAfterPumps;
+        bool checked;
+        bool runStops;
+    };
+    const Case cases[] = {
+        {"copy proved and restored", false, ui::Answer::Yes, -1, true, false},
+        {"copy declined", false, ui::Answer::No, -1, false, false},
+        {"copy changed too", true, ui::Answer::Yes, -1, false, true},
+        {"Cancel in the section", false, ui::Answer::Yes, 2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComponentFixture f;
+        ASSERT_EQ(f.create(), dirstructure::CreationResult::Created);
+        std::filesystem::remove(f.drive + "/z.txt");
+        const std::string file = f.completeSystem + "D";
+        if (c.cancelAfterPumps < 0) {
+            testsupport::Installation::Tamper(file);
+            if (c.tamperCopy)
+                testsupport::Installation::Tamper(*f.copyOf(file));
+            f.prompter.queue(c.answer);
+        }
+        const std::string index = f.indexText();
+        testsupport::RecordingProgress section;
+        section.cancelAfterPumps(c.cancelAfterPumps);
+        session::ComponentCancelState cancel;
+        const database::ComponentOutcome outcome = dirstructure::CheckCompleteDirectoryComponent(
+            {f.completeSystem, section, cancel}, {f.context, f.settings, f.mounts, f.bin});
+        EXPECT_EQ(outcome.checked, c.checked);
+        EXPECT_EQ(cancel.completeCheckCancelled, c.runStops);
+        EXPECT_FALSE(section.finished()) << "the window is the driver's";
+        if (c.checked) {
+            EXPECT_EQ(f.report(), f.drive + "/z.txt\x7fR\x7f\r\n");
+            EXPECT_TRUE(f.sealHolds(file));
+        } else {
+            EXPECT_FALSE(session::ComponentReport(session::Kind::DirectoryStructure,
+                                                  f.installFolder + "DirChk084261495k")
+                             .exists());
+            EXPECT_EQ(section.statusIconAt(ui::progress_ids::kDirectoryMark),
+                      ui::Progress::StatusIcon::None);
+        }
+        if (c.cancelAfterPumps >= 0) {
+            EXPECT_EQ(f.indexText(), index) << "no check is recorded";
         }
     }
 }
