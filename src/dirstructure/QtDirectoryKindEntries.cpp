@@ -10,7 +10,6 @@
 #include "dirstructure/DirectoryLog.h"
 #include "platform/MountTable.h"
 #include "platform/RecycleBin.h"
-#include "schedule/ComparisonPass.h"
 #include "ui/SoundPlayer.h"
 
 #include <memory>
@@ -32,9 +31,10 @@ struct MachineNow {
 };
 
 std::unique_ptr<CDirscheck> OpenCheckWindow(CMainFrame& frame, QWidget* owner,
+                                            const std::string& databasePath,
                                             const database::OpenHooks& hooks) {
-    auto window =
-        std::make_unique<CDirscheck>(owner, frame.state().m_xpStyleProgressBars == 1);
+    auto window = std::make_unique<CDirscheck>(owner, frame.state().m_xpStyleProgressBars == 1);
+    window->setWindowTitle(QString::fromStdString(std::string(kCheckTitle) + databasePath));
     if (hooks.openHelp)
         window->setHelpHandler(hooks.openHelp);
     ShowDirectoryCounts(*window, {});
@@ -55,8 +55,8 @@ void RunCheck(CMainFrame& frame, const DirectoryMachine& source) {
     database::RunFrameCheck(
         frame, session::Kind::DirectoryStructure, run,
         {.open =
-             [&](const std::string&, int64_t) -> std::unique_ptr<ui::Progress> {
-                 auto window = OpenCheckWindow(frame, &frame, hooks);
+             [&](const std::string& path, int64_t) -> std::unique_ptr<ui::Progress> {
+                 auto window = OpenCheckWindow(frame, &frame, path, hooks);
                  shown = window.get();
                  return window;
              },
@@ -70,9 +70,6 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
     CMainFrame& frame = context.frame;
     const session::StoreContext store = frame.store();
     const MachineNow machine(source, store);
-    DirectoryComparison comparison(store, machine.mounts, machine.bin,
-                                   {.fatAdjustment = machine.fat});
-    ui::Progress* shown = nullptr;
     schedule::WindowPassShow::Setup setup{
         .openWindow = {},
         .itemId = ui::progress_ids::kScanFile,
@@ -84,28 +81,16 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
         .sessionEnding = context.sessionEnding};
     // The background pass makes no window.
     if (!context.background)
-        setup.openWindow = [&frame, &context, &shown](const std::string&) {
-            auto window = OpenCheckWindow(frame, &context.view, {});
-            shown = window.get();
-            return std::unique_ptr<ui::Progress>(std::move(window));
+        setup.openWindow = [&frame, &context](const std::string& databasePath) {
+            return std::unique_ptr<ui::Progress>(
+                OpenCheckWindow(frame, &context.view, databasePath, {}));
         };
     schedule::WindowPassShow show(std::move(setup));
-    schedule::ComparisonPass<DirectoryChangeRecord> kind(
-        {.kind = session::Kind::DirectoryStructure,
-         .comparison = comparison,
-         .logChange =
-             [&comparison, &shown](const DirectoryChangeRecord& change,
-                                   schedule::ScheduledLogEntry& entry) {
-                 LogDirectoryChange(change, entry);
-                 if (shown)
-                     ShowDirectoryCounts(*shown, comparison.counts());
-             },
-         .shownName = {},
-         .totals =
-             [&comparison](const schedule::LoggedCounts&) {
-                 return DirectoryLogTotals(comparison.counts());
-             },
-         .show = show});
+    LoggedDirectoryPass kind({.store = store,
+                              .mounts = machine.mounts,
+                              .bin = machine.bin,
+                              .fatAdjustment = machine.fat,
+                              .show = show});
     context.run(path, kind);
 }
 
