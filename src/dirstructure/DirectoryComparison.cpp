@@ -1,10 +1,13 @@
 #include "dirstructure/DirectoryComparison.h"
 
 #include "crypto/EncryptedFile.h"
+#include "dirstructure/DirectoryCreation.h"
 #include "platform/RecordText.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
+#include "ui/Progress.h"
 #include "ui/Prompter.h"
+#include "ui/PumpPacer.h"
 
 #include <cstring>
 #include <map>
@@ -131,11 +134,17 @@ public:
         CompareDriveFolders();
         drive_ = mountPoint;
         driveFolders_.clear();
+        show(ui::progress_ids::kScanDrive, mountPoint);
     }
 
     void file(const std::string& path) override {
         observer_.onItem(path);
         ++owner_.filesExamined_;
+        // The count is shown paced, as the file in hand is.
+        if (totalPacer_.due()) {
+            totalPacer_.restart();
+            showTotal();
+        }
         CompareFileWithList(path);
     }
 
@@ -162,16 +171,31 @@ public:
             if (!compared_.count(drive))
                 for (size_t index : folders)
                     removedFolder(owner_.storedFolders_[index]);
+        showTotal();
+        show(ui::progress_ids::kScanDrive, kCreationAllDrivesText);
+        show(ui::progress_ids::kScanStatus, kStreamPassText);
         compareStreams();
+        show(ui::progress_ids::kScanStatus, kTrashPassText);
         compareTrash();
-        if (owner_.options_.fatAdjustment)
+        if (owner_.options_.fatAdjustment) {
+            show(ui::progress_ids::kScanStatus, kFatPassText);
             pairFatRecords();
+        }
+        show(ui::progress_ids::kScanStatus, "");
     }
 
     int64_t identical() const { return identical_; }
     int64_t changed() const { return changed_; }
 
 private:
+    void show(int id, std::string_view text) const {
+        if (ui::Progress* window = owner_.options_.window ? owner_.options_.window() : nullptr)
+            window->setText(id, std::string(text));
+    }
+    void showTotal() const {
+        show(ui::progress_ids::kScanTotal, std::to_string(owner_.filesExamined_));
+    }
+
     void CompareFileWithList(const std::string& path) {
         const auto found = owner_.fileLines_.find(PathDigest(path));
         if (found == owner_.fileLines_.end() || found->second < cursor_) {
@@ -326,6 +350,7 @@ private:
     std::unordered_set<std::string> unreadableOwners_;
     std::set<std::string> subjects_; // of the file and folder records so far
     std::vector<DirectoryChangeRecord> held_;
+    ui::PumpPacer totalPacer_;
     bool cancelled_ = false;
     int64_t identical_ = 0;
     int64_t changed_ = 0;

@@ -11,6 +11,7 @@
 #include "store/StoredDatabase.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,7 +22,18 @@
 // every drive against the file and folder lists, then the streams, the trash and, on a FAT install
 // folder, the pairing of removed and added files. The standalone, component and scheduled checks
 // all run it.
+namespace ui {
+class Progress;
+}
+
 namespace dirstructure {
+
+// The check window's status line during the passes after the walk.
+inline constexpr std::string_view kStreamPassText =
+    "Checking For Alternate Data Stream Differences...";
+inline constexpr std::string_view kTrashPassText =
+    "Checking For Files Created Then Moved To Recycle Bin Between Database Checks...";
+inline constexpr std::string_view kFatPassText = "Adjusting For FAT32 Files...";
 
 struct DirectoryComparisonOptions {
     // The companions of the file list; none: those of a standalone database beside it.
@@ -30,6 +42,9 @@ struct DirectoryComparisonOptions {
     // over: a file reported removed and added again at the same path is no change.
     bool fatAdjustment = false;
     platform::WalkOptions walk = {};
+    // The check window once it is open, if any: it is shown the drive walked, the files walked so
+    // far and the pass after the walk.
+    std::function<ui::Progress*()> window = {};
 };
 
 // Whether the file system holding folder (the install folder) is FAT or exFAT, where the

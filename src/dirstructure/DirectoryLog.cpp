@@ -54,7 +54,8 @@ std::vector<std::string> DirectoryLogTotals(const DirectoryCounts& counts) {
 
 LoggedDirectoryPass::LoggedDirectoryPass(Setup setup)
     : show_(setup.show),
-      comparison_(setup.store, setup.mounts, setup.bin, {.fatAdjustment = setup.fatAdjustment}),
+      comparison_(setup.store, setup.mounts, setup.bin,
+                  {.fatAdjustment = setup.fatAdjustment, .window = [this] { return window_; }}),
       pass_({.kind = session::Kind::DirectoryStructure,
              .comparison = comparison_,
              .logChange =

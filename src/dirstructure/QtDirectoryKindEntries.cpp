@@ -47,9 +47,10 @@ void RunCheck(CMainFrame& frame, const DirectoryMachine& source) {
         frame.idleView() ? frame.idleView()->m_openHooks : database::OpenHooks{};
     const session::StoreContext store = frame.store();
     const MachineNow machine(source, store);
-    DirectoryComparison comparison(store, machine.mounts, machine.bin,
-                                   {.fatAdjustment = machine.fat});
     ui::Progress* shown = nullptr;
+    DirectoryComparison comparison(
+        store, machine.mounts, machine.bin,
+        {.fatAdjustment = machine.fat, .window = [&shown] { return shown; }});
     database::KindComparisonRun<DirectoryChangeRecord> run(
         comparison, CountsShownReportFormat(comparison.counts(), [&shown] { return shown; }));
     database::RunFrameCheck(

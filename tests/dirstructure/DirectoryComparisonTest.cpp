@@ -493,6 +493,15 @@ TEST(DirectoryComparison, TheScheduledPassesLogEachChangeAndTheTotals) {
             EXPECT_EQ(f.window.text(ui::progress_ids::kFilesRemoved), "1");
             EXPECT_EQ(f.window.text(ui::progress_ids::kFoldersAdded), "1");
             EXPECT_EQ(f.window.text(ui::progress_ids::kFilesAdded), "0");
+            // The drive walked, then "All" for the passes after the walk, each named.
+            EXPECT_EQ(f.window.textHistory().at(ui::progress_ids::kScanDrive),
+                      (Lines{f.drive, "All"}));
+            EXPECT_EQ(f.window.text(ui::progress_ids::kScanTotal), "6");
+            EXPECT_EQ(f.window.textHistory().at(ui::progress_ids::kScanStatus),
+                      (Lines{"Checking For Alternate Data Stream Differences...",
+                             "Checking For Files Created Then Moved To Recycle Bin Between "
+                             "Database Checks...",
+                             ""}));
             EXPECT_TRUE(f.window.finished());
             EXPECT_EQ(f.window.position(), ui::kProgressUpper);
         }
