@@ -143,6 +143,7 @@ TEST(ScheduledDirectoryPass, EntriesOfBothPassesByteForByte) {
         std::filesystem::remove(f.inst.tree + "/b.txt");
         f.toTrash("docs/c.txt");
         WriteFile(f.inst.tree + "/new.txt", "new");
+        WriteFile(f.inst.tree + "/odd\r\nname%.txt", "escaped, so it stays one line");
         ASSERT_EQ(::lsetxattr((f.inst.tree + "/a.txt").c_str(), "user.note", "v", 1, 0), 0);
     };
     const Case cases[] = {
