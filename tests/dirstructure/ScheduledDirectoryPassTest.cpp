@@ -132,6 +132,8 @@ private:
     QTimer timer_;
 };
 
+// The window pass runs in the standard walk mode, where the kind has no pass of its own: the
+// logged pass runs in its check window there too.
 TEST(ScheduledDirectoryPass, EntriesOfBothPassesByteForByte) {
     struct Case {
         const char* golden;
