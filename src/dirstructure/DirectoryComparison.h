@@ -14,18 +14,19 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace ui {
+class Progress;
+}
 
 // The one comparison of a directory-structure database with the machine as it is now: the walk of
 // every drive against the file and folder lists, then the streams, the trash and, on a FAT install
 // folder, the pairing of removed and added files. The standalone, component and scheduled checks
 // all run it.
-namespace ui {
-class Progress;
-}
-
 namespace dirstructure {
 
 // The check window's status line during the passes after the walk.
