@@ -39,9 +39,8 @@ struct MachineNow {
 // One comparison of the machine as it is now, shown in the window its run opens (none in a
 // background pass): the standalone, component and scheduled runs all build it here.
 struct ShownComparison {
-    ShownComparison(const DirectoryMachine& source, const session::StoreContext& store,
-                    bool statusLine = true)
-        : machine(source, store), show([this] { return window; }, statusLine),
+    ShownComparison(const DirectoryMachine& source, const session::StoreContext& store)
+        : machine(source, store), show([this] { return window; }),
           comparison(store, machine.mounts, machine.bin,
                      {.fatAdjustment = machine.fat, .watcher = &show}) {}
 
@@ -86,7 +85,7 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
                    const DirectoryMachine& source) {
     CMainFrame& frame = context.frame;
     const session::StoreContext store = frame.store();
-    ShownComparison check(source, store);
+    const MachineNow machine(source, store);
     schedule::WindowPassShow::Setup setup{
         .openWindow = {},
         .itemId = ui::progress_ids::kScanFile,
@@ -98,22 +97,16 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
         .sessionEnding = context.sessionEnding};
     // The background pass makes no window.
     if (!context.background)
-        setup.openWindow = [&frame, &context, &check](const std::string& database) {
-            auto window = OpenCheckWindow(frame, &context.view, database, {});
-            check.window = window.get();
-            return std::unique_ptr<ui::Progress>(std::move(window));
+        setup.openWindow = [&frame, &context](const std::string& databasePath) {
+            return std::unique_ptr<ui::Progress>(
+                OpenCheckWindow(frame, &context.view, databasePath, {}));
         };
     schedule::WindowPassShow show(std::move(setup));
-    schedule::ComparisonPass<DirectoryChangeRecord> kind(
-        {.kind = session::Kind::DirectoryStructure,
-         .comparison = check.comparison,
-         .logChange = LogDirectoryChange,
-         .shownName = {},
-         .totals =
-             [&check](const schedule::LoggedCounts&) {
-                 return DirectoryLogTotals(check.comparison.counts());
-             },
-         .show = show});
+    LoggedDirectoryPass kind({.store = store,
+                              .mounts = machine.mounts,
+                              .bin = machine.bin,
+                              .fatAdjustment = machine.fat,
+                              .show = show});
     context.run(path, kind);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/FileTime.h"
 #include "platform/RecordText.h"
 #include "schedule/ComparisonPass.h"
+#include "schedule/TrayProgressBar.h"
 #include "session/ComponentReport.h"
 #include "session/KindEntryPoints.h"
 #include "store/DatabaseAccess.h"
@@ -20,11 +21,14 @@
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingLogMailer.h"
+#include "support/RecordingPassTray.h"
 #include "support/RecordingProgressRef.h"
 #include "support/RecordingSoundPlayer.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
@@ -492,7 +496,7 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReportAndShowsTheWalk) {
     EXPECT_EQ(shownTexts.at(ids::kFilesAdded), (Lines{"1", "1"}));
     EXPECT_EQ(windows.window.text(ids::kFoldersRemoved), "1");
     EXPECT_EQ(windows.window.text(ids::kFilesRemoved), "0");
-    EXPECT_EQ(shownTexts.at(ids::kScanDrive), (Lines{f.drive, "All", "All", "All", "Complete."}));
+    EXPECT_EQ(shownTexts.at(ids::kScanDrive), (Lines{f.drive, "All", "Complete."}));
     EXPECT_EQ(shownTexts.at(ids::kScanStatus),
               (Lines{"Checking For Alternate Data Stream Differences...",
                      "Checking For Files Created Then Moved To Recycle Bin Between Database "
@@ -530,68 +534,181 @@ TEST(DirectoryLists, LinesReadBackAsWrittenAndNothingElseReads) {
 
 namespace {
 
-class NoShow : public schedule::PassShow {
-public:
-    explicit NoShow(ui::SoundPlayer& sound) : sound_(sound) {}
-    schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
-        return {.window = nullptr,
-                .meter = nullptr,
-                .tray = nullptr,
-                .sound = sound_,
-                .changeSound = std::nullopt,
-                .sessionEnding = [] { return false; }};
+// Logged passes over the fixture's database in the frame every kind's pass shares: a window pass
+// in a recording window, or a background pass reporting to a recording tray.
+struct LoggedFixture : DirectoryFixture {
+    testsupport::RecordingSoundPlayer sound;
+    testsupport::RecordingPassTray tray;
+    testsupport::RecordingProgress window;
+    testsupport::RecordingLogMailer mailer;
+    std::function<bool()> sessionEnding = [] { return false; };
+
+    // Returns the session log; empty when the pass made no entry.
+    std::string pass(bool background) {
+        std::function<std::unique_ptr<ui::Progress>(const std::string&)> open;
+        if (!background)
+            open = [this](const std::string&) {
+                return std::unique_ptr<ui::Progress>(
+                    std::make_unique<testsupport::RecordingProgressRef>(window));
+            };
+        schedule::WindowPassShow show({.openWindow = open,
+                                       .itemId = ui::progress_ids::kScanFile,
+                                       .tray = background ? &tray : nullptr,
+                                       .sound = sound,
+                                       .changeSound = ui::ChangeSoundFor(0, ""),
+                                       .sessionEnding = sessionEnding});
+        dirstructure::LoggedDirectoryPass kind(
+            {.store = context, .mounts = mounts, .bin = bin, .show = show});
+        schedule::SchedulingState scheduling;
+        schedule::ScheduledPass(
+            {.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},
+             .logIv = crypto::LogIv(),
+             .settings = settings,
+             .mailer = mailer,
+             .scheduling = scheduling,
+             .tray = background ? &tray : nullptr,
+             .clock = [] { return platform::FileTimeFromUnix(1767225598, 0); }})
+            .run(db, kind);
+        return crypto::DecryptToMemory(scheduleFolder + "Scheduled Checking Log File~", key,
+                                       crypto::LogIv(),
+                                       {crypto::MissingInput::Silent, "", nullptr, nullptr})
+            .text;
     }
 
-private:
-    ui::SoundPlayer& sound_;
+    int trayCalls(const std::string& call) const {
+        return static_cast<int>(std::count(tray.calls.begin(), tray.calls.end(), call));
+    }
 };
+
+const std::string kEmailOff = "Email notification turned off.\r\n";
 
 } // namespace
 
-// The scheduled pass logs the same changes, one line each, and the ten totals after them.
-TEST(DirectoryComparison, TheScheduledPassLogsEachChangeAndTheTotals) {
-    DirectoryFixture f;
-    f.create();
-    std::filesystem::remove(f.drive + "/z.txt");
-    MakeDirs(f.drive + "/dir");
+// Both passes log the same changes, one line each after an empty line, and the ten totals after
+// them; the window shows the counts as they rise, the change sound plays once and the background
+// pass raises the tray's alert.
+TEST(DirectoryComparison, TheScheduledPassesLogEachChangeAndTheTotals) {
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background);
+        LoggedFixture f;
+        f.create();
+        std::filesystem::remove(f.drive + "/z.txt");
+        MakeDirs(f.drive + "/dir");
+        const std::string log = f.pass(background);
+        const std::string expected =
+            "\r\n\r\nFile removed:   " + f.drive + "/z.txt\r\nDirectory added:   " + f.drive +
+            "/dir\r\n\r\n0 Files Added.\r\n1 Files Removed.\r\n0 Files moved to Recycle Bin.\r\n"
+            "0 Files created then moved to Recycle Bin between database checks.\r\n"
+            "1 Directories Added.\r\n0 Directories Removed.\r\n0 Directories moved to Recycle "
+            "Bin.\r\n0 Directories created then moved to Recycle Bin between database checks.\r\n"
+            "0 Alternate Data Streams added.\r\n0 Alternate Data Streams removed.\r\n\r\n" +
+            kEmailOff;
+        EXPECT_NE(log.find(" checked.\r\n" + expected), std::string::npos) << log;
+        EXPECT_EQ(f.prompter.texts(), Lines{});
+        EXPECT_EQ(f.sound.played.size(), 1u);
+        if (background) {
+            EXPECT_GE(f.trayCalls("change"), 1);
+            EXPECT_EQ(f.window.textHistory().size(), 0u) << "no window";
+        } else {
+            EXPECT_EQ(f.window.text(ui::progress_ids::kFilesRemoved), "1");
+            EXPECT_EQ(f.window.text(ui::progress_ids::kFoldersAdded), "1");
+            EXPECT_EQ(f.window.text(ui::progress_ids::kFilesAdded), "0");
+            // The drive walked, then "All" for the passes after the walk, each named.
+            EXPECT_EQ(f.window.textHistory().at(ui::progress_ids::kScanDrive),
+                      (Lines{f.drive, "All"}));
+            EXPECT_EQ(f.window.text(ui::progress_ids::kScanTotal), "6");
+            EXPECT_EQ(f.window.textHistory().at(ui::progress_ids::kScanStatus),
+                      (Lines{"Checking For Alternate Data Stream Differences...",
+                             "Checking For Files Created Then Moved To Recycle Bin Between "
+                             "Database Checks...",
+                             ""}));
+            EXPECT_TRUE(f.window.finished());
+            EXPECT_EQ(f.window.position(), ui::kProgressUpper);
+        }
+    }
+}
 
-    dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin);
-    testsupport::RecordingSoundPlayer sound;
-    NoShow show(sound);
-    schedule::ComparisonPass<DirectoryChangeRecord> kind(
-        {.kind = session::Kind::DirectoryStructure,
-         .comparison = comparison,
-         .logChange = dirstructure::LogDirectoryChange,
-         .shownName = {},
-         .totals =
-             [&comparison](const schedule::LoggedCounts&) {
-                 return dirstructure::DirectoryLogTotals(comparison.counts());
-             },
-         .show = show});
-    schedule::SchedulingState scheduling;
-    testsupport::RecordingLogMailer mailer;
-    schedule::ScheduledPass({.store = {f.key, crypto::IndexIv(), f.prompter, crypto::ScheduleIv()},
-                             .logIv = crypto::LogIv(),
-                             .settings = f.settings,
-                             .mailer = mailer,
-                             .scheduling = scheduling,
-                             .tray = nullptr,
-                             .clock = [] { return platform::FileTimeFromUnix(1767225598, 0); }})
-        .run(f.db, kind);
-    const std::string log =
-        crypto::DecryptToMemory(f.scheduleFolder + "Scheduled Checking Log File~", f.key,
-                                crypto::LogIv(),
-                                {crypto::MissingInput::Throw, "", nullptr, nullptr})
-            .text;
-    const std::string expected =
-        "\r\nFile removed:   " + f.drive + "/z.txt\r\nDirectory added:   " + f.drive +
-        "/dir\r\n\r\n0 Files Added.\r\n1 Files Removed.\r\n0 Files moved to Recycle Bin.\r\n"
-        "0 Files created then moved to Recycle Bin between database checks.\r\n"
-        "1 Directories Added.\r\n0 Directories Removed.\r\n0 Directories moved to Recycle Bin.\r\n"
-        "0 Directories created then moved to Recycle Bin between database checks.\r\n"
-        "0 Alternate Data Streams added.\r\n0 Alternate Data Streams removed.\r\n\r\n";
-    EXPECT_NE(log.find(" checked.\r\n" + expected), std::string::npos) << log;
-    EXPECT_EQ(f.prompter.texts(), Lines{});
+// The tray's meter is measured in the stored files and steps once for each file the walk meets;
+// fed to the tray's bar, the steps fill whole slots and no slot passes full. A database of no
+// files is an empty file, which the frame passes over without an entry.
+TEST(DirectoryComparison, TheBackgroundPassStepsTheTrayOncePerFile) {
+    struct Row {
+        int files;
+        std::array<int, 7> slots; // slot 0 .. 6 once the pass is over
+    };
+    const Row rows[] = {{960, {0, 16, 16, 16, 16, 16, 16}},
+                        {96, {0, 16, 16, 16, 16, 16, 16}},
+                        {30, {0, 16, 16, 16, 16, 16, 16}},
+                        {5, {0, 0, 16, 16, 16, 16, 16}},
+                        {0, {0, 0, 0, 0, 0, 0, 0}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.files);
+        LoggedFixture f;
+        const std::string drive = f.file("many");
+        MakeDirs(drive + "/sub");
+        for (int i = 0; i < row.files; ++i)
+            WriteFile(drive + "/sub/f" + std::to_string(i), "");
+        f.mounts = Mounts({drive});
+        f.create();
+        const std::string log = f.pass(true);
+
+        const std::string started = "started " + std::to_string(row.files);
+        if (row.files == 0) {
+            EXPECT_EQ(f.tray.calls, (Lines{started, "ended early"}));
+            EXPECT_EQ(log, "");
+        } else {
+            ASSERT_FALSE(f.tray.calls.empty());
+            EXPECT_EQ(f.tray.calls.front(), started);
+            EXPECT_EQ(f.tray.calls.back(), "ended finished");
+            EXPECT_NE(log.find("0 Files Added."), std::string::npos) << log;
+        }
+        EXPECT_EQ(f.trayCalls("step"), row.files);
+        EXPECT_EQ(f.trayCalls("change"), 0) << "nothing changed, no alert";
+        EXPECT_TRUE(f.sound.played.empty());
+
+        schedule::TrayProgressBar bar(row.files);
+        std::array<int, 7> slots{};
+        for (int i = 0; i < f.trayCalls("step"); ++i)
+            bar.step([&slots](int slot, int level) {
+                EXPECT_GE(level, 0);
+                EXPECT_LE(level, 16);
+                slots[static_cast<size_t>(slot)] = level;
+            });
+        EXPECT_EQ(slots, row.slots);
+    }
+}
+
+// Cancel in the window leaves the frame's mark and no change line, so no change counts for the
+// mail; the end of the session keeps the lines found so far, without totals.
+TEST(DirectoryComparison, CancelLeavesNoChangeLinesTheSessionEndKeepsThem) {
+    for (const bool sessionEnd : {false, true}) {
+        SCOPED_TRACE(sessionEnd);
+        LoggedFixture f;
+        f.setConfig(session::Setting::EmailNotification, "1");
+        f.setConfig(session::Setting::EmailOnlyOnChange, "1");
+        f.create();
+        std::filesystem::remove(f.drive + "/a.txt");
+        // Stopped once the removal is counted, before the walk is over.
+        if (sessionEnd)
+            f.sessionEnding = [&f] { return f.trayCalls("change") > 0; };
+        else
+            f.window.onPump = [&f] {
+                if (f.window.text(ui::progress_ids::kFilesRemoved) == "1")
+                    f.window.pressCancel();
+            };
+        const std::string log = f.pass(sessionEnd);
+        const std::string found = "\r\n\r\nFile removed:   " + f.drive + "/a.txt\r\n";
+        const std::string mark = "[ CANCELLED MID CHECK ]\r\n\r\nEmail notification enabled";
+        EXPECT_NE(log.find(" checked.\r\n" + (sessionEnd ? found : "\r\n") + mark),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Files Added."), std::string::npos) << log;
+        EXPECT_NE(log.find(sessionEnd ? "No Email sent: the session ended"
+                                      : "Email notification enabled only for modifications."),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(f.mailer.mails.empty());
+    }
 }
 
 namespace {
