@@ -26,6 +26,7 @@
 #include "platform/Privileges.h"
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
+#include "registry/QtRegistryKindEntries.h"
 #include "session/ConfigValues.h"
 #include "session/FolderIcons.h"
 #include "session/PasswordCheck.h"
@@ -188,6 +189,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     dirstructure::RegisterDirectoryCreation(*m_frame);
     filecontents::RegisterScheduledPasses(*m_frame);
     dirstructure::RegisterDirectoryKind(*m_frame);
+    registry::RegisterRegistryKind(*m_frame);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());

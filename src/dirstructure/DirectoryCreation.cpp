@@ -1,7 +1,7 @@
 #include "dirstructure/DirectoryCreation.h"
 
 #include "crypto/EncryptedFile.h"
-#include "database/DeleteDatabase.h"
+#include "database/FilledCreation.h"
 #include "dirstructure/DirectoryLists.h"
 #include "platform/SafeFile.h"
 #include "session/StoreContext.h"
@@ -59,55 +59,32 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
     ui::Progress& progress = context.progress;
     std::optional<store::StoredDatabase> files;
     std::vector<store::StoredDatabase> companions;
-    // Whatever way the creation ends short, the plain copies go first, then every file made.
-    const auto cleanUp = [&] {
-        files.reset();
-        companions.clear();
-        database::CleanUpCreation(path, session::Kind::DirectoryStructure, store,
-                                  context.settings);
-        progress.finish();
-    };
-    const std::optional<std::string> backupFolder = store.backupFolder();
-    if (!backupFolder) {
-        cleanUp();
-        return CreationResult::Failed;
-    }
-    const crypto::DatabaseIndexAccess index =
-        store::IndexAccess(*backupFolder, store, crypto::kComponentDecryptFile);
-    const store::BackupCopySettings copies = store::ReadBackupCopySettings(context.settings);
-    const DirectoryListPaths lists = StandaloneListPaths(path);
-    const crypto::StoreCall call = crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter);
-
-    try {
+    const auto fill = [&](const database::CreationCommitTarget& target) {
+        const DirectoryListPaths lists = StandaloneListPaths(path);
+        const crypto::StoreCall call =
+            crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter);
         // Every file of the database exists before the walk, so the lists hold it and a check
         // right after finds nothing added.
         for (const std::string& list : {lists.folders, lists.streams, lists.trash})
             crypto::EncryptFromMemory(list, "", store.key, store.indexIv);
-        if (copies.keepCopies) {
-            for (const std::string& stored : {lists.files, lists.folders, lists.streams,
-                                              lists.trash})
-                if (const std::optional<std::string> copy = store::BackupCopyName(stored, copies))
+        if (target.copies.keepCopies) {
+            for (const std::string& stored :
+                 {lists.files, lists.folders, lists.streams, lists.trash})
+                if (const std::optional<std::string> copy =
+                        store::BackupCopyName(stored, target.copies))
                     platform::AtomicReplaceContents(*copy, "");
         }
         files.emplace(path, store.key, call);
         companions.reserve(3);
         for (const std::string& list : {lists.folders, lists.streams, lists.trash})
             companions.emplace_back(list, store.indexIv, store.key, call);
-    } catch (const platform::FileError& error) {
-        store.prompter.error(error.what());
-        cleanUp();
-        return CreationResult::Failed;
-    }
 
-    progress.enableProceed(false);
-    progress.setText(ids::kStreamsAdded, "0");
-    DirectoryListWriter writer([&files](std::string_view lines) { files->append(lines); });
-    CreationSink sink(writer, progress);
-    try {
-        if (!WalkDirectoryStructure(context.mounts, context.walk, sink)) {
-            cleanUp();
-            return CreationResult::Cancelled;
-        }
+        progress.enableProceed(false);
+        progress.setText(ids::kStreamsAdded, "0");
+        DirectoryListWriter writer([&files](std::string_view lines) { files->append(lines); });
+        CreationSink sink(writer, progress);
+        if (!WalkDirectoryStructure(context.mounts, context.walk, sink))
+            return false;
         writer.flush();
         progress.setText(ids::kScanDrive, std::string(kCreationAllDrivesText));
         progress.setText(ids::kScanStatus, std::string(kCreationCompletingText));
@@ -119,22 +96,19 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
         store::StoredDatabase::CommitExtras extras;
         for (store::StoredDatabase& list : companions)
             extras.companions.push_back(&list);
-        files->commit(index, copies, extras);
-    } catch (const platform::FileError& error) {
-        store.prompter.error(error.what());
-        cleanUp();
-        return CreationResult::Failed;
-    }
-
-    progress.setStatusIcon(ui::Progress::StatusIcon::Complete);
-    for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
-        progress.setText(field, std::string(kCreationCompleteText));
-    progress.setText(ids::kScanStatus, "");
-    progress.enableCancel(false);
-    progress.enableProceed(true);
-    progress.waitForAnswer();
-    progress.finish();
-    return CreationResult::Created;
+        files->commit(target.index, target.copies, extras);
+        progress.setText(ids::kScanStatus, "");
+        return true;
+    };
+    return database::RunFilledCreation(
+        path, session::Kind::DirectoryStructure, store, context.settings, progress,
+        {.fill = fill,
+         .dropPlainCopies =
+             [&] {
+                 files.reset();
+                 companions.clear();
+             },
+         .completeFields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal}});
 }
 
 } // namespace dirstructure

@@ -1,19 +1,12 @@
 #pragma once
 
+#include "database/FilledCreation.h"
 #include "platform/MountTable.h"
 #include "platform/RecycleBin.h"
 #include "platform/Walker.h"
 
 #include <string>
 #include <string_view>
-
-namespace session {
-class Settings;
-struct StoreContext;
-} // namespace session
-namespace ui {
-class Progress;
-}
 
 // Creating a directory-structure database: one walk of every drive into the four lists, which go
 // into place with the re-sealed record and their backup copies in one commit.
@@ -22,7 +15,6 @@ namespace dirstructure {
 // The window's title, followed by the database's path.
 inline constexpr std::string_view kCreationTitle = "Creating new directory structure database: ";
 inline constexpr std::string_view kCreationCompletingText = "Completing...";
-inline constexpr std::string_view kCreationCompleteText = "Complete.";
 inline constexpr std::string_view kCreationAllDrivesText = "All";
 
 // What the creation works with; all held by reference.
@@ -35,11 +27,7 @@ struct DirectoryCreationContext {
     platform::WalkOptions walk = {};
 };
 
-enum class CreationResult {
-    Created,   // stored, sealed, and OK pressed
-    Cancelled, // Cancel during the walk: the database's files and its record are gone
-    Failed,    // told to the prompter; nothing of the database is left
-};
+using CreationResult = database::CreationResult;
 
 // Fills the empty database at path, whose record the create command has written. The run's own
 // files (the companions and the backup copies) exist, empty, before the walk, so the lists hold
