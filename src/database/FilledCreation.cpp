@@ -11,6 +11,16 @@
 
 namespace database {
 
+std::optional<CreationCommitTarget> CreationCommitTargetOf(const session::StoreContext& store,
+                                                           session::Settings& settings) {
+    const std::optional<std::string> backupFolder = store.backupFolder();
+    if (!backupFolder)
+        return std::nullopt;
+    return CreationCommitTarget{
+        store::IndexAccess(*backupFolder, store, crypto::kComponentDecryptFile),
+        store::ReadBackupCopySettings(settings)};
+}
+
 CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
                                  const session::StoreContext& store, session::Settings& settings,
                                  ui::Progress& progress, const FilledCreation& creation) {
@@ -22,14 +32,11 @@ CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
         progress.finish();
         return result;
     };
-    const std::optional<std::string> backupFolder = store.backupFolder();
-    if (!backupFolder)
+    const std::optional<CreationCommitTarget> target = CreationCommitTargetOf(store, settings);
+    if (!target)
         return endShort(CreationResult::Failed);
-    const CreationCommitTarget target{
-        store::IndexAccess(*backupFolder, store, crypto::kComponentDecryptFile),
-        store::ReadBackupCopySettings(settings)};
     try {
-        if (!creation.fill(target))
+        if (!creation.fill(*target))
             return endShort(CreationResult::Cancelled);
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());

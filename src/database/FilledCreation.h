@@ -5,6 +5,7 @@
 #include "store/BackupCopy.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ struct CreationCommitTarget {
     crypto::DatabaseIndexAccess index;
     store::BackupCopySettings copies;
 };
+// None when the backup folder's setting can't be read (the store has said so).
+std::optional<CreationCommitTarget> CreationCommitTargetOf(const session::StoreContext& store,
+                                                           session::Settings& settings);
 
 // How a kind fills the empty database at path, whose record the create command has written.
 struct FilledCreation {

@@ -18,6 +18,11 @@ void RegisterRegistryKind(CMainFrame& frame) {
         window.showProgress();
         CreateRegistryDatabaseFile(path, {store, frame.settings(), registry, window});
     };
+    entries.componentCreate = [&frame](const session::ComponentContext& run) {
+        const session::StoreContext store = frame.store();
+        const platform::Registry registry;
+        CreateRegistryComponentFile(run, {store, frame.settings(), registry});
+    };
     table.registerKind(session::Kind::Registry, std::move(entries));
 }
 

@@ -1,12 +1,17 @@
 #include "registry/RegistryCreation.h"
 
 #include "crypto/EncryptedFile.h"
+#include "database/ComponentFile.h"
+#include "database/DeleteDatabase.h"
 #include "database/FilledCreation.h"
+#include "platform/FileError.h"
 #include "session/StoreContext.h"
 #include "store/StoredDatabase.h"
 #include "ui/Progress.h"
+#include "ui/Prompter.h"
 
 #include <optional>
+#include <stdexcept>
 
 namespace registry {
 
@@ -69,6 +74,14 @@ bool CreateRoot(int rootIndex, RegistryCreationRun& run) {
     return true;
 }
 
+const session::Component& RegistryComponent() {
+    for (const session::Component& part :
+         session::KindRow(session::Kind::CompleteSystem).components)
+        if (part.kind == session::Kind::Registry)
+            return part;
+    throw std::logic_error("the complete system has no registry component");
+}
+
 } // namespace
 
 RegistryCreationRun::RegistryCreationRun(const platform::Registry& registry, ui::Progress& progress,
@@ -108,6 +121,39 @@ CreationResult CreateRegistryDatabaseFile(const std::string& path,
          .dropPlainCopies = [&] { out.reset(); },
          .completeFields = {kCreationWindowFields.root, kCreationWindowFields.key,
                             kCreationWindowFields.total}});
+}
+
+void CreateRegistryComponentFile(const session::ComponentContext& run,
+                                 const RegistryComponentContext& context) {
+    const session::StoreContext& store = context.store;
+    const auto endShort = [&] {
+        database::CleanUpCreation(run.completeSystemPath, session::Kind::CompleteSystem, store,
+                                  context.settings);
+        run.cancel.creationCancelled = true;
+    };
+    const std::optional<database::CreationCommitTarget> target =
+        database::CreationCommitTargetOf(store, context.settings);
+    if (!target) {
+        endShort();
+        return;
+    }
+    try {
+        RegistryCreationRun creation(context.registry, run.progress, kComponentFields,
+                                     *run.registryStore);
+        run.progress.setText(kComponentFields.notice, "");
+        for (int root = 0; root < platform::kRegRootCount; ++root) {
+            if (!CreateCompleteRegistryComponent(root, creation)) {
+                endShort();
+                return;
+            }
+        }
+        run.progress.pump();
+        database::FinishComponentFile(*run.registryStore, RegistryComponent(), target->index,
+                                      target->copies);
+    } catch (const platform::FileError& error) {
+        store.prompter.error(error.what());
+        endShort();
+    }
 }
 
 } // namespace registry

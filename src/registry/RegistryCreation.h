@@ -3,6 +3,7 @@
 #include "database/FilledCreation.h"
 #include "platform/Registry.h"
 #include "registry/RegistryWalk.h"
+#include "session/KindEntryPoints.h"
 #include "ui/PumpPacer.h"
 
 #include <string>
@@ -67,5 +68,20 @@ using CreationResult = database::CreationResult;
 // then the commit, the completion and the wait for OK.
 CreationResult CreateRegistryDatabaseFile(const std::string& path,
                                           const RegistryCreationContext& context);
+
+// What the registry component of a complete system works with besides the driver's run.
+struct RegistryComponentContext {
+    const session::StoreContext& store;
+    session::Settings& settings;
+    const platform::Registry& registry;
+};
+
+// The registry component of the complete system at run.completeSystemPath: roots 0 to 4 appended
+// to the store the driver opened for it (run.registryStore), shown in the registry section of the
+// driver's window, then finished with its record, seal and backup copy in one commit. Cancel, or a
+// store that fails (the cause told), removes the whole complete system made so far and sets
+// run.cancel.creationCancelled.
+void CreateRegistryComponentFile(const session::ComponentContext& run,
+                                 const RegistryComponentContext& context);
 
 } // namespace registry

@@ -1,5 +1,7 @@
 #include "registry/RegistryCreation.h"
 
+#include "crypto/DatabaseIndex.h"
+#include "crypto/PlainCopy.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "store/DatabaseAccess.h"
@@ -162,3 +164,81 @@ TEST(RegistryCreation, AFullDiskDropsTheDatabaseAndNamesTheCause) {
 }
 
 } // namespace
+
+namespace {
+
+// A complete system "full" under way: its record and file written, and the store its driver
+// opened for the registry component.
+struct ComponentFixture : CreationFixture {
+    const std::string sys = databasePath("full");
+    testsupport::RecordingProgress driverWindow;
+    session::ComponentCancelState cancel;
+    std::optional<store::StoredDatabase> component;
+
+    ComponentFixture() {
+        appendIndexLine(Record(sys + "*1", "9"));
+        testsupport::WriteFile(sys, "");
+        component.emplace(sys + "R", crypto::PlainCopy::Create(sys + "R.w", 0), key);
+    }
+
+    void runComponent() {
+        registry::CreateRegistryComponentFile({sys, driverWindow, cancel, &*component},
+                                              {context, settings, registry});
+    }
+};
+
+} // namespace
+
+// The component holds the same lines as a registry database made of the same store, under its own
+// sealed record of kind "R", with its backup copy; the driver's window shows the registry section.
+TEST(RegistryComponentCreation, HoldsTheSameLinesAsARegistryDatabase) {
+    ComponentFixture f;
+    f.window.answerWith(true);
+    ASSERT_EQ(f.run(), registry::CreationResult::Created);
+    f.runComponent();
+    EXPECT_FALSE(f.cancel.creationCancelled);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    const std::string lines = f.databaseText(f.made);
+    EXPECT_EQ(f.databaseText(f.sys + "R"), lines);
+    const auto record = crypto::FindDatabaseIndexRecord(f.indexText(), f.sys + "R");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->kind, "R");
+    EXPECT_TRUE(f.sealHolds(f.sys + "R"));
+    EXPECT_EQ(testsupport::ReadFile(f.sys + "R~"), testsupport::ReadFile(f.sys + "R"));
+
+    const registry::RegistryCreationFields fields = registry::kComponentFields;
+    EXPECT_EQ(f.driverWindow.text(fields.root), "HKEY_CURRENT_CONFIG");
+    EXPECT_EQ(f.driverWindow.text(fields.total), std::to_string(testsupport::Lines(lines).size()));
+    EXPECT_EQ(f.driverWindow.text(fields.notice), "");
+    EXPECT_EQ(f.driverWindow.waits(), 0);
+}
+
+// Cancel in a root, or a disk that fills as the component is stored: the complete system made so
+// far goes, with its records; "made" stays, and the driver is told to stop.
+TEST(RegistryComponentCreation, CancelOrAFullDiskRemovesTheCompleteSystem) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        ComponentFixture f;
+        ASSERT_EQ(f.run(), registry::CreationResult::Created);
+        const std::string madeFile = testsupport::ReadFile(f.made);
+        std::optional<testsupport::FailingStore> disk;
+        if (full)
+            disk.emplace(f.databaseFolder, 16);
+        else
+            f.driverWindow.onPump = [&] {
+                if (f.driverWindow.text(registry::kComponentFields.root) == "HKEY_LOCAL_MACHINE")
+                    f.driverWindow.pressCancel();
+            };
+        f.runComponent();
+        disk.reset();
+        EXPECT_TRUE(f.cancel.creationCancelled);
+        EXPECT_EQ(f.prompter.texts().size(), full ? 1u : 0u);
+        EXPECT_EQ(f.filesContaining("/full"), Lines{});
+        EXPECT_TRUE(database::FindDatabaseParts(f.indexText(), f.sys).records.empty());
+        EXPECT_EQ(testsupport::ReadFile(f.made), madeFile);
+        EXPECT_TRUE(f.sealHolds(f.made));
+        if (!full) {
+            EXPECT_EQ(f.driverWindow.text(registry::kComponentFields.root), "HKEY_LOCAL_MACHINE");
+        }
+    }
+}
