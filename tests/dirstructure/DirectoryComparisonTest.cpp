@@ -736,13 +736,7 @@ struct CreationFixture : DirectoryFixture {
     }
 
     // The files of the made database, its copies included.
-    Lines madeFiles() const {
-        Lines found;
-        for (const std::string& name : files())
-            if (name.find("/made") != std::string::npos)
-                found.push_back(name);
-        return found;
-    }
+    Lines madeFiles() const { return filesContaining("/made"); }
 };
 
 } // namespace
