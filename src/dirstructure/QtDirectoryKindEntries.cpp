@@ -73,15 +73,7 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
     DirectoryComparison comparison(store, machine.mounts, machine.bin,
                                    {.fatAdjustment = machine.fat});
     ui::Progress* shown = nullptr;
-    schedule::WindowPassShow::Setup setup{
-        .openWindow = {},
-        .itemId = ui::progress_ids::kScanFile,
-        .tray = context.tray,
-        .sound = context.sound,
-        .changeSound = ui::ChangeSoundFor(
-            static_cast<int>(frame.settings().number(session::Setting::ChangeSound)),
-            frame.settings().text(session::Setting::ChangeSoundFile)),
-        .sessionEnding = context.sessionEnding};
+    schedule::WindowPassShow::Setup setup = context.showSetup(ui::progress_ids::kScanFile);
     // The background pass makes no window.
     if (!context.background)
         setup.openWindow = [&frame, &context, &shown](const std::string&) {
