@@ -19,7 +19,22 @@
 //   std::string unreadableCause() const;      // the cause makeUnreadable leads to
 //   void check(ui::CheckObserver<Change>& observer);
 //   void expectChangeFacts(const Change& change, const std::string& name) const;
+// and, where its kind differs:
+//   static constexpr bool kNoUnreadableItems = true; // an item it can't read is compared as a
+//                                                    // recorded state of its own
+//   static constexpr bool kKeepsRecords = true;      // a check never changes what was recorded
 namespace testsupport {
+
+template <class Row> constexpr bool NoUnreadableItems() {
+    if constexpr (requires { Row::kNoUnreadableItems; })
+        return Row::kNoUnreadableItems;
+    return false;
+}
+template <class Row> constexpr bool KeepsRecords() {
+    if constexpr (requires { Row::kKeepsRecords; })
+        return Row::kKeepsRecords;
+    return false;
+}
 
 template <class Row> class CheckerSuite : public testing::Test {
 protected:
@@ -68,6 +83,8 @@ TYPED_TEST_P(CheckerSuite, AChangeIsReportedWithItsFactsAndTheCheckGoesOn) {
 }
 
 TYPED_TEST_P(CheckerSuite, AnUnreadableItemIsReportedAndCountedUnchecked) {
+    if constexpr (NoUnreadableItems<TypeParam>())
+        GTEST_SKIP() << "the kind compares what it can't read as a state of its own";
     TypeParam row;
     row.record({"a", "b"});
     row.makeUnreadable("a");
@@ -84,7 +101,8 @@ TYPED_TEST_P(CheckerSuite, AnUnreadableItemIsReportedAndCountedUnchecked) {
 }
 
 // The checker carries out what the observer decides: an update is what the next check compares
-// with, a kept item is found changed again.
+// with, a kept item is found changed again. A kind that keeps its records finds it again either
+// way.
 TYPED_TEST_P(CheckerSuite, TheDecisionDecidesWhatTheNextCheckFinds) {
     const struct {
         ui::CheckDecision decision;
@@ -102,7 +120,7 @@ TYPED_TEST_P(CheckerSuite, TheDecisionDecidesWhatTheNextCheckFinds) {
 
         typename TestFixture::Observer second;
         row.check(second);
-        EXPECT_EQ(second.changes.size(), c.changedAgain ? 1u : 0u);
+        EXPECT_EQ(second.changes.size(), c.changedAgain || KeepsRecords<TypeParam>() ? 1u : 0u);
         EXPECT_EQ(second.totals.checked, 2);
     }
 }
