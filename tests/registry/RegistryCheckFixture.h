@@ -99,12 +99,13 @@ public:
     }
 };
 
-// The show of a logged pass: the tray when one is given, no window.
+// The show of a logged pass: the tray or the window when one is given.
 class TrayShow : public schedule::PassShow {
 public:
-    TrayShow(ui::SoundPlayer& sound, schedule::PassTray* tray) : sound_(sound), tray_(tray) {}
+    TrayShow(ui::SoundPlayer& sound, schedule::PassTray* tray, ui::Progress* window)
+        : sound_(sound), tray_(tray), window_(window) {}
     schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
-        return {.window = nullptr,
+        return {.window = window_,
                 .meter = nullptr,
                 .tray = tray_,
                 .sound = sound_,
@@ -115,6 +116,7 @@ public:
 private:
     ui::SoundPlayer& sound_;
     schedule::PassTray* tray_;
+    ui::Progress* window_;
 };
 
 // 07:05:09 on 3 March 2024, UTC.
@@ -182,12 +184,14 @@ struct RegistryFixture : testsupport::Installation {
         return session::ComponentReport(session::Kind::Registry, reportPath).read(store()).text;
     }
 
-    // One logged pass, in the tray when one is given; returns the session log.
-    std::string loggedPass(schedule::PassTray* tray = nullptr) {
+    // One logged pass, in the tray or the window when one is given; returns the session log.
+    std::string loggedPass(schedule::PassTray* tray = nullptr, ui::Progress* window = nullptr) {
         schedule::SchedulingState scheduling;
         testsupport::RecordingLogMailer mailer;
-        TrayShow show(sound, tray);
-        registry::RegistryChecker checker(live);
+        TrayShow show(sound, tray, window);
+        registry::ProgressRegistryShow display(registry::kCheckWindowIds,
+                                               [window] { return window; });
+        registry::RegistryChecker checker(live, &display);
         schedule::ComparisonPass<registry::RegistryChange> kind =
             registry::RegistryPassKind(checker, show);
         schedule::ScheduledPass({.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},

@@ -273,3 +273,24 @@ TEST(VerifyRegistryReport, PairsARemovedValueWithItsAddedRecordOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// The program's own settings store, as the installation under test holds it: a database made of
+// it and checked at once finds nothing but what the program wrote in between.
+TEST(RegistryCheck, CreatingThenCheckingReportsOnlyWhatTheProgramWroteBetween) {
+    RegistryFixture f;
+    const platform::Registry own;
+    f.create(DatabaseText(own));
+    EXPECT_EQ(f.changes(own), Lines{});
+
+    f.setConfig("Config13", "3");
+    testsupport::RecordingCheckObserver<registry::RegistryChange> observer;
+    f.check(observer, own);
+    ASSERT_EQ(observer.changes.size(), 1u);
+    // A setting is its key's default value.
+    EXPECT_EQ(observer.changes[0].path, "HKEY_CURRENT_USER\\Software\\Darirudizi\\Config13\\");
+    EXPECT_EQ(observer.changes[0].liveText, "REG_SZ\x7F" "3");
+}
+
+} // namespace
