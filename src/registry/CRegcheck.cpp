@@ -26,7 +26,16 @@ CRegcheck::CRegcheck(QWidget* owner, bool themedBars) : ProgressWindow(owner, th
     addStatusLine(ids::kRegistryStatus, kChanged);
     addButtons(tr("Cancel"), tr("View Report"),
                std::string(session::KindRow(session::Kind::Registry).checkHelpTopic));
+    // Laid out for the widest texts the figures take, so none is cut: a count of 32 bits, and
+    // "Complete." at the end.
+    const int figures[] = {ids::kRegistryAdded, ids::kRegistryRemoved, ids::kRegistryChanged,
+                           ids::kRegistryTotal};
+    for (const int id : figures)
+        setText(id, "4294967295");
+    setText(ids::kRegistryTotal, "Complete.  ");
     finishLayout();
+    for (const int id : figures)
+        setText(id, "");
 }
 
 void CRegcheck::reject() {
