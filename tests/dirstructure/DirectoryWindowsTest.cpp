@@ -5,6 +5,7 @@
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/gui/Screenshot.h"
+#include "support/gui/ShownLabel.h"
 #include "windows/PathLabel.h"
 
 #include <QApplication>
@@ -19,16 +20,7 @@ namespace {
 
 namespace ids = ui::progress_ids;
 
-// A label or a frame's caption with this text is on show.
-bool ShowsLabel(const QWidget& window, const QString& text) {
-    for (const QLabel* label : window.findChildren<QLabel*>())
-        if (label->text() == text && label->isVisible())
-            return true;
-    for (const QGroupBox* group : window.findChildren<QGroupBox*>())
-        if (group->title() == text && group->isVisible())
-            return true;
-    return false;
-}
+using testsupport::ShowsLabel;
 
 // The check window: every count in its own control and colour, a phase line that wraps, the bar,
 // and View Report, Cancel and Help.

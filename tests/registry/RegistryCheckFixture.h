@@ -89,13 +89,15 @@ class ScriptedWindows : public database::StandaloneCheckWindows {
 public:
     std::optional<std::string> chosen;
     testsupport::RecordingProgress window;
+    // The window the check opens.
+    testsupport::RecordingProgress* shown = &window;
 
     std::optional<std::string> choose() override { return chosen; }
     database::SelfCheckResult selfCheck(const std::string&) override {
         return database::SelfCheckResult::Intact;
     }
     std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
-        return std::make_unique<testsupport::RecordingProgressRef>(window);
+        return std::make_unique<testsupport::RecordingProgressRef>(*shown);
     }
 };
 
@@ -163,7 +165,7 @@ struct RegistryFixture : testsupport::Installation {
         table.registerReportView(session::Kind::Registry, [] {});
         windows.chosen = db;
         registry::RegistryReportRun run(live, registry::kCheckWindowIds,
-                                        [&windows] { return &windows.window; });
+                                        [&windows] { return windows.shown; });
         return database::RunStandaloneCheck({.kind = session::Kind::Registry,
                                              .store = store(),
                                              .settings = settings,

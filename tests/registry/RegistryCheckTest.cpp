@@ -4,8 +4,9 @@
 
 #include "RegistryCheckFixture.h"
 
+#include "platform/FileFacts.h"
 #include "platform/RecordText.h"
-#include "support/RecordingPassTray.h"
+#include "platform/SafeFile.h"
 
 #include <functional>
 
@@ -291,6 +292,56 @@ TEST(RegistryCheck, CreatingThenCheckingReportsOnlyWhatTheProgramWroteBetween) {
     // A setting is its key's default value.
     EXPECT_EQ(observer.changes[0].path, "HKEY_CURRENT_USER\\Software\\Darirudizi\\Config13\\");
     EXPECT_EQ(observer.changes[0].liveText, "REG_SZ\x7F" "3");
+}
+
+} // namespace
+
+namespace {
+
+// Cancel pressed once the walk reaches HKEY_LOCAL_MACHINE.
+class CancelAtRoot : public testsupport::RecordingProgress {
+public:
+    explicit CancelAtRoot(int rootId) : rootId_(rootId) {}
+    void setText(int controlId, const std::string& text) override {
+        RecordingProgress::setText(controlId, text);
+        if (controlId == rootId_ && text == "HKEY_LOCAL_MACHINE")
+            pressCancel();
+    }
+
+private:
+    int rootId_;
+};
+
+// Cancel in root 2 stores no report and records no check, by hand or in a complete system, and a
+// complete system's check ends there.
+TEST(RegistryCheck, CancelInRootTwoLeavesNoReport) {
+    RegistryFixture f;
+    Seed(f.live);
+    f.create();
+    Set(f.live, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x02\0\0\0"s);
+
+    ScriptedWindows windows;
+    CancelAtRoot cancelling(ui::progress_ids::kRegistryRoot);
+    windows.shown = &cancelling;
+    EXPECT_EQ(f.standalone(windows), database::CheckEnd::Cancelled);
+    EXPECT_FALSE(platform::TryStat(f.reportPath));
+
+    CancelAtRoot section(registry::kComponentSectionIds.root);
+    session::ComponentCancelState cancel;
+    EXPECT_FALSE(f.component(section, cancel).checked);
+    EXPECT_TRUE(cancel.completeCheckCancelled);
+    EXPECT_FALSE(platform::TryStat(f.reportPath));
+    const auto record = crypto::FindDatabaseIndexRecord(f.indexText(), f.db);
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->lastChecked);
+}
+
+TEST(RegistryCheck, AnEmptyDatabaseIsRefusedByName) {
+    RegistryFixture f;
+    f.create("");
+    ScriptedWindows windows;
+    EXPECT_EQ(f.standalone(windows), database::CheckEnd::Empty);
+    EXPECT_EQ(f.prompter.texts(), Lines{f.db + " is an empty database."});
 }
 
 } // namespace

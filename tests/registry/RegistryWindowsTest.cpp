@@ -1,6 +1,7 @@
 #include "registry/CRegcheck.h"
 
 #include "support/gui/Screenshot.h"
+#include "support/gui/ShownLabel.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -13,15 +14,7 @@ namespace {
 
 namespace ids = ui::progress_ids;
 
-bool ShowsLabel(const QWidget& window, const QString& text) {
-    for (const QLabel* label : window.findChildren<QLabel*>())
-        if (label->text() == text && label->isVisible())
-            return true;
-    for (const QGroupBox* group : window.findChildren<QGroupBox*>())
-        if (group->title() == text && group->isVisible())
-            return true;
-    return false;
-}
+using testsupport::ShowsLabel;
 
 // The check window: the counts in their colours, the notice in red, View Report waiting for the
 // end, Help on the registry check's topic, and Cancel raising its flag and the frame's hook.
