@@ -1,5 +1,12 @@
 #include "registry/CRegcheck.h"
 
+#include "RegistryCheckFixture.h"
+#include "app/CMainFrame.h"
+#include "session/FrameCommands.h"
+#include "registry/CRegview.h"
+#include "registry/RegistryKindEntries.h"
+#include "support/RecordingProgress.h"
+
 #include "support/gui/Screenshot.h"
 #include "support/gui/ShownLabel.h"
 
@@ -8,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,6 +84,42 @@ TEST(RegistryWindowsTest, CheckWindowShowsTheCountsAndCancelClearsThroughItsHook
     QTimer::singleShot(20, window.proceedButton(), &QPushButton::click);
     EXPECT_TRUE(window.waitForAnswer());
     window.finish();
+}
+
+// The kind's entries in a main window: the Check command in Registry mode, and the component slot
+// whose report the registry report view then lists.
+TEST(RegistryWindowsTest, RegisteredChecksReachTheFrameAndTheReportView) {
+    using namespace registrytest;
+    testsupport::Installation inst;
+    CMainFrame frame{&inst.prompter};
+    frame.state().m_fileKey = inst.key;
+    frame.state().m_indexIv = crypto::IndexIv();
+    CRegview::Register(frame);
+    const platform::Registry live(inst.file("live"));
+    Set(live, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x01\0\0\0"s);
+    registry::RegisterRegistryChecks(frame, live);
+
+    frame.RunCommand(frame::cmd::kRegistryMode);
+    EXPECT_TRUE(frame.commandAction(frame::cmd::kCheckDatabase)->isEnabled());
+    const session::KindEntryPoints& entries = frame.kindEntryPoints().of(session::Kind::Registry);
+    EXPECT_TRUE(entries.scheduledWindowPass && entries.backgroundPass);
+    ASSERT_TRUE(entries.componentCheck);
+
+    const std::string system = inst.databasePath("system");
+    inst.writeDatabase(system + "R", DatabaseText(live));
+    inst.appendIndexLine(crypto::FormatDatabaseIndexRecord(
+        system + "R", std::nullopt, "R", platform::FileTimeNow(), crypto::SealOfFile(system + "R")));
+    Set(live, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x02\0\0\0"s);
+    testsupport::RecordingProgress section;
+    session::ComponentCancelState cancel;
+    entries.componentCheck({.completeSystemPath = system, .progress = section, .cancel = cancel});
+    EXPECT_FALSE(cancel.completeCheckCancelled);
+    EXPECT_EQ(section.text(registry::kComponentSectionIds.changed), "1");
+
+    ASSERT_TRUE(frame.kindEntryPoints().showReport(session::Kind::Registry));
+    const auto* view = dynamic_cast<ReportView*>(frame.activeView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->listControl()->topLevelItemCount(), 1);
 }
 
 } // namespace
