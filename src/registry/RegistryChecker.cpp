@@ -96,14 +96,8 @@ private:
 
     // Whether a stored record of path lies after the current one.
     bool foundFurther(const std::string& path) const {
-        const auto found = owner_.firstLine_.find(path);
-        if (found == owner_.firstLine_.end())
-            return false;
-        for (int64_t line = found->second; line >= 0;
-             line = owner_.nextSamePath_[static_cast<size_t>(line)])
-            if (line > currentNumber_)
-                return true;
-        return false;
+        const auto found = owner_.lastLine_.find(path);
+        return found != owner_.lastLine_.end() && found->second > currentNumber_;
     }
 
     void report(RegistryChange change) {
@@ -187,25 +181,15 @@ int64_t RegistryChecker::prepare(store::OpenedDatabase& opened) {
 
     // Counted and indexed once; the comparison then reads it again in step with the walk.
     records_ = 0;
-    firstLine_.clear();
-    nextSamePath_.clear();
-    std::unordered_map<std::string, int64_t> lastLine;
+    lastLine_.clear();
     const crypto::PlainCopy& copy = stored_->plainCopy();
     platform::LineReader reader(copy.fd(), copy.name());
     std::string line;
     for (int64_t number = 0; reader.next(line); ++number) {
-        nextSamePath_.push_back(-1);
         if (!IsRecordLine(line))
             continue;
         ++records_;
-        std::string path(SplitStored(line).path);
-        const auto [last, first] = lastLine.try_emplace(path, number);
-        if (first)
-            firstLine_.emplace(std::move(path), number);
-        else {
-            nextSamePath_[static_cast<size_t>(last->second)] = number;
-            last->second = number;
-        }
+        lastLine_.insert_or_assign(std::string(SplitStored(line).path), number);
     }
     return records_;
 }

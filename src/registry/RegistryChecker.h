@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 // The one comparison of a registry database with the settings store as it is now, which the
 // standalone, component and scheduled checks all run: the walk that creation makes, each record
@@ -60,10 +59,9 @@ private:
     RegistryCheckShow* show_;
     std::optional<store::StoredDatabase> stored_;
     int64_t records_ = 0;
-    // The first line of each stored path, and for each line the next line of the same path (or
-    // -1), so that "found further on" is a lookup.
-    std::unordered_map<std::string, int64_t> firstLine_;
-    std::vector<int64_t> nextSamePath_;
+    // The last line of each stored path: a path is found further on when its last line lies
+    // after the line in hand, so that is a lookup.
+    std::unordered_map<std::string, int64_t> lastLine_;
 
     RegistryCounts counts_;
     uint64_t compared_ = 0;
