@@ -4,8 +4,8 @@
 #include "app/VIVerozave.h"
 #include "schedule/ScheduledPass.h"
 #include "ui/DeviceSoundPlayer.h"
-#include "ui/SoundPlayer.h"
 #include "ui/PumpPacer.h"
+#include "ui/SoundPlayer.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -47,9 +47,9 @@ schedule::WindowPassShow::Setup LoggedPassContext::showSetup(int itemId) const {
             .itemId = itemId,
             .tray = tray,
             .sound = sound,
-            .changeSound = ui::ChangeSoundFor(
-                static_cast<int>(settings.number(session::Setting::ChangeSound)),
-                settings.text(session::Setting::ChangeSoundFile)),
+            .changeSound =
+                ui::ChangeSoundFor(static_cast<int>(settings.number(session::Setting::ChangeSound)),
+                                   settings.text(session::Setting::ChangeSoundFile)),
             .sessionEnding = sessionEnding};
 }
 

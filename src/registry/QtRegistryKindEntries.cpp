@@ -6,7 +6,6 @@
 #include "database/FrameCheckWindows.h"
 #include "registry/CRegcheck.h"
 #include "registry/RegistryCheck.h"
-#include "ui/SoundPlayer.h"
 
 #include <memory>
 
@@ -45,12 +44,11 @@ void RunCheck(CMainFrame& frame, const platform::Registry& registry) {
     RegistryReportRun run(registry, kCheckWindowIds, [&shown] { return shown; });
     database::RunFrameCheck(
         frame, session::Kind::Registry, run,
-        {.open =
-             [&](const std::string& path, int64_t) -> std::unique_ptr<ui::Progress> {
-                 auto window = OpenCheckWindow(frame, &frame, hooks, path);
-                 shown = window.get();
-                 return window;
-             },
+        {.open = [&](const std::string& path, int64_t) -> std::unique_ptr<ui::Progress> {
+             auto window = OpenCheckWindow(frame, &frame, hooks, path);
+             shown = window.get();
+             return window;
+         },
          .itemId = 0,
          .completed = ShowComplete},
         hooks);

@@ -88,9 +88,13 @@ const RegistryShowIds kCheckWindowIds = {.root = ids::kRegistryRoot,
                                          .notice = ids::kRegistryStatus};
 
 // The complete-system window's registry section keeps its own order of lines.
-const RegistryShowIds kComponentSectionIds = {
-    .root = 304, .key = 305, .total = 306, .added = 1331, .removed = 307, .changed = 1332,
-    .notice = 1358};
+const RegistryShowIds kComponentSectionIds = {.root = 304,
+                                              .key = 305,
+                                              .total = 306,
+                                              .added = 1331,
+                                              .removed = 307,
+                                              .changed = 1332,
+                                              .notice = 1358};
 
 void ShowRegistryCounts(ui::Progress& window, const RegistryShowIds& ids,
                         const RegistryCounts& counts) {

@@ -24,8 +24,8 @@ void ProgressRegistryShow::keyStarted(const RegistryWalkState& state) {
     window->setText(ids_.root, std::string(state.rootName()));
     if (pacer_.due() || state.keyPath.empty()) {
         pacer_.restart();
-        window->setText(ids_.key, platform::ShownRecordText(
-                                      platform::EscapeRecordText(state.keyPath)));
+        window->setText(ids_.key,
+                        platform::ShownRecordText(platform::EscapeRecordText(state.keyPath)));
     }
 }
 
@@ -106,15 +106,16 @@ std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts) {
 
 schedule::ComparisonPass<RegistryChange> RegistryPassKind(RegistryChecker& checker,
                                                           schedule::PassShow& show) {
-    return schedule::ComparisonPass<RegistryChange>(
-        {.kind = session::Kind::Registry,
-         .comparison = checker,
-         .logChange = LogRegistryChange,
-         .shownName = {},
-         .totals = [&checker](const schedule::LoggedCounts&) {
-             return RegistryLogTotals(checker.counts());
-         },
-         .show = show});
+    return schedule::ComparisonPass<RegistryChange>({.kind = session::Kind::Registry,
+                                                     .comparison = checker,
+                                                     .logChange = LogRegistryChange,
+                                                     .shownName = {},
+                                                     .totals =
+                                                         [&checker](const schedule::LoggedCounts&) {
+                                                             return RegistryLogTotals(
+                                                                 checker.counts());
+                                                         },
+                                                     .show = show});
 }
 
 database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,

@@ -136,9 +136,8 @@ struct RegistryFixture : testsupport::Installation {
     void create() { create(DatabaseText(live)); }
     void create(const std::string& text) {
         writeDatabase(db, text);
-        appendIndexLine(crypto::FormatDatabaseIndexRecord(db, std::nullopt, "R",
-                                                          platform::FileTimeNow(),
-                                                          crypto::SealOfFile(db)));
+        appendIndexLine(crypto::FormatDatabaseIndexRecord(
+            db, std::nullopt, "R", platform::FileTimeNow(), crypto::SealOfFile(db)));
     }
 
     // The checker alone, into observer.
@@ -196,13 +195,14 @@ struct RegistryFixture : testsupport::Installation {
         registry::RegistryChecker checker(live, &display);
         schedule::ComparisonPass<registry::RegistryChange> kind =
             registry::RegistryPassKind(checker, show);
-        schedule::ScheduledPass({.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},
-                                 .logIv = crypto::LogIv(),
-                                 .settings = settings,
-                                 .mailer = mailer,
-                                 .scheduling = scheduling,
-                                 .tray = tray,
-                                 .clock = [] { return platform::FileTimeFromUnix(kPassUnixTime, 0); }})
+        schedule::ScheduledPass(
+            {.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},
+             .logIv = crypto::LogIv(),
+             .settings = settings,
+             .mailer = mailer,
+             .scheduling = scheduling,
+             .tray = tray,
+             .clock = [] { return platform::FileTimeFromUnix(kPassUnixTime, 0); }})
             .run(db, kind);
         return sessionLog();
     }

@@ -3,7 +3,6 @@
 // pass over the report; the log's blocks.
 
 #include "RegistryCheckFixture.h"
-
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
@@ -152,9 +151,18 @@ TEST(RegistryCheck, ReportRecordsCarryTheStoredAndLiveTexts) {
     ScriptedWindows windows;
     windows.window.answerWith(true);
     ASSERT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
-    EXPECT_EQ(f.report(), "" + kApp + "Run\x7FREG_SZ\x7F" "a.exe\x7FR\x7F\n" +
-                              kApp + "Count\x7FREG_DWORD\x7F" "00000001\x7F" "C\x7FREG_DWORD\x7F" "00000002\x7F\n" +
-                              kApp + "Zed\x7FREG_BINARY\x7F" "7f 25 \x7F" "A\x7F\n");
+    EXPECT_EQ(f.report(), "" + kApp +
+                              "Run\x7FREG_SZ\x7F"
+                              "a.exe\x7FR\x7F\n" +
+                              kApp +
+                              "Count\x7FREG_DWORD\x7F"
+                              "00000001\x7F"
+                              "C\x7FREG_DWORD\x7F"
+                              "00000002\x7F\n" +
+                              kApp +
+                              "Zed\x7FREG_BINARY\x7F"
+                              "7f 25 \x7F"
+                              "A\x7F\n");
     // The window ends with the paired counts.
     EXPECT_EQ(windows.window.text(ui::progress_ids::kRegistryAdded), "1");
     EXPECT_EQ(windows.window.text(ui::progress_ids::kRegistryRemoved), "1");
@@ -170,24 +178,31 @@ TEST(RegistryCheck, ChangedRemovedAndNewBlocks) {
     DeleteValue(f.live, RegRoot::CurrentUser, "Software\\App", "Name");
     Set(f.live, RegRoot::CurrentUser, "Software\\App", "Zed", reg::kSz, "new\0"s);
     const std::string log = f.loggedPass();
-    const std::string blocks = "\r\nChanged Registry Value: \r\n"
-                               "Key:  " + kApp + "Count\r\n"
-                               "Old Type:  REG_DWORD\r\n"
-                               "New Type:  REG_DWORD\r\n"
-                               "Old Value:  00000001\r\n"
-                               "New Value:  00000002\r\n"
-                               "\r\n"
-                               "\r\nNew Registry Subkey: \r\n"
-                               "Key:  " + kApp + "Zed\r\n"
-                               "Type:  REG_SZ\r\n"
-                               "Value:  new\r\n"
-                               "\r\n"
-                               // Name is passed over once the key's next record is found further on.
-                               "\r\nRemoved Registry Subkey: \r\n"
-                               "Key:  " + kApp + "Name\r\n"
-                               "Type:  REG_SZ\r\n"
-                               "Value:  Darirudizi Checker\r\n"
-                               "\r\n\r\n";
+    const std::string blocks =
+        "\r\nChanged Registry Value: \r\n"
+        "Key:  " +
+        kApp +
+        "Count\r\n"
+        "Old Type:  REG_DWORD\r\n"
+        "New Type:  REG_DWORD\r\n"
+        "Old Value:  00000001\r\n"
+        "New Value:  00000002\r\n"
+        "\r\n"
+        "\r\nNew Registry Subkey: \r\n"
+        "Key:  " +
+        kApp +
+        "Zed\r\n"
+        "Type:  REG_SZ\r\n"
+        "Value:  new\r\n"
+        "\r\n"
+        // Name is passed over once the key's next record is found further on.
+        "\r\nRemoved Registry Subkey: \r\n"
+        "Key:  " +
+        kApp +
+        "Name\r\n"
+        "Type:  REG_SZ\r\n"
+        "Value:  Darirudizi Checker\r\n"
+        "\r\n\r\n";
     EXPECT_NE(log.find(blocks), std::string::npos) << log;
     EXPECT_NE(log.find("1 New Registry Subkeys\r\n1 Removed Registry Subkeys\r\n"
                        "1 Changed Registry Values\r\n"),
@@ -240,10 +255,7 @@ TEST(VerifyRegistryReport, PairsARemovedValueWithItsAddedRecordOnly) {
          {k + "v|REG_SZ|a|R", "HKEY_CURRENT_USER\\L|REG_SZ| |A", k + "v|REG_SZ|a|A"},
          {k + "v|REG_SZ|a|R", "HKEY_CURRENT_USER\\L|REG_SZ| |A", k + "v|REG_SZ|a|A"},
          {2, 1, 0}},
-        {"a moved default value pairs",
-         {k + "|REG_SZ|d|R", k + "|REG_SZ|d|A"},
-         {},
-         {0, 0, 0}},
+        {"a moved default value pairs", {k + "|REG_SZ|d|R", k + "|REG_SZ|d|A"}, {}, {0, 0, 0}},
         {"the same path under another root is another value",
          {"HKEY_CLASSES_ROOT\\K\\v|REG_SZ|a|R", "HKEY_CLASSES_ROOT\\K\\w|REG_SZ|a|A",
           "HKEY_CURRENT_USER\\K\\v|REG_SZ|a|A"},
@@ -291,7 +303,8 @@ TEST(RegistryCheck, CreatingThenCheckingReportsOnlyWhatTheProgramWroteBetween) {
     ASSERT_EQ(observer.changes.size(), 1u);
     // A setting is its key's default value.
     EXPECT_EQ(observer.changes[0].path, "HKEY_CURRENT_USER\\Software\\Darirudizi\\Config13\\");
-    EXPECT_EQ(observer.changes[0].liveText, "REG_SZ\x7F" "3");
+    EXPECT_EQ(observer.changes[0].liveText, "REG_SZ\x7F"
+                                            "3");
 }
 
 } // namespace

@@ -1,6 +1,5 @@
-#include "support/CheckerSuite.h"
-
 #include "RegistryCheckFixture.h"
+#include "support/CheckerSuite.h"
 
 namespace {
 

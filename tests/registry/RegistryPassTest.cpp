@@ -2,7 +2,6 @@
 // (compared byte for byte with the files in golden/) and the background pass's tray meter.
 
 #include "RegistryCheckFixture.h"
-
 #include "schedule/TrayProgressBar.h"
 #include "support/FixtureTree.h"
 #include "support/RecordingPassTray.h"

@@ -1,12 +1,10 @@
-#include "registry/CRegcheck.h"
-
 #include "RegistryCheckFixture.h"
 #include "app/CMainFrame.h"
-#include "session/FrameCommands.h"
+#include "registry/CRegcheck.h"
 #include "registry/CRegview.h"
 #include "registry/RegistryKindEntries.h"
+#include "session/FrameCommands.h"
 #include "support/RecordingProgress.h"
-
 #include "support/gui/Screenshot.h"
 #include "support/gui/ShownLabel.h"
 
@@ -40,8 +38,10 @@ TEST(RegistryWindowsTest, CheckWindowShowsTheCountsAndCancelClearsThroughItsHook
         int id;
         QColor colour;
     } counts[] = {
-        {ids::kRegistryAdded, QColor(0, 0, 255)},   {ids::kRegistryRemoved, QColor(0, 180, 0)},
-        {ids::kRegistryChanged, QColor(255, 0, 0)}, {ids::kRegistryStatus, QColor(255, 0, 0)},
+        {ids::kRegistryAdded, QColor(0, 0, 255)},
+        {ids::kRegistryRemoved, QColor(0, 180, 0)},
+        {ids::kRegistryChanged, QColor(255, 0, 0)},
+        {ids::kRegistryStatus, QColor(255, 0, 0)},
         {ids::kRegistryTotal, window.palette().color(QPalette::WindowText)},
     };
     for (const auto& count : counts) {
@@ -78,9 +78,9 @@ TEST(RegistryWindowsTest, CheckWindowShowsTheCountsAndCancelClearsThroughItsHook
     window.enableProceed(true);
     EXPECT_EQ(window.percentText(), "100%");
     QApplication::processEvents(); // the layout follows the last texts
-    testsupport::CheckScreenshot(
-        window, {QStringLiteral("Checking Registry Database: /var/db/settings")},
-        "registry-check.png");
+    testsupport::CheckScreenshot(window,
+                                 {QStringLiteral("Checking Registry Database: /var/db/settings")},
+                                 "registry-check.png");
     QTimer::singleShot(20, window.proceedButton(), &QPushButton::click);
     EXPECT_TRUE(window.waitForAnswer());
     window.finish();
@@ -107,8 +107,9 @@ TEST(RegistryWindowsTest, RegisteredChecksReachTheFrameAndTheReportView) {
 
     const std::string system = inst.databasePath("system");
     inst.writeDatabase(system + "R", DatabaseText(live));
-    inst.appendIndexLine(crypto::FormatDatabaseIndexRecord(
-        system + "R", std::nullopt, "R", platform::FileTimeNow(), crypto::SealOfFile(system + "R")));
+    inst.appendIndexLine(crypto::FormatDatabaseIndexRecord(system + "R", std::nullopt, "R",
+                                                           platform::FileTimeNow(),
+                                                           crypto::SealOfFile(system + "R")));
     Set(live, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x02\0\0\0"s);
     testsupport::RecordingProgress section;
     session::ComponentCancelState cancel;
