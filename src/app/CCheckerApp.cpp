@@ -28,7 +28,7 @@
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
 #include "registry/CRegview.h"
-#include "registry/QtRegistryKindEntries.h"
+#include "registry/RegistryKindEntries.h"
 #include "session/ConfigValues.h"
 #include "session/FolderIcons.h"
 #include "session/PasswordCheck.h"
@@ -194,6 +194,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     filecontents::RegisterScheduledPasses(*m_frame);
     dirstructure::RegisterDirectoryKind(*m_frame);
     registry::RegisterRegistryKind(*m_frame);
+    registry::RegisterRegistryChecks(*m_frame);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());

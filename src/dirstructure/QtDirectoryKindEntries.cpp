@@ -86,15 +86,7 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
     CMainFrame& frame = context.frame;
     const session::StoreContext store = frame.store();
     const MachineNow machine(source, store);
-    schedule::WindowPassShow::Setup setup{
-        .openWindow = {},
-        .itemId = ui::progress_ids::kScanFile,
-        .tray = context.tray,
-        .sound = context.sound,
-        .changeSound = ui::ChangeSoundFor(
-            static_cast<int>(frame.settings().number(session::Setting::ChangeSound)),
-            frame.settings().text(session::Setting::ChangeSoundFile)),
-        .sessionEnding = context.sessionEnding};
+    schedule::WindowPassShow::Setup setup = context.showSetup(ui::progress_ids::kScanFile);
     // The background pass makes no window.
     if (!context.background)
         setup.openWindow = [&frame, &context](const std::string& databasePath) {

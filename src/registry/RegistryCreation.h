@@ -20,7 +20,6 @@ namespace registry {
 
 // The window's title, followed by the database's path.
 inline constexpr std::string_view kCreationTitle = "Creating New Registry Structure Database: ";
-inline constexpr std::string_view kLargeValueNotice = "Please wait. - Very large registry value.";
 
 // Where a creation shows the root, the key, the records written and the large-value notice: the
 // fields of the creation window, or the registry section of a complete system's creation window.

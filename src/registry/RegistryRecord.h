@@ -20,6 +20,8 @@ inline constexpr std::string_view kUnrecognisedText = "Unrecognised Data";
 
 // A REG_MULTI_SZ value longer than this shows the large-value notice while its text is built.
 inline constexpr size_t kLargeValueBytes = 200000;
+// What the window says while such a value's text is built.
+inline constexpr std::string_view kLargeValueNotice = "Please wait. - Very large registry value.";
 
 // One line of a registry database or registry component, without its line end.
 struct RegistryValueRecord {

@@ -36,6 +36,15 @@ inline constexpr int kStreamsRemoved = 1376;
 inline constexpr int kDirectoryCreationBar = 1006;
 inline constexpr int kDirectoryCheckBar = 1005;
 inline constexpr int kDirectoryMark = 1201;
+
+// The registry windows.
+inline constexpr int kRegistryRoot = 304;    // the root key being walked
+inline constexpr int kRegistryKey = 305;     // the key path below it
+inline constexpr int kRegistryRemoved = 306; // a check's removed records
+inline constexpr int kRegistryStatus = 307;  // the large-value notice, "Verifying..."
+inline constexpr int kRegistryAdded = 1330;
+inline constexpr int kRegistryChanged = 1331;
+inline constexpr int kRegistryTotal = 1332; // records compared so far
 } // namespace progress_ids
 
 // The default range and step every operation keeps.

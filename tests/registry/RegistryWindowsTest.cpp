@@ -1,103 +1,126 @@
+#include "RegistryCheckFixture.h"
 #include "app/CMainFrame.h"
-#include "database/CDatabasescreate.h"
-#include "registry/CRegcreate.h"
-#include "registry/QtRegistryKindEntries.h"
-#include "registry/RegistryCreation.h"
+#include "registry/CRegcheck.h"
+#include "registry/CRegview.h"
+#include "registry/RegistryKindEntries.h"
 #include "session/FrameCommands.h"
-#include "support/Installation.h"
+#include "support/RecordingProgress.h"
 #include "support/gui/Screenshot.h"
+#include "support/gui/ShownLabel.h"
 
 #include <QApplication>
-#include <QLineEdit>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
-#include <functional>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Runs act on the top-level window of the given class once it is up and ready says so.
-template <class Window>
-void WhenShown(
-    std::function<void(Window&)> act,
-    std::function<bool(Window&)> ready = [](Window&) { return true; }) {
-    QTimer::singleShot(5, [act, ready] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<Window*>(w);
-                window && window->isVisible() && ready(*window))
-                return act(*window);
-        WhenShown<Window>(act, ready);
-    });
-}
+namespace ids = ui::progress_ids;
 
-// The notice is drawn red; Esc only raises the flag, once, and the window stays.
-TEST(RegistryWindowsTest, CreationWindowOnlyRaisesCancel) {
-    CRegcreate window;
-    EXPECT_EQ(window.windowTitle(), "Creating New Registry Structure Database.");
+using testsupport::ShowsLabel;
+
+// The check window: the counts in their colours, the notice in red, View Report waiting for the
+// end, Help on the registry check's topic, and Cancel raising its flag and the frame's hook.
+TEST(RegistryWindowsTest, CheckWindowShowsTheCountsAndCancelClearsThroughItsHook) {
+    CRegcheck window;
+    window.setWindowTitle("Checking Registry Database: /var/db/settings");
+    int hooked = 0;
+    window.setCancelHook([&hooked] { ++hooked; });
     window.showProgress();
-    EXPECT_EQ(window.helpButton(), nullptr);
-    ASSERT_NE(window.proceedButton(), nullptr);
-    EXPECT_EQ(window.proceedButton()->text(), "OK");
-    EXPECT_FALSE(window.proceedButton()->isEnabled());
-    const registry::RegistryCreationFields fields = registry::kCreationWindowFields;
-    EXPECT_EQ(window.textColour(fields.notice), QColor(255, 0, 0));
-    window.setText(fields.notice, std::string(registry::kLargeValueNotice));
-    EXPECT_EQ(window.shownText(fields.notice).toStdString(), registry::kLargeValueNotice);
+    for (const char* label : {"Checking Registry Database:", "Scanning Registry Key:",
+                              "Registry Subkey: ", "Total Number Of Registry Entries Checked:"})
+        EXPECT_TRUE(ShowsLabel(window, label)) << label;
 
-    QTest::keyClick(&window, Qt::Key_Escape);
-    QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_TRUE(window.checkCancel());
+    const struct {
+        int id;
+        QColor colour;
+    } counts[] = {
+        {ids::kRegistryAdded, QColor(0, 0, 255)},
+        {ids::kRegistryRemoved, QColor(0, 180, 0)},
+        {ids::kRegistryChanged, QColor(255, 0, 0)},
+        {ids::kRegistryStatus, QColor(255, 0, 0)},
+        {ids::kRegistryTotal, window.palette().color(QPalette::WindowText)},
+    };
+    for (const auto& count : counts) {
+        const std::string shown = std::to_string(count.id * 3);
+        window.setText(count.id, shown);
+        EXPECT_EQ(window.shownText(count.id).toStdString(), shown);
+        EXPECT_EQ(window.textColour(count.id), count.colour) << count.id;
+    }
+    window.setText(ids::kRegistryRoot, "HKEY_CURRENT_USER");
+    window.setText(ids::kRegistryKey, "Software\\Darirudizi\\Config13");
+    window.setText(ids::kRegistryStatus, "Please wait. - Very large registry value.");
+    window.setPosition(97500);
+    EXPECT_EQ(window.percentText(), "50%");
+
+    std::vector<std::string> topics;
+    window.setHelpHandler([&topics](const std::string& topic) { topics.push_back(topic); });
+    ASSERT_NE(window.helpButton(), nullptr);
+    window.helpButton()->click();
+    EXPECT_EQ(topics, std::vector<std::string>{"regcheck.html"});
+
+    ASSERT_NE(window.proceedButton(), nullptr);
+    EXPECT_EQ(window.proceedButton()->text(), "View Report");
+    EXPECT_FALSE(window.proceedButton()->isEnabled());
+    window.cancelButton()->click();
+    window.cancelButton()->click();
+    EXPECT_EQ(hooked, 2);
+    EXPECT_TRUE(window.checkCancel()) << "two presses read as one";
     EXPECT_FALSE(window.checkCancel());
-    EXPECT_TRUE(window.isVisible());
+
+    window.setText(ids::kRegistryStatus, "");
+    for (const int id : {ids::kRegistryRoot, ids::kRegistryKey, ids::kRegistryTotal})
+        window.setText(id, "Complete.");
+    window.setPosition(65000);
+    window.enableProceed(true);
+    EXPECT_EQ(window.percentText(), "100%");
+    QApplication::processEvents(); // the layout follows the last texts
+    testsupport::CheckScreenshot(window,
+                                 {QStringLiteral("Checking Registry Database: /var/db/settings")},
+                                 "registry-check.png");
+    QTimer::singleShot(20, window.proceedButton(), &QPushButton::click);
+    EXPECT_TRUE(window.waitForAnswer());
     window.finish();
 }
 
-// "Create a Database" in Registry mode: the dialog, then the creation in its window over the
-// program's own settings store, which ends complete and waits for OK; the database holds the
-// store's lines and is sealed.
-TEST(RegistryWindowsTest, CreatingFromTheCreateCommand) {
+// The kind's entries in a main window: the Check command in Registry mode, and the component slot
+// whose report the registry report view then lists.
+TEST(RegistryWindowsTest, RegisteredChecksReachTheFrameAndTheReportView) {
+    using namespace registrytest;
     testsupport::Installation inst;
-    const std::string path = inst.databasePath("machine.reg");
-    auto frame = std::make_unique<CMainFrame>(&inst.prompter);
-    frame->state().m_fileKey = inst.frame.m_fileKey;
-    frame->state().m_indexIv = inst.frame.m_indexIv;
-    frame->state().m_scheduleIv = inst.frame.m_scheduleIv;
-    registry::RegisterRegistryKind(*frame);
-    frame->show();
-    frame->RunCommand(frame::cmd::kRegistryMode);
+    CMainFrame frame{&inst.prompter};
+    frame.state().m_fileKey = inst.key;
+    frame.state().m_indexIv = crypto::IndexIv();
+    CRegview::Register(frame);
+    const platform::Registry live(inst.file("live"));
+    Set(live, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x01\0\0\0"s);
+    registry::RegisterRegistryChecks(frame, live);
 
-    WhenShown<CDatabasescreate>([&](CDatabasescreate& dialog) {
-        dialog.nameEdit()->setText("machine.reg");
-        dialog.locationEdit()->setText(QString::fromStdString(inst.databaseFolder));
-        dialog.accept();
-    });
-    const QString title = QString::fromStdString(std::string(registry::kCreationTitle) + path);
-    bool completed = false;
-    WhenShown<CRegcreate>(
-        [&](CRegcreate& window) {
-            const registry::RegistryCreationFields fields = registry::kCreationWindowFields;
-            EXPECT_EQ(window.windowTitle(), title);
-            EXPECT_FALSE(window.markPicture().isNull());
-            EXPECT_FALSE(window.cancelButton()->isEnabled());
-            for (const int field : {fields.root, fields.key, fields.total})
-                EXPECT_EQ(window.shownText(field), "Complete.") << field;
-            testsupport::CheckScreenshot(window, {title}, "registry-create.png");
-            completed = true;
-            window.proceedButton()->click();
-        },
-        [](CRegcreate& window) { return window.proceedButton()->isEnabled(); });
-    frame->RunCommand(frame::cmd::kCreateDatabase);
+    frame.RunCommand(frame::cmd::kRegistryMode);
+    EXPECT_TRUE(frame.commandAction(frame::cmd::kCheckDatabase)->isEnabled());
+    const session::KindEntryPoints& entries = frame.kindEntryPoints().of(session::Kind::Registry);
+    EXPECT_TRUE(entries.scheduledWindowPass && entries.backgroundPass);
+    ASSERT_TRUE(entries.componentCheck);
 
-    EXPECT_TRUE(completed);
-    EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
-    EXPECT_TRUE(inst.sealHolds(path));
-    const std::string text = inst.databaseText(path);
-    EXPECT_NE(
-        text.find("HKEY_CURRENT_USER\\Software\\Darirudizi\\Install Directory\\\x7FREG_SZ\x7F" +
-                  inst.installFolder + "\r\n"),
-        std::string::npos)
-        << text.substr(0, 2000);
+    const std::string system = inst.databasePath("system");
+    inst.writeDatabase(system + "R", DatabaseText(live));
+    inst.appendIndexLine(crypto::FormatDatabaseIndexRecord(system + "R", std::nullopt, "R",
+                                                           platform::FileTimeNow(),
+                                                           crypto::SealOfFile(system + "R")));
+    Set(live, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x02\0\0\0"s);
+    testsupport::RecordingProgress section;
+    session::ComponentCancelState cancel;
+    entries.componentCheck({.completeSystemPath = system, .progress = section, .cancel = cancel});
+    EXPECT_FALSE(cancel.completeCheckCancelled);
+    EXPECT_EQ(section.text(registry::kComponentSectionIds.changed), "1");
+
+    ASSERT_TRUE(frame.kindEntryPoints().showReport(session::Kind::Registry));
+    const auto* view = dynamic_cast<ReportView*>(frame.activeView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->listControl()->topLevelItemCount(), 1);
 }
 
 } // namespace
