@@ -1,6 +1,7 @@
 #include "dirstructure/DirectoryCreation.h"
 
 #include "crypto/EncryptedFile.h"
+#include "database/CreationSteps.h"
 #include "database/DeleteDatabase.h"
 #include "dirstructure/DirectoryLists.h"
 #include "platform/SafeFile.h"
@@ -63,18 +64,16 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
     const auto cleanUp = [&] {
         files.reset();
         companions.clear();
-        database::CleanUpCreation(path, session::Kind::DirectoryStructure, store,
-                                  context.settings);
+        database::CleanUpCreation(path, session::Kind::DirectoryStructure, store, context.settings);
         progress.finish();
     };
-    const std::optional<std::string> backupFolder = store.backupFolder();
-    if (!backupFolder) {
+    const std::optional<database::CreationCommitPlace> place =
+        database::CreationCommitPlaceOf(store, context.settings);
+    if (!place) {
         cleanUp();
         return CreationResult::Failed;
     }
-    const crypto::DatabaseIndexAccess index =
-        store::IndexAccess(*backupFolder, store, crypto::kComponentDecryptFile);
-    const store::BackupCopySettings copies = store::ReadBackupCopySettings(context.settings);
+    const store::BackupCopySettings& copies = place->copies;
     const DirectoryListPaths lists = StandaloneListPaths(path);
     const crypto::StoreCall call = crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter);
 
@@ -84,8 +83,8 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
         for (const std::string& list : {lists.folders, lists.streams, lists.trash})
             crypto::EncryptFromMemory(list, "", store.key, store.indexIv);
         if (copies.keepCopies) {
-            for (const std::string& stored : {lists.files, lists.folders, lists.streams,
-                                              lists.trash})
+            for (const std::string& stored :
+                 {lists.files, lists.folders, lists.streams, lists.trash})
                 if (const std::optional<std::string> copy = store::BackupCopyName(stored, copies))
                     platform::AtomicReplaceContents(*copy, "");
         }
@@ -109,8 +108,8 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
             return CreationResult::Cancelled;
         }
         writer.flush();
-        progress.setText(ids::kScanDrive, std::string(kCreationAllDrivesText));
-        progress.setText(ids::kScanStatus, std::string(kCreationCompletingText));
+        progress.setText(ids::kScanDrive, std::string(database::kCreationAllDrivesText));
+        progress.setText(ids::kScanStatus, std::string(database::kCreationCompletingText));
         progress.pump();
         writer.trashItems(context.bin.items());
         companions[0].rewrite(writer.folders());
@@ -119,21 +118,16 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
         store::StoredDatabase::CommitExtras extras;
         for (store::StoredDatabase& list : companions)
             extras.companions.push_back(&list);
-        files->commit(index, copies, extras);
+        files->commit(place->index, copies, extras);
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());
         cleanUp();
         return CreationResult::Failed;
     }
 
-    progress.setStatusIcon(ui::Progress::StatusIcon::Complete);
-    for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
-        progress.setText(field, std::string(kCreationCompleteText));
-    progress.setText(ids::kScanStatus, "");
-    progress.enableCancel(false);
-    progress.enableProceed(true);
-    progress.waitForAnswer();
-    progress.finish();
+    database::ShowCreationComplete(progress, {ids::kScanDrive, ids::kScanFile, ids::kScanTotal},
+                                   ids::kScanStatus);
+    database::AwaitCreationOk(progress);
     return CreationResult::Created;
 }
 

@@ -3,6 +3,7 @@
 #include "session/DatabaseKind.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,9 @@ struct ComponentContext {
     // The run's backup choice for the file contents: 0 no copies, 1 plain copies ("P"),
     // 2 encrypted copies ("N").
     int fileBackupChoice = 0;
+    // The files the driver's pre-scan counted, over which a component that walks the drives
+    // spreads its bar; 0 when not known (the bar fills at the end).
+    uint64_t expectedFiles = 0;
 };
 
 struct KindEntryPoints {

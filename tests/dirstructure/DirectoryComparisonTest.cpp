@@ -1,4 +1,3 @@
-#include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
 
 #include "crypto/DatabaseIndex.h"
@@ -6,6 +5,7 @@
 #include "database/CheckFrame.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
+#include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryLog.h"
 #include "platform/FileTime.h"
@@ -15,6 +15,7 @@
 #include "store/DatabaseAccess.h"
 #include "store/OpenForWork.h"
 #include "support/FailingStore.h"
+#include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingLogMailer.h"
@@ -67,17 +68,6 @@ private:
     bool cancelling_ = false;
 };
 
-platform::MountTable Mounts(const Lines& points) {
-    std::string text;
-    int id = 1;
-    for (const std::string& point : points) {
-        text += std::to_string(id) + " 0 8:" + std::to_string(id) + " / " + point +
-                " rw - ext4 /dev/x rw\n";
-        ++id;
-    }
-    return platform::MountTable::Parse(text);
-}
-
 bool SetStream(const std::string& path, const std::string& name) {
     return ::lsetxattr(path.c_str(), name.c_str(), "v", 1, 0) == 0;
 }
@@ -88,7 +78,7 @@ struct DirectoryFixture : testsupport::Installation {
     const std::string home = file("home");
     const std::string trash = home + "/.local/share/Trash";
     std::string db = databasePath("dir.db");
-    platform::MountTable mounts = Mounts({drive});
+    platform::MountTable mounts = testsupport::FixtureMounts({drive});
     platform::RecycleBin bin{platform::UserAccount{::getuid(), ::getgid(), home}, {}};
     session::StoreContext context = store();
 
@@ -265,11 +255,11 @@ TEST(DirectoryComparison, AMountGoneIsReportedUnderTheMountAboveIt) {
     DirectoryFixture f;
     WriteFile(f.drive + "/mnt/g.txt", "g");
     WriteFile(f.drive + "/mnt/sub/h.txt", "h");
-    f.mounts = Mounts({f.drive, f.drive + "/mnt"});
+    f.mounts = testsupport::FixtureMounts({f.drive, f.drive + "/mnt"});
     f.create();
     std::filesystem::remove_all(f.drive + "/mnt");
     MakeDirs(f.drive + "/mnt"); // the mount point stays, empty
-    f.mounts = Mounts({f.drive});
+    f.mounts = testsupport::FixtureMounts({f.drive});
 
     const Recorder recorder = f.check();
     EXPECT_EQ(recorder.changes, (Lines{"DR R/mnt/sub", "R R/mnt/g.txt", "R R/mnt/sub/h.txt"}));
@@ -355,10 +345,10 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReport) {
     dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin);
     ChosenDatabase windows(f.db);
     database::KindComparisonRun<DirectoryChangeRecord> run(
-        comparison, dirstructure::CountsShownReportFormat(
-                        comparison.counts(), [&windows]() -> ui::Progress* {
-                            return windows.entries < 0 ? nullptr : &windows.window;
-                        }));
+        comparison,
+        dirstructure::CountsShownReportFormat(comparison.counts(), [&windows]() -> ui::Progress* {
+            return windows.entries < 0 ? nullptr : &windows.window;
+        }));
     session::KindEntryPointTable table;
     int shown = 0;
     table.registerReportView(session::Kind::DirectoryStructure, [&shown] { ++shown; });
@@ -483,12 +473,12 @@ struct CreationFixture : DirectoryFixture {
     testsupport::RecordingProgress window;
 
     CreationFixture() {
-        mounts = Mounts({root});
+        mounts = testsupport::FixtureMounts({root});
         setConfig(session::Setting::BackupEachDatabase, "1");
         for (const char* name : {"other", "made"}) {
             const database::NewDatabaseOutcome outcome = database::CreateDatabasePass(
-                {databaseFolder, name, session::Kind::DirectoryStructure}, openDatabase(),
-                context, settings);
+                {databaseFolder, name, session::Kind::DirectoryStructure}, openDatabase(), context,
+                settings);
             EXPECT_TRUE(outcome.created) << name;
         }
     }
@@ -525,8 +515,8 @@ TEST(DirectoryCreation, ACheckRightAfterCreationReportsNothing) {
     std::vector<std::string> own = {f.made, f.made + "d", f.made + "a", f.made + "Bn",
                                     f.drive + "/z.txt"};
     for (const char* stored : {"", "d", "a", "Bn"}) {
-        const std::optional<std::string> copy = store::BackupCopyName(
-            f.made + stored, store::ReadBackupCopySettings(f.settings));
+        const std::optional<std::string> copy =
+            store::BackupCopyName(f.made + stored, store::ReadBackupCopySettings(f.settings));
         ASSERT_TRUE(copy && std::filesystem::exists(*copy)) << stored;
         own.push_back(*copy);
     }
