@@ -138,6 +138,24 @@ TEST(PermissionsCreation, TheRunsOwnFilesAreLeftOut) {
     EXPECT_TRUE(has(f.drive + "/a.txt"));
 }
 
+// A path of 4,000 bytes is recorded whole, with its entries read.
+TEST(PermissionsCreation, ALongPathIsRecordedWhole) {
+    CreationFixture f;
+    std::string path = f.drive;
+    while (path.size() < 4000 - 251)
+        path += "/" + std::string(250, 'd');
+    path += "/" + std::string(4000 - path.size() - 1, 'f');
+    ASSERT_EQ(path.size(), 4000u);
+    testsupport::WriteFile(path, "");
+    ASSERT_EQ(f.run(), CreationResult::Created);
+    const std::string text = f.databaseText(f.made);
+    const size_t at = text.find(path + "\x7F");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = text.substr(at, text.find("\r\n", at) - at);
+    EXPECT_EQ(line.find("0,0,0"), std::string::npos) << line.substr(path.size());
+    EXPECT_NE(line.find(",Owner,"), std::string::npos) << line.substr(path.size());
+}
+
 // Cancel during the walk, and a disk that fills while the database is written: nothing of "perms"
 // is left, "perms2" keeps its file and record, and only the full disk is told, with its cause.
 TEST(PermissionsCreation, CancelOrAFullDiskLeavesNothingOfTheDatabase) {
