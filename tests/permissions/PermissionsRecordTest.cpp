@@ -3,6 +3,7 @@
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "support/AclFixture.h"
+#include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 
@@ -74,6 +75,28 @@ TEST(PermissionsRecord, EntriesOfEachKindOfPath) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Record(dir.file(c.name)), c.entries) << c.name.substr(0, 40);
+}
+
+// A path whose folder can't be searched is there but unreadable: the no-list text, never "gone".
+TEST(PermissionsRecord, AnUnreadableParentGivesTheNoListText) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string locked = dir.file("locked");
+    testsupport::WriteFile(locked + "/f", "");
+    ASSERT_EQ(::chmod(locked.c_str(), 0700), 0);
+    // Root reads everything, so the child gives up root; anyone else locks the folder.
+    const auto readLockedOut = [&] {
+        if (::geteuid() != 0) {
+            if (::chmod(locked.c_str(), 0) != 0)
+                return 91;
+        } else if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                   ::setresuid(65534, 65534, 65534) != 0) {
+            return 90;
+        }
+        return Record(locked + "/f") == "0,0,0|" && Record(locked + "/gone") == "0,0,0|" ? 0 : 1;
+    };
+    EXPECT_EQ(testsupport::RunInChild(readLockedOut), 0);
+    ::chmod(locked.c_str(), 0700); // so the folder can be cleared
 }
 
 // Named entries with their mask, then a folder's default list after its access list.
