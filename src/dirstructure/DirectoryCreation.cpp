@@ -64,7 +64,8 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
     const auto cleanUp = [&] {
         files.reset();
         companions.clear();
-        database::CleanUpCreation(path, session::Kind::DirectoryStructure, store, context.settings);
+        database::CleanUpCreation(path, session::Kind::DirectoryStructure, store,
+                                  context.settings);
         progress.finish();
     };
     const std::optional<database::CreationCommitPlace> place =
@@ -83,8 +84,8 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
         for (const std::string& list : {lists.folders, lists.streams, lists.trash})
             crypto::EncryptFromMemory(list, "", store.key, store.indexIv);
         if (copies.keepCopies) {
-            for (const std::string& stored :
-                 {lists.files, lists.folders, lists.streams, lists.trash})
+            for (const std::string& stored : {lists.files, lists.folders, lists.streams,
+                                              lists.trash})
                 if (const std::optional<std::string> copy = store::BackupCopyName(stored, copies))
                     platform::AtomicReplaceContents(*copy, "");
         }
