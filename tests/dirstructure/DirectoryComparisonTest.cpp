@@ -1,3 +1,4 @@
+#include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
 
 #include "crypto/DatabaseIndex.h"
@@ -5,7 +6,6 @@
 #include "database/CheckFrame.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
-#include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryLog.h"
 #include "platform/FileTime.h"
@@ -345,10 +345,10 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReport) {
     dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin);
     ChosenDatabase windows(f.db);
     database::KindComparisonRun<DirectoryChangeRecord> run(
-        comparison,
-        dirstructure::CountsShownReportFormat(comparison.counts(), [&windows]() -> ui::Progress* {
-            return windows.entries < 0 ? nullptr : &windows.window;
-        }));
+        comparison, dirstructure::CountsShownReportFormat(
+                        comparison.counts(), [&windows]() -> ui::Progress* {
+                            return windows.entries < 0 ? nullptr : &windows.window;
+                        }));
     session::KindEntryPointTable table;
     int shown = 0;
     table.registerReportView(session::Kind::DirectoryStructure, [&shown] { ++shown; });
@@ -477,8 +477,8 @@ struct CreationFixture : DirectoryFixture {
         setConfig(session::Setting::BackupEachDatabase, "1");
         for (const char* name : {"other", "made"}) {
             const database::NewDatabaseOutcome outcome = database::CreateDatabasePass(
-                {databaseFolder, name, session::Kind::DirectoryStructure}, openDatabase(), context,
-                settings);
+                {databaseFolder, name, session::Kind::DirectoryStructure}, openDatabase(),
+                context, settings);
             EXPECT_TRUE(outcome.created) << name;
         }
     }
@@ -515,8 +515,8 @@ TEST(DirectoryCreation, ACheckRightAfterCreationReportsNothing) {
     std::vector<std::string> own = {f.made, f.made + "d", f.made + "a", f.made + "Bn",
                                     f.drive + "/z.txt"};
     for (const char* stored : {"", "d", "a", "Bn"}) {
-        const std::optional<std::string> copy =
-            store::BackupCopyName(f.made + stored, store::ReadBackupCopySettings(f.settings));
+        const std::optional<std::string> copy = store::BackupCopyName(
+            f.made + stored, store::ReadBackupCopySettings(f.settings));
         ASSERT_TRUE(copy && std::filesystem::exists(*copy)) << stored;
         own.push_back(*copy);
     }
