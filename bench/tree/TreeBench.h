@@ -85,6 +85,27 @@ inline platform::MountTable MountsForTree(const std::string& tree) {
     return platform::MountTable::Parse(shown);
 }
 
+// The mount table's own escape for blanks and backslashes in a mount point.
+inline std::string MountInfoPath(const std::string& path) {
+    std::string escaped;
+    for (const char c : path) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\%03o", static_cast<unsigned char>(c));
+            escaped += code;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// A mount table of one local drive: the tree.
+inline platform::MountTable TreeAsDrive(const std::string& tree) {
+    return platform::MountTable::Parse("1 0 0:0 / " + MountInfoPath(tree) +
+                                       " rw - ext4 bench rw\n");
+}
+
 // A window nobody looks at: it never cancels and always proceeds.
 class SilentProgress : public ui::Progress {
 public:

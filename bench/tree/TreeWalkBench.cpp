@@ -8,6 +8,7 @@
 //   find TREE -xdev -printf '%y %p\n'
 //   getfattr -R -h -d -m '^(user|trusted|security)\.' TREE
 
+#include "TreeBench.h"
 #include "dirstructure/DirectoryWalk.h"
 #include "platform/MountTable.h"
 
@@ -32,21 +33,6 @@ public:
     unsigned long unreadable = 0;
 };
 
-// The mount table's own escape for blanks and backslashes in a mount point.
-std::string MountInfoPath(const std::string& path) {
-    std::string escaped;
-    for (const char c : path) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\%03o", static_cast<unsigned char>(c));
-            escaped += code;
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,8 +42,7 @@ int main(int argc, char** argv) {
     }
     const std::string tree = argv[1];
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    const platform::MountTable mounts =
-        platform::MountTable::Parse("1 0 0:0 / " + MountInfoPath(tree) + " rw - ext4 bench rw\n");
+    const platform::MountTable mounts = treebench::TreeAsDrive(tree);
     for (int round = 0; round < rounds; ++round) {
         CountingSink sink;
         const auto start = std::chrono::steady_clock::now();

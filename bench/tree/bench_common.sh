@@ -48,6 +48,18 @@ $tree Check
 CONF
 }
 
+aide_init_with_conf() { # the database aide --check compares against, from $scratch/aide.conf
+    rm -f "$scratch/aide.db" "$scratch/aide.db.new"
+    aide --init --workers="$cpus" -c "$scratch/aide.conf" > "$scratch/aide.log" 2>&1 || true
+    [ -s "$scratch/aide.db.new" ] || { cat "$scratch/aide.log" >&2; exit 1; }
+    mv "$scratch/aide.db.new" "$scratch/aide.db"
+}
+aide_check() { # exit codes up to 7 report differences; from 14 on, errors
+    local status=0
+    aide --check --workers="$cpus" -c "$scratch/aide.conf" > "$scratch/aide.log" 2>&1 || status=$?
+    [ "$status" -lt 14 ] || { cat "$scratch/aide.log" >&2; exit 1; }
+}
+
 # Runs a driver under /usr/bin/time -v and prints its output; peak_kb then gives its peak resident
 # memory. A driver that fails ends the script with its messages.
 measured() {

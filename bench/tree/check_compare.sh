@@ -33,17 +33,9 @@ cp -a "${2:-/usr/share}" "$tree"
 install_peers
 warm_cache "$tree"
 
-aide_init() { # the database aide --check compares against, made with the same checksum
+aide_init() { # ALG: the database aide --check compares against, made with the same checksum
     write_aide_conf "$1"
-    rm -f "$scratch/aide.db" "$scratch/aide.db.new"
-    aide --init --workers="$cpus" -c "$scratch/aide.conf" > "$scratch/aide.log" 2>&1 || true
-    [ -s "$scratch/aide.db.new" ] || { cat "$scratch/aide.log" >&2; exit 1; }
-    mv "$scratch/aide.db.new" "$scratch/aide.db"
-}
-aide_check() { # exit codes up to 7 report differences; from 14 on, errors
-    local status=0
-    aide --check --workers="$cpus" -c "$scratch/aide.conf" > "$scratch/aide.log" 2>&1 || status=$?
-    [ "$status" -lt 14 ] || { cat "$scratch/aide.log" >&2; exit 1; }
+    aide_init_with_conf
 }
 
 # Prints "UNCHANGED_S CHANGED_S PEAK_KB CONTINUOUS_S CONTINUOUS_CHANGED_S".

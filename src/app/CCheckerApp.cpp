@@ -20,6 +20,7 @@
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/ScheduledPassEntries.h"
 #include "permissions/CPermview.h"
+#include "permissions/QtPermissionsKind.h"
 #include "platform/AclEntries.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -195,6 +196,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     dirstructure::RegisterDirectoryKind(*m_frame);
     registry::RegisterRegistryKind(*m_frame);
     registry::RegisterRegistryChecks(*m_frame);
+    permissions::RegisterPermissionsKind(*m_frame);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());

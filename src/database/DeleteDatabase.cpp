@@ -151,8 +151,8 @@ bool RemoveParts(const DatabaseParts& parts, std::string_view indexText,
     return true;
 }
 
-// Every file a database of the kind at path has once it is whole: the path, its companions, and
-// its components' files.
+} // namespace
+
 std::vector<std::string> FamilyFiles(session::Kind kind, const std::string& path) {
     std::vector<std::string> files;
     AddWithCompanions(files, path, session::KindRow(kind).indexLetter);
@@ -161,8 +161,6 @@ std::vector<std::string> FamilyFiles(session::Kind kind, const std::string& path
             files.push_back(path + suffix);
     return files;
 }
-
-} // namespace
 
 DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& path) {
     DatabaseParts parts;

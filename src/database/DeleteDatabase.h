@@ -34,6 +34,10 @@ struct DatabaseParts {
     std::vector<std::string> files;   // its file, companions and components
 };
 
+// Every file a database of the kind at path has once it is whole: the path, its companions, and
+// its components' files.
+std::vector<std::string> FamilyFiles(session::Kind kind, const std::string& path);
+
 // The parts of the database at path in a Database Index held as text; empty records when the
 // index has none.
 DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "crypto/EncryptedFile.h"
 #include "database/ComponentFile.h"
+#include "database/CreationSteps.h"
 #include "database/DeleteDatabase.h"
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComponent.h"
@@ -116,14 +117,13 @@ CreationResult CreateLists(const ListsPlan& plan, const DirectoryCreationContext
         plan.cleanUp();
         progress.finish();
     };
-    const std::optional<std::string> backupFolder = store.backupFolder();
-    if (!backupFolder) {
+    const std::optional<database::CreationCommitPlace> place =
+        database::CreationCommitPlaceOf(store, context.settings);
+    if (!place) {
         cleanUp();
         return CreationResult::Failed;
     }
-    const crypto::DatabaseIndexAccess index =
-        store::IndexAccess(*backupFolder, store, crypto::kComponentDecryptFile);
-    const store::BackupCopySettings copies = store::ReadBackupCopySettings(context.settings);
+    const store::BackupCopySettings& copies = place->copies;
     const crypto::StoreCall call = crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter);
 
     try {
@@ -157,7 +157,7 @@ CreationResult CreateLists(const ListsPlan& plan, const DirectoryCreationContext
         }
         writer.flush();
         sink.showCounts();
-        progress.setText(ids::kScanDrive, std::string(kAllDrivesText));
+        progress.setText(ids::kScanDrive, std::string(database::kCreationAllDrivesText));
         if (plan.walked)
             plan.walked();
         progress.pump();
@@ -168,7 +168,7 @@ CreationResult CreateLists(const ListsPlan& plan, const DirectoryCreationContext
         std::vector<store::StoredDatabase*> besideFiles;
         for (store::StoredDatabase& list : companions)
             besideFiles.push_back(&list);
-        plan.commit(*files, besideFiles, index, copies);
+        plan.commit(*files, besideFiles, place->index, copies);
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());
         cleanUp();
@@ -187,7 +187,7 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
         {.lists = StandaloneListPaths(path),
          .walked =
              [&progress] {
-                 progress.setText(ids::kScanStatus, std::string(kCreationCompletingText));
+                 progress.setText(ids::kScanStatus, std::string(database::kCreationCompletingText));
              },
          .commit =
              [](store::StoredDatabase& files, std::vector<store::StoredDatabase*>& lists,
@@ -205,12 +205,9 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
     if (result != CreationResult::Created)
         return result;
 
-    progress.setStatusIcon(ui::Progress::StatusIcon::Complete);
-    ShowWalkComplete(progress);
-    progress.enableCancel(false);
-    progress.enableProceed(true);
-    progress.waitForAnswer();
-    progress.finish();
+    database::ShowCreationComplete(progress, {ids::kScanDrive, ids::kScanFile, ids::kScanTotal},
+                                   ids::kScanStatus);
+    database::AwaitCreationOk(progress);
     return CreationResult::Created;
 }
 

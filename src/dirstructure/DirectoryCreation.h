@@ -21,7 +21,6 @@ namespace dirstructure {
 
 // The window's title, followed by the database's path.
 inline constexpr std::string_view kCreationTitle = "Creating new directory structure database: ";
-inline constexpr std::string_view kCreationCompletingText = "Completing...";
 
 // What the creation works with; all held by reference.
 struct DirectoryCreationContext {

@@ -12,6 +12,7 @@
 #include <pwd.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/sysmacros.h>
 
 namespace platform {
@@ -119,6 +120,17 @@ std::optional<FileFacts> Relstat(const std::string& path, const FileFacts& befor
     after.uid = st.st_uid;
     after.gid = st.st_gid;
     return after;
+}
+
+// 1 when the path has a list beyond its mode, 0 when not, -1 with errno when it can't be asked. A
+// folder may have a default list as well, which libacl asks for too; a file has only its access
+// list, one attribute to ask for.
+int HasExtendedList(const std::string& path, bool folder) {
+    if (folder)
+        return acl_extended_file_nofollow(path.c_str());
+    if (::lgetxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0)
+        return 1;
+    return errno == ENODATA ? 0 : -1;
 }
 
 } // namespace
@@ -250,7 +262,7 @@ AclReading AclReader::read(const std::string& path, const FileFacts& lstatFacts)
         reading = {};
         if (S_ISLNK(facts.mode))
             return reading;
-        const int extended = acl_extended_file_nofollow(path.c_str());
+        const int extended = HasExtendedList(path, S_ISDIR(facts.mode));
         if (extended < 0 && !IsNotSupported(errno))
             return reading;
         if (extended <= 0) {

@@ -22,6 +22,7 @@ bool WalkDrives(const MountTable& mounts, const WalkOptions& options, DriveWalkV
             return false;
         visitor.driveStarted(root);
         DriveFolders drive{root, InFolder(root, ""), {}};
+        visitor.folder({root, BaseName(root), *rootFacts, true, -1});
         const bool whole = WalkTree(root, options, [&](const WalkEntry& entry) {
             if (visitor.stopRequested())
                 return WalkStep::Stop;
@@ -29,6 +30,7 @@ bool WalkDrives(const MountTable& mounts, const WalkOptions& options, DriveWalkV
                 visitor.file(entry);
                 return WalkStep::Continue;
             }
+            visitor.folder(entry);
             drive.folders.push_back(entry.path);
             return mountPoints.count(entry.path) ? WalkStep::SkipFolder : WalkStep::Continue;
         });

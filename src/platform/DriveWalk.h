@@ -19,7 +19,8 @@ struct DriveFolders {
 };
 
 // What a walk of every drive hands its caller, in this order for each drive: driveStarted, every
-// entry that is not a folder (file), then driveFinished.
+// entry in walk order (folder for the drive's root first, then folder or file for each entry met),
+// then driveFinished.
 class DriveWalkVisitor {
 public:
     virtual ~DriveWalkVisitor() = default;
@@ -27,6 +28,9 @@ public:
     // there, with nothing more handed on.
     virtual bool stopRequested() { return false; }
     virtual void driveStarted(const std::string& mountPoint) = 0;
+    // A folder, before anything below it: the drive's root (its path the mount point) and every
+    // folder met, entered or not, as DriveFolders lists them.
+    virtual void folder(const WalkEntry& entry) { static_cast<void>(entry); }
     // A file, symlink (never followed) or special file (never opened), in walk order.
     virtual void file(const WalkEntry& entry) = 0;
     virtual void driveFinished(const DriveFolders& drive) = 0;

@@ -2,6 +2,7 @@
 
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
+#include "platform/AccessRights.h"
 #include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "session/StoreContext.h"
@@ -9,7 +10,6 @@
 #include "ui/Prompter.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace session {
 
@@ -30,16 +30,6 @@ bool IsOwnerDomain(std::string_view domain) {
 bool IsNamedOrObject(AclEntry::Tag tag) {
     return tag == AclEntry::Tag::Owner || tag == AclEntry::Tag::User ||
            tag == AclEntry::Tag::OwningGroup || tag == AclEntry::Tag::Group;
-}
-
-// A mask as the record writes it: decimal digits of the rights an entry can give, nothing else.
-std::optional<uint32_t> ParseMask(std::string_view text) {
-    uint32_t mask = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mask);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        (mask & ~kAllRights) != 0)
-        return std::nullopt;
-    return mask;
 }
 
 std::string RecordPath(const std::string& installFolder) {
@@ -72,15 +62,19 @@ const std::array<PermissionColumn, 16>& PermissionColumns() {
 }
 
 bool ColumnGranted(const PermissionRow& row, int column) {
-    // The file right each column stands for, from "Read" (column 3) on.
-    static constexpr uint32_t kColumnRights[16] = {0,       0,       0,    0x8,  0x10,    0x200A9,
-                                                   0x1,     0x20,    0x2,  0x4,  0x10000, 0x40,
-                                                   0x20000, 0x40000, 0x80, 0x100};
+    // "Full Control" is the owner's own rule; every other column is the right of its title.
+    static const std::array<uint32_t, 16> kColumnRights = [] {
+        std::array<uint32_t, 16> rights{};
+        for (size_t column = 3; column < rights.size(); ++column)
+            rights[column] = platform::AccessRightBits(PermissionColumns()[column].title).value();
+        return rights;
+    }();
     if (column == 2)
         return row.fullControl;
     if (column < 3 || column > 15)
         return false;
-    return (row.mask & kColumnRights[column]) == kColumnRights[column];
+    const uint32_t rights = kColumnRights[static_cast<size_t>(column)];
+    return (row.mask & rights) == rights;
 }
 
 bool HasFullControl(const AclEntry& entry) {
@@ -118,22 +112,13 @@ std::optional<std::vector<PermissionRow>> RowsOfRecord(std::string_view text) {
         const size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(end + 1);
-        // Names are escaped, commas included, so a line has exactly two.
-        const size_t first = line.find(',');
-        const size_t second = first == std::string_view::npos ? first : line.find(',', first + 1);
-        if (second == std::string_view::npos ||
-            line.find(',', second + 1) != std::string_view::npos)
-            return std::nullopt;
-        const std::string_view account = line.substr(0, first);
-        const std::string_view domain = line.substr(first + 1, second - first - 1);
-        const std::optional<uint32_t> mask = ParseMask(line.substr(second + 1));
-        if (!mask || !platform::IsEscapedRecordText(account) ||
-            !platform::IsEscapedRecordText(domain))
+        const std::optional<platform::AccessEntryParts> parts = platform::SplitAccessEntry(line);
+        if (!parts || (parts->mask & ~kAllRights) != 0)
             return std::nullopt;
         PermissionRow row;
-        row.account = platform::UnescapeRecordText(account);
-        row.domain = platform::UnescapeRecordText(domain);
-        row.mask = *mask;
+        row.account = platform::UnescapeRecordText(parts->account);
+        row.domain = platform::UnescapeRecordText(parts->domain);
+        row.mask = parts->mask;
         row.fullControl = IsOwnerDomain(row.domain) && (row.mask & kAllRights) == kAllRights;
         rows.push_back(std::move(row));
     }

@@ -18,6 +18,7 @@
 #include "store/DatabaseAccess.h"
 #include "store/OpenForWork.h"
 #include "support/FailingStore.h"
+#include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingLogMailer.h"
@@ -73,17 +74,6 @@ private:
     bool cancelling_ = false;
 };
 
-platform::MountTable Mounts(const Lines& points) {
-    std::string text;
-    int id = 1;
-    for (const std::string& point : points) {
-        text += std::to_string(id) + " 0 8:" + std::to_string(id) + " / " + point +
-                " rw - ext4 /dev/x rw\n";
-        ++id;
-    }
-    return platform::MountTable::Parse(text);
-}
-
 bool SetStream(const std::string& path, const std::string& name) {
     return ::lsetxattr(path.c_str(), name.c_str(), "v", 1, 0) == 0;
 }
@@ -115,7 +105,7 @@ struct DirectoryFixture : testsupport::Installation {
     // With a dot, so its backup copies are not simply its names with the character appended.
     const std::string completeSystem = databasePath("full.cdb");
     std::string db = databasePath("dir.db");
-    platform::MountTable mounts = Mounts({drive});
+    platform::MountTable mounts = testsupport::FixtureMounts({drive});
     platform::RecycleBin bin{platform::UserAccount{::getuid(), ::getgid(), home}, {}};
     session::StoreContext context = store();
 
@@ -358,11 +348,11 @@ TEST_P(DirectoryMutations, AMountGoneIsReportedUnderTheMountAboveIt) {
     DirectoryFixture f(GetParam());
     WriteFile(f.drive + "/mnt/g.txt", "g");
     WriteFile(f.drive + "/mnt/sub/h.txt", "h");
-    f.mounts = Mounts({f.drive, f.drive + "/mnt"});
+    f.mounts = testsupport::FixtureMounts({f.drive, f.drive + "/mnt"});
     f.create();
     std::filesystem::remove_all(f.drive + "/mnt");
     MakeDirs(f.drive + "/mnt"); // the mount point stays, empty
-    f.mounts = Mounts({f.drive});
+    f.mounts = testsupport::FixtureMounts({f.drive});
 
     const Recorder recorder = f.check();
     EXPECT_EQ(recorder.changes, (Lines{"DR R/mnt/sub", "R R/mnt/g.txt", "R R/mnt/sub/h.txt"}));
@@ -648,7 +638,7 @@ TEST(DirectoryComparison, TheBackgroundPassStepsTheTrayOncePerFile) {
         MakeDirs(drive + "/sub");
         for (int i = 0; i < row.files; ++i)
             WriteFile(drive + "/sub/f" + std::to_string(i), "");
-        f.mounts = Mounts({drive});
+        f.mounts = testsupport::FixtureMounts({drive});
         f.create();
         const std::string log = f.pass(true);
 
@@ -720,7 +710,7 @@ struct CreationFixture : DirectoryFixture {
     testsupport::RecordingProgress window;
 
     CreationFixture() {
-        mounts = Mounts({root});
+        mounts = testsupport::FixtureMounts({root});
         setConfig(session::Setting::BackupEachDatabase, "1");
         for (const char* name : {"other", "made"}) {
             const database::NewDatabaseOutcome outcome = database::CreateDatabasePass(

@@ -2,6 +2,7 @@
 
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
+#include "support/AclFixture.h"
 #include "support/TempDir.h"
 
 #include <acl/libacl.h>
@@ -36,24 +37,6 @@ AclReading Read(const std::string& path) {
     return AclReader("Unknown").read(path, platform::Stat(path));
 }
 
-std::string GroupName(gid_t gid) {
-    const group* found = ::getgrgid(gid);
-    return found ? found->gr_name : "";
-}
-
-// Sets a list from its short text; false when the file system refuses lists.
-bool SetAcl(const std::string& path, acl_type_t type, const char* text) {
-    acl_t acl = acl_from_text(text);
-    EXPECT_NE(acl, nullptr) << text;
-    const int result = acl_set_file(path.c_str(), type, acl);
-    const int err = errno;
-    acl_free(acl);
-    if (result != 0 && (err == ENOTSUP || err == EOPNOTSUPP))
-        return false;
-    EXPECT_EQ(result, 0) << text << ": " << strerror(err);
-    return true;
-}
-
 // A folder with named users and groups, a mask, default entries, the setgid bit, and an owner and
 // a named user whose ids have no passwd entry.
 TEST(AclEntries, FolderListsAccessThenDefaultEntriesThenTheModeEntry) {
@@ -66,12 +49,13 @@ TEST(AclEntries, FolderListsAccessThenDefaultEntriesThenTheModeEntry) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0750), 0);
     ASSERT_EQ(::chown(folder.c_str(), kNoNameUid, 0), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 02750), 0);
-    if (!SetAcl(folder, ACL_TYPE_ACCESS, "u::rwx,u:0:r-x,u:4243:rw-,g::r-x,g:0:r--,m::rwx,o::--x"))
+    if (!testsupport::SetAclText(folder, ACL_TYPE_ACCESS,
+                                 "u::rwx,u:0:r-x,u:4243:rw-,g::r-x,g:0:r--,m::rwx,o::--x"))
         GTEST_SKIP() << "the file system under " << dir.path() << " refuses access-control lists";
-    ASSERT_TRUE(SetAcl(folder, ACL_TYPE_DEFAULT, "u::rwx,g::r-x,o::---"));
+    ASSERT_TRUE(testsupport::SetAclText(folder, ACL_TYPE_DEFAULT, "u::rwx,g::r-x,o::---"));
 
     const std::string root = ::getpwuid(0)->pw_name;
-    const std::string rootGroup = GroupName(0);
+    const std::string rootGroup = testsupport::GroupName(0);
     EXPECT_EQ(Text(Read(folder)), "Unknown,Owner 4242,131519\n" +            // rwx
                                       root + ",User,131241\n" +              // r-x
                                       "Unknown,User 4243,131487\n" +         // rw-
@@ -89,7 +73,7 @@ TEST(AclEntries, FolderListsAccessThenDefaultEntriesThenTheModeEntry) {
 TEST(AclEntries, PlainFilesReadFromTheirMode) {
     testsupport::TempDir dir;
     const std::string owner = ::getpwuid(::geteuid())->pw_name;
-    const std::string group = GroupName(::getegid());
+    const std::string group = testsupport::GroupName(::getegid());
     const struct {
         bool folder;
         mode_t mode;
@@ -141,7 +125,7 @@ TEST(AclEntries, APathThatChangedMeanwhileIsReadAgain) {
     ASSERT_EQ(::rename(path.c_str(), kept.c_str()), 0);
     ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(path.c_str(), 01700), 0);
-    if (!SetAcl(path, ACL_TYPE_ACCESS, "u::rwx,u:0:r--,g::---,m::r--,o::---"))
+    if (!testsupport::SetAclText(path, ACL_TYPE_ACCESS, "u::rwx,u:0:r--,g::---,m::r--,o::---"))
         GTEST_SKIP() << "the file system refuses access-control lists";
     const AclReading reading = AclReader("Unknown").read(path, before);
     ASSERT_TRUE(reading.readable);
@@ -155,7 +139,7 @@ TEST(AclEntries, WrittenListsReadBackAndALinkIsNeverWrittenThrough) {
     testsupport::TempDir dir;
     const std::string folder = dir.file("folder");
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    if (!SetAcl(folder, ACL_TYPE_ACCESS, "u::rwx,u:0:rwx,g::r-x,m::rwx,o::---"))
+    if (!testsupport::SetAclText(folder, ACL_TYPE_ACCESS, "u::rwx,u:0:rwx,g::r-x,m::rwx,o::---"))
         GTEST_SKIP() << "the file system refuses access-control lists";
     AclReading reading = Read(folder);
     ASSERT_TRUE(reading.readable);

@@ -1,0 +1,86 @@
+#!/bin/bash
+# Times the creation of a permissions database (permissions_bench) beside `getfacl -R -p` (names
+# looked up, as the records hold them), `getfacl -R -p -n` (the same system calls without names)
+# and AIDE with the rule p+u+g+acl+ftype (`aide --init` and `aide --check`, one worker per online
+# CPU), on the same tree, in the same run, with a warm cache. Each pass runs ROUNDS times,
+# interleaved with the others, and the best time of each is kept. Two trees: a copy of /usr/share,
+# then the same copy with a named-user entry on one file in a hundred and a default list on one
+# folder in a hundred. The driver also reads every line back against the tree (what an unchanged
+# check reads), which must find nothing changed.
+#
+#   bench/permissions/compare.sh [BUILD_DIR] [TREE]
+#
+# BUILD_DIR defaults to build beside this repository's sources; TREE to /usr/share (copied first,
+# since the second tree changes it). ROUNDS (default 3) and AIDE_ROUNDS (default ROUNDS) may be set
+# in the environment. AIDE, acl and GNU time are installed from Debian when missing.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../tree/bench_common.sh"
+build=${1:-$here/../../build}
+driver=$build/bench/permissions/permissions_bench
+[ -x "$driver" ] || { echo "build permissions_bench first ($driver)" >&2; exit 1; }
+rounds=${ROUNDS:-3}
+aide_rounds=${AIDE_ROUNDS:-$rounds}
+
+scratch=$(mktemp -d /var/tmp/darirudizi-permissions-bench.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+tree=$scratch/tree
+cp -a "${2:-/usr/share}" "$tree"
+install_peers
+command -v getfacl > /dev/null 2>&1 ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q acl > /dev/null
+warm_cache "$tree"
+write_aide_conf "p+u+g+acl+ftype"
+
+getfacl_names() { getfacl -R -p "$tree" > /dev/null; }
+getfacl_numbers() { getfacl -R -p -n "$tree" > /dev/null; }
+# A named-user entry on every hundredth file and a default list on every hundredth folder.
+add_acls() {
+    find "$tree" -type f | awk 'NR % 100 == 50' | xargs -r -d '\n' setfacl -m u:nobody:r--
+    find "$tree" -mindepth 1 -type d | awk 'NR % 100 == 50' |
+        xargs -r -d '\n' setfacl -d -m u:nobody:r-x
+}
+
+# Writes "ENTRIES CREATE_S READBACK_S DIFFERING PEAK_KB" for one creation to $scratch/pass.
+engine_pass() {
+    measured "$driver" "$tree" "$scratch/work" 1 > "$scratch/driver.out"
+    echo "$(awk '{print $2, $4, $8, $12}' "$scratch/driver.out") $(peak_kb)" > "$scratch/pass"
+}
+
+echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
+echo "Load before: $(load_average)"
+printf "\n%-9s %8s %9s %9s %9s %9s %9s %9s %8s %9s %9s %8s\n" tree entries "ours/s" \
+    "readback/s" "gf -p/s" "gf -n/s" "init/s" "check/s" "ours/-n" "init/ours" "chk/rdbk" \
+    "peak MB"
+for shape in plain acls; do
+    [ "$shape" = plain ] || add_acls
+    declare -A best=([ours]=1000000 [readback]=1000000 [names]=1000000 [numbers]=1000000
+        [init]=1000000 [check]=1000000)
+    peak=0 entries=0
+    for round in $(seq "$rounds"); do
+        engine_pass
+        read -r entries created readback differing kb < "$scratch/pass"
+        [ "$differing" = 0 ] || { echo "$differing lines read back changed" >&2; exit 1; }
+        best[ours]=$(least "${best[ours]}" "$created")
+        best[readback]=$(least "${best[readback]}" "$readback")
+        peak=$(most "$peak" "$kb")
+        best[names]=$(least "${best[names]}" "$(elapsed getfacl_names)")
+        best[numbers]=$(least "${best[numbers]}" "$(elapsed getfacl_numbers)")
+        if [ "$round" -le "$aide_rounds" ]; then
+            best[init]=$(least "${best[init]}" "$(elapsed aide_init_with_conf)")
+            best[check]=$(least "${best[check]}" "$(elapsed aide_check)")
+        fi
+    done
+    per_second() { echo "$entries / $1" | bc -l; }
+    printf "%-9s %8d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %8.2f %9.1f %9.1f %8.1f\n" "$shape" \
+        "$entries" "$(per_second "${best[ours]}")" "$(per_second "${best[readback]}")" \
+        "$(per_second "${best[names]}")" "$(per_second "${best[numbers]}")" \
+        "$(per_second "${best[init]}")" "$(per_second "${best[check]}")" \
+        "$(ratio "${best[ours]}" "${best[numbers]}")" "$(ratio "${best[init]}" "${best[ours]}")" \
+        "$(ratio "${best[check]}" "${best[readback]}")" "$(mb_of "$peak")"
+done
+echo
+echo "ours/-n: creation time against getfacl -R -p -n; init/ours and chk/rdbk: AIDE's times"
+echo "against the creation's and the read-back's."
+echo "Load after: $(load_average)"

@@ -1,0 +1,38 @@
+#include "database/CreationSteps.h"
+
+#include "session/StoreContext.h"
+#include "store/DatabaseAccess.h"
+#include "ui/Progress.h"
+
+namespace database {
+
+std::optional<CreationCommitPlace> CreationCommitPlaceOf(const session::StoreContext& store,
+                                                         session::Settings& settings) {
+    const std::optional<std::string> backupFolder = store.backupFolder();
+    if (!backupFolder)
+        return std::nullopt;
+    return CreationCommitPlace{
+        store::IndexAccess(*backupFolder, store, crypto::kComponentDecryptFile),
+        store::ReadBackupCopySettings(settings)};
+}
+
+void ShowCreationComplete(ui::Progress& window, std::initializer_list<int> fields, int statusId,
+                          int markId) {
+    if (markId != 0)
+        window.setStatusIconAt(markId, ui::Progress::StatusIcon::Complete);
+    else
+        window.setStatusIcon(ui::Progress::StatusIcon::Complete);
+    for (const int field : fields)
+        window.setText(field, std::string(kCreationCompleteText));
+    if (statusId != 0)
+        window.setText(statusId, "");
+}
+
+void AwaitCreationOk(ui::Progress& window) {
+    window.enableCancel(false);
+    window.enableProceed(true);
+    window.waitForAnswer();
+    window.finish();
+}
+
+} // namespace database

@@ -1,0 +1,39 @@
+#include "permissions/AccessRightWords.h"
+
+#include "permissions/PermissionsRecord.h"
+#include "platform/AccessRights.h"
+#include "platform/RecordText.h"
+
+#include <optional>
+
+namespace permissions {
+
+std::vector<std::string_view> AccessRightWords(uint32_t mask) {
+    mask = NormaliseAccessMask(mask);
+    std::vector<std::string_view> words;
+    for (const platform::AccessRight& right : platform::AccessRightNames())
+        if ((mask & right.bits) == right.bits)
+            words.push_back(right.word);
+    return words;
+}
+
+std::string AccessEntryLines(std::string_view entry) {
+    // A sealed database holds only whole entries; anything else is shown whole as the account,
+    // with no rights.
+    const std::optional<platform::AccessEntryParts> parts = platform::SplitAccessEntry(entry);
+    std::string lines = "Account: ";
+    lines += platform::ShownRecordText(parts ? parts->account : entry);
+    lines += "\nDomain: ";
+    if (parts)
+        lines += platform::ShownRecordText(parts->domain);
+    lines += "\nPermissions: \n";
+    if (parts)
+        for (const std::string_view word : AccessRightWords(parts->mask)) {
+            lines += word;
+            lines += '\n';
+        }
+    lines += '\n';
+    return lines;
+}
+
+} // namespace permissions

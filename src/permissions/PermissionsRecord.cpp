@@ -1,0 +1,96 @@
+#include "permissions/PermissionsRecord.h"
+
+#include "platform/RecordText.h"
+
+#include <cerrno>
+
+namespace permissions {
+
+namespace {
+
+// The file generic mapping: read, write, execute and all, as one generic bit each.
+struct GenericRight {
+    uint32_t generic;
+    uint32_t rights;
+};
+constexpr GenericRight kGenericMapping[] = {
+    {0x80000000, 0x120089},
+    {0x40000000, 0x120116},
+    {0x20000000, 0x1200A0},
+    {0x10000000, 0x1F01FF},
+};
+constexpr uint32_t kSynchronize = 0x100000;
+
+void AppendNoListText(std::string& entries) {
+    entries += platform::kNoAclText;
+    entries += platform::kFieldSeparator;
+}
+
+} // namespace
+
+uint32_t NormaliseAccessMask(uint32_t mask) {
+    for (const GenericRight& right : kGenericMapping)
+        if (mask & right.generic)
+            mask = (mask & ~right.generic) | right.rights;
+    return mask & ~kSynchronize;
+}
+
+std::string BuildPermissionsRecord(platform::AclReader& reader, const std::string& path,
+                                   const platform::FileFacts& facts) {
+    platform::AclReading reading = reader.read(path, facts);
+    std::string entries;
+    if (!reading.readable) {
+        AppendNoListText(entries);
+        return entries;
+    }
+    for (platform::AclEntry& entry : reading.entries) {
+        entry.mask = NormaliseAccessMask(entry.mask);
+        entries += platform::AclEntryText(entry);
+        entries += platform::kFieldSeparator;
+    }
+    return entries;
+}
+
+std::optional<std::string> CurrentPermissionsRecord(platform::AclReader& reader,
+                                                    const std::string& path) {
+    int err = 0;
+    const std::optional<platform::FileFacts> facts = platform::TryStat(path, &err);
+    if (facts)
+        return BuildPermissionsRecord(reader, path, *facts);
+    if (err == ENOENT)
+        return std::nullopt;
+    std::string entries;
+    AppendNoListText(entries);
+    return entries;
+}
+
+std::string PermissionsRecordLine(std::string_view path, std::string_view entries) {
+    std::string line = platform::EscapeRecordText(path);
+    line.reserve(line.size() + entries.size() + 3);
+    line += platform::kFieldSeparator;
+    line += entries;
+    line += platform::kCrLf;
+    return line;
+}
+
+PermissionsRecord SplitPermissionsRecord(std::string_view line) {
+    line = platform::StripLineEnd(line);
+    const size_t separator = line.find(platform::kFieldSeparator);
+    if (separator == std::string_view::npos)
+        return {line, {}};
+    return {line.substr(0, separator), line.substr(separator + 1)};
+}
+
+std::vector<std::string_view> PermissionsEntries(std::string_view entries) {
+    std::vector<std::string_view> split;
+    while (!entries.empty()) {
+        const size_t end = entries.find(platform::kFieldSeparator);
+        split.push_back(entries.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        entries.remove_prefix(end + 1);
+    }
+    return split;
+}
+
+} // namespace permissions

@@ -1,0 +1,162 @@
+#include "permissions/PermissionsRecord.h"
+
+#include "platform/FileFacts.h"
+#include "platform/RecordText.h"
+#include "support/AclFixture.h"
+#include "support/ChildProcess.h"
+#include "support/FixtureTree.h"
+#include "support/TempDir.h"
+
+#include <acl/libacl.h>
+#include <cerrno>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using permissions::BuildPermissionsRecord;
+using permissions::CurrentPermissionsRecord;
+
+constexpr uint32_t kNoNameUid = 4242;
+
+// The entries field with 0x7F shown as "|", so a failure reads.
+std::string Shown(std::string entries) {
+    for (char& ch : entries)
+        if (ch == platform::kFieldSeparator)
+            ch = '|';
+    return entries;
+}
+
+std::string Record(const std::string& path) {
+    platform::AclReader reader{std::string(permissions::kUnnamedAccount)};
+    const std::optional<std::string> entries = CurrentPermissionsRecord(reader, path);
+    return entries ? Shown(*entries) : "(gone)";
+}
+
+// Files of each kind the walk meets, read the way the creation and the checks read them.
+TEST(PermissionsRecord, EntriesOfEachKindOfPath) {
+    testsupport::TempDir dir;
+    const std::string owner = testsupport::UserName(::geteuid());
+    const std::string group = testsupport::GroupName(::getegid());
+    const std::string plain =
+        owner + ",Owner,131487|" + group + ",Owning Group,131209|" + "Everyone,Other,0|";
+
+    testsupport::WriteFile(dir.file("a.txt"), "a");
+    ASSERT_EQ(::chmod(dir.file("a.txt").c_str(), 0640), 0);
+    testsupport::WriteFile(dir.file("su"), "");
+    ASSERT_EQ(::chmod(dir.file("su").c_str(), 06755), 0);
+    testsupport::MakeFifo(dir.file("fifo"));
+    ASSERT_EQ(::chmod(dir.file("fifo").c_str(), 0640), 0);
+    testsupport::MakeSymlink(dir.file("a.txt"), dir.file("link"));
+    testsupport::MakeDirs(dir.file("sub"));
+    testsupport::WriteFile(dir.file("sub/b"), "");
+    ASSERT_EQ(::chmod(dir.file("sub/b").c_str(), 0640), 0);
+    testsupport::MakeSymlink(dir.file("sub"), dir.file("linked"));
+
+    const struct {
+        std::string name;
+        std::string entries;
+    } cases[] = {
+        {"a.txt", plain},
+        // Read like a file: nothing is opened.
+        {"fifo", plain},
+        {"su", owner + ",Owner,131519|" + group + ",Owning Group,131241|Everyone,Other,131241|" +
+                   "Mode,Setuid Setgid,0|"},
+        // Never followed, whether the link is the path or a folder on the way.
+        {"link", "0,0,0|"},
+        {"linked/b", "0,0,0|"},
+        {"sub/b", plain},
+        {"missing", "(gone)"},
+        {std::string(5000, 'n'), "0,0,0|"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Record(dir.file(c.name)), c.entries) << c.name.substr(0, 40);
+}
+
+// A path whose folder can't be searched is there but unreadable: the no-list text, never "gone".
+TEST(PermissionsRecord, AnUnreadableParentGivesTheNoListText) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string locked = dir.file("locked");
+    testsupport::WriteFile(locked + "/f", "");
+    ASSERT_EQ(::chmod(locked.c_str(), 0700), 0);
+    // Root reads everything, so the child gives up root; anyone else locks the folder.
+    const auto readLockedOut = [&] {
+        if (::geteuid() != 0) {
+            if (::chmod(locked.c_str(), 0) != 0)
+                return 91;
+        } else if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                   ::setresuid(65534, 65534, 65534) != 0) {
+            return 90;
+        }
+        return Record(locked + "/f") == "0,0,0|" && Record(locked + "/gone") == "0,0,0|" ? 0 : 1;
+    };
+    EXPECT_EQ(testsupport::RunInChild(readLockedOut), 0);
+    ::chmod(locked.c_str(), 0700); // so the folder can be cleared
+}
+
+// Named entries with their mask, then a folder's default list after its access list.
+TEST(PermissionsRecord, ExtendedListsKeepTheirOrderAndDefaultsFollow) {
+    testsupport::TempDir dir;
+    const std::string folder = dir.file("shared");
+    testsupport::MakeDirs(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0750), 0);
+    if (!testsupport::SetAclText(folder, ACL_TYPE_ACCESS,
+                                 "u::rwx,u:0:r-x,g::r-x,g:0:rw-,m::rwx,o::---"))
+        GTEST_SKIP() << "the file system under " << dir.path() << " refuses access-control lists";
+    ASSERT_TRUE(testsupport::SetAclText(folder, ACL_TYPE_DEFAULT, "u::rwx,g::r-x,o::r--"));
+    const std::string owner = testsupport::UserName(::geteuid());
+    const std::string group = testsupport::GroupName(::getegid());
+    const std::string root = testsupport::UserName(0);
+    const std::string rootGroup = testsupport::GroupName(0);
+    EXPECT_EQ(Record(folder), owner + ",Owner,131519|" + root + ",User,131241|" + group +
+                                  ",Owning Group,131241|" + rootGroup + ",Group,131487|" +
+                                  "Mask,Mask,131519|Everyone,Other,0|" + owner +
+                                  ",Default Owner,131519|" + group +
+                                  ",Default Owning Group,131241|Everyone,Default Other,131209|");
+}
+
+// Two ids without a name stay apart: the domain carries the id.
+TEST(PermissionsRecord, AnIdWithoutANameIsUnnamedWithItsNumber) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file an owner without a passwd entry needs root";
+    if (::getpwuid(kNoNameUid))
+        GTEST_SKIP() << "uid 4242 has a passwd entry on this machine";
+    testsupport::TempDir dir;
+    const std::string file = dir.file("f");
+    testsupport::WriteFile(file, "");
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(file.c_str(), kNoNameUid, ::getegid()), 0);
+    EXPECT_EQ(Record(file), "Unnamed account,Owner 4242,131487|" +
+                                testsupport::GroupName(::getegid()) +
+                                ",Owning Group,0|Everyone,Other,0|");
+}
+
+TEST(PermissionsRecord, LinesEscapeThePathAndSplitBackIntoEntries) {
+    const std::string path = "/d/a,b\x7F"
+                             "c%d\r\ne";
+    const std::string entries = "x%2Cy,Owner,131519\x7FMode,Setuid,0\x7F";
+    const std::string line = permissions::PermissionsRecordLine(path, entries);
+    EXPECT_EQ(line, "/d/a,b%7Fc%25d%0D%0Ae\x7F" + entries + "\r\n");
+
+    const permissions::PermissionsRecord record = permissions::SplitPermissionsRecord(line);
+    EXPECT_EQ(platform::UnescapeRecordText(record.path), path);
+    EXPECT_EQ(record.entries, entries);
+    EXPECT_EQ(permissions::PermissionsEntries(record.entries),
+              (std::vector<std::string_view>{"x%2Cy,Owner,131519", "Mode,Setuid,0"}));
+
+    // No separator: a path with no entries; the line end is stripped only when it is there.
+    for (const std::string_view bare : {"/d/f\r\n", "/d/f", "/d/f\x7F"}) {
+        const permissions::PermissionsRecord read = permissions::SplitPermissionsRecord(bare);
+        EXPECT_EQ(read.path, "/d/f") << bare;
+        EXPECT_TRUE(read.entries.empty()) << bare;
+        EXPECT_TRUE(permissions::PermissionsEntries(read.entries).empty()) << bare;
+    }
+    EXPECT_EQ(permissions::SplitPermissionsRecord("/d/f\r").path, "/d/f\r");
+}
+
+} // namespace
