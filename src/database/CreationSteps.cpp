@@ -16,7 +16,7 @@ std::optional<CreationCommitPlace> CreationCommitPlaceOf(const session::StoreCon
         store::ReadBackupCopySettings(settings)};
 }
 
-void ShowCreationComplete(ui::Progress& window, std::initializer_list<int> fields, int statusId,
+void ShowCreationComplete(ui::Progress& window, const std::vector<int>& fields, int statusId,
                           int markId) {
     if (markId != 0)
         window.setStatusIconAt(markId, ui::Progress::StatusIcon::Complete);

@@ -3,9 +3,9 @@
 #include "crypto/DatabaseIndex.h"
 #include "store/BackupCopy.h"
 
-#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace session {
 class Settings;
@@ -18,6 +18,12 @@ class Progress;
 // The steps every creation that walks the drives shares around its walk: where it commits, and how
 // its window shows the end.
 namespace database {
+
+enum class CreationResult {
+    Created,   // stored and sealed (and, on its own, OK pressed)
+    Cancelled, // Cancel during the walk: the database's files and its record are gone
+    Failed,    // told to the prompter; nothing of the database is left
+};
 
 inline constexpr std::string_view kCreationCompletingText = "Completing...";
 inline constexpr std::string_view kCreationCompleteText = "Complete.";
@@ -34,7 +40,7 @@ std::optional<CreationCommitPlace> CreationCommitPlaceOf(const session::StoreCon
 
 // A finished creation in its window: the completion mark (the window's own when markId is 0), the
 // fields "Complete." and the phase line (statusId, when not 0) emptied.
-void ShowCreationComplete(ui::Progress& window, std::initializer_list<int> fields, int statusId,
+void ShowCreationComplete(ui::Progress& window, const std::vector<int>& fields, int statusId,
                           int markId = 0);
 // A creation's own window after that: Cancel off, OK on; waits for OK and takes the window down.
 void AwaitCreationOk(ui::Progress& window);

@@ -3,23 +3,12 @@
 #include "database/DeleteDatabase.h"
 #include "platform/FileError.h"
 #include "session/StoreContext.h"
-#include "store/DatabaseAccess.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 
 #include <optional>
 
 namespace database {
-
-std::optional<CreationCommitTarget> CreationCommitTargetOf(const session::StoreContext& store,
-                                                           session::Settings& settings) {
-    const std::optional<std::string> backupFolder = store.backupFolder();
-    if (!backupFolder)
-        return std::nullopt;
-    return CreationCommitTarget{
-        store::IndexAccess(*backupFolder, store, crypto::kComponentDecryptFile),
-        store::ReadBackupCopySettings(settings)};
-}
 
 CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
                                  const session::StoreContext& store, session::Settings& settings,
@@ -32,7 +21,7 @@ CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
         progress.finish();
         return result;
     };
-    const std::optional<CreationCommitTarget> target = CreationCommitTargetOf(store, settings);
+    const std::optional<CreationCommitPlace> target = CreationCommitPlaceOf(store, settings);
     if (!target)
         return endShort(CreationResult::Failed);
     try {
@@ -42,13 +31,8 @@ CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
         store.prompter.error(error.what());
         return endShort(CreationResult::Failed);
     }
-    progress.setStatusIcon(ui::Progress::StatusIcon::Complete);
-    for (const int field : creation.completeFields)
-        progress.setText(field, std::string(kCreationCompleteText));
-    progress.enableCancel(false);
-    progress.enableProceed(true);
-    progress.waitForAnswer();
-    progress.finish();
+    ShowCreationComplete(progress, creation.completeFields, 0);
+    AwaitCreationOk(progress);
     return CreationResult::Created;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/CreationSteps.h"
 #include "platform/MountTable.h"
 #include "platform/RecycleBin.h"
 #include "platform/Walker.h"
@@ -32,11 +33,7 @@ struct DirectoryCreationContext {
     platform::WalkOptions walk = {};
 };
 
-enum class CreationResult {
-    Created,   // stored, sealed, and OK pressed
-    Cancelled, // Cancel during the walk: the database's files and its record are gone
-    Failed,    // told to the prompter; nothing of the database is left
-};
+using CreationResult = database::CreationResult;
 
 // Fills the empty database at path, whose record the create command has written. The run's own
 // files (the companions and the backup copies) exist, empty, before the walk, so the lists hold

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/CreationSteps.h"
 #include "platform/MountTable.h"
 #include "platform/Walker.h"
 #include "session/KindEntryPoints.h"
@@ -43,11 +44,7 @@ struct PermissionsCreationContext {
     platform::WalkOptions walk = {};
 };
 
-enum class CreationResult {
-    Created,   // stored and sealed (and, on its own, OK pressed)
-    Cancelled, // Cancel during the walk: everything the creation made is gone
-    Failed,    // told to the prompter; everything the creation made is gone
-};
+using CreationResult = database::CreationResult;
 
 // Fills the empty database at path, whose record the create command has written, showing the
 // walk in window (the ids of the creation window).

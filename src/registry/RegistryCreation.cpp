@@ -101,7 +101,7 @@ CreationResult CreateRegistryDatabaseFile(const std::string& path,
     const session::StoreContext& store = context.store;
     ui::Progress& progress = context.progress;
     std::optional<store::StoredDatabase> out;
-    const auto fill = [&](const database::CreationCommitTarget& target) {
+    const auto fill = [&](const database::CreationCommitPlace& target) {
         out.emplace(path, store.key,
                     crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter));
         out->encryptAsAppended();
@@ -131,8 +131,8 @@ void CreateRegistryComponentFile(const session::ComponentContext& run,
                                   context.settings);
         run.cancel.creationCancelled = true;
     };
-    const std::optional<database::CreationCommitTarget> target =
-        database::CreationCommitTargetOf(store, context.settings);
+    const std::optional<database::CreationCommitPlace> target =
+        database::CreationCommitPlaceOf(store, context.settings);
     if (!target) {
         endShort();
         return;
