@@ -27,6 +27,7 @@
 #include "platform/Privileges.h"
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
+#include "registry/CRegview.h"
 #include "session/ConfigValues.h"
 #include "session/FolderIcons.h"
 #include "session/PasswordCheck.h"
@@ -186,6 +187,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     connectFrame();
     CFileview::Register(*m_frame);
     CDirview::Register(*m_frame);
+    CRegview::Register(*m_frame);
     dirstructure::RegisterDirectoryCreation(*m_frame);
     filecontents::RegisterScheduledPasses(*m_frame);
     dirstructure::RegisterDirectoryKind(*m_frame);

@@ -222,7 +222,8 @@ CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
 
     window->setPosition(ui::kProgressUpper);
     frame.windows.completed(*window);
-    window->enableOk(true);
+    // View Report is the window's second button.
+    window->enableProceed(true);
     const bool view = window->waitForAnswer();
     window->finish();
     if (view && frame.entryPoints.showReport(frame.kind))

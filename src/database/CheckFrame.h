@@ -89,8 +89,8 @@ public:
     // The kind's progress window for the database, captioned and shown; the bar's range and the
     // item in hand are the frame's to set.
     virtual std::unique_ptr<ui::Progress> openWindow(const std::string& path, int64_t entries) = 0;
-    // The window once the report is stored: the kind's completion texts. View Report (OK) is
-    // enabled by the frame.
+    // The window once the report is stored: the kind's completion texts. View Report, the
+    // window's second button, is enabled by the frame.
     virtual void completed(ui::Progress&) {}
 };
 

@@ -45,6 +45,7 @@ inline constexpr int kDocument = 3;
 inline constexpr int kWarning = 22;
 inline constexpr int kWarningInverted = 23;
 inline constexpr int kRootFolder = 24;
+inline constexpr int kHeaderFolder = 52; // the folder of a report view's column headers
 inline constexpr int kFirstFileIcon = 56;
 } // namespace images
 // The size picture: a red, green or blue cylinder by band, or the warning for an empty file.

@@ -7,8 +7,9 @@
 
 namespace dirstructure {
 
+namespace ids = ui::progress_ids;
+
 void ShowDirectoryCounts(ui::Progress& window, const DirectoryCounts& counts) {
-    namespace ids = ui::progress_ids;
     const std::pair<int, uint32_t> lines[] = {
         {ids::kFilesAdded, counts.filesAdded},
         {ids::kFilesRemoved, counts.filesRemoved},
@@ -25,16 +26,70 @@ void ShowDirectoryCounts(ui::Progress& window, const DirectoryCounts& counts) {
         window.setText(id, std::to_string(count));
 }
 
-database::ReportFormat<DirectoryChangeRecord>
-CountsShownReportFormat(const DirectoryCounts& counts, std::function<ui::Progress*()> window) {
-    database::ReportFormat<DirectoryChangeRecord> format = DirectoryReportFormat();
-    format.change = [line = std::move(format.change), &counts,
-                     window = std::move(window)](const DirectoryChangeRecord& change) {
-        if (ui::Progress* shown = window())
-            ShowDirectoryCounts(*shown, counts);
-        return line(change);
-    };
-    return format;
+void ShowDirectoryCheckStart(ui::Progress& window) {
+    ShowDirectoryCounts(window, {});
+    window.setText(ids::kScanTotal, "0");
+}
+
+void ShowWalkComplete(ui::Progress& window) {
+    for (const int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
+        window.setText(id, std::string(kCompleteText));
+    window.setText(ids::kScanStatus, "");
+}
+
+DirectoryCheckShow::DirectoryCheckShow(std::function<ui::Progress*()> window, bool statusLine,
+                                       ui::PumpPacer pacer)
+    : window_(std::move(window)), statusLine_(statusLine), pacer_(std::move(pacer)) {}
+
+void DirectoryCheckShow::driveStarted(const std::string& mountPoint) {
+    if (ui::Progress* window = window_())
+        window->setText(ids::kScanDrive, mountPoint);
+}
+
+void DirectoryCheckShow::fileExamined(int64_t examined) {
+    examined_ = examined;
+    if (!pacer_.due())
+        return;
+    if (ui::Progress* window = window_()) {
+        pacer_.restart();
+        showExamined(*window);
+    }
+}
+
+void DirectoryCheckShow::showExamined(ui::Progress& window) {
+    window.setText(ids::kScanTotal, std::to_string(examined_));
+}
+
+void DirectoryCheckShow::counted(const DirectoryCounts& counts) {
+    if (ui::Progress* window = window_())
+        ShowDirectoryCounts(*window, counts);
+}
+
+void DirectoryCheckShow::phaseStarted(DirectoryCheckPhase phase) {
+    ui::Progress* window = window_();
+    if (!window)
+        return;
+    if (phase == DirectoryCheckPhase::Streams)
+        showExamined(*window);
+    window->setText(ids::kScanDrive, std::string(kAllDrivesText));
+    if (!statusLine_)
+        return;
+    std::string_view text;
+    switch (phase) {
+    case DirectoryCheckPhase::Streams:
+        text = kStreamsPhaseText;
+        break;
+    case DirectoryCheckPhase::RecycleBin:
+        text = kRecycleBinPhaseText;
+        break;
+    case DirectoryCheckPhase::PassesDone:
+        break;
+    case DirectoryCheckPhase::FatPairing:
+        text = kFatPhaseText;
+        break;
+    }
+    window->setText(ids::kScanStatus, std::string(text));
+    window->pump();
 }
 
 } // namespace dirstructure

@@ -131,11 +131,15 @@ public:
         CompareDriveFolders();
         drive_ = mountPoint;
         driveFolders_.clear();
+        if (watcher_)
+            watcher_->driveStarted(mountPoint);
     }
 
     void file(const std::string& path) override {
         observer_.onItem(path);
         ++owner_.filesExamined_;
+        if (watcher_)
+            watcher_->fileExamined(owner_.filesExamined_);
         CompareFileWithList(path);
     }
 
@@ -162,16 +166,26 @@ public:
             if (!compared_.count(drive))
                 for (size_t index : folders)
                     removedFolder(owner_.storedFolders_[index]);
+        phaseStarted(DirectoryCheckPhase::Streams);
         compareStreams();
+        phaseStarted(DirectoryCheckPhase::RecycleBin);
         compareTrash();
-        if (owner_.options_.fatAdjustment)
+        phaseStarted(DirectoryCheckPhase::PassesDone);
+        if (owner_.options_.fatAdjustment) {
+            phaseStarted(DirectoryCheckPhase::FatPairing);
             pairFatRecords();
+        }
     }
 
     int64_t identical() const { return identical_; }
     int64_t changed() const { return changed_; }
 
 private:
+    void phaseStarted(DirectoryCheckPhase phase) {
+        if (watcher_)
+            watcher_->phaseStarted(phase);
+    }
+
     void CompareFileWithList(const std::string& path) {
         const auto found = owner_.fileLines_.find(PathDigest(path));
         if (found == owner_.fileLines_.end() || found->second < cursor_) {
@@ -292,12 +306,18 @@ private:
             if (!dropped[i])
                 emit(held_[i]);
         held_.clear();
+        shown_ = owner_.counts_;
+        if (watcher_)
+            watcher_->counted(shown_);
     }
 
     void record(const std::string& subject, DirectoryChangeCode code) {
         if (code != DirectoryChangeCode::StreamAdded && code != DirectoryChangeCode::StreamRemoved)
             subjects_.insert(subject);
         DirectoryChangeRecord change{subject, code};
+        shown_.count(change);
+        if (watcher_)
+            watcher_->counted(shown_);
         if (owner_.options_.fatAdjustment)
             held_.push_back(std::move(change));
         else
@@ -312,6 +332,9 @@ private:
 
     DirectoryComparison& owner_;
     ui::CheckObserver<DirectoryChangeRecord>& observer_;
+    DirectoryCheckWatcher* watcher_ = owner_.options_.watcher;
+    // The counts as the window shows them: every change found, before the FAT pairing.
+    DirectoryCounts shown_;
     platform::LineReader reader_;
     int64_t cursor_ = 0; // the line number of the stored file the reader reads next
     std::vector<platform::RecycleBinItem> binItems_;

@@ -23,6 +23,29 @@
 // all run it.
 namespace dirstructure {
 
+// The passes that follow the walk, in their order.
+enum class DirectoryCheckPhase {
+    Streams,    // the streams of every file and folder against the stream list
+    RecycleBin, // items trashed since the database was made
+    PassesDone, // the stream and trash passes are over
+    FatPairing, // removals and additions of one path paired on a FAT install folder
+};
+
+// What a comparison tells its window beside the changes, which go to its observer: where the walk
+// is, how many files it has examined and the counts so far. The standalone, component and
+// scheduled runs show it through one watcher; the comparison never sees a window.
+class DirectoryCheckWatcher {
+public:
+    virtual ~DirectoryCheckWatcher() = default;
+    virtual void driveStarted(const std::string& mountPoint) = 0;
+    // examined: the files examined since the walk began, this one included.
+    virtual void fileExamined(int64_t examined) = 0;
+    // The counts with the change just found; on a FAT install folder the pairing lowers them
+    // again at its end.
+    virtual void counted(const DirectoryCounts& counts) = 0;
+    virtual void phaseStarted(DirectoryCheckPhase phase) = 0;
+};
+
 struct DirectoryComparisonOptions {
     // The companions of the file list; none: those of a standalone database beside it.
     std::optional<DirectoryListPaths> lists = std::nullopt;
@@ -30,6 +53,8 @@ struct DirectoryComparisonOptions {
     // over: a file reported removed and added again at the same path is no change.
     bool fatAdjustment = false;
     platform::WalkOptions walk = {};
+    // Told where the comparison is; none: nobody watches.
+    DirectoryCheckWatcher* watcher = nullptr;
 };
 
 // Whether the file system holding folder (the install folder) is FAT or exFAT, where the

@@ -10,6 +10,7 @@
 #include "store/StoredDatabase.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
+#include "ui/PumpPacer.h"
 
 #include <optional>
 #include <vector>
@@ -20,7 +21,8 @@ namespace {
 
 namespace ids = ui::progress_ids;
 
-// Shows the walk in the window and hands it on to the lists' writer.
+// Shows the walk in the window and hands it on to the lists' writer. The file and the counts reach
+// the window at the pace of its pumps, not once per entry, and in full once the walk is over.
 class CreationSink : public DirectoryWalkSink {
 public:
     CreationSink(DirectoryListWriter& writer, ui::Progress& progress)
@@ -32,22 +34,32 @@ public:
         writer_.driveStarted(mountPoint);
     }
     void file(const std::string& path) override {
-        progress_.setText(ids::kScanFile, path);
-        progress_.setText(ids::kScanTotal, std::to_string(++files_));
+        ++files_;
+        if (pacer_.due()) {
+            pacer_.restart();
+            progress_.setText(ids::kScanFile, path);
+            showCounts();
+        }
         writer_.file(path);
     }
     void folder(const std::string& path) override { writer_.folder(path); }
     void stream(const std::string& owner, const std::string& name) override {
-        progress_.setText(ids::kStreamsAdded, std::to_string(++streams_));
+        ++streams_;
         writer_.stream(owner, name);
     }
     void streamsUnreadable(const platform::FileError& error) override {
         writer_.streamsUnreadable(error);
     }
 
+    void showCounts() {
+        progress_.setText(ids::kScanTotal, std::to_string(files_));
+        progress_.setText(ids::kStreamsAdded, std::to_string(streams_));
+    }
+
 private:
     DirectoryListWriter& writer_;
     ui::Progress& progress_;
+    ui::PumpPacer pacer_;
     uint64_t files_ = 0;
     uint64_t streams_ = 0;
 };
@@ -108,6 +120,7 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
             return CreationResult::Cancelled;
         }
         writer.flush();
+        sink.showCounts();
         progress.setText(ids::kScanDrive, std::string(database::kCreationAllDrivesText));
         progress.setText(ids::kScanStatus, std::string(database::kCreationCompletingText));
         progress.pump();

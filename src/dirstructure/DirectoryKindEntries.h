@@ -9,8 +9,8 @@ class CMainFrame;
 
 namespace dirstructure {
 
-// Where a check finds the machine as it is now: the mount table and the trash the walk sees (a
-// test's fixture in place of the real ones).
+// Where a creation or a check finds the machine as it is now: the mount table and the trash the
+// walk sees (a test's fixture in place of the real ones).
 struct DirectoryMachine {
     std::function<platform::MountTable()> mounts = [] { return platform::MountTable::Load(); };
     std::function<platform::RecycleBin(const platform::MountTable& mounts)> bin =

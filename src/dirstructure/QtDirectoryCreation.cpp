@@ -12,14 +12,14 @@
 
 namespace dirstructure {
 
-void RegisterDirectoryCreation(CMainFrame& frame) {
+void RegisterDirectoryCreation(CMainFrame& frame, DirectoryMachine machine) {
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(session::Kind::DirectoryStructure);
-    entries.create = [&frame](const std::string& path) {
+    entries.create = [&frame, machine = std::move(machine)](const std::string& path) {
         const session::StoreContext store = frame.store();
         std::optional<platform::MountTable> read;
         try {
-            read.emplace(platform::MountTable::Load());
+            read.emplace(machine.mounts());
         } catch (const platform::FileError& error) {
             // Without the drives there is nothing to record: the empty database goes again.
             store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
@@ -28,7 +28,7 @@ void RegisterDirectoryCreation(CMainFrame& frame) {
             return;
         }
         const platform::MountTable& mounts = *read;
-        const platform::RecycleBin bin = platform::RecycleBin::OfInvokingUser(mounts);
+        const platform::RecycleBin bin = machine.bin(mounts);
         CDirscreate window(&frame);
         window.setWindowTitle(QString::fromStdString(std::string(kCreationTitle) + path));
         window.showProgress();

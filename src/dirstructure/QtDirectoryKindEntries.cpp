@@ -31,13 +31,29 @@ struct MachineNow {
     bool fat;
 };
 
+// One comparison of the machine as it is now, shown in the window its run opens (none in a
+// background pass): the standalone, component and scheduled runs all build it here.
+struct ShownComparison {
+    ShownComparison(const DirectoryMachine& source, const session::StoreContext& store,
+                    bool statusLine = true)
+        : machine(source, store), show([this] { return window; }, statusLine),
+          comparison(store, machine.mounts, machine.bin,
+                     {.fatAdjustment = machine.fat, .watcher = &show}) {}
+
+    ui::Progress* window = nullptr;
+    MachineNow machine;
+    DirectoryCheckShow show;
+    DirectoryComparison comparison;
+};
+
 std::unique_ptr<CDirscheck> OpenCheckWindow(CMainFrame& frame, QWidget* owner,
+                                            const std::string& path,
                                             const database::OpenHooks& hooks) {
-    auto window =
-        std::make_unique<CDirscheck>(owner, frame.state().m_xpStyleProgressBars == 1);
+    auto window = std::make_unique<CDirscheck>(owner, frame.state().m_xpStyleProgressBars == 1);
+    window->setWindowTitle(QString::fromStdString(std::string(kCheckTitle) + path));
     if (hooks.openHelp)
         window->setHelpHandler(hooks.openHelp);
-    ShowDirectoryCounts(*window, {});
+    ShowDirectoryCheckStart(*window);
     window->showProgress();
     return window;
 }
@@ -46,22 +62,18 @@ void RunCheck(CMainFrame& frame, const DirectoryMachine& source) {
     const database::OpenHooks hooks =
         frame.idleView() ? frame.idleView()->m_openHooks : database::OpenHooks{};
     const session::StoreContext store = frame.store();
-    const MachineNow machine(source, store);
-    DirectoryComparison comparison(store, machine.mounts, machine.bin,
-                                   {.fatAdjustment = machine.fat});
-    ui::Progress* shown = nullptr;
-    database::KindComparisonRun<DirectoryChangeRecord> run(
-        comparison, CountsShownReportFormat(comparison.counts(), [&shown] { return shown; }));
+    ShownComparison check(source, store);
+    database::KindComparisonRun<DirectoryChangeRecord> run(check.comparison,
+                                                           DirectoryReportFormat());
     database::RunFrameCheck(
         frame, session::Kind::DirectoryStructure, run,
-        {.open =
-             [&](const std::string&, int64_t) -> std::unique_ptr<ui::Progress> {
-                 auto window = OpenCheckWindow(frame, &frame, hooks);
-                 shown = window.get();
-                 return window;
-             },
+        {.open = [&](const std::string& path, int64_t) -> std::unique_ptr<ui::Progress> {
+             auto window = OpenCheckWindow(frame, &frame, path, hooks);
+             check.window = window.get();
+             return window;
+         },
          .itemId = ui::progress_ids::kScanFile,
-         .completed = {}},
+         .completed = ShowWalkComplete},
         hooks);
 }
 
@@ -69,10 +81,7 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
                    const DirectoryMachine& source) {
     CMainFrame& frame = context.frame;
     const session::StoreContext store = frame.store();
-    const MachineNow machine(source, store);
-    DirectoryComparison comparison(store, machine.mounts, machine.bin,
-                                   {.fatAdjustment = machine.fat});
-    ui::Progress* shown = nullptr;
+    ShownComparison check(source, store);
     schedule::WindowPassShow::Setup setup{
         .openWindow = {},
         .itemId = ui::progress_ids::kScanFile,
@@ -84,26 +93,20 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
         .sessionEnding = context.sessionEnding};
     // The background pass makes no window.
     if (!context.background)
-        setup.openWindow = [&frame, &context, &shown](const std::string&) {
-            auto window = OpenCheckWindow(frame, &context.view, {});
-            shown = window.get();
+        setup.openWindow = [&frame, &context, &check](const std::string& database) {
+            auto window = OpenCheckWindow(frame, &context.view, database, {});
+            check.window = window.get();
             return std::unique_ptr<ui::Progress>(std::move(window));
         };
     schedule::WindowPassShow show(std::move(setup));
     schedule::ComparisonPass<DirectoryChangeRecord> kind(
         {.kind = session::Kind::DirectoryStructure,
-         .comparison = comparison,
-         .logChange =
-             [&comparison, &shown](const DirectoryChangeRecord& change,
-                                   schedule::ScheduledLogEntry& entry) {
-                 LogDirectoryChange(change, entry);
-                 if (shown)
-                     ShowDirectoryCounts(*shown, comparison.counts());
-             },
+         .comparison = check.comparison,
+         .logChange = LogDirectoryChange,
          .shownName = {},
          .totals =
-             [&comparison](const schedule::LoggedCounts&) {
-                 return DirectoryLogTotals(comparison.counts());
+             [&check](const schedule::LoggedCounts&) {
+                 return DirectoryLogTotals(check.comparison.counts());
              },
          .show = show});
     context.run(path, kind);

@@ -48,6 +48,7 @@ QIcon ListPicture(int position) {
     switch (position) {
     case kFolder:
     case kFolderInverted:
+    case kHeaderFolder:
         return Standard(QStyle::SP_DirIcon);
     case kRootFolder:
         return Standard(QStyle::SP_DriveHDIcon);

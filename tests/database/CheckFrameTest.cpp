@@ -276,7 +276,7 @@ TEST(CheckFrames, CancelAtTheFinalWaitDeletesTheReportAndKeepsTheCheckTime) {
     EXPECT_EQ(f.reportsShown, 0);
     EXPECT_FALSE(session::ComponentReport(kKind, f.reportPath).exists());
     EXPECT_TRUE(f.lastChecked());
-    EXPECT_TRUE(f.windows.window.okEnabled()) << "View Report was offered";
+    EXPECT_TRUE(f.windows.window.proceedEnabled()) << "View Report was offered";
 }
 
 TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {

@@ -141,6 +141,17 @@ struct DirectoryFixture : testsupport::Installation {
     dirstructure::DirectoryCounts counts;
 };
 
+// What the comparison told its window.
+struct Watcher : dirstructure::DirectoryCheckWatcher {
+    void driveStarted(const std::string&) override {}
+    void fileExamined(int64_t) override {}
+    void counted(const dirstructure::DirectoryCounts& counts) override { shown.push_back(counts); }
+    void phaseStarted(dirstructure::DirectoryCheckPhase phase) override { phases.push_back(phase); }
+
+    std::vector<dirstructure::DirectoryCounts> shown;
+    std::vector<dirstructure::DirectoryCheckPhase> phases;
+};
+
 class ChosenDatabase : public database::StandaloneCheckWindows {
 public:
     explicit ChosenDatabase(std::string path) : path_(std::move(path)) {}
@@ -153,8 +164,14 @@ public:
         return std::make_unique<testsupport::RecordingProgressRef>(window);
     }
 
+    void completed(ui::Progress& shown) override {
+        if (whenCompleted)
+            whenCompleted(shown);
+    }
+
     testsupport::RecordingProgress window;
     int64_t entries = -1;
+    std::function<void(ui::Progress&)> whenCompleted;
 
 private:
     std::string path_;
@@ -328,35 +345,43 @@ TEST(DirectoryComparison, FatPairingDropsOneRemovalWithOneAddition) {
         WriteFile(f.drive + "/b", "b");
         // Stored out of the walk's order: b is passed over for a, then found again.
         f.writeLists(f.drive + "/b\r\n" + f.drive + "/a\r\n", "", "", "");
-        const Recorder recorder = f.check({.fatAdjustment = fat});
+        Watcher watcher;
+        const Recorder recorder = f.check({.fatAdjustment = fat, .watcher = &watcher});
         EXPECT_EQ(recorder.changes, fat ? Lines{} : (Lines{"R R/b", "A R/b"})) << fat;
         EXPECT_EQ(f.counts.filesAdded + f.counts.filesRemoved, fat ? 0u : 2u);
+        // The window counts each change as it is found; the pairing lowers them at its end.
+        EXPECT_EQ(watcher.phases.size(), fat ? 4u : 3u);
+        ASSERT_GE(watcher.shown.size(), 2u);
+        EXPECT_EQ(watcher.shown[1].filesAdded + watcher.shown[1].filesRemoved, 2u);
+        EXPECT_EQ(watcher.shown.back(), f.counts);
     }
 }
 
 // The standalone check's frame runs the comparison into the "DirChk" report, one line a change,
-// and the window's counts follow the changes.
-TEST(DirectoryComparison, TheStandaloneCheckStoresTheReport) {
+// and the window follows the walk: the drive, the files examined, the counts, the phases, and
+// "Complete." once the report is stored.
+TEST(DirectoryComparison, TheStandaloneCheckStoresTheReportAndShowsTheWalk) {
     DirectoryFixture f;
     f.create();
     WriteFile(f.drive + "/d/new\r\n%\x7f", "escaped");
     std::filesystem::remove(f.drive + "/dir2");
 
-    dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin);
     ChosenDatabase windows(f.db);
-    database::KindComparisonRun<DirectoryChangeRecord> run(
-        comparison,
-        dirstructure::CountsShownReportFormat(comparison.counts(), [&windows]() -> ui::Progress* {
-            return windows.entries < 0 ? nullptr : &windows.window;
-        }));
+    dirstructure::DirectoryCheckShow show(
+        [&windows]() -> ui::Progress* { return windows.entries < 0 ? nullptr : &windows.window; });
+    dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin, {.watcher = &show});
+    database::KindComparisonRun<DirectoryChangeRecord> run(comparison,
+                                                           dirstructure::DirectoryReportFormat());
     session::KindEntryPointTable table;
     int shown = 0;
     table.registerReportView(session::Kind::DirectoryStructure, [&shown] { ++shown; });
+    windows.whenCompleted = dirstructure::ShowWalkComplete;
     EXPECT_EQ(database::RunStandaloneCheck({.kind = session::Kind::DirectoryStructure,
                                             .store = f.context,
                                             .settings = f.settings,
                                             .windows = windows,
-                                            .entryPoints = table},
+                                            .entryPoints = table,
+                                            .itemId = ui::progress_ids::kScanFile},
                                            run),
               database::CheckEnd::ReportShown);
     EXPECT_EQ(shown, 1);
@@ -372,9 +397,23 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReport) {
                           "/dir2\x7f"
                           "DR\x7f\r\n");
     namespace ids = ui::progress_ids;
-    EXPECT_EQ(windows.window.textHistory().at(ids::kFilesAdded), (Lines{"1", "1"}));
+    const auto& shownTexts = windows.window.textHistory();
+    EXPECT_EQ(shownTexts.at(ids::kFilesAdded), (Lines{"1", "1"}));
     EXPECT_EQ(windows.window.text(ids::kFoldersRemoved), "1");
     EXPECT_EQ(windows.window.text(ids::kFilesRemoved), "0");
+    EXPECT_EQ(shownTexts.at(ids::kScanDrive), (Lines{f.drive, "All", "All", "All", "Complete."}));
+    EXPECT_EQ(shownTexts.at(ids::kScanStatus),
+              (Lines{"Checking For Alternate Data Stream Differences...",
+                     "Checking For Files Created Then Moved To Recycle Bin Between Database "
+                     "Checks...",
+                     "", ""}));
+    // Paced, but whole before the passes.
+    const Lines& examined = shownTexts.at(ids::kScanTotal);
+    ASSERT_GE(examined.size(), 3u);
+    EXPECT_EQ(examined.front(), "1");
+    EXPECT_EQ(examined.end()[-2], "8");
+    EXPECT_EQ(examined.back(), "Complete.");
+    EXPECT_EQ(windows.window.text(ids::kScanFile), "Complete.");
     EXPECT_EQ(f.prompter.texts(), Lines{});
 }
 
@@ -505,10 +544,14 @@ struct CreationFixture : DirectoryFixture {
 TEST(DirectoryCreation, ACheckRightAfterCreationReportsNothing) {
     CreationFixture f;
     f.toTrash("a.txt");
+    SetStream(f.drive + "/z.txt", "user.origin"); // counted where the file system keeps it
     ASSERT_EQ(f.run(), dirstructure::CreationResult::Created);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     EXPECT_TRUE(f.sealHolds(f.made));
-    EXPECT_EQ(f.window.text(ui::progress_ids::kScanFile), "Complete.");
+    namespace ids = ui::progress_ids;
+    EXPECT_EQ(f.window.text(ids::kScanFile), "Complete.");
+    EXPECT_EQ(f.window.text(ids::kScanTotal), "Complete.");
+    EXPECT_EQ(f.window.textHistory().at(ids::kScanDrive), (Lines{f.root, "All", "Complete."}));
 
     const crypto::StoreCall call = crypto::CallFor(crypto::kComponentDecryptFile, &f.prompter);
     const std::string files = f.databaseText(f.made);
@@ -526,6 +569,11 @@ TEST(DirectoryCreation, ACheckRightAfterCreationReportsNothing) {
         crypto::DecryptToMemory(f.made + "d", f.key, crypto::IndexIv(), call).text;
     const Lines folderList = dirstructure::ReadFolderList(folders, f.made + "d");
     EXPECT_NE(std::find(folderList.begin(), folderList.end(), f.drive + "/d"), folderList.end());
+    // The count of streams stays, whole, however the window was paced.
+    const std::string streams =
+        crypto::DecryptToMemory(f.made + "a", f.key, crypto::IndexIv(), call).text;
+    EXPECT_EQ(f.window.text(ids::kStreamsAdded),
+              std::to_string(testsupport::Lines(streams).size()));
     const std::string trashed =
         crypto::DecryptToMemory(f.made + "Bn", f.key, crypto::IndexIv(), call).text;
     EXPECT_EQ(dirstructure::ReadTrashList(trashed, f.made + "Bn").size(), 1u);

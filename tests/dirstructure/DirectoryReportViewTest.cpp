@@ -1,19 +1,13 @@
-#include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
 #include "database/ListingFormat.h"
 #include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryChange.h"
 #include "filecontents/check/CFileview.h"
-#include "platform/FileFacts.h"
 #include "session/ComponentReport.h"
 #include "session/FrameCommands.h"
-#include "support/Installation.h"
-#include "support/gui/FileDialogAnswer.h"
-#include "support/gui/Screenshot.h"
+#include "support/gui/ReportViewFixture.h"
 #include "windows/ReportChain.h"
 
-#include <QApplication>
-#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -35,25 +29,13 @@ std::string Written(const std::string& subject, const std::string& code) {
     return dirstructure::DirectoryReportLine(record);
 }
 
-struct DirectoryReportView : ::testing::Test {
-    DirectoryReportView() {
-        frame.state().m_fileKey = inst.key;
-        frame.state().m_indexIv = crypto::IndexIv();
-        frame.state().m_mode = Kind::DirectoryStructure;
-        inst.prompter.clear();
-    }
+struct DirectoryReportView : testsupport::ReportViewFixture {
+    DirectoryReportView() : ReportViewFixture(Kind::DirectoryStructure) {}
 
-    session::ComponentReport current() const {
-        return session::ComponentReport::Current(inst.installFolder, Kind::DirectoryStructure);
-    }
-    void writeReport(const std::string& text) { current().write(text, inst.store()); }
     CDirview* view() const { return dynamic_cast<CDirview*>(frame.activeView()); }
     QTreeWidgetItem* row(CDirview& shown, int index) const {
         return shown.listControl()->topLevelItem(index);
     }
-
-    testsupport::Installation inst;
-    CMainFrame frame{&inst.prompter};
 };
 
 TEST_F(DirectoryReportView, EveryCodeShowsItsTextColourAndPictures) {
@@ -188,14 +170,9 @@ TEST_F(DirectoryReportView, AMissingEmptyOrDamagedReportSaysSo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::remove(path.c_str());
-        if (c.text)
-            writeReport(*c.text);
-        inst.prompter.clear();
-        CDirview shown(frame);
-        shown.OnInitialUpdate();
-        EXPECT_EQ(shown.listControl()->topLevelItemCount(), 0);
-        EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{c.message});
+        const Fill fill = fillOver<CDirview>(c.text);
+        EXPECT_EQ(fill.rows, 0);
+        EXPECT_EQ(fill.texts, std::vector<std::string>{c.message});
     }
 }
 
@@ -248,19 +225,8 @@ TEST_F(DirectoryReportView, TheChainReachesItBesideTheFileContentsReport) {
 TEST_F(DirectoryReportView, ViewSavedReportOfADirectoryReportShowsIt) {
     CDirview::Register(frame);
     const std::string saved = inst.file("kept") + "D";
-    session::ComponentReport(Kind::DirectoryStructure, saved)
-        .write(Line("/data/a", "DA") + Line("/data/b", "DR"), inst.store());
-    testsupport::FileDialogAnswer answer{saved};
-    testsupport::AnswerFileDialog(answer);
-    frame.RunCommand(frame::cmd::kViewSavedReport);
-    ASSERT_NE(view(), nullptr);
-    EXPECT_EQ(frame.state().m_savedReportPath, saved);
-    EXPECT_EQ(view()->listControl()->topLevelItemCount(), 2);
-    EXPECT_EQ(frame.currentMenu(), 623);
-    EXPECT_TRUE(inst.prompter.texts().empty());
-    EXPECT_FALSE(platform::TryStat(saved + "r")) << "no plain copy beside the saved report";
-    frame.RunCommand(frame::cmd::kCloseDatabase);
-    EXPECT_TRUE(platform::TryStat(saved)) << "closing keeps a saved report";
+    writeSavedReport(saved, Line("/data/a", "DA") + Line("/data/b", "DR"));
+    expectSavedReportListed(saved, 2);
 }
 
 TEST_F(DirectoryReportView, Screenshot) {
@@ -270,15 +236,8 @@ TEST_F(DirectoryReportView, Screenshot) {
                 Line("/home/ann/report.odt:user.xdg.origin.url", "AA") +
                 Line("/opt:user.tag", "AR"));
     CDirview::Register(frame);
-    frame.resize(1280, 800);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    if (testsupport::ScreenshotsAsked())
-        QTest::qWait(300); // the frame settles before the report takes its place
-    ASSERT_TRUE(frame.kindEntryPoints().showReport(Kind::DirectoryStructure));
-    testsupport::CheckScreenshot(
-        frame, {QStringLiteral("Darirudizi - Directory Structure Report."), QSize(1280, 800)},
-        "dirs-report.png");
+    checkReportPicture(QStringLiteral("Darirudizi - Directory Structure Report."),
+                       "dirs-report.png");
 }
 
 } // namespace

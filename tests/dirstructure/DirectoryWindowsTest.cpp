@@ -1,19 +1,32 @@
+#include "app/CMainFrame.h"
+#include "database/CDatabasescreate.h"
+#include "database/CSelfcheckprogress.h"
+#include "database/CreateDatabase.h"
 #include "dirstructure/CDirscheck.h"
 #include "dirstructure/CDirscreate.h"
-#include "database/CreateDatabase.h"
+#include "dirstructure/CDirview.h"
+#include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryCreation.h"
+#include "dirstructure/DirectoryKindEntries.h"
+#include "dirstructure/QtDirectoryCreation.h"
+#include "session/FrameCommands.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/gui/FileDialogAnswer.h"
 #include "support/gui/Screenshot.h"
 #include "windows/PathLabel.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +43,21 @@ bool ShowsLabel(const QWidget& window, const QString& text) {
     return false;
 }
 
+// Each figure is shown whole, once the window has laid out its new texts.
+void ExpectWholeFigures(const ProgressWindow& window, std::initializer_list<int> figures) {
+    QApplication::processEvents();
+    for (int id : figures) {
+        const QLabel* figure = nullptr;
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            if (label->text() == window.shownText(id) && !qobject_cast<const PathLabel*>(label))
+                figure = label;
+        ASSERT_NE(figure, nullptr) << id;
+        EXPECT_GE(figure->contentsRect().width(),
+                  figure->fontMetrics().horizontalAdvance(figure->text()))
+            << id;
+    }
+}
+
 // The check window: every count in its own control and colour, a phase line that wraps, the bar,
 // and View Report, Cancel and Help.
 TEST(DirectoryWindowsTest, CheckWindowShowsTheCountsInTheirColours) {
@@ -37,11 +65,10 @@ TEST(DirectoryWindowsTest, CheckWindowShowsTheCountsInTheirColours) {
     EXPECT_EQ(window.windowTitle(), "Checking the directory structure.");
     window.setWindowTitle("Checking directory structure database: /var/db/machine");
     window.showProgress();
-    for (const char* label :
-         {"Checking The Directory Structure:", "Differences Detected:", "Scanning Drive:",
-          "Files Moved To Recycle Bin: ",
-          "Directories Created Then Moved To Recycle Bin Between Checks:",
-          "Alternate Data Streams Removed:"})
+    for (const char* label : {"Checking The Directory Structure:", "Differences Detected:",
+                              "Scanning Drive:", "Files Moved To Recycle Bin: ",
+                              "Directories Created Then Moved To Recycle Bin Between Checks:",
+                              "Alternate Data Streams Removed:"})
         EXPECT_TRUE(ShowsLabel(window, label)) << label;
 
     const struct {
@@ -92,6 +119,19 @@ TEST(DirectoryWindowsTest, CheckWindowShowsTheCountsInTheirColours) {
     window.setPosition(65000);
     window.enableProceed(true);
     EXPECT_EQ(window.percentText(), "100%");
+    // As a check leaves it for View Report.
+    dirstructure::ShowDirectoryCounts(window, {.filesAdded = 1204,
+                                               .filesRemoved = 37,
+                                               .filesMovedToBin = 5,
+                                               .filesCreatedThenBinned = 2,
+                                               .foldersAdded = 16,
+                                               .foldersRemoved = 1,
+                                               .foldersMovedToBin = 1,
+                                               .foldersCreatedThenBinned = 0,
+                                               .streamsAdded = 3,
+                                               .streamsRemoved = 0});
+    dirstructure::ShowWalkComplete(window);
+    ExpectWholeFigures(window, {ids::kScanTotal, ids::kFilesAdded, ids::kFilesRemoved});
     testsupport::CheckScreenshot(
         window, {QStringLiteral("Checking directory structure database: /var/db/machine")},
         "dirs-check.png");
@@ -133,16 +173,7 @@ TEST(DirectoryWindowsTest, CreationWindowWaitsForOkOnceComplete) {
     window.enableCancel(false);
     window.enableProceed(true);
     EXPECT_FALSE(window.cancelButton()->isEnabled());
-    QApplication::processEvents(); // the figures' new widths reach the layout
-    for (int id : {ids::kScanTotal, ids::kStreamsAdded}) {
-        const QLabel* figure = nullptr;
-        for (const QLabel* label : window.findChildren<QLabel*>())
-            if (label->text() == window.shownText(id) && !qobject_cast<const PathLabel*>(label))
-                figure = label;
-        ASSERT_NE(figure, nullptr);
-        EXPECT_GE(figure->contentsRect().width(),
-                  figure->fontMetrics().horizontalAdvance(figure->text()));
-    }
+    ExpectWholeFigures(window, {ids::kScanTotal, ids::kStreamsAdded});
     testsupport::CheckScreenshot(
         window, {QStringLiteral("Creating new directory structure database: /var/db/machine")},
         "dirs-create.png");
@@ -171,9 +202,9 @@ TEST(DirectoryWindowsTest, CreationRunsInItsWindowUntilOk) {
         platform::MountTable::Parse("1 0 8:1 / " + inst.root + " rw - ext4 /dev/x rw\n");
     const platform::RecycleBin bin;
     const session::StoreContext store = inst.store();
-    ASSERT_TRUE(database::CreateDatabasePass({inst.databaseFolder, "made",
-                                              session::Kind::DirectoryStructure},
-                                             inst.openDatabase(), store, inst.settings)
+    ASSERT_TRUE(database::CreateDatabasePass(
+                    {inst.databaseFolder, "made", session::Kind::DirectoryStructure},
+                    inst.openDatabase(), store, inst.settings)
                     .created);
     const std::string made = inst.databasePath("made");
 
@@ -195,4 +226,138 @@ TEST(DirectoryWindowsTest, CreationRunsInItsWindowUntilOk) {
     EXPECT_TRUE(inst.sealHolds(made));
     EXPECT_NE(inst.databaseText(made).find(inst.file("drive/a.txt")), std::string::npos);
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
+}
+
+namespace {
+
+// The ten counts of the check window, by their labels' order.
+std::vector<std::string> ShownCounts(const ProgressWindow& window) {
+    std::vector<std::string> shown;
+    for (const int id :
+         {ids::kFilesAdded, ids::kFilesRemoved, ids::kFilesTrashed, ids::kFilesMadeTrashed,
+          ids::kFoldersAdded, ids::kFoldersRemoved, ids::kFoldersTrashed, ids::kFoldersMadeTrashed,
+          ids::kStreamsAdded, ids::kStreamsRemoved})
+        shown.push_back(window.shownText(id).toStdString());
+    return shown;
+}
+
+// What a progress window showed once its second button was offered.
+struct Offered {
+    bool seen = false;
+    QString title;
+    std::vector<std::string> counts;
+    std::map<int, std::string> texts;
+};
+
+} // namespace
+
+// The kind from the menus, on a fixture machine: Create lists the drive, the tree changes, Check
+// counts the changes in its window, and View Report lists them.
+TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
+    testsupport::Installation inst;
+    const std::string drive = inst.file("drive");
+    const std::string home = inst.file("home");
+    for (const char* name : {"keep.txt", "old.txt", "docs/letter.txt", "docs/plan.txt"})
+        testsupport::WriteFile(drive + "/" + name, name);
+    const dirstructure::DirectoryMachine machine{
+        .mounts =
+            [drive] {
+                return platform::MountTable::Parse("1 0 8:1 / " + drive + " rw - ext4 /dev/x rw\n");
+            },
+        .bin =
+            [home](const platform::MountTable&) {
+                return platform::RecycleBin({::getuid(), ::getgid(), home}, {});
+            }};
+
+    CMainFrame frame(&inst.prompter);
+    frame.state().m_fileKey = inst.frame.m_fileKey;
+    frame.state().m_indexIv = inst.frame.m_indexIv;
+    frame.state().m_scheduleIv = inst.frame.m_scheduleIv;
+    dirstructure::RegisterDirectoryCreation(frame, machine);
+    dirstructure::RegisterDirectoryKind(frame, machine);
+    CDirview::Register(frame);
+    frame.resize(1280, 760);
+    frame.show();
+    frame.RunCommand(frame::cmd::kDirectoryStructureMode);
+    const std::string database = inst.databasePath("machine");
+
+    // Answers each window as a user does, and notes what the creation and check windows showed
+    // when they offered OK and View Report.
+    Offered created;
+    Offered checked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            if (auto* dialog = qobject_cast<CDatabasescreate*>(top)) {
+                dialog->nameEdit()->setText("machine");
+                dialog->locationEdit()->setText(QString::fromStdString(inst.databaseFolder));
+                dialog->accept();
+            } else if (auto* self = qobject_cast<CSelfcheckprogress*>(top);
+                       self && self->cancelButton()->isEnabled()) {
+                self->cancelButton()->click();
+            } else if (auto* window = qobject_cast<CDirscreate*>(top);
+                       window && window->proceedButton()->isEnabled()) {
+                created = {
+                    true,
+                    window->windowTitle(),
+                    {},
+                    {{ids::kScanTotal, window->shownText(ids::kScanTotal).toStdString()},
+                     {ids::kStreamsAdded, window->shownText(ids::kStreamsAdded).toStdString()}}};
+                window->proceedButton()->click();
+            } else if (auto* check = qobject_cast<CDirscheck*>(top);
+                       check && check->proceedButton()->isEnabled()) {
+                checked = {true, check->windowTitle(), ShownCounts(*check), {}};
+                for (const int id :
+                     {ids::kScanDrive, ids::kScanFile, ids::kScanTotal, ids::kScanStatus})
+                    checked.texts[id] = check->shownText(id).toStdString();
+                check->proceedButton()->click();
+            }
+        }
+    });
+    answer.start(10);
+
+    frame.RunCommand(frame::cmd::kCreateDatabase);
+    ASSERT_TRUE(created.seen);
+    EXPECT_EQ(created.title.toStdString(),
+              "Creating new directory structure database: " + database);
+    EXPECT_EQ(created.texts[ids::kScanTotal], "Complete.");
+    EXPECT_EQ(created.texts[ids::kStreamsAdded], "0");
+    EXPECT_TRUE(inst.sealHolds(database));
+    EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
+
+    // A file added, one deleted, one moved to the trash as a desktop does.
+    testsupport::WriteFile(drive + "/new.txt", "new");
+    std::filesystem::remove(drive + "/old.txt");
+    const std::string trash = home + "/.local/share/Trash";
+    testsupport::MakeDirs(trash + "/files");
+    std::filesystem::rename(drive + "/docs/letter.txt", trash + "/files/letter.txt");
+    testsupport::WriteFile(trash + "/info/letter.txt.trashinfo",
+                           "[Trash Info]\nPath=" + drive + "/docs/letter.txt\n");
+
+    testsupport::FileDialogAnswer chosen{database};
+    testsupport::AnswerFileDialog(chosen);
+    frame.RunCommand(frame::cmd::kCheckDatabase);
+    ASSERT_TRUE(checked.seen);
+    EXPECT_EQ(checked.title.toStdString(), "Checking directory structure database: " + database);
+    EXPECT_EQ(checked.counts,
+              (std::vector<std::string>{"1", "1", "1", "0", "0", "0", "0", "0", "0", "0"}));
+    EXPECT_EQ(checked.texts, (std::map<int, std::string>{{ids::kScanDrive, "Complete."},
+                                                         {ids::kScanFile, "Complete."},
+                                                         {ids::kScanTotal, "Complete."},
+                                                         {ids::kScanStatus, ""}}));
+    EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
+
+    auto* view = dynamic_cast<CDirview*>(frame.activeView());
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> rows;
+    for (int i = 0; i < view->listControl()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = view->listControl()->topLevelItem(i);
+        rows.push_back((row->text(1) + " " + row->text(2)).toStdString());
+    }
+    // In the walk's order: a folder's files before its folders.
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        drive + "/new.txt File added.", drive + "/old.txt File removed.",
+                        drive + "/docs/letter.txt File moved to Recycle Bin."}));
 }

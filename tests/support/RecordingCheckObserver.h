@@ -9,6 +9,15 @@
 
 namespace testsupport {
 
+// The name a change reports: its item's path, or the subject of a kind whose changes name more
+// than an item (a stream of a file).
+template <class Change> std::string ChangedName(const Change& change) {
+    if constexpr (requires { change.path; })
+        return change.path;
+    else
+        return change.subject;
+}
+
 // Keeps what a checker reported, in order, as "item NAME", "change NAME", "unreadable NAME CAUSE"
 // and "finished", answers each change from a queue (Keep when it is empty) and asks to stop once
 // the item named in cancelAt is taken up.
@@ -21,7 +30,7 @@ public:
     void onRead(uint64_t) override {}
     bool cancelRequested() override { return cancelling; }
     ui::CheckDecision onChange(const Change& change) override {
-        events.push_back("change " + change.path);
+        events.push_back("change " + ChangedName(change));
         changes.push_back(change);
         if (decisions.empty())
             return ui::CheckDecision::Keep;
