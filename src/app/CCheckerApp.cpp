@@ -19,6 +19,7 @@
 #include "dirstructure/QtDirectoryCreation.h"
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/ScheduledPassEntries.h"
+#include "permissions/PermissionsKindEntries.h"
 #include "permissions/QtPermissionsKind.h"
 #include "platform/AclEntries.h"
 #include "platform/FileError.h"
@@ -192,6 +193,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     filecontents::RegisterScheduledPasses(*m_frame);
     dirstructure::RegisterDirectoryKind(*m_frame);
     permissions::RegisterPermissionsKind(*m_frame);
+    permissions::RegisterPermissionsChecks(*m_frame);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());

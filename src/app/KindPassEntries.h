@@ -1,8 +1,10 @@
 #pragma once
 
+#include "schedule/ComparisonPass.h"
 #include "session/DatabaseKind.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class CMainFrame;
@@ -32,6 +34,12 @@ struct LoggedPassContext {
     std::function<bool()> sessionEnding;
     // Runs the kind's part inside the frame of every logging pass.
     void run(const std::string& databasePath, schedule::PassKind& kind);
+    // The show of a pass that needs nothing of its own: the kind's window from openWindow in a
+    // window pass (none in the background), the item in hand in itemId, the tray, the change
+    // sound the settings name and the end of the session.
+    schedule::WindowPassShow::Setup showSetup(
+        int itemId,
+        std::function<std::unique_ptr<ui::Progress>(const std::string& databasePath)> openWindow);
 };
 
 struct KindPasses {

@@ -1,5 +1,3 @@
-#include "dirstructure/DirectoryKindEntries.h"
-
 #include "app/CMainFrame.h"
 #include "app/KindPassEntries.h"
 #include "app/VIVerozave.h"
@@ -7,6 +5,7 @@
 #include "dirstructure/CDirscheck.h"
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
+#include "dirstructure/DirectoryKindEntries.h"
 #include "dirstructure/DirectoryLog.h"
 #include "platform/MountTable.h"
 #include "platform/RecycleBin.h"
@@ -82,23 +81,13 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
     CMainFrame& frame = context.frame;
     const session::StoreContext store = frame.store();
     ShownComparison check(source, store);
-    schedule::WindowPassShow::Setup setup{
-        .openWindow = {},
-        .itemId = ui::progress_ids::kScanFile,
-        .tray = context.tray,
-        .sound = context.sound,
-        .changeSound = ui::ChangeSoundFor(
-            static_cast<int>(frame.settings().number(session::Setting::ChangeSound)),
-            frame.settings().text(session::Setting::ChangeSoundFile)),
-        .sessionEnding = context.sessionEnding};
     // The background pass makes no window.
-    if (!context.background)
-        setup.openWindow = [&frame, &context, &check](const std::string& database) {
+    schedule::WindowPassShow show(context.showSetup(
+        ui::progress_ids::kScanFile, [&frame, &context, &check](const std::string& database) {
             auto window = OpenCheckWindow(frame, &context.view, database, {});
             check.window = window.get();
             return std::unique_ptr<ui::Progress>(std::move(window));
-        };
-    schedule::WindowPassShow show(std::move(setup));
+        }));
     schedule::ComparisonPass<DirectoryChangeRecord> kind(
         {.kind = session::Kind::DirectoryStructure,
          .comparison = check.comparison,
