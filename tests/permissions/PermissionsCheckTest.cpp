@@ -370,3 +370,42 @@ TEST(PermissionsCheck, ATamperedDatabaseFallsBackAndAnEmptyOneIsSaid) {
 }
 
 } // namespace
+
+namespace {
+
+// Cancel in the driver's window ends the whole complete-system check with nothing stored; a
+// component changed since its creation asks for its backup copy by its own path, and declining
+// lets the run go on with the next component.
+TEST(PermissionsCheck, OnlyCancelEndsTheCompleteSystemCheck) {
+    {
+        CheckFixture f;
+        const std::string component = f.sys + "P";
+        f.record(component, f.linesNow({"a", "b"}));
+        testsupport::RecordingProgress section;
+        section.pressCancel();
+        session::ComponentCancelState cancel;
+        EXPECT_FALSE(f.component(section, cancel).checked);
+        EXPECT_TRUE(cancel.completeCheckCancelled);
+        EXPECT_FALSE(std::filesystem::exists(
+            session::ComponentReport::Current(f.installFolder, session::Kind::Permissions).path()));
+        EXPECT_FALSE(crypto::FindDatabaseIndexRecord(f.indexText(), component)->lastChecked);
+    }
+    {
+        CheckFixture f;
+        const std::string component = f.sys + "P";
+        f.record(component, f.linesNow({"a", "b"}));
+        testsupport::Installation::Tamper(component);
+        f.prompter.queue(ui::Answer::No);
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        EXPECT_FALSE(f.component(section, cancel).checked);
+        EXPECT_FALSE(cancel.completeCheckCancelled);
+        ASSERT_FALSE(f.prompter.texts().empty());
+        EXPECT_EQ(f.prompter.texts().front(),
+                  std::string(database::kFallBackQuestionLead) + component +
+                      std::string(database::kHasBeenChangedText) +
+                      std::string(database::kOpenBackupQuestion));
+    }
+}
+
+} // namespace
