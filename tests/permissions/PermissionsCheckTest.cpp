@@ -108,7 +108,7 @@ struct CheckFixture : testsupport::Installation {
     schedule::SchedulingState scheduling;
 
     CheckFixture() {
-        for (const char* name : {"a", "b", "c", "d"}) {
+        for (const char* name : {"a", "b", "c", "d", "sub/e"}) {
             WriteFile(path(name), name);
             ::chmod(path(name).c_str(), 0644);
         }
@@ -206,15 +206,16 @@ struct CheckFixture : testsupport::Installation {
     }
 };
 
-// Each change to "c" as the three checks see it: reported (with the entries it has now) or, for
-// a file that is gone, passed over. The standalone check and the component write the same report;
-// the scheduled pass logs the same path.
+// Each change to "c" (or "sub/e") as the three checks see it: reported (with the entries it has
+// now) or, for a file that is gone, passed over. The standalone check and the component write the
+// same report; the scheduled pass logs the same path.
 TEST(PermissionsCheck, EveryCheckFindsTheSameChanges) {
     const struct {
         const char* name;
         // Changes the path; false when this machine cannot make the change.
         std::function<bool(const std::string& path)> change;
         bool reported;
+        size_t line = 2; // of the target: "c", else "sub/e"
     } cases[] = {
         {"chmod", [](const std::string& p) { return ::chmod(p.c_str(), 0600) == 0; }, true},
         {"named entry",
@@ -232,14 +233,21 @@ TEST(PermissionsCheck, EveryCheckFindsTheSameChanges) {
              return ::symlink("a", p.c_str()) == 0;
          },
          true},
+        {"folder on the way swapped for a symlink",
+         [](const std::string& p) {
+             const std::string folder = std::filesystem::path(p).parent_path();
+             std::filesystem::rename(folder, folder + "2");
+             return ::symlink((folder + "2").c_str(), folder.c_str()) == 0;
+         },
+         true, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CheckFixture f;
-        const std::string lines = f.linesNow({"a", "b", "c", "d"});
+        const std::string lines = f.linesNow({"a", "b", "c", "d", "sub/e"});
         f.record(f.db, lines);
         f.record(f.sys + "P", lines);
-        const std::string target = f.path("c");
+        const std::string target = f.path(c.line == 2 ? "c" : "sub/e");
         if (!c.change(target)) {
             std::cout << "skipped " << c.name << ": this machine refuses the change\n";
             continue;
@@ -248,10 +256,11 @@ TEST(PermissionsCheck, EveryCheckFindsTheSameChanges) {
         if (c.reported) {
             platform::AclReader reader{std::string(permissions::kUnnamedAccount)};
             const std::string current = *permissions::CurrentPermissionsRecord(reader, target);
-            if (std::string(c.name) == "symlink") {
+            if (std::string(c.name).find("symlink") != std::string::npos) {
                 EXPECT_EQ(current, "0,0,0\x7F");
             }
-            expected = testsupport::Lines(lines)[2] + "\r\n" + target + "\x7F" + current + "\r\n";
+            expected =
+                testsupport::Lines(lines)[c.line] + "\r\n" + target + "\x7F" + current + "\r\n";
         }
 
         ChosenDatabase windows(f.db);
@@ -401,10 +410,10 @@ TEST(PermissionsCheck, OnlyCancelEndsTheCompleteSystemCheck) {
         EXPECT_FALSE(f.component(section, cancel).checked);
         EXPECT_FALSE(cancel.completeCheckCancelled);
         ASSERT_FALSE(f.prompter.texts().empty());
-        EXPECT_EQ(f.prompter.texts().front(),
-                  std::string(database::kFallBackQuestionLead) + component +
-                      std::string(database::kHasBeenChangedText) +
-                      std::string(database::kOpenBackupQuestion));
+        EXPECT_EQ(f.prompter.texts().front(), std::string(database::kFallBackQuestionLead) +
+                                                  component +
+                                                  std::string(database::kHasBeenChangedText) +
+                                                  std::string(database::kOpenBackupQuestion));
     }
 }
 
