@@ -129,6 +129,10 @@ std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame) 
     const FallBackOutcome fallBack = FallBackToBackupDatabase(
         store, frame.path, *failed, store::ReadBackupCopySettings(frame.settings),
         FallBackUse::Restore);
+    // A copy changed as well leaves nothing to trust in the complete system: the run stops. A
+    // declined or unreadable copy stops only this component.
+    if (fallBack.copyChanged)
+        frame.cancel.cancelled = true;
     if (!fallBack.goesOn)
         return std::nullopt;
     return frame.open(store, frame.path, CheckOpenNeeds(),

@@ -382,9 +382,9 @@ TEST(PermissionsCheck, ATamperedDatabaseFallsBackAndAnEmptyOneIsSaid) {
 
 namespace {
 
-// Cancel in the driver's window ends the whole complete-system check with nothing stored; a
-// component changed since its creation asks for its backup copy by its own path, and declining
-// lets the run go on with the next component.
+// Cancel in the driver's window, or a backup copy that is changed too, ends the whole
+// complete-system check with nothing stored; a component changed since its creation asks for its
+// backup copy by its own path, and declining lets the run go on with the next component.
 TEST(PermissionsCheck, OnlyCancelEndsTheCompleteSystemCheck) {
     {
         CheckFixture f;
@@ -414,6 +414,25 @@ TEST(PermissionsCheck, OnlyCancelEndsTheCompleteSystemCheck) {
                                                   component +
                                                   std::string(database::kHasBeenChangedText) +
                                                   std::string(database::kOpenBackupQuestion));
+    }
+    {
+        // The copy is changed too: the whole check stops.
+        CheckFixture f;
+        f.setConfig(session::Setting::BackupEachDatabase, "1");
+        const std::string component = f.sys + "P";
+        f.record(component, f.linesNow({"a", "b"}));
+        const std::optional<std::string> copy =
+            store::BackupCopyName(component, store::ReadBackupCopySettings(f.settings));
+        ASSERT_TRUE(copy);
+        std::filesystem::copy_file(component, *copy);
+        testsupport::Installation::Tamper(component);
+        testsupport::Installation::Tamper(*copy);
+        f.prompter.queue(ui::Answer::Yes);
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        EXPECT_FALSE(f.component(section, cancel).checked);
+        EXPECT_TRUE(cancel.completeCheckCancelled);
+        EXPECT_EQ(f.prompter.texts().back(), database::CopyChangedText(*copy, true));
     }
 }
 
