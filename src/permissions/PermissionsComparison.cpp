@@ -18,7 +18,6 @@ void AppendLine(std::string& text, std::string_view path, std::string_view entri
     text += platform::kCrLf;
 }
 
-// "Files" in the last total unless exactly one path is unchanged.
 std::string Total(int64_t count, std::string_view words) {
     return std::to_string(count) + std::string(words);
 }
@@ -48,6 +47,8 @@ void LogPermissionsChange(const PermissionsChange& change, schedule::ScheduledLo
         entry.addLine(rest.substr(0, end));
 }
 
+// No path goes unchecked: one that can't be read is compared as the no-list text. The last line
+// says "Files" unless exactly one path is unchanged.
 std::vector<std::string> PermissionsLogTotals(const PermissionsCounts& counts) {
     const int64_t unchanged = counts.checked - counts.changed;
     return {Total(counts.checked, " File Permissions checked. "),
