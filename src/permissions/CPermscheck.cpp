@@ -1,6 +1,5 @@
 #include "permissions/CPermscheck.h"
 
-#include "permissions/PermissionsComparison.h"
 #include "session/DatabaseKind.h"
 
 namespace {
@@ -15,8 +14,8 @@ CPermscheck::CPermscheck(QWidget* owner, bool themedBars) : ProgressWindow(owner
     addLabelledPath(tr("Scanning Drive:"), ids::kScanDrive);
     addLabelledPath(tr("File:"), ids::kScanFile);
     addLabelledText(tr("Total Number Of Files Checked:"), ids::kScanTotal);
-    addLabelledText(tr("Total Number Of Files With Changed Permissions:"),
-                    permissions::kChangedCountId, QColor(255, 0, 0));
+    addLabelledText(tr("Total Number Of Files With Changed Permissions:"), ids::kChangedCount,
+                    QColor(255, 0, 0));
     endGroup();
     addBar(QColor(255, 255, 0));
     addStatusLine(ids::kScanStatus);

@@ -23,7 +23,7 @@ database::ComponentOutcome CheckPermissionsComponent(const session::ComponentCon
     ui::Progress& section = run.progress;
     for (const int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
         section.setText(id, "");
-    section.setText(kChangedCountId, "0");
+    section.setText(ids::kChangedCount, "0");
     PermissionsCheckShow show([&section] { return &section; });
     PermissionsComparison comparison(context.mounts, &show);
     database::KindComparisonRun<PermissionsChange> kindRun(comparison, PermissionsReportFormat());

@@ -81,13 +81,13 @@ void PermissionsCheckShow::showCounts() {
     window->setText(ids::kScanTotal, std::to_string(counts_.examined));
     if (counts_.changed != shownChanged_) {
         shownChanged_ = counts_.changed;
-        window->setText(kChangedCountId, std::to_string(counts_.changed));
+        window->setText(ids::kChangedCount, std::to_string(counts_.changed));
     }
 }
 
 void ShowPermissionsCheckStart(ui::Progress& window) {
     window.setText(ids::kScanTotal, "0");
-    window.setText(kChangedCountId, "0");
+    window.setText(ids::kChangedCount, "0");
 }
 
 void PermissionsCheckShow::complete(ui::Progress& window, bool statusLine) {

@@ -54,8 +54,6 @@ public:
     virtual void counted(const PermissionsCounts& counts) = 0;
 };
 
-// The window's control that counts the changed paths, in red.
-inline constexpr int kChangedCountId = 1330;
 // The check window's caption, followed by the database's path.
 inline constexpr std::string_view kCheckTitle = "Checking All Files In Permissions Database: ";
 

@@ -32,6 +32,8 @@ inline constexpr int kFilesMadeTrashed = 1328; // files created then moved to th
 inline constexpr int kFoldersMadeTrashed = 1329;
 inline constexpr int kStreamsAdded = 1375;     // at creation: the streams listed
 inline constexpr int kStreamsRemoved = 1376;
+// The permissions and registry check windows (and their sections): the changed count, in red.
+inline constexpr int kChangedCount = 1330;
 } // namespace progress_ids
 
 // The default range and step every operation keeps.

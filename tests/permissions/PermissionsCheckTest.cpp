@@ -266,7 +266,7 @@ TEST(PermissionsCheck, EveryCheckFindsTheSameChanges) {
         ChosenDatabase windows(f.db);
         EXPECT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
         EXPECT_EQ(f.report(), expected);
-        EXPECT_EQ(windows.window.text(permissions::kChangedCountId), c.reported ? "1" : "0");
+        EXPECT_EQ(windows.window.text(ids::kChangedCount), c.reported ? "1" : "0");
         EXPECT_EQ(windows.window.text(ids::kScanTotal), "Complete.");
         EXPECT_EQ(windows.window.textHistory().at(ids::kScanDrive).front(), f.drive);
         const auto stamped = crypto::FindDatabaseIndexRecord(f.indexText(), f.db);
@@ -278,7 +278,7 @@ TEST(PermissionsCheck, EveryCheckFindsTheSameChanges) {
         const database::ComponentOutcome outcome = f.component(section, cancel);
         EXPECT_TRUE(outcome.checked);
         EXPECT_EQ(f.report(), expected);
-        EXPECT_EQ(section.text(permissions::kChangedCountId), c.reported ? "1" : "0");
+        EXPECT_EQ(section.text(ids::kChangedCount), c.reported ? "1" : "0");
         EXPECT_EQ(section.statusIconAt(permissions::kComponentCheckMark),
                   ui::Progress::StatusIcon::Complete);
         EXPECT_TRUE(crypto::FindDatabaseIndexRecord(f.indexText(), f.sys + "P")->lastChecked);

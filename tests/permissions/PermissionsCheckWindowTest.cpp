@@ -73,8 +73,8 @@ TEST(PermissionsCheckWindowTest, CreateThenCheckFromTheCommands) {
                        check && check->proceedButton()->isEnabled() && !checkSeen) {
                 checkSeen = true;
                 title = check->windowTitle();
-                for (const int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal,
-                                     permissions::kChangedCountId})
+                for (const int id :
+                     {ids::kScanDrive, ids::kScanFile, ids::kScanTotal, ids::kChangedCount})
                     texts[id] = check->shownText(id).toStdString();
                 for (const QLabel* label : check->findChildren<QLabel*>())
                     if (label->text() == "1")
@@ -100,7 +100,7 @@ TEST(PermissionsCheckWindowTest, CreateThenCheckFromTheCommands) {
     EXPECT_EQ(texts, (std::map<int, std::string>{{ids::kScanDrive, "Complete."},
                                                  {ids::kScanFile, "Complete."},
                                                  {ids::kScanTotal, "Complete."},
-                                                 {permissions::kChangedCountId, "1"}}));
+                                                 {ids::kChangedCount, "1"}}));
     EXPECT_EQ(changedColour, QColor(255, 0, 0));
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
     EXPECT_FALSE(std::filesystem::exists(
