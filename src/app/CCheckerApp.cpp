@@ -20,6 +20,7 @@
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/ScheduledPassEntries.h"
 #include "permissions/CPermview.h"
+#include "permissions/PermissionsKindEntries.h"
 #include "permissions/QtPermissionsKind.h"
 #include "platform/AclEntries.h"
 #include "platform/FileError.h"
@@ -197,6 +198,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     registry::RegisterRegistryKind(*m_frame);
     registry::RegisterRegistryChecks(*m_frame);
     permissions::RegisterPermissionsKind(*m_frame);
+    permissions::RegisterPermissionsChecks(*m_frame);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());

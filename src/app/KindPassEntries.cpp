@@ -41,9 +41,11 @@ void LoggedPassContext::run(const std::string& databasePath, schedule::PassKind&
     schedule::ScheduledPass(view.PassEnvironmentFor(background)).run(databasePath, kind);
 }
 
-schedule::WindowPassShow::Setup LoggedPassContext::showSetup(int itemId) const {
+schedule::WindowPassShow::Setup LoggedPassContext::showSetup(
+    int itemId,
+    std::function<std::unique_ptr<ui::Progress>(const std::string& databasePath)> openWindow) {
     session::Settings& settings = frame.settings();
-    return {.openWindow = {},
+    return {.openWindow = background ? nullptr : std::move(openWindow),
             .itemId = itemId,
             .tray = tray,
             .sound = sound,

@@ -4,6 +4,7 @@
 #include "session/DatabaseKind.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class CMainFrame;
@@ -33,9 +34,12 @@ struct LoggedPassContext {
     std::function<bool()> sessionEnding;
     // Runs the kind's part inside the frame of every logging pass.
     void run(const std::string& databasePath, schedule::PassKind& kind);
-    // The show of a kind's part over this context: the tray, the sound, the change sound the
-    // settings choose and the end of the session; the window, if any, is the kind's to add.
-    schedule::WindowPassShow::Setup showSetup(int itemId) const;
+    // The show of a pass that needs nothing of its own: the kind's window from openWindow in a
+    // window pass (none in the background), the item in hand in itemId, the tray, the change
+    // sound the settings name and the end of the session.
+    schedule::WindowPassShow::Setup showSetup(
+        int itemId,
+        std::function<std::unique_ptr<ui::Progress>(const std::string& databasePath)> openWindow);
 };
 
 struct KindPasses {

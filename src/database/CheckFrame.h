@@ -141,8 +141,8 @@ struct ComponentOutcome {
 
 // The component check: its own seal test and the fall-back (it has no open command before it),
 // then the same comparison into the same report writer, in the section, stopped by the run's
-// cancel state (a Cancel seen in the section sets it). Nothing is stored when it is cancelled or
-// the database cannot be opened.
+// cancel state (a Cancel seen in the section, or a backup copy that fails the seal too, sets it).
+// Nothing is stored when it is cancelled or the database cannot be opened.
 ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run);
 
 } // namespace database

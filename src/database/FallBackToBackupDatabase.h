@@ -19,10 +19,10 @@ struct FallBackOutcome {
     std::string path;      // the file the work goes on with: the database, or the copy shown
     bool restored = false; // the database was restored from its copy
     bool declined = false; // the user answered No to the copy
+    // The copy too differs from the database's seal (a complete-system check stops there).
+    bool copyChanged = false;
     // The copy read as the file the database was sealed as (the integrity display may say so).
     bool copyVerified = false;
-    // The copy was refused as not the file the database was sealed as: both are suspect.
-    bool copyChanged = false;
 };
 
 enum class FallBackUse {

@@ -1,5 +1,3 @@
-#include "dirstructure/DirectoryKindEntries.h"
-
 #include "app/CMainFrame.h"
 #include "app/KindPassEntries.h"
 #include "app/VIVerozave.h"
@@ -9,6 +7,7 @@
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
 #include "dirstructure/DirectoryComponent.h"
+#include "dirstructure/DirectoryKindEntries.h"
 #include "dirstructure/DirectoryLog.h"
 #include "platform/MountTable.h"
 #include "platform/RecycleBin.h"
@@ -86,14 +85,12 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
     CMainFrame& frame = context.frame;
     const session::StoreContext store = frame.store();
     const MachineNow machine(source, store);
-    schedule::WindowPassShow::Setup setup = context.showSetup(ui::progress_ids::kScanFile);
     // The background pass makes no window.
-    if (!context.background)
-        setup.openWindow = [&frame, &context](const std::string& databasePath) {
+    schedule::WindowPassShow show(context.showSetup(
+        ui::progress_ids::kScanFile, [&frame, &context](const std::string& databasePath) {
             return std::unique_ptr<ui::Progress>(
                 OpenCheckWindow(frame, &context.view, databasePath, {}));
-        };
-    schedule::WindowPassShow show(std::move(setup));
+        }));
     LoggedDirectoryPass kind({.store = store,
                               .mounts = machine.mounts,
                               .bin = machine.bin,

@@ -63,15 +63,13 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
     ui::Progress* shown = nullptr;
     ProgressRegistryShow display(kCheckWindowIds, [&shown] { return shown; });
     RegistryChecker checker(registry, &display);
-    schedule::WindowPassShow::Setup setup = context.showSetup(0);
     // The background pass makes no window.
-    if (!context.background)
-        setup.openWindow = [&frame, &context, &shown](const std::string& databasePath) {
+    schedule::WindowPassShow show(
+        context.showSetup(0, [&frame, &context, &shown](const std::string& databasePath) {
             auto window = OpenCheckWindow(frame, &context.view, {}, databasePath);
             shown = window.get();
             return std::unique_ptr<ui::Progress>(std::move(window));
-        };
-    schedule::WindowPassShow show(std::move(setup));
+        }));
     schedule::ComparisonPass<RegistryChange> kind = RegistryPassKind(checker, show);
     context.run(path, kind);
 }

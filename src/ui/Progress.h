@@ -45,6 +45,8 @@ inline constexpr int kRegistryStatus = 307;  // the large-value notice, "Verifyi
 inline constexpr int kRegistryAdded = 1330;
 inline constexpr int kRegistryChanged = 1331;
 inline constexpr int kRegistryTotal = 1332; // records compared so far
+// The permissions and registry check windows (and their sections): the changed count, in red.
+inline constexpr int kChangedCount = 1330;
 } // namespace progress_ids
 
 // The default range and step every operation keeps.

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "database/CheckFrame.h"
+#include "permissions/PermissionsComparison.h"
+#include "platform/MountTable.h"
+#include "session/KindEntryPoints.h"
+
+namespace session {
+class Settings;
+struct StoreContext;
+} // namespace session
+
+// The permissions kind's checks as the shared frames run them: the report's format and the
+// component check of a complete system.
+namespace permissions {
+
+// One PermissionsChangeRecord a change.
+database::ReportFormat<PermissionsChange> PermissionsReportFormat();
+
+// The completion mark of the permissions group of the complete-system check window.
+inline constexpr int kComponentCheckMark = 1202;
+// The permissions bar of the complete-system check window.
+inline constexpr int kComponentCheckBar = 1007;
+
+struct PermissionsCheckContext {
+    const session::StoreContext& store;
+    session::Settings& settings;
+    const platform::MountTable& mounts;
+};
+
+// Checks the component P + "P" of the complete system being checked in the driver's window,
+// against the component's own record, into the "PermsChk" report. Cancel, in the window or
+// before, marks the whole check cancelled; a component that cannot be checked leaves the run to
+// go on with the next one.
+database::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
+                                                     const PermissionsCheckContext& context);
+
+} // namespace permissions

@@ -1,0 +1,160 @@
+#include "permissions/PermissionsComparison.h"
+
+#include "permissions/AccessRightWords.h"
+#include "permissions/PermissionsRecord.h"
+#include "platform/RecordText.h"
+#include "ui/Progress.h"
+
+namespace permissions {
+
+namespace {
+
+namespace ids = ui::progress_ids;
+
+void AppendLine(std::string& text, std::string_view path, std::string_view entries) {
+    text += path;
+    text += platform::kFieldSeparator;
+    text += entries;
+    text += platform::kCrLf;
+}
+
+std::string Total(int64_t count, std::string_view words) {
+    return std::to_string(count) + std::string(words);
+}
+
+} // namespace
+
+std::string PermissionsChangeRecord(const PermissionsChange& change) {
+    std::string record;
+    record.reserve(2 * change.storedPath.size() + change.recorded.size() + change.current.size() +
+                   6);
+    AppendLine(record, change.storedPath, change.recorded);
+    AppendLine(record, change.storedPath, change.current);
+    return record;
+}
+
+void LogPermissionsChange(const PermissionsChange& change, schedule::ScheduledLogEntry& entry) {
+    std::string block = "The Permissions for " + change.storedPath + " have been changed!\n\n";
+    block += "Previous Permissions: \n\n";
+    for (const std::string_view stored : PermissionsEntries(change.recorded))
+        block += AccessEntryLines(stored);
+    block += "\n\nNew Permissions: \n\n";
+    for (const std::string_view current : PermissionsEntries(change.current))
+        block += AccessEntryLines(current);
+    block += "\n";
+    std::string_view rest = block;
+    for (size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1))
+        entry.addLine(rest.substr(0, end));
+}
+
+// No path goes unchecked: one that can't be read is compared as the no-list text. The last line
+// says "Files" unless exactly one path is unchanged.
+std::vector<std::string> PermissionsLogTotals(const PermissionsCounts& counts) {
+    const int64_t unchanged = counts.checked - counts.changed;
+    return {Total(counts.checked, " File Permissions checked. "),
+            Total(0, " File Permissions unchecked. "),
+            Total(counts.changed, " File Permissions changed. "),
+            Total(unchanged, unchanged == 1 ? " File Permissions unchanged. "
+                                            : " Files Permissions unchanged. ")};
+}
+
+PermissionsCheckShow::PermissionsCheckShow(std::function<ui::Progress*()> window)
+    : window_(std::move(window)) {}
+
+void PermissionsCheckShow::driveShown(const std::string& mountPoint) {
+    if (ui::Progress* window = window_())
+        window->setText(ids::kScanDrive, mountPoint);
+}
+
+void PermissionsCheckShow::counted(const PermissionsCounts& counts) {
+    counts_ = counts;
+    // A change is shown at once; the count of files at the window's pace.
+    if (counts.changed != shownChanged_ || pacer_.due())
+        showCounts();
+}
+
+void PermissionsCheckShow::showCounts() {
+    ui::Progress* window = window_();
+    if (!window)
+        return;
+    pacer_.restart();
+    window->setText(ids::kScanTotal, std::to_string(counts_.examined));
+    if (counts_.changed != shownChanged_) {
+        shownChanged_ = counts_.changed;
+        window->setText(ids::kChangedCount, std::to_string(counts_.changed));
+    }
+}
+
+void ShowPermissionsCheckStart(ui::Progress& window) {
+    window.setText(ids::kScanTotal, "0");
+    window.setText(ids::kChangedCount, "0");
+}
+
+void PermissionsCheckShow::complete(ui::Progress& window, bool statusLine) {
+    showCounts();
+    for (const int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
+        window.setText(id, "Complete.");
+    if (statusLine)
+        window.setText(ids::kScanStatus, "");
+}
+
+PermissionsComparison::PermissionsComparison(const platform::MountTable& mounts,
+                                             PermissionsCheckWatcher* watcher)
+    : mounts_(mounts), watcher_(watcher) {}
+
+PermissionsComparison::~PermissionsComparison() = default;
+
+int64_t PermissionsComparison::prepare(store::OpenedDatabase& opened) {
+    database_.reset();
+    database_.emplace(std::move(*opened.stored));
+    opened.stored.reset();
+    lines_ = 0;
+    const crypto::PlainCopy& copy = database_->plainCopy();
+    platform::LineReader reader(copy.fd(), copy.name());
+    for (std::string line; reader.next(line);)
+        ++lines_;
+    return lines_;
+}
+
+void PermissionsComparison::compare(ui::CheckObserver<PermissionsChange>& observer) {
+    counts_ = {};
+    ui::CheckTotals totals;
+    totals.listed = lines_;
+    // One reader for the run: the names it looks up are kept for every later line.
+    platform::AclReader reader{std::string(kUnnamedAccount)};
+    const platform::MountEntry* drive = nullptr;
+    const crypto::PlainCopy& copy = database_->plainCopy();
+    platform::LineReader lines(copy.fd(), copy.name());
+    for (std::string line; lines.next(line);) {
+        const PermissionsRecord stored = SplitPermissionsRecord(line);
+        const std::string path = platform::UnescapeRecordText(stored.path);
+        ++counts_.checked;
+        observer.onItem(path);
+        if (observer.cancelRequested()) {
+            totals.cancelled = true;
+            break;
+        }
+        ++counts_.examined;
+        const platform::MountEntry* holder = mounts_.find(path);
+        if (holder && holder != drive && watcher_)
+            watcher_->driveShown(holder->mountPoint);
+        drive = holder;
+        // A path gone since the database was made is passed over.
+        const std::optional<std::string> current = CurrentPermissionsRecord(reader, path);
+        if (current && *current != stored.entries) {
+            ++counts_.changed;
+            observer.onChange(
+                {path, std::string(stored.path), std::string(stored.entries), *current});
+        }
+        if (watcher_)
+            watcher_->counted(counts_);
+    }
+    if (!totals.cancelled) {
+        totals.checked = counts_.examined;
+        totals.changed = counts_.changed;
+        totals.identical = counts_.examined - counts_.changed;
+    }
+    observer.onFinished(totals);
+}
+
+} // namespace permissions

@@ -1,0 +1,439 @@
+// The permissions checks: the standalone check and the complete-system component write the same
+// "PermsChk" report, and the scheduled pass logs the same changes, for one table of changes to a
+// fixture drive; the log entries byte for byte with the files in golden/.
+#include "permissions/PermissionsCheck.h"
+
+#include "crypto/DatabaseIndex.h"
+#include "crypto/EncryptedFile.h"
+#include "database/CheckFrame.h"
+#include "database/FallBackToBackupDatabase.h"
+#include "permissions/PermissionsComparison.h"
+#include "permissions/PermissionsRecord.h"
+#include "platform/FileTime.h"
+#include "platform/RecordText.h"
+#include "schedule/ComparisonPass.h"
+#include "schedule/ScheduledPass.h"
+#include "session/ComponentReport.h"
+#include "store/BackupCopy.h"
+#include "store/DatabaseAccess.h"
+#include "support/AclFixture.h"
+#include "support/FixtureMounts.h"
+#include "support/FixtureTree.h"
+#include "support/Installation.h"
+#include "support/RecordingLogMailer.h"
+#include "support/RecordingPassTray.h"
+#include "support/RecordingProgress.h"
+#include "support/RecordingProgressRef.h"
+#include "support/RecordingSoundPlayer.h"
+#include "support/ScopedTimeZone.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using permissions::PermissionsChange;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+using Lines = std::vector<std::string>;
+
+namespace ids = ui::progress_ids;
+
+constexpr int64_t kPassUnixTime = 1709449509;
+
+class ChosenDatabase : public database::StandaloneCheckWindows {
+public:
+    explicit ChosenDatabase(std::string path) : path_(std::move(path)) {}
+    std::optional<std::string> choose() override { return path_; }
+    database::SelfCheckResult selfCheck(const std::string&) override { return selfCheckResult; }
+    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
+        return std::make_unique<testsupport::RecordingProgressRef>(window);
+    }
+    void completed(ui::Progress& shown) override { show.complete(shown); }
+
+    testsupport::RecordingProgress window;
+    permissions::PermissionsCheckShow show{[this]() -> ui::Progress* { return &window; }};
+    database::SelfCheckResult selfCheckResult = database::SelfCheckResult::Intact;
+
+private:
+    std::string path_;
+};
+
+// The window of a pass whose Cancel is pressed as the given line is taken up.
+class CancellingWindow : public testsupport::RecordingProgress {
+public:
+    explicit CancellingWindow(int atLine) : atLine_(atLine) {}
+    bool checkCancel() override { return ++polls_ == atLine_; }
+
+private:
+    int atLine_;
+    int polls_ = 0;
+};
+
+// Shows a pass in the given window, or in none (with a tray, as in the background).
+class TestShow : public schedule::PassShow {
+public:
+    TestShow(ui::SoundPlayer& sound, ui::Progress* window, schedule::PassTray* tray)
+        : sound_(sound), window_(window), tray_(tray) {}
+    schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
+        return {.window = window_,
+                .meter = nullptr,
+                .tray = tray_,
+                .sound = sound_,
+                .changeSound = std::nullopt,
+                .sessionEnding = [] { return false; }};
+    }
+
+private:
+    ui::SoundPlayer& sound_;
+    ui::Progress* window_;
+    schedule::PassTray* tray_;
+};
+
+// A drive of four files beside a permissions database "perms" and the permissions component of a
+// complete system "full", both recorded from the drive as it is.
+struct CheckFixture : testsupport::Installation {
+    testsupport::ScopedTimeZone utc{"UTC"};
+    const std::string drive = file("drive");
+    const std::string db = databasePath("perms");
+    const std::string sys = databasePath("full");
+    const platform::MountTable mounts = testsupport::FixtureMounts({drive});
+    session::StoreContext context = store();
+    testsupport::RecordingSoundPlayer sound;
+    testsupport::RecordingLogMailer mailer;
+    schedule::SchedulingState scheduling;
+
+    CheckFixture() {
+        for (const char* name : {"a", "b", "c", "d", "sub/e"}) {
+            WriteFile(path(name), name);
+            ::chmod(path(name).c_str(), 0644);
+        }
+    }
+
+    std::string path(const std::string& name) const { return drive + "/" + name; }
+
+    std::string linesNow(const Lines& names) const {
+        platform::AclReader reader{std::string(permissions::kUnnamedAccount)};
+        std::string lines;
+        for (const std::string& name : names)
+            lines += permissions::PermissionsRecordLine(
+                path(name), *permissions::CurrentPermissionsRecord(reader, path(name)));
+        return lines;
+    }
+
+    void record(const std::string& database, const std::string& lines) {
+        writeDatabase(database, lines);
+        appendIndexLine(crypto::FormatDatabaseIndexRecord(
+            database, std::nullopt, "P", platform::FileTimeNow(), crypto::SealOfFile(database)));
+    }
+
+    std::string report() {
+        return session::ComponentReport::Current(installFolder, session::Kind::Permissions)
+            .read(context)
+            .text;
+    }
+
+    database::CheckEnd standalone(ChosenDatabase& windows) {
+        permissions::PermissionsComparison comparison(mounts, &windows.show);
+        database::KindComparisonRun<PermissionsChange> run(comparison,
+                                                           permissions::PermissionsReportFormat());
+        session::KindEntryPointTable table;
+        table.registerReportView(session::Kind::Permissions, [] {});
+        return database::RunStandaloneCheck({.kind = session::Kind::Permissions,
+                                             .store = context,
+                                             .settings = settings,
+                                             .windows = windows,
+                                             .entryPoints = table,
+                                             .itemId = ids::kScanFile},
+                                            run);
+    }
+
+    database::ComponentOutcome component(testsupport::RecordingProgress& window,
+                                         session::ComponentCancelState& cancel) {
+        return permissions::CheckPermissionsComponent(
+            {.completeSystemPath = sys, .progress = window, .cancel = cancel},
+            {context, settings, mounts});
+    }
+
+    // One pass over db; returns the counts it left.
+    permissions::PermissionsCounts scheduled(ui::Progress* window = nullptr,
+                                             schedule::PassTray* tray = nullptr) {
+        TestShow show(sound, window, tray);
+        permissions::PermissionsComparison comparison(mounts);
+        schedule::ComparisonPass<PermissionsChange> kind(
+            {.kind = session::Kind::Permissions,
+             .comparison = comparison,
+             .logChange = permissions::LogPermissionsChange,
+             .shownName = {},
+             .totals =
+                 [&comparison](const schedule::LoggedCounts&) {
+                     return permissions::PermissionsLogTotals(comparison.counts());
+                 },
+             .show = show});
+        schedule::ScheduledPass(
+            {.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},
+             .logIv = crypto::LogIv(),
+             .settings = settings,
+             .mailer = mailer,
+             .scheduling = scheduling,
+             .tray = tray,
+             .clock = [] { return platform::FileTimeFromUnix(kPassUnixTime, 0); }})
+            .run(db, kind);
+        return comparison.counts();
+    }
+
+    std::string sessionLog() const {
+        return crypto::DecryptToMemory(scheduleFolder + "Scheduled Checking Log File~", key,
+                                       crypto::LogIv(),
+                                       {crypto::MissingInput::Throw, "", nullptr, nullptr})
+            .text;
+    }
+
+    void expectGolden(const std::string& name, std::string text) const {
+        for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
+            text.replace(at, root.size(), "ROOT");
+        const char* source = std::getenv("DARIRUDIZI_TEST_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        const std::string golden =
+            std::string(source) + "/tests/permissions/golden/" + name + ".log";
+        if (std::getenv("DARIRUDIZI_WRITE_GOLDEN"))
+            WriteFile(golden, text);
+        EXPECT_EQ(text, ReadFile(golden)) << "golden file " << golden;
+    }
+};
+
+// Each change to "c" (or "sub/e") as the three checks see it: reported (with the entries it has
+// now) or, for a file that is gone, passed over. The standalone check and the component write the
+// same report; the scheduled pass logs the same path.
+TEST(PermissionsCheck, EveryCheckFindsTheSameChanges) {
+    const struct {
+        const char* name;
+        // Changes the path; false when this machine cannot make the change.
+        std::function<bool(const std::string& path)> change;
+        bool reported;
+        size_t line = 2; // of the target: "c", else "sub/e"
+    } cases[] = {
+        {"chmod", [](const std::string& p) { return ::chmod(p.c_str(), 0600) == 0; }, true},
+        {"named entry",
+         [](const std::string& p) {
+             return testsupport::SetAclText(p, ACL_TYPE_ACCESS,
+                                            "u::rw-,u:4243:r--,g::r--,m::r--,o::r--");
+         },
+         true},
+        {"chown", [](const std::string& p) { return ::lchown(p.c_str(), 4242, 4242) == 0; }, true},
+        {"setuid", [](const std::string& p) { return ::chmod(p.c_str(), 04644) == 0; }, true},
+        {"gone", [](const std::string& p) { return std::filesystem::remove(p); }, false},
+        {"symlink",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             return ::symlink("a", p.c_str()) == 0;
+         },
+         true},
+        {"folder on the way swapped for a symlink",
+         [](const std::string& p) {
+             const std::string folder = std::filesystem::path(p).parent_path();
+             std::filesystem::rename(folder, folder + "2");
+             return ::symlink((folder + "2").c_str(), folder.c_str()) == 0;
+         },
+         true, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckFixture f;
+        const std::string lines = f.linesNow({"a", "b", "c", "d", "sub/e"});
+        f.record(f.db, lines);
+        f.record(f.sys + "P", lines);
+        const std::string target = f.path(c.line == 2 ? "c" : "sub/e");
+        if (!c.change(target)) {
+            std::cout << "skipped " << c.name << ": this machine refuses the change\n";
+            continue;
+        }
+        std::string expected;
+        if (c.reported) {
+            platform::AclReader reader{std::string(permissions::kUnnamedAccount)};
+            const std::string current = *permissions::CurrentPermissionsRecord(reader, target);
+            if (std::string(c.name).find("symlink") != std::string::npos) {
+                EXPECT_EQ(current, "0,0,0\x7F");
+            }
+            expected =
+                testsupport::Lines(lines)[c.line] + "\r\n" + target + "\x7F" + current + "\r\n";
+        }
+
+        ChosenDatabase windows(f.db);
+        EXPECT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
+        EXPECT_EQ(f.report(), expected);
+        EXPECT_EQ(windows.window.text(ids::kChangedCount), c.reported ? "1" : "0");
+        EXPECT_EQ(windows.window.text(ids::kScanTotal), "Complete.");
+        EXPECT_EQ(windows.window.textHistory().at(ids::kScanDrive).front(), f.drive);
+        const auto stamped = crypto::FindDatabaseIndexRecord(f.indexText(), f.db);
+        ASSERT_TRUE(stamped);
+        EXPECT_TRUE(stamped->lastChecked);
+
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        const database::ComponentOutcome outcome = f.component(section, cancel);
+        EXPECT_TRUE(outcome.checked);
+        EXPECT_EQ(f.report(), expected);
+        EXPECT_EQ(section.text(ids::kChangedCount), c.reported ? "1" : "0");
+        EXPECT_EQ(section.statusIconAt(permissions::kComponentCheckMark),
+                  ui::Progress::StatusIcon::Complete);
+        EXPECT_TRUE(crypto::FindDatabaseIndexRecord(f.indexText(), f.sys + "P")->lastChecked);
+
+        f.scheduled();
+        const std::string log = f.sessionLog();
+        EXPECT_EQ(log.find("The Permissions for " + target + " have been changed!\r\n") !=
+                      std::string::npos,
+                  c.reported)
+            << log;
+        EXPECT_NE(log.find(std::string(c.reported ? "1" : "0") + " File Permissions changed. "),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(f.prompter.texts(), Lines{});
+    }
+}
+
+// Stored entries that no longer match a path: a symlink now, so the current entries are the
+// no-list text on every machine. previous names, with a "," and a control character escaped.
+std::string ChangedLine(const std::string& path) {
+    return path + "\x7F" + "al%2Cice%0A,Owner,131519\x7Fstaff,Owning Group,131209\x7F" +
+           "Everyone,Other,0\x7F\r\n";
+}
+
+// The entry of one changed path, and the totals singular and plural.
+TEST(PermissionsCheck, ScheduledEntriesAreWrittenByteForByte) {
+    {
+        CheckFixture f;
+        ::symlink("a", f.path("link").c_str());
+        f.record(f.db, ChangedLine(f.path("link")));
+        f.scheduled();
+        f.expectGolden("one-changed", f.sessionLog());
+    }
+    {
+        CheckFixture f;
+        ::symlink("a", f.path("link").c_str());
+        f.record(f.db, f.linesNow({"a"}) + ChangedLine(f.path("link")));
+        f.scheduled();
+        f.expectGolden("one-unchanged", f.sessionLog());
+    }
+}
+
+// Cancel as the fifth line is taken up: five lines checked, four examined, the cancel mark after
+// the blocks written so far, and the check recorded.
+TEST(PermissionsCheck, CancelAtTheFifthLineCountsItCheckedButNotExamined) {
+    CheckFixture f;
+    ::symlink("a", f.path("link").c_str());
+    f.record(f.db,
+             ChangedLine(f.path("link")) + f.linesNow({"a", "b", "c", "d"}) + f.linesNow({"a"}));
+    CancellingWindow window(5);
+    const permissions::PermissionsCounts counts = f.scheduled(&window);
+    EXPECT_EQ(counts.checked, 5);
+    EXPECT_EQ(counts.examined, 4);
+    f.expectGolden("cancelled", f.sessionLog());
+    EXPECT_TRUE(crypto::FindDatabaseIndexRecord(f.indexText(), f.db)->lastChecked);
+}
+
+// The background pass steps the tray once a line and signals each change.
+TEST(PermissionsCheck, TheBackgroundPassStepsTheTrayOnceALine) {
+    CheckFixture f;
+    ::symlink("a", f.path("link").c_str());
+    f.record(f.db, f.linesNow({"a", "b"}) + ChangedLine(f.path("link")));
+    testsupport::RecordingPassTray tray;
+    f.scheduled(nullptr, &tray);
+    EXPECT_EQ(tray.calls, (Lines{"started 3", "step", "step", "step", "change", "ended finished"}));
+}
+
+// A database changed since it was sealed is checked from its intact backup copy, restored first;
+// one sealed empty is said to be empty and nothing is checked.
+TEST(PermissionsCheck, ATamperedDatabaseFallsBackAndAnEmptyOneIsSaid) {
+    {
+        CheckFixture f;
+        f.setConfig(session::Setting::BackupEachDatabase, "1");
+        f.record(f.db, f.linesNow({"a", "b"}));
+        const std::optional<std::string> copy =
+            store::BackupCopyName(f.db, store::ReadBackupCopySettings(f.settings));
+        ASSERT_TRUE(copy);
+        std::filesystem::copy_file(f.db, *copy);
+        testsupport::Installation::Tamper(f.db);
+        ::chmod(f.path("b").c_str(), 0600);
+        f.prompter.queue(ui::Answer::Yes);
+        ChosenDatabase windows(f.db);
+        windows.selfCheckResult = database::SelfCheckResult::Changed;
+        EXPECT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
+        EXPECT_EQ(ReadFile(f.db), ReadFile(*copy));
+        EXPECT_NE(f.report().find(f.path("b") + "\x7F"), std::string::npos);
+        ASSERT_FALSE(f.prompter.texts().empty());
+        EXPECT_EQ(f.prompter.texts().back(), database::kRestoredFromBackupText);
+    }
+    {
+        CheckFixture f;
+        f.record(f.db, "");
+        ChosenDatabase windows(f.db);
+        EXPECT_EQ(f.standalone(windows), database::CheckEnd::Empty);
+        EXPECT_EQ(f.prompter.texts(), Lines{f.db + std::string(database::kEmptyDatabaseText)});
+        EXPECT_FALSE(crypto::FindDatabaseIndexRecord(f.indexText(), f.db)->lastChecked);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Cancel in the driver's window, or a backup copy that is changed too, ends the whole
+// complete-system check with nothing stored; a component changed since its creation asks for its
+// backup copy by its own path, and declining lets the run go on with the next component.
+TEST(PermissionsCheck, OnlyCancelEndsTheCompleteSystemCheck) {
+    {
+        CheckFixture f;
+        const std::string component = f.sys + "P";
+        f.record(component, f.linesNow({"a", "b"}));
+        testsupport::RecordingProgress section;
+        section.pressCancel();
+        session::ComponentCancelState cancel;
+        EXPECT_FALSE(f.component(section, cancel).checked);
+        EXPECT_TRUE(cancel.completeCheckCancelled);
+        EXPECT_FALSE(std::filesystem::exists(
+            session::ComponentReport::Current(f.installFolder, session::Kind::Permissions).path()));
+        EXPECT_FALSE(crypto::FindDatabaseIndexRecord(f.indexText(), component)->lastChecked);
+    }
+    {
+        CheckFixture f;
+        const std::string component = f.sys + "P";
+        f.record(component, f.linesNow({"a", "b"}));
+        testsupport::Installation::Tamper(component);
+        f.prompter.queue(ui::Answer::No);
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        EXPECT_FALSE(f.component(section, cancel).checked);
+        EXPECT_FALSE(cancel.completeCheckCancelled);
+        ASSERT_FALSE(f.prompter.texts().empty());
+        EXPECT_EQ(f.prompter.texts().front(), std::string(database::kFallBackQuestionLead) +
+                                                  component +
+                                                  std::string(database::kHasBeenChangedText) +
+                                                  std::string(database::kOpenBackupQuestion));
+    }
+    {
+        // The copy is changed too: the whole check stops.
+        CheckFixture f;
+        f.setConfig(session::Setting::BackupEachDatabase, "1");
+        const std::string component = f.sys + "P";
+        f.record(component, f.linesNow({"a", "b"}));
+        const std::optional<std::string> copy =
+            store::BackupCopyName(component, store::ReadBackupCopySettings(f.settings));
+        ASSERT_TRUE(copy);
+        std::filesystem::copy_file(component, *copy);
+        testsupport::Installation::Tamper(component);
+        testsupport::Installation::Tamper(*copy);
+        f.prompter.queue(ui::Answer::Yes);
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        EXPECT_FALSE(f.component(section, cancel).checked);
+        EXPECT_TRUE(cancel.completeCheckCancelled);
+        EXPECT_EQ(f.prompter.texts().back(), database::CopyChangedText(*copy, true));
+    }
+}
+
+} // namespace
