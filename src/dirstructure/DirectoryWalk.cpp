@@ -17,14 +17,13 @@ public:
 
     void driveStarted(const std::string& mountPoint) override { sink_.driveStarted(mountPoint); }
 
+    // The file's streams were listed with it, ahead of the visit.
     void file(const platform::WalkEntry& entry) override {
         sink_.file(entry.path);
-        try {
-            handOn(entry.path,
-                   platform::ListNamedStreamsIn(entry.folder, std::string(entry.name), entry.path));
-        } catch (const platform::FileError& error) {
-            sink_.streamsUnreadable(error);
-        }
+        if (entry.streams->err != 0)
+            sink_.streamsUnreadable(platform::FileError::FromErrno(entry.streams->err, entry.path));
+        else
+            handOn(entry.path, entry.streams->names);
     }
 
     // The root's streams first: the root is no line of the folder list, yet its streams are
@@ -59,7 +58,11 @@ private:
 bool WalkDirectoryStructure(const platform::MountTable& mounts,
                             const platform::WalkOptions& options, DirectoryWalkSink& sink) {
     StreamingVisitor visitor(sink);
-    return platform::WalkDrives(mounts, options, visitor);
+    // Of a file the lists need only its name, that it is no folder, and its streams.
+    platform::WalkOptions walk = options;
+    walk.fileIdentityOnly = true;
+    walk.fileStreams = true;
+    return platform::WalkDrives(mounts, walk, visitor);
 }
 
 } // namespace dirstructure
