@@ -9,6 +9,7 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
 #include "crypto/StorePaths.h"
+#include "dirstructure/DirectoryWalk.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
 #include "platform/MountTable.h"
@@ -20,9 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace treebench {
@@ -84,6 +89,63 @@ inline platform::MountTable MountsForTree(const std::string& tree) {
     }
     return platform::MountTable::Parse(shown);
 }
+
+// A mount table holding the tree alone, as a local disk: the walk takes it for a drive of its own
+// and meets nothing else of the machine. Blanks and backslashes in its path are escaped as the
+// kernel's table escapes them.
+inline platform::MountTable TreeAsDrive(const std::string& tree) {
+    std::string escaped;
+    for (const char c : tree) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\%03o", static_cast<unsigned char>(c));
+            escaped += code;
+        } else {
+            escaped += c;
+        }
+    }
+    return platform::MountTable::Parse("1 0 0:0 / " + escaped + " rw - ext4 bench rw\n");
+}
+
+// Runs work in a child process, so that its memory is not this process's, and gives back what it
+// gave; nothing when it gave nothing or the child failed.
+template <class T> std::optional<T> InChildProcess(const std::function<std::optional<T>()>& work) {
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const std::optional<T> result = work();
+        const bool sent =
+            result && ::write(channel[1], &*result, sizeof(T)) == static_cast<ssize_t>(sizeof(T));
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    T result{};
+    const bool read =
+        child > 0 && ::read(channel[0], &result, sizeof(T)) == static_cast<ssize_t>(sizeof(T));
+    ::close(channel[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0 || !read)
+        return std::nullopt;
+    return result;
+}
+
+// Counts what a directory-structure walk hands on.
+class CountingWalkSink final : public dirstructure::DirectoryWalkSink {
+public:
+    void driveStarted(const std::string&) override {}
+    void file(const std::string&) override { ++files; }
+    void folder(const std::string&) override { ++folders; }
+    void stream(const std::string&, const std::string&) override { ++streams; }
+    void streamsUnreadable(const platform::FileError&) override { ++unreadable; }
+
+    int64_t files = 0;
+    int64_t folders = 0;
+    int64_t streams = 0;
+    int64_t unreadable = 0;
+};
 
 // A window nobody looks at: it never cancels and always proceeds.
 class SilentProgress : public ui::Progress {
