@@ -144,7 +144,7 @@ bool EntriesGiveIdentity(const std::string& path) {
 
 // What is read of a folder's entries: every fact, or, with entryIdentity, of an entry that is no
 // folder only its kind and identity as its folder entry gives them (device: the folder's); with
-// streams, the named streams of each entry that is no folder.
+// streams, the named streams of each entry.
 struct FactsToRead {
     bool entryIdentity = false;
     bool streams = false;
@@ -173,7 +173,7 @@ void ReadFacts(Listing& listing, std::size_t from, std::size_t to, const FactsTo
             entry.facts = FactsFromStatx(sx, fd, listing.nameOf(entry));
         }
         entry.present = true;
-        if (read.streams && !entry.facts.isDirectory())
+        if (read.streams)
             entry.streams.err = TryListNamedStreamsIn(fd, name, entry.streams.names);
     }
 }
@@ -192,7 +192,8 @@ struct Folder {
     enum class State { Met, Listing, Listed, Entered, Left };
 
     std::string path;
-    FileFacts facts; // from its parent's listing
+    FileFacts facts;       // from its parent's listing
+    ListedStreams streams; // from its parent's listing, when asked for
     // Its index among its parent's folders, after those of the folders above it: the walk enters
     // folders in the order of these.
     std::vector<uint32_t> place;
@@ -214,6 +215,7 @@ std::vector<FolderPtr> FoldersIn(const Folder& parent, const Listing& listing) {
         auto folder = std::make_shared<Folder>();
         folder->path = JoinPath(parent.path, listing.nameOf(entry));
         folder->facts = entry.facts;
+        folder->streams = entry.streams;
         folder->place = parent.place;
         folder->place.push_back(static_cast<uint32_t>(folders.size()));
         folder->large = entry.facts.size >= kLargeFolderBytes;
@@ -542,7 +544,7 @@ bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVis
     rootFolder->path = root;
     rootFolder->facts = *rootFacts;
     FolderLister lister(options.listingThreads, rootFolder,
-                        options.fileIdentityOnly && EntriesGiveIdentity(root), options.fileStreams);
+                        options.fileIdentityOnly && EntriesGiveIdentity(root), options.listStreams);
     std::set<FileId> entered;
     std::vector<FolderPtr> stack{rootFolder};
 
@@ -552,7 +554,12 @@ bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVis
         const FileId id = IdOf(folder->facts);
         const bool enter = folder->facts.device == device && !entered.count(id);
         if (folder != rootFolder) {
-            const WalkEntry entry{folder->path, BaseName(folder->path), folder->facts, enter, -1};
+            const WalkEntry entry{folder->path,
+                                  BaseName(folder->path),
+                                  folder->facts,
+                                  enter,
+                                  -1,
+                                  options.listStreams ? &folder->streams : nullptr};
             const WalkStep step = visit(entry);
             if (step == WalkStep::Stop)
                 return false;
@@ -583,7 +590,7 @@ bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVis
                                   item.facts,
                                   false,
                                   listing.folder.get(),
-                                  options.fileStreams ? &item.streams : nullptr};
+                                  options.listStreams ? &item.streams : nullptr};
             if (visit(entry) == WalkStep::Stop)
                 return false;
         }

@@ -12,7 +12,7 @@
 
 namespace platform {
 
-// The named streams of an entry that is no folder, listed by the walk (WalkOptions::fileStreams).
+// The named streams of an entry, listed by the walk (WalkOptions::listStreams).
 struct ListedStreams {
     std::vector<std::string> names; // as ListNamedStreamsIn gives them
     int err = 0;                    // the errno with which ListNamedStreamsIn would have thrown
@@ -31,7 +31,7 @@ struct WalkEntry {
     // (*at calls) instead of by path. Whatever becomes of the folder's path meanwhile, a name
     // opened from it is the entry that was listed there. -1 for a folder.
     int folder;
-    // With WalkOptions::fileStreams, for an entry that is no folder: its named streams.
+    // With WalkOptions::listStreams: the entry's named streams.
     const ListedStreams* streams = nullptr;
 };
 
@@ -64,9 +64,10 @@ struct WalkOptions {
     // as the file has them they are taken from there and the file itself is not looked at (the
     // other facts stay at their defaults). Folders are read in full either way.
     bool fileIdentityOnly = false;
-    // The named streams of every entry that is no folder are listed with its facts (on the
-    // listing threads, ahead of the visit) and handed to the visit in WalkEntry::streams.
-    bool fileStreams = false;
+    // The named streams of every entry are listed with its facts, from the folder it is listed
+    // in (on the listing threads, ahead of the visit), and handed to the visit in
+    // WalkEntry::streams.
+    bool listStreams = false;
 };
 
 using WalkVisitor = std::function<WalkStep(const WalkEntry&)>;
