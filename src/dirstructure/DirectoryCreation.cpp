@@ -90,6 +90,8 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
                     platform::AtomicReplaceContents(*copy, "");
         }
         files.emplace(path, store.key, call);
+        // Encrypted as the walk appends it, so the commit is left little of the largest list.
+        files->encryptAsAppended();
         companions.reserve(3);
         for (const std::string& list : {lists.folders, lists.streams, lists.trash})
             companions.emplace_back(list, store.indexIv, store.key, call);
