@@ -21,13 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace treebench {
@@ -105,31 +101,6 @@ inline platform::MountTable TreeAsDrive(const std::string& tree) {
         }
     }
     return platform::MountTable::Parse("1 0 0:0 / " + escaped + " rw - ext4 bench rw\n");
-}
-
-// Runs work in a child process, so that its memory is not this process's, and gives back what it
-// gave; nothing when it gave nothing or the child failed.
-template <class T> std::optional<T> InChildProcess(const std::function<std::optional<T>()>& work) {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        const std::optional<T> result = work();
-        const bool sent =
-            result && ::write(channel[1], &*result, sizeof(T)) == static_cast<ssize_t>(sizeof(T));
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    T result{};
-    const bool read =
-        child > 0 && ::read(channel[0], &result, sizeof(T)) == static_cast<ssize_t>(sizeof(T));
-    ::close(channel[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0 || !read)
-        return std::nullopt;
-    return result;
 }
 
 // Counts what a directory-structure walk hands on.

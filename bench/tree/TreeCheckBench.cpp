@@ -106,30 +106,45 @@ void UndoChanges(const std::vector<ChangedFile>& changed) {
 // this process's; the number of files added, or -1 when the child failed.
 int64_t AddInChild(const std::string& tree, const Installation& inst, const crypto::FileKey& key,
                    char digit, std::size_t workers, const platform::MountTable& mounts) {
-    return InChildProcess<int64_t>([&]() -> std::optional<int64_t> {
-               CountingPrompter prompter;
-               store::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
-                                                     inst.backupFolder);
-               SilentProgress window;
-               filecontents::PrescanContext context;
-               context.databasePath = inst.database;
-               context.backupFolder = inst.backupFolder;
-               context.mounts = &mounts;
-               context.freeSpace = [](const std::string&) { return uint64_t(1) << 62; };
-               const filecontents::AddRequest request =
-                   filecontents::PrescanAdd({tree, false, false}, filecontents::EveryFile(),
-                                            context, storage, prompter, window);
-               filecontents::AddSettings settings;
-               settings.databasePath = inst.database;
-               settings.algorithm = *crypto::DigestAlgorithmFromDigit(digit);
-               settings.storageText = "P";
-               settings.digestWorkers = workers;
-               return filecontents::RunAdd(
-                          request, filecontents::AddCommand{}, settings, storage, mounts, prompter,
-                          [](const std::string&) { return std::make_unique<SilentProgress>(); })
-                   .filesAdded;
-           })
-        .value_or(-1);
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        CountingPrompter prompter;
+        store::EncryptedDatabaseStore storage({key, crypto::IndexIv(), prompter},
+                                              inst.backupFolder);
+        SilentProgress window;
+        filecontents::PrescanContext context;
+        context.databasePath = inst.database;
+        context.backupFolder = inst.backupFolder;
+        context.mounts = &mounts;
+        context.freeSpace = [](const std::string&) { return uint64_t(1) << 62; };
+        const filecontents::AddRequest request = filecontents::PrescanAdd(
+            {tree, false, false}, filecontents::EveryFile(), context, storage, prompter, window);
+        filecontents::AddSettings settings;
+        settings.databasePath = inst.database;
+        settings.algorithm = *crypto::DigestAlgorithmFromDigit(digit);
+        settings.storageText = "P";
+        settings.digestWorkers = workers;
+        const int64_t added =
+            filecontents::RunAdd(
+                request, filecontents::AddCommand{}, settings, storage, mounts, prompter,
+                [](const std::string&) { return std::make_unique<SilentProgress>(); })
+                .filesAdded;
+        const bool sent = ::write(channel[1], &added, sizeof added) == sizeof added;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    int64_t added = -1;
+    if (child < 0 || ::read(channel[0], &added, sizeof added) != sizeof added)
+        added = -1;
+    ::close(channel[0]);
+    int status = 0;
+    if (child > 0 && (::waitpid(child, &status, 0) != child || status != 0))
+        added = -1;
+    return added;
 }
 
 // One continuous scheduled pass over the database, as the schedule's walk runs it: the check,

@@ -6,8 +6,8 @@
 //   tree_dirs_bench TREE WORKDIR
 //
 // Prints a heading and one line: entries (files and folders), streams, then for the creation and
-// each check its seconds, entries/s and peak resident MB, and the changes the last check reported.
-// The creation runs in a child process, so its peak memory is its own.
+// each check its seconds, entries/s and peak resident MB (each phase's own: the peak is reset
+// between them), and the changes the last check reported.
 
 #include "TreeBench.h"
 #include "crypto/EncryptedFile.h"
@@ -28,7 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <sys/resource.h>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -207,23 +207,16 @@ double Since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double PeakMb(int who) {
-    rusage usage{};
-    ::getrusage(who, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024;
-}
-
-// The creation in a child; its seconds, or nothing when it failed.
-std::optional<double> CreateInChild(BenchInstallation& inst, const std::string& path,
-                                    const platform::MountTable& mounts,
-                                    const platform::RecycleBin& bin) {
-    return InChildProcess<double>([&]() -> std::optional<double> {
-        const auto start = std::chrono::steady_clock::now();
-        if (CreateDatabase(inst, path, mounts, bin))
-            return Since(start);
-        std::fprintf(stderr, "the creation failed: %s\n", inst.prompter.last.c_str());
-        return std::nullopt;
-    });
+// The peak resident memory since the last call, in MB; the peak is then reset to what is resident
+// now, so each phase of the run is measured alone.
+double PeakMbSinceLast() {
+    std::ifstream status("/proc/self/status");
+    double kb = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            kb = std::strtod(line.c_str() + 6, nullptr);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return kb / 1024;
 }
 
 } // namespace
@@ -245,29 +238,32 @@ int main(int argc, char** argv) {
                                    {tree});
     BenchInstallation inst(work);
     const std::string path = inst.databaseFolder + "/Bench";
-    CountingWalkSink counted;
-    dirstructure::WalkDirectoryStructure(mounts, {}, counted);
-    const int64_t entries = counted.files + counted.folders;
-
-    const std::optional<double> created = CreateInChild(inst, path, mounts, bin);
-    if (!created)
-        return 1;
-    const double create = *created;
-    const double createPeak = PeakMb(RUSAGE_CHILDREN);
-
+    PeakMbSinceLast();
     auto start = std::chrono::steady_clock::now();
+    if (!CreateDatabase(inst, path, mounts, bin)) {
+        std::fprintf(stderr, "the creation failed: %s\n", inst.prompter.last.c_str());
+        return 1;
+    }
+    const double create = Since(start);
+    const double createPeak = PeakMbSinceLast();
+
+    start = std::chrono::steady_clock::now();
     const CheckOutcome unchanged = RunCheck(inst, path, mounts, bin);
     const double unchangedSeconds = Since(start);
-    const double unchangedPeak = PeakMb(RUSAGE_SELF);
+    const double unchangedPeak = PeakMbSinceLast();
 
     TreeChange change(tree, ::getuid());
     change.apply();
+    PeakMbSinceLast();
     start = std::chrono::steady_clock::now();
     const CheckOutcome changed = RunCheck(inst, path, mounts, bin);
     const double changedSeconds = Since(start);
-    const double changedPeak = PeakMb(RUSAGE_SELF);
+    const double changedPeak = PeakMbSinceLast();
     change.undo();
 
+    CountingWalkSink counted;
+    dirstructure::WalkDirectoryStructure(mounts, {}, counted);
+    const int64_t entries = counted.files + counted.folders;
     if (!unchanged.stored || !changed.stored ||
         unchanged.counts != dirstructure::DirectoryCounts{}) {
         std::fprintf(stderr,

@@ -4,7 +4,7 @@
 # `find -xdev` plus `getfattr -R` (the names and extended attributes a walk meets) and
 # `aide --init` / `aide --check` with the rule ftype+xattrs, on the same copy of the tree, in the
 # same run, with a warm cache. Best of ROUNDS, interleaved; the peak resident memory of each run
-# (ours as the driver measures it, the creation in a child of its own), the load before and after.
+# (ours as the driver measures it, each phase alone), the load before and after.
 #
 #   bench/tree/dirs_compare.sh [BUILD_DIR] [TREE] [ROUNDS]
 #
