@@ -9,6 +9,7 @@
 #include "store/StoredDatabase.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
+#include "ui/PumpPacer.h"
 
 #include <optional>
 #include <vector>
@@ -19,7 +20,9 @@ namespace {
 
 namespace ids = ui::progress_ids;
 
-// Shows the walk in the window and hands it on to the lists' writer.
+// Shows the walk in the window and hands it on to the lists' writer. The file and the counts are
+// shown as often as the window is repainted, not for every file: each text costs more than the
+// walk of the file.
 class CreationSink : public DirectoryWalkSink {
 public:
     CreationSink(DirectoryListWriter& writer, ui::Progress& progress)
@@ -31,22 +34,33 @@ public:
         writer_.driveStarted(mountPoint);
     }
     void file(const std::string& path) override {
-        progress_.setText(ids::kScanFile, path);
-        progress_.setText(ids::kScanTotal, std::to_string(++files_));
+        ++files_;
+        if (shown_.due()) {
+            shown_.restart();
+            progress_.setText(ids::kScanFile, path);
+            showCounts();
+        }
         writer_.file(path);
     }
     void folder(const std::string& path) override { writer_.folder(path); }
     void stream(const std::string& owner, const std::string& name) override {
-        progress_.setText(ids::kStreamsAdded, std::to_string(++streams_));
+        ++streams_;
         writer_.stream(owner, name);
     }
     void streamsUnreadable(const platform::FileError& error) override {
         writer_.streamsUnreadable(error);
     }
 
+    // The counts as they stand.
+    void showCounts() {
+        progress_.setText(ids::kScanTotal, std::to_string(files_));
+        progress_.setText(ids::kStreamsAdded, std::to_string(streams_));
+    }
+
 private:
     DirectoryListWriter& writer_;
     ui::Progress& progress_;
+    ui::PumpPacer shown_;
     uint64_t files_ = 0;
     uint64_t streams_ = 0;
 };
@@ -111,6 +125,7 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
             return CreationResult::Cancelled;
         }
         writer.flush();
+        sink.showCounts();
         progress.setText(ids::kScanDrive, std::string(kCreationAllDrivesText));
         progress.setText(ids::kScanStatus, std::string(kCreationCompletingText));
         progress.pump();

@@ -515,6 +515,7 @@ struct CreationFixture : DirectoryFixture {
 TEST(DirectoryCreation, ACheckRightAfterCreationReportsNothing) {
     CreationFixture f;
     f.toTrash("a.txt");
+    const bool streams = SetStream(f.drive + "/d/m.txt", "user.kept");
     ASSERT_EQ(f.run(), dirstructure::CreationResult::Created);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     EXPECT_TRUE(f.sealHolds(f.made));
@@ -522,6 +523,13 @@ TEST(DirectoryCreation, ACheckRightAfterCreationReportsNothing) {
 
     const crypto::StoreCall call = crypto::CallFor(crypto::kComponentDecryptFile, &f.prompter);
     const std::string files = f.databaseText(f.made);
+    // The counts are shown now and then during the walk, and in full once it has ended.
+    const Lines totals = f.window.textHistory().at(ui::progress_ids::kScanTotal);
+    ASSERT_GE(totals.size(), 2u);
+    EXPECT_EQ(totals[totals.size() - 2], std::to_string(platform::SplitLines(files).size()));
+    if (streams) {
+        EXPECT_EQ(f.window.text(ui::progress_ids::kStreamsAdded), "1");
+    }
     std::vector<std::string> own = {f.made, f.made + "d", f.made + "a", f.made + "Bn",
                                     f.drive + "/z.txt"};
     for (const char* stored : {"", "d", "a", "Bn"}) {
