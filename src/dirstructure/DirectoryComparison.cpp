@@ -179,10 +179,9 @@ private:
                 record(path, DirectoryChangeCode::FileAdded);
             return;
         }
-        std::string line;
-        for (; cursor_ < found->second && reader_.next(line); ++cursor_)
-            removedFile(platform::UnescapeRecordText(line));
-        if (reader_.next(line)) {
+        for (; cursor_ < found->second && reader_.next(line_); ++cursor_)
+            removedFile(platform::UnescapeRecordText(line_));
+        if (reader_.next(line_)) {
             ++cursor_;
             ++identical_;
         }
@@ -313,6 +312,7 @@ private:
     DirectoryComparison& owner_;
     ui::CheckObserver<DirectoryChangeRecord>& observer_;
     platform::LineReader reader_;
+    std::string line_;   // the stored line read last, its room kept from line to line
     int64_t cursor_ = 0; // the line number of the stored file the reader reads next
     std::vector<platform::RecycleBinItem> binItems_;
     std::unordered_set<std::string> binPaths_;
