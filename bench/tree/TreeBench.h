@@ -9,6 +9,7 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
 #include "crypto/StorePaths.h"
+#include "dirstructure/DirectoryWalk.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
 #include "platform/MountTable.h"
@@ -105,6 +106,21 @@ inline platform::MountTable TreeAsDrive(const std::string& tree) {
     return platform::MountTable::Parse("1 0 0:0 / " + MountInfoPath(tree) +
                                        " rw - ext4 bench rw\n");
 }
+
+// Counts what a directory-structure walk hands on.
+class CountingWalkSink final : public dirstructure::DirectoryWalkSink {
+public:
+    void driveStarted(const std::string&) override {}
+    void file(const std::string&) override { ++files; }
+    void folder(const std::string&) override { ++folders; }
+    void stream(const std::string&, const std::string&) override { ++streams; }
+    void streamsUnreadable(const platform::FileError&) override { ++unreadable; }
+
+    int64_t files = 0;
+    int64_t folders = 0;
+    int64_t streams = 0;
+    int64_t unreadable = 0;
+};
 
 // A window nobody looks at: it never cancels and always proceeds.
 class SilentProgress : public ui::Progress {

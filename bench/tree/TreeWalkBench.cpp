@@ -10,30 +10,11 @@
 
 #include "TreeBench.h"
 #include "dirstructure/DirectoryWalk.h"
-#include "platform/MountTable.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-class CountingSink final : public dirstructure::DirectoryWalkSink {
-public:
-    void driveStarted(const std::string&) override {}
-    void file(const std::string&) override { ++files; }
-    void folder(const std::string&) override { ++folders; }
-    void stream(const std::string&, const std::string&) override { ++streams; }
-    void streamsUnreadable(const platform::FileError&) override { ++unreadable; }
-
-    unsigned long files = 0;
-    unsigned long folders = 0;
-    unsigned long streams = 0;
-    unsigned long unreadable = 0;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -44,14 +25,15 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const platform::MountTable mounts = treebench::TreeAsDrive(tree);
     for (int round = 0; round < rounds; ++round) {
-        CountingSink sink;
+        treebench::CountingWalkSink sink;
         const auto start = std::chrono::steady_clock::now();
         dirstructure::WalkDirectoryStructure(mounts, {}, sink);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf(
-            "files %lu folders %lu streams %lu unreadable %lu seconds %.3f entries/s %.0f\n",
-            sink.files, sink.folders, sink.streams, sink.unreadable, seconds,
+            "files %lld folders %lld streams %lld unreadable %lld seconds %.3f entries/s %.0f\n",
+            static_cast<long long>(sink.files), static_cast<long long>(sink.folders),
+            static_cast<long long>(sink.streams), static_cast<long long>(sink.unreadable), seconds,
             static_cast<double>(sink.files + sink.folders) / seconds);
     }
     return 0;

@@ -1,14 +1,15 @@
-# What compare.sh, check_compare.sh and scale.sh share: timing, the peers' passes, the peak memory
-# of a measured run and the machine's load. Sourced; the caller sets $scratch (a private folder)
-# and, for the peers, $tree.
+# What compare.sh, check_compare.sh, dirs_compare.sh and scale.sh share: timing, the peers'
+# passes, the peak memory of a measured run and the machine's load. Sourced; the caller sets
+# $scratch (a private folder) and, for the peers, $tree.
 
 shopt -s inherit_errexit
 cpus=$(nproc)
 
-install_peers() { # AIDE and GNU time, from Debian, when missing
+install_peers() { # AIDE, GNU time and getfattr, from Debian, when missing
     local missing=()
     command -v aide > /dev/null 2>&1 || missing+=(aide)
     [ -x /usr/bin/time ] || missing+=(time)
+    command -v getfattr > /dev/null 2>&1 || missing+=(attr)
     [ ${#missing[@]} -eq 0 ] ||
         DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" > /dev/null
 }
@@ -37,7 +38,7 @@ openssl_pass() { # TREE ALG: every file digested, batches of 500 spread over eve
     find "$1" -type f -print0 | xargs -0 -P "$cpus" -n 500 openssl dgst "-$2" > /dev/null
 }
 
-write_aide_conf() { # ALG: a configuration that digests $tree with that checksum alone
+write_aide_conf() { # RULE: a configuration that checks $tree with that rule (a checksum) alone
     cat > "$scratch/aide.conf" <<CONF
 database_in=file:$scratch/aide.db
 database_out=file:$scratch/aide.db.new

@@ -195,10 +195,9 @@ private:
                 record(path, DirectoryChangeCode::FileAdded);
             return;
         }
-        std::string line;
-        for (; cursor_ < found->second && reader_.next(line); ++cursor_)
-            removedFile(platform::UnescapeRecordText(line));
-        if (reader_.next(line)) {
+        for (; cursor_ < found->second && reader_.next(line_); ++cursor_)
+            removedFile(platform::UnescapeRecordText(line_));
+        if (reader_.next(line_)) {
             ++cursor_;
             ++identical_;
         }
@@ -338,6 +337,7 @@ private:
     // The counts as the window shows them: every change found, before the FAT pairing.
     DirectoryCounts shown_;
     platform::LineReader reader_;
+    std::string line_;   // the stored line read last, its room kept from line to line
     int64_t cursor_ = 0; // the line number of the stored file the reader reads next
     std::vector<platform::RecycleBinItem> binItems_;
     std::unordered_set<std::string> binPaths_;

@@ -157,9 +157,9 @@ CreationResult CreateLists(const ListsPlan& plan, const DirectoryCreationContext
         }
         writer.flush();
         sink.showCounts();
-        progress.setText(ids::kScanDrive, std::string(database::kCreationAllDrivesText));
-        if (plan.walked)
-            plan.walked();
+        files.emplace(lists.files, store.key, call);
+        // Encrypted as the walk appends it, so the commit is left little of the largest list.
+        files->encryptAsAppended();
         progress.pump();
         writer.trashItems(context.bin.items());
         companions[0].rewrite(writer.folders());

@@ -17,6 +17,18 @@ std::optional<std::string> AbsolutePath(std::string_view field) {
     return platform::UnescapeRecordText(field);
 }
 
+// An escaped field and the line end, appended to out.
+void AppendLine(std::string& out, std::string_view path) {
+    platform::AppendEscapedRecordText(out, path);
+    out += platform::kCrLf;
+}
+
+void AppendStreamLine(std::string& out, std::string_view owner, std::string_view name) {
+    platform::AppendEscapedRecordText(out, owner);
+    out += platform::kFieldSeparator;
+    AppendLine(out, name);
+}
+
 template <class Parsed, class Parse>
 std::vector<Parsed> ReadList(std::string_view text, const std::string& path, Parse parse) {
     std::vector<Parsed> lines;
@@ -51,7 +63,9 @@ DirectoryListPaths ComponentListPaths(const std::string& completeSystemPath) {
 }
 
 std::string FileListLine(std::string_view path) {
-    return platform::EscapeRecordText(path) + std::string(platform::kCrLf);
+    std::string line;
+    AppendLine(line, path);
+    return line;
 }
 
 std::string FolderListLine(std::string_view path) {
@@ -59,8 +73,9 @@ std::string FolderListLine(std::string_view path) {
 }
 
 std::string StreamListLine(std::string_view owner, std::string_view name) {
-    return platform::EscapeRecordText(owner) + platform::kFieldSeparator +
-           platform::EscapeRecordText(name) + std::string(platform::kCrLf);
+    std::string line;
+    AppendStreamLine(line, owner, name);
+    return line;
 }
 
 std::string TrashListLine(std::string_view path) {
@@ -119,18 +134,18 @@ DirectoryListWriter::DirectoryListWriter(std::function<void(std::string_view lin
 void DirectoryListWriter::driveStarted(const std::string&) {}
 
 void DirectoryListWriter::file(const std::string& path) {
-    pendingFiles_ += FileListLine(path);
+    AppendLine(pendingFiles_, path);
     ++fileCount_;
     if (pendingFiles_.size() >= kFileBlock)
         flush();
 }
 
 void DirectoryListWriter::folder(const std::string& path) {
-    folders_ += FolderListLine(path);
+    AppendLine(folders_, path);
 }
 
 void DirectoryListWriter::stream(const std::string& owner, const std::string& name) {
-    streams_ += StreamListLine(owner, name);
+    AppendStreamLine(streams_, owner, name);
 }
 
 // A path whose streams cannot be listed is recorded without them, as a check will find it.
@@ -138,7 +153,7 @@ void DirectoryListWriter::streamsUnreadable(const platform::FileError&) {}
 
 void DirectoryListWriter::trashItems(const std::vector<platform::RecycleBinItem>& items) {
     for (const platform::RecycleBinItem& item : items)
-        trash_ += TrashListLine(item.path);
+        AppendLine(trash_, item.path);
 }
 
 void DirectoryListWriter::flush() {

@@ -17,37 +17,33 @@ public:
 
     void driveStarted(const std::string& mountPoint) override { sink_.driveStarted(mountPoint); }
 
+    // Every entry's streams were listed with it, ahead of the visit.
     void file(const platform::WalkEntry& entry) override {
         sink_.file(entry.path);
-        try {
-            handOn(entry.path,
-                   platform::ListNamedStreamsIn(entry.folder, std::string(entry.name), entry.path));
-        } catch (const platform::FileError& error) {
-            sink_.streamsUnreadable(error);
-        }
+        handOn(entry.path, *entry.streams);
     }
 
     // The root's streams first: the root is no line of the folder list, yet its streams are
     // recorded whether or not the drive has folders.
     void driveFinished(const platform::DriveFolders& drive) override {
-        streamsOf(drive.rootPath);
-        for (const std::string& folder : drive.folders) {
-            sink_.folder(folder);
-            streamsOf(folder);
+        try {
+            handOn(drive.rootPath, {platform::ListNamedStreams(drive.rootPath), 0});
+        } catch (const platform::FileError& error) {
+            sink_.streamsUnreadable(error);
+        }
+        for (size_t i = 0; i < drive.folders.size(); ++i) {
+            sink_.folder(drive.folders[i]);
+            handOn(drive.folders[i], drive.streams[i]);
         }
     }
 
 private:
-    void streamsOf(const std::string& path) {
-        try {
-            handOn(path, platform::ListNamedStreams(path));
-        } catch (const platform::FileError& error) {
-            sink_.streamsUnreadable(error);
+    void handOn(const std::string& owner, const platform::ListedStreams& streams) {
+        if (streams.err != 0) {
+            sink_.streamsUnreadable(platform::FileError::FromErrno(streams.err, owner));
+            return;
         }
-    }
-
-    void handOn(const std::string& owner, const std::vector<std::string>& names) {
-        for (const std::string& name : names)
+        for (const std::string& name : streams.names)
             sink_.stream(owner, name);
     }
 
@@ -59,7 +55,11 @@ private:
 bool WalkDirectoryStructure(const platform::MountTable& mounts,
                             const platform::WalkOptions& options, DirectoryWalkSink& sink) {
     StreamingVisitor visitor(sink);
-    return platform::WalkDrives(mounts, options, visitor);
+    // Of a file the lists need only its name, that it is no folder, and its streams.
+    platform::WalkOptions walk = options;
+    walk.fileIdentityOnly = true;
+    walk.listStreams = true;
+    return platform::WalkDrives(mounts, walk, visitor);
 }
 
 } // namespace dirstructure

@@ -21,7 +21,7 @@ bool WalkDrives(const MountTable& mounts, const WalkOptions& options, DriveWalkV
         if (visitor.stopRequested())
             return false;
         visitor.driveStarted(root);
-        DriveFolders drive{root, InFolder(root, ""), {}};
+        DriveFolders drive{root, InFolder(root, ""), {}, {}};
         visitor.folder({root, BaseName(root), *rootFacts, true, -1});
         const bool whole = WalkTree(root, options, [&](const WalkEntry& entry) {
             if (visitor.stopRequested())
@@ -32,6 +32,8 @@ bool WalkDrives(const MountTable& mounts, const WalkOptions& options, DriveWalkV
             }
             visitor.folder(entry);
             drive.folders.push_back(entry.path);
+            if (entry.streams)
+                drive.streams.push_back(*entry.streams);
             return mountPoints.count(entry.path) ? WalkStep::SkipFolder : WalkStep::Continue;
         });
         if (!whole)

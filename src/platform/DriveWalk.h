@@ -16,6 +16,8 @@ struct DriveFolders {
     // those listed but not entered (another file system, one already entered, or unreadable, which
     // counts as empty).
     std::vector<std::string> folders;
+    // With WalkOptions::listStreams: the named streams of each of folders, in their order.
+    std::vector<ListedStreams> streams;
 };
 
 // What a walk of every drive hands its caller, in this order for each drive: driveStarted, every

@@ -13,9 +13,7 @@
 
 namespace platform {
 
-namespace {
-
-FileKind KindOf(uint32_t mode) {
+FileKind KindOfMode(uint32_t mode) {
     switch (mode & S_IFMT) {
     case S_IFREG:
         return FileKind::Regular;
@@ -35,6 +33,8 @@ FileKind KindOf(uint32_t mode) {
         return FileKind::Other;
     }
 }
+
+namespace {
 
 uint64_t DeviceOf(const struct statx& sx) {
     return DeviceNumber(sx.stx_dev_major, sx.stx_dev_minor);
@@ -87,7 +87,7 @@ uint32_t AttributesOf(const struct statx& sx, std::string_view name, uint32_t fa
 
 FileFacts MakeFacts(const struct statx& sx, std::string_view name, uint32_t fatAttributes) {
     FileFacts facts;
-    facts.kind = KindOf(sx.stx_mode);
+    facts.kind = KindOfMode(sx.stx_mode);
     facts.size = sx.stx_size;
     facts.mode = sx.stx_mode;
     facts.uid = sx.stx_uid;

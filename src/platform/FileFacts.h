@@ -46,6 +46,9 @@ struct FileFacts {
     bool isSymlink() const { return kind == FileKind::Symlink; }
 };
 
+// The kind of a file from its st_mode.
+FileKind KindOfMode(uint32_t mode);
+
 // The device number FileFacts::device holds, from its major and minor numbers.
 inline uint64_t DeviceNumber(uint32_t major, uint32_t minor) {
     return (static_cast<uint64_t>(major) << 32) | minor;

@@ -33,23 +33,23 @@ std::atomic<bool> kernelListsAt{true};
 
 // llistxattr for name in folder, never following name itself. Without listxattrat the folder is
 // named through /proc, a link to the folder itself, and only the final name is looked up.
-ssize_t ListNamesIn(int folder, const std::string& name, char* buffer, size_t size,
-                    StreamLookup lookup) {
+ssize_t ListNamesIn(int folder, const char* name, char* buffer, size_t size, StreamLookup lookup) {
     if (lookup == StreamLookup::Automatic && kernelListsAt.load(std::memory_order_relaxed)) {
         const long got =
-            ::syscall(SYS_listxattrat, folder, name.c_str(), AT_SYMLINK_NOFOLLOW, buffer, size);
+            ::syscall(SYS_listxattrat, folder, name, AT_SYMLINK_NOFOLLOW, buffer, size);
         if (got >= 0 || (errno != ENOSYS && errno != EPERM))
             return got;
         kernelListsAt.store(false, std::memory_order_relaxed);
     }
-    const std::string target = "/proc/self/fd/" + std::to_string(folder) + "/" + name;
+    const std::string target = "/proc/self/fd/" + std::to_string(folder) + "/" + std::string(name);
     return ::llistxattr(target.c_str(), buffer, size);
 }
 
 } // namespace
 
-std::vector<std::string> ListNamedStreamsIn(int folder, const std::string& name,
-                                            const std::string& path, StreamLookup lookup) {
+int TryListNamedStreamsIn(int folder, const char* name, std::vector<std::string>& names,
+                          StreamLookup lookup) {
+    names.clear();
     // One call for nearly every file. The kernel allocates as much as the buffer offered, so the
     // buffer starts small and grows only for a file with a longer list.
     thread_local std::string buffer(1024, '\0');
@@ -63,11 +63,8 @@ std::vector<std::string> ListNamedStreamsIn(int folder, const std::string& name,
     }
     if (got < 0) {
         const int err = errno;
-        if (err == ENOTSUP || err == EACCES)
-            return {};
-        ThrowFileError(err, path);
+        return err == ENOTSUP || err == EACCES ? 0 : err;
     }
-    std::vector<std::string> names;
     for (size_t at = 0; at < static_cast<size_t>(got);) {
         const size_t left = static_cast<size_t>(got) - at;
         const std::string_view listed(buffer.data() + at, ::strnlen(buffer.data() + at, left));
@@ -76,6 +73,14 @@ std::vector<std::string> ListNamedStreamsIn(int folder, const std::string& name,
             names.emplace_back(listed);
     }
     std::sort(names.begin(), names.end());
+    return 0;
+}
+
+std::vector<std::string> ListNamedStreamsIn(int folder, const std::string& name,
+                                            const std::string& path, StreamLookup lookup) {
+    std::vector<std::string> names;
+    if (const int err = TryListNamedStreamsIn(folder, name.c_str(), names, lookup))
+        ThrowFileError(err, path);
     return names;
 }
 

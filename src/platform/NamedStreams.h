@@ -27,4 +27,10 @@ std::vector<std::string> ListNamedStreamsIn(int folder, const std::string& name,
                                             const std::string& path,
                                             StreamLookup lookup = StreamLookup::Automatic);
 
+// As ListNamedStreamsIn, for a walk that lists names ahead and tells failures later: the names go
+// into names, and the errno of a failure that ListNamedStreamsIn would throw is returned (0 when
+// there was none; names are then empty).
+int TryListNamedStreamsIn(int folder, const char* name, std::vector<std::string>& names,
+                          StreamLookup lookup = StreamLookup::Automatic);
+
 } // namespace platform

@@ -136,15 +136,20 @@ bool NeedsEscape(unsigned char c) {
 } // namespace
 
 std::string EscapeRecordText(std::string_view text) {
+    std::string out;
+    AppendEscapedRecordText(out, text);
+    return out;
+}
+
+void AppendEscapedRecordText(std::string& out, std::string_view text) {
     // Most text needs no escape: it is copied whole, not byte by byte.
     const auto first = std::find_if(text.begin(), text.end(), [](char ch) {
         return NeedsEscape(static_cast<unsigned char>(ch));
     });
-    std::string out(text.begin(), first);
+    out.append(text.begin(), first);
     if (first == text.end())
-        return out;
-    out.reserve(text.size() + 8);
-    for (const char ch : text.substr(out.size())) {
+        return;
+    for (const char ch : text.substr(static_cast<size_t>(first - text.begin()))) {
         const auto c = static_cast<unsigned char>(ch);
         if (NeedsEscape(c)) {
             out += '%';
@@ -154,7 +159,6 @@ std::string EscapeRecordText(std::string_view text) {
             out += ch;
         }
     }
-    return out;
 }
 
 namespace {

@@ -56,6 +56,8 @@ inline constexpr std::string_view kCrLf = "\r\n";
 // Escapes bytes 0x00-0x1F, 0x7F and '%' as "%XX" (upper-case hex), so no path can split a field or
 // a line. Every other byte is unchanged.
 std::string EscapeRecordText(std::string_view text);
+// The same, appended to out: for writers of many lines, which then make no text for each.
+void AppendEscapedRecordText(std::string& out, std::string_view text);
 // Decodes "%XX"; a '%' not followed by two hex digits stays as it is.
 std::string UnescapeRecordText(std::string_view text);
 // Text that holds escaped names, as a person reads it: "%XX" decoded, and each control character

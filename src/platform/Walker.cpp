@@ -1,6 +1,7 @@
 #include "platform/Walker.h"
 
 #include "platform/FileError.h"
+#include "platform/NamedStreams.h"
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
 
@@ -14,11 +15,13 @@
 #include <exception>
 #include <fcntl.h>
 #include <iterator>
+#include <linux/magic.h>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -43,8 +46,11 @@ constexpr uint64_t kLargeFolderBytes = 64 * 1024;
 struct Listed {
     std::size_t nameAt = 0; // in Listing::names
     std::size_t nameSize = 0;
-    bool present = false; // its facts were read: it had not vanished meanwhile
+    unsigned char type = DT_UNKNOWN; // from the folder entry
+    uint64_t inode = 0;              // from the folder entry
+    bool present = false;            // its facts were read: it had not vanished meanwhile
     FileFacts facts;
+    ListedStreams streams; // when asked for
 };
 
 // One folder's entries, sorted by name.
@@ -102,6 +108,8 @@ Listing ReadNames(const std::string& path, const std::atomic<bool>& stopping) {
             Listed entry;
             entry.nameAt = listing.names.size();
             entry.nameSize = std::strlen(d->d_name);
+            entry.type = d->d_type;
+            entry.inode = d->d_ino;
             listing.names.append(d->d_name, entry.nameSize + 1);
             listing.entries.push_back(entry);
         }
@@ -109,19 +117,64 @@ Listing ReadNames(const std::string& path, const std::atomic<bool>& stopping) {
     return listing;
 }
 
+// The kind of a folder entry that is no folder, from its type; nothing when the type is unknown.
+std::optional<FileKind> KindOfEntry(unsigned char type) {
+    if (type == DT_DIR || type == DT_UNKNOWN)
+        return std::nullopt;
+    return KindOfMode(DTTOIF(type));
+}
+
+// Whether the folder entries of the file system holding path give every file's type and inode as
+// the file itself has them. Some do not (an overlay, FAT), or leave the type unknown.
+bool EntriesGiveIdentity(const std::string& path) {
+    struct statfs fs {};
+    if (::statfs(path.c_str(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What is read of a folder's entries: every fact, or, with entryIdentity, of an entry that is no
+// folder only its kind and identity as its folder entry gives them (device: the folder's); with
+// streams, the named streams of each entry.
+struct FactsToRead {
+    bool entryIdentity = false;
+    bool streams = false;
+    uint64_t device = 0;
+};
+
 // Reads the facts of entries [from, to), never following a symlink. Threads may read disjoint runs
 // of one listing at once.
-void ReadFacts(Listing& listing, std::size_t from, std::size_t to,
+void ReadFacts(Listing& listing, std::size_t from, std::size_t to, const FactsToRead& read,
                const std::atomic<bool>& stopping) {
     const int fd = listing.folder.get();
     for (std::size_t i = from; i < to && !stopping.load(std::memory_order_relaxed); ++i) {
         Listed& entry = listing.entries[i];
-        struct statx sx {};
-        if (::statx(fd, listing.names.data() + entry.nameAt, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                    STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-            continue; // vanished since it was listed
-        entry.facts = FactsFromStatx(sx, fd, listing.nameOf(entry));
+        const char* name = listing.names.data() + entry.nameAt;
+        const std::optional<FileKind> kind =
+            read.entryIdentity ? KindOfEntry(entry.type) : std::nullopt;
+        if (kind) {
+            entry.facts.kind = *kind;
+            entry.facts.device = read.device;
+            entry.facts.inode = entry.inode;
+        } else {
+            struct statx sx {};
+            if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                        STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+                continue; // vanished since it was listed
+            entry.facts = FactsFromStatx(sx, fd, listing.nameOf(entry));
+        }
         entry.present = true;
+        if (read.streams)
+            entry.streams.err = TryListNamedStreamsIn(fd, name, entry.streams.names);
     }
 }
 
@@ -139,7 +192,8 @@ struct Folder {
     enum class State { Met, Listing, Listed, Entered, Left };
 
     std::string path;
-    FileFacts facts; // from its parent's listing
+    FileFacts facts;       // from its parent's listing
+    ListedStreams streams; // from its parent's listing, when asked for
     // Its index among its parent's folders, after those of the folders above it: the walk enters
     // folders in the order of these.
     std::vector<uint32_t> place;
@@ -161,6 +215,7 @@ std::vector<FolderPtr> FoldersIn(const Folder& parent, const Listing& listing) {
         auto folder = std::make_shared<Folder>();
         folder->path = JoinPath(parent.path, listing.nameOf(entry));
         folder->facts = entry.facts;
+        folder->streams = entry.streams;
         folder->place = parent.place;
         folder->place.push_back(static_cast<uint32_t>(folders.size()));
         folder->large = entry.facts.size >= kLargeFolderBytes;
@@ -185,6 +240,7 @@ struct ListingOrder {
 // walk, while it waits) takes.
 struct SharedReading {
     Listing* listing;
+    FactsToRead facts;
     std::size_t next = 0;    // the first entry not handed out
     std::size_t running = 0; // runs handed out and not yet read
     std::exception_ptr failure;
@@ -197,7 +253,9 @@ struct SharedReading {
 // own decisions are never made here.
 class FolderLister {
 public:
-    FolderLister(unsigned threads, const FolderPtr& root) : device_(root->facts.device) {
+    // entryIdentity and streams: as FactsToRead.
+    FolderLister(unsigned threads, const FolderPtr& root, bool entryIdentity, bool streams)
+        : device_(root->facts.device), entryIdentity_(entryIdentity), streams_(streams) {
         offered_.insert(IdOf(root->facts));
         for (unsigned i = 0; i < threads; ++i)
             threads_.emplace_back([this] { listAhead(); });
@@ -310,11 +368,12 @@ private:
     // when there are many and threads to share them with.
     Listing read(const Folder& folder) {
         Listing listing = ReadNames(folder.path, stopping_);
+        const FactsToRead facts{entryIdentity_, streams_, folder.facts.device};
         const std::size_t count = listing.entries.size();
         if (count <= 2 * kRun || threads_.empty()) {
-            ReadFacts(listing, 0, count, stopping_);
+            ReadFacts(listing, 0, count, facts, stopping_);
         } else {
-            SharedReading reading{&listing, 0, 0, nullptr};
+            SharedReading reading{&listing, facts, 0, 0, nullptr};
             std::unique_lock lock(mutex_);
             readings_.push_back(&reading);
             workReady_.notify_all();
@@ -344,7 +403,7 @@ private:
         lock.unlock();
         std::exception_ptr failure;
         try {
-            ReadFacts(*reading.listing, from, to, stopping_);
+            ReadFacts(*reading.listing, from, to, reading.facts, stopping_);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -441,6 +500,8 @@ private:
     }
 
     const uint64_t device_;
+    const bool entryIdentity_;
+    const bool streams_;
     std::mutex mutex_;
     std::condition_variable workReady_;   // listing threads: something to list or read, or stop
     std::condition_variable listed_;      // the walk: its folder listed, or runs to help with
@@ -482,7 +543,8 @@ bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVis
     auto rootFolder = std::make_shared<Folder>();
     rootFolder->path = root;
     rootFolder->facts = *rootFacts;
-    FolderLister lister(options.listingThreads, rootFolder);
+    FolderLister lister(options.listingThreads, rootFolder,
+                        options.fileIdentityOnly && EntriesGiveIdentity(root), options.listStreams);
     std::set<FileId> entered;
     std::vector<FolderPtr> stack{rootFolder};
 
@@ -492,7 +554,12 @@ bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVis
         const FileId id = IdOf(folder->facts);
         const bool enter = folder->facts.device == device && !entered.count(id);
         if (folder != rootFolder) {
-            const WalkEntry entry{folder->path, BaseName(folder->path), folder->facts, enter, -1};
+            const WalkEntry entry{folder->path,
+                                  BaseName(folder->path),
+                                  folder->facts,
+                                  enter,
+                                  -1,
+                                  options.listStreams ? &folder->streams : nullptr};
             const WalkStep step = visit(entry);
             if (step == WalkStep::Stop)
                 return false;
@@ -518,7 +585,12 @@ bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVis
                 continue;
             const std::string_view name = listing.nameOf(item);
             const std::string path = JoinPath(folder->path, name);
-            const WalkEntry entry{path, name, item.facts, false, listing.folder.get()};
+            const WalkEntry entry{path,
+                                  name,
+                                  item.facts,
+                                  false,
+                                  listing.folder.get(),
+                                  options.listStreams ? &item.streams : nullptr};
             if (visit(entry) == WalkStep::Stop)
                 return false;
         }

@@ -8,8 +8,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
+
+// The named streams of an entry, listed by the walk (WalkOptions::listStreams).
+struct ListedStreams {
+    std::vector<std::string> names; // as ListNamedStreamsIn gives them
+    int err = 0;                    // the errno with which ListNamedStreamsIn would have thrown
+};
 
 // One entry met by a walk.
 struct WalkEntry {
@@ -24,6 +31,8 @@ struct WalkEntry {
     // (*at calls) instead of by path. Whatever becomes of the folder's path meanwhile, a name
     // opened from it is the entry that was listed there. -1 for a folder.
     int folder;
+    // With WalkOptions::listStreams: the entry's named streams.
+    const ListedStreams* streams = nullptr;
 };
 
 enum class WalkStep { Continue, SkipFolder, Stop };
@@ -50,6 +59,15 @@ struct WalkOptions {
     // The visits are the same either way.
     unsigned listingThreads = kDefaultListingThreads;
     static constexpr unsigned kDefaultListingThreads = 4;
+    // The visitor reads nothing of an entry that is no folder but its kind and identity
+    // (FileFacts::kind, device and inode), so on a file system whose folder entries give those
+    // as the file has them they are taken from there and the file itself is not looked at (the
+    // other facts stay at their defaults). Folders are read in full either way.
+    bool fileIdentityOnly = false;
+    // The named streams of every entry are listed with its facts, from the folder it is listed
+    // in (on the listing threads, ahead of the visit), and handed to the visit in
+    // WalkEntry::streams.
+    bool listStreams = false;
 };
 
 using WalkVisitor = std::function<WalkStep(const WalkEntry&)>;

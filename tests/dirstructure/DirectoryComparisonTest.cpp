@@ -747,6 +747,10 @@ TEST(DirectoryCreation, ACheckRightAfterCreationReportsNothing) {
 
     const crypto::StoreCall call = crypto::CallFor(crypto::kComponentDecryptFile, &f.prompter);
     const std::string files = f.databaseText(f.made);
+    // The counts are shown now and then during the walk, and in full once it has ended.
+    const Lines totals = f.window.textHistory().at(ui::progress_ids::kScanTotal);
+    ASSERT_GE(totals.size(), 2u);
+    EXPECT_EQ(totals[totals.size() - 2], std::to_string(platform::SplitLines(files).size()));
     std::vector<std::string> own = {f.made, f.made + "d", f.made + "a", f.made + "Bn",
                                     f.drive + "/z.txt"};
     for (const char* stored : {"", "d", "a", "Bn"}) {

@@ -1,6 +1,8 @@
 #include "platform/Walker.h"
 
+#include "platform/FileError.h"
 #include "platform/MountTable.h"
+#include "platform/NamedStreams.h"
 #include "support/BindMount.h"
 #include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -340,6 +343,80 @@ TEST(Walker, NeverEntersAnotherMountedFileSystem) {
     WriteFile(r + "/m/inside", "i");
     WriteFile(r + "/m/deeper/file", "f");
     EXPECT_EQ(Walk(r), (std::vector<std::string>{"a/", "a/before", "m", "z/", "z/after"}));
+}
+
+namespace {
+
+// Each visit with the kind, identity and streams of the entry: the streams listed by the walk with
+// the entry, or at the visit by the file's name in its folder or by the folder's path.
+std::vector<std::string> IdentitiesAndStreams(const std::string& root, bool listedAhead,
+                                              unsigned threads) {
+    WalkOptions options;
+    options.listingThreads = threads;
+    options.fileIdentityOnly = listedAhead;
+    options.listStreams = listedAhead;
+    options.skipPath(root + "/held");
+    std::vector<std::string> lines;
+    WalkTree(root, options, [&](const WalkEntry& e) {
+        std::ostringstream line;
+        line << e.path.substr(root.size()) << " kind=" << static_cast<int>(e.facts.kind)
+             << " device=" << e.facts.device << " inode=" << e.facts.inode
+             << (e.willEnter ? " enters" : "");
+        ListedStreams streams;
+        if (listedAhead) {
+            streams = *e.streams;
+        } else {
+            try {
+                streams.names = e.folder >= 0
+                                    ? ListNamedStreamsIn(e.folder, std::string(e.name), e.path)
+                                    : ListNamedStreams(e.path);
+            } catch (const FileError& error) {
+                streams.err = error.osError();
+            }
+        }
+        line << " err=" << streams.err << " streams=";
+        for (const std::string& name : streams.names)
+            line << name << ",";
+        lines.push_back(line.str());
+        return WalkStep::Continue;
+    });
+    return lines;
+}
+
+} // namespace
+
+// A walk that takes the identity of files from their folder entries and lists the streams of files
+// and folders with them visits what the full walk visits, with the same kinds, devices, inodes,
+// held files left out and streams: on a file system whose entries give identities (the temporary
+// folder's, a tmpfs) and on one whose entries are not trusted for it (ramfs), with listing threads
+// or without.
+TEST(Walker, IdentitiesAndStreamsTakenWithTheListingAreTheFilesOwn) {
+    TempDir dir;
+    const std::string disk = dir.file("disk");
+    MakeDirs(disk);
+    testsupport::TmpfsMount tmpfs(dir.file("tmpfs"), "size=32m");
+    testsupport::TmpfsMount ramfs(dir.file("ramfs"), "", "ramfs");
+    const std::pair<std::string, bool> roots[] = {
+        {disk, true}, {tmpfs.path(), tmpfs.mounted()}, {ramfs.path(), ramfs.mounted()}};
+    for (const auto& [r, mounted] : roots) {
+        if (!mounted)
+            continue;
+        SCOPED_TRACE(r);
+        MakeMixedTree(r);
+        for (const char* file : {"/wide/n3", "/a/b/side.txt", "/held", "/a/b", "/many/f0007"})
+            for (const char* name : {"user.b", "user.a", "trusted.t"})
+                ::lsetxattr((r + file).c_str(), name, "v", 1, 0);
+        const std::vector<std::string> full = IdentitiesAndStreams(r, false, 0);
+        EXPECT_GT(full.size(), 2900u);
+        for (const std::string owner : {"/wide/n3 ", "/many/f0007 "}) {
+            const bool streams = std::any_of(full.begin(), full.end(), [&](const std::string& l) {
+                return l.starts_with(owner) && l.ends_with("=trusted.t,user.a,user.b,");
+            });
+            EXPECT_EQ(streams, r != ramfs.path()) << owner << "shows streams where they are kept";
+        }
+        for (const unsigned threads : {0u, 3u})
+            EXPECT_EQ(IdentitiesAndStreams(r, true, threads), full) << threads << " threads";
+    }
 }
 
 // Runs as root in CI, so the unreadable folder is read by a child that has dropped to nobody.

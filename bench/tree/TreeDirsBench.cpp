@@ -1,0 +1,287 @@
+// Times a directory-structure database over one tree taken as a drive of its own, through the
+// program's engines on a throwaway installation: its creation, the standalone check with the tree
+// unchanged, and the same check after one file in a hundred went to the drive's trash and as many
+// new files were made. The tree is put back as it was afterwards.
+//
+//   tree_dirs_bench TREE WORKDIR
+//
+// Prints a heading and one line: entries (files and folders), streams, then for the creation and
+// each check its seconds, entries/s and peak resident MB (each phase's own: the peak is reset
+// between them), and the changes the last check reported.
+
+#include "TreeBench.h"
+#include "crypto/EncryptedFile.h"
+#include "crypto/StorePaths.h"
+#include "database/CheckFrame.h"
+#include "database/CreateDatabase.h"
+#include "database/OpenDatabase.h"
+#include "dirstructure/DirectoryCheckShow.h"
+#include "dirstructure/DirectoryComparison.h"
+#include "dirstructure/DirectoryCreation.h"
+#include "platform/Process.h"
+#include "platform/RecycleBin.h"
+#include "session/ConfigValues.h"
+#include "session/KindEntryPoints.h"
+#include "session/MainFrameState.h"
+#include "session/RegistrySettings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using namespace treebench;
+namespace fs = std::filesystem;
+
+// A private installation as the installer lays it out: the folders in the settings, every setting
+// at its first value, an empty Database Index and Checking Schedule.
+struct BenchInstallation {
+    explicit BenchInstallation(const std::string& work)
+        : installFolder(work + "/inst/"), backupFolder(installFolder + "Backup Files/"),
+          databaseFolder(installFolder + "Databases") {
+        fs::remove_all(work);
+        for (const std::string_view folder : session::kProgramSubfolders)
+            fs::create_directories(installFolder + std::string(folder));
+        frame.m_fileKey = crypto::DeriveFileKey("bench password");
+        frame.m_indexIv = crypto::IndexIv();
+        frame.m_scheduleIv = crypto::ScheduleIv();
+        const std::pair<session::Folder, std::string> folders[] = {
+            {session::Folder::Install, installFolder},
+            {session::Folder::BackupFiles, backupFolder},
+            {session::Folder::CheckingSchedule, installFolder + "Checking Schedule/"},
+            {session::Folder::ChangedFiles, installFolder + "Changed Files/"}};
+        for (const auto& [folder, path] : folders)
+            session::WriteConfigValueQuietly(session::FolderValueName(folder), path);
+        for (const session::SettingRule& rule : session::AllSettings())
+            session::WriteConfigValueQuietly(rule.name, rule.firstValue);
+        crypto::EncryptFromMemory(backupFolder + "Database Index", "", frame.m_fileKey,
+                                  crypto::IndexIv());
+        crypto::EncryptFromMemory(installFolder + "Checking Schedule/Database Checking Schedule",
+                                  "", frame.m_fileKey, crypto::ScheduleIv());
+    }
+
+    session::StoreContext store() { return StoreContextOf(frame, prompter); }
+
+    const std::string installFolder;
+    const std::string backupFolder;
+    const std::string databaseFolder;
+    MainFrameState frame;
+    CountingPrompter prompter;
+    session::RegistrySettings settings{prompter};
+};
+
+// The record and the empty database as the create command leaves them, then the creation.
+bool CreateDatabase(BenchInstallation& inst, const std::string& path,
+                    const platform::MountTable& mounts, const platform::RecycleBin& bin) {
+    const database::NewDatabaseOutcome outcome = database::CreateDatabasePass(
+        {inst.databaseFolder, fs::path(path).filename(), session::Kind::DirectoryStructure},
+        OpenDatabaseStateOf(inst.frame), inst.store(), inst.settings);
+    if (!outcome.created || outcome.databasePath != path)
+        return false;
+    SilentProgress window;
+    return dirstructure::CreateDirectoryStructureDatabase(
+               path, {inst.store(), inst.settings, mounts, bin, window}) ==
+           dirstructure::CreationResult::Created;
+}
+
+// The standalone check's choice, self-check and window, with nobody looking.
+class BenchCheckWindows : public database::StandaloneCheckWindows {
+public:
+    BenchCheckWindows(BenchInstallation& inst, std::string path)
+        : inst_(inst),
+          path_(std::move(path)), index_{inst.backupFolder + "Database Index", inst.frame.m_fileKey,
+                                         crypto::IndexIv(),
+                                         crypto::CallFor(crypto::kDatabaseWorkDecryptFile,
+                                                         &inst.prompter)} {}
+
+    std::optional<std::string> choose() override { return path_; }
+    database::SelfCheckResult selfCheck(const std::string& path) override {
+        return database::CheckChosenDatabase(
+            path, {index_, OpenDatabaseStateOf(inst_.frame),
+                   [](const std::string&) { return std::make_shared<SilentProgress>(); }});
+    }
+    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
+        return std::make_unique<SilentProgress>();
+    }
+
+private:
+    BenchInstallation& inst_;
+    std::string path_;
+    crypto::DatabaseIndexAccess index_;
+};
+
+struct CheckOutcome {
+    bool stored = false; // ran to its end and its report was stored
+    dirstructure::DirectoryCounts counts;
+};
+
+CheckOutcome RunCheck(BenchInstallation& inst, const std::string& path,
+                      const platform::MountTable& mounts, const platform::RecycleBin& bin) {
+    const session::StoreContext store = inst.store();
+    dirstructure::DirectoryComparison comparison(store, mounts, bin);
+    database::KindComparisonRun<dirstructure::DirectoryChangeRecord> run(
+        comparison,
+        dirstructure::DirectoryReportFormat());
+    session::KindEntryPointTable table;
+    table.registerReportView(session::Kind::DirectoryStructure, [] {});
+    BenchCheckWindows windows(inst, path);
+    const database::CheckEnd end =
+        database::RunStandaloneCheck({.kind = session::Kind::DirectoryStructure,
+                                      .store = store,
+                                      .settings = inst.settings,
+                                      .windows = windows,
+                                      .entryPoints = table},
+                                     run);
+    return {end == database::CheckEnd::ReportShown, comparison.counts()};
+}
+
+// A trashinfo's Path=: every byte but the unreserved ones and "/" percent-encoded.
+std::string TrashInfoPath(const std::string& relative) {
+    std::string encoded;
+    for (const unsigned char c : relative) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            encoded += static_cast<char>(c);
+        } else {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", c);
+            encoded += code;
+        }
+    }
+    return encoded;
+}
+
+// The one-in-a-hundred change: every hundredth regular file (in the walk's order of paths, sorted)
+// moved into the drive's trash as a desktop moves it, and a new file beside every hundredth one.
+struct TreeChange {
+    std::string tree;
+    std::string trash;
+    std::vector<std::pair<std::string, std::string>> trashed; // from, to
+    std::vector<std::string> made;
+
+    TreeChange(const std::string& root, uid_t uid)
+        : tree(root), trash(root + "/.Trash-" + std::to_string(uid)) {}
+
+    void apply() {
+        std::vector<std::string> files;
+        for (auto it = fs::recursive_directory_iterator(tree); it != fs::end(it); ++it)
+            if (it->symlink_status().type() == fs::file_type::regular)
+                files.push_back(it->path());
+        std::sort(files.begin(), files.end());
+        fs::create_directories(trash + "/files");
+        fs::create_directories(trash + "/info");
+        for (size_t i = 50; i < files.size(); i += 100) {
+            const std::string& from = files[i];
+            const std::string name = "item" + std::to_string(i);
+            const std::string to = trash + "/files/" + name;
+            fs::rename(from, to);
+            trashed.emplace_back(from, to);
+            std::FILE* info = std::fopen((trash + "/info/" + name + ".trashinfo").c_str(), "w");
+            std::fprintf(info, "[Trash Info]\nPath=%s\nDeletionDate=2026-01-01T00:00:00\n",
+                         TrashInfoPath(from.substr(tree.size() + 1)).c_str());
+            std::fclose(info);
+        }
+        for (size_t i = 25; i < files.size(); i += 100) {
+            const std::string path = files[i] + ".new";
+            std::FILE* made_ = std::fopen(path.c_str(), "w");
+            std::fputs("new\n", made_);
+            std::fclose(made_);
+            made.push_back(path);
+        }
+    }
+
+    void undo() {
+        for (const auto& [from, to] : trashed)
+            fs::rename(to, from);
+        for (const std::string& path : made)
+            fs::remove(path);
+        fs::remove_all(trash);
+        trashed.clear();
+        made.clear();
+    }
+};
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The peak resident memory since the last call, in MB; the peak is then reset to what is resident
+// now, so each phase of the run is measured alone.
+double PeakMbSinceLast() {
+    std::ifstream status("/proc/self/status");
+    double kb = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            kb = std::strtod(line.c_str() + 6, nullptr);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return kb / 1024;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s TREE WORKDIR\n", argv[0]);
+        return 2;
+    }
+    platform::SetUpProcess();
+    const std::string tree = fs::absolute(argv[1]).lexically_normal().string();
+    const std::string work = fs::absolute(argv[2]).lexically_normal().string();
+    const std::string registry = work + ".registry";
+    fs::remove_all(registry);
+    ::setenv("DARIRUDIZI_REGISTRY", registry.c_str(), 1);
+
+    const platform::MountTable mounts = TreeAsDrive(tree);
+    const platform::RecycleBin bin(platform::UserAccount{::getuid(), ::getgid(), work + "/home"},
+                                   {tree});
+    BenchInstallation inst(work);
+    const std::string path = inst.databaseFolder + "/Bench";
+    PeakMbSinceLast();
+    auto start = std::chrono::steady_clock::now();
+    if (!CreateDatabase(inst, path, mounts, bin)) {
+        std::fprintf(stderr, "the creation failed: %s\n", inst.prompter.last.c_str());
+        return 1;
+    }
+    const double create = Since(start);
+    const double createPeak = PeakMbSinceLast();
+
+    start = std::chrono::steady_clock::now();
+    const CheckOutcome unchanged = RunCheck(inst, path, mounts, bin);
+    const double unchangedSeconds = Since(start);
+    const double unchangedPeak = PeakMbSinceLast();
+
+    TreeChange change(tree, ::getuid());
+    change.apply();
+    PeakMbSinceLast();
+    start = std::chrono::steady_clock::now();
+    const CheckOutcome changed = RunCheck(inst, path, mounts, bin);
+    const double changedSeconds = Since(start);
+    const double changedPeak = PeakMbSinceLast();
+    change.undo();
+
+    CountingWalkSink counted;
+    dirstructure::WalkDirectoryStructure(mounts, {}, counted);
+    const int64_t entries = counted.files + counted.folders;
+    if (!unchanged.stored || !changed.stored ||
+        unchanged.counts != dirstructure::DirectoryCounts{}) {
+        std::fprintf(stderr,
+                     "a check did not run to its end or found changes in the unchanged "
+                     "tree: %s\n",
+                     inst.prompter.last.c_str());
+        return 1;
+    }
+    const auto rate = [entries](double seconds) { return static_cast<double>(entries) / seconds; };
+    std::printf("%8s %8s %9s %10s %8s %11s %10s %8s %9s %10s %8s %6s %7s\n", "entries", "streams",
+                "create s", "entries/s", "peak MB", "unchanged s", "entries/s", "peak MB",
+                "1% chg s", "entries/s", "peak MB", "added", "trashed");
+    std::printf("%8lld %8lld %9.3f %10.0f %8.1f %11.3f %10.0f %8.1f %9.3f %10.0f %8.1f %6u %7u\n",
+                static_cast<long long>(entries), static_cast<long long>(counted.streams), create,
+                rate(create), createPeak, unchangedSeconds, rate(unchangedSeconds), unchangedPeak,
+                changedSeconds, rate(changedSeconds), changedPeak, changed.counts.filesAdded,
+                changed.counts.filesMovedToBin);
+    fs::remove_all(work);
+    fs::remove_all(registry);
+    return 0;
+}
