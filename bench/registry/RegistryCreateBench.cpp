@@ -1,17 +1,23 @@
 // Times the creation of a registry database over the settings store in STORE, which is made the
 // program's own store for the run: the Create command's engine with a window nobody looks at, into
 // a fresh installation in WORK (its folders written into the store as the installer writes them).
+// Then the standalone check as the Check command runs it, over the store unchanged, and again
+// after a value was added to one key in a hundred and one value in a hundred deleted; those
+// changes are undone before the next round, whose creation records the store afresh.
 //
 //   registry_create_bench STORE WORK [ROUNDS]
 //
-// Prints one line per round: keys, values, lines, seconds, keys/s and values/s, and the stored
-// size in MB.
+// Prints one line per round: keys, values, lines, the seconds of the creation, keys/s and values/s
+// of the creation, the database's size in MB, the seconds of the unchanged check and of the check
+// after the changes, and the changes that check reported.
 
 #include "../tree/TreeBench.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
 #include "crypto/StorePaths.h"
+#include "database/CheckFrame.h"
+#include "registry/RegistryCheck.h"
 #include "registry/RegistryCreation.h"
 #include "session/ConfigValues.h"
 #include "session/RegistrySettings.h"
@@ -24,8 +30,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
+
+namespace reg = platform::reg;
 
 // Keys and values as the walk meets them.
 class CountingSink final : public registry::RegistryWalkSink {
@@ -38,7 +47,86 @@ public:
     }
     unsigned long keys = 0;
     unsigned long values = 0;
+    // Every key, as the walk takes it up.
+    std::vector<std::pair<platform::RegRoot, std::string>> keyPaths;
 };
+
+class KeyListingSink final : public registry::RegistryWalkSink {
+public:
+    void keyStarted(const registry::RegistryWalkState& state) override {
+        keys.emplace_back(state.root(), state.keyPath);
+    }
+    void record(const registry::RegistryValueRecord&, const registry::RegistryWalkState&) override {
+    }
+    std::vector<std::pair<platform::RegRoot, std::string>> keys;
+};
+
+// The check's windows as nobody looks at them: the database given, found intact.
+class SilentCheckWindows final : public database::StandaloneCheckWindows {
+public:
+    explicit SilentCheckWindows(std::string path) : path_(std::move(path)) {}
+    std::optional<std::string> choose() override { return path_; }
+    database::SelfCheckResult selfCheck(const std::string&) override {
+        return database::SelfCheckResult::Intact;
+    }
+    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
+        return std::make_unique<treebench::SilentProgress>();
+    }
+
+private:
+    std::string path_;
+};
+
+// A value deleted from the store, to be put back.
+struct Deleted {
+    platform::RegRoot root;
+    std::string path;
+    platform::RegValueData value;
+};
+
+// Adds a value to one key in a hundred and deletes one value in a hundred; returns what was
+// deleted. keysChanged gets the keys a value went into.
+std::vector<Deleted> ChangeOnePercent(const platform::Registry& store,
+                                      const std::vector<std::pair<platform::RegRoot, std::string>>& keys,
+                                      std::vector<size_t>& keysChanged) {
+    std::vector<Deleted> deleted;
+    unsigned long seen = 0;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        platform::RegKey key;
+        if (store.openKey(keys[k].first, keys[k].second, platform::RegAccess::ReadWrite, key) !=
+            reg::kSuccess)
+            continue;
+        std::vector<platform::RegValueData> doomed;
+        platform::RegValueData value;
+        for (uint32_t i = 0; key.enumValue(i, value) == reg::kSuccess; ++i)
+            if (++seen % 100 == 50)
+                doomed.push_back(value);
+        for (platform::RegValueData& gone : doomed)
+            if (key.deleteValue(gone.name) == reg::kSuccess)
+                deleted.push_back({keys[k].first, keys[k].second, std::move(gone)});
+        if (k % 100 == 7 && key.setValue("Added by the bench", reg::kDword, "\x01\x02\x03\x04") ==
+                                reg::kSuccess)
+            keysChanged.push_back(k);
+    }
+    return deleted;
+}
+
+void Undo(const platform::Registry& store,
+          const std::vector<std::pair<platform::RegRoot, std::string>>& keys,
+          const std::vector<Deleted>& deleted, const std::vector<size_t>& keysChanged) {
+    for (const size_t k : keysChanged) {
+        platform::RegKey key;
+        if (store.openKey(keys[k].first, keys[k].second, platform::RegAccess::ReadWrite, key) ==
+            reg::kSuccess)
+            key.deleteValue("Added by the bench");
+    }
+    for (const Deleted& gone : deleted) {
+        platform::RegKey key;
+        if (store.openKey(gone.root, gone.path, platform::RegAccess::ReadWrite, key) ==
+            reg::kSuccess)
+            key.setValue(gone.value.name, gone.value.type, gone.value.data);
+    }
+}
 
 } // namespace
 
@@ -70,10 +158,16 @@ int main(int argc, char** argv) {
 
     // What there is to create, counted by an untimed walk.
     CountingSink counts;
+    KeyListingSink listing;
     registry::RegistryWalkState walked;
     for (int root = 0; root < platform::kRegRootCount; ++root) {
         walked.rootIndex = root;
         registry::WalkRegistryRoot(store, walked, counts);
+    }
+    registry::RegistryWalkState listed;
+    for (int root = 0; root < platform::kRegRootCount; ++root) {
+        listed.rootIndex = root;
+        registry::WalkRegistryRoot(store, listed, listing);
     }
 
     const crypto::FileKey key = crypto::DeriveFileKey("bench password");
@@ -83,7 +177,31 @@ int main(int argc, char** argv) {
     treebench::SilentProgress window;
     const std::string database = work + "/Registry.dat";
     const std::string indexPath = work + "/backup/Database Index";
-    std::printf("keys values lines seconds keys/s values/s MB\n");
+    session::KindEntryPointTable entryPoints;
+    entryPoints.registerReportView(session::Kind::Registry, [] {});
+    // The standalone check as the Check command runs it; seconds and the changes reported.
+    const auto timedCheck = [&](uint64_t& changes) {
+        SilentCheckWindows windows(database);
+        treebench::SilentProgress* none = nullptr;
+        registry::RegistryReportRun run(store, registry::kCheckWindowIds, [none] { return none; });
+        const auto start = std::chrono::steady_clock::now();
+        const database::CheckEnd end = database::RunStandaloneCheck({.kind = session::Kind::Registry,
+                                                                     .store = context,
+                                                                     .settings = settings,
+                                                                     .windows = windows,
+                                                                     .entryPoints = entryPoints,
+                                                                     .itemId = 0},
+                                                                    run);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (end != database::CheckEnd::ReportShown || prompter.shown != 0) {
+            std::fprintf(stderr, "check ended early: %s\n", prompter.last.c_str());
+            std::exit(1);
+        }
+        changes = run.counts().added + run.counts().removed + run.counts().changed;
+        return seconds;
+    };
+    std::printf("keys values lines seconds keys/s values/s MB check check1%% changes\n");
     for (int round = 0; round < rounds; ++round) {
         // The empty database and its record, as the Create command leaves them.
         std::filesystem::remove(database);
@@ -101,9 +219,22 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "not created: %s\n", prompter.last.c_str());
             return 1;
         }
-        std::printf("%lu %lu %llu %.3f %.0f %.0f %.1f\n", counts.keys, counts.values,
-                    static_cast<unsigned long long>(walked.entries), seconds, counts.keys / seconds,
-                    counts.values / seconds, std::filesystem::file_size(database) / 1e6);
+        const double mb = std::filesystem::file_size(database) / 1e6;
+        uint64_t unchangedReported = 0, changesReported = 0;
+        const double unchanged = timedCheck(unchangedReported);
+        if (unchangedReported != 0) {
+            std::fprintf(stderr, "the unchanged store reported %llu changes\n",
+                         static_cast<unsigned long long>(unchangedReported));
+            return 1;
+        }
+        std::vector<size_t> keysChanged;
+        const std::vector<Deleted> deleted = ChangeOnePercent(store, listing.keys, keysChanged);
+        const double changed = timedCheck(changesReported);
+        Undo(store, listing.keys, deleted, keysChanged);
+        std::printf("%lu %lu %llu %.3f %.0f %.0f %.1f %.3f %.3f %llu\n", counts.keys,
+                    counts.values, static_cast<unsigned long long>(walked.entries), seconds,
+                    counts.keys / seconds, counts.values / seconds, mb, unchanged, changed,
+                    static_cast<unsigned long long>(changesReported));
     }
     return 0;
 }

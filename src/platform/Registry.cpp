@@ -103,11 +103,18 @@ DIR* OpenFolderStream(const std::string& path, int& err) {
 }
 
 // Opens a file of the store with flags (O_NOFOLLOW and O_CLOEXEC added); empty with err set
-// when it fails.
-UniqueFd OpenNoSymlinks(const std::string& path, int flags, int& err) {
+// when it fails. folder, if given, gets the folder reached and folderStat its status, taken
+// before the file is opened in it (st_ino 0 when that fails).
+UniqueFd OpenNoSymlinks(const std::string& path, int flags, int& err, UniqueFd* folder = nullptr,
+                        struct stat* folderStat = nullptr) {
     try {
-        const ResolvedPath at = ResolveNoSymlinks(path);
-        UniqueFd fd(::openat(at.folder.get(), at.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+        ResolvedPath at = ResolveNoSymlinks(path);
+        const int in = at.folder.get();
+        if (folderStat && ::fstat(in, folderStat) != 0)
+            folderStat->st_ino = 0;
+        if (folder)
+            *folder = std::move(at.folder);
+        UniqueFd fd(::openat(in, at.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
         if (!fd)
             err = errno;
         return fd;
@@ -304,21 +311,34 @@ void RegKey::close() {
     *this = RegKey();
 }
 
+bool RegKey::valuesStillCurrent() const {
+    if (!valuesStamp_.valid || !folder_)
+        return false;
+    // The folder first: renamed, removed, or an entry of it added, renamed or removed changes its
+    // times, so a folder moved aside and swapped for a symlink never passes.
+    struct stat st {};
+    if (::fstat(folder_->get(), &st) != 0 || !StillCurrent(folderStamp_, st))
+        return false;
+    const std::string name(kValuesFileName);
+    return ::fstatat(folder_->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode) && StillCurrent(valuesStamp_, st);
+}
+
 RegResult RegKey::loadValues(bool reuseSnapshot) const {
     if (!isOpen())
         return reg::kInvalidParameter;
     const std::string file = directory_ + "/" + std::string(kValuesFileName);
-    // Still the very file read last time (its device and inode), unchanged: what was read of it
+    // Still the very file read last time in the very folder, both unchanged: what was read of it
     // stands, without the walk of every folder on the way that a fresh open makes.
-    if (reuseSnapshot && valuesStamp_.valid) {
-        struct stat st {};
-        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            StillCurrent(valuesStamp_, st))
-            return reg::kSuccess;
-    }
+    if (reuseSnapshot && valuesStillCurrent())
+        return reg::kSuccess;
+    folder_.reset();
     // Never blocks on something that is not a regular file; that is refused after the fstat.
     int err = 0;
-    UniqueFd fd = OpenNoSymlinks(file, O_RDONLY | O_NOCTTY | O_NONBLOCK, err);
+    UniqueFd folder;
+    struct stat folderStat {};
+    UniqueFd fd =
+        OpenNoSymlinks(file, O_RDONLY | O_NOCTTY | O_NONBLOCK, err, &folder, &folderStat);
     if (!fd) {
         if (err != ENOENT)
             return ResultFromErrno(err, reg::kCantRead);
@@ -346,6 +366,10 @@ RegResult RegKey::loadValues(bool reuseSnapshot) const {
     if (!ParseValues(contents, values_))
         return reg::kBadDatabase;
     Remember(valuesStamp_, st);
+    if (folderStat.st_ino != 0) {
+        Remember(folderStamp_, folderStat);
+        folder_ = std::make_shared<const UniqueFd>(std::move(folder));
+    }
     return reg::kSuccess;
 }
 
@@ -353,6 +377,11 @@ RegResult RegKey::loadSubkeys(bool reuseSnapshot) const {
     if (!isOpen())
         return reg::kInvalidParameter;
     struct stat st {};
+    // The folder its values were read from, the one listed and unchanged since (a rename of it or
+    // in it changes its times): the listing stands without a walk of the whole path.
+    if (reuseSnapshot && folder_ && ::fstat(folder_->get(), &st) == 0 &&
+        StillCurrent(subkeysStamp_, st))
+        return reg::kSuccess;
     if (::stat(directory_.c_str(), &st) != 0) {
         const int err = errno;
         if (err == ENOENT && path_.empty()) { // a root key that nothing was written under yet

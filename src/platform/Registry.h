@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,8 +87,10 @@ struct RegKeyInfo {
     uint32_t maxValueDataLength = 0;
 };
 
-// An open key. Handles are cheap and hold no file open; a handle is used by one thread at a time,
-// while any number of handles in any threads and processes may work on the same store.
+// An open key. Handles are cheap: once a handle has read its key, it holds the key's folder as
+// reached then (a path descriptor, shared by its copies) to test that folder and its values file
+// against what it read without walking the whole path again. A handle is used by one thread at a
+// time, while any number of handles in any threads and processes may work on the same store.
 class RegKey {
 public:
     RegKey() = default;
@@ -127,6 +132,9 @@ private:
     };
 
     RegResult loadValues(bool reuseSnapshot) const;
+    // True while the folder read last is still the key's, unchanged, and its values file the one
+    // read, unchanged.
+    bool valuesStillCurrent() const;
     // Reads the values afresh under the key's lock, lets change edit them, and writes them back.
     RegResult
     rewriteValues(const std::function<RegResult(std::vector<RegValueData>&)>& change) const;
@@ -137,7 +145,11 @@ private:
     std::string directory_;
     RegAccess access_ = RegAccess::Read;
 
-    // What the last enumeration saw, used again only while the file is unchanged.
+    // What the last enumeration saw, used again only while the file is unchanged: the folder it
+    // was read from (its stamp taken before the values file was opened, so a rename in or of the
+    // folder after that shows), and the values file.
+    mutable std::shared_ptr<const UniqueFd> folder_;
+    mutable Snapshot folderStamp_;
     mutable Snapshot valuesStamp_;
     mutable std::vector<RegValueData> values_;
     mutable Snapshot subkeysStamp_;

@@ -183,20 +183,35 @@ TEST_F(RegistryTest, EnumerationSeesChangesFromOtherHandles) {
 }
 
 // An enumeration goes on from what it read only while the key's folder is the one it read: a
-// folder swapped for a symlink to a copy, alike in every other way, is never read through.
+// folder swapped for a symlink to a copy, alike in every other way, is never read through, whether
+// the original was removed or only moved aside (still holding the very files read).
 TEST_F(RegistryTest, EnumerationDoesNotFollowAKeyFolderSwappedForASymlink) {
-    RegKey key = create("Software\\Swapped");
-    ASSERT_EQ(key.setValue("a", reg::kSz, "1"), reg::kSuccess);
-    ASSERT_EQ(key.setValue("b", reg::kSz, "2"), reg::kSuccess);
-    RegValueData v;
-    ASSERT_EQ(key.enumValue(0, v), reg::kSuccess);
-    const fs::path folder =
-        fs::path(dir.path()) / "registry" / "HKEY_CURRENT_USER" / "Software" / "Swapped";
-    const fs::path elsewhere = fs::path(dir.path()) / "elsewhere";
-    fs::copy(folder, elsewhere, fs::copy_options::recursive);
-    fs::remove_all(folder);
-    fs::create_directory_symlink(elsewhere, folder);
-    EXPECT_NE(key.enumValue(1, v), reg::kSuccess);
+    for (const bool movedAside : {false, true}) {
+        SCOPED_TRACE(movedAside ? "moved aside" : "removed");
+        const std::string name = movedAside ? "Aside" : "Removed";
+        RegKey key = create("Software\\" + name);
+        ASSERT_EQ(key.setValue("a", reg::kSz, "1"), reg::kSuccess);
+        ASSERT_EQ(key.setValue("b", reg::kSz, "2"), reg::kSuccess);
+        create("Software\\" + name + "\\x");
+        create("Software\\" + name + "\\y");
+        RegKeyInfo info;
+        ASSERT_EQ(key.queryInfo(info), reg::kSuccess);
+        RegValueData v;
+        std::string subkey;
+        ASSERT_EQ(key.enumValue(0, v), reg::kSuccess);
+        ASSERT_EQ(key.enumSubkey(0, subkey), reg::kSuccess);
+        const fs::path folder =
+            fs::path(dir.path()) / "registry" / "HKEY_CURRENT_USER" / "Software" / name;
+        const fs::path elsewhere = fs::path(dir.path()) / (name + "-copy");
+        fs::copy(folder, elsewhere, fs::copy_options::recursive);
+        if (movedAside)
+            fs::rename(folder, fs::path(dir.path()) / (name + "-aside"));
+        else
+            fs::remove_all(folder);
+        fs::create_directory_symlink(elsewhere, folder);
+        EXPECT_NE(key.enumValue(1, v), reg::kSuccess);
+        EXPECT_NE(key.enumSubkey(1, subkey), reg::kSuccess);
+    }
 }
 
 // Key names that are awkward as file names stay inside their parent and come back unchanged.
