@@ -102,14 +102,19 @@ bool NullOrEmpty(const struct stat& st) {
 
 struct InstallRules {
     std::vector<std::string> aliases;
-    bool hasRules = false; // Alias=, WantedBy=, RequiredBy= or UpheldBy=
+    std::string defaultInstance;
+    bool hasRules = false; // Alias=, WantedBy= or RequiredBy=
     bool hasAlso = false;
 };
 
 InstallRules ReadInstallRules(const std::vector<UnitAssignment>& assignments) {
     InstallRules rules;
     for (const UnitAssignment& a : assignments) {
-        if (a.section != "Install" || a.value.empty())
+        if (a.section != "Install")
+            continue;
+        if (a.key == "DefaultInstance")
+            rules.defaultInstance = a.value;
+        if (a.value.empty())
             continue;
         if (a.key == "Alias") {
             size_t start = 0;
@@ -120,7 +125,7 @@ InstallRules ReadInstallRules(const std::vector<UnitAssignment>& assignments) {
                 start = end + 1;
             }
             rules.hasRules = true;
-        } else if (a.key == "WantedBy" || a.key == "RequiredBy" || a.key == "UpheldBy") {
+        } else if (a.key == "WantedBy" || a.key == "RequiredBy") {
             rules.hasRules = true;
         } else if (a.key == "Also") {
             rules.hasAlso = true;
@@ -360,7 +365,9 @@ UnitFolders::UnitFolders(std::string root) : root_(std::move(root)), index_(new 
                                  : suffix == ".requires" ? index.requiresLinks[unit]
                                                          : index.upholdsLinks[unit];
                     list.push_back(innerName);
-                    if (innerType != DT_LNK)
+                    // The install logic of the manager's tool enables through .wants/ and
+                    // .requires/ links only; an .upholds/ link is a dependency and no more.
+                    if (innerType != DT_LNK || suffix == ".upholds")
                         return;
                     const auto target = ReadLinkIn(sub.get(), innerName.c_str());
                     if (!target)
@@ -479,7 +486,9 @@ UnitFolders::Resolved UnitFolders::resolve(const std::string& listedName) {
             if (!final)
                 return Step::Bad;
             struct stat dst {};
-            if (view.lstat(*final, dst) == 0 && NullOrEmpty(dst)) {
+            // /dev/null masks by its name alone: a root being prepared may hold no /dev.
+            if (destination == "/dev/null" || *final == "/dev/null" ||
+                (view.lstat(*final, dst) == 0 && NullOrEmpty(dst))) {
                 info.mode = Resolved::Masked;
                 return Step::Found;
             }
@@ -584,6 +593,11 @@ std::string UnitFolders::stateOf(const std::string& name, const Resolved& info) 
         ParseUnitFileInto(dropIn, assignments);
     const InstallRules rules = ReadInstallRules(assignments);
 
+    // A template is known by its default instance too.
+    std::string defaultInstance;
+    if (KindOfName(info.name) == NameKind::Template && !rules.defaultInstance.empty())
+        defaultInstance = info.name.substr(0, info.name.find('@') + 1) + rules.defaultInstance +
+                          info.name.substr(info.name.rfind('.'));
     std::vector<size_t> candidates;
     for (const auto* byKey : {&index.linksByName, &index.linksByDest})
         if (const auto found = byKey->find(info.name); found != byKey->end())
@@ -610,7 +624,7 @@ std::string UnitFolders::stateOf(const std::string& name, const Resolved& info) 
                 }
                 if (!foundPath && !foundDest)
                     continue;
-                if (!matchName || link.name == info.name ||
+                if (!matchName || link.name == info.name || link.name == defaultInstance ||
                     std::find(rules.aliases.begin(), rules.aliases.end(), link.name) !=
                         rules.aliases.end())
                     found = true;

@@ -43,6 +43,8 @@ void TakeLine(std::string_view line, std::string& section,
 } // namespace
 
 void ParseUnitFileInto(std::string_view text, std::vector<UnitAssignment>& assignments) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3); // a byte-order mark
     std::string section;
     std::string continued;
     bool continuing = false;
@@ -58,10 +60,8 @@ void ParseUnitFileInto(std::string_view text, std::vector<UnitAssignment>& assig
         const std::string_view trimmed = Trim(line);
         if (!trimmed.empty() && (trimmed.front() == '#' || trimmed.front() == ';'))
             continue;
-        // A continued line keeps its blanks; only the first line of a run is trimmed by TakeLine.
-        const std::string_view piece =
-            continuing ? line.substr(std::min(line.size(), line.find_first_not_of(" \t")))
-                       : line;
+        // A continued line is joined as it stands, its leading blanks kept.
+        const std::string_view piece = line;
         if (EndsInContinuation(piece)) {
             continued.append(piece.substr(0, piece.size() - 1));
             continued += ' ';
