@@ -54,10 +54,10 @@ Message Call(sd_bus* bus, const char* path, const char* interface, const char* m
              const char* argument = nullptr) {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    const int r = argument ? sd_bus_call_method(bus, kManagerName, path, interface, member,
-                                                &error, &reply, "s", argument)
-                           : sd_bus_call_method(bus, kManagerName, path, interface, member,
-                                                &error, &reply, "");
+    const int r = argument ? sd_bus_call_method(bus, kManagerName, path, interface, member, &error,
+                                                &reply, "s", argument)
+                           : sd_bus_call_method(bus, kManagerName, path, interface, member, &error,
+                                                &reply, "");
     if (r < 0) {
         const std::string detail = sd_bus_error_is_set(&error)
                                        ? (error.message ? error.message : error.name)
@@ -94,8 +94,8 @@ std::vector<std::string> ReadStrings(sd_bus_message* m) {
 // The Unit properties of one unit, by GetAll.
 void ReadUnitProperties(sd_bus* bus, const std::string& path, ServiceUnit& unit,
                         std::string& unitFileState) {
-    Message reply = Call(bus, path.c_str(), "org.freedesktop.DBus.Properties", "GetAll",
-                         kUnitInterface);
+    Message reply =
+        Call(bus, path.c_str(), "org.freedesktop.DBus.Properties", "GetAll", kUnitInterface);
     sd_bus_message* m = reply.get();
     ServiceRuntime runtime;
     Check(sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "{sv}"), "read");
@@ -174,8 +174,8 @@ std::string UnitObjectPath(std::string_view unitName) {
     return path;
 }
 
-BusServiceSource::BusServiceSource(std::string address, std::string root,
-                                   KernelModulePaths modules, std::chrono::milliseconds timeout)
+BusServiceSource::BusServiceSource(std::string address, std::string root, KernelModulePaths modules,
+                                   std::chrono::milliseconds timeout)
     : address_(std::move(address)), root_(std::move(root)), modules_(std::move(modules)),
       timeout_(timeout) {}
 
@@ -204,9 +204,8 @@ ServiceListing BusServiceSource::list() {
                    *jobPath = nullptr;
         uint32_t job = 0;
         int r;
-        while ((r = sd_bus_message_read(m, "(ssssssouso)", &id, &description, &load, &active,
-                                        &sub, &following, &object, &job, &jobType, &jobPath)) >
-               0)
+        while ((r = sd_bus_message_read(m, "(ssssssouso)", &id, &description, &load, &active, &sub,
+                                        &following, &object, &job, &jobType, &jobPath)) > 0)
             if (IsServiceName(id))
                 names.try_emplace(id, std::string());
         Check(r, "read");

@@ -20,10 +20,10 @@ namespace {
 
 // The unit folders in precedence order, as the service manager searches them.
 const char* const kUnitFolders[] = {
-    "/etc/systemd/system.control", "/run/systemd/system.control", "/run/systemd/transient",
-    "/run/systemd/generator.early", "/etc/systemd/system",        "/etc/systemd/system.attached",
-    "/run/systemd/system",          "/run/systemd/system.attached", "/run/systemd/generator",
-    "/usr/local/lib/systemd/system", "/lib/systemd/system",        "/usr/lib/systemd/system",
+    "/etc/systemd/system.control",   "/run/systemd/system.control",  "/run/systemd/transient",
+    "/run/systemd/generator.early",  "/etc/systemd/system",          "/etc/systemd/system.attached",
+    "/run/systemd/system",           "/run/systemd/system.attached", "/run/systemd/generator",
+    "/usr/local/lib/systemd/system", "/lib/systemd/system",          "/usr/lib/systemd/system",
     "/run/systemd/generator.late",
 };
 constexpr std::string_view kPersistentConfig = "/etc/systemd/system";
@@ -34,9 +34,9 @@ const char* const kGenerators[] = {"/run/systemd/generator.early", "/run/systemd
 constexpr int kMaxSymlinks = 40;
 constexpr int kMaxAliasSteps = 64;
 
-const std::set<std::string_view> kUnitTypes = {"service", "socket", "target",  "device",
-                                               "mount",   "automount", "swap", "timer",
-                                               "path",    "slice",  "scope"};
+const std::set<std::string_view> kUnitTypes = {"service", "socket",    "target", "device",
+                                               "mount",   "automount", "swap",   "timer",
+                                               "path",    "slice",     "scope"};
 
 enum class NameKind { Invalid, Plain, Template, Instance };
 
@@ -58,7 +58,9 @@ NameKind KindOfName(std::string_view name) {
     return at + 1 == prefix.size() ? NameKind::Template : NameKind::Instance;
 }
 
-std::string_view TypeOf(std::string_view name) { return name.substr(name.rfind('.') + 1); }
+std::string_view TypeOf(std::string_view name) {
+    return name.substr(name.rfind('.') + 1);
+}
 
 // "a@b.service" -> "a@.service".
 std::string TemplateOf(std::string_view name) {
@@ -88,7 +90,9 @@ bool StartsWithFolder(std::string_view path, std::string_view folder) {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
            path[folder.size()] == '/';
 }
-bool IsRuntime(std::string_view path) { return path == "/run" || StartsWithFolder(path, "/run"); }
+bool IsRuntime(std::string_view path) {
+    return path == "/run" || StartsWithFolder(path, "/run");
+}
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() &&
@@ -154,7 +158,8 @@ struct UnitFolders::Index {
     // NAME.d: the folder and its .conf names, in folder order.
     std::unordered_map<std::string, std::vector<std::pair<size_t, std::vector<std::string>>>>
         dropIns;
-    std::unordered_map<std::string, std::vector<std::string>> wantsLinks, requiresLinks, upholdsLinks;
+    std::unordered_map<std::string, std::vector<std::string>> wantsLinks, requiresLinks,
+        upholdsLinks;
 };
 
 struct UnitFolders::Resolved {
@@ -179,7 +184,7 @@ public:
 
     int lstat(const std::string& path, struct stat& st) const {
         return ::fstatat(rootFd_, Relative(path).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0
-                                                                                           : errno;
+                                                                                         : errno;
     }
 
     std::optional<std::string> readLink(const std::string& path) const {
@@ -290,7 +295,7 @@ template <typename Visit> void ListFolder(DIR* dir, Visit&& visit) {
         if (type == DT_UNKNOWN) {
             struct stat st {};
             if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                type = S_ISDIR(st.st_mode) ? DT_DIR
+                type = S_ISDIR(st.st_mode)   ? DT_DIR
                        : S_ISLNK(st.st_mode) ? DT_LNK
                        : S_ISREG(st.st_mode) ? DT_REG
                                              : DT_UNKNOWN;
@@ -470,9 +475,8 @@ UnitFolders::Resolved UnitFolders::resolve(const std::string& listedName) {
                 return Step::Bad;
             const std::string destination = Join(*simplified, BaseName(absolute));
             const std::string destFolder = DirName(destination);
-            const bool inSearchPath =
-                std::find(index.folders.begin(), index.folders.end(), destFolder) !=
-                index.folders.end();
+            const bool inSearchPath = std::find(index.folders.begin(), index.folders.end(),
+                                                destFolder) != index.folders.end();
             if (inSearchPath) {
                 const std::string from = BaseName(path), to = BaseName(destination);
                 const NameKind fromKind = KindOfName(from), toKind = KindOfName(to);
@@ -538,9 +542,9 @@ UnitFolders::Resolved UnitFolders::resolve(const std::string& listedName) {
         }
         if (KindOfName(info.name) == NameKind::Instance &&
             KindOfName(targetName) == NameKind::Template) {
-            const std::string filled =
-                targetName.substr(0, targetName.find('@') + 1) + InstanceOf(info.name) +
-                targetName.substr(targetName.rfind('.'));
+            const std::string filled = targetName.substr(0, targetName.find('@') + 1) +
+                                       InstanceOf(info.name) +
+                                       targetName.substr(targetName.rfind('.'));
             if (filled == info.name) {
                 if (load(linkTarget) != Step::Found) {
                     info.mode = Resolved::Bad;

@@ -17,8 +17,8 @@ namespace platform {
 namespace {
 
 const char* const kModulesLoadFolders[] = {"etc/modules-load.d", "run/modules-load.d",
-                                           "usr/local/lib/modules-load.d",
-                                           "usr/lib/modules-load.d", "lib/modules-load.d"};
+                                           "usr/local/lib/modules-load.d", "usr/lib/modules-load.d",
+                                           "lib/modules-load.d"};
 
 std::vector<std::string_view> Lines(std::string_view text) {
     std::vector<std::string_view> lines;

@@ -52,12 +52,12 @@ struct UnitFileTexts {
 enum class ModuleState { Live, Loading, Unloading, BuiltIn };
 
 struct KernelModule {
-    std::string name;     // as the kernel names it ('_', never '-')
+    std::string name; // as the kernel names it ('_', never '-')
     ModuleState state = ModuleState::Live;
     long refcount = 0;    // 0 for a built-in module
     std::string filePath; // the module file, from modules.dep; empty when built in or unknown
-    bool underFileSystems = false;  // its file lies under kernel/fs/
-    bool loadedAtStart = false;     // named in a modules-load.d folder or /etc/modules
+    bool underFileSystems = false; // its file lies under kernel/fs/
+    bool loadedAtStart = false;    // named in a modules-load.d folder or /etc/modules
 };
 
 struct ServiceListing {

@@ -68,8 +68,8 @@ std::optional<std::string_view> FailureActionWord(const std::string& action) {
     static const std::set<std::string, std::less<>> severe = {"reboot", "reboot-force",
                                                               "reboot-immediate"};
     static const std::set<std::string, std::less<>> critical = {
-        "poweroff", "poweroff-force", "poweroff-immediate", "halt", "halt-force",
-        "halt-immediate", "exit", "exit-force", "kexec"};
+        "poweroff",       "poweroff-force", "poweroff-immediate", "halt", "halt-force",
+        "halt-immediate", "exit",           "exit-force",         "kexec"};
     if (severe.count(action))
         return words::kErrorSevere;
     if (critical.count(action))
@@ -98,7 +98,7 @@ std::string CleanDescription(std::string text) {
 // The unit's dependencies and triggers: each present list as "Name=" and its sorted units.
 std::string DependencyText(const std::vector<UnitAssignment>& assignments,
                            const ServiceUnit& unit) {
-    static const char* const kLists[] = {"Requires", "Requisite", "BindsTo", "PartOf",
+    static const char* const kLists[] = {"Requires", "Requisite", "BindsTo",    "PartOf",
                                          "Upholds",  "Wants",     "TriggeredBy"};
     std::map<std::string_view, std::set<std::string>> lists;
     for (const UnitAssignment& a : assignments)
@@ -249,10 +249,9 @@ std::vector<ServiceEntry> EnumerateServices(platform::ServiceSource& source) {
         entries.emplace_back(std::move(unit));
     for (KernelModule& module : listing.modules)
         entries.emplace_back(std::move(module));
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const ServiceEntry& a, const ServiceEntry& b) {
-                         return EntryName(a) < EntryName(b);
-                     });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const ServiceEntry& a, const ServiceEntry& b) { return EntryName(a) < EntryName(b); });
     return entries;
 }
 

@@ -23,9 +23,8 @@ inline constexpr std::string_view kRunning = "RUNNING";
 inline constexpr std::string_view kContinuePending = "CONTINUE PENDING";
 inline constexpr std::string_view kPausePending = "PAUSE PENDING";
 inline constexpr std::string_view kPaused = "PAUSED";
-inline constexpr std::string_view kStateWords[] = {kStopped,          kStartPending, kStopPending,
-                                                    kRunning,          kContinuePending,
-                                                    kPausePending,     kPaused};
+inline constexpr std::string_view kStateWords[] = {
+    kStopped, kStartPending, kStopPending, kRunning, kContinuePending, kPausePending, kPaused};
 
 // Accepted-control words, in the order a record lists them.
 inline constexpr std::string_view kAcceptStop = "ACCEPT STOP  ";

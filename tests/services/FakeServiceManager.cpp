@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,7 +23,9 @@ void Must(int r, const char* what) {
                                  std::strerror(-r));
 }
 
-FakeServiceManager* Self(void* userdata) { return static_cast<FakeServiceManager*>(userdata); }
+FakeServiceManager* Self(void* userdata) {
+    return static_cast<FakeServiceManager*>(userdata);
+}
 
 void Delay(void* userdata) {
     std::this_thread::sleep_for(Self(userdata)->answerDelay());
@@ -52,8 +55,8 @@ int ListUnits(sd_bus_message* call, void* userdata, sd_bus_error*) {
     for (const auto& [name, unit] : Self(userdata)->units())
         if (unit.loaded)
             Must(sd_bus_message_append(reply, "(ssssssouso)", name.c_str(), "",
-                                       unit.loadState.c_str(), unit.activeState.c_str(), "dead",
-                                       "", platform::UnitObjectPath(name).c_str(), 0u, "", "/"),
+                                       unit.loadState.c_str(), unit.activeState.c_str(), "dead", "",
+                                       platform::UnitObjectPath(name).c_str(), 0u, "", "/"),
                  "reply");
     Must(sd_bus_message_close_container(reply), "reply");
     const int r = sd_bus_send(nullptr, reply, nullptr);
@@ -139,7 +142,9 @@ const sd_bus_vtable kUnitVtable[] = {
 
 } // namespace
 
-bool FakeServiceManager::Available() { return ::access(kDaemon, X_OK) == 0; }
+bool FakeServiceManager::Available() {
+    return ::access(kDaemon, X_OK) == 0;
+}
 
 FakeServiceManager::FakeServiceManager(std::map<std::string, FakeUnit> units,
                                        std::chrono::milliseconds answerDelay)
@@ -157,6 +162,10 @@ FakeServiceManager::FakeServiceManager(std::map<std::string, FakeUnit> units,
                           "  </policy>\n</busconfig>\n");
     daemon_ = ::fork();
     if (daemon_ == 0) {
+        // Its complaints (it cannot raise its descriptor limit in a container) go to a log.
+        const int log = ::open(dir_.file("daemon.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (log >= 0)
+            ::dup2(log, 2);
         const std::string configArgument = "--config-file=" + config;
         ::execl(kDaemon, kDaemon, configArgument.c_str(), "--nofork", "--nopidfile",
                 static_cast<char*>(nullptr));

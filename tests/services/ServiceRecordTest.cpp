@@ -1,11 +1,9 @@
 #include "UnitTree.h"
-
 #include "platform/FileServiceSource.h"
 #include "services/ServiceEnumeration.h"
 #include "services/ServiceWordTables.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace {
@@ -65,9 +63,9 @@ TEST(ServiceWords, TheWordsKeepTheirBlanks) {
     EXPECT_EQ(words::kAdapter, "ADAPTER");
     for (std::string_view word :
          {words::kKernelDriver, words::kFileSystemDriver, words::kRecognizerDriver,
-          words::kOwnProcess, words::kShareProcess, words::kInteractiveProcess,
-          words::kAcceptStop, words::kAcceptPauseContinue, words::kAcceptShutdown,
-          words::kAcceptParamChange, words::kAcceptNetBindChange})
+          words::kOwnProcess, words::kShareProcess, words::kInteractiveProcess, words::kAcceptStop,
+          words::kAcceptPauseContinue, words::kAcceptShutdown, words::kAcceptParamChange,
+          words::kAcceptNetBindChange})
         EXPECT_TRUE(word.ends_with("  ") && word[word.size() - 3] != ' ') << word;
     EXPECT_TRUE(words::IsStateWord("PAUSE PENDING"));
     EXPECT_FALSE(words::IsStateWord("RUNNING "));
@@ -105,8 +103,8 @@ TEST(ServiceRecords, ConfigurationFieldsFollowTheUnitFiles) {
         {"halt, exit and kexec are critical", "[Unit]\nFailureAction=exit-force\n", "x.service",
          own, "", "ERROR CRITICAL", "", ""},
         {"none resets; other actions do not count",
-         "[Unit]\nFailureAction=kexec\nFailureAction=none\nSuccessAction=halt\n", "x.service",
-         own, "", "ERROR NORMAL", "", ""},
+         "[Unit]\nFailureAction=kexec\nFailureAction=none\nSuccessAction=halt\n", "x.service", own,
+         "", "ERROR NORMAL", "", ""},
         {"dependencies in their order, sorted, each name once; ordering is not recorded",
          "[Unit]\nWants=w2.service w1.service\nAfter=never.target\nRequires=r.service\n"
          "PartOf=p.target\nWants=\nWants=w1.service\nBindsTo=b.device\nRequisite=q.service\n"
@@ -114,8 +112,9 @@ TEST(ServiceRecords, ConfigurationFieldsFollowTheUnitFiles) {
          "x.service", own, "", "ERROR NORMAL", "",
          "Requires=r.service Requisite=q.service BindsTo=b.device PartOf=p.target "
          "Upholds=u.service Wants=w1.service w2.service"},
-        {"text that is no unit at all: empty fields", std::string("\x01\x02garbage\xFF\n=\n[Unit\n", 18),
-         "x.service", own, "", "ERROR NORMAL", "", ""},
+        {"text that is no unit at all: empty fields",
+         std::string("\x01\x02garbage\xFF\n=\n[Unit\n", 18), "x.service", own, "", "ERROR NORMAL",
+         "", ""},
         {"line breaks, 0x7F and % are escaped",
          "[Unit]\nDescription=50% \x7F off\r\n[Service]\nExecStart=/bin/x \"\x7F\"\n",
          "50%25 %7F off", own, "/bin/x \"%7F\"", "ERROR NORMAL", "", ""},
@@ -146,7 +145,8 @@ TEST(ServiceRecords, StateAndControlsComeFromTheManager) {
         {"deactivating", "running", false, false, false, false, "STOP PENDING", ""},
         {"inactive", "running", true, true, true, true, "STOPPED", ""},
         {"failed", "running", true, false, false, false, "STOPPED", ""},
-        {"active", "frozen", true, true, false, false, "PAUSED", "ACCEPT STOP  ACCEPT PAUSE CONTINUE  "},
+        {"active", "frozen", true, true, false, false, "PAUSED",
+         "ACCEPT STOP  ACCEPT PAUSE CONTINUE  "},
         {"active", "freezing", false, false, false, false, "PAUSE PENDING", ""},
         {"active", "thawing", false, false, false, false, "CONTINUE PENDING", ""},
         {"maintenance", "running", true, false, false, false, "", "ACCEPT STOP  "},
@@ -164,11 +164,11 @@ TEST(ServiceRecords, StateAndControlsComeFromTheManager) {
 
 TEST(ServiceRecords, StartTypeFromTheStartState) {
     const std::map<std::string, std::string> cases = {
-        {"enabled", "AUTO START"},        {"enabled-runtime", "AUTO START"},
-        {"masked-runtime", "DISABLED"},   {"disabled", "DEMAND START"},
-        {"static", "DEMAND START"},       {"indirect", "DEMAND START"},
-        {"generated", "DEMAND START"},    {"transient", "DEMAND START"},
-        {"alias", "DEMAND START"},        {"linked", "DEMAND START"},
+        {"enabled", "AUTO START"},      {"enabled-runtime", "AUTO START"},
+        {"masked-runtime", "DISABLED"}, {"disabled", "DEMAND START"},
+        {"static", "DEMAND START"},     {"indirect", "DEMAND START"},
+        {"generated", "DEMAND START"},  {"transient", "DEMAND START"},
+        {"alias", "DEMAND START"},      {"linked", "DEMAND START"},
     };
     for (const auto& [state, word] : cases) {
         StubSource source;
@@ -184,8 +184,8 @@ TEST(ServiceRecords, UnreadableOrMissingConfigurationGivesTheCutRecord) {
     ServiceUnit locked = Unit("locked.service", "[Service]\nExecStart=/bin/x\n", source);
     const ServiceRecord record = BuildServiceRecord(source, locked);
     EXPECT_FALSE(record.configurationRead);
-    EXPECT_EQ(record.text(), Fields({"locked.service", "locked.service", "OWN PROCESS  ",
-                                     "STOPPED", ""}));
+    EXPECT_EQ(record.text(),
+              Fields({"locked.service", "locked.service", "OWN PROCESS  ", "STOPPED", ""}));
     for (const char* loadState : {"error", "bad-setting", "not-found"}) {
         ServiceUnit unit = Unit("x.service", "[Service]\n", source);
         unit.loadState = loadState;
@@ -197,8 +197,8 @@ TEST(ServiceRecords, UnreadableOrMissingConfigurationGivesTheCutRecord) {
 
 TEST(ServiceRecords, KernelModules) {
     StubSource source;
-    const auto module = [](std::string name, ModuleState state, long refcount,
-                           std::string file, bool fs, bool atStart) {
+    const auto module = [](std::string name, ModuleState state, long refcount, std::string file,
+                           bool fs, bool atStart) {
         KernelModule m;
         m.name = std::move(name);
         m.state = state;
@@ -219,8 +219,8 @@ TEST(ServiceRecords, KernelModules) {
          Fields({"ext4", "ext4", "FILE SYSTEM DRIVER  ", "RUNNING", "", "", "BOOT START",
                  "ERROR NORMAL", "", ""})},
         {module("new", ModuleState::Loading, 0, "/m/new.ko", false, false),
-         Fields({"new", "new", "KERNEL DRIVER  ", "START PENDING", "", "/m/new.ko",
-                 "DEMAND START", "ERROR NORMAL", "", ""})},
+         Fields({"new", "new", "KERNEL DRIVER  ", "START PENDING", "", "/m/new.ko", "DEMAND START",
+                 "ERROR NORMAL", "", ""})},
         {module("old", ModuleState::Unloading, 0, "", false, false),
          Fields({"old", "old", "KERNEL DRIVER  ", "STOP PENDING", "", "", "DEMAND START",
                  "ERROR NORMAL", "", ""})},
@@ -274,11 +274,10 @@ TEST(ServiceRecords, RecordsOfAUnitTree) {
         {"o.service", Fields({"o.service", "Admin", own, "STOPPED", "", "/bin/admin",
                               "DEMAND START", "ERROR NORMAL", "", ""})},
         {"p.service", Fields({"p.service", "p.service", own, "STOPPED", "", "/bin/p new",
-                              "DEMAND START", "ERROR NORMAL", "",
-                              "Requires=y.socket z.service"})},
-        {"t.service", Fields({"t.service", "t.service", own, "STOPPED", "", "/bin/t",
-                              "DEMAND START", "ERROR NORMAL", "",
-                              "Wants=b.service TriggeredBy=other.timer t.timer"})},
+                              "DEMAND START", "ERROR NORMAL", "", "Requires=y.socket z.service"})},
+        {"t.service",
+         Fields({"t.service", "t.service", own, "STOPPED", "", "/bin/t", "DEMAND START",
+                 "ERROR NORMAL", "", "Wants=b.service TriggeredBy=other.timer t.timer"})},
         {"dangling.service", Fields({"dangling.service", "dangling.service", own, "STOPPED", ""})},
         {"escaped\\x2dname.service",
          Fields({"escaped\\x2dname.service", "escaped\\x2dname.service", own, "STOPPED", "",

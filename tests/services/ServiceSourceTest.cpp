@@ -1,14 +1,12 @@
 #include "UnitTree.h"
-
 #include "platform/FileServiceSource.h"
 #include "platform/KernelModules.h"
 #include "platform/Process.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <unistd.h>
@@ -22,15 +20,8 @@ using platform::ModuleState;
 using platform::ServiceUnit;
 using testsupport::UnitTree;
 
-// No modules: the tests of the unit folders read no kernel lists.
-KernelModulePaths NoModules(const std::string& root) {
-    KernelModulePaths paths;
-    paths.procModules = root + "/no-such-proc-modules";
-    return paths;
-}
-
 std::map<std::string, ServiceUnit> ListUnits(const std::string& root) {
-    FileServiceSource source(root, NoModules(root));
+    FileServiceSource source(root, UnitTree::NoModules(root));
     std::map<std::string, ServiceUnit> units;
     for (ServiceUnit& unit : source.list().units)
         units.emplace(unit.name, std::move(unit));
@@ -48,24 +39,15 @@ TEST(UnitFolders, StartStatesFollowTheFoldersLinksAndInstallSections) {
     const UnitTree tree;
     const auto units = ListUnits(tree.root());
     const std::map<std::string, std::string> expected = {
-        {"a.service", "enabled"},
-        {"b.service", "enabled"}, // linked from t.service.wants/
-        {"c.service", "static"},
-        {"calias.service", "alias"},
-        {"d.service", "indirect"},
-        {"dangling.service", "bad"},
-        {"empty.service", "masked"},
-        {"g@.service", "indirect"},
-        {"h.service", "enabled"},
-        {"hh.service", "alias"},
-        {"l.service", "linked"},
-        {"loop1.service", "bad"},
-        {"loop2.service", "bad"},
-        {"m.service", "masked"},
-        {"o.service", "disabled"},
-        {"p.service", "static"},
-        {"r.service", "masked-runtime"},
-        {"rt.service", "enabled-runtime"},
+        {"a.service", "enabled"},        {"b.service", "enabled"}, // linked from t.service.wants/
+        {"c.service", "static"},         {"calias.service", "alias"},
+        {"d.service", "indirect"},       {"dangling.service", "bad"},
+        {"empty.service", "masked"},     {"g@.service", "indirect"},
+        {"h.service", "enabled"},        {"hh.service", "alias"},
+        {"l.service", "linked"},         {"loop1.service", "bad"},
+        {"loop2.service", "bad"},        {"m.service", "masked"},
+        {"o.service", "disabled"},       {"p.service", "static"},
+        {"r.service", "masked-runtime"}, {"rt.service", "enabled-runtime"},
         {"t.service", "static"},
     };
     std::map<std::string, std::string> got;
@@ -80,9 +62,9 @@ TEST(UnitFolders, ConfigurationFilesLinksAndTriggersOfAUnit) {
     const ServiceUnit& p = units.at("p.service");
     EXPECT_EQ(p.loadState, "loaded");
     EXPECT_EQ(p.fragmentPath, "/usr/lib/systemd/system/p.service");
-    EXPECT_EQ(p.dropInPaths, (std::vector<std::string>{
-                                 "/etc/systemd/system/p.service.d/10-cmd.conf",
-                                 "/usr/lib/systemd/system/p.service.d/20-deps.conf"}));
+    EXPECT_EQ(p.dropInPaths,
+              (std::vector<std::string>{"/etc/systemd/system/p.service.d/10-cmd.conf",
+                                        "/usr/lib/systemd/system/p.service.d/20-deps.conf"}));
     EXPECT_EQ(units.at("o.service").fragmentPath, "/etc/systemd/system/o.service");
     EXPECT_EQ(units.at("hh.service").fragmentPath, "/usr/lib/systemd/system/h.service");
     EXPECT_EQ(units.at("l.service").fragmentPath, "/opt/l.service");
@@ -129,12 +111,12 @@ TEST(UnitFolders, AgreeWithSystemctlOnTheSameRoot) {
     tree.link(v + "/b.service", e + "/badalias.service.d");
     tree.write(v + "/Mixed_Case-1.service", "[Service]\nExecStart=/bin/m\n");
     tree.link("/dev/null", e + "/nofile.service");
-    const platform::ChildResult result = platform::RunChild(
-        {systemctl,
-         {"--root=" + tree.root(), "list-unit-files", "--type=service", "--no-legend",
-          "--no-pager"},
-         {},
-         std::chrono::milliseconds(60000)});
+    const platform::ChildResult result =
+        platform::RunChild({systemctl,
+                            {"--root=" + tree.root(), "list-unit-files", "--type=service",
+                             "--no-legend", "--no-pager"},
+                            {},
+                            std::chrono::milliseconds(60000)});
     ASSERT_EQ(result.end, platform::ChildEnd::Exited) << result.output;
     ASSERT_EQ(result.status, 0) << result.output;
     std::map<std::string, std::string> theirs;

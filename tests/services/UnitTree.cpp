@@ -4,10 +4,18 @@
 
 namespace testsupport {
 
-std::string UnitTree::at(std::string_view path) const { return dir_.path() + std::string(path); }
+std::string UnitTree::at(std::string_view path) const {
+    return dir_.path() + std::string(path);
+}
 
 void UnitTree::write(std::string_view path, std::string_view text) const {
     WriteFile(at(path), text);
+}
+
+platform::KernelModulePaths UnitTree::NoModules(const std::string& root) {
+    platform::KernelModulePaths paths;
+    paths.procModules = root + "/no-such-proc-modules";
+    return paths;
 }
 
 void UnitTree::link(std::string_view target, std::string_view linkPath) const {
@@ -41,7 +49,8 @@ UnitTree::UnitTree() {
     link("/nowhere/x.service", e + "/dangling.service");
     link("loop2.service", e + "/loop1.service");
     link("loop1.service", e + "/loop2.service");
-    write(v + "/rt.service", "[Service]\nExecStart=/bin/rt\n[Install]\nWantedBy=multi-user.target\n");
+    write(v + "/rt.service",
+          "[Service]\nExecStart=/bin/rt\n[Install]\nWantedBy=multi-user.target\n");
     link(v + "/rt.service", r + "/multi-user.target.wants/rt.service");
     // The administrator's copy overrides the vendor's.
     write(v + "/o.service", "[Unit]\nDescription=Vendor\n[Service]\nExecStart=/bin/vendor\n");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ServiceSource.h"
 #include "support/TempDir.h"
 
 #include <string>
@@ -17,6 +18,9 @@ public:
     std::string at(std::string_view path) const;
     void write(std::string_view path, std::string_view text) const;
     void link(std::string_view target, std::string_view linkPath) const;
+    // Kernel lists that are not there: the unit tests read no modules.
+    static platform::KernelModulePaths NoModules(const std::string& root);
+    platform::KernelModulePaths noModules() const { return NoModules(root()); }
 
     static constexpr std::string_view kVendor = "/usr/lib/systemd/system";
     static constexpr std::string_view kAdmin = "/etc/systemd/system";
