@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace platform {
 namespace {
@@ -48,7 +49,8 @@ NameKind KindOfName(std::string_view name) {
         return NameKind::Invalid;
     const std::string_view prefix = name.substr(0, dot);
     for (char c : prefix)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr(":-_.\\@", c)))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              (c != '\0' && std::strchr(":-_.\\@", c))))
             return NameKind::Invalid;
     const size_t at = prefix.find('@');
     if (at == std::string_view::npos)
@@ -151,6 +153,10 @@ struct UnitFolders::Index {
         std::string destBase;
     };
     std::vector<std::string> folders;
+    // Each folder's unit files and links by name, and where the folder really is (nothing when
+    // it is not there), so a lookup costs no system call.
+    std::vector<std::unordered_set<std::string>> names;
+    std::vector<std::optional<std::string>> realFolders;
     std::map<std::string, Entry> first; // every unit name, in the first folder that holds it
     std::vector<Link> links;
     std::unordered_map<std::string, std::vector<size_t>> linksByName;
@@ -333,6 +339,8 @@ UnitFolders::UnitFolders(std::string root) : root_(std::move(root)), index_(new 
     for (const char* folderPath : kUnitFolders) {
         const size_t folder = index.folders.size();
         index.folders.emplace_back(folderPath);
+        index.names.emplace_back();
+        index.realFolders.push_back(view.chase(folderPath, true));
         DirHandle dir(view.openFolder(folderPath));
         if (!dir) {
             if (errno == ENOENT || errno == ENOTDIR)
@@ -390,6 +398,7 @@ UnitFolders::UnitFolders(std::string root) : root_(std::move(root)), index_(new 
                     index.links.push_back({folder, true, entry, BaseName(*target)});
             if (KindOfName(entry) != NameKind::Invalid)
                 index.first.try_emplace(entry, Index::Entry{folder});
+            index.names[folder].insert(entry);
         });
     }
     for (size_t i = 0; i < index.links.size(); ++i) {
@@ -456,7 +465,12 @@ UnitFolders::Resolved UnitFolders::resolve(const std::string& listedName) {
     // Looks at one path: a file, a mask or a link to follow.
     const auto load = [&](const std::string& path) -> Step {
         linked = alias = false;
-        const auto folder = view.chase(DirName(path), true);
+        const std::string holder = DirName(path);
+        const auto known = std::find(index.folders.begin(), index.folders.end(), holder);
+        const auto folder =
+            known != index.folders.end()
+                ? index.realFolders[static_cast<size_t>(known - index.folders.begin())]
+                : view.chase(holder, true);
         if (!folder)
             return Step::Bad;
         const std::string real = Join(*folder, BaseName(path));
@@ -515,8 +529,10 @@ UnitFolders::Resolved UnitFolders::resolve(const std::string& listedName) {
                                                                      : std::string()}) {
             if (name.empty())
                 continue;
-            for (const std::string& folder : index.folders) {
-                const Step step = load(Join(folder, name));
+            for (size_t folder = 0; folder < index.folders.size(); ++folder) {
+                if (!index.names[folder].count(name))
+                    continue;
+                const Step step = load(Join(index.folders[folder], name));
                 if (step != Step::Missing)
                     return step;
             }
