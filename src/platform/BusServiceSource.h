@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FileServiceSource.h"
 #include "platform/ServiceSource.h"
+#include "platform/UnitFolders.h"
 
 #include <chrono>
 #include <memory>

@@ -2,6 +2,7 @@
 #include "platform/FileServiceSource.h"
 #include "services/ServiceEnumeration.h"
 #include "services/ServiceWordTables.h"
+#include "support/FixtureTree.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -255,7 +256,15 @@ TEST(ServiceRecords, RecordsOfAUnitTree) {
     const UnitTree tree;
     tree.write(std::string(UnitTree::kVendor) + "/escaped\\x2dname.service",
                "[Service]\nExecStart=/bin/e\n");
-    platform::FileServiceSource source(tree.root(), {tree.at("/none"), {}, tree.root()});
+    // A drop-in that cannot be read as a file: the unit's configuration was not read.
+    tree.write(std::string(UnitTree::kVendor) + "/fifo.service", "[Service]\nExecStart=/bin/f\n");
+    testsupport::MakeFifo(tree.at("/srv/pipe"));
+    tree.link("/srv/pipe", std::string(UnitTree::kAdmin) + "/fifo.service.d/pipe.conf");
+    // A line of a mebibyte, read whole.
+    const std::string longCommand = "/bin/long " + std::string(1 << 20, 'x');
+    tree.write(std::string(UnitTree::kVendor) + "/long.service",
+               "[Service]\nExecStart=" + longCommand + "\n");
+    platform::FileServiceSource source(tree.root(), tree.noModules());
     std::map<std::string, std::string> records;
     for (const services::ServiceEntry& entry : services::EnumerateServices(source))
         records[services::EntryName(entry)] = BuildServiceRecord(source, entry).text();
@@ -279,6 +288,9 @@ TEST(ServiceRecords, RecordsOfAUnitTree) {
          Fields({"t.service", "t.service", own, "STOPPED", "", "/bin/t", "DEMAND START",
                  "ERROR NORMAL", "", "Wants=b.service TriggeredBy=other.timer t.timer"})},
         {"dangling.service", Fields({"dangling.service", "dangling.service", own, "STOPPED", ""})},
+        {"fifo.service", Fields({"fifo.service", "fifo.service", own, "STOPPED", ""})},
+        {"long.service", Fields({"long.service", "long.service", own, "STOPPED", "", longCommand,
+                                 "DEMAND START", "ERROR NORMAL", "", ""})},
         {"escaped\\x2dname.service",
          Fields({"escaped\\x2dname.service", "escaped\\x2dname.service", own, "STOPPED", "",
                  "/bin/e", "DEMAND START", "ERROR NORMAL", "", ""})},

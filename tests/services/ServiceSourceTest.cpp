@@ -136,10 +136,13 @@ TEST(UnitFolders, AgreeWithSystemctlOnTheSameRoot) {
         EXPECT_TRUE(theirs.count(name)) << name << " is not theirs";
 }
 
-TEST(UnitFolders, AMissingRootIsAListingErrorAndMissingFoldersAreNot) {
+TEST(UnitFolders, AnUnreadableRootOrFolderIsAListingErrorAndAMissingFolderIsNot) {
     testsupport::TempDir empty;
     EXPECT_TRUE(ListUnits(empty.path()).empty());
     EXPECT_THROW(ListUnits(empty.file("missing")), platform::ServiceListingError);
+    // A unit folder that exists and cannot be read is no empty folder.
+    testsupport::MakeSymlink("system", empty.file("etc/systemd/system"));
+    EXPECT_THROW(ListUnits(empty.path()), platform::ServiceListingError);
 }
 
 TEST(KernelModules, LoadedAndBuiltInModulesWithTheirFiles) {
