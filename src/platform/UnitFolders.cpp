@@ -689,12 +689,20 @@ std::string UnitFolders::stateOf(const std::string& name, const Resolved& info) 
 namespace {
 
 // The names a unit is known by: its own, its template's and that of the file that defines it.
+// Most specific first, then the folders shared by a family of units: "a-b-.service" and
+// "a-.service" for "a-b-c.service", and "service" for every service.
 std::vector<std::string> NamesOf(const std::string& name, const std::string& fragmentPath) {
     std::vector<std::string> names{name};
     if (KindOfName(name) == NameKind::Instance)
         names.push_back(TemplateOf(name));
     if (!fragmentPath.empty() && BaseName(fragmentPath) != name)
         names.push_back(BaseName(fragmentPath));
+    const size_t dot = name.rfind('.');
+    const std::string prefix = name.substr(0, std::min(name.find('@'), dot));
+    for (size_t dash = prefix.rfind('-', prefix.size() - 2); dash != std::string::npos && dash > 0;
+         dash = prefix.rfind('-', dash - 1))
+        names.push_back(prefix.substr(0, dash + 1) + name.substr(dot));
+    names.push_back(name.substr(dot + 1));
     return names;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
@@ -162,10 +163,14 @@ FakeServiceManager::FakeServiceManager(std::map<std::string, FakeUnit> units,
                           "  </policy>\n</busconfig>\n");
     daemon_ = ::fork();
     if (daemon_ == 0) {
-        // Its complaints (it cannot raise its descriptor limit in a container) go to a log.
+        // It goes with the test, however the test ends, and holds none of its output pipes:
+        // its complaints (it cannot raise its descriptor limit in a container) go to a log.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int log = ::open(dir_.file("daemon.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (log >= 0)
+        if (log >= 0) {
+            ::dup2(log, 1);
             ::dup2(log, 2);
+        }
         const std::string configArgument = "--config-file=" + config;
         ::execl(kDaemon, kDaemon, configArgument.c_str(), "--nofork", "--nopidfile",
                 static_cast<char*>(nullptr));
@@ -173,35 +178,40 @@ FakeServiceManager::FakeServiceManager(std::map<std::string, FakeUnit> units,
     }
     if (daemon_ < 0)
         throw std::runtime_error("fake service manager: fork failed");
-    struct stat st {};
-    for (int i = 0; i < 500 && ::stat(socket.c_str(), &st) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    try {
+        struct stat st {};
+        for (int i = 0; i < 500 && ::stat(socket.c_str(), &st) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-    sd_bus* bus = nullptr;
-    Must(sd_bus_new(&bus), "new");
-    bus_ = bus;
-    Must(sd_bus_set_address(bus, address_.c_str()), "address");
-    Must(sd_bus_set_bus_client(bus, 1), "client");
-    Must(sd_bus_start(bus), "start");
-    Must(sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/systemd1",
-                                  "org.freedesktop.systemd1.Manager", kManagerVtable, this),
-         "manager");
-    Must(sd_bus_add_fallback_vtable(
-             bus, nullptr, "/org/freedesktop/systemd1/unit", "org.freedesktop.systemd1.Unit",
-             kUnitVtable,
-             [](sd_bus*, const char* path, const char*, void* userdata, void** found,
-                sd_bus_error*) -> int {
-                 auto* self = static_cast<FakeServiceManager*>(userdata);
-                 for (auto& entry : self->units_)
-                     if (platform::UnitObjectPath(entry.first) == path) {
-                         *found = &entry;
-                         return 1;
-                     }
-                 return 0;
-             },
-             this),
-         "units");
-    Must(sd_bus_request_name(bus, "org.freedesktop.systemd1", 0), "name");
+        sd_bus* bus = nullptr;
+        Must(sd_bus_new(&bus), "new");
+        bus_ = bus;
+        Must(sd_bus_set_address(bus, address_.c_str()), "address");
+        Must(sd_bus_set_bus_client(bus, 1), "client");
+        Must(sd_bus_start(bus), "start");
+        Must(sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/systemd1",
+                                      "org.freedesktop.systemd1.Manager", kManagerVtable, this),
+             "manager");
+        Must(sd_bus_add_fallback_vtable(
+                 bus, nullptr, "/org/freedesktop/systemd1/unit", "org.freedesktop.systemd1.Unit",
+                 kUnitVtable,
+                 [](sd_bus*, const char* path, const char*, void* userdata, void** found,
+                    sd_bus_error*) -> int {
+                     auto* self = static_cast<FakeServiceManager*>(userdata);
+                     for (auto& entry : self->units_)
+                         if (platform::UnitObjectPath(entry.first) == path) {
+                             *found = &entry;
+                             return 1;
+                         }
+                     return 0;
+                 },
+                 this),
+             "units");
+        Must(sd_bus_request_name(bus, "org.freedesktop.systemd1", 0), "name");
+    } catch (...) {
+        stop();
+        throw;
+    }
     server_ = std::thread([this] { serve(); });
 }
 
@@ -217,15 +227,21 @@ void FakeServiceManager::serve() {
 }
 
 FakeServiceManager::~FakeServiceManager() {
+    stop();
+}
+
+void FakeServiceManager::stop() {
     stop_ = true;
     if (server_.joinable())
         server_.join();
     if (bus_)
         sd_bus_flush_close_unref(bus_);
+    bus_ = nullptr;
     if (daemon_ > 0) {
         ::kill(daemon_, SIGTERM);
         ::waitpid(daemon_, nullptr, 0);
     }
+    daemon_ = -1;
 }
 
 } // namespace testsupport

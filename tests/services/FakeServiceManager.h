@@ -50,6 +50,7 @@ public:
 
 private:
     void serve();
+    void stop();
 
     std::map<std::string, FakeUnit> units_;
     std::chrono::milliseconds answerDelay_;

@@ -260,6 +260,11 @@ TEST(ServiceRecords, RecordsOfAUnitTree) {
     tree.write(std::string(UnitTree::kVendor) + "/fifo.service", "[Service]\nExecStart=/bin/f\n");
     testsupport::MakeFifo(tree.at("/srv/pipe"));
     tree.link("/srv/pipe", std::string(UnitTree::kAdmin) + "/fifo.service.d/pipe.conf");
+    // Drop-ins shared by the units whose names start "web-".
+    tree.write(std::string(UnitTree::kVendor) + "/web-front-end.service",
+               "[Service]\nExecStart=/bin/w\n");
+    tree.write(std::string(UnitTree::kAdmin) + "/web-.service.d/user.conf",
+               "[Service]\nUser=www\n");
     // A line of a mebibyte, read whole.
     const std::string longCommand = "/bin/long " + std::string(1 << 20, 'x');
     tree.write(std::string(UnitTree::kVendor) + "/long.service",
@@ -288,6 +293,9 @@ TEST(ServiceRecords, RecordsOfAUnitTree) {
          Fields({"t.service", "t.service", own, "STOPPED", "", "/bin/t", "DEMAND START",
                  "ERROR NORMAL", "", "Wants=b.service TriggeredBy=other.timer t.timer"})},
         {"dangling.service", Fields({"dangling.service", "dangling.service", own, "STOPPED", ""})},
+        {"web-front-end.service",
+         Fields({"web-front-end.service", "web-front-end.service", own, "STOPPED", "", "/bin/w",
+                 "DEMAND START", "ERROR NORMAL", "www", ""})},
         {"fifo.service", Fields({"fifo.service", "fifo.service", own, "STOPPED", ""})},
         {"long.service", Fields({"long.service", "long.service", own, "STOPPED", "", longCommand,
                                  "DEMAND START", "ERROR NORMAL", "", ""})},
