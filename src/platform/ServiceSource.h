@@ -91,7 +91,7 @@ public:
 // Where the kernel's module lists are read from; tests point these at fixtures.
 struct KernelModulePaths {
     std::string procModules = "/proc/modules";
-    // modules.builtin and modules.dep of the running kernel; empty for /lib/modules/`uname -r`.
+    // The folder of modules.builtin and modules.dep; empty for the running kernel's.
     std::string modulesFolder;
     // The root below which /etc/modules and the modules-load.d folders are read.
     std::string configRoot = "/";

@@ -136,6 +136,13 @@ TEST(UnitFolders, AgreeWithSystemctlOnTheSameRoot) {
         EXPECT_TRUE(theirs.count(name)) << name << " is not theirs";
 }
 
+// Only the machine's own root can have a manager running over it.
+TEST(UnitFolders, ARootOtherThanTheMachinesIsReadFromItsFolders) {
+    const UnitTree tree;
+    const auto source = platform::MakeServiceSource(tree.root(), tree.noModules());
+    EXPECT_EQ(source->list().units.size(), ListUnits(tree.root()).size());
+}
+
 TEST(UnitFolders, AnUnreadableRootOrFolderIsAListingErrorAndAMissingFolderIsNot) {
     testsupport::TempDir empty;
     EXPECT_TRUE(ListUnits(empty.path()).empty());
