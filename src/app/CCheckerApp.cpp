@@ -19,6 +19,7 @@
 #include "dirstructure/QtDirectoryCreation.h"
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/ScheduledPassEntries.h"
+#include "permissions/CPermview.h"
 #include "platform/AclEntries.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -27,6 +28,7 @@
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
 #include "registry/CRegview.h"
+#include "registry/RegistryKindEntries.h"
 #include "session/ConfigValues.h"
 #include "session/FolderIcons.h"
 #include "session/PasswordCheck.h"
@@ -186,10 +188,13 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     connectFrame();
     CFileview::Register(*m_frame);
     CDirview::Register(*m_frame);
+    CPermview::Register(*m_frame);
     CRegview::Register(*m_frame);
     dirstructure::RegisterDirectoryCreation(*m_frame);
     filecontents::RegisterScheduledPasses(*m_frame);
     dirstructure::RegisterDirectoryKind(*m_frame);
+    registry::RegisterRegistryKind(*m_frame);
+    registry::RegisterRegistryChecks(*m_frame);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());

@@ -5,6 +5,7 @@
 #include "schedule/ScheduledPass.h"
 #include "ui/DeviceSoundPlayer.h"
 #include "ui/PumpPacer.h"
+#include "ui/SoundPlayer.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -38,6 +39,18 @@ void RunLogged(CMainFrame& frame, VIVerozave& view, const KindPasses& passes,
 
 void LoggedPassContext::run(const std::string& databasePath, schedule::PassKind& kind) {
     schedule::ScheduledPass(view.PassEnvironmentFor(background)).run(databasePath, kind);
+}
+
+schedule::WindowPassShow::Setup LoggedPassContext::showSetup(int itemId) const {
+    session::Settings& settings = frame.settings();
+    return {.openWindow = {},
+            .itemId = itemId,
+            .tray = tray,
+            .sound = sound,
+            .changeSound =
+                ui::ChangeSoundFor(static_cast<int>(settings.number(session::Setting::ChangeSound)),
+                                   settings.text(session::Setting::ChangeSoundFile)),
+            .sessionEnding = sessionEnding};
 }
 
 void RegisterKindPasses(CMainFrame& frame, session::Kind kind, KindPasses passes) {

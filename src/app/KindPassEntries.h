@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schedule/ComparisonPass.h"
 #include "session/DatabaseKind.h"
 
 #include <functional>
@@ -32,6 +33,9 @@ struct LoggedPassContext {
     std::function<bool()> sessionEnding;
     // Runs the kind's part inside the frame of every logging pass.
     void run(const std::string& databasePath, schedule::PassKind& kind);
+    // The show of a kind's part over this context: the tray, the sound, the change sound the
+    // settings choose and the end of the session; the window, if any, is the kind's to add.
+    schedule::WindowPassShow::Setup showSetup(int itemId) const;
 };
 
 struct KindPasses {

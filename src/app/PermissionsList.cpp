@@ -11,8 +11,7 @@ namespace {
 
 constexpr int kImageRole = Qt::UserRole + 1;
 
-// Icons 390 (a blue tick), 391 (a red cross) and 402 (a warning triangle).
-constexpr int kImageResources[] = {390, 391, 402};
+constexpr int kImageResources[] = {kTickIcon, kCrossIcon, kWarningIcon};
 
 } // namespace
 

@@ -9,9 +9,21 @@
 
 namespace database {
 
+namespace {
+
+// The window's own bar, or, with a bar id, the section's bar in a window with one per section.
+void SetBar(ui::Progress& window, int barId, int64_t position) {
+    if (barId == 0)
+        window.setPosition(position);
+    else
+        window.setBarPosition(barId, position);
+}
+
+} // namespace
+
 CheckFeedback::CheckFeedback(ui::Progress* window, int64_t entries, int itemId,
-                             std::function<bool()> cancelled)
-    : window_(window), itemId_(itemId), cancelled_(std::move(cancelled)) {
+                             std::function<bool()> cancelled, int barId)
+    : window_(window), itemId_(itemId), barId_(barId), cancelled_(std::move(cancelled)) {
     // The meter only counts: the bar is set here, in steps, and the item shown in the kind's
     // control.
     meter_.emplace(nullptr,
@@ -28,7 +40,7 @@ void CheckFeedback::itemTaken(const std::string& name) {
         window_->setText(itemId_, name);
     }
     if (meter_->advance(1))
-        window_->setPosition(meter_->position());
+        SetBar(*window_, barId_, meter_->position());
 }
 
 bool CheckFeedback::cancelRequested() {
@@ -41,7 +53,7 @@ bool CheckFeedback::cancelRequested() {
 void CheckFeedback::finished(const ui::CheckTotals&) {
     meter_->fill();
     if (window_)
-        window_->setPosition(meter_->position());
+        SetBar(*window_, barId_, meter_->position());
 }
 
 store::OpenNeeds CheckOpenNeeds() {
@@ -129,6 +141,10 @@ std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame) 
     const FallBackOutcome fallBack = FallBackToBackupDatabase(
         store, frame.path, *failed, store::ReadBackupCopySettings(frame.settings),
         FallBackUse::Restore);
+    // A copy that is not what was sealed leaves nothing to trust: the whole run stops. Declining
+    // the copy, or one that can't be used, ends only this component.
+    if (fallBack.copyChanged)
+        frame.cancel.completeCheckCancelled = true;
     if (!fallBack.goesOn)
         return std::nullopt;
     return frame.open(store, frame.path, CheckOpenNeeds(),
@@ -234,30 +250,34 @@ CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
 }
 
 ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run) {
-    if (frame.cancel.cancelled)
+    if (frame.cancel.completeCheckCancelled)
         return {};
     const std::optional<Prepared> prepared =
         Prepare(frame.store, OpenComponent(frame), frame.path, run);
     if (!prepared)
         return {};
-    frame.section.setRange(ui::kProgressLower, ui::kProgressUpper);
-    CheckFeedback feedback(&frame.section, prepared->entries, frame.itemId, [&frame] {
-        if (frame.section.checkCancel())
-            frame.cancel.cancelled = true;
-        return frame.cancel.cancelled;
-    });
+    if (frame.barId == 0)
+        frame.section.setRange(ui::kProgressLower, ui::kProgressUpper);
+    CheckFeedback feedback(
+        &frame.section, prepared->entries, frame.itemId,
+        [&frame] {
+            if (frame.section.checkCancel())
+                frame.cancel.completeCheckCancelled = true;
+            return frame.cancel.completeCheckCancelled;
+        },
+        frame.barId);
     const std::optional<ComparisonRun::Report> report =
         Compare(run, feedback, frame.store.prompter, frame.path);
     if (!report)
         return {};
     if (report->totals.cancelled) {
-        frame.cancel.cancelled = true;
+        frame.cancel.completeCheckCancelled = true;
         return {false, report->totals};
     }
     if (!StoreReport(frame.report, report->text, frame.store))
         return {false, report->totals};
     RecordLastChecked(*prepared, frame.store.prompter);
-    frame.section.setPosition(ui::kProgressUpper);
+    SetBar(frame.section, frame.barId, ui::kProgressUpper);
     if (frame.completed)
         frame.completed(frame.section);
     return {true, report->totals};

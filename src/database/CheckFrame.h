@@ -117,20 +117,18 @@ enum class CheckEnd {
 // The standalone check of a database of frame.kind.
 CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run);
 
-// The run's cancel state that every component of a complete-system check shares: set by the
-// driver's Cancel (or a component's), read by the driver after each component.
-struct RunCancel {
-    bool cancelled = false;
-};
-
 struct ComponentCheck {
     session::StoreContext store;
     session::Settings& settings; // the backup copies, for the fall-back
     std::string path;            // the component's database
     ui::Progress& section;       // the kind's section of the complete-system window
-    RunCancel& cancel;           // the run's cancel state
+    // The run's cancel state: completeCheckCancelled, set by the driver's Cancel or a component's.
+    session::ComponentCancelState& cancel;
     session::ComponentReport report;
     int itemId = ui::progress_ids::kCheckFile;
+    // The section's bar in a window with one per section (its range the window's); 0: the
+    // window's own bar.
+    int barId = 0;
     // The section once the report is stored: the kind's completion texts and mark.
     std::function<void(ui::Progress& section)> completed = {};
     DatabaseOpener open = store::OpenForWork;

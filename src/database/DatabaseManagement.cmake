@@ -7,6 +7,7 @@ target_sources(darirudizi_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DatabaseDetails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CreateDatabase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeleteDatabase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FilledCreation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrintListing.cpp
 )
 

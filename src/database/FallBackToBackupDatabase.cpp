@@ -123,7 +123,9 @@ FallBackOutcome FallBack(const session::StoreContext& store, const std::string& 
     if (crypto::DigestOpenedFile(*copy, *copyPath, crypto::DigestAlgorithm::Md5).hex !=
         *seal.get()) {
         prompter.warn(CopyChangedText(*copyPath, result == SelfCheckResult::Changed));
-        return {};
+        FallBackOutcome refused;
+        refused.copyChanged = true;
+        return refused;
     }
     copy.reset();
 

@@ -21,6 +21,8 @@ struct FallBackOutcome {
     bool declined = false; // the user answered No to the copy
     // The copy read as the file the database was sealed as (the integrity display may say so).
     bool copyVerified = false;
+    // The copy was refused as not the file the database was sealed as: both are suspect.
+    bool copyChanged = false;
 };
 
 enum class FallBackUse {

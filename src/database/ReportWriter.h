@@ -31,9 +31,10 @@ template <class Change> struct ReportFormat {
 class CheckFeedback {
 public:
     // entries: what the comparison's prepare returned. itemId: the control that shows the item in
-    // hand. cancelled: polled between items; true stops the comparison.
+    // hand. cancelled: polled between items; true stops the comparison. barId: the bar that moves,
+    // 0 for the window's own (else the section's, in a window with a bar per section).
     CheckFeedback(ui::Progress* window, int64_t entries, int itemId,
-                  std::function<bool()> cancelled);
+                  std::function<bool()> cancelled, int barId = 0);
 
     void itemTaken(const std::string& name);
     bool cancelRequested();
@@ -43,6 +44,7 @@ public:
 private:
     ui::Progress* window_;
     int itemId_;
+    int barId_;
     std::optional<ui::ProgressMeter> meter_;
     ui::PumpPacer itemPacer_;
     std::function<bool()> cancelled_;

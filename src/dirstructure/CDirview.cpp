@@ -5,12 +5,10 @@
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "session/KindEntryPoints.h"
-#include "windows/FileTypeCache.h"
 #include "windows/Pictures.h"
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
 
-#include <QHash>
 #include <QTreeWidget>
 #include <algorithm>
 #include <vector>
@@ -124,8 +122,7 @@ CDirview::CDirview(ViewFrame& frame, QWidget* parent)
                  {.title = "Darirudizi - Directory Structure Report.",
                   .notChecked = "The Directory Structure component was not checked.",
                   .noChanges = "There are no Directory Structure changes to report."},
-                 {"File name", "Location", "Status"}, kColumnWidths, parent),
-      m_fileTypes(std::make_unique<FileTypeCache>()) {}
+                 {"File name", "Location", "Status"}, kColumnWidths, parent) {}
 
 CDirview::~CDirview() = default;
 
@@ -146,8 +143,6 @@ std::optional<int64_t> CDirview::listReport(const std::string& text,
     const int folderImage = inverted() ? kFolderInverted : kFolder;
     const int warningImage = inverted() ? kWarningInverted : kWarning;
     const int trashImage = images().append(QIcon(Picture(kTrashPicture)));
-    // Each file type's icon joins the image list once, the first time a row shows it.
-    QHash<qint64, int> typeImages;
 
     listPage(static_cast<int64_t>(lines->size()), [&](int64_t index) {
         const ReportLine& line = (*lines)[static_cast<size_t>(index)];
@@ -159,16 +154,8 @@ std::optional<int64_t> CDirview::listReport(const std::string& text,
             std::string_view fileName = name;
             if (change.status == Status::Stream && fileName.rfind(':') != std::string_view::npos)
                 fileName = fileName.substr(0, fileName.rfind(':'));
-            const FileTypeCache::FileType& type = m_fileTypes->describe(
-                QString::fromStdString(platform::UnescapeRecordText(fileName)));
-            nameImage = kDocument;
-            if (type.fromTheme) {
-                const auto found = typeImages.constFind(type.icon.cacheKey());
-                nameImage =
-                    found != typeImages.constEnd()
-                        ? *found
-                        : *typeImages.insert(type.icon.cacheKey(), images().append(type.icon));
-            }
+            nameImage =
+                fileTypeImage(QString::fromStdString(platform::UnescapeRecordText(fileName)));
         }
         const int locationImage =
             platform::DirName(line.subject) == "/" ? kRootFolder : folderImage;

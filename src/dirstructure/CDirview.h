@@ -2,10 +2,6 @@
 
 #include "windows/ReportView.h"
 
-#include <memory>
-
-class FileTypeCache;
-
 // The view of a directory-structure report: one row per change, with the name and location of the
 // file, folder or stream, what became of it, and a colour by the kind of change.
 class CDirview : public ReportView {
@@ -27,6 +23,4 @@ public:
 private:
     std::optional<int64_t> listReport(const std::string& text,
                                       const std::string& reportPath) override;
-
-    std::unique_ptr<FileTypeCache> m_fileTypes;
 };

@@ -69,9 +69,11 @@ void DirectoryCheckShow::phaseStarted(DirectoryCheckPhase phase) {
     ui::Progress* window = window_();
     if (!window)
         return;
-    if (phase == DirectoryCheckPhase::Streams)
+    // The walk is over once the first pass starts: every drive is done.
+    if (phase == DirectoryCheckPhase::Streams) {
         showExamined(*window);
-    window->setText(ids::kScanDrive, std::string(kAllDrivesText));
+        window->setText(ids::kScanDrive, std::string(kAllDrivesText));
+    }
     if (!statusLine_)
         return;
     std::string_view text;

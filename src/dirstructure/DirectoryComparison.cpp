@@ -1,9 +1,11 @@
 #include "dirstructure/DirectoryComparison.h"
 
 #include "crypto/EncryptedFile.h"
+#include "dirstructure/DirectoryCreation.h"
 #include "platform/RecordText.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
+#include "ui/Progress.h"
 #include "ui/Prompter.h"
 
 #include <cstring>

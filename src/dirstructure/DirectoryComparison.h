@@ -11,11 +11,17 @@
 #include "store/StoredDatabase.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace ui {
+class Progress;
+}
 
 // The one comparison of a directory-structure database with the machine as it is now: the walk of
 // every drive against the file and folder lists, then the streams, the trash and, on a FAT install

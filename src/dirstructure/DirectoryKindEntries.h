@@ -19,7 +19,8 @@ struct DirectoryMachine {
         };
 };
 
-// Fills the directory-structure kind's check and scheduled-pass slots in the frame's kind table.
+// Fills the directory-structure kind's check, component and scheduled-pass slots in the frame's
+// kind table.
 void RegisterDirectoryKind(CMainFrame& frame, DirectoryMachine machine = {});
 
 } // namespace dirstructure

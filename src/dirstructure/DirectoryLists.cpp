@@ -3,6 +3,8 @@
 #include "platform/RecordText.h"
 #include "ui/DamagedFile.h"
 
+#include <stdexcept>
+
 namespace dirstructure {
 
 namespace {
@@ -31,6 +33,21 @@ std::vector<Parsed> ReadList(std::string_view text, const std::string& path, Par
 
 DirectoryListPaths StandaloneListPaths(const std::string& path) {
     return {path, path + "d", path + "a", path + "Bn"};
+}
+
+const session::Component& CompleteSystemComponent() {
+    for (const session::Component& part :
+         session::KindRow(session::Kind::CompleteSystem).components)
+        if (part.kind == session::Kind::DirectoryStructure)
+            return part;
+    throw std::logic_error("the complete system has no directory-structure component");
+}
+
+DirectoryListPaths ComponentListPaths(const std::string& completeSystemPath) {
+    const std::vector<std::string> suffixes = session::ComponentSuffixes(CompleteSystemComponent());
+    // The file, then the kind's companions in their order: folders, streams, trash.
+    return {completeSystemPath + suffixes.at(0), completeSystemPath + suffixes.at(1),
+            completeSystemPath + suffixes.at(2), completeSystemPath + suffixes.at(3)};
 }
 
 std::string FileListLine(std::string_view path) {

@@ -2,6 +2,7 @@
 
 #include "dirstructure/DirectoryWalk.h"
 #include "platform/RecycleBin.h"
+#include "session/DatabaseKind.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,11 @@ struct DirectoryListPaths {
     std::string trash;
 };
 DirectoryListPaths StandaloneListPaths(const std::string& path);
+
+// A complete system's component of this kind, and its four lists named from the complete
+// system's path: its file under its own letter, the lists as the component names them.
+const session::Component& CompleteSystemComponent();
+DirectoryListPaths ComponentListPaths(const std::string& completeSystemPath);
 
 // One line each, its line end included.
 std::string FileListLine(std::string_view path);

@@ -1,5 +1,6 @@
 #include "dirstructure/DirectoryLog.h"
 
+#include "dirstructure/DirectoryCheckShow.h"
 #include "platform/RecordText.h"
 
 #include <array>
@@ -30,10 +31,6 @@ std::string DirectoryLogLine(const DirectoryChangeRecord& change) {
            platform::EscapeRecordText(change.subject);
 }
 
-void LogDirectoryChange(const DirectoryChangeRecord& change, schedule::ScheduledLogEntry& entry) {
-    entry.addLine(DirectoryLogLine(change));
-}
-
 std::vector<std::string> DirectoryLogTotals(const DirectoryCounts& counts) {
     const std::pair<uint32_t, std::string_view> lines[] = {
         {counts.filesAdded, " Files Added."},
@@ -53,6 +50,43 @@ std::vector<std::string> DirectoryLogTotals(const DirectoryCounts& counts) {
     for (const auto& [count, label] : lines)
         totals.push_back(std::to_string(count) + std::string(label));
     return totals;
+}
+
+LoggedDirectoryPass::LoggedDirectoryPass(Setup setup)
+    : show_(setup.show), watcher_([this] { return window_; }),
+      comparison_(setup.store, setup.mounts, setup.bin,
+                  {.fatAdjustment = setup.fatAdjustment, .watcher = &watcher_}),
+      pass_({.kind = session::Kind::DirectoryStructure,
+             .comparison = comparison_,
+             .logChange =
+                 [this](const DirectoryChangeRecord& change, schedule::ScheduledLogEntry&) {
+                     lines_.push_back(DirectoryLogLine(change));
+                 },
+             .shownName = {},
+             .totals = {},
+             .show = *this}) {}
+
+schedule::PassFeedback::Setup LoggedDirectoryPass::open(const std::string& databasePath,
+                                                        int64_t entries) {
+    schedule::PassFeedback::Setup setup = show_.open(databasePath, entries);
+    window_ = setup.window;
+    return setup;
+}
+
+schedule::KindOutcome LoggedDirectoryPass::check(schedule::ScheduledLogEntry& entry) {
+    lines_.clear();
+    schedule::KindOutcome outcome = pass_.check(entry);
+    window_ = nullptr; // closed with the comparison
+    if (outcome.cancelled && !outcome.sessionEnded) {
+        outcome.changes = 0; // no change line was written
+        return outcome;
+    }
+    entry.addLine({});
+    for (const std::string& line : lines_)
+        entry.addLine(line);
+    if (!outcome.cancelled)
+        outcome.totals = DirectoryLogTotals(comparison_.counts());
+    return outcome;
 }
 
 } // namespace dirstructure

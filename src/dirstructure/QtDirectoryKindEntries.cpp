@@ -3,17 +3,22 @@
 #include "app/CMainFrame.h"
 #include "app/KindPassEntries.h"
 #include "app/VIVerozave.h"
+#include "database/DeleteDatabase.h"
 #include "database/FrameCheckWindows.h"
 #include "dirstructure/CDirscheck.h"
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
+#include "dirstructure/DirectoryComponent.h"
 #include "dirstructure/DirectoryLog.h"
 #include "platform/MountTable.h"
 #include "platform/RecycleBin.h"
 #include "schedule/ComparisonPass.h"
+#include "ui/FailureText.h"
+#include "ui/Prompter.h"
 #include "ui/SoundPlayer.h"
 
 #include <memory>
+#include <optional>
 
 namespace dirstructure {
 
@@ -34,9 +39,8 @@ struct MachineNow {
 // One comparison of the machine as it is now, shown in the window its run opens (none in a
 // background pass): the standalone, component and scheduled runs all build it here.
 struct ShownComparison {
-    ShownComparison(const DirectoryMachine& source, const session::StoreContext& store,
-                    bool statusLine = true)
-        : machine(source, store), show([this] { return window; }, statusLine),
+    ShownComparison(const DirectoryMachine& source, const session::StoreContext& store)
+        : machine(source, store), show([this] { return window; }),
           comparison(store, machine.mounts, machine.bin,
                      {.fatAdjustment = machine.fat, .watcher = &show}) {}
 
@@ -81,35 +85,58 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
                    const DirectoryMachine& source) {
     CMainFrame& frame = context.frame;
     const session::StoreContext store = frame.store();
-    ShownComparison check(source, store);
-    schedule::WindowPassShow::Setup setup{
-        .openWindow = {},
-        .itemId = ui::progress_ids::kScanFile,
-        .tray = context.tray,
-        .sound = context.sound,
-        .changeSound = ui::ChangeSoundFor(
-            static_cast<int>(frame.settings().number(session::Setting::ChangeSound)),
-            frame.settings().text(session::Setting::ChangeSoundFile)),
-        .sessionEnding = context.sessionEnding};
+    const MachineNow machine(source, store);
+    schedule::WindowPassShow::Setup setup = context.showSetup(ui::progress_ids::kScanFile);
     // The background pass makes no window.
     if (!context.background)
-        setup.openWindow = [&frame, &context, &check](const std::string& database) {
-            auto window = OpenCheckWindow(frame, &context.view, database, {});
-            check.window = window.get();
-            return std::unique_ptr<ui::Progress>(std::move(window));
+        setup.openWindow = [&frame, &context](const std::string& databasePath) {
+            return std::unique_ptr<ui::Progress>(
+                OpenCheckWindow(frame, &context.view, databasePath, {}));
         };
     schedule::WindowPassShow show(std::move(setup));
-    schedule::ComparisonPass<DirectoryChangeRecord> kind(
-        {.kind = session::Kind::DirectoryStructure,
-         .comparison = check.comparison,
-         .logChange = LogDirectoryChange,
-         .shownName = {},
-         .totals =
-             [&check](const schedule::LoggedCounts&) {
-                 return DirectoryLogTotals(check.comparison.counts());
-             },
-         .show = show});
+    LoggedDirectoryPass kind({.store = store,
+                              .mounts = machine.mounts,
+                              .bin = machine.bin,
+                              .fatAdjustment = machine.fat,
+                              .show = show});
     context.run(path, kind);
+}
+
+// The machine as it is now, for a component; nothing once a mount table that can't be read has
+// been told.
+std::optional<MachineNow> ComponentMachine(const DirectoryMachine& source,
+                                           const session::StoreContext& store) {
+    try {
+        return std::optional<MachineNow>(std::in_place, source, store);
+    } catch (const platform::FileError& error) {
+        store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
+        return std::nullopt;
+    }
+}
+
+void CreateComponent(CMainFrame& frame, const DirectoryMachine& source,
+                     const session::ComponentContext& run) {
+    const session::StoreContext store = frame.store();
+    const std::optional<MachineNow> machine = ComponentMachine(source, store);
+    if (!machine) {
+        // Without the drives the complete system can't be whole: it goes, as after a Cancel.
+        database::CleanUpCreation(run.completeSystemPath, session::Kind::CompleteSystem, store,
+                                  frame.settings());
+        run.cancel.creationCancelled = true;
+        run.progress.finish();
+        return;
+    }
+    CreateCompleteDirectoryComponent(
+        run, {store, frame.settings(), machine->mounts, machine->bin, machine->fat});
+}
+
+void CheckComponent(CMainFrame& frame, const DirectoryMachine& source,
+                    const session::ComponentContext& run) {
+    const session::StoreContext store = frame.store();
+    // Without the drives this component is not checked; the others still are.
+    if (const std::optional<MachineNow> machine = ComponentMachine(source, store))
+        CheckCompleteDirectoryComponent(
+            run, {store, frame.settings(), machine->mounts, machine->bin, machine->fat});
 }
 
 } // namespace
@@ -119,6 +146,12 @@ void RegisterDirectoryKind(CMainFrame& frame, DirectoryMachine machine) {
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(session::Kind::DirectoryStructure);
     entries.check = [&frame, source] { RunCheck(frame, *source); };
+    entries.componentCreate = [&frame, source](const session::ComponentContext& run) {
+        CreateComponent(frame, *source, run);
+    };
+    entries.componentCheck = [&frame, source](const session::ComponentContext& run) {
+        CheckComponent(frame, *source, run);
+    };
     table.registerKind(session::Kind::DirectoryStructure, std::move(entries));
     RegisterKindPasses(frame, session::Kind::DirectoryStructure,
                        {.logged = [source](LoggedPassContext& context, const std::string& path) {

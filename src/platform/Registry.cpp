@@ -248,6 +248,7 @@ uint64_t Nanoseconds(const timespec& t) {
 // alters its inode, size or times.
 template <class Stamp> void Remember(Stamp& stamp, const struct stat& st) {
     stamp.valid = true;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
     stamp.inode = static_cast<uint64_t>(st.st_ino);
     stamp.size = static_cast<uint64_t>(st.st_size);
     stamp.mtime = Nanoseconds(st.st_mtim);
@@ -255,7 +256,8 @@ template <class Stamp> void Remember(Stamp& stamp, const struct stat& st) {
 }
 
 template <class Stamp> bool StillCurrent(const Stamp& stamp, const struct stat& st) {
-    return stamp.valid && stamp.inode == static_cast<uint64_t>(st.st_ino) &&
+    return stamp.valid && stamp.device == static_cast<uint64_t>(st.st_dev) &&
+           stamp.inode == static_cast<uint64_t>(st.st_ino) &&
            stamp.size == static_cast<uint64_t>(st.st_size) &&
            stamp.mtime == Nanoseconds(st.st_mtim) && stamp.ctime == Nanoseconds(st.st_ctim);
 }
@@ -306,6 +308,14 @@ RegResult RegKey::loadValues(bool reuseSnapshot) const {
     if (!isOpen())
         return reg::kInvalidParameter;
     const std::string file = directory_ + "/" + std::string(kValuesFileName);
+    // Still the very file read last time (its device and inode), unchanged: what was read of it
+    // stands, without the walk of every folder on the way that a fresh open makes.
+    if (reuseSnapshot && valuesStamp_.valid) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            StillCurrent(valuesStamp_, st))
+            return reg::kSuccess;
+    }
     // Never blocks on something that is not a regular file; that is refused after the fstat.
     int err = 0;
     UniqueFd fd = OpenNoSymlinks(file, O_RDONLY | O_NOCTTY | O_NONBLOCK, err);

@@ -123,7 +123,7 @@ private:
 
     struct Snapshot {
         bool valid = false;
-        uint64_t inode = 0, size = 0, mtime = 0, ctime = 0;
+        uint64_t inode = 0, size = 0, mtime = 0, ctime = 0, device = 0;
     };
 
     RegResult loadValues(bool reuseSnapshot) const;

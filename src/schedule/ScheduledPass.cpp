@@ -108,7 +108,11 @@ void ScheduledPass::run(const std::string& databasePath, PassKind& kind) {
     }
     if (outcome.cancelled)
         entry.addCancelMark();
-    entry.addTotals(outcome.totals);
+    // A kind without totals after Cancel ends its part with the mark and one empty line.
+    if (outcome.cancelled && outcome.totals.empty())
+        entry.addLine({});
+    else
+        entry.addTotals(outcome.totals);
     // A pass the end of the session stopped keeps its findings in the log, but no mail could
     // leave and the check was not made.
     closeEntry(entry, outcome.changes, outcome.sessionEnded);

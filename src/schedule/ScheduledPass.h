@@ -43,8 +43,10 @@ struct PassDatabase {
 struct KindOutcome {
     int64_t changes = 0;
     std::vector<std::string> totals; // its totals, a line each
-    bool cancelled = false;          // stopped early: the cancel mark goes before the totals
-    bool sessionEnded = false;       // stopped because the session ends: no mail goes
+    // Stopped early: the cancel mark goes before the totals, or stands with one empty line in
+    // their place when there are none.
+    bool cancelled = false;
+    bool sessionEnded = false; // stopped because the session ends: no mail goes
 };
 
 // A kind's part in a logging pass.

@@ -3,6 +3,7 @@
 #include "session/DatabaseKind.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,9 @@ struct ComponentContext {
     // The run's backup choice for the file contents: 0 no copies, 1 plain copies ("P"),
     // 2 encrypted copies ("N").
     int fileBackupChoice = 0;
+    // The files the creation's pre-scan counted, over which a component that walks the machine
+    // spreads its bar; 0 leaves the bar still until the component is done.
+    int64_t preScanFiles = 0;
 };
 
 struct KindEntryPoints {

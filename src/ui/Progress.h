@@ -32,6 +32,19 @@ inline constexpr int kFilesMadeTrashed = 1328; // files created then moved to th
 inline constexpr int kFoldersMadeTrashed = 1329;
 inline constexpr int kStreamsAdded = 1375;     // at creation: the streams listed
 inline constexpr int kStreamsRemoved = 1376;
+// The directory section's bar in the complete-system creation and check windows, and its mark.
+inline constexpr int kDirectoryCreationBar = 1006;
+inline constexpr int kDirectoryCheckBar = 1005;
+inline constexpr int kDirectoryMark = 1201;
+
+// The registry windows.
+inline constexpr int kRegistryRoot = 304;    // the root key being walked
+inline constexpr int kRegistryKey = 305;     // the key path below it
+inline constexpr int kRegistryRemoved = 306; // a check's removed records
+inline constexpr int kRegistryStatus = 307;  // the large-value notice, "Verifying..."
+inline constexpr int kRegistryAdded = 1330;
+inline constexpr int kRegistryChanged = 1331;
+inline constexpr int kRegistryTotal = 1332; // records compared so far
 } // namespace progress_ids
 
 // The default range and step every operation keeps.

@@ -11,3 +11,9 @@ QIcon IconResource(int id);
 QCursor CursorResource(int id);
 // A picture that has a name rather than a number.
 QPixmap NamedPicture(const char* name);
+
+// The marks of the permission lists and the permissions report: a tick for a right held, a cross
+// for a right not held, and the warning.
+inline constexpr int kTickIcon = 390;
+inline constexpr int kCrossIcon = 391;
+inline constexpr int kWarningIcon = 402;

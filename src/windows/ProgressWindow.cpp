@@ -63,17 +63,26 @@ void ProgressWindow::addIconAndText(int controlId) {
         statusMark_ = fileIcon_;
 }
 
+namespace {
+
+// A text's own colour; an invalid one keeps the style's.
+void Tint(QLabel& label, const QColor& colour) {
+    if (!colour.isValid())
+        return;
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label.setPalette(palette);
+}
+
+} // namespace
+
 void ProgressWindow::addLabelledText(const QString& label, int controlId, const QColor& colour) {
     auto* caption = new QLabel(label, this);
     // A figure is never cut: the window grows to show it whole.
     auto* value = new QLabel(this);
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (colour.isValid()) {
-        QPalette palette = value->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        value->setPalette(palette);
-    }
+    Tint(*value, colour);
     grid_->addWidget(caption, row_, 0, 1, 2);
     grid_->addWidget(value, row_++, 2);
     figures_[controlId] = value;
@@ -87,9 +96,10 @@ void ProgressWindow::addLabelledPath(const QString& label, int controlId) {
     texts_[controlId] = text;
 }
 
-void ProgressWindow::addStatusLine(int controlId) {
+void ProgressWindow::addStatusLine(int controlId, const QColor& colour) {
     auto* line = new QLabel(this);
     line->setTextFormat(Qt::PlainText);
+    Tint(*line, colour);
     line->setWordWrap(true);
     // Room for two lines, so a longer phase text does not move the buttons.
     line->setMinimumHeight(2 * line->fontMetrics().lineSpacing());

@@ -86,8 +86,8 @@ protected:
     void addLabelledText(const QString& label, int controlId, const QColor& colour = {});
     // A path after its label, cut in the middle when too long.
     void addLabelledPath(const QString& label, int controlId);
-    // A line of text that wraps, such as a phase or status line.
-    void addStatusLine(int controlId);
+    // A line of text that wraps, such as a phase or status line; colour as for addLabelledText.
+    void addStatusLine(int controlId, const QColor& colour = {});
     // A picture at the end of the line laid out next, set through setStatusIconAt(controlId);
     // the window's first mark is also its status mark.
     void addMark(int controlId);

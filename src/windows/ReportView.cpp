@@ -8,6 +8,7 @@
 #include "session/FrameCommands.h"
 #include "session/Settings.h"
 #include "ui/Prompter.h"
+#include "windows/FileTypeCache.h"
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
 
@@ -27,7 +28,8 @@ constexpr int64_t kMostProgressSteps = 65000;
 
 ReportView::ReportView(ViewFrame& frame, session::Kind kind, Texts texts,
                        const QStringList& headers, std::span<const int> widths, QWidget* parent)
-    : QWidget(parent), m_frame(frame), m_kind(kind), m_texts(texts), m_list(new QTreeWidget(this)) {
+    : QWidget(parent), m_frame(frame), m_kind(kind), m_texts(texts), m_list(new QTreeWidget(this)),
+      m_fileTypes(std::make_unique<FileTypeCache>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
@@ -47,6 +49,16 @@ bool ReportView::inverted() const {
 
 bool ReportView::gridLines() const {
     return m_frame.state().m_gridLines != 0;
+}
+
+int ReportView::fileTypeImage(const QString& fileName) {
+    const FileTypeCache::FileType& type = m_fileTypes->describe(fileName);
+    if (!type.fromTheme)
+        return database::images::kDocument;
+    const qint64 key = type.icon.cacheKey();
+    const auto found = m_typeImages.constFind(key);
+    return found != m_typeImages.constEnd() ? *found
+                                            : *m_typeImages.insert(key, m_images.append(type.icon));
 }
 
 void ReportView::applyColours() {
@@ -75,6 +87,7 @@ void ReportView::OnInitialUpdate() {
         QString::fromUtf8(m_texts.title.data(), static_cast<qsizetype>(m_texts.title.size())));
     m_list->clear();
     m_images.clear();
+    m_typeImages.clear();
     applyColours();
 
     MainFrameState& state = m_frame.state();
@@ -103,6 +116,15 @@ void ReportView::OnInitialUpdate() {
 
 int64_t ReportView::listPage(int64_t lineCount,
                              const std::function<QTreeWidgetItem*(int64_t)>& makeRow) {
+    return listPageRows(lineCount, [&](int64_t line, QList<QTreeWidgetItem*>& rows) {
+        QTreeWidgetItem* row = makeRow(line);
+        if (row)
+            rows << row;
+        return row != nullptr;
+    });
+}
+
+int64_t ReportView::listPageRows(int64_t lineCount, const RowsOfLine& makeRows) {
     MainFrameState& state = m_frame.state();
     const int64_t perPage = m_frame.settings().number(session::Setting::RowsPerPage);
     m_nPageCount = static_cast<int>(database::PageCount(lineCount, perPage));
@@ -117,10 +139,8 @@ int64_t ReportView::listPage(int64_t lineCount,
     // The rows go into the list at once, which is much faster than one by one.
     QList<QTreeWidgetItem*> items;
     for (int64_t i = first; i < first + rows; ++i) {
-        QTreeWidgetItem* item = makeRow(i);
-        if (!item)
+        if (!makeRows(i, items))
             break;
-        items << item;
         if (i - first < kMostProgressSteps)
             m_frame.StepStatusProgress();
     }

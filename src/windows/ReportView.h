@@ -4,15 +4,19 @@
 #include "ui/CommandTarget.h"
 #include "windows/ReportImageList.h"
 
+#include <QHash>
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+class FileTypeCache;
 class ViewFrame;
 class QTreeWidget;
 namespace session {
@@ -74,6 +78,10 @@ protected:
     // in order, until it gives no row. Sets the page count and the page bar, and shows the
     // status-bar progress meanwhile. Gives the number of lines on the page.
     int64_t listPage(int64_t lineCount, const std::function<QTreeWidgetItem*(int64_t)>& makeRow);
+    // The same for reports whose lines give any number of rows: makeRows appends the rows of one
+    // line, and false ends the listing.
+    using RowsOfLine = std::function<bool(int64_t line, QList<QTreeWidgetItem*>& rows)>;
+    int64_t listPageRows(int64_t lineCount, const RowsOfLine& makeRows);
     // Says that the report at this path does not read as a report of this kind: it is named as
     // damaged, and nothing of it is listed.
     void refuse(const std::string& reportPath);
@@ -82,6 +90,10 @@ protected:
     bool gridLines() const;
     ViewFrame& frame() { return m_frame; }
     ReportImageList& images() { return m_images; }
+    // The position in the image list of the icon of a file's type, found from its name alone
+    // (the file is never opened): the plain document when the theme has none. Each type's icon
+    // joins the list once a fill.
+    int fileTypeImage(const QString& fileName);
 
 private:
     struct Command {
@@ -99,4 +111,6 @@ private:
     const Texts m_texts;
     QTreeWidget* m_list;
     ReportImageList m_images;
+    std::unique_ptr<FileTypeCache> m_fileTypes;
+    QHash<qint64, int> m_typeImages; // icon cache key -> position in m_images
 };

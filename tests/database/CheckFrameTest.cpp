@@ -89,7 +89,8 @@ struct FrameFixture : testsupport::Installation {
                                             run);
     }
 
-    database::ComponentOutcome component(ui::Progress& section, database::RunCancel& cancel,
+    database::ComponentOutcome component(ui::Progress& section,
+                                         session::ComponentCancelState& cancel,
                                          const std::string& path) {
         database::KindComparisonRun<testsupport::ListChange> run(comparison,
                                                                  testsupport::ListReportFormat());
@@ -158,11 +159,11 @@ TEST(CheckFrames, EveryFrameGivesTheSameChangesInTheSameOrder) {
     EXPECT_TRUE(f.lastChecked()) << "the check is recorded";
 
     testsupport::RecordingProgress section;
-    database::RunCancel cancel;
+    session::ComponentCancelState cancel;
     const std::string componentPath = f.installFolder + "component report";
     const database::ComponentOutcome outcome = f.component(section, cancel, componentPath);
     EXPECT_TRUE(outcome.checked);
-    EXPECT_FALSE(cancel.cancelled);
+    EXPECT_FALSE(cancel.completeCheckCancelled);
     EXPECT_EQ(section.text(ui::progress_ids::kCheckFile), "Complete.");
     EXPECT_EQ(section.position(), ui::kProgressUpper);
     EXPECT_EQ(f.report(componentPath), standaloneReport);
@@ -208,7 +209,7 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
         SCOPED_TRACE("component, Cancel in its section");
         FrameFixture f;
         testsupport::RecordingProgress section;
-        database::RunCancel cancel;
+        session::ComponentCancelState cancel;
         f.comparison.onItem = [&section](const std::string& name) {
             if (name == "b")
                 section.pressCancel();
@@ -216,7 +217,7 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
         const std::string path = f.installFolder + "component report";
         const std::string index = f.indexText();
         EXPECT_FALSE(f.component(section, cancel, path).checked);
-        EXPECT_TRUE(cancel.cancelled) << "the run stops with it";
+        EXPECT_TRUE(cancel.completeCheckCancelled) << "the run stops with it";
         EXPECT_FALSE(session::ComponentReport(kKind, path).exists());
         EXPECT_EQ(f.indexText(), index);
     }
@@ -224,7 +225,7 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
         SCOPED_TRACE("component, the run already cancelled");
         FrameFixture f;
         testsupport::RecordingProgress section;
-        database::RunCancel cancel{true};
+        session::ComponentCancelState cancel{.completeCheckCancelled = true};
         const std::string path = f.installFolder + "component report";
         EXPECT_FALSE(f.component(section, cancel, path).checked);
         EXPECT_FALSE(session::ComponentReport(kKind, path).exists());
@@ -318,6 +319,8 @@ TEST(CheckFrames, TheFallBackLetsOnlyAProvedDatabaseBeChecked) {
         std::function<void(FrameFixture& f, const std::string& copy)> damage;
         bool checked;
         bool failingDisk = false;
+        // A component's copy that is not what was sealed ends the whole complete-system check.
+        bool stopsTheRun = false;
     };
     const Case cases[] = {
         {"tampered database, good copy", database::SelfCheckResult::Changed,
@@ -330,7 +333,7 @@ TEST(CheckFrames, TheFallBackLetsOnlyAProvedDatabaseBeChecked) {
              testsupport::Installation::Tamper(f.db);
              testsupport::Installation::Tamper(copy);
          },
-         false},
+         false, false, true},
         {"no record", database::SelfCheckResult::Changed,
          [](FrameFixture& f, const std::string&) {
              testsupport::Installation::Tamper(f.db);
@@ -355,7 +358,7 @@ TEST(CheckFrames, TheFallBackLetsOnlyAProvedDatabaseBeChecked) {
             f.windows.window.answerWith(true);
             f.prompter.queue(ui::Answer::Yes);
             testsupport::RecordingProgress section;
-            database::RunCancel cancel;
+            session::ComponentCancelState cancel;
             const std::string path =
                 component ? f.installFolder + "component report" : f.reportPath;
             bool checked = false;
@@ -367,6 +370,7 @@ TEST(CheckFrames, TheFallBackLetsOnlyAProvedDatabaseBeChecked) {
                                     : f.standalone() == database::CheckEnd::ReportShown;
             }
             EXPECT_EQ(checked, c.checked);
+            EXPECT_EQ(cancel.completeCheckCancelled, component && c.stopsTheRun);
             if (c.checked) {
                 EXPECT_EQ(testsupport::ReportedNames(f.report(path)), kChanged);
             } else {

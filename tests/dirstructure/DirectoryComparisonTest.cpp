@@ -6,10 +6,13 @@
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "dirstructure/DirectoryCheckShow.h"
+#include "dirstructure/DirectoryComponent.h"
 #include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryLog.h"
 #include "platform/FileTime.h"
+#include "platform/RecordText.h"
 #include "schedule/ComparisonPass.h"
+#include "schedule/TrayProgressBar.h"
 #include "session/ComponentReport.h"
 #include "session/KindEntryPoints.h"
 #include "store/DatabaseAccess.h"
@@ -18,11 +21,14 @@
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingLogMailer.h"
+#include "support/RecordingPassTray.h"
 #include "support/RecordingProgressRef.h"
 #include "support/RecordingSoundPlayer.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
@@ -82,17 +88,40 @@ bool SetStream(const std::string& path, const std::string& name) {
     return ::lsetxattr(path.c_str(), name.c_str(), "v", 1, 0) == 0;
 }
 
-// A drive of fixture files, a database made of it by the lists' writer, and checks of it.
+// The frames a stored database is checked in: the comparison on its own (as the standalone and
+// scheduled checks run it) or a complete system's component check.
+enum class Frame { Comparison, Component };
+
+// The counts a window's section shows.
+dirstructure::DirectoryCounts CountsShown(const testsupport::RecordingProgress& section) {
+    namespace ids = ui::progress_ids;
+    const auto shown = [&section](int id) {
+        return static_cast<uint32_t>(std::stoul(section.text(id)));
+    };
+    return {shown(ids::kFilesAdded),     shown(ids::kFilesRemoved),
+            shown(ids::kFilesTrashed),   shown(ids::kFilesMadeTrashed),
+            shown(ids::kFoldersAdded),   shown(ids::kFoldersRemoved),
+            shown(ids::kFoldersTrashed), shown(ids::kFoldersMadeTrashed),
+            shown(ids::kStreamsAdded),   shown(ids::kStreamsRemoved)};
+}
+
+// A drive of fixture files, a database made of it by the lists' writer (a standalone one, or a
+// complete system's component), and checks of it.
 struct DirectoryFixture : testsupport::Installation {
+    const Frame frame;
     const std::string drive = file("drive");
     const std::string home = file("home");
     const std::string trash = home + "/.local/share/Trash";
+    // With a dot, so its backup copies are not simply its names with the character appended.
+    const std::string completeSystem = databasePath("full.cdb");
     std::string db = databasePath("dir.db");
     platform::MountTable mounts = Mounts({drive});
     platform::RecycleBin bin{platform::UserAccount{::getuid(), ::getgid(), home}, {}};
     session::StoreContext context = store();
 
-    DirectoryFixture() {
+    explicit DirectoryFixture(Frame checkedIn = Frame::Comparison) : frame(checkedIn) {
+        if (frame == Frame::Component)
+            db = dirstructure::ComponentListPaths(completeSystem).files;
         WriteFile(drive + "/a.txt", "a");
         WriteFile(drive + "/d/m.txt", "m");
         WriteFile(drive + "/d/n.txt", "n");
@@ -113,14 +142,21 @@ struct DirectoryFixture : testsupport::Installation {
         writeLists(files, writer.folders(), writer.streams(), writer.trash());
     }
 
+    dirstructure::DirectoryListPaths lists() const {
+        return frame == Frame::Component ? dirstructure::ComponentListPaths(completeSystem)
+                                         : dirstructure::StandaloneListPaths(db);
+    }
+
     void writeLists(const std::string& files, const std::string& folders,
                     const std::string& streams, const std::string& trashed) {
-        writeDatabase(db, files);
-        appendIndexLine(crypto::FormatDatabaseIndexRecord(
-            db, std::nullopt, "D", platform::FileTimeNow(), crypto::SealOfFile(db)));
-        crypto::EncryptFromMemory(db + "d", folders, key, crypto::IndexIv());
-        crypto::EncryptFromMemory(db + "a", streams, key, crypto::IndexIv());
-        crypto::EncryptFromMemory(db + "Bn", trashed, key, crypto::IndexIv());
+        const dirstructure::DirectoryListPaths paths = lists();
+        writeDatabase(paths.files, files);
+        appendIndexLine(crypto::FormatDatabaseIndexRecord(paths.files, std::nullopt, "D",
+                                                          platform::FileTimeNow(),
+                                                          crypto::SealOfFile(paths.files)));
+        crypto::EncryptFromMemory(paths.folders, folders, key, crypto::IndexIv());
+        crypto::EncryptFromMemory(paths.streams, streams, key, crypto::IndexIv());
+        crypto::EncryptFromMemory(paths.trash, trashed, key, crypto::IndexIv());
     }
 
     // Moves a file or folder of the drive into the trash, as a desktop does.
@@ -136,6 +172,8 @@ struct DirectoryFixture : testsupport::Installation {
                    const std::string& cancelAt = {}) {
         Recorder recorder(drive);
         recorder.cancelAt = cancelAt;
+        if (frame == Frame::Component)
+            return checkComponent(options, recorder);
         auto opened = store::OpenForWork(context, db, database::CheckOpenNeeds(),
                                          database::CheckOpenTeller(prompter, db));
         EXPECT_TRUE(opened);
@@ -146,6 +184,42 @@ struct DirectoryFixture : testsupport::Installation {
         comparison.compare(recorder);
         counts = comparison.counts();
         return recorder;
+    }
+
+    // The component check, its report read back as the recorder would have seen its changes and
+    // its counts as its section shows them.
+    Recorder checkComponent(const dirstructure::DirectoryComparisonOptions& options,
+                            Recorder& recorder) {
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        const database::ComponentOutcome outcome = dirstructure::CheckCompleteDirectoryComponent(
+            {completeSystem, section, cancel},
+            {context, settings, mounts, bin, options.fatAdjustment, options.walk});
+        EXPECT_TRUE(outcome.checked);
+        EXPECT_FALSE(cancel.completeCheckCancelled);
+        EXPECT_EQ(section.statusIconAt(ui::progress_ids::kDirectoryMark),
+                  ui::Progress::StatusIcon::Complete);
+        EXPECT_EQ(section.barPosition(ui::progress_ids::kDirectoryCheckBar), ui::kProgressUpper);
+        const std::string text = report();
+        for (std::string_view line : platform::SplitLines(text)) {
+            const std::vector<std::string_view> fields =
+                platform::SplitFields(platform::StripLineEnd(line));
+            dirstructure::DirectoryChangeRecord change;
+            EXPECT_TRUE(fields.size() >= 2 && dirstructure::ParseCodeText(fields[1], change.code))
+                << line;
+            change.subject = platform::UnescapeRecordText(fields.at(0));
+            recorder.onChange(change);
+        }
+        recorder.onFinished(outcome.totals);
+        counts = CountsShown(section);
+        return recorder;
+    }
+
+    std::string report() {
+        return session::ComponentReport(session::Kind::DirectoryStructure,
+                                        installFolder + "DirChk084261495k")
+            .read(context)
+            .text;
     }
 
     dirstructure::DirectoryCounts counts;
@@ -161,6 +235,8 @@ struct Watcher : dirstructure::DirectoryCheckWatcher {
     std::vector<dirstructure::DirectoryCounts> shown;
     std::vector<dirstructure::DirectoryCheckPhase> phases;
 };
+// The mutations below run in both frames and must give the same changes in the same order.
+class DirectoryMutations : public ::testing::TestWithParam<Frame> {};
 
 class ChosenDatabase : public database::StandaloneCheckWindows {
 public:
@@ -189,8 +265,8 @@ private:
 
 } // namespace
 
-TEST(DirectoryComparison, AnUnchangedDriveReportsNothing) {
-    DirectoryFixture f;
+TEST_P(DirectoryMutations, AnUnchangedDriveReportsNothing) {
+    DirectoryFixture f(GetParam());
     f.create();
     const Recorder recorder = f.check();
     EXPECT_EQ(recorder.changes, Lines{});
@@ -206,8 +282,8 @@ TEST(DirectoryComparison, AnUnchangedDriveReportsNothing) {
 // change is reported in its place: files as the walk meets them (a folder's files before its
 // subfolders; a removed file once the next stored file is found), then the drive's removed and
 // added folders, then the stored files after the last one found.
-TEST(DirectoryComparison, ChangesAreReportedInTheirOrderAndPathsMatchExactly) {
-    DirectoryFixture f;
+TEST_P(DirectoryMutations, ChangesAreReportedInTheirOrderAndPathsMatchExactly) {
+    DirectoryFixture f(GetParam());
     f.create();
     std::filesystem::remove(f.drive + "/d/n.txt");
     std::filesystem::remove(f.drive + "/d/o.txt");
@@ -231,8 +307,8 @@ TEST(DirectoryComparison, ChangesAreReportedInTheirOrderAndPathsMatchExactly) {
 
 // A file or folder of the database now in the trash is moved there (its files and subfolders
 // with it); an item made since and trashed is reported once, unless a record accounts for it.
-TEST(DirectoryComparison, TheTrashAccountsForWhatWasMovedThere) {
-    DirectoryFixture f;
+TEST_P(DirectoryMutations, TheTrashAccountsForWhatWasMovedThere) {
+    DirectoryFixture f(GetParam());
     f.toTrash("a.txt"); // trashed before the database was made: no change
     f.create();
     f.toTrash("d/m.txt");
@@ -257,8 +333,8 @@ TEST(DirectoryComparison, TheTrashAccountsForWhatWasMovedThere) {
 }
 
 // Streams of files, folders and the drive's root; "x" beside "xy" is a stream of its own.
-TEST(DirectoryComparison, StreamsAreComparedByExactName) {
-    DirectoryFixture f;
+TEST_P(DirectoryMutations, StreamsAreComparedByExactName) {
+    DirectoryFixture f(GetParam());
     if (!SetStream(f.drive + "/a.txt", "user.xy"))
         GTEST_SKIP() << "no user extended attributes here";
     ASSERT_TRUE(SetStream(f.drive + "/d", "user.kept"));
@@ -278,8 +354,8 @@ TEST(DirectoryComparison, StreamsAreComparedByExactName) {
 
 // The folders of a mount that is gone are removed under the mount above it; its files are the
 // rest of the file list.
-TEST(DirectoryComparison, AMountGoneIsReportedUnderTheMountAboveIt) {
-    DirectoryFixture f;
+TEST_P(DirectoryMutations, AMountGoneIsReportedUnderTheMountAboveIt) {
+    DirectoryFixture f(GetParam());
     WriteFile(f.drive + "/mnt/g.txt", "g");
     WriteFile(f.drive + "/mnt/sub/h.txt", "h");
     f.mounts = Mounts({f.drive, f.drive + "/mnt"});
@@ -347,9 +423,9 @@ TEST(DirectoryComparison, TheFatAdjustmentFollowsTheInstallFoldersFileSystem) {
 
 // On a FAT install folder a whole removal pairs with one whole addition of the same path; a
 // second addition stays, and so does every record on another file system.
-TEST(DirectoryComparison, FatPairingDropsOneRemovalWithOneAddition) {
+TEST_P(DirectoryMutations, FatPairingDropsOneRemovalWithOneAddition) {
     for (const bool fat : {false, true}) {
-        DirectoryFixture f;
+        DirectoryFixture f(GetParam());
         std::filesystem::remove_all(f.drive);
         WriteFile(f.drive + "/a", "a");
         WriteFile(f.drive + "/b", "b");
@@ -359,13 +435,22 @@ TEST(DirectoryComparison, FatPairingDropsOneRemovalWithOneAddition) {
         const Recorder recorder = f.check({.fatAdjustment = fat, .watcher = &watcher});
         EXPECT_EQ(recorder.changes, fat ? Lines{} : (Lines{"R R/b", "A R/b"})) << fat;
         EXPECT_EQ(f.counts.filesAdded + f.counts.filesRemoved, fat ? 0u : 2u);
-        // The window counts each change as it is found; the pairing lowers them at its end.
+        // The window counts each change as it is found; the pairing lowers them at its end. (The
+        // component's section has a watcher of its own.)
+        if (GetParam() == Frame::Component)
+            continue;
         EXPECT_EQ(watcher.phases.size(), fat ? 4u : 3u);
         ASSERT_GE(watcher.shown.size(), 2u);
         EXPECT_EQ(watcher.shown[1].filesAdded + watcher.shown[1].filesRemoved, 2u);
         EXPECT_EQ(watcher.shown.back(), f.counts);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, DirectoryMutations,
+                         ::testing::Values(Frame::Comparison, Frame::Component),
+                         [](const ::testing::TestParamInfo<Frame>& info) {
+                             return info.param == Frame::Component ? "Component" : "Comparison";
+                         });
 
 // The standalone check's frame runs the comparison into the "DirChk" report, one line a change,
 // and the window follows the walk: the drive, the files examined, the counts, the phases, and
@@ -411,7 +496,7 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReportAndShowsTheWalk) {
     EXPECT_EQ(shownTexts.at(ids::kFilesAdded), (Lines{"1", "1"}));
     EXPECT_EQ(windows.window.text(ids::kFoldersRemoved), "1");
     EXPECT_EQ(windows.window.text(ids::kFilesRemoved), "0");
-    EXPECT_EQ(shownTexts.at(ids::kScanDrive), (Lines{f.drive, "All", "All", "All", "Complete."}));
+    EXPECT_EQ(shownTexts.at(ids::kScanDrive), (Lines{f.drive, "All", "Complete."}));
     EXPECT_EQ(shownTexts.at(ids::kScanStatus),
               (Lines{"Checking For Alternate Data Stream Differences...",
                      "Checking For Files Created Then Moved To Recycle Bin Between Database "
@@ -449,68 +534,181 @@ TEST(DirectoryLists, LinesReadBackAsWrittenAndNothingElseReads) {
 
 namespace {
 
-class NoShow : public schedule::PassShow {
-public:
-    explicit NoShow(ui::SoundPlayer& sound) : sound_(sound) {}
-    schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
-        return {.window = nullptr,
-                .meter = nullptr,
-                .tray = nullptr,
-                .sound = sound_,
-                .changeSound = std::nullopt,
-                .sessionEnding = [] { return false; }};
+// Logged passes over the fixture's database in the frame every kind's pass shares: a window pass
+// in a recording window, or a background pass reporting to a recording tray.
+struct LoggedFixture : DirectoryFixture {
+    testsupport::RecordingSoundPlayer sound;
+    testsupport::RecordingPassTray tray;
+    testsupport::RecordingProgress window;
+    testsupport::RecordingLogMailer mailer;
+    std::function<bool()> sessionEnding = [] { return false; };
+
+    // Returns the session log; empty when the pass made no entry.
+    std::string pass(bool background) {
+        std::function<std::unique_ptr<ui::Progress>(const std::string&)> open;
+        if (!background)
+            open = [this](const std::string&) {
+                return std::unique_ptr<ui::Progress>(
+                    std::make_unique<testsupport::RecordingProgressRef>(window));
+            };
+        schedule::WindowPassShow show({.openWindow = open,
+                                       .itemId = ui::progress_ids::kScanFile,
+                                       .tray = background ? &tray : nullptr,
+                                       .sound = sound,
+                                       .changeSound = ui::ChangeSoundFor(0, ""),
+                                       .sessionEnding = sessionEnding});
+        dirstructure::LoggedDirectoryPass kind(
+            {.store = context, .mounts = mounts, .bin = bin, .show = show});
+        schedule::SchedulingState scheduling;
+        schedule::ScheduledPass(
+            {.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},
+             .logIv = crypto::LogIv(),
+             .settings = settings,
+             .mailer = mailer,
+             .scheduling = scheduling,
+             .tray = background ? &tray : nullptr,
+             .clock = [] { return platform::FileTimeFromUnix(1767225598, 0); }})
+            .run(db, kind);
+        return crypto::DecryptToMemory(scheduleFolder + "Scheduled Checking Log File~", key,
+                                       crypto::LogIv(),
+                                       {crypto::MissingInput::Silent, "", nullptr, nullptr})
+            .text;
     }
 
-private:
-    ui::SoundPlayer& sound_;
+    int trayCalls(const std::string& call) const {
+        return static_cast<int>(std::count(tray.calls.begin(), tray.calls.end(), call));
+    }
 };
+
+const std::string kEmailOff = "Email notification turned off.\r\n";
 
 } // namespace
 
-// The scheduled pass logs the same changes, one line each, and the ten totals after them.
-TEST(DirectoryComparison, TheScheduledPassLogsEachChangeAndTheTotals) {
-    DirectoryFixture f;
-    f.create();
-    std::filesystem::remove(f.drive + "/z.txt");
-    MakeDirs(f.drive + "/dir");
+// Both passes log the same changes, one line each after an empty line, and the ten totals after
+// them; the window shows the counts as they rise, the change sound plays once and the background
+// pass raises the tray's alert.
+TEST(DirectoryComparison, TheScheduledPassesLogEachChangeAndTheTotals) {
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background);
+        LoggedFixture f;
+        f.create();
+        std::filesystem::remove(f.drive + "/z.txt");
+        MakeDirs(f.drive + "/dir");
+        const std::string log = f.pass(background);
+        const std::string expected =
+            "\r\n\r\nFile removed:   " + f.drive + "/z.txt\r\nDirectory added:   " + f.drive +
+            "/dir\r\n\r\n0 Files Added.\r\n1 Files Removed.\r\n0 Files moved to Recycle Bin.\r\n"
+            "0 Files created then moved to Recycle Bin between database checks.\r\n"
+            "1 Directories Added.\r\n0 Directories Removed.\r\n0 Directories moved to Recycle "
+            "Bin.\r\n0 Directories created then moved to Recycle Bin between database checks.\r\n"
+            "0 Alternate Data Streams added.\r\n0 Alternate Data Streams removed.\r\n\r\n" +
+            kEmailOff;
+        EXPECT_NE(log.find(" checked.\r\n" + expected), std::string::npos) << log;
+        EXPECT_EQ(f.prompter.texts(), Lines{});
+        EXPECT_EQ(f.sound.played.size(), 1u);
+        if (background) {
+            EXPECT_GE(f.trayCalls("change"), 1);
+            EXPECT_EQ(f.window.textHistory().size(), 0u) << "no window";
+        } else {
+            EXPECT_EQ(f.window.text(ui::progress_ids::kFilesRemoved), "1");
+            EXPECT_EQ(f.window.text(ui::progress_ids::kFoldersAdded), "1");
+            EXPECT_EQ(f.window.text(ui::progress_ids::kFilesAdded), "0");
+            // The drive walked, then "All" for the passes after the walk, each named.
+            EXPECT_EQ(f.window.textHistory().at(ui::progress_ids::kScanDrive),
+                      (Lines{f.drive, "All"}));
+            EXPECT_EQ(f.window.text(ui::progress_ids::kScanTotal), "6");
+            EXPECT_EQ(f.window.textHistory().at(ui::progress_ids::kScanStatus),
+                      (Lines{"Checking For Alternate Data Stream Differences...",
+                             "Checking For Files Created Then Moved To Recycle Bin Between "
+                             "Database Checks...",
+                             ""}));
+            EXPECT_TRUE(f.window.finished());
+            EXPECT_EQ(f.window.position(), ui::kProgressUpper);
+        }
+    }
+}
 
-    dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin);
-    testsupport::RecordingSoundPlayer sound;
-    NoShow show(sound);
-    schedule::ComparisonPass<DirectoryChangeRecord> kind(
-        {.kind = session::Kind::DirectoryStructure,
-         .comparison = comparison,
-         .logChange = dirstructure::LogDirectoryChange,
-         .shownName = {},
-         .totals =
-             [&comparison](const schedule::LoggedCounts&) {
-                 return dirstructure::DirectoryLogTotals(comparison.counts());
-             },
-         .show = show});
-    schedule::SchedulingState scheduling;
-    testsupport::RecordingLogMailer mailer;
-    schedule::ScheduledPass({.store = {f.key, crypto::IndexIv(), f.prompter, crypto::ScheduleIv()},
-                             .logIv = crypto::LogIv(),
-                             .settings = f.settings,
-                             .mailer = mailer,
-                             .scheduling = scheduling,
-                             .tray = nullptr,
-                             .clock = [] { return platform::FileTimeFromUnix(1767225598, 0); }})
-        .run(f.db, kind);
-    const std::string log =
-        crypto::DecryptToMemory(f.scheduleFolder + "Scheduled Checking Log File~", f.key,
-                                crypto::LogIv(),
-                                {crypto::MissingInput::Throw, "", nullptr, nullptr})
-            .text;
-    const std::string expected =
-        "\r\nFile removed:   " + f.drive + "/z.txt\r\nDirectory added:   " + f.drive +
-        "/dir\r\n\r\n0 Files Added.\r\n1 Files Removed.\r\n0 Files moved to Recycle Bin.\r\n"
-        "0 Files created then moved to Recycle Bin between database checks.\r\n"
-        "1 Directories Added.\r\n0 Directories Removed.\r\n0 Directories moved to Recycle Bin.\r\n"
-        "0 Directories created then moved to Recycle Bin between database checks.\r\n"
-        "0 Alternate Data Streams added.\r\n0 Alternate Data Streams removed.\r\n\r\n";
-    EXPECT_NE(log.find(" checked.\r\n" + expected), std::string::npos) << log;
-    EXPECT_EQ(f.prompter.texts(), Lines{});
+// The tray's meter is measured in the stored files and steps once for each file the walk meets;
+// fed to the tray's bar, the steps fill whole slots and no slot passes full. A database of no
+// files is an empty file, which the frame passes over without an entry.
+TEST(DirectoryComparison, TheBackgroundPassStepsTheTrayOncePerFile) {
+    struct Row {
+        int files;
+        std::array<int, 7> slots; // slot 0 .. 6 once the pass is over
+    };
+    const Row rows[] = {{960, {0, 16, 16, 16, 16, 16, 16}},
+                        {96, {0, 16, 16, 16, 16, 16, 16}},
+                        {30, {0, 16, 16, 16, 16, 16, 16}},
+                        {5, {0, 0, 16, 16, 16, 16, 16}},
+                        {0, {0, 0, 0, 0, 0, 0, 0}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.files);
+        LoggedFixture f;
+        const std::string drive = f.file("many");
+        MakeDirs(drive + "/sub");
+        for (int i = 0; i < row.files; ++i)
+            WriteFile(drive + "/sub/f" + std::to_string(i), "");
+        f.mounts = Mounts({drive});
+        f.create();
+        const std::string log = f.pass(true);
+
+        const std::string started = "started " + std::to_string(row.files);
+        if (row.files == 0) {
+            EXPECT_EQ(f.tray.calls, (Lines{started, "ended early"}));
+            EXPECT_EQ(log, "");
+        } else {
+            ASSERT_FALSE(f.tray.calls.empty());
+            EXPECT_EQ(f.tray.calls.front(), started);
+            EXPECT_EQ(f.tray.calls.back(), "ended finished");
+            EXPECT_NE(log.find("0 Files Added."), std::string::npos) << log;
+        }
+        EXPECT_EQ(f.trayCalls("step"), row.files);
+        EXPECT_EQ(f.trayCalls("change"), 0) << "nothing changed, no alert";
+        EXPECT_TRUE(f.sound.played.empty());
+
+        schedule::TrayProgressBar bar(row.files);
+        std::array<int, 7> slots{};
+        for (int i = 0; i < f.trayCalls("step"); ++i)
+            bar.step([&slots](int slot, int level) {
+                EXPECT_GE(level, 0);
+                EXPECT_LE(level, 16);
+                slots[static_cast<size_t>(slot)] = level;
+            });
+        EXPECT_EQ(slots, row.slots);
+    }
+}
+
+// Cancel in the window leaves the frame's mark and no change line, so no change counts for the
+// mail; the end of the session keeps the lines found so far, without totals.
+TEST(DirectoryComparison, CancelLeavesNoChangeLinesTheSessionEndKeepsThem) {
+    for (const bool sessionEnd : {false, true}) {
+        SCOPED_TRACE(sessionEnd);
+        LoggedFixture f;
+        f.setConfig(session::Setting::EmailNotification, "1");
+        f.setConfig(session::Setting::EmailOnlyOnChange, "1");
+        f.create();
+        std::filesystem::remove(f.drive + "/a.txt");
+        // Stopped once the removal is counted, before the walk is over.
+        if (sessionEnd)
+            f.sessionEnding = [&f] { return f.trayCalls("change") > 0; };
+        else
+            f.window.onPump = [&f] {
+                if (f.window.text(ui::progress_ids::kFilesRemoved) == "1")
+                    f.window.pressCancel();
+            };
+        const std::string log = f.pass(sessionEnd);
+        const std::string found = "\r\n\r\nFile removed:   " + f.drive + "/a.txt\r\n";
+        const std::string mark = "[ CANCELLED MID CHECK ]\r\n\r\nEmail notification enabled";
+        EXPECT_NE(log.find(" checked.\r\n" + (sessionEnd ? found : "\r\n") + mark),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Files Added."), std::string::npos) << log;
+        EXPECT_NE(log.find(sessionEnd ? "No Email sent: the session ended"
+                                      : "Email notification enabled only for modifications."),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(f.mailer.mails.empty());
+    }
 }
 
 namespace {
@@ -538,13 +736,7 @@ struct CreationFixture : DirectoryFixture {
     }
 
     // The files of the made database, its copies included.
-    Lines madeFiles() const {
-        Lines found;
-        for (const std::string& name : files())
-            if (name.find("/made") != std::string::npos)
-                found.push_back(name);
-        return found;
-    }
+    Lines madeFiles() const { return filesContaining("/made"); }
 };
 
 } // namespace
@@ -615,6 +807,200 @@ TEST(DirectoryCreation, CancelOrAFullDiskLeavesNothingOfTheDatabase) {
         EXPECT_EQ(f.prompter.texts().size(), full ? 1u : 0u);
         if (full) {
             EXPECT_EQ(f.window.text(ui::progress_ids::kScanStatus), "Completing...");
+        }
+    }
+}
+
+namespace {
+
+// A complete system whose own record the creation has written, its directory-structure component
+// created in the section of a complete-system window, and a standalone database of the same drive
+// beside it to compare with.
+struct ComponentFixture : DirectoryFixture {
+    testsupport::RecordingProgress section;
+    session::ComponentCancelState cancel;
+    const std::string standalone = databasePath("alone");
+
+    ComponentFixture() : DirectoryFixture(Frame::Component) {
+        setConfig(session::Setting::BackupEachDatabase, "1");
+        setConfig(session::Setting::BackupCharacter, "~");
+        setConfig(session::Setting::BackupBesideDatabase, "1");
+        WriteFile(completeSystem, "");
+        appendIndexLine(Installation::Record(completeSystem + "*1", "9"));
+    }
+
+    dirstructure::CreationResult create(int64_t preScanFiles = 0) {
+        return dirstructure::CreateCompleteDirectoryComponent({.completeSystemPath = completeSystem,
+                                                               .progress = section,
+                                                               .cancel = cancel,
+                                                               .preScanFiles = preScanFiles},
+                                                              {context, settings, mounts, bin});
+    }
+
+    std::optional<std::string> copyOf(const std::string& path) {
+        return store::BackupCopyName(path, store::ReadBackupCopySettings(settings));
+    }
+};
+
+const std::vector<std::string> kComponentSuffixes = {"D", "Dd", "a", "Bn"};
+
+} // namespace
+
+// The component's four files hold the lines a standalone database of the same drive holds: its
+// file under its own vector with its own sealed record after the complete system's, the lists
+// beside the complete system under the index vector, each with its backup copy; a check right
+// after finds nothing, and deleting the complete system takes every one of them.
+TEST(DirectoryComponent, CreatedListsAreThoseOfAStandaloneDatabase) {
+    ComponentFixture f;
+    SetStream(f.drive + "/a.txt", "user.kept"); // where the file system has them
+    f.toTrash("z.txt");
+    database::CreateDatabasePass({f.databaseFolder, "alone", session::Kind::DirectoryStructure},
+                                 f.openDatabase(), f.context, f.settings);
+    testsupport::RecordingProgress window;
+    ASSERT_EQ(dirstructure::CreateDirectoryStructureDatabase(
+                  f.standalone, {f.context, f.settings, f.mounts, f.bin, window}),
+              dirstructure::CreationResult::Created);
+
+    // The complete system's record is the last, as its creation leaves it for its components.
+    const std::string own = testsupport::Installation::Record(f.completeSystem + "*1", "9");
+    std::string index = f.indexText();
+    index.erase(index.find(own), own.size());
+    f.writeIndex(index + own);
+    ASSERT_EQ(f.create(4), dirstructure::CreationResult::Created);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    EXPECT_FALSE(f.cancel.creationCancelled);
+    EXPECT_FALSE(f.section.finished()) << "the window stays for the next component";
+
+    const std::string sys = f.completeSystem;
+    EXPECT_EQ(f.databaseText(sys + "D"), f.databaseText(f.standalone));
+    EXPECT_NE(f.databaseText(sys + "D").find(f.drive + "/a.txt\r\n"), std::string::npos);
+    const crypto::StoreCall call = crypto::CallFor(crypto::kComponentDecryptFile, &f.prompter);
+    const auto list = [&](const std::string& path) {
+        return crypto::DecryptToMemory(path, f.key, crypto::IndexIv(), call).text;
+    };
+    for (const auto& [component, alone] :
+         std::vector<std::pair<std::string, std::string>>{{"Dd", "d"}, {"a", "a"}, {"Bn", "Bn"}})
+        EXPECT_EQ(list(sys + component), list(f.standalone + alone)) << component;
+    EXPECT_EQ(dirstructure::ReadTrashList(list(sys + "Bn"), sys + "Bn"), Lines{f.drive + "/z.txt"});
+
+    const auto record = crypto::FindDatabaseIndexRecord(f.indexText(), sys + "D");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->kind, "D");
+    EXPECT_TRUE(f.sealHolds(sys + "D"));
+    EXPECT_EQ(database::FindDatabaseParts(f.indexText(), sys).records.size(), 2u)
+        << "the component's record follows the complete system's";
+    for (const std::string& suffix : kComponentSuffixes) {
+        const std::optional<std::string> copy = f.copyOf(sys + suffix);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(testsupport::ReadFile(*copy), testsupport::ReadFile(sys + suffix)) << suffix;
+    }
+
+    namespace ids = ui::progress_ids;
+    for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal, ids::kStreamsAdded})
+        EXPECT_EQ(f.section.text(field), "Complete.") << field;
+    EXPECT_EQ(f.section.statusIconAt(ids::kDirectoryMark), ui::Progress::StatusIcon::Complete);
+    const std::vector<int64_t>& bar = f.section.barPositions().at(ids::kDirectoryCreationBar);
+    EXPECT_GT(bar.size(), 1u) << "the bar moves during the walk";
+    EXPECT_EQ(bar.back(), ui::kProgressUpper);
+
+    EXPECT_EQ(f.check().changes, Lines{});
+
+    f.prompter.queue(ui::Answer::Yes);
+    EXPECT_EQ(
+        database::DeleteDatabase(sys, database::DeleteRoute::Dialog, f.context, f.settings, {}),
+        database::DeleteResult::Deleted);
+    for (const std::string& suffix : kComponentSuffixes) {
+        EXPECT_FALSE(std::filesystem::exists(sys + suffix)) << suffix;
+        EXPECT_FALSE(std::filesystem::exists(*f.copyOf(sys + suffix))) << suffix;
+    }
+    EXPECT_TRUE(std::filesystem::exists(f.standalone + "a"));
+}
+
+// Without a pre-scan count the bar stands still until the component is done.
+TEST(DirectoryComponent, WithoutAPreScanCountTheBarOnlyFillsAtTheEnd) {
+    ComponentFixture f;
+    ASSERT_EQ(f.create(0), dirstructure::CreationResult::Created);
+    EXPECT_EQ(f.section.barPositions().at(ui::progress_ids::kDirectoryCreationBar),
+              std::vector<int64_t>{ui::kProgressUpper});
+}
+
+// Cancel during the walk removes exactly the complete system's parts and records, and the run
+// stops; a file that only looks like a backup copy, and another database, stay.
+TEST(DirectoryComponent, CancelledCreationRemovesExactlyTheCompleteSystemsParts) {
+    ComponentFixture f;
+    const std::string sys = f.completeSystem;
+    WriteFile(*f.copyOf(sys), "the complete system's copy");
+    WriteFile(sys + "~", "not a copy by the rule"); // the backup character simply appended
+    const std::string other = sys + "2";
+    WriteFile(other, "");
+    f.appendIndexLine(testsupport::Installation::Record(other, "D"));
+    f.section.cancelAfterPumps(3);
+
+    EXPECT_EQ(f.create(), dirstructure::CreationResult::Cancelled);
+    EXPECT_TRUE(f.cancel.creationCancelled);
+    EXPECT_TRUE(f.section.finished());
+    EXPECT_EQ(f.indexText(), testsupport::Installation::Record(other, "D"));
+    for (const std::string& suffix : {std::string(), std::string("D"), std::string("Dd"),
+                                      std::string("a"), std::string("Bn")}) {
+        EXPECT_FALSE(std::filesystem::exists(sys + suffix)) << suffix;
+        EXPECT_FALSE(std::filesystem::exists(*f.copyOf(sys + suffix))) << suffix;
+    }
+    EXPECT_EQ(testsupport::ReadFile(sys + "~"), "not a copy by the rule");
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+}
+
+// A component that fails its seal goes through the fall-back: a proved copy is restored and
+// checked; a declined copy ends only this component; a copy that is not what was sealed ends the
+// whole run. Cancel in the section ends the run too. Nothing is stored but by a whole check.
+TEST(DirectoryComponent, TheCheckTrustsOnlyAProvedComponentAndStopsTheRunWhereItMust) {
+    struct Case {
+        const char* what;
+        bool tamperCopy;
+        ui::Answer answer;
+        int cancelAfterPumps;
+        bool checked;
+        bool runStops;
+    };
+    const Case cases[] = {
+        {"copy proved and restored", false, ui::Answer::Yes, -1, true, false},
+        {"copy declined", false, ui::Answer::No, -1, false, false},
+        {"copy changed too", true, ui::Answer::Yes, -1, false, true},
+        {"Cancel in the section", false, ui::Answer::Yes, 2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComponentFixture f;
+        ASSERT_EQ(f.create(), dirstructure::CreationResult::Created);
+        std::filesystem::remove(f.drive + "/z.txt");
+        const std::string file = f.completeSystem + "D";
+        if (c.cancelAfterPumps < 0) {
+            testsupport::Installation::Tamper(file);
+            if (c.tamperCopy)
+                testsupport::Installation::Tamper(*f.copyOf(file));
+            f.prompter.queue(c.answer);
+        }
+        const std::string index = f.indexText();
+        testsupport::RecordingProgress section;
+        section.cancelAfterPumps(c.cancelAfterPumps);
+        session::ComponentCancelState cancel;
+        const database::ComponentOutcome outcome = dirstructure::CheckCompleteDirectoryComponent(
+            {f.completeSystem, section, cancel}, {f.context, f.settings, f.mounts, f.bin});
+        EXPECT_EQ(outcome.checked, c.checked);
+        EXPECT_EQ(cancel.completeCheckCancelled, c.runStops);
+        EXPECT_FALSE(section.finished()) << "the window is the driver's";
+        if (c.checked) {
+            EXPECT_EQ(f.report(), f.drive + "/z.txt\x7fR\x7f\r\n");
+            EXPECT_TRUE(f.sealHolds(file));
+        } else {
+            EXPECT_FALSE(session::ComponentReport(session::Kind::DirectoryStructure,
+                                                  f.installFolder + "DirChk084261495k")
+                             .exists());
+            EXPECT_EQ(section.statusIconAt(ui::progress_ids::kDirectoryMark),
+                      ui::Progress::StatusIcon::None);
+        }
+        if (c.cancelAfterPumps >= 0) {
+            EXPECT_EQ(f.indexText(), index) << "no check is recorded";
         }
     }
 }

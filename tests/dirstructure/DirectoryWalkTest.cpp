@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -198,26 +199,13 @@ TEST(DirectoryWalk, UnreadableFolderIsListedAndCountsAsEmpty) {
     ::chmod((r + "/open/f").c_str(), 0644);
     ::chmod((r + "/z").c_str(), 0644);
     ::chmod((r + "/shut").c_str(), 0700);
-    TempDir out;
-    ::chmod(out.path().c_str(), 0777);
-    const std::string result = out.file("lines");
-
-    const int code = testsupport::RunInChild([&] {
-        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 3;
+    const auto lines = testsupport::LinesAsNobody([&]() -> std::optional<std::vector<std::string>> {
         RecordingSink sink(r);
         if (!WalkDirectoryStructure(Mounts({{r, "ext4"}}), {}, sink))
-            return 4;
-        std::ofstream file(result);
-        for (const std::string& line : sink.lines)
-            file << line << "\n";
-        return file ? 0 : 5;
+            return std::nullopt;
+        return sink.lines;
     });
-    ASSERT_EQ(code, 0) << "3: could not drop to nobody";
-    std::vector<std::string> lines;
-    std::ifstream file(result);
-    for (std::string line; std::getline(file, line);)
-        lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"drive R", "file R/z", "file R/open/f",
-                                               "folder R/open", "folder R/shut"}));
+    ASSERT_TRUE(lines) << "could not drop to nobody, or the walk stopped";
+    EXPECT_EQ(*lines, (std::vector<std::string>{"drive R", "file R/z", "file R/open/f",
+                                                "folder R/open", "folder R/shut"}));
 }

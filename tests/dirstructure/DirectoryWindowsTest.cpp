@@ -14,6 +14,7 @@
 #include "support/Installation.h"
 #include "support/gui/FileDialogAnswer.h"
 #include "support/gui/Screenshot.h"
+#include "support/gui/ShownLabel.h"
 #include "windows/PathLabel.h"
 
 #include <QApplication>
@@ -32,16 +33,7 @@ namespace {
 
 namespace ids = ui::progress_ids;
 
-// A label or a frame's caption with this text is on show.
-bool ShowsLabel(const QWidget& window, const QString& text) {
-    for (const QLabel* label : window.findChildren<QLabel*>())
-        if (label->text() == text && label->isVisible())
-            return true;
-    for (const QGroupBox* group : window.findChildren<QGroupBox*>())
-        if (group->title() == text && group->isVisible())
-            return true;
-    return false;
-}
+using testsupport::ShowsLabel;
 
 // Each figure is shown whole, once the window has laid out its new texts.
 void ExpectWholeFigures(const ProgressWindow& window, std::initializer_list<int> figures) {

@@ -182,6 +182,23 @@ TEST_F(RegistryTest, EnumerationSeesChangesFromOtherHandles) {
     EXPECT_EQ(name, "child");
 }
 
+// An enumeration goes on from what it read only while the key's folder is the one it read: a
+// folder swapped for a symlink to a copy, alike in every other way, is never read through.
+TEST_F(RegistryTest, EnumerationDoesNotFollowAKeyFolderSwappedForASymlink) {
+    RegKey key = create("Software\\Swapped");
+    ASSERT_EQ(key.setValue("a", reg::kSz, "1"), reg::kSuccess);
+    ASSERT_EQ(key.setValue("b", reg::kSz, "2"), reg::kSuccess);
+    RegValueData v;
+    ASSERT_EQ(key.enumValue(0, v), reg::kSuccess);
+    const fs::path folder =
+        fs::path(dir.path()) / "registry" / "HKEY_CURRENT_USER" / "Software" / "Swapped";
+    const fs::path elsewhere = fs::path(dir.path()) / "elsewhere";
+    fs::copy(folder, elsewhere, fs::copy_options::recursive);
+    fs::remove_all(folder);
+    fs::create_directory_symlink(elsewhere, folder);
+    EXPECT_NE(key.enumValue(1, v), reg::kSuccess);
+}
+
 // Key names that are awkward as file names stay inside their parent and come back unchanged.
 TEST_F(RegistryTest, AwkwardKeyNamesStayInsideTheStore) {
     const std::vector<std::string> names = {

@@ -142,7 +142,7 @@ TYPED_TEST_P(CheckerSuite, TheDecisionDecidesWhatTheNextCheckFinds) {
 
         typename TestFixture::Observer second;
         row.check(second);
-        EXPECT_EQ(second.changes.size(), c.changedAgain ? 1u : 0u);
+        EXPECT_EQ(second.changes.size(), c.changedAgain || KeepsRecord<TypeParam>() ? 1u : 0u);
         EXPECT_EQ(second.totals.checked, 2);
     }
 }

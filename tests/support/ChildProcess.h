@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -12,5 +15,11 @@ int RunInChild(const std::function<int()>& body);
 // For a child: no file may grow past limit bytes, and a write beyond fails with EFBIG instead of
 // killing the process, as a write onto a full disk fails.
 void LimitFileSize(uint64_t limit);
+
+// Runs body in a child that, run as root, has first dropped to nobody, so that what root may read
+// anyway can be refused; returns the lines body gave, or nothing when the child could not drop or
+// body gave nothing.
+std::optional<std::vector<std::string>>
+LinesAsNobody(const std::function<std::optional<std::vector<std::string>>()>& body);
 
 } // namespace testsupport

@@ -194,4 +194,11 @@ std::vector<std::string> Installation::files() const {
     return found;
 }
 
+std::vector<std::string> Installation::filesContaining(const std::string& text) const {
+    std::vector<std::string> found = files();
+    std::erase_if(
+        found, [&text](const std::string& name) { return name.find(text) == std::string::npos; });
+    return found;
+}
+
 } // namespace testsupport

@@ -122,6 +122,8 @@ public:
     static void Tamper(const std::string& path);
     // Every file below the root, relative to it, sorted.
     std::vector<std::string> files() const;
+    // Those of them whose path holds the text.
+    std::vector<std::string> filesContaining(const std::string& text) const;
 
     ScriptedPrompter prompter;
     // The installation's settings as the program reads them, with failures shown to the prompter.

@@ -55,13 +55,18 @@ protected:
         return {shown.listControl()->topLevelItemCount(), inst.prompter.texts()};
     }
 
+    // Chooses a saved report with View Saved Report, as a user does.
+    void viewSavedReport(const std::string& path) {
+        FileDialogAnswer answer{path};
+        AnswerFileDialog(answer);
+        frame.RunCommand(frame::cmd::kViewSavedReport);
+    }
+
     // View Saved Report answered with the path of a saved report of rows lines: the kind's view
     // lists it with the saved report's menu and no plain copy beside it; Close keeps the saved
     // report and forgets its path.
     void expectSavedReportListed(const std::string& path, int rows) {
-        FileDialogAnswer answer{path};
-        AnswerFileDialog(answer);
-        frame.RunCommand(frame::cmd::kViewSavedReport);
+        viewSavedReport(path);
         const auto* view = dynamic_cast<ReportView*>(frame.activeView());
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->kind(), m_kind);

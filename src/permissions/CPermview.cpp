@@ -1,0 +1,250 @@
+#include "permissions/CPermview.h"
+
+#include "database/ListingFormat.h"
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/MountTable.h"
+#include "platform/RecordText.h"
+#include "session/FolderPermissions.h"
+#include "session/KindEntryPoints.h"
+#include "windows/Pictures.h"
+#include "windows/ReportChain.h"
+#include "windows/ViewFrame.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTreeWidget>
+#include <array>
+#include <charconv>
+#include <vector>
+
+namespace {
+
+constexpr int kRightCount = CPermview::kColumnCount - CPermview::kFirstRightColumn;
+
+// The rights: their words as column headers and which of them an entry's mask holds. The words,
+// their order and their bits are those of the one rights table; the mask is normalised first as
+// the records' file mapping gives it (each generic bit becomes the file rights it stands for, and
+// the synchronise bit goes), so a mask is read alike wherever it is shown.
+const session::PermissionColumn& RightColumn(int right) {
+    return session::PermissionColumns()[static_cast<size_t>(right) + 2];
+}
+
+std::array<bool, kRightCount> RightsHeld(uint32_t mask) {
+    constexpr struct {
+        uint32_t generic;
+        uint32_t rights;
+    } kGenericMapping[] = {{0x80000000, 0x120089},
+                           {0x40000000, 0x120116},
+                           {0x20000000, 0x1200A0},
+                           {0x10000000, 0x1F01FF}};
+    for (const auto& generic : kGenericMapping)
+        if (mask & generic.generic)
+            mask = (mask & ~generic.generic) | generic.rights;
+    mask &= 0xFFEFFFFF;
+    session::PermissionRow row;
+    row.mask = mask;
+    row.fullControl = (mask & 0xF01FF) == 0xF01FF;
+    std::array<bool, kRightCount> held{};
+    for (int right = 0; right < kRightCount; ++right)
+        held[static_cast<size_t>(right)] = session::ColumnGranted(row, right + 2);
+    return held;
+}
+
+QStringList Headers() {
+    QStringList headers{"File name", "Location", "Account", "Domain"};
+    for (int right = 0; right < kRightCount; ++right)
+        headers << QString::fromUtf8(RightColumn(right).title);
+    return headers;
+}
+
+// The location column is wider on a screen 1280 pixels wide.
+std::array<int, CPermview::kColumnCount> ColumnWidths() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const bool wide = screen && screen->availableGeometry().width() == 1280;
+    return {180, wide ? 200 : 160, 100, 120, 68, 38, 38, 52, 64, 90, 72, 86, 44, 124, 98, 110, 90,
+            100};
+}
+
+const QColor kCurrentText(255, 0, 0);
+const QColor kCurrentBackground(245, 245, 245);
+
+// One access-control entry as the report holds it, names escaped.
+struct Entry {
+    std::string_view account;
+    std::string_view domain;
+    uint32_t mask = 0;
+};
+
+// A line of the report: the path, escaped, and its entries as recorded or as found now. A line
+// whose path is the previous line's is the one found now.
+struct ReportLine {
+    std::string_view path;
+    std::vector<Entry> entries;
+    bool current = false;
+};
+
+// "account,domain,mask": commas in names are escaped, so an entry has exactly two, and the mask
+// is a decimal number.
+std::optional<Entry> ParseEntry(std::string_view text) {
+    const size_t first = text.find(',');
+    const size_t second = first == std::string_view::npos ? first : text.find(',', first + 1);
+    if (second == std::string_view::npos || text.find(',', second + 1) != std::string_view::npos)
+        return std::nullopt;
+    Entry entry{text.substr(0, first), text.substr(first + 1, second - first - 1)};
+    const std::string_view mask = text.substr(second + 1);
+    const auto [end, error] = std::from_chars(mask.data(), mask.data() + mask.size(), entry.mask);
+    if (mask.empty() || error != std::errc() || end != mask.data() + mask.size() ||
+        !platform::IsEscapedRecordText(entry.account) ||
+        !platform::IsEscapedRecordText(entry.domain))
+        return std::nullopt;
+    return entry;
+}
+
+// Every line is an escaped absolute path and the separator, then each entry followed by the
+// separator; anything else makes the report damaged, wherever it stands.
+std::optional<std::vector<ReportLine>> ParsePermsChkReport(std::string_view text) {
+    std::vector<ReportLine> lines;
+    for (std::string_view raw : platform::SplitLines(text)) {
+        // A reader that cut the final line feed leaves its carriage return.
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        if (raw.empty() || raw.back() != platform::kFieldSeparator)
+            return std::nullopt;
+        const std::vector<std::string_view> fields = platform::SplitFields(raw);
+        if (fields.empty() || !platform::IsEscapedAbsolutePath(fields.front()))
+            return std::nullopt;
+        ReportLine line;
+        line.path = fields.front();
+        line.current = !lines.empty() && lines.back().path == line.path;
+        // Two separators in a row leave an empty field, which has no comma and so is damage.
+        for (size_t i = 1; i < fields.size(); ++i) {
+            const std::optional<Entry> entry = ParseEntry(fields[i]);
+            if (!entry)
+                return std::nullopt;
+            line.entries.push_back(*entry);
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+QString Shown(std::string_view text) {
+    const std::string shown = platform::ShownRecordText(text);
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
+std::unordered_set<std::string> MountPoints() {
+    std::unordered_set<std::string> points;
+    try {
+        const platform::MountTable mounts = platform::MountTable::Load();
+        for (const platform::MountEntry& entry : mounts.entries())
+            points.insert(entry.mountPoint);
+    } catch (const platform::FileError&) {
+        // Without the mount table only the files in "/" show as in a drive's root.
+    }
+    return points;
+}
+
+QIcon Blank() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    return QIcon(pixmap);
+}
+
+void SetImage(QTreeWidgetItem& item, int column, const QIcon& icon, int index) {
+    item.setIcon(column, icon);
+    item.setData(column, CPermview::kImageRole, index);
+}
+
+// The rows of one line, one per entry, the first of them the row that names the file: a line
+// without entries keeps that one row, with name and location only.
+void AppendRows(const ReportLine& line, QTreeWidgetItem* first, const ReportImageList& images,
+                QList<QTreeWidgetItem*>& rows) {
+    const QIcon tick = images.at(CPermview::kTickImage);
+    const QIcon cross = images.at(CPermview::kCrossImage);
+    const size_t rowCount = std::max<size_t>(line.entries.size(), 1);
+    for (size_t i = 0; i < rowCount; ++i) {
+        QTreeWidgetItem* row = first;
+        if (i > 0) {
+            row = new QTreeWidgetItem;
+            SetImage(*row, 0, images.at(CPermview::kFurtherRowImage), CPermview::kFurtherRowImage);
+        }
+        row->setData(0, Qt::UserRole, line.current ? 0 : 1);
+        if (i < line.entries.size()) {
+            const Entry& entry = line.entries[i];
+            row->setText(2, Shown(entry.account));
+            row->setText(3, Shown(entry.domain));
+            const std::array<bool, kRightCount> held = RightsHeld(entry.mask);
+            for (int right = 0; right < kRightCount; ++right) {
+                const bool isHeld = held[static_cast<size_t>(right)];
+                SetImage(*row, CPermview::kFirstRightColumn + right, isHeld ? tick : cross,
+                         isHeld ? CPermview::kTickImage : CPermview::kCrossImage);
+            }
+        }
+        if (line.current) {
+            for (int column = 0; column < CPermview::kColumnCount; ++column) {
+                row->setForeground(column, kCurrentText);
+                row->setBackground(column, kCurrentBackground);
+            }
+        }
+        rows << row;
+    }
+}
+
+} // namespace
+
+CPermview::CPermview(ViewFrame& frame, QWidget* parent)
+    : ReportView(frame, session::Kind::Permissions,
+                 {.title = "Darirudizi - Permissions Report.",
+                  .notChecked = "The Permissions component was not checked.",
+                  .noChanges = "There are no Permission changes to report."},
+                 Headers(), ColumnWidths(), parent),
+      m_mountPoints(MountPoints()) {}
+
+CPermview::~CPermview() = default;
+
+void CPermview::Register(ViewFrame& frame) {
+    frame.kindEntryPoints().registerReportView(
+        session::Kind::Permissions, [&frame] { ReplaceActiveView(frame, new CPermview(frame)); });
+}
+
+bool CPermview::directlyInADrive(std::string_view escapedPath) const {
+    const std::string_view parent = platform::DirName(escapedPath);
+    return parent == "/" || m_mountPoints.count(platform::UnescapeRecordText(parent)) != 0;
+}
+
+std::optional<int64_t> CPermview::listReport(const std::string& text,
+                                             const std::string& reportPath) {
+    const std::optional<std::vector<ReportLine>> lines = ParsePermsChkReport(text);
+    if (!lines) {
+        refuse(reportPath);
+        return std::nullopt;
+    }
+    using namespace database::images;
+    images().append(IconResource(kTickIcon));
+    images().append(IconResource(kCrossIcon));
+    images().append(IconResource(kWarningIcon));
+    images().append(Blank());
+    const int folderImage = inverted() ? kFolderInverted : kFolder;
+
+    listPageRows(
+        static_cast<int64_t>(lines->size()), [&](int64_t index, QList<QTreeWidgetItem*>& rows) {
+            const ReportLine& line = (*lines)[static_cast<size_t>(index)];
+            // The root folder has lines of its own; its name is the path.
+            const std::string_view base = platform::BaseName(line.path);
+            const std::string_view name = base.empty() ? line.path : base;
+            const int nameImage =
+                line.current
+                    ? kCurrentImage
+                    : fileTypeImage(QString::fromStdString(platform::UnescapeRecordText(name)));
+            auto* first = new QTreeWidgetItem(QStringList{Shown(name), Shown(line.path)});
+            SetImage(*first, 0, images().at(nameImage), nameImage);
+            const int locationImage = directlyInADrive(line.path) ? kRootFolder : folderImage;
+            SetImage(*first, 1, images().at(locationImage), locationImage);
+            AppendRows(line, first, images(), rows);
+            return true;
+        });
+    return static_cast<int64_t>(lines->size());
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "windows/ReportView.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+// The view of a permissions report: for every changed file its access-control entries as recorded,
+// then in red on light grey those the check found, one row per entry with a tick or a cross for
+// each right.
+class CPermview : public ReportView {
+    Q_OBJECT
+
+public:
+    // Where a row keeps the position of each column's picture in the view's image list.
+    static constexpr int kImageRole = Qt::UserRole + 1;
+    // The view's own pictures, after the shared set: a right held, a right not held, the first row
+    // of a file's entries as found now, and the blank of a file's further rows. File-type icons
+    // follow them.
+    static constexpr int kTickImage = ReportImageList::kFixedCount;
+    static constexpr int kCrossImage = kTickImage + 1;
+    static constexpr int kCurrentImage = kTickImage + 2;
+    static constexpr int kFurtherRowImage = kTickImage + 3;
+    // The columns: file name, location, account, domain, then one per right.
+    static constexpr int kFirstRightColumn = 4;
+    static constexpr int kColumnCount = 18;
+
+    explicit CPermview(ViewFrame& frame, QWidget* parent = nullptr);
+    ~CPermview() override;
+
+    // Makes this view the permissions kind's report view in the frame.
+    static void Register(ViewFrame& frame);
+
+    // The picture at a position of the image list of the last fill.
+    QIcon image(int index) { return images().at(index); }
+
+private:
+    std::optional<int64_t> listReport(const std::string& text,
+                                      const std::string& reportPath) override;
+    bool directlyInADrive(std::string_view escapedPath) const;
+
+    // The mount points when the view was made: a file directly in one lies in a drive's root.
+    std::unordered_set<std::string> m_mountPoints;
+};

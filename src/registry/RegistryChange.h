@@ -1,0 +1,83 @@
+#pragma once
+
+#include "database/ReportWriter.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ui {
+class Progress;
+}
+
+// What a check of a registry database finds: one change per stored or live record, the line of
+// the "RegChk" report, the pairing of a value reported removed and added again, and the counts the
+// windows and the scheduled log show.
+namespace registry {
+
+enum class RegistryChangeCode {
+    Changed, // C: the same path, another type or data
+    Removed, // R: a stored record the walk passed over
+    Added,   // A: a live record the database does not hold
+};
+
+struct RegistryChange {
+    RegistryChangeCode code = RegistryChangeCode::Changed;
+    // The stored path for Changed and Removed, the live path for Added; the two are built alike.
+    std::string path;
+    // The stored line after its first DEL (type DEL data); Changed and Removed.
+    std::string storedText;
+    // The live record's type DEL data; Changed and Added.
+    std::string liveText;
+
+    bool operator==(const RegistryChange&) const = default;
+};
+
+// The code as the report writes it: "C", "R" or "A".
+std::string_view CodeText(RegistryChangeCode code);
+
+// The counts a check shows: new, removed and changed records.
+struct RegistryCounts {
+    uint32_t added = 0;
+    uint32_t removed = 0;
+    uint32_t changed = 0;
+
+    void count(const RegistryChange& change);
+    bool operator==(const RegistryCounts&) const = default;
+};
+
+// The report line, ended by LF: stored line DEL "R" DEL; live line DEL "A" DEL; stored line DEL
+// "C" DEL live text DEL.
+std::string RegistryReportLine(const RegistryChange& change);
+database::ReportFormat<RegistryChange> RegistryReportFormat();
+
+// Where a window shows a registry comparison: CRegcheck's lines, or the registry section of the
+// complete-system window.
+struct RegistryShowIds {
+    int root;
+    int key;
+    int total;
+    int added;
+    int removed;
+    int changed;
+    int notice; // the status line: the large-value notice, "Verifying..."
+};
+extern const RegistryShowIds kCheckWindowIds;
+extern const RegistryShowIds kComponentSectionIds;
+
+// The status line's text while the report is paired.
+inline constexpr std::string_view kVerifyingText = "Verifying...";
+
+// The pairing pass over a finished report held in memory: a value reported removed and, further on
+// among the records of its key, added again under exactly the same path leaves nothing when its
+// type and data are the same and one "C" record when they differ; every other record stays as it
+// is, in order. counts follows; window, if any, shows "Verifying..." in its status line and the
+// counts as they change, and the status line is emptied at the end.
+void VerifyRegistryReport(std::string& report, RegistryCounts& counts, ui::Progress* window,
+                          const RegistryShowIds& ids = kCheckWindowIds);
+
+// The three counts in their lines of a registry window.
+void ShowRegistryCounts(ui::Progress& window, const RegistryShowIds& ids,
+                        const RegistryCounts& counts);
+
+} // namespace registry

@@ -1,0 +1,150 @@
+#include "registry/RegistryCheck.h"
+
+#include "platform/RecordText.h"
+#include "ui/Progress.h"
+
+namespace registry {
+
+namespace {
+
+// The type and data of a "type DEL data" text; a text without DEL is all data.
+std::pair<std::string_view, std::string_view> TypeAndData(std::string_view text) {
+    const size_t del = text.find(platform::kFieldSeparator);
+    if (del == std::string_view::npos)
+        return {{}, text};
+    return {text.substr(0, del), text.substr(del + 1)};
+}
+
+} // namespace
+
+void ProgressRegistryShow::keyStarted(const RegistryWalkState& state) {
+    ui::Progress* window = window_();
+    if (!window)
+        return;
+    window->setText(ids_.root, std::string(state.rootName()));
+    if (pacer_.due() || state.keyPath.empty()) {
+        pacer_.restart();
+        window->setText(ids_.key,
+                        platform::ShownRecordText(platform::EscapeRecordText(state.keyPath)));
+    }
+}
+
+void ProgressRegistryShow::largeValue(bool shown) {
+    if (ui::Progress* window = window_())
+        window->setText(ids_.notice, shown ? std::string(kLargeValueNotice) : std::string());
+}
+
+void ProgressRegistryShow::compared(const RegistryCounts& counts, uint64_t compared) {
+    ui::Progress* window = window_();
+    if (!window)
+        return;
+    if (counts != shownCounts_ || compared == 1) {
+        shownCounts_ = counts;
+        ShowRegistryCounts(*window, ids_, counts);
+    }
+    if (compared == 1 || pacer_.due())
+        window->setText(ids_.total, std::to_string(compared));
+}
+
+database::ComparisonRun::Report RegistryReportRun::compare(database::CheckFeedback& feedback) {
+    database::KindComparisonRun<RegistryChange> run(checker_, RegistryReportFormat());
+    Report report = run.compare(feedback);
+    counts_ = checker_.counts();
+    if (!report.totals.cancelled) {
+        ui::Progress* window = window_();
+        if (window) {
+            window->setText(ids_.total, std::to_string(checker_.compared()));
+            ShowRegistryCounts(*window, ids_, counts_);
+        }
+        VerifyRegistryReport(report.text, counts_, window, ids_);
+    }
+    return report;
+}
+
+void LogRegistryChange(const RegistryChange& change, schedule::ScheduledLogEntry& entry) {
+    entry.addLine("");
+    switch (change.code) {
+    case RegistryChangeCode::Changed: {
+        const auto [oldType, oldValue] = TypeAndData(change.storedText);
+        const auto [newType, newValue] = TypeAndData(change.liveText);
+        entry.addLine("Changed Registry Value: ");
+        entry.addLine("Key:  " + change.path);
+        entry.addLine("Old Type:  " + std::string(oldType));
+        entry.addLine("New Type:  " + std::string(newType));
+        entry.addLine("Old Value:  " + std::string(oldValue));
+        entry.addLine("New Value:  " + std::string(newValue));
+        entry.addLine("");
+        return;
+    }
+    case RegistryChangeCode::Removed: {
+        const auto [type, value] = TypeAndData(change.storedText);
+        entry.addLine("Removed Registry Subkey: ");
+        entry.addLine("Key:  " + change.path);
+        entry.addLine("Type:  " + std::string(type));
+        entry.addLine("Value:  " + std::string(value));
+        entry.addLine("");
+        entry.addLine("");
+        return;
+    }
+    case RegistryChangeCode::Added: {
+        const auto [type, value] = TypeAndData(change.liveText);
+        entry.addLine("New Registry Subkey: ");
+        entry.addLine("Key:  " + change.path);
+        entry.addLine("Type:  " + std::string(type));
+        entry.addLine("Value:  " + std::string(value));
+        entry.addLine("");
+        return;
+    }
+    }
+}
+
+std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts) {
+    return {std::to_string(counts.added) + " New Registry Subkeys",
+            std::to_string(counts.removed) + " Removed Registry Subkeys",
+            std::to_string(counts.changed) + " Changed Registry Values"};
+}
+
+schedule::ComparisonPass<RegistryChange> RegistryPassKind(RegistryChecker& checker,
+                                                          schedule::PassShow& show) {
+    return schedule::ComparisonPass<RegistryChange>({.kind = session::Kind::Registry,
+                                                     .comparison = checker,
+                                                     .logChange = LogRegistryChange,
+                                                     .shownName = {},
+                                                     .totals =
+                                                         [&checker](const schedule::LoggedCounts&) {
+                                                             return RegistryLogTotals(
+                                                                 checker.counts());
+                                                         },
+                                                     .show = show});
+}
+
+database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
+                                                          const session::ComponentContext& run) {
+    ui::Progress& section = run.progress;
+    const RegistryShowIds& shown = kComponentSectionIds;
+    for (const int id : {shown.root, shown.key, shown.total})
+        section.setText(id, "");
+    const std::optional<std::string> installFolder = check.store.installFolder();
+    if (!installFolder)
+        return {};
+    RegistryReportRun report(check.registry, shown, [&section] { return &section; });
+    const database::ComponentOutcome outcome = database::RunComponentCheck(
+        {.store = check.store,
+         .settings = check.settings,
+         .path = run.completeSystemPath + "R",
+         .section = section,
+         .cancel = run.cancel,
+         .report = session::ComponentReport::Current(*installFolder, session::Kind::Registry),
+         .itemId = 0,
+         .completed =
+             [&shown](ui::Progress& done) {
+                 done.setText(shown.root, std::string(kCompleteText));
+                 done.setText(shown.total, std::string(kCompleteText));
+                 done.setStatusIcon(ui::Progress::StatusIcon::Complete);
+             },
+         .open = check.open},
+        report);
+    return outcome;
+}
+
+} // namespace registry

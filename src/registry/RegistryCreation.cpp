@@ -1,0 +1,159 @@
+#include "registry/RegistryCreation.h"
+
+#include "crypto/EncryptedFile.h"
+#include "database/ComponentFile.h"
+#include "database/DeleteDatabase.h"
+#include "database/FilledCreation.h"
+#include "platform/FileError.h"
+#include "session/StoreContext.h"
+#include "store/StoredDatabase.h"
+#include "ui/Progress.h"
+#include "ui/Prompter.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace registry {
+
+namespace {
+
+// Lines gathered before they go to the stored database together.
+constexpr size_t kAppendBytes = 1 << 20;
+
+// Shows the walk in the window and hands its lines on to the stored database.
+class CreationSink : public RegistryWalkSink {
+public:
+    explicit CreationSink(RegistryCreationRun& run) : run_(run) {}
+
+    bool stopRequested() override { return run_.progress.checkCancel(); }
+    void keyStarted(const RegistryWalkState& state) override {
+        if (noticeShown_) {
+            run_.progress.setText(run_.fields.notice, "");
+            noticeShown_ = false;
+        }
+        if (run_.shown.due())
+            show(state);
+    }
+    void largeValue(bool shown) override {
+        run_.progress.setText(run_.fields.notice, shown ? std::string(kLargeValueNotice) : "");
+        noticeShown_ = shown;
+        if (shown)
+            run_.progress.pump();
+    }
+    void record(const RegistryValueRecord& record, const RegistryWalkState&) override {
+        record.appendLineTo(lines_);
+        if (lines_.size() >= kAppendBytes)
+            flush();
+    }
+
+    void flush() {
+        run_.out.append(lines_);
+        lines_.clear();
+    }
+    void show(const RegistryWalkState& state) {
+        run_.shown.restart();
+        run_.progress.setText(run_.fields.key, state.keyPath);
+        run_.progress.setText(run_.fields.total, std::to_string(state.entries));
+    }
+
+private:
+    RegistryCreationRun& run_;
+    std::string lines_;
+    bool noticeShown_ = false;
+};
+
+bool CreateRoot(int rootIndex, RegistryCreationRun& run) {
+    run.state.rootIndex = rootIndex;
+    run.state.keyPath.clear();
+    run.progress.setText(run.fields.root, std::string(run.state.rootName()));
+    CreationSink sink(run);
+    if (!WalkRegistryRoot(run.registry, run.state, sink))
+        return false;
+    sink.flush();
+    sink.show(run.state);
+    return true;
+}
+
+const session::Component& RegistryComponent() {
+    for (const session::Component& part :
+         session::KindRow(session::Kind::CompleteSystem).components)
+        if (part.kind == session::Kind::Registry)
+            return part;
+    throw std::logic_error("the complete system has no registry component");
+}
+
+} // namespace
+
+RegistryCreationRun::RegistryCreationRun(const platform::Registry& registry, ui::Progress& progress,
+                                         RegistryCreationFields fields, store::StoredDatabase& out)
+    : registry(registry), progress(progress), fields(fields), out(out) {}
+
+bool CreateRegistryDatabase(int rootIndex, RegistryCreationRun& run) {
+    return CreateRoot(rootIndex, run);
+}
+
+bool CreateCompleteRegistryComponent(int rootIndex, RegistryCreationRun& run) {
+    return CreateRoot(rootIndex, run);
+}
+
+CreationResult CreateRegistryDatabaseFile(const std::string& path,
+                                          const RegistryCreationContext& context) {
+    const session::StoreContext& store = context.store;
+    ui::Progress& progress = context.progress;
+    std::optional<store::StoredDatabase> out;
+    const auto fill = [&](const database::CreationCommitTarget& target) {
+        out.emplace(path, store.key,
+                    crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter));
+        out->encryptAsAppended();
+        progress.enableProceed(false);
+        progress.setText(kCreationWindowFields.notice, "");
+        RegistryCreationRun run(context.registry, progress, kCreationWindowFields, *out);
+        for (int root = 0; root < platform::kRegRootCount; ++root)
+            if (!CreateRegistryDatabase(root, run))
+                return false;
+        progress.pump();
+        out->commit(target.index, target.copies);
+        return true;
+    };
+    return database::RunFilledCreation(
+        path, session::Kind::Registry, store, context.settings, progress,
+        {.fill = fill,
+         .dropPlainCopies = [&] { out.reset(); },
+         .completeFields = {kCreationWindowFields.root, kCreationWindowFields.key,
+                            kCreationWindowFields.total}});
+}
+
+void CreateRegistryComponentFile(const session::ComponentContext& run,
+                                 const RegistryComponentContext& context) {
+    const session::StoreContext& store = context.store;
+    const auto endShort = [&] {
+        database::CleanUpCreation(run.completeSystemPath, session::Kind::CompleteSystem, store,
+                                  context.settings);
+        run.cancel.creationCancelled = true;
+    };
+    const std::optional<database::CreationCommitTarget> target =
+        database::CreationCommitTargetOf(store, context.settings);
+    if (!target) {
+        endShort();
+        return;
+    }
+    try {
+        RegistryCreationRun creation(context.registry, run.progress, kComponentFields,
+                                     *run.registryStore);
+        run.progress.setText(kComponentFields.notice, "");
+        for (int root = 0; root < platform::kRegRootCount; ++root) {
+            if (!CreateCompleteRegistryComponent(root, creation)) {
+                endShort();
+                return;
+            }
+        }
+        run.progress.pump();
+        database::FinishComponentFile(*run.registryStore, RegistryComponent(), target->index,
+                                      target->copies);
+    } catch (const platform::FileError& error) {
+        store.prompter.error(error.what());
+        endShort();
+    }
+}
+
+} // namespace registry

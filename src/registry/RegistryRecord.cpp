@@ -1,0 +1,175 @@
+#include "registry/RegistryRecord.h"
+
+#include "platform/RecordText.h"
+
+#include <array>
+#include <cstdio>
+
+namespace registry {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kTypeNames = {
+    "REG_NONE",
+    "REG_SZ",
+    "REG_EXPAND_SZ",
+    "REG_BINARY",
+    "REG_DWORD",
+    "REG_DWORD_BIG_ENDIAN",
+    "REG_LINK",
+    "REG_MULTI_SZ",
+    "REG_RESOURCE_LIST",
+    "REG_FULL_RESOURCE_DESCRIPTOR",
+    "REG_RESOURCE_REQUIREMENTS_LIST",
+    "REG_QWORD",
+};
+
+// The first count bytes as a little-endian number, missing bytes zero.
+uint64_t LittleEndian(std::string_view data, size_t count) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < count && i < data.size(); ++i)
+        value |= static_cast<uint64_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+    return value;
+}
+
+// A text value's bytes without the one NUL that ends it.
+std::string_view WithoutTerminator(std::string_view data) {
+    if (!data.empty() && data.back() == '\0')
+        data.remove_suffix(1);
+    return data;
+}
+
+std::string BlankLineBreaks(std::string_view text) {
+    std::string blanked(text);
+    for (char& c : blanked)
+        if (c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '\x7F')
+            c = ' ';
+    return blanked;
+}
+
+RegistryValueRecord KeyRecord(RegistryValueRecord::Shape shape, platform::RegRoot root,
+                              std::string_view keyPath, std::string_view type,
+                              std::string_view data) {
+    RegistryValueRecord record;
+    record.shape = shape;
+    record.path = RegistryKeyPath(root, keyPath);
+    record.typeName = type;
+    record.dataText = data;
+    return record;
+}
+
+} // namespace
+
+std::string RegistryValueRecord::line() const {
+    std::string out;
+    out.reserve(path.size() + typeName.size() + dataText.size() + 2);
+    out += path;
+    out += platform::kFieldSeparator;
+    out += typeName;
+    out += platform::kFieldSeparator;
+    out += dataText;
+    return out;
+}
+
+void RegistryValueRecord::appendLineTo(std::string& out) const {
+    out += path;
+    out += platform::kFieldSeparator;
+    out += typeName;
+    out += platform::kFieldSeparator;
+    out += dataText;
+    out += platform::kCrLf;
+}
+
+std::string RegistryKeyPath(platform::RegRoot root, std::string_view keyPath) {
+    std::string path(platform::RegRootName(root));
+    path += '\\';
+    path += platform::EscapeRecordText(keyPath);
+    return path;
+}
+
+std::string RegistryValuePath(platform::RegRoot root, std::string_view keyPath,
+                              std::string_view valueName) {
+    std::string path = RegistryKeyPath(root, keyPath);
+    path += '\\';
+    path += platform::EscapeRecordText(valueName);
+    return path;
+}
+
+std::string_view RegistryTypeName(uint32_t type) {
+    return type < kTypeNames.size() ? kTypeNames[type] : kUnrecognisedText;
+}
+
+void AppendRegistryHex(std::string& out, std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const size_t start = out.size();
+    out.resize(start + 3 * bytes.size());
+    char* to = out.data() + start;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *to++ = kDigits[byte >> 4];
+        *to++ = kDigits[byte & 0xF];
+        *to++ = ' ';
+    }
+}
+
+std::string RegistryDataText(uint32_t type, std::string_view data) {
+    char number[24];
+    switch (type) {
+    case platform::reg::kSz:
+        return platform::EscapeRecordText(BlankLineBreaks(WithoutTerminator(data)));
+    case platform::reg::kExpandSz:
+    case platform::reg::kLink:
+        return platform::EscapeRecordText(WithoutTerminator(data));
+    case platform::reg::kDword:
+    case platform::reg::kDwordBigEndian:
+        std::snprintf(number, sizeof number, "%08x", static_cast<unsigned>(LittleEndian(data, 4)));
+        return number;
+    case platform::reg::kQword:
+        std::snprintf(number, sizeof number, "%16llx",
+                      static_cast<unsigned long long>(LittleEndian(data, 8)));
+        return number;
+    case platform::reg::kNone:
+    case platform::reg::kBinary:
+    case platform::reg::kMultiSz:
+    case platform::reg::kResourceList:
+    case platform::reg::kFullResourceDescriptor:
+    case platform::reg::kResourceRequirementsList: {
+        std::string hex;
+        AppendRegistryHex(hex, data);
+        return hex;
+    }
+    default:
+        return std::string(kUnrecognisedText);
+    }
+}
+
+RegistryValueRecord ValueRecord(platform::RegRoot root, std::string_view keyPath,
+                                const platform::RegValueData& value) {
+    RegistryValueRecord record;
+    record.path = RegistryValuePath(root, keyPath, value.name);
+    record.typeName = RegistryTypeName(value.type);
+    record.dataText = RegistryDataText(value.type, value.data);
+    return record;
+}
+
+RegistryValueRecord NoValuesRecord(platform::RegRoot root, std::string_view keyPath) {
+    return KeyRecord(RegistryValueRecord::Shape::NoValues, root, keyPath, kNoValuesType,
+                     kNoValuesData);
+}
+
+RegistryValueRecord UndefinedRecord(platform::RegRoot root, std::string_view keyPath) {
+    return KeyRecord(RegistryValueRecord::Shape::Undefined, root, keyPath, kUndefinedText,
+                     kUndefinedText);
+}
+
+RegistryValueRecord ErrorRecord(platform::RegRoot root, std::string_view keyPath,
+                                std::string_view valueName) {
+    RegistryValueRecord record;
+    record.shape = RegistryValueRecord::Shape::Error;
+    record.path = RegistryValuePath(root, keyPath, valueName);
+    record.typeName = kErrorText;
+    record.dataText = kErrorText;
+    return record;
+}
+
+} // namespace registry

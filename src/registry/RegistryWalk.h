@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/Registry.h"
+#include "registry/RegistryRecord.h"
+
+#include <cstdint>
+#include <string>
+
+// The one walk of the settings store that a registry database's creation and the creation of a
+// complete system's registry component consume: one root per call, each key's values in stored
+// order, then each subkey's whole subtree, subkeys sorted ignoring ASCII case.
+namespace registry {
+
+// What one run over the five roots keeps between them: owned by the run, cleared before root 0.
+struct RegistryWalkState {
+    int rootIndex = 0;
+    // The key being walked, below its root (names as stored, joined by "\"); empty for the root.
+    std::string keyPath;
+    bool cancelled = false;
+    // Records written, or compared, so far over all roots.
+    uint64_t entries = 0;
+    // A comparison's counts.
+    uint64_t added = 0;
+    uint64_t removed = 0;
+    uint64_t changed = 0;
+
+    platform::RegRoot root() const { return platform::RegRootAt(rootIndex); }
+    std::string_view rootName() const { return platform::RegRootName(root()); }
+};
+
+// Where the walk's records go.
+class RegistryWalkSink {
+public:
+    virtual ~RegistryWalkSink() = default;
+    // Polled once after each key's values and between pieces of a large REG_MULTI_SZ's text: true
+    // ends the walk at once, with nothing more handed on.
+    virtual bool stopRequested() { return false; }
+    // A key is about to be read; state.keyPath names it.
+    virtual void keyStarted(const RegistryWalkState& state) { static_cast<void>(state); }
+    // The large-value notice: shown before a REG_MULTI_SZ above kLargeValueBytes is formatted,
+    // cleared after it.
+    virtual void largeValue(bool shown) { static_cast<void>(shown); }
+    // One record; state.entries already counts it.
+    virtual void record(const RegistryValueRecord& record, const RegistryWalkState& state) = 0;
+};
+
+// Walks the root state.rootIndex of registry for sink, from an empty key path, counting each
+// record in state.entries. A key that can't be opened gives its "Undefined" line and nothing below
+// it; one that opens but whose values can't be read gives the same line and its subkeys are still
+// walked. Returns false, with state.cancelled set, when the sink stopped the walk; state.keyPath is
+// empty again either way.
+bool WalkRegistryRoot(const platform::Registry& registry, RegistryWalkState& state,
+                      RegistryWalkSink& sink);
+
+} // namespace registry

@@ -1,0 +1,217 @@
+#pragma once
+
+// A registry database made from a seeded store, and its checks in every frame: the checker with a
+// recording observer, the standalone check, the complete-system component and the logged pass.
+
+#include "crypto/DatabaseIndex.h"
+#include "crypto/EncryptedFile.h"
+#include "database/CheckFrame.h"
+#include "platform/FileTime.h"
+#include "platform/Registry.h"
+#include "registry/RegistryCheck.h"
+#include "registry/RegistryChecker.h"
+#include "registry/RegistryWalk.h"
+#include "schedule/ComparisonPass.h"
+#include "schedule/ScheduledPass.h"
+#include "session/ComponentReport.h"
+#include "session/KindEntryPoints.h"
+#include "store/OpenForWork.h"
+#include "support/Installation.h"
+#include "support/RecordingCheckObserver.h"
+#include "support/RecordingLogMailer.h"
+#include "support/RecordingProgress.h"
+#include "support/RecordingProgressRef.h"
+#include "support/RecordingSoundPlayer.h"
+#include "support/ScopedTimeZone.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace registrytest {
+
+using namespace std::string_literals;
+using platform::RegRoot;
+namespace reg = platform::reg;
+using Lines = std::vector<std::string>;
+
+inline void Set(const platform::Registry& store, RegRoot root, const std::string& path,
+                const std::string& name, uint32_t type, const std::string& data) {
+    platform::RegKey key;
+    ASSERT_EQ(store.createKey(root, path, key), reg::kSuccess);
+    ASSERT_EQ(key.setValue(name, type, data), reg::kSuccess);
+}
+
+inline void MakeKey(const platform::Registry& store, RegRoot root, const std::string& path) {
+    platform::RegKey key;
+    ASSERT_EQ(store.createKey(root, path, key), reg::kSuccess);
+}
+
+inline void DeleteValue(const platform::Registry& store, RegRoot root, const std::string& path,
+                        const std::string& name) {
+    platform::RegKey key;
+    ASSERT_EQ(store.openKey(root, path, platform::RegAccess::ReadWrite, key), reg::kSuccess);
+    ASSERT_EQ(key.deleteValue(name), reg::kSuccess);
+}
+
+// Every record of the five roots, as creation writes them.
+inline std::string DatabaseText(const platform::Registry& store) {
+    struct Sink : registry::RegistryWalkSink {
+        void record(const registry::RegistryValueRecord& record,
+                    const registry::RegistryWalkState&) override {
+            record.appendLineTo(text);
+        }
+        std::string text;
+    } sink;
+    registry::RegistryWalkState state;
+    for (int root = 0; root < platform::kRegRootCount; ++root) {
+        state.rootIndex = root;
+        registry::WalkRegistryRoot(store, state, sink);
+    }
+    return sink.text;
+}
+
+// "C path", "R path" or "A path".
+inline std::string Named(const registry::RegistryChange& change) {
+    return std::string(registry::CodeText(change.code)) + " " + change.path;
+}
+
+// The records of a report as "CODE path", in order.
+inline Lines ReportNames(const std::string& report) {
+    Lines names;
+    for (const std::string_view line : platform::SplitLines(report))
+        names.push_back(std::string(platform::FieldAt(line, 3)) + " " +
+                        std::string(platform::FieldAt(line, 0)));
+    return names;
+}
+
+class ScriptedWindows : public database::StandaloneCheckWindows {
+public:
+    std::optional<std::string> chosen;
+    testsupport::RecordingProgress window;
+    // The window the check opens.
+    testsupport::RecordingProgress* shown = &window;
+
+    std::optional<std::string> choose() override { return chosen; }
+    database::SelfCheckResult selfCheck(const std::string&) override {
+        return database::SelfCheckResult::Intact;
+    }
+    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
+        return std::make_unique<testsupport::RecordingProgressRef>(*shown);
+    }
+};
+
+// The show of a logged pass: the tray or the window when one is given.
+class TrayShow : public schedule::PassShow {
+public:
+    TrayShow(ui::SoundPlayer& sound, schedule::PassTray* tray, ui::Progress* window)
+        : sound_(sound), tray_(tray), window_(window) {}
+    schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
+        return {.window = window_,
+                .meter = nullptr,
+                .tray = tray_,
+                .sound = sound_,
+                .changeSound = ui::SoundRequest{},
+                .sessionEnding = {}};
+    }
+
+private:
+    ui::SoundPlayer& sound_;
+    schedule::PassTray* tray_;
+    ui::Progress* window_;
+};
+
+// 07:05:09 on 3 March 2024, UTC.
+inline constexpr int64_t kPassUnixTime = 1709449509;
+
+struct RegistryFixture : testsupport::Installation {
+    testsupport::ScopedTimeZone utc{"UTC"};
+    platform::Registry live{file("live")};
+    // A complete system's path; its registry component doubles as the standalone database.
+    const std::string system = databasePath("system");
+    const std::string db = system + "R";
+    const std::string reportPath = installFolder + "RegChk084261495k";
+    testsupport::RecordingSoundPlayer sound;
+
+    void create() { create(DatabaseText(live)); }
+    void create(const std::string& text) {
+        writeDatabase(db, text);
+        appendIndexLine(crypto::FormatDatabaseIndexRecord(
+            db, std::nullopt, "R", platform::FileTimeNow(), crypto::SealOfFile(db)));
+    }
+
+    // The checker alone, into observer.
+    void check(ui::CheckObserver<registry::RegistryChange>& observer,
+               const platform::Registry& store) {
+        registry::RegistryChecker checker(store);
+        std::optional<store::OpenedDatabase> opened =
+            store::OpenForWork(this->store(), db, database::CheckOpenNeeds(), {});
+        ASSERT_TRUE(opened);
+        checker.prepare(*opened);
+        checker.compare(observer);
+    }
+    Lines changes(const platform::Registry& store) {
+        testsupport::RecordingCheckObserver<registry::RegistryChange> observer;
+        check(observer, store);
+        Lines names;
+        for (const registry::RegistryChange& change : observer.changes)
+            names.push_back(Named(change));
+        return names;
+    }
+
+    database::CheckEnd standalone(ScriptedWindows& windows) {
+        session::KindEntryPointTable table;
+        table.registerReportView(session::Kind::Registry, [] {});
+        windows.chosen = db;
+        registry::RegistryReportRun run(live, registry::kCheckWindowIds,
+                                        [&windows] { return windows.shown; });
+        return database::RunStandaloneCheck({.kind = session::Kind::Registry,
+                                             .store = store(),
+                                             .settings = settings,
+                                             .windows = windows,
+                                             .entryPoints = table,
+                                             .itemId = 0},
+                                            run);
+    }
+
+    database::ComponentOutcome component(ui::Progress& section,
+                                         session::ComponentCancelState& cancel) {
+        return registry::CheckCompleteRegistryComponent(
+            {.store = store(), .settings = settings, .registry = live},
+            {.completeSystemPath = system, .progress = section, .cancel = cancel});
+    }
+
+    std::string report() {
+        return session::ComponentReport(session::Kind::Registry, reportPath).read(store()).text;
+    }
+
+    // One logged pass, in the tray or the window when one is given; returns the session log.
+    std::string loggedPass(schedule::PassTray* tray = nullptr, ui::Progress* window = nullptr) {
+        schedule::SchedulingState scheduling;
+        testsupport::RecordingLogMailer mailer;
+        TrayShow show(sound, tray, window);
+        registry::ProgressRegistryShow display(registry::kCheckWindowIds,
+                                               [window] { return window; });
+        registry::RegistryChecker checker(live, &display);
+        schedule::ComparisonPass<registry::RegistryChange> kind =
+            registry::RegistryPassKind(checker, show);
+        schedule::ScheduledPass(
+            {.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},
+             .logIv = crypto::LogIv(),
+             .settings = settings,
+             .mailer = mailer,
+             .scheduling = scheduling,
+             .tray = tray,
+             .clock = [] { return platform::FileTimeFromUnix(kPassUnixTime, 0); }})
+            .run(db, kind);
+        return sessionLog();
+    }
+    std::string sessionLog() {
+        return crypto::DecryptToMemory(scheduleFolder + "Scheduled Checking Log File~", key,
+                                       crypto::LogIv(),
+                                       {crypto::MissingInput::Throw, "", nullptr, nullptr})
+            .text;
+    }
+};
+
+} // namespace registrytest

@@ -1,0 +1,360 @@
+// The one registry checker in every frame that runs it: the same changes in the same order from the
+// checker, the standalone check, the complete-system component and the logged pass; the pairing
+// pass over the report; the log's blocks.
+
+#include "RegistryCheckFixture.h"
+#include "platform/FileFacts.h"
+#include "platform/RecordText.h"
+#include "platform/SafeFile.h"
+
+#include <functional>
+
+namespace {
+
+using namespace registrytest;
+
+const std::string kApp = "HKEY_CURRENT_USER\\Software\\App\\";
+const std::string kSub = kApp + "Sub\\";
+const std::string kTail = "HKEY_CURRENT_CONFIG\\Tail\\";
+
+// The store every scenario starts from.
+void Seed(const platform::Registry& store) {
+    Set(store, RegRoot::CurrentUser, "Software\\App", "Run", reg::kSz, "a.exe\0"s);
+    Set(store, RegRoot::CurrentUser, "Software\\App", "RunOnce", reg::kSz, "b.exe\0"s);
+    Set(store, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x01\0\0\0"s);
+    Set(store, RegRoot::CurrentUser, "Software\\App", "Name", reg::kSz, "Darirudizi Checker\0"s);
+    Set(store, RegRoot::CurrentUser, "Software\\App\\Sub\\A", "x", reg::kSz, "1\0"s);
+    Set(store, RegRoot::CurrentUser, "Software\\App\\Sub\\A", "y", reg::kBinary, "\x01\x02"s);
+    MakeKey(store, RegRoot::CurrentUser, "Software\\App\\Sub\\B");
+    MakeKey(store, RegRoot::CurrentUser, "Software\\RunOnce");
+    Set(store, RegRoot::CurrentConfig, "Tail", "t1", reg::kDword, "\x05\0\0\0"s);
+    Set(store, RegRoot::CurrentConfig, "Tail", "t2", reg::kSz, "z\0"s);
+}
+
+struct Scenario {
+    const char* name;
+    std::function<void(const platform::Registry&)> change;
+    Lines found;  // in the walk's order, as each frame reports them
+    Lines paired; // the report after the pairing pass
+};
+
+const std::vector<Scenario>& Scenarios() {
+    static const std::vector<Scenario> scenarios = {
+        {"unchanged", [](const platform::Registry&) {}, {}, {}},
+        {"a changed DWORD",
+         [](const platform::Registry& s) {
+             Set(s, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x02\0\0\0"s);
+         },
+         {"C " + kApp + "Count"},
+         {"C " + kApp + "Count"}},
+        {"a value added at the end of a key",
+         [](const platform::Registry& s) {
+             Set(s, RegRoot::CurrentUser, "Software\\App", "Zed", reg::kSz, "new\0"s);
+         },
+         {"A " + kApp + "Zed"},
+         {"A " + kApp + "Zed"}},
+        {"a deleted value",
+         [](const platform::Registry& s) {
+             DeleteValue(s, RegRoot::CurrentUser, "Software\\App", "RunOnce");
+         },
+         {"R " + kApp + "RunOnce"},
+         {"R " + kApp + "RunOnce"}},
+        {"a deleted subtree before a key without values",
+         [](const platform::Registry& s) {
+             ASSERT_EQ(s.deleteTree(RegRoot::CurrentUser, "Software\\App\\Sub\\A"), reg::kSuccess);
+         },
+         {"R " + kSub + "A\\x", "R " + kSub + "A\\y"},
+         {"R " + kSub + "A\\x", "R " + kSub + "A\\y"}},
+        {"two values swapped",
+         [](const platform::Registry& s) {
+             DeleteValue(s, RegRoot::CurrentUser, "Software\\App", "Count");
+             Set(s, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x01\0\0\0"s);
+         },
+         {"R " + kApp + "Count", "A " + kApp + "Count"},
+         {}},
+        {"a shortened REG_SZ",
+         [](const platform::Registry& s) {
+             Set(s, RegRoot::CurrentUser, "Software\\App", "Name", reg::kSz, "Darirudizi\0"s);
+         },
+         {"C " + kApp + "Name"},
+         {"C " + kApp + "Name"}},
+        {"\"Run\" beside \"RunOnce\"",
+         [](const platform::Registry& s) {
+             ASSERT_EQ(s.deleteKey(RegRoot::CurrentUser, "Software\\RunOnce"), reg::kSuccess);
+             MakeKey(s, RegRoot::CurrentUser, "Software\\Run");
+         },
+         {"A HKEY_CURRENT_USER\\Software\\Run", "R HKEY_CURRENT_USER\\Software\\RunOnce"},
+         {"A HKEY_CURRENT_USER\\Software\\Run", "R HKEY_CURRENT_USER\\Software\\RunOnce"}},
+        {"removals at the end",
+         [](const platform::Registry& s) {
+             ASSERT_EQ(s.deleteTree(RegRoot::CurrentConfig, "Tail"), reg::kSuccess);
+         },
+         {"R " + kTail + "t1", "R " + kTail + "t2"},
+         {"R " + kTail + "t1", "R " + kTail + "t2"}},
+    };
+    return scenarios;
+}
+
+// The paths of the log's blocks, each with its heading's code.
+Lines LoggedNames(const std::string& log) {
+    Lines names;
+    std::string code;
+    for (const std::string_view line : platform::SplitLines(log)) {
+        if (line == "Changed Registry Value: ")
+            code = "C";
+        else if (line == "Removed Registry Subkey: ")
+            code = "R";
+        else if (line == "New Registry Subkey: ")
+            code = "A";
+        else if (line.starts_with("Key:  "))
+            names.push_back(code + " " + std::string(line.substr(6)));
+    }
+    return names;
+}
+
+TEST(RegistryCheck, EveryComparisonReportsTheScenarioAlike) {
+    for (const Scenario& scenario : Scenarios()) {
+        SCOPED_TRACE(scenario.name);
+        RegistryFixture f;
+        Seed(f.live);
+        f.create();
+        scenario.change(f.live);
+
+        EXPECT_EQ(f.changes(f.live), scenario.found);
+
+        ScriptedWindows windows;
+        windows.window.answerWith(true);
+        EXPECT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
+        EXPECT_EQ(ReportNames(f.report()), scenario.paired);
+
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        platform::RemoveIfExists(f.reportPath);
+        EXPECT_TRUE(f.component(section, cancel).checked);
+        EXPECT_FALSE(cancel.completeCheckCancelled);
+        EXPECT_EQ(ReportNames(f.report()), scenario.paired);
+        EXPECT_EQ(section.text(304), "Complete.");
+
+        const std::string log = f.loggedPass();
+        EXPECT_EQ(LoggedNames(log), scenario.found);
+        EXPECT_EQ(f.sound.played.size(), scenario.found.empty() ? 0u : 1u);
+    }
+}
+
+TEST(RegistryCheck, ReportRecordsCarryTheStoredAndLiveTexts) {
+    RegistryFixture f;
+    Seed(f.live);
+    f.create();
+    Set(f.live, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x02\0\0\0"s);
+    Set(f.live, RegRoot::CurrentUser, "Software\\App", "Zed", reg::kBinary, "\x7f%"s);
+    DeleteValue(f.live, RegRoot::CurrentUser, "Software\\App", "Run");
+    ScriptedWindows windows;
+    windows.window.answerWith(true);
+    ASSERT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.report(), "" + kApp +
+                              "Run\x7FREG_SZ\x7F"
+                              "a.exe\x7FR\x7F\n" +
+                              kApp +
+                              "Count\x7FREG_DWORD\x7F"
+                              "00000001\x7F"
+                              "C\x7FREG_DWORD\x7F"
+                              "00000002\x7F\n" +
+                              kApp +
+                              "Zed\x7FREG_BINARY\x7F"
+                              "7f 25 \x7F"
+                              "A\x7F\n");
+    // The window ends with the paired counts.
+    EXPECT_EQ(windows.window.text(ui::progress_ids::kRegistryAdded), "1");
+    EXPECT_EQ(windows.window.text(ui::progress_ids::kRegistryRemoved), "1");
+    EXPECT_EQ(windows.window.text(ui::progress_ids::kRegistryChanged), "1");
+    EXPECT_EQ(windows.window.text(ui::progress_ids::kRegistryStatus), "");
+}
+
+TEST(RegistryCheck, ChangedRemovedAndNewBlocks) {
+    RegistryFixture f;
+    Seed(f.live);
+    f.create();
+    Set(f.live, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x02\0\0\0"s);
+    DeleteValue(f.live, RegRoot::CurrentUser, "Software\\App", "Name");
+    Set(f.live, RegRoot::CurrentUser, "Software\\App", "Zed", reg::kSz, "new\0"s);
+    const std::string log = f.loggedPass();
+    const std::string blocks =
+        "\r\nChanged Registry Value: \r\n"
+        "Key:  " +
+        kApp +
+        "Count\r\n"
+        "Old Type:  REG_DWORD\r\n"
+        "New Type:  REG_DWORD\r\n"
+        "Old Value:  00000001\r\n"
+        "New Value:  00000002\r\n"
+        "\r\n"
+        "\r\nNew Registry Subkey: \r\n"
+        "Key:  " +
+        kApp +
+        "Zed\r\n"
+        "Type:  REG_SZ\r\n"
+        "Value:  new\r\n"
+        "\r\n"
+        // Name is passed over once the key's next record is found further on.
+        "\r\nRemoved Registry Subkey: \r\n"
+        "Key:  " +
+        kApp +
+        "Name\r\n"
+        "Type:  REG_SZ\r\n"
+        "Value:  Darirudizi Checker\r\n"
+        "\r\n\r\n";
+    EXPECT_NE(log.find(blocks), std::string::npos) << log;
+    EXPECT_NE(log.find("1 New Registry Subkeys\r\n1 Removed Registry Subkeys\r\n"
+                       "1 Changed Registry Values\r\n"),
+              std::string::npos)
+        << log;
+}
+
+// The report as the walks leave it, each record "path type data code [type data]".
+std::string Report(const Lines& records) {
+    std::string text;
+    for (const std::string& record : records) {
+        std::string line = record;
+        for (char& c : line)
+            if (c == '|')
+                c = '\x7F';
+        text += line + "\x7F\n";
+    }
+    return text;
+}
+
+TEST(VerifyRegistryReport, PairsARemovedValueWithItsAddedRecordOnly) {
+    const std::string k = "HKEY_CURRENT_USER\\K\\";
+    const struct {
+        const char* name;
+        Lines report;
+        Lines paired;
+        registry::RegistryCounts after; // from one per record before the pass
+    } cases[] = {
+        {"moved with the same data: nothing left",
+         {k + "v|REG_SZ|a|R", k + "w|REG_SZ|b|C|REG_SZ|c", k + "v|REG_SZ|a|A"},
+         {k + "w|REG_SZ|b|C|REG_SZ|c"},
+         {0, 0, 1}},
+        {"moved with other data: one change",
+         {k + "v|REG_SZ|a|R", k + "v|REG_DWORD|00000001|A"},
+         {k + "v|REG_SZ|a|C|REG_DWORD|00000001"},
+         {0, 0, 1}},
+        {"no later added record of the path: kept, also last",
+         {k + "v|REG_SZ|a|R", "HKEY_CURRENT_USER\\L\\v|REG_SZ|a|A", k + "x|REG_SZ|a|R"},
+         {k + "v|REG_SZ|a|R", "HKEY_CURRENT_USER\\L\\v|REG_SZ|a|A", k + "x|REG_SZ|a|R"},
+         {1, 2, 0}},
+        {"a later removed or changed record is no partner",
+         {k + "v|REG_SZ|a|R", k + "v|REG_SZ|a|C|REG_SZ|b", k + "v|REG_SZ|b|R"},
+         {k + "v|REG_SZ|a|R", k + "v|REG_SZ|a|C|REG_SZ|b", k + "v|REG_SZ|b|R"},
+         {0, 2, 1}},
+        {"the search runs through the key's subkeys",
+         {k + "v|REG_SZ|a|R", k + "Sub\\w|REG_SZ|a|A", k + "v|REG_SZ|a|A"},
+         {k + "Sub\\w|REG_SZ|a|A"},
+         {1, 0, 0}},
+        {"and ends at another key",
+         {k + "v|REG_SZ|a|R", "HKEY_CURRENT_USER\\L|REG_SZ| |A", k + "v|REG_SZ|a|A"},
+         {k + "v|REG_SZ|a|R", "HKEY_CURRENT_USER\\L|REG_SZ| |A", k + "v|REG_SZ|a|A"},
+         {2, 1, 0}},
+        {"a moved default value pairs", {k + "|REG_SZ|d|R", k + "|REG_SZ|d|A"}, {}, {0, 0, 0}},
+        {"the same path under another root is another value",
+         {"HKEY_CLASSES_ROOT\\K\\v|REG_SZ|a|R", "HKEY_CLASSES_ROOT\\K\\w|REG_SZ|a|A",
+          "HKEY_CURRENT_USER\\K\\v|REG_SZ|a|A"},
+         {"HKEY_CLASSES_ROOT\\K\\v|REG_SZ|a|R", "HKEY_CLASSES_ROOT\\K\\w|REG_SZ|a|A",
+          "HKEY_CURRENT_USER\\K\\v|REG_SZ|a|A"},
+         {2, 1, 0}},
+        {"an empty report", {}, {}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string report = Report(c.report);
+        registry::RegistryCounts counts;
+        for (const std::string_view line : platform::SplitLines(report)) {
+            const std::string_view code = platform::FieldAt(line, 3);
+            counts.count({.code = code == "R"   ? registry::RegistryChangeCode::Removed
+                                  : code == "A" ? registry::RegistryChangeCode::Added
+                                                : registry::RegistryChangeCode::Changed,
+                          .path = {},
+                          .storedText = {},
+                          .liveText = {}});
+        }
+        testsupport::RecordingProgress window;
+        registry::VerifyRegistryReport(report, counts, &window);
+        EXPECT_EQ(report, Report(c.paired));
+        EXPECT_EQ(counts, c.after);
+        EXPECT_EQ(window.text(ui::progress_ids::kRegistryStatus), "");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The program's own settings store, as the installation under test holds it: a database made of
+// it and checked at once finds nothing but what the program wrote in between.
+TEST(RegistryCheck, CreatingThenCheckingReportsOnlyWhatTheProgramWroteBetween) {
+    RegistryFixture f;
+    const platform::Registry own;
+    f.create(DatabaseText(own));
+    EXPECT_EQ(f.changes(own), Lines{});
+
+    f.setConfig("Config13", "3");
+    testsupport::RecordingCheckObserver<registry::RegistryChange> observer;
+    f.check(observer, own);
+    ASSERT_EQ(observer.changes.size(), 1u);
+    // A setting is its key's default value.
+    EXPECT_EQ(observer.changes[0].path, "HKEY_CURRENT_USER\\Software\\Darirudizi\\Config13\\");
+    EXPECT_EQ(observer.changes[0].liveText, "REG_SZ\x7F"
+                                            "3");
+}
+
+} // namespace
+
+namespace {
+
+// Cancel pressed once the walk reaches HKEY_LOCAL_MACHINE.
+class CancelAtRoot : public testsupport::RecordingProgress {
+public:
+    explicit CancelAtRoot(int rootId) : rootId_(rootId) {}
+    void setText(int controlId, const std::string& text) override {
+        RecordingProgress::setText(controlId, text);
+        if (controlId == rootId_ && text == "HKEY_LOCAL_MACHINE")
+            pressCancel();
+    }
+
+private:
+    int rootId_;
+};
+
+// Cancel in root 2 stores no report and records no check, by hand or in a complete system, and a
+// complete system's check ends there.
+TEST(RegistryCheck, CancelInRootTwoLeavesNoReport) {
+    RegistryFixture f;
+    Seed(f.live);
+    f.create();
+    Set(f.live, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x02\0\0\0"s);
+
+    ScriptedWindows windows;
+    CancelAtRoot cancelling(ui::progress_ids::kRegistryRoot);
+    windows.shown = &cancelling;
+    EXPECT_EQ(f.standalone(windows), database::CheckEnd::Cancelled);
+    EXPECT_FALSE(platform::TryStat(f.reportPath));
+
+    CancelAtRoot section(registry::kComponentSectionIds.root);
+    session::ComponentCancelState cancel;
+    EXPECT_FALSE(f.component(section, cancel).checked);
+    EXPECT_TRUE(cancel.completeCheckCancelled);
+    EXPECT_FALSE(platform::TryStat(f.reportPath));
+    const auto record = crypto::FindDatabaseIndexRecord(f.indexText(), f.db);
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->lastChecked);
+}
+
+TEST(RegistryCheck, AnEmptyDatabaseIsRefusedByName) {
+    RegistryFixture f;
+    f.create("");
+    ScriptedWindows windows;
+    EXPECT_EQ(f.standalone(windows), database::CheckEnd::Empty);
+    EXPECT_EQ(f.prompter.texts(), Lines{f.db + " is an empty database."});
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+#include "registry/RegistryCreation.h"
+
+#include "crypto/DatabaseIndex.h"
+#include "crypto/PlainCopy.h"
+#include "database/CreateDatabase.h"
+#include "database/DeleteDatabase.h"
+#include "store/DatabaseAccess.h"
+#include "support/FailingStore.h"
+#include "support/FixtureTree.h"
+#include "support/Installation.h"
+#include "support/RecordingProgress.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using platform::RegRoot;
+namespace reg = platform::reg;
+using namespace std::string_literals;
+
+// Every root's lines as the walk gives them, as the database should hold them.
+std::string WalkedText(const platform::Registry& store) {
+    class Gather : public registry::RegistryWalkSink {
+    public:
+        void record(const registry::RegistryValueRecord& record,
+                    const registry::RegistryWalkState&) override {
+            record.appendLineTo(text);
+        }
+        std::string text;
+    } sink;
+    registry::RegistryWalkState state;
+    for (int root = 0; root < platform::kRegRootCount; ++root) {
+        state.rootIndex = root;
+        EXPECT_TRUE(registry::WalkRegistryRoot(store, state, sink));
+    }
+    return sink.text;
+}
+
+// The installation's own settings store (under DARIRUDIZI_REGISTRY) with a value under every
+// root, and two registry databases made empty by the create command: "other", then "made".
+struct CreationFixture : testsupport::Installation {
+    const std::string made = databasePath("made");
+    const std::string other = databasePath("other");
+    const platform::Registry registry;
+    testsupport::RecordingProgress window;
+    session::StoreContext context = store();
+
+    CreationFixture() {
+        setConfig(session::Setting::BackupEachDatabase, "1");
+        for (int root = 0; root < platform::kRegRootCount; ++root) {
+            platform::RegKey key;
+            EXPECT_EQ(registry.createKey(platform::RegRootAt(root), "Seeded\\Key", key),
+                      reg::kSuccess);
+            EXPECT_EQ(key.setValue("v", reg::kDword, "\x01\0\0\0"s), reg::kSuccess);
+        }
+        for (const char* name : {"other", "made"}) {
+            const database::NewDatabaseOutcome outcome = database::CreateDatabasePass(
+                {databaseFolder, name, session::Kind::Registry}, openDatabase(), context, settings);
+            EXPECT_TRUE(outcome.created) << name;
+        }
+    }
+
+    registry::CreationResult run() {
+        return registry::CreateRegistryDatabaseFile(made, {context, settings, registry, window});
+    }
+
+    // Nothing of "made" is left, and "other" is as it was.
+    void expectNothingMade() {
+        EXPECT_EQ(filesContaining("/made"), Lines{});
+        EXPECT_TRUE(database::FindDatabaseParts(indexText(), made).records.empty());
+        EXPECT_FALSE(database::FindDatabaseParts(indexText(), other).records.empty());
+        EXPECT_TRUE(std::filesystem::exists(other));
+        EXPECT_EQ(window.waits(), 0);
+        EXPECT_TRUE(window.finished());
+    }
+};
+
+// The database holds exactly the walk's lines, sealed, with its backup copy; the window ends
+// complete and waits for OK, and an answer of Cancel there keeps what was made.
+TEST(RegistryCreation, StoresTheWalkedLinesSealedWithTheirCopy) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        CreationFixture f;
+        f.window.answerWith(ok);
+        const std::string expected = WalkedText(f.registry);
+        ASSERT_EQ(f.run(), registry::CreationResult::Created);
+        EXPECT_EQ(f.prompter.texts(), Lines{});
+        EXPECT_EQ(f.databaseText(f.made), expected);
+        for (RegRoot root : {RegRoot::ClassesRoot, RegRoot::CurrentConfig})
+            EXPECT_NE(expected.find(std::string(platform::RegRootName(root)) +
+                                    "\\Seeded\\Key\\v\x7FREG_DWORD\x7F"
+                                    "00000001\r\n"),
+                      std::string::npos);
+        EXPECT_TRUE(f.sealHolds(f.made));
+        const std::optional<std::string> copy =
+            store::BackupCopyName(f.made, store::ReadBackupCopySettings(f.settings));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(testsupport::ReadFile(*copy), testsupport::ReadFile(f.made));
+        EXPECT_FALSE(std::filesystem::exists(f.made + ".094313510m"));
+
+        const registry::RegistryCreationFields fields = registry::kCreationWindowFields;
+        for (const int field : {fields.root, fields.key, fields.total})
+            EXPECT_EQ(f.window.text(field), "Complete.") << field;
+        const Lines& roots = f.window.textHistory().at(fields.root);
+        EXPECT_EQ(Lines(roots.begin(), roots.begin() + 5),
+                  (Lines{"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
+                         "HKEY_USERS", "HKEY_CURRENT_CONFIG"}));
+        const Lines& totals = f.window.textHistory().at(fields.total);
+        const size_t count = testsupport::Lines(expected).size();
+        EXPECT_EQ(totals[totals.size() - 2], std::to_string(count));
+        EXPECT_EQ(f.window.statusIcon(), ui::Progress::StatusIcon::Complete);
+        EXPECT_FALSE(f.window.cancelEnabled());
+        EXPECT_TRUE(f.window.proceedEnabled());
+        EXPECT_EQ(f.window.waits(), 1);
+    }
+}
+
+// Cancel in any root, or inside a large REG_MULTI_SZ, leaves nothing of the database and no
+// further root is read.
+TEST(RegistryCreation, CancelInAnyRootLeavesNothing) {
+    const registry::RegistryCreationFields fields = registry::kCreationWindowFields;
+    for (int cancelIn = 0; cancelIn < platform::kRegRootCount; ++cancelIn) {
+        const std::string rootName(platform::RegRootName(platform::RegRootAt(cancelIn)));
+        SCOPED_TRACE(rootName);
+        CreationFixture f;
+        f.window.onPump = [&] {
+            if (f.window.text(fields.root) == rootName)
+                f.window.pressCancel();
+        };
+        EXPECT_EQ(f.run(), registry::CreationResult::Cancelled);
+        EXPECT_EQ(f.window.textHistory().at(fields.root).back(), rootName);
+        EXPECT_EQ(f.prompter.texts(), Lines{});
+        f.expectNothingMade();
+    }
+
+    CreationFixture f;
+    platform::RegKey key;
+    ASSERT_EQ(f.registry.createKey(RegRoot::LocalMachine, "Big", key), reg::kSuccess);
+    ASSERT_EQ(key.setValue("m", reg::kMultiSz, std::string(1 << 20, 'm')), reg::kSuccess);
+    f.window.onPump = [&] {
+        if (f.window.text(fields.notice) == registry::kLargeValueNotice)
+            f.window.pressCancel();
+    };
+    EXPECT_EQ(f.run(), registry::CreationResult::Cancelled);
+    EXPECT_EQ(f.window.textHistory().at(fields.root).back(), "HKEY_LOCAL_MACHINE");
+    f.expectNothingMade();
+}
+
+// A disk that fills while the database is stored: nothing replaced, the database's file and record
+// dropped, the cause told once.
+TEST(RegistryCreation, AFullDiskDropsTheDatabaseAndNamesTheCause) {
+    CreationFixture f;
+    const std::string otherFile = testsupport::ReadFile(f.other);
+    {
+        testsupport::FailingStore disk(f.databaseFolder, 16);
+        EXPECT_EQ(f.run(), registry::CreationResult::Failed);
+    }
+    ASSERT_EQ(f.prompter.texts().size(), 1u);
+    EXPECT_NE(f.prompter.texts()[0].find("space"), std::string::npos) << f.prompter.texts()[0];
+    EXPECT_EQ(testsupport::ReadFile(f.other), otherFile);
+    f.expectNothingMade();
+}
+
+} // namespace
+
+namespace {
+
+// A complete system "full" under way: its record and file written, and the store its driver
+// opened for the registry component.
+struct ComponentFixture : CreationFixture {
+    const std::string sys = databasePath("full");
+    testsupport::RecordingProgress driverWindow;
+    session::ComponentCancelState cancel;
+    std::optional<store::StoredDatabase> component;
+
+    ComponentFixture() {
+        appendIndexLine(Record(sys + "*1", "9"));
+        testsupport::WriteFile(sys, "");
+        component.emplace(sys + "R", crypto::PlainCopy::Create(sys + "R.w", 0), key);
+    }
+
+    void runComponent() {
+        registry::CreateRegistryComponentFile({sys, driverWindow, cancel, &*component},
+                                              {context, settings, registry});
+    }
+};
+
+} // namespace
+
+// The component holds the same lines as a registry database made of the same store, under its own
+// sealed record of kind "R", with its backup copy; the driver's window shows the registry section.
+TEST(RegistryComponentCreation, HoldsTheSameLinesAsARegistryDatabase) {
+    ComponentFixture f;
+    f.window.answerWith(true);
+    ASSERT_EQ(f.run(), registry::CreationResult::Created);
+    f.runComponent();
+    EXPECT_FALSE(f.cancel.creationCancelled);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    const std::string lines = f.databaseText(f.made);
+    EXPECT_EQ(f.databaseText(f.sys + "R"), lines);
+    const auto record = crypto::FindDatabaseIndexRecord(f.indexText(), f.sys + "R");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->kind, "R");
+    EXPECT_TRUE(f.sealHolds(f.sys + "R"));
+    EXPECT_EQ(testsupport::ReadFile(f.sys + "R~"), testsupport::ReadFile(f.sys + "R"));
+
+    const registry::RegistryCreationFields fields = registry::kComponentFields;
+    EXPECT_EQ(f.driverWindow.text(fields.root), "HKEY_CURRENT_CONFIG");
+    EXPECT_EQ(f.driverWindow.text(fields.total), std::to_string(testsupport::Lines(lines).size()));
+    EXPECT_EQ(f.driverWindow.text(fields.notice), "");
+    EXPECT_EQ(f.driverWindow.waits(), 0);
+}
+
+// Cancel in a root, or a disk that fills as the component is stored: the complete system made so
+// far goes, with its records; "made" stays, and the driver is told to stop.
+TEST(RegistryComponentCreation, CancelOrAFullDiskRemovesTheCompleteSystem) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        ComponentFixture f;
+        ASSERT_EQ(f.run(), registry::CreationResult::Created);
+        const std::string madeFile = testsupport::ReadFile(f.made);
+        std::optional<testsupport::FailingStore> disk;
+        if (full)
+            disk.emplace(f.databaseFolder, 16);
+        else
+            f.driverWindow.onPump = [&] {
+                if (f.driverWindow.text(registry::kComponentFields.root) == "HKEY_LOCAL_MACHINE")
+                    f.driverWindow.pressCancel();
+            };
+        f.runComponent();
+        disk.reset();
+        EXPECT_TRUE(f.cancel.creationCancelled);
+        EXPECT_EQ(f.prompter.texts().size(), full ? 1u : 0u);
+        EXPECT_EQ(f.filesContaining("/full"), Lines{});
+        EXPECT_TRUE(database::FindDatabaseParts(f.indexText(), f.sys).records.empty());
+        EXPECT_EQ(testsupport::ReadFile(f.made), madeFile);
+        EXPECT_TRUE(f.sealHolds(f.made));
+        if (!full) {
+            EXPECT_EQ(f.driverWindow.text(registry::kComponentFields.root), "HKEY_LOCAL_MACHINE");
+        }
+    }
+}

@@ -1,0 +1,224 @@
+#include "registry/RegistryWalk.h"
+
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using platform::RegRoot;
+namespace reg = platform::reg;
+using namespace std::string_literals;
+
+constexpr char kDel = '\x7F';
+
+class RecordingSink : public registry::RegistryWalkSink {
+public:
+    bool stopRequested() override { return ++polls == stopAtPoll; }
+    void keyStarted(const registry::RegistryWalkState& state) override {
+        keys.push_back(state.keyPath);
+    }
+    void largeValue(bool shown) override { notices.push_back(shown); }
+    void record(const registry::RegistryValueRecord& record,
+                const registry::RegistryWalkState& state) override {
+        lines.push_back(record.line());
+        counts.push_back(state.entries);
+    }
+
+    int polls = 0;
+    int stopAtPoll = -1;
+    std::vector<std::string> keys;
+    std::vector<bool> notices;
+    std::vector<std::string> lines;
+    std::vector<uint64_t> counts;
+};
+
+void Set(const platform::Registry& store, RegRoot root, const std::string& path,
+         const std::string& name, uint32_t type, const std::string& data) {
+    platform::RegKey key;
+    ASSERT_EQ(store.createKey(root, path, key), reg::kSuccess);
+    ASSERT_EQ(key.setValue(name, type, data), reg::kSuccess);
+}
+
+void MakeKey(const platform::Registry& store, RegRoot root, const std::string& path) {
+    platform::RegKey key;
+    ASSERT_EQ(store.createKey(root, path, key), reg::kSuccess);
+}
+
+std::vector<std::string> WalkAll(const platform::Registry& store, RecordingSink& sink) {
+    registry::RegistryWalkState state;
+    for (int root = 0; root < platform::kRegRootCount; ++root) {
+        state.rootIndex = root;
+        EXPECT_TRUE(registry::WalkRegistryRoot(store, state, sink));
+        EXPECT_TRUE(state.keyPath.empty());
+    }
+    EXPECT_EQ(state.entries, sink.lines.size());
+    return sink.lines;
+}
+
+std::string L(std::string path, std::string type, std::string data) {
+    return path + kDel + type + kDel + data;
+}
+
+TEST(RegistryWalkTest, RootsKeysAndValuesInStoreOrder) {
+    testsupport::TempDir dir;
+    const platform::Registry store(dir.path());
+    Set(store, RegRoot::CurrentUser, "", "AtRoot", reg::kDword, "\x01\0\0\0"s);
+    Set(store, RegRoot::CurrentUser, "Software\\Darirudizi", "Config2", reg::kSz, "1\0"s);
+    Set(store, RegRoot::CurrentUser, "Software\\Darirudizi", "", reg::kSz, "default\0"s);
+    Set(store, RegRoot::CurrentUser, "Software\\Darirudizi", "Config1", reg::kSz, "~\0"s);
+    MakeKey(store, RegRoot::CurrentUser, "Software\\Darirudizi\\Empty");
+    Set(store, RegRoot::CurrentUser, "Software\\b", "x", reg::kBinary, "\x01"s);
+    Set(store, RegRoot::CurrentUser, "Software\\A", "y", reg::kBinary, ""s);
+    Set(store, RegRoot::LocalMachine, "Garbled\\Below", "z", reg::kSz, "z"s);
+    Set(store, RegRoot::LocalMachine, "Garbled", "lost", reg::kSz, "z"s);
+    {
+        std::ofstream values(dir.path() + "/HKEY_LOCAL_MACHINE/Garbled/.values",
+                             std::ios::binary | std::ios::trunc);
+        values << "DRZREG1\n\x05";
+    }
+
+    RecordingSink sink;
+    const std::vector<std::string> expected = {
+        L("HKEY_CLASSES_ROOT\\", "REG_SZ", " "),
+        L("HKEY_CURRENT_USER\\\\AtRoot", "REG_DWORD", "00000001"),
+        L("HKEY_CURRENT_USER\\Software", "REG_SZ", " "),
+        L("HKEY_CURRENT_USER\\Software\\A\\y", "REG_BINARY", ""),
+        L("HKEY_CURRENT_USER\\Software\\b\\x", "REG_BINARY", "01 "),
+        L("HKEY_CURRENT_USER\\Software\\Darirudizi\\Config2", "REG_SZ", "1"),
+        L("HKEY_CURRENT_USER\\Software\\Darirudizi\\", "REG_SZ", "default"),
+        L("HKEY_CURRENT_USER\\Software\\Darirudizi\\Config1", "REG_SZ", "~"),
+        L("HKEY_CURRENT_USER\\Software\\Darirudizi\\Empty", "REG_SZ", " "),
+        L("HKEY_LOCAL_MACHINE\\", "REG_SZ", " "),
+        // A key whose values file is damaged is recorded and its subkeys still walked.
+        L("HKEY_LOCAL_MACHINE\\Garbled", "Undefined", "Undefined"),
+        L("HKEY_LOCAL_MACHINE\\Garbled\\Below\\z", "REG_SZ", "z"),
+        L("HKEY_USERS\\", "REG_SZ", " "),
+        L("HKEY_CURRENT_CONFIG\\", "REG_SZ", " "),
+    };
+    EXPECT_EQ(WalkAll(store, sink), expected);
+    EXPECT_EQ(sink.counts.back(), expected.size());
+    EXPECT_EQ(sink.keys,
+              (std::vector<std::string>{"", "", "Software", "Software\\A", "Software\\b",
+                                        "Software\\Darirudizi", "Software\\Darirudizi\\Empty", "",
+                                        "Garbled", "Garbled\\Below", "", ""}));
+    // One poll per key, after its values.
+    EXPECT_EQ(sink.polls, static_cast<int>(sink.keys.size()));
+}
+
+TEST(RegistryWalkTest, OddNamesLongNamesAndLargeValuesStayOnTheirLine) {
+    testsupport::TempDir dir;
+    const platform::Registry store(dir.path());
+    const std::string longName(1000, 'n');
+    const std::string big(5 * 1024 * 1024, '\xA5');
+    Set(store, RegRoot::Users,
+        "a\rb\nc\x7F"
+        "d%",
+        "v\r\n%", reg::kExpandSz, "x\r\ny\0"s);
+    Set(store, RegRoot::Users, "long", longName, reg::kSz, "s"s);
+    Set(store, RegRoot::Users, "long", "big", reg::kBinary, big);
+
+    RecordingSink sink;
+    const std::vector<std::string> lines = WalkAll(store, sink);
+    // The other four roots hold nothing: one key line each.
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[3], L("HKEY_USERS\\", "REG_SZ", " "));
+    EXPECT_EQ(lines[4], L("HKEY_USERS\\a%0Db%0Ac%7Fd%25\\v%0D%0A%25", "REG_EXPAND_SZ", "x%0D%0Ay"));
+    EXPECT_EQ(lines[5], L("HKEY_USERS\\long\\" + longName, "REG_SZ", "s"));
+    const std::string& bigLine = lines[6];
+    ASSERT_EQ(bigLine.size(), std::string("HKEY_USERS\\long\\big").size() + 12 + 3 * big.size());
+    EXPECT_EQ(bigLine.substr(bigLine.size() - 6), "a5 a5 ");
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+    EXPECT_TRUE(sink.notices.empty());
+}
+
+TEST(RegistryWalkTest, LargeMultiStringShowsTheNoticeAndCanBeCancelledInside) {
+    testsupport::TempDir dir;
+    const platform::Registry store(dir.path());
+    Set(store, RegRoot::ClassesRoot, "k", "limit", reg::kMultiSz,
+        std::string(registry::kLargeValueBytes, 'a'));
+    Set(store, RegRoot::ClassesRoot, "k", "above", reg::kMultiSz,
+        std::string(registry::kLargeValueBytes + 1, 'b'));
+
+    {
+        RecordingSink sink;
+        registry::RegistryWalkState state;
+        ASSERT_TRUE(registry::WalkRegistryRoot(store, state, sink));
+        ASSERT_EQ(sink.lines.size(), 3u);
+        EXPECT_EQ(sink.lines[2].size(),
+                  std::string("HKEY_CLASSES_ROOT\\k\\above\x7FREG_MULTI_SZ\x7F").size() +
+                      3 * (registry::kLargeValueBytes + 1));
+        // Shown for the value above the limit only, and cleared after it.
+        EXPECT_EQ(sink.notices, (std::vector<bool>{true, false}));
+    }
+    {
+        // The root key's poll is the first; the second falls inside the large value.
+        RecordingSink sink;
+        sink.stopAtPoll = 2;
+        registry::RegistryWalkState state;
+        state.entries = 7;
+        EXPECT_FALSE(registry::WalkRegistryRoot(store, state, sink));
+        EXPECT_TRUE(state.cancelled);
+        EXPECT_TRUE(state.keyPath.empty());
+        EXPECT_EQ(sink.lines.size(), 2u);
+        EXPECT_EQ(state.entries, 9u);
+    }
+}
+
+TEST(RegistryWalkTest, CancelAfterAKeyEndsTheWalkAtOnce) {
+    testsupport::TempDir dir;
+    const platform::Registry store(dir.path());
+    Set(store, RegRoot::CurrentUser, "a", "v", reg::kSz, "1"s);
+    Set(store, RegRoot::CurrentUser, "b", "v", reg::kSz, "2"s);
+    RecordingSink sink;
+    sink.stopAtPoll = 2;
+    registry::RegistryWalkState state;
+    state.rootIndex = 1;
+    EXPECT_FALSE(registry::WalkRegistryRoot(store, state, sink));
+    EXPECT_TRUE(state.cancelled);
+    EXPECT_EQ(sink.keys, (std::vector<std::string>{"", "a"}));
+    EXPECT_EQ(sink.lines.size(), 2u);
+}
+
+TEST(RegistryWalkTest, AKeyThatCannotBeReadIsUndefinedAndTheWalkGoesOn) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root, to drop to a user the key refuses";
+    testsupport::TempDir dir;
+    const platform::Registry store(dir.path());
+    Set(store, RegRoot::CurrentUser, "Open", "v", reg::kSz, "1"s);
+    Set(store, RegRoot::CurrentUser, "Shut\\Inner", "v", reg::kSz, "2"s);
+    Set(store, RegRoot::CurrentUser, "Zed", "v", reg::kSz, "3"s);
+    for (const std::string& folder :
+         {dir.path(), dir.path() + "/HKEY_CURRENT_USER", dir.path() + "/HKEY_CURRENT_USER/Open",
+          dir.path() + "/HKEY_CURRENT_USER/Zed"})
+        ::chmod(folder.c_str(), 0755);
+    for (const std::string& file : {dir.path() + "/HKEY_CURRENT_USER/Open/.values",
+                                    dir.path() + "/HKEY_CURRENT_USER/Zed/.values"})
+        ::chmod(file.c_str(), 0644);
+    ::chmod((dir.path() + "/HKEY_CURRENT_USER/Shut").c_str(), 0700);
+    const auto lines = testsupport::LinesAsNobody([&]() -> std::optional<std::vector<std::string>> {
+        RecordingSink sink;
+        registry::RegistryWalkState state;
+        state.rootIndex = 1;
+        if (!registry::WalkRegistryRoot(store, state, sink))
+            return std::nullopt;
+        return sink.lines;
+    });
+    ASSERT_TRUE(lines) << "could not drop to nobody, or the walk stopped";
+    EXPECT_EQ(*lines, (std::vector<std::string>{
+                          L("HKEY_CURRENT_USER\\", "REG_SZ", " "),
+                          L("HKEY_CURRENT_USER\\Open\\v", "REG_SZ", "1"),
+                          L("HKEY_CURRENT_USER\\Shut", "Undefined", "Undefined"),
+                          L("HKEY_CURRENT_USER\\Zed\\v", "REG_SZ", "3"),
+                      }));
+}
+
+} // namespace
