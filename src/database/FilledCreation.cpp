@@ -1,9 +1,11 @@
 #include "database/FilledCreation.h"
 
+#include "crypto/EncryptedFile.h"
 #include "database/DeleteDatabase.h"
 #include "platform/FileError.h"
 #include "session/StoreContext.h"
 #include "store/DatabaseAccess.h"
+#include "store/StoredDatabase.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 
@@ -19,6 +21,16 @@ std::optional<CreationCommitTarget> CreationCommitTargetOf(const session::StoreC
     return CreationCommitTarget{
         store::IndexAccess(*backupFolder, store, crypto::kComponentDecryptFile),
         store::ReadBackupCopySettings(settings)};
+}
+
+store::StoredDatabase& OpenFilledDatabase(std::optional<store::StoredDatabase>& slot,
+                                          const std::string& path,
+                                          const session::StoreContext& store,
+                                          ui::Progress& progress) {
+    slot.emplace(path, store.key, crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter));
+    slot->encryptAsAppended();
+    progress.enableProceed(false);
+    return *slot;
 }
 
 CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
@@ -39,6 +51,9 @@ CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
         if (!creation.fill(*target))
             return endShort(CreationResult::Cancelled);
     } catch (const platform::FileError& error) {
+        store.prompter.error(error.what());
+        return endShort(CreationResult::Failed);
+    } catch (const CreationFailed& error) {
         store.prompter.error(error.what());
         return endShort(CreationResult::Failed);
     }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ struct StoreContext;
 namespace ui {
 class Progress;
 }
+namespace store {
+class StoredDatabase;
+}
 
 // What the kinds that fill their new database by walking the machine share around their walk.
 namespace database {
@@ -27,6 +31,13 @@ enum class CreationResult {
     Created,   // stored, sealed, and OK pressed
     Cancelled, // Cancel during the walk: the database's files and its record are gone
     Failed,    // told to the prompter; nothing of the database is left
+};
+
+// A fill that cannot go on for a cause of the kind's own (its listing failed): the text is told
+// as it stands and the creation ends like one that fails to store.
+class CreationFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Where the filled database is committed: the Database Index and the backup-copy settings.
@@ -41,13 +52,20 @@ std::optional<CreationCommitTarget> CreationCommitTargetOf(const session::StoreC
 // How a kind fills the empty database at path, whose record the create command has written.
 struct FilledCreation {
     // Walks, stores and commits to target: false when the user cancelled. Throws
-    // platform::FileError when something can't be stored.
+    // platform::FileError when something can't be stored, CreationFailed when the walk fails.
     std::function<bool(const CreationCommitTarget& target)> fill;
     // Lets the kind's plain copies go, before the files of a creation that ends short are removed.
     std::function<void()> dropPlainCopies;
     // The window's fields that say "Complete." once the commit is done.
     std::vector<int> completeFields;
 };
+
+// Opens the empty database at path in slot, its lines to be encrypted as they are appended, with
+// the window's Proceed held off until the fill is done.
+store::StoredDatabase& OpenFilledDatabase(std::optional<store::StoredDatabase>& slot,
+                                          const std::string& path,
+                                          const session::StoreContext& store,
+                                          ui::Progress& progress);
 
 // Runs the fill. One that completes ends with the tick, "Complete." in each field, Cancel greyed
 // out and the wait for OK; one that is cancelled, fails (the cause told), or finds no backup
