@@ -5,7 +5,9 @@
 #include "platform/FileError.h"
 #include "session/StoreContext.h"
 #include "store/DatabaseAccess.h"
+#include "store/ListingFailed.h"
 #include "store/StoredDatabase.h"
+#include "ui/FailureText.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 
@@ -53,8 +55,8 @@ CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());
         return endShort(CreationResult::Failed);
-    } catch (const CreationFailed& error) {
-        store.prompter.error(error.what());
+    } catch (const store::ListingFailed& error) {
+        store.prompter.error(ui::CouldntText("create", path, error.what()));
         return endShort(CreationResult::Failed);
     }
     progress.setStatusIcon(ui::Progress::StatusIcon::Complete);

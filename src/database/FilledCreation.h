@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,13 +32,6 @@ enum class CreationResult {
     Failed,    // told to the prompter; nothing of the database is left
 };
 
-// A fill that cannot go on for a cause of the kind's own (its listing failed): the text is told
-// as it stands and the creation ends like one that fails to store.
-class CreationFailed : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Where the filled database is committed: the Database Index and the backup-copy settings.
 struct CreationCommitTarget {
     crypto::DatabaseIndexAccess index;
@@ -52,7 +44,7 @@ std::optional<CreationCommitTarget> CreationCommitTargetOf(const session::StoreC
 // How a kind fills the empty database at path, whose record the create command has written.
 struct FilledCreation {
     // Walks, stores and commits to target: false when the user cancelled. Throws
-    // platform::FileError when something can't be stored, CreationFailed when the walk fails.
+    // platform::FileError when something can't be stored, store::ListingFailed when the walk fails.
     std::function<bool(const CreationCommitTarget& target)> fill;
     // Lets the kind's plain copies go, before the files of a creation that ends short are removed.
     std::function<void()> dropPlainCopies;

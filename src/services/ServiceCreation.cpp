@@ -21,12 +21,7 @@ constexpr size_t kAppendBytes = 1 << 20;
 bool AppendServiceRecords(platform::ServiceSource& source, ui::Progress& progress,
                           store::StoredDatabase& out) {
     const ServiceCreationFields fields = kCreationWindowFields;
-    std::vector<ServiceEntry> entries;
-    try {
-        entries = EnumerateServices(source);
-    } catch (const platform::ServiceListingError& error) {
-        throw database::CreationFailed(error.what());
-    }
+    const std::vector<ServiceEntry> entries = ListServicesToStore(source);
     ui::PumpPacer shown;
     std::string lines;
     std::string name;

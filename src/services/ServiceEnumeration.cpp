@@ -2,6 +2,7 @@
 
 #include "platform/UnitFileParser.h"
 #include "services/ServiceWordTables.h"
+#include "store/ListingFailed.h"
 
 #include <algorithm>
 #include <map>
@@ -259,6 +260,14 @@ ServiceRecord BuildServiceRecord(platform::ServiceSource& source, const ServiceE
     if (const auto* unit = std::get_if<ServiceUnit>(&entry))
         return UnitRecord(source, *unit);
     return ModuleRecord(std::get<KernelModule>(entry));
+}
+
+std::vector<ServiceEntry> ListServicesToStore(platform::ServiceSource& source) {
+    try {
+        return EnumerateServices(source);
+    } catch (const platform::ServiceListingError& error) {
+        throw store::ListingFailed(error.what());
+    }
 }
 
 } // namespace services

@@ -20,6 +20,10 @@ const std::string& EntryName(const ServiceEntry& entry);
 // a listing that fails is never an empty machine.
 std::vector<ServiceEntry> EnumerateServices(platform::ServiceSource& source);
 
+// The same for a creation or a check: a listing that fails throws store::ListingFailed, which they
+// tell as it stands.
+std::vector<ServiceEntry> ListServicesToStore(platform::ServiceSource& source);
+
 // The record of one entry; its configurationRead and binaryPath tell the creators and checks
 // what to show.
 ServiceRecord BuildServiceRecord(platform::ServiceSource& source, const ServiceEntry& entry);

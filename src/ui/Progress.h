@@ -45,6 +45,15 @@ inline constexpr int kRegistryStatus = 307;  // the large-value notice, "Verifyi
 inline constexpr int kRegistryAdded = 1330;
 inline constexpr int kRegistryChanged = 1331;
 inline constexpr int kRegistryTotal = 1332; // records compared so far
+
+// The services windows.
+inline constexpr int kServiceName = 304;    // the last service whose configuration was read
+inline constexpr int kServiceFile = 305;    // its binary path
+inline constexpr int kServiceTotal = 306;   // services listed, or checked, so far
+inline constexpr int kServiceStatus = 307;  // stays empty
+inline constexpr int kServiceChanged = 1330;
+inline constexpr int kServiceAdded = 1369;
+inline constexpr int kServiceRemoved = 1370;
 } // namespace progress_ids
 
 // The default range and step every operation keeps.

@@ -1,9 +1,7 @@
-#include "UnitTree.h"
+#include "ServiceFixture.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
-#include "platform/FileServiceSource.h"
 #include "services/ServiceCreation.h"
-#include "services/ServiceEnumeration.h"
 #include "store/DatabaseAccess.h"
 #include "support/FailingStore.h"
 #include "support/FixtureTree.h"
@@ -17,39 +15,15 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using database::CreationResult;
+using servicetest::ListedText;
+using servicetest::TreeSource;
 using testsupport::UnitTree;
-
-// A source over a unit tree whose listing can be made to fail.
-class TreeSource : public platform::FileServiceSource {
-public:
-    using FileServiceSource::FileServiceSource;
-    platform::ServiceListing list() override {
-        if (failing)
-            throw platform::ServiceListingError("Couldn't read the unit folders: refused");
-        return FileServiceSource::list();
-    }
-    bool failing = false;
-};
-
-// The records of the tree's services, as the database should hold them.
-std::string ListedText(platform::ServiceSource& source, size_t* fullRecords = nullptr) {
-    std::string text;
-    size_t full = 0;
-    for (const services::ServiceEntry& entry : services::EnumerateServices(source)) {
-        const services::ServiceRecord record = services::BuildServiceRecord(source, entry);
-        full += record.configurationRead ? 1 : 0;
-        text += record.text() + "\r\n";
-    }
-    if (fullRecords)
-        *fullRecords = full;
-    return text;
-}
 
 // A unit tree, and two services databases made empty by the create command: "other", then
 // "made".
 struct CreationFixture : testsupport::Installation {
     const UnitTree tree;
-    TreeSource source{tree.root(), tree.noModules()};
+    TreeSource source{tree};
     const std::string made = databasePath("made");
     const std::string other = databasePath("other");
     testsupport::RecordingProgress window;
