@@ -6,6 +6,7 @@
 #include "services/CServscheck.h"
 #include "services/CServcreate.h"
 #include "services/ServiceChecker.h"
+#include "services/ServiceComponent.h"
 #include "services/ServiceCreation.h"
 
 namespace services {
@@ -63,6 +64,11 @@ void RegisterServicesKind(CMainFrame& frame, ServiceSourceMaker makeSource) {
     entries.check = [&frame, makeSource] {
         const std::unique_ptr<platform::ServiceSource> source = makeSource();
         RunCheck(frame, *source);
+    };
+    entries.componentCheck = [&frame, makeSource](const session::ComponentContext& run) {
+        const std::unique_ptr<platform::ServiceSource> source = makeSource();
+        CheckCompleteServicesComponent(
+            {.store = frame.store(), .settings = frame.settings(), .source = *source}, run);
     };
     table.registerKind(session::Kind::Services, std::move(entries));
 }

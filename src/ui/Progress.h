@@ -54,6 +54,11 @@ inline constexpr int kServiceStatus = 307;  // stays empty
 inline constexpr int kServiceChanged = 1330;
 inline constexpr int kServiceAdded = 1369;
 inline constexpr int kServiceRemoved = 1370;
+// The services section of the complete-system check window.
+inline constexpr int kServiceSectionChanged = 1333;
+inline constexpr int kServiceSectionLabels[] = {1338, 1339, 1340}; // name, file, total
+inline constexpr int kServiceSectionBar = 1011;
+inline constexpr int kServiceSectionMark = 1204;
 } // namespace progress_ids
 
 // The default range and step every operation keeps.

@@ -7,6 +7,7 @@
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "services/ServiceChecker.h"
+#include "services/ServiceComponent.h"
 #include "session/ComponentReport.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -44,7 +45,9 @@ public:
 struct CheckFixture : testsupport::Installation {
     const UnitTree tree;
     TreeSource source{tree};
-    const std::string db = databasePath("services");
+    // A complete system's path; its services component doubles as the standalone database.
+    const std::string system = databasePath("system");
+    const std::string db = system + "S";
     const std::string reportPath = installFolder + "ServsChk084261495k";
     ScriptedWindows windows;
 
@@ -88,6 +91,13 @@ struct CheckFixture : testsupport::Installation {
                                              .entryPoints = table,
                                              .itemId = 0},
                                             run);
+    }
+
+    database::ComponentOutcome component(ui::Progress& section,
+                                         session::ComponentCancelState& cancel) {
+        return services::CheckCompleteServicesComponent(
+            {.store = store(), .settings = settings, .source = source},
+            {.completeSystemPath = system, .progress = section, .cancel = cancel});
     }
 
     std::string report() {
@@ -159,6 +169,43 @@ TEST(ServiceCheck, CancelWhileComparingStoresNothing) {
     EXPECT_EQ(f.check(), database::CheckEnd::Cancelled);
     EXPECT_FALSE(platform::TryStat(f.reportPath));
     EXPECT_FALSE(f.stamped());
+}
+
+// The component of a complete system: the same report from P + "S", its counts and texts in the
+// services section, the component stamped; a listing that fails stores nothing and lets the
+// complete check go on.
+TEST(ServiceCheck, TheComponentReportsInItsSection) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        CheckFixture f;
+        const std::string vendor(UnitTree::kVendor);
+        const std::string changedFrom = f.storedRecord("b.service");
+        f.tree.write(vendor + "/b.service", "[Service]\nExecStart=/bin/b --changed\n"
+                                            "[Install]\nWantedBy=multi-user.target\n");
+        f.source.failing = failing;
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        const database::ComponentOutcome outcome = f.component(section, cancel);
+        EXPECT_FALSE(cancel.completeCheckCancelled);
+        EXPECT_EQ(section.text(1338), "Service Name:");
+        EXPECT_EQ(section.text(1340), "Total Number Of Services:");
+        if (failing) {
+            EXPECT_FALSE(outcome.checked);
+            ASSERT_EQ(f.prompter.texts().size(), 1u);
+            EXPECT_FALSE(platform::TryStat(f.reportPath));
+            EXPECT_FALSE(f.stamped());
+            continue;
+        }
+        EXPECT_TRUE(outcome.checked);
+        EXPECT_EQ(f.prompter.texts(), Lines{});
+        EXPECT_EQ(f.report(),
+                  changedFrom + "Cf\x7F\n" + f.liveRecord("b.service") + "Ct\x7F\n");
+        EXPECT_TRUE(f.stamped());
+        EXPECT_EQ(section.text(1333), "1");
+        EXPECT_EQ(section.text(1369), "0");
+        for (const int id : {304, 305, 306})
+            EXPECT_EQ(section.text(id), "Complete.") << id;
+    }
 }
 
 } // namespace
