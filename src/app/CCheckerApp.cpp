@@ -31,6 +31,7 @@
 #include "platform/SafeFile.h"
 #include "registry/CRegview.h"
 #include "registry/RegistryKindEntries.h"
+#include "services/ServicesKindEntries.h"
 #include "session/ConfigValues.h"
 #include "session/FolderIcons.h"
 #include "session/PasswordCheck.h"
@@ -199,6 +200,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     registry::RegisterRegistryChecks(*m_frame);
     permissions::RegisterPermissionsKind(*m_frame);
     permissions::RegisterPermissionsChecks(*m_frame);
+    services::RegisterServicesKind(*m_frame);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());

@@ -4,6 +4,7 @@
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
 #include "store/DatabaseAccess.h"
+#include "store/ListingFailed.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -157,6 +158,9 @@ std::optional<ComparisonRun::Report> Compare(ComparisonRun& run, CheckFeedback& 
         return run.compare(feedback);
     } catch (const platform::FileError& error) {
         prompter.warn(ui::CouldntText("check", path, error.causeName()));
+        return std::nullopt;
+    } catch (const store::ListingFailed& error) {
+        prompter.warn(ui::CouldntText("check", path, error.what()));
         return std::nullopt;
     }
 }

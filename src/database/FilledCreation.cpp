@@ -1,14 +1,28 @@
 #include "database/FilledCreation.h"
 
+#include "crypto/EncryptedFile.h"
 #include "database/DeleteDatabase.h"
 #include "platform/FileError.h"
 #include "session/StoreContext.h"
+#include "store/ListingFailed.h"
+#include "store/StoredDatabase.h"
+#include "ui/FailureText.h"
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 
 #include <optional>
 
 namespace database {
+
+store::StoredDatabase& OpenFilledDatabase(std::optional<store::StoredDatabase>& slot,
+                                          const std::string& path,
+                                          const session::StoreContext& store,
+                                          ui::Progress& progress) {
+    slot.emplace(path, store.key, crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter));
+    slot->encryptAsAppended();
+    progress.enableProceed(false);
+    return *slot;
+}
 
 CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
                                  const session::StoreContext& store, session::Settings& settings,
@@ -29,6 +43,9 @@ CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
             return endShort(CreationResult::Cancelled);
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());
+        return endShort(CreationResult::Failed);
+    } catch (const store::ListingFailed& error) {
+        store.prompter.error(ui::CouldntText("create", path, error.what()));
         return endShort(CreationResult::Failed);
     }
     ShowCreationComplete(progress, creation.completeFields, 0);

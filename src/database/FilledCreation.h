@@ -16,6 +16,9 @@ struct StoreContext;
 namespace ui {
 class Progress;
 }
+namespace store {
+class StoredDatabase;
+}
 
 // What the kinds that fill their new database by walking the machine share around their walk.
 namespace database {
@@ -24,13 +27,20 @@ namespace database {
 // How a kind fills the empty database at path, whose record the create command has written.
 struct FilledCreation {
     // Walks, stores and commits to target: false when the user cancelled. Throws
-    // platform::FileError when something can't be stored.
+    // platform::FileError when something can't be stored, store::ListingFailed when the walk fails.
     std::function<bool(const CreationCommitPlace& target)> fill;
     // Lets the kind's plain copies go, before the files of a creation that ends short are removed.
     std::function<void()> dropPlainCopies;
     // The window's fields that say "Complete." once the commit is done.
     std::vector<int> completeFields;
 };
+
+// Opens the empty database at path in slot, its lines to be encrypted as they are appended, with
+// the window's Proceed held off until the fill is done.
+store::StoredDatabase& OpenFilledDatabase(std::optional<store::StoredDatabase>& slot,
+                                          const std::string& path,
+                                          const session::StoreContext& store,
+                                          ui::Progress& progress);
 
 // Runs the fill. One that completes ends with the tick, "Complete." in each field, Cancel greyed
 // out and the wait for OK; one that is cancelled, fails (the cause told), or finds no backup

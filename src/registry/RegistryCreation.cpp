@@ -1,6 +1,5 @@
 #include "registry/RegistryCreation.h"
 
-#include "crypto/EncryptedFile.h"
 #include "database/ComponentFile.h"
 #include "database/DeleteDatabase.h"
 #include "database/FilledCreation.h"
@@ -102,10 +101,7 @@ CreationResult CreateRegistryDatabaseFile(const std::string& path,
     ui::Progress& progress = context.progress;
     std::optional<store::StoredDatabase> out;
     const auto fill = [&](const database::CreationCommitPlace& target) {
-        out.emplace(path, store.key,
-                    crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter));
-        out->encryptAsAppended();
-        progress.enableProceed(false);
+        database::OpenFilledDatabase(out, path, store, progress);
         progress.setText(kCreationWindowFields.notice, "");
         RegistryCreationRun run(context.registry, progress, kCreationWindowFields, *out);
         for (int root = 0; root < platform::kRegRootCount; ++root)

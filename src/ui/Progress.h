@@ -47,6 +47,20 @@ inline constexpr int kRegistryChanged = 1331;
 inline constexpr int kRegistryTotal = 1332; // records compared so far
 // The permissions and registry check windows (and their sections): the changed count, in red.
 inline constexpr int kChangedCount = 1330;
+
+// The services windows.
+inline constexpr int kServiceName = 304;    // the last service whose configuration was read
+inline constexpr int kServiceFile = 305;    // its binary path
+inline constexpr int kServiceTotal = 306;   // services listed, or checked, so far
+inline constexpr int kServiceStatus = 307;  // stays empty
+inline constexpr int kServiceChanged = 1330;
+inline constexpr int kServiceAdded = 1369;
+inline constexpr int kServiceRemoved = 1370;
+// The services section of the complete-system check window.
+inline constexpr int kServiceSectionChanged = 1333;
+inline constexpr int kServiceSectionLabels[] = {1338, 1339, 1340}; // name, file, total
+inline constexpr int kServiceSectionBar = 1011;
+inline constexpr int kServiceSectionMark = 1204;
 } // namespace progress_ids
 
 // The default range and step every operation keeps.

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "database/ReportWriter.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ui {
+class Progress;
+}
+
+// What a check of a services database finds, the lines of the "ServsChk" report and the counts the
+// windows show.
+namespace services {
+
+enum class ServiceChangeCode {
+    Changed, // Cf then Ct: the same name, another record
+    Added,   // A: a listed service the database does not hold
+    Removed, // R: a stored service no longer listed
+};
+
+struct ServiceChange {
+    ServiceChangeCode code = ServiceChangeCode::Changed;
+    std::string name;
+    // The stored line without its line end, as stored; Changed and Removed.
+    std::string storedRecord;
+    // The record built now (ServiceRecord::text); Changed and Added.
+    std::string liveRecord;
+
+    bool operator==(const ServiceChange&) const = default;
+};
+
+// The counts a check shows: new, removed and changed services.
+struct ServiceCounts {
+    uint32_t added = 0;
+    uint32_t removed = 0;
+    uint32_t changed = 0;
+
+    void count(const ServiceChange& change);
+    bool operator==(const ServiceCounts&) const = default;
+};
+
+// The report's lines of one change, each ended by LF, the code the last field: stored "Cf" DEL,
+// live "Ct" DEL; live "A" DEL; stored "R" DEL.
+std::string ServiceReportLines(const ServiceChange& change);
+database::ReportFormat<ServiceChange> ServiceReportFormat();
+
+// Where a window shows a services comparison.
+struct ServiceShowIds {
+    int name;
+    int file;
+    int total;
+    int added;
+    int removed;
+    int changed;
+};
+extern const ServiceShowIds kCheckWindowIds;
+
+// The three counts in their lines of a services window.
+void ShowServiceCounts(ui::Progress& window, const ServiceShowIds& ids,
+                       const ServiceCounts& counts);
+
+} // namespace services

@@ -1,0 +1,121 @@
+#include "services/ServiceChecker.h"
+
+#include "platform/RecordText.h"
+#include "services/ServiceEnumeration.h"
+#include "ui/Progress.h"
+
+#include <unordered_set>
+
+namespace services {
+
+namespace {
+
+// A stored line's name: its text before the first DEL.
+std::string_view StoredName(std::string_view line) {
+    return line.substr(0, line.find(platform::kFieldSeparator));
+}
+
+} // namespace
+
+void ProgressServiceShow::serviceTaken(const ServiceRecord& record, uint64_t checked) {
+    if (record.configurationRead) {
+        name_ = record.name;
+        file_ = record.binaryPath;
+    }
+    ui::Progress* window = window_();
+    if (!window || !pacer_.due())
+        return;
+    pacer_.restart();
+    window->setText(ids_.name, name_);
+    window->setText(ids_.file, file_);
+    window->setText(ids_.total, std::to_string(checked));
+}
+
+void ProgressServiceShow::counted(const ServiceCounts& counts) {
+    if (ui::Progress* window = window_())
+        ShowServiceCounts(*window, ids_, counts);
+}
+
+void ShowServiceCheckComplete(ui::Progress& window, const ServiceShowIds& ids) {
+    for (const int id : {ids.name, ids.file, ids.total})
+        window.setText(id, "Complete.");
+}
+
+ServiceChecker::ServiceChecker(platform::ServiceSource& source, ServiceCheckShow* show)
+    : source_(source), show_(show) {}
+
+int64_t ServiceChecker::prepare(store::OpenedDatabase& opened) {
+    stored_.clear();
+    byName_.clear();
+    const crypto::PlainCopy& copy = opened.stored->plainCopy();
+    platform::LineReader reader(copy.fd(), copy.name());
+    std::string line;
+    while (reader.next(line))
+        stored_.push_back(line);
+    opened.stored.reset();
+    byName_.reserve(stored_.size());
+    for (size_t i = 0; i < stored_.size(); ++i)
+        byName_.try_emplace(std::string(StoredName(stored_[i])), i);
+    return static_cast<int64_t>(stored_.size());
+}
+
+void ServiceChecker::report(ui::CheckObserver<ServiceChange>& observer, ServiceChange change) {
+    counts_.count(change);
+    observer.onChange(change);
+    if (show_)
+        show_->counted(counts_);
+}
+
+void ServiceChecker::compare(ui::CheckObserver<ServiceChange>& observer) {
+    counts_ = {};
+    const std::vector<ServiceEntry> entries = ListServicesToStore(source_);
+
+    ui::CheckTotals totals;
+    totals.listed = static_cast<int64_t>(stored_.size());
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(entries.size());
+    uint64_t checked = 0;
+    int64_t identical = 0;
+    for (const ServiceEntry& entry : entries) {
+        const ServiceRecord record = BuildServiceRecord(source_, entry);
+        listed.insert(EntryName(entry));
+        if (observer.cancelRequested()) {
+            totals.cancelled = true;
+            totals.changed = counts_.added + counts_.removed + counts_.changed;
+            observer.onFinished(totals);
+            return;
+        }
+        observer.onItem(record.name);
+        ++checked;
+        if (show_)
+            show_->serviceTaken(record, checked);
+        std::string live = record.text();
+        const auto found = byName_.find(record.name);
+        if (found == byName_.end())
+            report(observer, {.code = ServiceChangeCode::Added,
+                              .name = record.name,
+                              .storedRecord = {},
+                              .liveRecord = std::move(live)});
+        else if (stored_[found->second] == live)
+            ++identical;
+        else
+            report(observer, {.code = ServiceChangeCode::Changed,
+                              .name = record.name,
+                              .storedRecord = stored_[found->second],
+                              .liveRecord = std::move(live)});
+    }
+    for (const std::string& line : stored_) {
+        const std::string_view name = StoredName(line);
+        if (!listed.contains(name))
+            report(observer, {.code = ServiceChangeCode::Removed,
+                              .name = std::string(name),
+                              .storedRecord = line,
+                              .liveRecord = {}});
+    }
+    totals.changed = counts_.added + counts_.removed + counts_.changed;
+    totals.checked = static_cast<int64_t>(checked);
+    totals.identical = identical;
+    observer.onFinished(totals);
+}
+
+} // namespace services

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "database/CheckFrame.h"
+#include "platform/ServiceSource.h"
+#include "services/ServiceChange.h"
+#include "session/KindEntryPoints.h"
+
+// The services component of a complete-system check: P + "S" compared with the services listed
+// now, in the services section of the driver's window, its report stored as the current services
+// report.
+namespace services {
+
+extern const ServiceShowIds kComponentSectionIds;
+
+struct ServiceComponentCheck {
+    session::StoreContext store;
+    session::Settings& settings;
+    platform::ServiceSource& source;
+    database::DatabaseOpener open = store::OpenForWork;
+};
+
+database::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponentCheck& check,
+                                                          const session::ComponentContext& run);
+
+} // namespace services

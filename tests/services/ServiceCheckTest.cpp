@@ -1,0 +1,211 @@
+// The one services checker in the standalone check: what it finds, in its order, the exact
+// "ServsChk" bytes, and a listing that fails.
+
+#include "ServiceFixture.h"
+#include "crypto/DatabaseIndex.h"
+#include "database/CheckFrame.h"
+#include "platform/FileFacts.h"
+#include "platform/RecordText.h"
+#include "services/ServiceChecker.h"
+#include "services/ServiceComponent.h"
+#include "session/ComponentReport.h"
+#include "support/FixtureTree.h"
+#include "support/Installation.h"
+#include "support/RecordingProgress.h"
+#include "support/RecordingProgressRef.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using servicetest::ListedText;
+using servicetest::TreeSource;
+using testsupport::UnitTree;
+
+class ScriptedWindows : public database::StandaloneCheckWindows {
+public:
+    std::optional<std::string> chosen;
+    testsupport::RecordingProgress window;
+
+    std::optional<std::string> choose() override { return chosen; }
+    database::SelfCheckResult selfCheck(const std::string&) override {
+        return database::SelfCheckResult::Intact;
+    }
+    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
+        return std::make_unique<testsupport::RecordingProgressRef>(window);
+    }
+    void completed(ui::Progress& shown) override {
+        services::ShowServiceCheckComplete(shown, services::kCheckWindowIds);
+    }
+};
+
+// A services database made of the unit tree as it stands.
+struct CheckFixture : testsupport::Installation {
+    const UnitTree tree;
+    TreeSource source{tree};
+    // A complete system's path; its services component doubles as the standalone database.
+    const std::string system = databasePath("system");
+    const std::string db = system + "S";
+    const std::string reportPath = installFolder + "ServsChk084261495k";
+    ScriptedWindows windows;
+
+    CheckFixture() {
+        writeDatabase(db, ListedText(source));
+        appendIndexLine(crypto::FormatDatabaseIndexRecord(
+            db, std::nullopt, "S", platform::FileTimeNow(), crypto::SealOfFile(db)));
+    }
+
+    // The live record of one unit, as the checker builds it.
+    std::string liveRecord(const std::string& name) {
+        for (const services::ServiceEntry& entry : services::EnumerateServices(source))
+            if (services::EntryName(entry) == name)
+                return services::BuildServiceRecord(source, entry).text();
+        ADD_FAILURE() << name << " is not listed";
+        return {};
+    }
+    // The stored line of one unit.
+    std::string storedRecord(const std::string& name) {
+        for (const std::string_view line : platform::SplitLines(databaseText(db)))
+            if (line.starts_with(name + "\x7F"))
+                return std::string(platform::StripLineEnd(line));
+        ADD_FAILURE() << name << " is not stored";
+        return {};
+    }
+
+    database::CheckEnd check() {
+        session::KindEntryPointTable table;
+        table.registerReportView(session::Kind::Services, [] {});
+        windows.chosen = db;
+        windows.window.answerWith(true);
+        services::ProgressServiceShow show(services::kCheckWindowIds,
+                                           [this] { return &windows.window; });
+        services::ServiceChecker checker(source, &show);
+        database::KindComparisonRun<services::ServiceChange> run(checker,
+                                                                 services::ServiceReportFormat());
+        return database::RunStandaloneCheck({.kind = session::Kind::Services,
+                                             .store = store(),
+                                             .settings = settings,
+                                             .windows = windows,
+                                             .entryPoints = table,
+                                             .itemId = 0},
+                                            run);
+    }
+
+    database::ComponentOutcome component(ui::Progress& section,
+                                         session::ComponentCancelState& cancel) {
+        return services::CheckCompleteServicesComponent(
+            {.store = store(), .settings = settings, .source = source},
+            {.completeSystemPath = system, .progress = section, .cancel = cancel});
+    }
+
+    std::string report() {
+        return session::ComponentReport(session::Kind::Services, reportPath).read(store()).text;
+    }
+    bool stamped() {
+        const auto record = crypto::FindDatabaseIndexRecord(indexText(), db);
+        return record && record->lastChecked.has_value();
+    }
+};
+
+TEST(ServiceCheck, AnUnchangedMachineGivesAnEmptyReport) {
+    CheckFixture f;
+    EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    EXPECT_EQ(f.report(), "");
+    EXPECT_TRUE(f.stamped());
+    const services::ServiceShowIds ids = services::kCheckWindowIds;
+    for (const int id : {ids.added, ids.removed, ids.changed})
+        EXPECT_EQ(f.windows.window.text(id), "") << id; // never counted, so never shown
+    EXPECT_EQ(f.windows.window.text(ids.total), "Complete.");
+}
+
+// A unit added, one removed and one changed: the pair and the new line in listing order, the
+// removed line after them; the code is the last field of each line.
+TEST(ServiceCheck, ReportsAddedRemovedAndChangedUnits) {
+    CheckFixture f;
+    const std::string vendor(UnitTree::kVendor);
+    const std::string removed = f.storedRecord("d.service");
+    const std::string changedFrom = f.storedRecord("b.service");
+    f.tree.write(vendor + "/b.service",
+                 "[Service]\nExecStart=/bin/b --changed\n[Install]\nWantedBy=multi-user.target\n");
+    f.tree.write(vendor + "/aa-new.service", "[Service]\nExecStart=/bin/new\n");
+    std::filesystem::remove(f.tree.at(vendor + "/d.service"));
+
+    EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    const std::string expected = f.liveRecord("aa-new.service") + "A\x7F\n" + changedFrom +
+                                 "Cf\x7F\n" + f.liveRecord("b.service") + "Ct\x7F\n" + removed +
+                                 "R\x7F\n";
+    EXPECT_EQ(f.report(), expected);
+    EXPECT_NE(changedFrom.find("/bin/b\x7F"), std::string::npos);
+    EXPECT_TRUE(f.stamped());
+    const services::ServiceShowIds ids = services::kCheckWindowIds;
+    EXPECT_EQ(f.windows.window.text(ids.added), "1");
+    EXPECT_EQ(f.windows.window.text(ids.removed), "1");
+    EXPECT_EQ(f.windows.window.text(ids.changed), "1");
+}
+
+// A listing that fails is an error naming its cause: no report, no removed services, no time
+// stamped; the report of the last check stays.
+TEST(ServiceCheck, AFailedListingIsAnErrorNotEveryServiceRemoved) {
+    CheckFixture f;
+    testsupport::WriteFile(f.reportPath, "earlier");
+    f.source.failing = true;
+    EXPECT_EQ(f.check(), database::CheckEnd::NotOpened);
+    ASSERT_EQ(f.prompter.texts().size(), 1u);
+    EXPECT_NE(f.prompter.texts()[0].find("refused"), std::string::npos) << f.prompter.texts()[0];
+    EXPECT_NE(f.prompter.texts()[0].find(f.db), std::string::npos) << f.prompter.texts()[0];
+    EXPECT_EQ(testsupport::ReadFile(f.reportPath), "earlier");
+    EXPECT_FALSE(f.stamped());
+    EXPECT_TRUE(f.windows.window.finished());
+}
+
+// Cancel while comparing: no report and no time; the window is taken down.
+TEST(ServiceCheck, CancelWhileComparingStoresNothing) {
+    CheckFixture f;
+    f.windows.window.onPump = [&] { f.windows.window.pressCancel(); };
+    EXPECT_EQ(f.check(), database::CheckEnd::Cancelled);
+    EXPECT_FALSE(platform::TryStat(f.reportPath));
+    EXPECT_FALSE(f.stamped());
+}
+
+// The component of a complete system: the same report from P + "S", its counts and texts in the
+// services section, the component stamped; a listing that fails stores nothing and lets the
+// complete check go on.
+TEST(ServiceCheck, TheComponentReportsInItsSection) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        CheckFixture f;
+        const std::string vendor(UnitTree::kVendor);
+        const std::string changedFrom = f.storedRecord("b.service");
+        f.tree.write(vendor + "/b.service", "[Service]\nExecStart=/bin/b --changed\n"
+                                            "[Install]\nWantedBy=multi-user.target\n");
+        f.source.failing = failing;
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        const database::ComponentOutcome outcome = f.component(section, cancel);
+        EXPECT_FALSE(cancel.completeCheckCancelled);
+        EXPECT_EQ(section.text(1338), "Service Name:");
+        EXPECT_EQ(section.text(1340), "Total Number Of Services:");
+        if (failing) {
+            EXPECT_FALSE(outcome.checked);
+            ASSERT_EQ(f.prompter.texts().size(), 1u);
+            EXPECT_FALSE(platform::TryStat(f.reportPath));
+            EXPECT_FALSE(f.stamped());
+            continue;
+        }
+        EXPECT_TRUE(outcome.checked);
+        EXPECT_EQ(f.prompter.texts(), Lines{});
+        EXPECT_EQ(f.report(),
+                  changedFrom + "Cf\x7F\n" + f.liveRecord("b.service") + "Ct\x7F\n");
+        EXPECT_TRUE(f.stamped());
+        EXPECT_EQ(section.text(1333), "1");
+        EXPECT_EQ(section.text(1369), "0");
+        for (const int id : {304, 305, 306})
+            EXPECT_EQ(section.text(id), "Complete.") << id;
+    }
+}
+
+} // namespace
