@@ -698,6 +698,12 @@ void CompleteIcon(QPainter& p, qreal s) {
     p.drawPath(tick);
 }
 
+// A service: a large cog driving a small teal one, the mode button's glyph at icon sizes.
+void ServicesIcon(QPainter& p, qreal s) {
+    Gear(p, s, QColor(0x8d, 0x9a, 0xab), 0.4, 0.4, 0.38);
+    Gear(p, s, kTeal, 0.72, 0.72, 0.26);
+}
+
 // ---- The idle view's picture ------------------------------------------------------------------
 
 void IdlePicture(QPainter& p, const QRectF& r) {
@@ -954,6 +960,10 @@ int main(int argc, char** argv) {
                     [](QPainter& p, const QRectF& r) { WarningIcon(p, r.width()); }),
              QString("icons/status/warning-%1.png").arg(size),
              QString("icons/402-%1.png").arg(size));
+        Save(Render(size, size,
+                    [](QPainter& p, const QRectF& r) { ServicesIcon(p, r.width()); }),
+             QString("icons/kinds/services-%1.png").arg(size),
+             QString("icons/660-%1.png").arg(size));
     }
 
     const int cursorIds[12] = {290, 280, 283, 284, 285, 286, 287, 288, 289, 279, 281, 282};

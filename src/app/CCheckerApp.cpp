@@ -32,6 +32,7 @@
 #include "registry/CRegview.h"
 #include "registry/RegistryKindEntries.h"
 #include "services/ServicesKindEntries.h"
+#include "services/CServview.h"
 #include "session/ConfigValues.h"
 #include "session/FolderIcons.h"
 #include "session/PasswordCheck.h"
@@ -193,6 +194,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     CDirview::Register(*m_frame);
     CPermview::Register(*m_frame);
     CRegview::Register(*m_frame);
+    CServview::Register(*m_frame);
     dirstructure::RegisterDirectoryCreation(*m_frame);
     filecontents::RegisterScheduledPasses(*m_frame);
     dirstructure::RegisterDirectoryKind(*m_frame);

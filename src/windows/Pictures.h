@@ -17,3 +17,5 @@ QPixmap NamedPicture(const char* name);
 inline constexpr int kTickIcon = 390;
 inline constexpr int kCrossIcon = 391;
 inline constexpr int kWarningIcon = 402;
+// A service: the services report's rows and the services windows.
+inline constexpr int kServicesIcon = 660;

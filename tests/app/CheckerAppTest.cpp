@@ -14,6 +14,7 @@
 #include "platform/Registry.h"
 #include "session/ConfigValues.h"
 #include "session/FrameCommands.h"
+#include "session/KindEntryPoints.h"
 #include "session/RecentListStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -329,6 +330,21 @@ TEST(CheckerApp, AdviceNamesOnlyCommandsTheUserCanUse) {
     }
     EXPECT_NE(std::string(CCheckerApp::kIndexMissing).find("darirudizi-install --force"),
               std::string::npos);
+    frame->close();
+}
+
+// Every kind whose reports are saved has its report view from start-up on, so View Saved Report
+// works in each of their modes.
+TEST(CheckerApp, EveryKindWithSavedReportsHasItsReportView) {
+    Installation setup;
+    setup.willSetFirstPassword("first");
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    CMainFrame* frame = checker.mainFrame();
+    for (const session::DatabaseKind& row : session::DatabaseKinds())
+        EXPECT_EQ(frame->kindEntryPoints().hasReportView(row.kind),
+                  row.savedReportLetter.has_value())
+            << row.name;
     frame->close();
 }
 
