@@ -120,6 +120,9 @@ std::optional<Prepared> OpenAndPrepare(const session::StoreContext& store,
 // component that fails it (or is missing, or has no record) goes through the fall-back first.
 std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame) {
     const session::StoreContext& store = frame.store;
+    if (frame.sealTested)
+        return frame.open(store, frame.path, CheckOpenNeeds(),
+                          CheckOpenTeller(store.prompter, frame.path));
     std::optional<SelfCheckResult> failed;
     if (!platform::TryStat(frame.path)) {
         failed = SelfCheckResult::Missing;

@@ -132,6 +132,9 @@ struct ComponentCheck {
     // The section once the report is stored: the kind's completion texts and mark.
     std::function<void(ui::Progress& section)> completed = {};
     DatabaseOpener open = store::OpenForWork;
+    // The driver has just tested this file's seal (the complete system's own file), so it is not
+    // read twice and there is no fall-back of the component's own.
+    bool sealTested = false;
 };
 
 struct ComponentOutcome {
