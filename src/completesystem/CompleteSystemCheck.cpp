@@ -84,7 +84,7 @@ CompleteCheckEnd CheckCompleteSystemDatabase(const CompleteCheck& check) {
         // View Report is the window's second button; a Cancel left pending by a component that
         // does not poll is the answer.
         window->enableProceed(true);
-        view = window->waitForAnswer();
+        view = !window->checkCancel() && window->waitForAnswer();
     }
     window.close();
     if (!view) {

@@ -24,7 +24,9 @@ std::string ReportLine(const FileChkLine& line) {
 
 database::ReportFormat<FileContentsChange> FileChkReportFormat() {
     return {.change = [](const FileContentsChange& change) {
-        FileChkLine recorded{.path = change.path, .digest = change.recordedDigest};
+        FileChkLine recorded;
+        recorded.path = change.path;
+        recorded.digest = change.recordedDigest;
         if (change.entry) {
             recorded.size = change.entry->size;
             recorded.attributeCode = change.entry->attributeCode;
