@@ -93,3 +93,9 @@ void CCompcheck::showChosen(const completesystem::ComponentChoice& chosen) {
     for (size_t i = 0; i < sections_.size(); ++i)
         sections_[i]->setEnabled(chosen[i]);
 }
+
+void CCompcheck::reject() {
+    if (cancelHook_)
+        cancelHook_();
+    ProgressWindow::reject();
+}

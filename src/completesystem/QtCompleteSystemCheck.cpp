@@ -44,6 +44,7 @@ public:
             window->setHelpHandler(hooks_.openHelp);
         window->setWindowTitle(QString::fromStdString(kWindowTitle + path));
         window->showChosen(chosen);
+        window->setCancelHook([this] { frame_.ClearDatabaseIntegrityPane(); });
         window->showProgress();
         return window;
     }
