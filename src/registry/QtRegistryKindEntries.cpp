@@ -1,5 +1,3 @@
-#include "registry/RegistryKindEntries.h"
-
 #include "app/CMainFrame.h"
 #include "app/KindPassEntries.h"
 #include "app/VIVerozave.h"
@@ -9,6 +7,7 @@
 #include "registry/CRegcreate.h"
 #include "registry/RegistryCheck.h"
 #include "registry/RegistryCreation.h"
+#include "registry/RegistryKindEntries.h"
 
 #include <memory>
 

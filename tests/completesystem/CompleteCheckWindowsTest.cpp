@@ -20,7 +20,8 @@ TEST(CompleteCheckWindows, ScanSelectionOpensAllTickedAndRefusesAnEmptyChoice) {
         CScanselection selection(nullptr,
                                  [&topics](const std::string& topic) { topics.push_back(topic); });
         EXPECT_EQ(selection.windowTitle(), "Scan selection.");
-        EXPECT_EQ(selection.chosen(), (completesystem::ComponentChoice{true, true, true, true, true}));
+        EXPECT_EQ(selection.chosen(),
+                  (completesystem::ComponentChoice{true, true, true, true, true}));
         const std::vector<QString> texts = {"File Contents.", "Directory Structure.",
                                             "Permissions.", "Registry.", "Services."};
         for (size_t i = 0; i < texts.size(); ++i)
@@ -44,8 +45,8 @@ TEST(CompleteCheckWindows, ScanSelectionOpensAllTickedAndRefusesAnEmptyChoice) {
 TEST(CompleteCheckWindows, CheckWindowGreysOutTheComponentsNotChosen) {
     CCompcheck window;
     window.showChosen({false, true, false, true, false});
-    const std::vector<QString> captions = {"File Contents:", "Directory Structure:",
-                                           "Permissions:", "Registry:", "Services:"};
+    const std::vector<QString> captions = {
+        "File Contents:", "Directory Structure:", "Permissions:", "Registry:", "Services:"};
     for (size_t i = 0; i < captions.size(); ++i) {
         EXPECT_EQ(window.section(i)->title(), captions[i]);
         EXPECT_EQ(window.section(i)->isEnabled(), i == 1 || i == 3) << i;

@@ -8,9 +8,8 @@
 #include "support/Installation.h"
 #include "support/RecordingProgressRef.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace {
@@ -117,8 +116,8 @@ TEST(CompleteSystemCheck, AStaleReportIsGoneBeforeTheFirstComponentRuns) {
     f.windows.window.answerWith(true);
     EXPECT_EQ(f.check(), CompleteCheckEnd::ReportShown);
     EXPECT_TRUE(std::filesystem::exists(f.reportOf(Kind::FileContents)));
-    for (const Kind kind : {Kind::DirectoryStructure, Kind::Permissions, Kind::Registry,
-                            Kind::Services})
+    for (const Kind kind :
+         {Kind::DirectoryStructure, Kind::Permissions, Kind::Registry, Kind::Services})
         EXPECT_FALSE(std::filesystem::exists(f.reportOf(kind)));
 }
 
@@ -138,8 +137,7 @@ TEST(CompleteSystemCheck, ACancelAfterAnyComponentEndsTheCheckAndRemovesEveryRep
 TEST(CompleteSystemCheck, CancelInTheFinalWaitRemovesEveryReport) {
     DriverFixture f;
     // A Cancel pressed during the last component, which does not poll, is the final answer.
-    f.table.registerKind(Kind::Services,
-                         {.componentCheck = [&f](const session::ComponentContext&) {
+    f.table.registerKind(Kind::Services, {.componentCheck = [&f](const session::ComponentContext&) {
                              f.windows.window.pressCancel();
                          }});
     EXPECT_EQ(f.check(), CompleteCheckEnd::Cancelled);

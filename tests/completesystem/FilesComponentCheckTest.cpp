@@ -2,19 +2,17 @@
 // in the report's two lines, the time of the check goes into the main record only, and a Cancel
 // or a database that cannot be read leaves no report.
 
-#include "filecontents/check/CompleteFilesComponent.h"
-
 #include "crypto/DatabaseIndex.h"
+#include "filecontents/check/CompleteFilesComponent.h"
 #include "filecontents/check/FileChkReport.h"
 #include "session/ComponentReport.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -80,8 +78,8 @@ TEST(FilesComponentCheck, ReportsAChangeOfContentsInTwoLinesAndStampsTheMainReco
 
     const std::string text = f.report().read(f.store()).text;
     // The entry as stored, then the values found: the new digest and the size in 12 columns.
-    const std::string found = f.changed + "\x7f" + "f5bbe7d860cd99607844b9ab05be13b7\x7f" +
-                              "           8\x7f";
+    const std::string found =
+        f.changed + "\x7f" + "f5bbe7d860cd99607844b9ab05be13b7\x7f" + "           8\x7f";
     ASSERT_EQ(text.substr(0, stored.size() + 2), stored + "\r\n");
     EXPECT_EQ(text.substr(stored.size() + 2, found.size()), found);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");

@@ -66,8 +66,7 @@ database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentC
         section.setText(ids::kFilesChanged, platform::FormatInteger(++*changed));
         return lines(change);
     };
-    FileContentsComparison comparison(
-        {setup.store.prompter, setup.settings, setup.digestWorkers});
+    FileContentsComparison comparison({setup.store.prompter, setup.settings, setup.digestWorkers});
     database::KindComparisonRun<FileContentsChange> compared(comparison, std::move(format));
     return database::RunComponentCheck(
         {.store = setup.store,
