@@ -2,8 +2,11 @@
 // greyed out while nothing is chosen, and the check window, whose sections each component writes
 // by id and whose unchosen sections are greyed out.
 
+#include "app/CMainFrame.h"
 #include "completesystem/CCompcheck.h"
 #include "completesystem/CScanselection.h"
+#include "completesystem/CompleteSystemCheckEntries.h"
+#include "support/Installation.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -65,6 +68,33 @@ TEST(CompleteCheckWindows, CheckWindowGreysOutTheComponentsNotChosen) {
     EXPECT_EQ(window.shownText(ids::kFilesChanged), "3");
     EXPECT_EQ(window.proceedButton()->text(), "View Report");
     EXPECT_FALSE(window.proceedButton()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// The complete system is offered for checking only once every component can be checked; the
+// file-contents component's check is registered either way.
+TEST(CompleteCheckWindows, TheCheckIsOfferedOnlyWithEveryComponentCheck) {
+    testsupport::Installation inst;
+    CMainFrame frame{&inst.prompter};
+    session::KindEntryPointTable& table = frame.kindEntryPoints();
+    const auto stand = [&table](session::Kind kind) {
+        session::KindEntryPoints entries = table.of(kind);
+        entries.componentCheck = [](const session::ComponentContext&) {};
+        table.registerKind(kind, std::move(entries));
+    };
+    stand(session::Kind::DirectoryStructure);
+    stand(session::Kind::Registry);
+    completesystem::RegisterCompleteSystemChecks(frame);
+    EXPECT_TRUE(table.of(session::Kind::FileContents).componentCheck);
+    EXPECT_FALSE(table.canCheck(session::Kind::CompleteSystem));
+
+    stand(session::Kind::Permissions);
+    stand(session::Kind::Services);
+    completesystem::RegisterCompleteSystemChecks(frame);
+    EXPECT_TRUE(table.canCheck(session::Kind::CompleteSystem));
 }
 
 } // namespace
