@@ -126,6 +126,8 @@ struct ComponentCheck {
     session::ComponentCancelState& cancel;
     session::ComponentReport report;
     int itemId = ui::progress_ids::kCheckFile;
+    // Where the section shows how many items were taken up so far; 0 for nowhere.
+    int countId = 0;
     // The section's bar in a window with one per section (its range the window's); 0: the
     // window's own bar.
     int barId = 0;

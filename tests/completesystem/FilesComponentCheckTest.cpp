@@ -91,6 +91,9 @@ TEST(FilesComponentCheck, ReportsAChangeOfContentsInTwoLinesAndStampsTheMainReco
 
     EXPECT_EQ(f.section.text(ids::kFilesChanged), "1");
     EXPECT_EQ(f.section.text(ids::kScanFile), "Complete.");
+    const std::vector<std::string>& counts = f.section.textHistory().at(ids::kScanTotal);
+    ASSERT_GE(counts.size(), 3u);
+    EXPECT_EQ(counts[1], "1") << "the entries taken up are counted as the check goes";
     EXPECT_EQ(f.section.barPosition(ids::kFilesCheckBar), ui::kProgressUpper);
     EXPECT_EQ(f.section.statusIconAt(ids::kFilesMark), ui::Progress::StatusIcon::Complete);
     EXPECT_NE(f.recordLine(f.db), mainBefore) << "the time of the check is recorded";

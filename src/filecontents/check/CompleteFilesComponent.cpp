@@ -76,6 +76,7 @@ database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentC
          .cancel = run.cancel,
          .report = session::ComponentReport::Current(*installFolder, session::Kind::FileContents),
          .itemId = ids::kScanFile,
+         .countId = ids::kScanTotal,
          .barId = ids::kFilesCheckBar,
          .completed =
              [](ui::Progress& done) {
