@@ -10,6 +10,7 @@
 #include "app/SessionEndWatcher.h"
 #include "app/ShellArtwork.h"
 #include "app/VIVerozave.h"
+#include "completesystem/CompleteSystemCheckEntries.h"
 #include "crypto/EncryptedString.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
@@ -203,6 +204,8 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     permissions::RegisterPermissionsKind(*m_frame);
     permissions::RegisterPermissionsChecks(*m_frame);
     services::RegisterServicesKind(*m_frame);
+    // Last: the complete system's check is offered once every component's check is registered.
+    completesystem::RegisterCompleteSystemChecks(*m_frame);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());

@@ -936,6 +936,12 @@ std::string CMainFrame::statusText() const {
     return m_messagePane->text().toStdString();
 }
 
+void CMainFrame::ClearDatabaseIntegrityPane() {
+    m_state.m_showDbIntegrityIcon = 0;
+    m_state.m_dbIntegrityText.clear();
+    SetPaneText(1, "");
+}
+
 void CMainFrame::SetPaneText(int pane, const std::string& text) {
     if (pane == 0)
         SetStatusText(text);

@@ -123,6 +123,8 @@ public:
     void SetModeFacePictures(session::Kind current) override;
     // Sets the text of status pane 1 or 2 (pane 0 through SetStatusText).
     void SetPaneText(int pane, const std::string& text);
+    // Takes the database's integrity off the status bar, as Cancel in a check's window does.
+    void ClearDatabaseIntegrityPane();
 
     // Toolbars.
     void SwapToolbarPair(QToolBar* barA, QToolBar* barB, int order, int delay);

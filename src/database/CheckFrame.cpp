@@ -2,6 +2,7 @@
 
 #include "database/FallBackToBackupDatabase.h"
 #include "platform/FileFacts.h"
+#include "platform/Numbers.h"
 #include "platform/SafeFile.h"
 #include "store/DatabaseAccess.h"
 #include "store/ListingFailed.h"
@@ -34,11 +35,14 @@ CheckFeedback::CheckFeedback(ui::Progress* window, int64_t entries, int itemId,
 }
 
 void CheckFeedback::itemTaken(const std::string& name) {
+    ++taken_;
     if (!window_)
         return;
     if (itemPacer_.due()) {
         itemPacer_.restart();
         window_->setText(itemId_, name);
+        if (countId_ != 0)
+            window_->setText(countId_, platform::FormatInteger(taken_));
     }
     if (meter_->advance(1))
         SetBar(*window_, barId_, meter_->position());
@@ -121,6 +125,9 @@ std::optional<Prepared> OpenAndPrepare(const session::StoreContext& store,
 // component that fails it (or is missing, or has no record) goes through the fall-back first.
 std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame) {
     const session::StoreContext& store = frame.store;
+    if (frame.sealTested)
+        return frame.open(store, frame.path, CheckOpenNeeds(),
+                          CheckOpenTeller(store.prompter, frame.path));
     std::optional<SelfCheckResult> failed;
     if (!platform::TryStat(frame.path)) {
         failed = SelfCheckResult::Missing;
@@ -270,6 +277,8 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
             return frame.cancel.completeCheckCancelled;
         },
         frame.barId);
+    if (frame.countId != 0)
+        feedback.countInto(frame.countId);
     const std::optional<ComparisonRun::Report> report =
         Compare(run, feedback, frame.store.prompter, frame.path);
     if (!report)

@@ -126,12 +126,17 @@ struct ComponentCheck {
     session::ComponentCancelState& cancel;
     session::ComponentReport report;
     int itemId = ui::progress_ids::kCheckFile;
+    // Where the section shows how many items were taken up so far; 0 for nowhere.
+    int countId = 0;
     // The section's bar in a window with one per section (its range the window's); 0: the
     // window's own bar.
     int barId = 0;
     // The section once the report is stored: the kind's completion texts and mark.
     std::function<void(ui::Progress& section)> completed = {};
     DatabaseOpener open = store::OpenForWork;
+    // The driver has just tested this file's seal (the complete system's own file), so it is not
+    // read twice and there is no fall-back of the component's own.
+    bool sealTested = false;
 };
 
 struct ComponentOutcome {

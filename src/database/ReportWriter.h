@@ -36,6 +36,9 @@ public:
     CheckFeedback(ui::Progress* window, int64_t entries, int itemId,
                   std::function<bool()> cancelled, int barId = 0);
 
+    // The control that shows how many items were taken up so far; none unless given.
+    void countInto(int countId) { countId_ = countId; }
+
     void itemTaken(const std::string& name);
     bool cancelRequested();
     // The bar full, the comparison having run to its end.
@@ -45,6 +48,8 @@ private:
     ui::Progress* window_;
     int itemId_;
     int barId_;
+    int countId_ = 0;
+    int64_t taken_ = 0;
     std::optional<ui::ProgressMeter> meter_;
     ui::PumpPacer itemPacer_;
     std::function<bool()> cancelled_;

@@ -138,6 +138,8 @@ CreationResult CreateLists(const ListsPlan& plan, const DirectoryCreationContext
                     platform::AtomicReplaceContents(*copy, "");
         }
         files.emplace(lists.files, store.key, call);
+        // Encrypted as the walk appends it, so the commit is left little of the largest list.
+        files->encryptAsAppended();
         companions.reserve(3);
         for (const std::string& list : {lists.folders, lists.streams, lists.trash})
             companions.emplace_back(list, store.indexIv, store.key, call);
@@ -157,9 +159,9 @@ CreationResult CreateLists(const ListsPlan& plan, const DirectoryCreationContext
         }
         writer.flush();
         sink.showCounts();
-        files.emplace(lists.files, store.key, call);
-        // Encrypted as the walk appends it, so the commit is left little of the largest list.
-        files->encryptAsAppended();
+        progress.setText(ids::kScanDrive, std::string(database::kCreationAllDrivesText));
+        if (plan.walked)
+            plan.walked();
         progress.pump();
         writer.trashItems(context.bin.items());
         companions[0].rewrite(writer.folders());

@@ -1,5 +1,3 @@
-#include "registry/RegistryKindEntries.h"
-
 #include "app/CMainFrame.h"
 #include "app/KindPassEntries.h"
 #include "app/VIVerozave.h"
@@ -9,19 +7,13 @@
 #include "registry/CRegcreate.h"
 #include "registry/RegistryCheck.h"
 #include "registry/RegistryCreation.h"
+#include "registry/RegistryKindEntries.h"
 
 #include <memory>
 
 namespace registry {
 
 namespace {
-
-// Cancel in the check's window also takes the database's integrity off the status bar.
-void ClearIntegrityPane(CMainFrame& frame) {
-    frame.state().m_showDbIntegrityIcon = 0;
-    frame.state().m_dbIntegrityText.clear();
-    frame.SetPaneText(1, "");
-}
 
 std::unique_ptr<CRegcheck> OpenCheckWindow(CMainFrame& frame, QWidget* owner,
                                            const database::OpenHooks& hooks,
@@ -30,7 +22,8 @@ std::unique_ptr<CRegcheck> OpenCheckWindow(CMainFrame& frame, QWidget* owner,
     if (hooks.openHelp)
         window->setHelpHandler(hooks.openHelp);
     window->setWindowTitle(QString::fromStdString("Checking Registry Database: " + path));
-    window->setCancelHook([&frame] { ClearIntegrityPane(frame); });
+    // Cancel in the check's window also takes the database's integrity off the status bar.
+    window->setCancelHook([&frame] { frame.ClearDatabaseIntegrityPane(); });
     window->showProgress();
     return window;
 }

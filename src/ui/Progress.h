@@ -61,6 +61,18 @@ inline constexpr int kServiceSectionChanged = 1333;
 inline constexpr int kServiceSectionLabels[] = {1338, 1339, 1340}; // name, file, total
 inline constexpr int kServiceSectionBar = 1011;
 inline constexpr int kServiceSectionMark = 1204;
+
+// The complete-system check window: the file-contents section's changed files, and each
+// section's bar (its percentage at the next id) and mark, in the order the components run.
+inline constexpr int kFilesChanged = 1337;
+inline constexpr int kFilesCheckBar = 1003;
+inline constexpr int kPermissionsCheckBar = 1007;
+inline constexpr int kRegistryCheckBar = 1009;
+inline constexpr int kServicesCheckBar = 1011;
+inline constexpr int kFilesMark = 1200;
+inline constexpr int kPermissionsMark = 1202;
+inline constexpr int kRegistryMark = 1203;
+inline constexpr int kServicesMark = 1204;
 } // namespace progress_ids
 
 // The default range and step every operation keeps.

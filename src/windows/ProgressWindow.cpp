@@ -127,14 +127,16 @@ void ProgressWindow::beginGroup(const QString& caption) {
     row_ = 0;
 }
 
-void ProgressWindow::endGroup() {
+QGroupBox* ProgressWindow::endGroup() {
     if (!outerGrid_)
-        return;
+        return nullptr;
     grid_ = outerGrid_;
     row_ = outerRow_;
-    grid_->addWidget(group_, row_++, 0, 1, 3);
+    QGroupBox* group = group_;
+    grid_->addWidget(group, row_++, 0, 1, 3);
     outerGrid_ = nullptr;
     group_ = nullptr;
+    return group;
 }
 
 QProgressBar* ProgressWindow::makeBar(const QColor& colour) const {

@@ -93,7 +93,8 @@ protected:
     void addMark(int controlId);
     // The lines laid out until endGroup() go into a frame with this caption.
     void beginGroup(const QString& caption);
-    void endGroup();
+    // The group just laid out (null when none was begun), for a window that greys out a group.
+    QGroupBox* endGroup();
     void addBar(const QColor& colour);
     // A bar addressed by its control id, with its percentage at the next id.
     void addBar(const QColor& colour, int barId);

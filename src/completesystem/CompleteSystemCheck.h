@@ -1,0 +1,71 @@
+#pragma once
+
+#include "database/OpenDatabase.h"
+#include "session/DatabaseKind.h"
+#include "session/KindEntryPoints.h"
+#include "session/StoreContext.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace session {
+class Settings;
+}
+namespace ui {
+class Progress;
+}
+
+// The check of a complete-system database: the choice of the database and its self-check, the
+// choice of components, then each chosen component through its kind's component check, in the
+// order their reports chain. The driver holds no comparison of its own.
+namespace completesystem {
+
+// The components in the order they are checked and their reports are chained.
+inline constexpr std::array<session::Kind, 5> kComponents = {
+    session::Kind::FileContents, session::Kind::DirectoryStructure, session::Kind::Permissions,
+    session::Kind::Registry, session::Kind::Services};
+
+// The components the user chose, in the order of kComponents.
+using ComponentChoice = std::array<bool, kComponents.size()>;
+
+// The first chosen component, whose report the chain starts with; none when nothing is chosen.
+std::optional<session::Kind> FirstChosen(const ComponentChoice& chosen);
+
+// What the check asks of the user interface: the open command's dialog and self-check, the scan
+// selection, the check's window and the report chain, or a test's stand-ins.
+class CompleteCheckWindows {
+public:
+    virtual ~CompleteCheckWindows() = default;
+    // The database to check; nothing when the user cancels.
+    virtual std::optional<std::string> choose() = 0;
+    virtual database::SelfCheckResult selfCheck(const std::string& path) = 0;
+    // The scan selection, every box ticked; nothing when the user cancels.
+    virtual std::optional<ComponentChoice> selectComponents() = 0;
+    // The check's window shown for the database, the sections of unchosen components disabled.
+    virtual std::unique_ptr<ui::Progress> openWindow(const std::string& path,
+                                                     const ComponentChoice& chosen) = 0;
+    // The report views, chained, starting at this component's.
+    virtual void showReports(session::Kind first) = 0;
+};
+
+struct CompleteCheck {
+    session::StoreContext store;
+    session::Settings& settings; // the backup copies, for the fall-back
+    CompleteCheckWindows& windows;
+    const session::KindEntryPointTable& entryPoints;
+};
+
+enum class CompleteCheckEnd {
+    NotChosen,   // the dialog was cancelled
+    Refused,     // the fall-back ended the check
+    NotSelected, // the scan selection was cancelled
+    NotOpened,   // no install folder to keep the reports in; the user has been told
+    Cancelled,   // Cancel during a component or in the final wait: the reports are gone
+    ReportShown  // View Report
+};
+
+CompleteCheckEnd CheckCompleteSystemDatabase(const CompleteCheck& check);
+
+} // namespace completesystem

@@ -1,0 +1,91 @@
+#include "app/CMainFrame.h"
+#include "app/VIVerozave.h"
+#include "completesystem/CCompcheck.h"
+#include "completesystem/CScanselection.h"
+#include "completesystem/CompleteSystemCheck.h"
+#include "completesystem/CompleteSystemCheckEntries.h"
+#include "database/OpenDatabaseCommand.h"
+#include "filecontents/check/CompleteFilesComponent.h"
+#include "windows/ReportChain.h"
+
+#include <QDialog>
+
+namespace completesystem {
+
+namespace {
+
+constexpr const char* kWindowTitle = "Checking Complete System Database: ";
+
+// The open command's dialog and self-check, the scan selection, CCompcheck and the report chain
+// in the main window.
+class FrameCompleteCheckWindows : public CompleteCheckWindows {
+public:
+    explicit FrameCompleteCheckWindows(CMainFrame& frame)
+        : frame_(frame),
+          hooks_(frame.idleView() ? frame.idleView()->m_openHooks : database::OpenHooks{}) {}
+
+    std::optional<std::string> choose() override {
+        return database::ChooseDatabase(frame_, session::Kind::CompleteSystem, hooks_);
+    }
+    database::SelfCheckResult selfCheck(const std::string& path) override {
+        return database::SelfCheckChosen(frame_, path);
+    }
+    std::optional<ComponentChoice> selectComponents() override {
+        CScanselection selection(&frame_, hooks_.openHelp);
+        if (selection.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return selection.chosen();
+    }
+    std::unique_ptr<ui::Progress> openWindow(const std::string& path,
+                                             const ComponentChoice& chosen) override {
+        auto window =
+            std::make_unique<CCompcheck>(&frame_, frame_.state().m_xpStyleProgressBars == 1);
+        if (hooks_.openHelp)
+            window->setHelpHandler(hooks_.openHelp);
+        window->setWindowTitle(QString::fromStdString(kWindowTitle + path));
+        window->showChosen(chosen);
+        window->setCancelHook([this] { frame_.ClearDatabaseIntegrityPane(); });
+        window->showProgress();
+        return window;
+    }
+    void showReports(session::Kind first) override {
+        frame_.ShowReportToolbars();
+        ReportChain(frame_).start(first);
+    }
+
+private:
+    CMainFrame& frame_;
+    database::OpenHooks hooks_;
+};
+
+void RunCheck(CMainFrame& frame) {
+    // The report views offer the chain from the start of the check.
+    frame.state().m_completeSystemReport = 1;
+    FrameCompleteCheckWindows windows(frame);
+    CheckCompleteSystemDatabase({.store = frame.store(),
+                                 .settings = frame.settings(),
+                                 .windows = windows,
+                                 .entryPoints = frame.kindEntryPoints()});
+}
+
+} // namespace
+
+void RegisterCompleteSystemChecks(CMainFrame& frame) {
+    session::KindEntryPointTable& table = frame.kindEntryPoints();
+    session::KindEntryPoints files = table.of(session::Kind::FileContents);
+    files.componentCheck = [&frame](const session::ComponentContext& run) {
+        const session::StoreContext store = frame.store();
+        filecontents::CheckCompleteFilesComponent(run, {store, frame.settings()});
+    };
+    table.registerKind(session::Kind::FileContents, std::move(files));
+
+    // A complete system missing one of its components' checks is not offered at all.
+    for (const session::Kind component : kComponents)
+        if (!table.of(component).componentCheck)
+            return;
+    session::KindEntryPoints complete = table.of(session::Kind::CompleteSystem);
+    complete.check = [&frame] { RunCheck(frame); };
+    table.registerKind(session::Kind::CompleteSystem, std::move(complete));
+}
+
+} // namespace completesystem

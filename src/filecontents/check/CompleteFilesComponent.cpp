@@ -1,0 +1,92 @@
+#include "filecontents/check/CompleteFilesComponent.h"
+
+#include "database/FileContentsEntry.h"
+#include "database/FilledCreation.h"
+#include "filecontents/check/FileChkReport.h"
+#include "filecontents/check/ScheduledFilePasses.h"
+#include "platform/Numbers.h"
+#include "session/ComponentReport.h"
+#include "ui/Progress.h"
+
+#include <memory>
+
+namespace filecontents {
+
+namespace {
+
+namespace ids = ui::progress_ids;
+
+std::string ReportLine(const FileChkLine& line) {
+    return FormatFileChkLine(line) + std::string(database::kEntryLineEnd);
+}
+
+} // namespace
+
+database::ReportFormat<FileContentsChange> FileChkReportFormat() {
+    return {.change = [](const FileContentsChange& change) {
+        FileChkLine recorded;
+        recorded.path = change.path;
+        recorded.digest = change.recordedDigest;
+        if (change.entry) {
+            recorded.size = change.entry->size;
+            recorded.attributeCode = change.entry->attributeCode;
+            recorded.modified = change.entry->modified;
+            recorded.created = change.entry->created;
+        } else {
+            recorded.size = static_cast<uint64_t>(change.recordedSize);
+        }
+        const platform::FileFacts& now = change.now.facts;
+        const FileChkLine found{.path = change.path,
+                                .digest = change.now.hex,
+                                .size = now.size,
+                                .attributeCode = database::AttributeCode(now.attributes),
+                                .modified = now.lastWrite,
+                                .created = now.creation,
+                                .current = true};
+        return ReportLine(recorded) + ReportLine(found);
+    }};
+}
+
+database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
+                                                       const FilesComponentSetup& setup) {
+    ui::Progress& section = run.progress;
+    if (run.cancel.completeCheckCancelled)
+        return {};
+    const std::optional<std::string> installFolder = setup.store.installFolder();
+    if (!installFolder)
+        return {};
+    for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
+        section.setText(field, "");
+    section.setText(ids::kFilesChanged, "0");
+
+    // The section counts the changes as the report takes them.
+    auto changed = std::make_shared<int64_t>(0);
+    database::ReportFormat<FileContentsChange> format = FileChkReportFormat();
+    format.change = [&section, changed, lines = format.change](const FileContentsChange& change) {
+        section.setText(ids::kFilesChanged, platform::FormatInteger(++*changed));
+        return lines(change);
+    };
+    FileContentsComparison comparison({setup.store.prompter, setup.settings, setup.digestWorkers});
+    database::KindComparisonRun<FileContentsChange> compared(comparison, std::move(format));
+    return database::RunComponentCheck(
+        {.store = setup.store,
+         .settings = setup.settings,
+         .path = run.completeSystemPath,
+         .section = section,
+         .cancel = run.cancel,
+         .report = session::ComponentReport::Current(*installFolder, session::Kind::FileContents),
+         .itemId = ids::kScanFile,
+         .countId = ids::kScanTotal,
+         .barId = ids::kFilesCheckBar,
+         .completed =
+             [](ui::Progress& done) {
+                 for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
+                     done.setText(field, std::string(database::kCreationCompleteText));
+                 done.setStatusIconAt(ids::kFilesMark, ui::Progress::StatusIcon::Complete);
+             },
+         .open = setup.open,
+         .sealTested = true},
+        compared);
+}
+
+} // namespace filecontents

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "database/CheckFrame.h"
+#include "filecontents/check/FileContentsChecker.h"
+#include "session/KindEntryPoints.h"
+#include "session/StoreContext.h"
+
+#include <cstddef>
+
+namespace session {
+class Settings;
+}
+
+// The file-contents component of a complete system: the complete system's own file, checked in
+// its section of the complete-system check window. Every listed file is digested again and only
+// the digest decides; nothing is asked and the database is never changed.
+namespace filecontents {
+
+// The "FileChk" report's record of a changed file: the entry as the database recorded it, then
+// the values found, each line ended CR LF.
+database::ReportFormat<FileContentsChange> FileChkReportFormat();
+
+struct FilesComponentSetup {
+    const session::StoreContext& store;
+    session::Settings& settings;
+    std::size_t digestWorkers = 0; // 0 for one per online CPU
+    database::DatabaseOpener open = store::OpenForWork;
+};
+
+// Checks the files listed in run.completeSystemPath, whose seal the driver has just tested. The
+// report is stored and the time of the check goes into the database's main record only when the
+// check runs to its end; Cancel sets run.cancel.completeCheckCancelled.
+database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
+                                                       const FilesComponentSetup& setup);
+
+} // namespace filecontents

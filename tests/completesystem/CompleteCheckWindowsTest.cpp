@@ -1,0 +1,100 @@
+// The complete-system check's two windows: the scan selection, ticked anew each time and with OK
+// greyed out while nothing is chosen, and the check window, whose sections each component writes
+// by id and whose unchosen sections are greyed out.
+
+#include "app/CMainFrame.h"
+#include "completesystem/CCompcheck.h"
+#include "completesystem/CScanselection.h"
+#include "completesystem/CompleteSystemCheckEntries.h"
+#include "support/Installation.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace ids = ui::progress_ids;
+
+TEST(CompleteCheckWindows, ScanSelectionOpensAllTickedAndRefusesAnEmptyChoice) {
+    std::vector<std::string> topics;
+    {
+        CScanselection selection(nullptr,
+                                 [&topics](const std::string& topic) { topics.push_back(topic); });
+        EXPECT_EQ(selection.windowTitle(), "Scan selection.");
+        EXPECT_EQ(selection.chosen(),
+                  (completesystem::ComponentChoice{true, true, true, true, true}));
+        const std::vector<QString> texts = {"File Contents.", "Directory Structure.",
+                                            "Permissions.", "Registry.", "Services."};
+        for (size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(selection.box(i)->text(), texts[i]);
+        for (size_t i = 0; i < 5; ++i)
+            selection.box(i)->setChecked(false);
+        EXPECT_FALSE(selection.okButton()->isEnabled());
+        selection.box(3)->setChecked(true);
+        EXPECT_TRUE(selection.okButton()->isEnabled());
+        EXPECT_EQ(completesystem::FirstChosen(selection.chosen()), session::Kind::Registry);
+        for (QPushButton* button : selection.findChildren<QPushButton*>())
+            if (button->text() == "Help")
+                button->click();
+        EXPECT_EQ(topics, std::vector<std::string>{"scanselection.html"});
+    }
+    // Nothing is remembered from the last time.
+    CScanselection again;
+    EXPECT_EQ(again.chosen(), (completesystem::ComponentChoice{true, true, true, true, true}));
+}
+
+TEST(CompleteCheckWindows, CheckWindowGreysOutTheComponentsNotChosen) {
+    CCompcheck window;
+    window.showChosen({false, true, false, true, false});
+    const std::vector<QString> captions = {
+        "File Contents:", "Directory Structure:", "Permissions:", "Registry:", "Services:"};
+    for (size_t i = 0; i < captions.size(); ++i) {
+        EXPECT_EQ(window.section(i)->title(), captions[i]);
+        EXPECT_EQ(window.section(i)->isEnabled(), i == 1 || i == 3) << i;
+    }
+    EXPECT_EQ(window.textColour(ids::kFilesChanged), QColor(255, 0, 0));
+
+    // Each component's bar and percentage by id, the percentage at the next id.
+    window.setBarPosition(ids::kFilesCheckBar, 32500);
+    EXPECT_EQ(window.barValue(ids::kFilesCheckBar), 32500);
+    EXPECT_EQ(window.shownText(ids::kFilesCheckBar + 1), "50%");
+    window.setBarPosition(ids::kServicesCheckBar, ui::kProgressUpper);
+    EXPECT_EQ(window.shownText(ids::kServicesCheckBar + 1), "100%");
+    EXPECT_EQ(window.barValue(ids::kPermissionsCheckBar), 0);
+
+    window.setText(ids::kFilesChanged, "3");
+    EXPECT_EQ(window.shownText(ids::kFilesChanged), "3");
+    EXPECT_EQ(window.proceedButton()->text(), "View Report");
+    EXPECT_FALSE(window.proceedButton()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// The complete system is offered for checking only once every component can be checked; the
+// file-contents component's check is registered either way.
+TEST(CompleteCheckWindows, TheCheckIsOfferedOnlyWithEveryComponentCheck) {
+    testsupport::Installation inst;
+    CMainFrame frame{&inst.prompter};
+    session::KindEntryPointTable& table = frame.kindEntryPoints();
+    const auto stand = [&table](session::Kind kind) {
+        session::KindEntryPoints entries = table.of(kind);
+        entries.componentCheck = [](const session::ComponentContext&) {};
+        table.registerKind(kind, std::move(entries));
+    };
+    stand(session::Kind::DirectoryStructure);
+    stand(session::Kind::Registry);
+    completesystem::RegisterCompleteSystemChecks(frame);
+    EXPECT_TRUE(table.of(session::Kind::FileContents).componentCheck);
+    EXPECT_FALSE(table.canCheck(session::Kind::CompleteSystem));
+
+    stand(session::Kind::Permissions);
+    stand(session::Kind::Services);
+    completesystem::RegisterCompleteSystemChecks(frame);
+    EXPECT_TRUE(table.canCheck(session::Kind::CompleteSystem));
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// The complete-system check's driver with stand-in components: the order they run in, the ones
+// left out, Cancel after each, and the reports a check leaves or removes.
+
+#include "completesystem/CompleteSystemCheck.h"
+
+#include "session/ComponentReport.h"
+#include "support/FixtureTree.h"
+#include "support/Installation.h"
+#include "support/RecordingProgressRef.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+using completesystem::CompleteCheckEnd;
+using completesystem::ComponentChoice;
+using session::Kind;
+
+class ScriptedWindows : public completesystem::CompleteCheckWindows {
+public:
+    std::optional<std::string> chosen;
+    std::optional<ComponentChoice> selection = ComponentChoice{true, true, true, true, true};
+    testsupport::RecordingProgress window;
+    int opened = 0;
+    std::optional<ComponentChoice> shownChoice;
+    std::vector<Kind> reportsShown;
+
+    std::optional<std::string> choose() override { return chosen; }
+    database::SelfCheckResult selfCheck(const std::string&) override {
+        return database::SelfCheckResult::Intact;
+    }
+    std::optional<ComponentChoice> selectComponents() override { return selection; }
+    std::unique_ptr<ui::Progress> openWindow(const std::string&,
+                                             const ComponentChoice& choice) override {
+        ++opened;
+        shownChoice = choice;
+        return std::make_unique<testsupport::RecordingProgressRef>(window);
+    }
+    void showReports(Kind first) override { reportsShown.push_back(first); }
+};
+
+struct DriverFixture : testsupport::Installation {
+    const std::string db = databasePath("whole");
+    ScriptedWindows windows;
+    session::KindEntryPointTable table;
+    std::vector<Kind> ran;
+    // The component that sets the run's cancel state, if any.
+    std::optional<Kind> cancelling;
+
+    DriverFixture() {
+        windows.chosen = db;
+        for (const Kind kind : completesystem::kComponents) {
+            session::KindEntryPoints entries;
+            entries.componentCheck = [this, kind](const session::ComponentContext& run) {
+                EXPECT_EQ(run.completeSystemPath, db);
+                ran.push_back(kind);
+                // Each component leaves its report, as a real one does when it completes.
+                testsupport::WriteFile(reportOf(kind), "report");
+                if (cancelling == kind)
+                    run.cancel.completeCheckCancelled = true;
+            };
+            table.registerKind(kind, std::move(entries));
+        }
+    }
+
+    std::string reportOf(Kind kind) const {
+        return session::ComponentReport::Current(installFolder, kind).path();
+    }
+    bool anyReport() const {
+        for (const std::string& report : session::CurrentReportFiles(installFolder))
+            if (std::filesystem::exists(report))
+                return true;
+        return false;
+    }
+    CompleteCheckEnd check() {
+        return completesystem::CheckCompleteSystemDatabase(
+            {.store = store(), .settings = settings, .windows = windows, .entryPoints = table});
+    }
+};
+
+TEST(CompleteSystemCheck, RunsTheChosenComponentsInOrderAndStartsTheChainAtTheFirst) {
+    struct Case {
+        ComponentChoice chosen;
+        std::vector<Kind> ran;
+    };
+    const std::vector<Case> cases = {
+        {{true, true, true, true, true},
+         {Kind::FileContents, Kind::DirectoryStructure, Kind::Permissions, Kind::Registry,
+          Kind::Services}},
+        {{false, false, false, true, false}, {Kind::Registry}},
+        {{false, true, false, false, true}, {Kind::DirectoryStructure, Kind::Services}},
+    };
+    for (const Case& c : cases) {
+        DriverFixture f;
+        f.windows.selection = c.chosen;
+        f.windows.window.answerWith(true);
+        EXPECT_EQ(f.check(), CompleteCheckEnd::ReportShown);
+        EXPECT_EQ(f.ran, c.ran);
+        EXPECT_EQ(f.windows.shownChoice, c.chosen) << "the window greys out the others";
+        ASSERT_EQ(f.windows.reportsShown.size(), 1u);
+        EXPECT_EQ(f.windows.reportsShown[0], c.ran.front());
+        EXPECT_TRUE(f.windows.window.proceedEnabled()) << "View Report offered at the end";
+        EXPECT_TRUE(f.windows.window.finished());
+        for (const Kind kind : c.ran)
+            EXPECT_TRUE(std::filesystem::exists(f.reportOf(kind)));
+    }
+}
+
+TEST(CompleteSystemCheck, AStaleReportIsGoneBeforeTheFirstComponentRuns) {
+    DriverFixture f;
+    for (const std::string& report : session::CurrentReportFiles(f.installFolder))
+        testsupport::WriteFile(report, "from an earlier check");
+    f.windows.selection = ComponentChoice{true, false, false, false, false};
+    f.windows.window.answerWith(true);
+    EXPECT_EQ(f.check(), CompleteCheckEnd::ReportShown);
+    EXPECT_TRUE(std::filesystem::exists(f.reportOf(Kind::FileContents)));
+    for (const Kind kind :
+         {Kind::DirectoryStructure, Kind::Permissions, Kind::Registry, Kind::Services})
+        EXPECT_FALSE(std::filesystem::exists(f.reportOf(kind)));
+}
+
+TEST(CompleteSystemCheck, ACancelAfterAnyComponentEndsTheCheckAndRemovesEveryReport) {
+    for (size_t i = 0; i < completesystem::kComponents.size(); ++i) {
+        DriverFixture f;
+        f.cancelling = completesystem::kComponents[i];
+        EXPECT_EQ(f.check(), CompleteCheckEnd::Cancelled);
+        EXPECT_EQ(f.ran.size(), i + 1) << "nothing runs after the cancelling component";
+        EXPECT_FALSE(f.anyReport());
+        EXPECT_EQ(f.windows.window.waits(), 0) << "no final wait after a Cancel";
+        EXPECT_TRUE(f.windows.window.finished());
+        EXPECT_TRUE(f.windows.reportsShown.empty());
+    }
+}
+
+TEST(CompleteSystemCheck, CancelInTheFinalWaitRemovesEveryReport) {
+    DriverFixture f;
+    // A Cancel pressed during the last component, which does not poll, is the final answer.
+    f.table.registerKind(Kind::Services, {.componentCheck = [&f](const session::ComponentContext&) {
+                             f.windows.window.pressCancel();
+                         }});
+    EXPECT_EQ(f.check(), CompleteCheckEnd::Cancelled);
+    EXPECT_EQ(f.ran.size(), 4u);
+    EXPECT_FALSE(f.anyReport());
+    EXPECT_TRUE(f.windows.reportsShown.empty());
+}
+
+TEST(CompleteSystemCheck, EndsBeforeTheWindowWhenTheDialogsAreCancelled) {
+    {
+        DriverFixture f;
+        f.windows.chosen.reset();
+        EXPECT_EQ(f.check(), CompleteCheckEnd::NotChosen);
+        EXPECT_EQ(f.windows.opened, 0);
+    }
+    {
+        DriverFixture f;
+        testsupport::WriteFile(f.reportOf(Kind::Registry), "earlier");
+        f.windows.selection.reset();
+        EXPECT_EQ(f.check(), CompleteCheckEnd::NotSelected);
+        EXPECT_EQ(f.windows.opened, 0);
+        EXPECT_TRUE(f.ran.empty());
+        EXPECT_TRUE(std::filesystem::exists(f.reportOf(Kind::Registry)))
+            << "nothing was checked, so nothing is removed";
+    }
+}
+
+TEST(CompleteSystemCheck, TheWindowComesDownWhenAComponentThrows) {
+    DriverFixture f;
+    f.table.registerKind(Kind::Permissions,
+                         {.componentCheck = [](const session::ComponentContext&) {
+                             throw std::runtime_error("component failed");
+                         }});
+    EXPECT_THROW(f.check(), std::runtime_error);
+    EXPECT_TRUE(f.windows.window.finished());
+}
+
+} // namespace
