@@ -42,7 +42,10 @@ CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
         store.prompter.error(error.what());
         return endShort(CreationResult::Failed);
     }
-    progress.setStatusIcon(ui::Progress::StatusIcon::Complete);
+    if (creation.completeMark)
+        progress.setStatusIconAt(*creation.completeMark, ui::Progress::StatusIcon::Complete);
+    else
+        progress.setStatusIcon(ui::Progress::StatusIcon::Complete);
     for (const int field : creation.completeFields)
         progress.setText(field, std::string(kCreationCompleteText));
     progress.enableCancel(false);
