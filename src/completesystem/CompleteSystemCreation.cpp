@@ -77,7 +77,8 @@ database::CreationResult CreateCompleteSystemDatabase(const std::string& path,
                                        .cancel = cancel,
                                        .registryStore = registryStore ? &*registryStore : nullptr,
                                        .fileBackupChoice = choices->backupChoice,
-                                       .preScanFiles = choices->preScanFiles});
+                                       .preScanFiles = choices->preScanFiles,
+                                       .preScanBytes = choices->preScanBytes});
         return !cancel.creationCancelled;
     };
     const auto fill = [&](const database::CreationCommitTarget&) {

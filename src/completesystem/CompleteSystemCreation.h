@@ -23,6 +23,7 @@ struct CreationChoices {
     int backupChoice = 0;
     // The files the pre-scan counted.
     int64_t preScanFiles = 0;
+    uint64_t preScanBytes = 0;
 };
 
 struct CompleteCreationContext {
