@@ -1,9 +1,11 @@
 #include "completesystem/CCompadding.h"
+#include "completesystem/CCompcreate.h"
 
 #include "support/gui/ShownLabel.h"
 
 #include <QGroupBox>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -66,6 +68,25 @@ TEST(CompleteSystemWindows, CreationWindowHasASectionPerComponent) {
         window.setStatusIconAt(mark, ui::Progress::StatusIcon::Complete);
         EXPECT_FALSE(window.markPicture(mark).isNull()) << mark;
     }
+}
+
+// The All Files body with the complete system's texts; it returns the choice as All Files does.
+TEST(CompleteSystemWindows, ChoicesDialogSpeaksOfTheWholeSystem) {
+    CCompcreate dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Create Complete System Database.");
+    const auto* encrypted = dialog.findChild<QRadioButton*>("radio1205");
+    ASSERT_NE(encrypted, nullptr);
+    EXPECT_EQ(encrypted->text(), "Backup every file and encrypt backup files. [ Slower. Will "
+                                 "detect all modifications to your system.\n File restoration "
+                                 "enabled. Secure backup files - 256 bit AES encryption ].");
+    QStringList captions;
+    for (const QGroupBox* group : dialog.findChildren<QGroupBox*>())
+        captions << group->title();
+    EXPECT_TRUE(captions.contains("Create Complete System Database."));
+    filecontents::AddCriteria chosen;
+    chosen.backupMode = filecontents::BackupMode::EncryptedBackup;
+    dialog.setCriteria(chosen);
+    EXPECT_EQ(dialog.criteria().backupMode, filecontents::BackupMode::EncryptedBackup);
 }
 
 } // namespace
