@@ -89,9 +89,9 @@ database::CreationResult CreateCompleteSystemDatabase(const std::string& path,
         // The registry component fills a store opened here on an empty plain copy, and finishes
         // it with its record.
         const std::string registryFile = ComponentFile(path, Kind::Registry);
-        registryStore.emplace(registryFile,
-                              crypto::PlainCopy::Create(crypto::DatabaseWorkingCopyName(registryFile), 0),
-                              store.key);
+        registryStore.emplace(
+            registryFile,
+            crypto::PlainCopy::Create(crypto::DatabaseWorkingCopyName(registryFile), 0), store.key);
         registryStore->encryptAsAppended();
         const bool registered = runComponent(Kind::Registry);
         registryStore.reset();

@@ -51,9 +51,9 @@ struct DriverFixture : testsupport::Installation {
 
     DriverFixture() {
         for (const char* name : {"sys2", "sys"}) {
-            const database::NewDatabaseOutcome outcome = database::CreateDatabasePass(
-                {databaseFolder, name, Kind::CompleteSystem, '1'}, openDatabase(), context,
-                settings);
+            const database::NewDatabaseOutcome outcome =
+                database::CreateDatabasePass({databaseFolder, name, Kind::CompleteSystem, '1'},
+                                             openDatabase(), context, settings);
             EXPECT_TRUE(outcome.created) << name;
         }
         for (const Kind kind : kOrder) {
@@ -131,8 +131,8 @@ TEST(CompleteSystemCreation, RunsEachComponentInOrderThenWaitsForOk) {
     EXPECT_EQ(f.recordFields(f.sys),
               (Lines{f.sys, f.sys + "D", f.sys + "P", f.sys + "R", f.sys + "S"}));
     EXPECT_EQ(f.prompter.texts(), Lines{});
-    for (const int field : {ids::kRegistryComponentKey, ids::kRegistryComponentSubkey,
-                            ids::kRegistryComponentTotal})
+    for (const int field :
+         {ids::kRegistryComponentKey, ids::kRegistryComponentSubkey, ids::kRegistryComponentTotal})
         EXPECT_EQ(f.window.text(field), "Complete.");
     EXPECT_EQ(f.window.statusIconAt(ids::kRegistryMark), ui::Progress::StatusIcon::Complete);
     EXPECT_FALSE(f.window.cancelEnabled());

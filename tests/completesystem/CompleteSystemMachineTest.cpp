@@ -1,5 +1,4 @@
 #include "completesystem/CompleteSystemCreation.h"
-
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "dirstructure/DirectoryComponent.h"
@@ -39,15 +38,14 @@ TEST(CompleteSystemMachine, ListsEveryComponentFileAndSealsWhatItMade) {
     session::KindEntryPointTable kinds;
     for (const Kind kind : {Kind::FileContents, Kind::Permissions, Kind::Services})
         kinds.registerKind(kind, {.componentCreate = [](const session::ComponentContext&) {}});
-    kinds.registerKind(Kind::DirectoryStructure,
-                       {.componentCreate = [&](const session::ComponentContext& run) {
-                           dirstructure::CreateCompleteDirectoryComponent(
-                               run, {context, f.settings, mounts, bin});
-                       }});
-    kinds.registerKind(Kind::Registry, {.componentCreate = [&](const session::ComponentContext& run) {
-                           registry::CreateRegistryComponentFile(run,
-                                                                 {context, f.settings, registry});
-                       }});
+    kinds.registerKind(
+        Kind::DirectoryStructure, {.componentCreate = [&](const session::ComponentContext& run) {
+            dirstructure::CreateCompleteDirectoryComponent(run, {context, f.settings, mounts, bin});
+        }});
+    kinds.registerKind(
+        Kind::Registry, {.componentCreate = [&](const session::ComponentContext& run) {
+            registry::CreateRegistryComponentFile(run, {context, f.settings, registry});
+        }});
     testsupport::RecordingProgress window;
     window.answerWith(true);
     ASSERT_EQ(completesystem::CreateCompleteSystemDatabase(

@@ -1,12 +1,11 @@
 #include "completesystem/CCompadding.h"
 #include "completesystem/CCompcreate.h"
-
 #include "support/gui/ShownLabel.h"
 
 #include <QGroupBox>
 #include <QProgressBar>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,19 +21,19 @@ TEST(CompleteSystemWindows, CreationWindowHasASectionPerComponent) {
     QStringList captions;
     for (const QGroupBox* group : window.findChildren<QGroupBox*>())
         captions << group->title();
-    EXPECT_EQ(captions, (QStringList{"Creating File Contents Database:",
-                                     "Creating Directory Structure Database:",
-                                     "Creating Permissions Database:", "Creating Registry Database:",
-                                     "Creating Services Database:"}));
+    EXPECT_EQ(
+        captions,
+        (QStringList{"Creating File Contents Database:", "Creating Directory Structure Database:",
+                     "Creating Permissions Database:", "Creating Registry Database:",
+                     "Creating Services Database:"}));
     const QList<QProgressBar*> bars = window.findChildren<QProgressBar*>();
     ASSERT_EQ(bars.size(), 3);
     for (const QProgressBar* bar : bars)
         EXPECT_TRUE(bar->styleSheet().contains("#0000ff")) << bar->styleSheet().toStdString();
     for (const char* label :
          {"Remaining Number Of Files To Add:", "Remaining Quantity Of Data To Process:",
-          "Total Number Of Alternate Data Streams:", "Scanning Registry Key:",
-          "Registry Subkey: ", "Total Number Of Registry Entries:", "Service Name:",
-          "Total Number Of Services:"})
+          "Total Number Of Alternate Data Streams:", "Scanning Registry Key:", "Registry Subkey: ",
+          "Total Number Of Registry Entries:", "Service Name:", "Total Number Of Services:"})
         EXPECT_TRUE(testsupport::ShowsLabel(window, label)) << label;
     ASSERT_NE(window.proceedButton(), nullptr);
     EXPECT_EQ(window.proceedButton()->text(), "OK");
@@ -50,14 +49,22 @@ TEST(CompleteSystemWindows, CreationWindowHasASectionPerComponent) {
     EXPECT_EQ(window.barValue(ids::kDirectoryCreationBar), 0);
 
     // Every section's texts and mark are its own; the file contents' icon is also its mark.
-    const int texts[] = {ids::kFile,           ids::kFilesLeft,
-                         ids::kDataLeft,       ids::kScanDrive,
-                         ids::kScanFile,       ids::kScanTotal,
-                         ids::kStreamsAdded,   ids::kPermissionsDrive,
-                         ids::kPermissionsFile, ids::kPermissionsTotal,
-                         ids::kRegistryComponentKey, ids::kRegistryComponentSubkey,
-                         ids::kRegistryComponentTotal, ids::kServiceName,
-                         ids::kServiceFile,    ids::kServicesTotal};
+    const int texts[] = {ids::kFile,
+                         ids::kFilesLeft,
+                         ids::kDataLeft,
+                         ids::kScanDrive,
+                         ids::kScanFile,
+                         ids::kScanTotal,
+                         ids::kStreamsAdded,
+                         ids::kPermissionsDrive,
+                         ids::kPermissionsFile,
+                         ids::kPermissionsTotal,
+                         ids::kRegistryComponentKey,
+                         ids::kRegistryComponentSubkey,
+                         ids::kRegistryComponentTotal,
+                         ids::kServiceName,
+                         ids::kServiceFile,
+                         ids::kServicesTotal};
     for (const int id : texts)
         window.setText(id, std::to_string(id));
     for (const int id : texts)

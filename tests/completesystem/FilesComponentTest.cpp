@@ -35,14 +35,13 @@ struct FilesFixture : testsupport::Installation {
 
     void run(int backupChoice) {
         store::EncryptedDatabaseStore storage(context, backupFolder);
-        filecontents::CreateCompleteFilesComponent(
-            {.completeSystemPath = sys,
-             .progress = window,
-             .cancel = cancel,
-             .fileBackupChoice = backupChoice,
-             .preScanFiles = 2,
-             .preScanBytes = 16},
-            {context, settings, storage, mounts});
+        filecontents::CreateCompleteFilesComponent({.completeSystemPath = sys,
+                                                    .progress = window,
+                                                    .cancel = cancel,
+                                                    .fileBackupChoice = backupChoice,
+                                                    .preScanFiles = 2,
+                                                    .preScanBytes = 16},
+                                                   {context, settings, storage, mounts});
     }
 
     uint64_t backupBytes() {

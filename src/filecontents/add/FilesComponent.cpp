@@ -26,9 +26,7 @@ public:
         window_.setText(controlId, text);
     }
     void setFileIcon(const std::string& path) override { window_.setFileIcon(path); }
-    void setStatusIcon(StatusIcon icon) override {
-        window_.setStatusIconAt(ids::kFilesMark, icon);
-    }
+    void setStatusIcon(StatusIcon icon) override { window_.setStatusIconAt(ids::kFilesMark, icon); }
     void setRange(int64_t, int64_t) override {}
     void setStep(int64_t step) override { step_ = step; }
     void setPosition(int64_t position) override {

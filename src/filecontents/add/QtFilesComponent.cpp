@@ -25,10 +25,10 @@ void CreateComponent(CMainFrame& frame, const session::ComponentContext& run) {
     const platform::MountTable mounts = platform::MountTable::Load();
     store::EncryptedDatabaseStore storage(store, *backupFolder);
     const std::string& digit = frame.state().m_digestType;
-    CreateCompleteFilesComponent(
-        run, {store, frame.settings(), storage, mounts,
-              crypto::DigestAlgorithmFromDigit(digit.empty() ? '0' : digit[0])
-                  .value_or(crypto::DigestAlgorithm::Md5)});
+    CreateCompleteFilesComponent(run,
+                                 {store, frame.settings(), storage, mounts,
+                                  crypto::DigestAlgorithmFromDigit(digit.empty() ? '0' : digit[0])
+                                      .value_or(crypto::DigestAlgorithm::Md5)});
 }
 
 } // namespace
