@@ -18,6 +18,7 @@
 #include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "dirstructure/QtDirectoryCreation.h"
+#include "filecontents/add/QtFilesComponent.h"
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/ScheduledPassEntries.h"
 #include "permissions/CPermview.h"
@@ -198,6 +199,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     CServview::Register(*m_frame);
     dirstructure::RegisterDirectoryCreation(*m_frame);
     filecontents::RegisterScheduledPasses(*m_frame);
+    filecontents::RegisterFilesComponent(*m_frame);
     dirstructure::RegisterDirectoryKind(*m_frame);
     registry::RegisterRegistryKind(*m_frame);
     registry::RegisterRegistryChecks(*m_frame);

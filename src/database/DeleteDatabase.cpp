@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,9 +157,8 @@ bool RemoveParts(const DatabaseParts& parts, std::string_view indexText,
 std::vector<std::string> FamilyFiles(session::Kind kind, const std::string& path) {
     std::vector<std::string> files;
     AddWithCompanions(files, path, session::KindRow(kind).indexLetter);
-    for (const session::Component& component : session::KindRow(kind).components)
-        for (const std::string& suffix : session::ComponentSuffixes(component))
-            files.push_back(path + suffix);
+    if (!session::KindRow(kind).components.empty())
+        std::ranges::move(session::ComponentPaths(path), std::back_inserter(files));
     return files;
 }
 

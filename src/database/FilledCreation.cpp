@@ -48,7 +48,7 @@ CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
         store.prompter.error(ui::CouldntText("create", path, error.what()));
         return endShort(CreationResult::Failed);
     }
-    ShowCreationComplete(progress, creation.completeFields, 0);
+    ShowCreationComplete(progress, creation.completeFields, 0, creation.completeMark.value_or(0));
     AwaitCreationOk(progress);
     return CreationResult::Created;
 }

@@ -33,6 +33,8 @@ struct FilledCreation {
     std::function<void()> dropPlainCopies;
     // The window's fields that say "Complete." once the commit is done.
     std::vector<int> completeFields;
+    // The mark that shows the tick, in a window with one per section; none: the window's own.
+    std::optional<int> completeMark = std::nullopt;
 };
 
 // Opens the empty database at path in slot, its lines to be encrypted as they are appended, with

@@ -181,6 +181,14 @@ std::vector<std::string> ComponentSuffixes(const Component& component) {
     return suffixes;
 }
 
+std::vector<std::string> ComponentPaths(const std::string& completeSystemPath) {
+    std::vector<std::string> paths;
+    for (const Component& component : KindRow(Kind::CompleteSystem).components)
+        for (const std::string& suffix : ComponentSuffixes(component))
+            paths.push_back(completeSystemPath + suffix);
+    return paths;
+}
+
 std::vector<std::string> AttachedSuffixes() {
     std::vector<std::string> suffixes;
     const auto add = [&suffixes](std::string suffix) {

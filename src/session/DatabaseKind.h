@@ -87,6 +87,9 @@ std::vector<std::string_view> ReportNames();
 // (its letter), then each of its kind's companions after the letter, or bare where the component
 // keeps it beside the complete system.
 std::vector<std::string> ComponentSuffixes(const Component& component);
+// Every file of the components of the complete system at completeSystemPath, the components in
+// the order of their records, each its own file first.
+std::vector<std::string> ComponentPaths(const std::string& completeSystemPath);
 
 // What may follow a database path to name a file that belongs to it (its companions, the files of
 // its components and their companions), so no new database takes such a name beside another.

@@ -44,6 +44,8 @@ struct ComponentContext {
     // The files the creation's pre-scan counted, over which a component that walks the machine
     // spreads its bar; 0 leaves the bar still until the component is done.
     int64_t preScanFiles = 0;
+    // Their total size, which the file contents count down.
+    uint64_t preScanBytes = 0;
 };
 
 struct KindEntryPoints {

@@ -73,6 +73,21 @@ inline constexpr int kFilesMark = 1200;
 inline constexpr int kPermissionsMark = 1202;
 inline constexpr int kRegistryMark = 1203;
 inline constexpr int kServicesMark = 1204;
+
+// The complete-system creation window: each component's section, its mark and its bar (the
+// percentage at the next id), and the texts of the sections that have no bar.
+inline constexpr int kFilesCreationBar = 1003;
+inline constexpr int kPermissionsCreationBar = 1008;
+inline constexpr int kPermissionsDrive = 307;
+inline constexpr int kPermissionsFile = 308;
+inline constexpr int kPermissionsTotal = 309;
+inline constexpr int kRegistryComponentKey = 310;
+inline constexpr int kRegistryComponentSubkey = 311;
+inline constexpr int kRegistryComponentTotal = 312;
+inline constexpr int kRegistryComponentNotice = 313; // the large-value notice, in red
+inline constexpr int kServicesComponentName = 314;
+inline constexpr int kServicesComponentFile = 315;
+inline constexpr int kServicesTotal = 316;
 } // namespace progress_ids
 
 // The default range and step every operation keeps.

@@ -51,7 +51,7 @@ ProgressWindow::~ProgressWindow() {
         waiting_->quit();
 }
 
-void ProgressWindow::addIconAndText(int controlId) {
+void ProgressWindow::addIconAndText(int controlId, int markId) {
     fileIcon_ = new QLabel(this);
     fileIcon_->setFixedSize(kIconSize, kIconSize);
     auto* text = new PathLabel({}, this);
@@ -59,6 +59,8 @@ void ProgressWindow::addIconAndText(int controlId) {
     grid_->addWidget(fileIcon_, row_, 0);
     grid_->addWidget(text, row_++, 1, 1, 2);
     texts_[controlId] = text;
+    if (markId != 0)
+        marks_[markId] = fileIcon_;
     if (!statusMark_)
         statusMark_ = fileIcon_;
 }

@@ -81,7 +81,9 @@ protected:
     ProgressWindow(QWidget* owner, bool themedBars);
 
     // Building blocks for the subclasses, in the order they are laid out.
-    void addIconAndText(int controlId);
+    // markId: the icon also serves as the mark with this id (setStatusIconAt), where a section's
+    // file icon and its completion tick share one place.
+    void addIconAndText(int controlId, int markId = 0);
     // colour: the text's own colour; an invalid one keeps the style's.
     void addLabelledText(const QString& label, int controlId, const QColor& colour = {});
     // A path after its label, cut in the middle when too long.

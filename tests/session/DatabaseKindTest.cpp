@@ -205,6 +205,10 @@ TEST(DatabaseKindTable, AttachedNamesAreCompanionsComponentsAndTheirCompanions) 
     ASSERT_EQ(components.size(), 4u);
     EXPECT_EQ(session::ComponentSuffixes(components[0]), (Words{"D", "Dd", "a", "Bn"}));
     EXPECT_EQ(session::ComponentSuffixes(components[2]), (Words{"R"}));
+
+    EXPECT_EQ(session::ComponentPaths("/db/full"),
+              (Words{"/db/fullD", "/db/fullDd", "/db/fulla", "/db/fullBn", "/db/fullP",
+                     "/db/fullR", "/db/fullS"}));
 }
 
 // The directory component of a complete system at P + "D" keeps "a" and "Bn" at P + "a" and

@@ -933,7 +933,10 @@ std::string AddRunner::asBeforeText() const {
 
 AddOutcome AddRunner::cancel() {
     const ui::Answer answer =
-        prompter_.ask({kKeepQuestion, {}, ui::Icon::Warning, ui::Buttons::YesNo, ui::Answer::Yes});
+        command_.onCancel == AddCommand::OnCancel::DropCreation
+            ? ui::Answer::No
+            : prompter_.ask(
+                  {kKeepQuestion, {}, ui::Icon::Warning, ui::Buttons::YesNo, ui::Answer::Yes});
     if (answer == ui::Answer::No) {
         // The stored database was never changed by the run: it stays as it is, and the plain
         // copy of what was added is wiped.

@@ -87,6 +87,10 @@ struct AddCommand {
     Criterion criterion = EveryFile();
     AddSummary summary = ShowLocationSummary;
     AddUnits units;
+    // What Cancel does with the files added so far: asks whether to keep them, or, in a creation
+    // that Cancel ends whole, drops them without a question (the creation's clean-up follows).
+    enum class OnCancel { AskToKeep, DropCreation };
+    OnCancel onCancel = OnCancel::AskToKeep;
 };
 
 // Runs the add of a request that its front end left uncancelled.

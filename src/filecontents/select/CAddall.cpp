@@ -8,34 +8,34 @@
 
 namespace {
 
-struct BackupRadio {
-    int id;
-    const char* text;
-};
-
-constexpr BackupRadio kRadios[] = {
-    {1306, "Don't backup every file.  [ Fast. Will detect any modification of your files. File "
-           "restoration unavailable ]."},
-    {1144, "Backup every file. [ Slower. Will detect any modification of your files. File "
-           "restoration enabled ]. "},
-    {1205,
-     "Backup every file and encrypt backup files. [ Slower. Will detect any modification of "
-     "your files.\n File restoration enabled. Secure backup files - 256 bit AES encryption ]."},
-};
+constexpr int kRadioIds[] = {1306, 1144, 1205};
 
 } // namespace
 
 CAddall::CAddall(QWidget* parent)
-    : CriteriaDialog("Add all files to a database.", "addall.html", 0, parent),
-      m_backup(new QButtonGroup(this)) {
-    setObjectName("addall");
+    : CAddall({.title = "Add all files to a database.",
+               .helpTopic = "addall.html",
+               .objectName = "addall",
+               .caption = "Add all files on your system to a database.",
+               .radios = {"Don't backup every file.  [ Fast. Will detect any modification of your "
+                          "files. File restoration unavailable ].",
+                          "Backup every file. [ Slower. Will detect any modification of your "
+                          "files. File restoration enabled ]. ",
+                          "Backup every file and encrypt backup files. [ Slower. Will detect any "
+                          "modification of your files.\n File restoration enabled. Secure backup "
+                          "files - 256 bit AES encryption ]."}},
+              parent) {}
 
-    auto* group = new QGroupBox("Add all files on your system to a database.", this);
+CAddall::CAddall(const Texts& texts, QWidget* parent)
+    : CriteriaDialog(texts.title, texts.helpTopic, 0, parent), m_backup(new QButtonGroup(this)) {
+    setObjectName(texts.objectName);
+
+    auto* group = new QGroupBox(texts.caption, this);
     auto* layout = new QVBoxLayout(group);
     layout->setSpacing(8);
     for (int mode = 0; mode < 3; ++mode) {
-        auto* radio = new QRadioButton(kRadios[mode].text, group);
-        radio->setObjectName(QString("radio%1").arg(kRadios[mode].id));
+        auto* radio = new QRadioButton(texts.radios[mode], group);
+        radio->setObjectName(QString("radio%1").arg(kRadioIds[mode]));
         m_backup->addButton(radio, mode);
         layout->addWidget(radio);
     }

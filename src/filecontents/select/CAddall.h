@@ -17,6 +17,16 @@ public:
     int m_nBackupMode = -1;
 
 protected:
+    // The texts a dialog with this body words its own way.
+    struct Texts {
+        const char* title;
+        const char* helpTopic;
+        const char* objectName;
+        const char* caption;
+        const char* radios[3]; // no backups, backups, encrypted backups
+    };
+    CAddall(const Texts& texts, QWidget* parent);
+
     void exchangeOwn(bool save) override;
 
 private:

@@ -286,8 +286,9 @@ enum class CancelPoint { BeforeFirst, InsideDigest, AfterSome };
 
 struct CancelCase {
     CancelPoint point;
-    ui::Answer answer;
+    ui::Answer answer;                  // to the keep question; none: a creation's add drops all
     std::vector<std::string> keptNames; // files added and kept
+    AddCommand::OnCancel onCancel = AddCommand::OnCancel::AskToKeep;
 };
 
 } // namespace
@@ -300,11 +301,15 @@ TEST(AddRun, CancelKeepsOrDropsWhatWasAdded) {
         {CancelPoint::InsideDigest, ui::Answer::No, {}},
         {CancelPoint::AfterSome, ui::Answer::Yes, {"a", "b"}},
         {CancelPoint::AfterSome, ui::Answer::No, {}},
+        {CancelPoint::InsideDigest, ui::Answer::No, {}, AddCommand::OnCancel::DropCreation},
+        {CancelPoint::AfterSome, ui::Answer::No, {}, AddCommand::OnCancel::DropCreation},
     };
     for (const CancelCase& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.point) * 10 + (c.answer == ui::Answer::Yes));
+        const bool asks = c.onCancel == AddCommand::OnCancel::AskToKeep;
+        SCOPED_TRACE(static_cast<int>(c.point) * 10 + (c.answer == ui::Answer::Yes) + 100 * !asks);
         const std::string oldLine = EntryLine("/elsewhere/old", "ff", 1) + "\r\n";
         AddFixture f(oldLine);
+        f.command.onCancel = c.onCancel;
         f.settings.backupFiles = true;
         WriteFile(f.storage.storePath("3"), "old copy");
         WriteFile(f.storage.indexPath("3"), "old index line\r\n");
@@ -340,10 +345,14 @@ TEST(AddRun, CancelKeepsOrDropsWhatWasAdded) {
             cancelOnceStoreHolds("old copyfirstsecond");
             break;
         }
-        f.prompter.queue(c.answer);
+        if (asks)
+            f.prompter.queue(c.answer);
         const AddOutcome outcome = f.add(f.tree);
 
-        EXPECT_EQ(f.prompter.texts().back(), kKeepQuestion);
+        if (asks)
+            EXPECT_EQ(f.prompter.texts().back(), kKeepQuestion);
+        else
+            EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{});
         std::string expectedDb = oldLine, expectedStore = "old copy";
         size_t indexLines = 1;
         for (const std::string& name : c.keptNames) {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "filecontents/select/CAddall.h"
+
+// The backup choice of a complete system's creation: the body of "All Files" with its own
+// texts, for every file of the machine.
+class CCompcreate : public CAddall {
+    Q_OBJECT
+
+public:
+    explicit CCompcreate(QWidget* parent = nullptr);
+};

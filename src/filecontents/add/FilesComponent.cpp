@@ -1,0 +1,94 @@
+#include "filecontents/add/FilesComponent.h"
+
+#include "database/DeleteDatabase.h"
+#include "database/FilledCreation.h"
+#include "filecontents/add/AllFilesCommand.h"
+#include "session/Settings.h"
+#include "session/StoreContext.h"
+#include "store/DatabaseAccess.h"
+#include "ui/Progress.h"
+
+#include <memory>
+
+namespace filecontents {
+
+namespace {
+
+namespace ids = ui::progress_ids;
+
+// The file-contents section of the driver's window as the add's own window: its bar is the
+// section's, and the add's end leaves the window open for the next component.
+class FilesSection : public ui::Progress {
+public:
+    explicit FilesSection(ui::Progress& window) : window_(window) {}
+
+    void setText(int controlId, const std::string& text) override {
+        window_.setText(controlId, text);
+    }
+    void setFileIcon(const std::string& path) override { window_.setFileIcon(path); }
+    void setStatusIcon(StatusIcon icon) override { window_.setStatusIconAt(ids::kFilesMark, icon); }
+    void setRange(int64_t, int64_t) override {}
+    void setStep(int64_t step) override { step_ = step; }
+    void setPosition(int64_t position) override {
+        position_ = position;
+        window_.setBarPosition(ids::kFilesCreationBar, position);
+    }
+    void offsetPosition(int64_t delta) override { setPosition(position_ + delta); }
+    void stepIt() override { setPosition(position_ + step_); }
+    void setSecondaryPosition(int64_t) override {}
+    void offsetSecondaryPosition(int64_t) override {}
+    void disableSecondaryBar() override {}
+    void setBarPosition(int, int64_t position) override { setPosition(position); }
+    void offsetBarPosition(int, int64_t delta) override { offsetPosition(delta); }
+    void pump() override { window_.pump(); }
+    bool checkCancel() override { return window_.checkCancel(); }
+    bool checkProceed() override { return false; }
+    void enableOk(bool) override {}
+    void enableProceed(bool) override {}
+    bool waitForAnswer() override { return false; }
+    void finish() override {}
+
+private:
+    ui::Progress& window_;
+    int64_t position_ = ui::kProgressLower;
+    int64_t step_ = ui::kProgressStep;
+};
+
+} // namespace
+
+void CreateCompleteFilesComponent(const session::ComponentContext& run,
+                                  const FilesComponentSetup& setup) {
+    AddRequest request;
+    request.cancelled = false;
+    request.location = std::string(kAllLocations);
+    request.filesToAdd = run.preScanFiles;
+    request.bytesToAdd = run.preScanBytes;
+    request.backupMode = static_cast<BackupMode>(run.fileBackupChoice);
+
+    AddSettings settings;
+    settings.databasePath = run.completeSystemPath;
+    settings.algorithm = setup.algorithm;
+    settings.backupCopy = store::ReadBackupCopySettings(setup.settings);
+    ApplyBackupMode(settings, request.backupMode);
+
+    AddCommand command = AllFilesCommand();
+    command.summary = [](const AddRequest&, const AddOutcome&, ui::Prompter&) {};
+    command.onCancel = AddCommand::OnCancel::DropCreation;
+
+    const AddOutcome outcome =
+        RunAdd(request, command, settings, setup.storage, setup.mounts, setup.store.prompter,
+               [&run](const std::string&) { return std::make_unique<FilesSection>(run.progress); });
+    if (outcome.end != AddEnd::Finished) {
+        database::CleanUpCreation(run.completeSystemPath, session::Kind::CompleteSystem,
+                                  setup.store, setup.settings);
+        run.progress.finish();
+        run.cancel.creationCancelled = true;
+        return;
+    }
+    run.progress.setBarPosition(ids::kFilesCreationBar, ui::kProgressUpper);
+    for (const int field : {ids::kFile, ids::kFilesLeft, ids::kDataLeft})
+        run.progress.setText(field, std::string(database::kCreationCompleteText));
+    run.progress.setStatusIconAt(ids::kFilesMark, ui::Progress::StatusIcon::Complete);
+}
+
+} // namespace filecontents

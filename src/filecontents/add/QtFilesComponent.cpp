@@ -1,0 +1,45 @@
+#include "filecontents/add/QtFilesComponent.h"
+
+#include "app/CMainFrame.h"
+#include "database/DeleteDatabase.h"
+#include "filecontents/add/FilesComponent.h"
+#include "store/EncryptedDatabaseStore.h"
+#include "ui/Progress.h"
+
+#include <optional>
+
+namespace filecontents {
+
+namespace {
+
+void CreateComponent(CMainFrame& frame, const session::ComponentContext& run) {
+    const session::StoreContext store = frame.store();
+    const std::optional<std::string> backupFolder = store.backupFolder();
+    if (!backupFolder) {
+        database::CleanUpCreation(run.completeSystemPath, session::Kind::CompleteSystem, store,
+                                  frame.settings());
+        run.progress.finish();
+        run.cancel.creationCancelled = true;
+        return;
+    }
+    const platform::MountTable mounts = platform::MountTable::Load();
+    store::EncryptedDatabaseStore storage(store, *backupFolder);
+    const std::string& digit = frame.state().m_digestType;
+    CreateCompleteFilesComponent(run,
+                                 {store, frame.settings(), storage, mounts,
+                                  crypto::DigestAlgorithmFromDigit(digit.empty() ? '0' : digit[0])
+                                      .value_or(crypto::DigestAlgorithm::Md5)});
+}
+
+} // namespace
+
+void RegisterFilesComponent(CMainFrame& frame) {
+    session::KindEntryPointTable& table = frame.kindEntryPoints();
+    session::KindEntryPoints entries = table.of(session::Kind::FileContents);
+    entries.componentCreate = [&frame](const session::ComponentContext& run) {
+        CreateComponent(frame, run);
+    };
+    table.registerKind(session::Kind::FileContents, std::move(entries));
+}
+
+} // namespace filecontents

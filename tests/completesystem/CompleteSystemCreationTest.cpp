@@ -1,0 +1,170 @@
+#include "completesystem/CompleteSystemCreation.h"
+
+#include "crypto/DatabaseIndex.h"
+#include "database/CreateDatabase.h"
+#include "database/DeleteDatabase.h"
+#include "platform/FileError.h"
+#include "session/DatabaseKind.h"
+#include "support/FixtureTree.h"
+#include "support/Installation.h"
+#include "support/RecordingProgress.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using session::Kind;
+using Lines = std::vector<std::string>;
+namespace ids = ui::progress_ids;
+
+constexpr Kind kOrder[] = {Kind::FileContents, Kind::DirectoryStructure, Kind::Permissions,
+                           Kind::Registry, Kind::Services};
+
+std::string LetterOf(Kind kind) {
+    for (const session::Component& part : session::KindRow(Kind::CompleteSystem).components)
+        if (part.kind == kind)
+            return std::string(part.letter);
+    return {};
+}
+
+// Two complete systems made by the create command, "sys2" then "sys", and component slots that
+// stand in for the kinds: each writes its file and its record, as a real component does, and can
+// be made to cancel or to fail.
+struct DriverFixture : testsupport::Installation {
+    const std::string sys = databasePath("sys");
+    const std::string sys2 = databasePath("sys2");
+    testsupport::RecordingProgress window;
+    session::StoreContext context = store();
+    session::KindEntryPointTable kinds;
+    std::optional<completesystem::CreationChoices> choices =
+        completesystem::CreationChoices{.backupChoice = 2, .preScanFiles = 7};
+    bool windowShown = false;
+    std::vector<Kind> ran;
+    std::optional<Kind> cancelIn;
+    std::optional<Kind> failIn;
+    // Which component files were there when the directory structure was walked.
+    Lines presentAtDirectoryWalk;
+
+    DriverFixture() {
+        for (const char* name : {"sys2", "sys"}) {
+            const database::NewDatabaseOutcome outcome =
+                database::CreateDatabasePass({databaseFolder, name, Kind::CompleteSystem, '1'},
+                                             openDatabase(), context, settings);
+            EXPECT_TRUE(outcome.created) << name;
+        }
+        for (const Kind kind : kOrder) {
+            session::KindEntryPoints entries;
+            entries.componentCreate = [this, kind](const session::ComponentContext& run) {
+                component(kind, run);
+            };
+            kinds.registerKind(kind, std::move(entries));
+        }
+    }
+
+    void component(Kind kind, const session::ComponentContext& run) {
+        ran.push_back(kind);
+        EXPECT_EQ(run.completeSystemPath, sys);
+        EXPECT_EQ(run.fileBackupChoice, 2);
+        EXPECT_EQ(run.preScanFiles, 7);
+        EXPECT_EQ(&run.progress, &window);
+        EXPECT_EQ(run.registryStore != nullptr, kind == Kind::Registry);
+        EXPECT_TRUE(windowShown);
+        if (kind == Kind::DirectoryStructure)
+            for (const std::string& file : session::ComponentPaths(sys))
+                if (std::filesystem::exists(file))
+                    presentAtDirectoryWalk.push_back(file);
+        const std::string letter = LetterOf(kind);
+        if (!letter.empty()) {
+            testsupport::WriteFile(sys + letter, "made");
+            appendIndexLine(Record(sys + letter, letter));
+        }
+        if (failIn == kind)
+            throw platform::FileError(platform::kCauseDiskFull, ENOSPC, sys + letter);
+        if (cancelIn == kind)
+            run.cancel.creationCancelled = true;
+    }
+
+    database::CreationResult run() {
+        return completesystem::CreateCompleteSystemDatabase(
+            sys, {.store = context,
+                  .settings = settings,
+                  .kinds = kinds,
+                  .progress = window,
+                  .choose = [this] { return choices; },
+                  .showWindow = [this] { windowShown = true; }});
+    }
+
+    Lines recordFields(const std::string& path) {
+        Lines fields;
+        for (const std::string& record : database::FindDatabaseParts(indexText(), path).records)
+            fields.push_back(crypto::ParseDatabaseIndexRecord(record)->path);
+        return fields;
+    }
+
+    // Nothing of "sys" is left; "sys2" keeps its file and its record.
+    void expectNothingOfSys() {
+        EXPECT_FALSE(std::filesystem::exists(sys));
+        for (const std::string& file : session::ComponentPaths(sys))
+            EXPECT_FALSE(std::filesystem::exists(file)) << file;
+        EXPECT_EQ(recordFields(sys), Lines{});
+        EXPECT_EQ(recordFields(sys2), Lines{sys2});
+        EXPECT_TRUE(std::filesystem::exists(sys2));
+        EXPECT_EQ(window.waits(), 0);
+    }
+};
+
+} // namespace
+
+// The components run in their order, all in the one window; every component file is there
+// before the directory structure is walked; the registry section ends "Complete." with its tick,
+// and the creation waits for OK with Cancel greyed out.
+TEST(CompleteSystemCreation, RunsEachComponentInOrderThenWaitsForOk) {
+    DriverFixture f;
+    f.window.answerWith(true);
+    EXPECT_EQ(f.run(), database::CreationResult::Created);
+    EXPECT_EQ(f.ran, std::vector<Kind>(std::begin(kOrder), std::end(kOrder)));
+    EXPECT_EQ(f.presentAtDirectoryWalk, session::ComponentPaths(f.sys));
+    EXPECT_EQ(f.recordFields(f.sys),
+              (Lines{f.sys, f.sys + "D", f.sys + "P", f.sys + "R", f.sys + "S"}));
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    for (const int field :
+         {ids::kRegistryComponentKey, ids::kRegistryComponentSubkey, ids::kRegistryComponentTotal})
+        EXPECT_EQ(f.window.text(field), "Complete.");
+    EXPECT_EQ(f.window.statusIconAt(ids::kRegistryMark), ui::Progress::StatusIcon::Complete);
+    EXPECT_FALSE(f.window.cancelEnabled());
+    EXPECT_TRUE(f.window.proceedEnabled());
+    EXPECT_EQ(f.window.waits(), 1);
+    EXPECT_TRUE(f.window.finished());
+}
+
+// Cancel in the choices or in any component, or a component that fails (its cause told): the
+// components after it never run, and nothing of the database is left, while a database whose
+// name begins with its name keeps everything.
+TEST(CompleteSystemCreation, CancelOrFailureAnywhereLeavesNothingOfTheDatabase) {
+    {
+        SCOPED_TRACE("choices");
+        DriverFixture f;
+        f.choices.reset();
+        EXPECT_EQ(f.run(), database::CreationResult::Cancelled);
+        EXPECT_EQ(f.ran, std::vector<Kind>{});
+        EXPECT_FALSE(f.windowShown);
+        f.expectNothingOfSys();
+    }
+    for (size_t stop = 0; stop < std::size(kOrder); ++stop) {
+        for (const bool fail : {false, true}) {
+            SCOPED_TRACE(std::to_string(stop) + (fail ? " fails" : " cancelled"));
+            DriverFixture f;
+            (fail ? f.failIn : f.cancelIn) = kOrder[stop];
+            EXPECT_EQ(f.run(), fail ? database::CreationResult::Failed
+                                    : database::CreationResult::Cancelled);
+            EXPECT_EQ(f.ran, std::vector<Kind>(std::begin(kOrder), std::begin(kOrder) + stop + 1));
+            EXPECT_EQ(f.prompter.texts().size(), fail ? 1u : 0u);
+            EXPECT_TRUE(f.window.finished());
+            f.expectNothingOfSys();
+        }
+    }
+}

@@ -1,0 +1,99 @@
+#include "completesystem/CCompadding.h"
+#include "completesystem/CCompcreate.h"
+#include "support/gui/ShownLabel.h"
+
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace ids = ui::progress_ids;
+
+// The five sections in order, the three walking ones with a blue bar each, addressed by the ids
+// their components write; the registry's notice in red; OK disabled until the creation is done.
+TEST(CompleteSystemWindows, CreationWindowHasASectionPerComponent) {
+    CCompadding window;
+    EXPECT_EQ(window.windowTitle(), "Adding files.");
+    window.showProgress();
+    QStringList captions;
+    for (const QGroupBox* group : window.findChildren<QGroupBox*>())
+        captions << group->title();
+    EXPECT_EQ(
+        captions,
+        (QStringList{"Creating File Contents Database:", "Creating Directory Structure Database:",
+                     "Creating Permissions Database:", "Creating Registry Database:",
+                     "Creating Services Database:"}));
+    const QList<QProgressBar*> bars = window.findChildren<QProgressBar*>();
+    ASSERT_EQ(bars.size(), 3);
+    for (const QProgressBar* bar : bars)
+        EXPECT_TRUE(bar->styleSheet().contains("#0000ff")) << bar->styleSheet().toStdString();
+    for (const char* label :
+         {"Remaining Number Of Files To Add:", "Remaining Quantity Of Data To Process:",
+          "Total Number Of Alternate Data Streams:", "Scanning Registry Key:", "Registry Subkey: ",
+          "Total Number Of Registry Entries:", "Service Name:", "Total Number Of Services:"})
+        EXPECT_TRUE(testsupport::ShowsLabel(window, label)) << label;
+    ASSERT_NE(window.proceedButton(), nullptr);
+    EXPECT_EQ(window.proceedButton()->text(), "OK");
+    EXPECT_FALSE(window.proceedButton()->isEnabled());
+    EXPECT_EQ(window.cancelButton()->text(), "Cancel");
+    EXPECT_EQ(window.textColour(ids::kRegistryComponentNotice), QColor(255, 0, 0));
+
+    // Each bar moves alone, its percentage at the next id.
+    window.setBarPosition(ids::kPermissionsCreationBar, 650);
+    EXPECT_EQ(window.barValue(ids::kPermissionsCreationBar), 650);
+    EXPECT_EQ(window.shownText(ids::kPermissionsCreationBar + 1), "1%");
+    EXPECT_EQ(window.barValue(ids::kFilesCreationBar), 0);
+    EXPECT_EQ(window.barValue(ids::kDirectoryCreationBar), 0);
+
+    // Every section's texts and mark are its own; the file contents' icon is also its mark.
+    const int texts[] = {ids::kFile,
+                         ids::kFilesLeft,
+                         ids::kDataLeft,
+                         ids::kScanDrive,
+                         ids::kScanFile,
+                         ids::kScanTotal,
+                         ids::kStreamsAdded,
+                         ids::kPermissionsDrive,
+                         ids::kPermissionsFile,
+                         ids::kPermissionsTotal,
+                         ids::kRegistryComponentKey,
+                         ids::kRegistryComponentSubkey,
+                         ids::kRegistryComponentTotal,
+                         ids::kServicesComponentName,
+                         ids::kServicesComponentFile,
+                         ids::kServicesTotal};
+    for (const int id : texts)
+        window.setText(id, std::to_string(id));
+    for (const int id : texts)
+        EXPECT_EQ(window.shownText(id), QString::number(id));
+    for (const int mark : {ids::kFilesMark, ids::kDirectoryMark, ids::kPermissionsMark,
+                           ids::kRegistryMark, ids::kServicesMark}) {
+        EXPECT_TRUE(window.markPicture(mark).isNull()) << mark;
+        window.setStatusIconAt(mark, ui::Progress::StatusIcon::Complete);
+        EXPECT_FALSE(window.markPicture(mark).isNull()) << mark;
+    }
+}
+
+// The All Files body with the complete system's texts; it returns the choice as All Files does.
+TEST(CompleteSystemWindows, ChoicesDialogSpeaksOfTheWholeSystem) {
+    CCompcreate dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Create Complete System Database.");
+    const auto* encrypted = dialog.findChild<QRadioButton*>("radio1205");
+    ASSERT_NE(encrypted, nullptr);
+    EXPECT_EQ(encrypted->text(), "Backup every file and encrypt backup files. [ Slower. Will "
+                                 "detect all modifications to your system.\n File restoration "
+                                 "enabled. Secure backup files - 256 bit AES encryption ].");
+    QStringList captions;
+    for (const QGroupBox* group : dialog.findChildren<QGroupBox*>())
+        captions << group->title();
+    EXPECT_TRUE(captions.contains("Create Complete System Database."));
+    filecontents::AddCriteria chosen;
+    chosen.backupMode = filecontents::BackupMode::EncryptedBackup;
+    dialog.setCriteria(chosen);
+    EXPECT_EQ(dialog.criteria().backupMode, filecontents::BackupMode::EncryptedBackup);
+}
+
+} // namespace

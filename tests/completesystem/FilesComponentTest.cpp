@@ -1,0 +1,92 @@
+#include "filecontents/add/FilesComponent.h"
+
+#include "database/CreateDatabase.h"
+#include "database/DeleteDatabase.h"
+#include "store/EncryptedDatabaseStore.h"
+#include "support/FixtureTree.h"
+#include "support/Installation.h"
+#include "support/RecordingProgress.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+namespace ids = ui::progress_ids;
+
+// A complete system made by the create command and a tree of two files as the only drive.
+struct FilesFixture : testsupport::Installation {
+    const std::string sys = databasePath("sys");
+    testsupport::RecordingProgress window;
+    session::StoreContext context = store();
+    session::ComponentCancelState cancel;
+    platform::MountTable mounts =
+        platform::MountTable::Parse("1 0 254:0 / " + tree + " rw - ext4 /dev/vda rw\n");
+
+    FilesFixture() {
+        testsupport::WriteFile(tree + "/a", "first");
+        testsupport::WriteFile(tree + "/b", "second file");
+        const database::NewDatabaseOutcome outcome = database::CreateDatabasePass(
+            {databaseFolder, "sys", session::Kind::CompleteSystem, '1'}, openDatabase(), context,
+            settings);
+        EXPECT_TRUE(outcome.created);
+    }
+
+    void run(int backupChoice) {
+        store::EncryptedDatabaseStore storage(context, backupFolder);
+        filecontents::CreateCompleteFilesComponent({.completeSystemPath = sys,
+                                                    .progress = window,
+                                                    .cancel = cancel,
+                                                    .fileBackupChoice = backupChoice,
+                                                    .preScanFiles = 2,
+                                                    .preScanBytes = 16},
+                                                   {context, settings, storage, mounts});
+    }
+
+    uint64_t backupBytes() {
+        uint64_t bytes = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(backupFolder))
+            if (entry.path().filename().string().starts_with("Backup File"))
+                bytes += entry.file_size();
+        return bytes;
+    }
+};
+
+} // namespace
+
+// Every file of the drives goes into the complete system's own database, copied only when the
+// run's choice asks for it; the section ends complete and the window stays open for the next.
+TEST(FilesComponentCreation, ListsEveryFileAndEndsItsSectionComplete) {
+    for (const int choice : {0, 1}) {
+        SCOPED_TRACE(choice);
+        FilesFixture f;
+        f.run(choice);
+        EXPECT_FALSE(f.cancel.creationCancelled);
+        EXPECT_EQ(f.prompter.texts(), Lines{});
+        const Lines lines = testsupport::Lines(f.databaseText(f.sys));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_TRUE(lines[0].starts_with(f.tree + "/a")) << lines[0];
+        EXPECT_TRUE(lines[1].starts_with(f.tree + "/b")) << lines[1];
+        EXPECT_TRUE(f.sealHolds(f.sys));
+        EXPECT_EQ(f.backupBytes() > 0, choice == 1);
+        for (const int field : {ids::kFile, ids::kFilesLeft, ids::kDataLeft})
+            EXPECT_EQ(f.window.text(field), "Complete.");
+        EXPECT_EQ(f.window.statusIconAt(ids::kFilesMark), ui::Progress::StatusIcon::Complete);
+        EXPECT_EQ(f.window.barPosition(ids::kFilesCreationBar), ui::kProgressUpper);
+        EXPECT_FALSE(f.window.finished());
+        EXPECT_EQ(f.window.waits(), 0);
+    }
+}
+
+// Cancel asks nothing: the complete system goes with its record and the driver is told to stop.
+TEST(FilesComponentCreation, CancelRemovesTheCompleteSystemWithoutAQuestion) {
+    FilesFixture f;
+    f.window.pressCancel();
+    f.run(1);
+    EXPECT_TRUE(f.cancel.creationCancelled);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    EXPECT_FALSE(std::filesystem::exists(f.sys));
+    EXPECT_TRUE(database::FindDatabaseParts(f.indexText(), f.sys).records.empty());
+    EXPECT_TRUE(f.window.finished());
+}
