@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/CreationSteps.h"
 #include "dirstructure/DirectoryChange.h"
 #include "dirstructure/DirectoryComparison.h"
 #include "ui/PumpPacer.h"
@@ -20,8 +21,8 @@ namespace dirstructure {
 
 // The check window's caption, followed by the database's path.
 inline constexpr std::string_view kCheckTitle = "Checking directory structure database: ";
-inline constexpr std::string_view kAllDrivesText = "All";
-inline constexpr std::string_view kCompleteText = "Complete.";
+inline constexpr std::string_view kAllDrivesText = database::kCreationAllDrivesText;
+inline constexpr std::string_view kCompleteText = database::kCreationCompleteText;
 inline constexpr std::string_view kStreamsPhaseText =
     "Checking For Alternate Data Stream Differences...";
 inline constexpr std::string_view kRecycleBinPhaseText =
