@@ -20,6 +20,7 @@
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/LoggedPassRun.h"
 #include "support/RecordingLogMailer.h"
 #include "support/RecordingPassTray.h"
 #include "support/RecordingProgress.h"
@@ -42,8 +43,6 @@ using testsupport::WriteFile;
 using Lines = std::vector<std::string>;
 
 namespace ids = ui::progress_ids;
-
-constexpr int64_t kPassUnixTime = 1709449509;
 
 class ChosenDatabase : public database::StandaloneCheckWindows {
 public:
@@ -105,7 +104,6 @@ struct CheckFixture : testsupport::Installation {
     session::StoreContext context = store();
     testsupport::RecordingSoundPlayer sound;
     testsupport::RecordingLogMailer mailer;
-    schedule::SchedulingState scheduling;
 
     CheckFixture() {
         for (const char* name : {"a", "b", "c", "d", "sub/e"}) {
@@ -174,35 +172,14 @@ struct CheckFixture : testsupport::Installation {
                      return permissions::PermissionsLogTotals(comparison.counts());
                  },
              .show = show});
-        schedule::ScheduledPass(
-            {.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},
-             .logIv = crypto::LogIv(),
-             .settings = settings,
-             .mailer = mailer,
-             .scheduling = scheduling,
-             .tray = tray,
-             .clock = [] { return platform::FileTimeFromUnix(kPassUnixTime, 0); }})
-            .run(db, kind);
+        testsupport::RunLoggedPass(*this, db, kind, mailer, tray);
         return comparison.counts();
     }
 
-    std::string sessionLog() const {
-        return crypto::DecryptToMemory(scheduleFolder + "Scheduled Checking Log File~", key,
-                                       crypto::LogIv(),
-                                       {crypto::MissingInput::Throw, "", nullptr, nullptr})
-            .text;
-    }
+    std::string sessionLog() const { return testsupport::SessionLogText(*this); }
 
-    void expectGolden(const std::string& name, std::string text) const {
-        for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
-            text.replace(at, root.size(), "ROOT");
-        const char* source = std::getenv("DARIRUDIZI_TEST_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        const std::string golden =
-            std::string(source) + "/tests/permissions/golden/" + name + ".log";
-        if (std::getenv("DARIRUDIZI_WRITE_GOLDEN"))
-            WriteFile(golden, text);
-        EXPECT_EQ(text, ReadFile(golden)) << "golden file " << golden;
+    void expectGolden(const std::string& name, const std::string& text) const {
+        testsupport::ExpectGoldenLog(*this, "permissions", name, text);
     }
 };
 

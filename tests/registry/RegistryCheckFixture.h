@@ -17,6 +17,7 @@
 #include "session/KindEntryPoints.h"
 #include "store/OpenForWork.h"
 #include "support/Installation.h"
+#include "support/LoggedPassRun.h"
 #include "support/RecordingCheckObserver.h"
 #include "support/RecordingLogMailer.h"
 #include "support/RecordingProgress.h"
@@ -121,9 +122,6 @@ private:
     ui::Progress* window_;
 };
 
-// 07:05:09 on 3 March 2024, UTC.
-inline constexpr int64_t kPassUnixTime = 1709449509;
-
 struct RegistryFixture : testsupport::Installation {
     testsupport::ScopedTimeZone utc{"UTC"};
     platform::Registry live{file("live")};
@@ -187,7 +185,6 @@ struct RegistryFixture : testsupport::Installation {
 
     // One logged pass, in the tray or the window when one is given; returns the session log.
     std::string loggedPass(schedule::PassTray* tray = nullptr, ui::Progress* window = nullptr) {
-        schedule::SchedulingState scheduling;
         testsupport::RecordingLogMailer mailer;
         TrayShow show(sound, tray, window);
         registry::ProgressRegistryShow display(registry::kCheckWindowIds,
@@ -195,23 +192,10 @@ struct RegistryFixture : testsupport::Installation {
         registry::RegistryChecker checker(live, &display);
         schedule::ComparisonPass<registry::RegistryChange> kind =
             registry::RegistryPassKind(checker, show);
-        schedule::ScheduledPass(
-            {.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},
-             .logIv = crypto::LogIv(),
-             .settings = settings,
-             .mailer = mailer,
-             .scheduling = scheduling,
-             .tray = tray,
-             .clock = [] { return platform::FileTimeFromUnix(kPassUnixTime, 0); }})
-            .run(db, kind);
+        testsupport::RunLoggedPass(*this, db, kind, mailer, tray);
         return sessionLog();
     }
-    std::string sessionLog() {
-        return crypto::DecryptToMemory(scheduleFolder + "Scheduled Checking Log File~", key,
-                                       crypto::LogIv(),
-                                       {crypto::MissingInput::Throw, "", nullptr, nullptr})
-            .text;
-    }
+    std::string sessionLog() const { return testsupport::SessionLogText(*this); }
 };
 
 } // namespace registrytest
