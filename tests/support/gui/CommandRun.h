@@ -25,7 +25,7 @@ public:
     void enterMode(int modeCommand);
 
     // Sees the kind's window once it offers its second button (OK, View Report), before the
-    // answer; a picture of it is taken here.
+    // answer: where a test reads what it shows and takes its picture.
     using Offered = std::function<void(ProgressWindow&)>;
     enum class Answer { Proceed, Cancel };
 
