@@ -22,12 +22,12 @@ constexpr const char* kWindowTitle = "Creating Complete System Database: ";
 
 // CCompcreate, the pre-scan in the "Searching..." window, its questions and the wait for Proceed;
 // nothing when the user ended the creation there.
-std::optional<CreationChoices> ChooseAndPrescan(CMainFrame& frame, const std::string& path) {
+std::optional<CreationChoices> ChooseAndPrescan(CMainFrame& frame, const std::string& path,
+                                               const platform::MountTable& mounts) {
     const session::StoreContext store = frame.store();
     const std::optional<std::string> backupFolder = store.backupFolder();
     if (!backupFolder)
         return std::nullopt;
-    const platform::MountTable mounts = platform::MountTable::Load();
     store::EncryptedDatabaseStore storage(store, *backupFolder);
     CCompcreate dialog(&frame);
     const filecontents::AddRequest request = filecontents::PrescanCompleteSystem(
@@ -42,7 +42,8 @@ std::optional<CreationChoices> ChooseAndPrescan(CMainFrame& frame, const std::st
                            .preScanBytes = request.bytesToAdd};
 }
 
-void RunCreation(CMainFrame& frame, const std::string& path) {
+void RunCreation(CMainFrame& frame, const std::string& path,
+                 const std::function<platform::MountTable()>& drives) {
     CCompadding window(&frame, frame.state().m_xpStyleProgressBars == 1);
     window.setWindowTitle(QString::fromStdString(kWindowTitle + path));
     const session::StoreContext store = frame.store();
@@ -50,20 +51,27 @@ void RunCreation(CMainFrame& frame, const std::string& path) {
                                         .settings = frame.settings(),
                                         .kinds = frame.kindEntryPoints(),
                                         .progress = window,
-                                        .choose = [&] { return ChooseAndPrescan(frame, path); },
+                                        .choose =
+                                            [&] {
+                                                const platform::MountTable mounts = drives();
+                                                return ChooseAndPrescan(frame, path, mounts);
+                                            },
                                         .showWindow = [&] { window.showProgress(); }});
 }
 
 } // namespace
 
-void RegisterCompleteSystemCreation(CMainFrame& frame) {
+void RegisterCompleteSystemCreation(CMainFrame& frame,
+                                    std::function<platform::MountTable()> mounts) {
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     // A complete system missing one of its components is not offered at all.
     for (const session::Kind component : kComponents)
         if (!table.of(component).componentCreate)
             return;
     session::KindEntryPoints complete = table.of(session::Kind::CompleteSystem);
-    complete.create = [&frame](const std::string& path) { RunCreation(frame, path); };
+    complete.create = [&frame, mounts](const std::string& path) {
+        RunCreation(frame, path, mounts);
+    };
     table.registerKind(session::Kind::CompleteSystem, std::move(complete));
 }
 
