@@ -23,7 +23,7 @@ constexpr const char* kWindowTitle = "Creating Complete System Database: ";
 // CCompcreate, the pre-scan in the "Searching..." window, its questions and the wait for Proceed;
 // nothing when the user ended the creation there.
 std::optional<CreationChoices> ChooseAndPrescan(CMainFrame& frame, const std::string& path,
-                                               const platform::MountTable& mounts) {
+                                                const platform::MountTable& mounts) {
     const session::StoreContext store = frame.store();
     const std::optional<std::string> backupFolder = store.backupFolder();
     if (!backupFolder)
@@ -34,7 +34,7 @@ std::optional<CreationChoices> ChooseAndPrescan(CMainFrame& frame, const std::st
         filecontents::ShowingDialog(dialog, &frame, store.prompter, {}),
         filecontents::MachinePrescanContext(path, *backupFolder, frame.settings(), mounts),
         store::ReadBackupCopySettings(frame.settings()), storage, store.prompter,
-        filecontents::SearchWindowIn(&frame, frame.state().m_xpStyleProgressBars != 0));
+        filecontents::SearchWindowIn(&frame, frame.state().m_xpStyleProgressBars == 1));
     if (request.cancelled)
         return std::nullopt;
     return CreationChoices{.backupChoice = std::max(0, static_cast<int>(request.backupMode)),

@@ -201,8 +201,8 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
     // not complete, removes its whole family with the copies' names: a file already there under
     // one of those names belongs to someone else.
     if (!session::KindRow(request.kind).components.empty())
-        for (const std::string& file : FamilyFilesAndCopies(
-                 request.kind, path, store::ReadBackupCopySettings(settings)))
+        for (const std::string& file :
+             FamilyFilesAndCopies(request.kind, path, store::ReadBackupCopySettings(settings)))
             if (Exists(file)) {
                 outcome.clearLocation = outcome.clearName = true;
                 prompter.error("The file " + file + " already exists.");

@@ -157,8 +157,8 @@ TEST(CompleteSystemCreation, CancelOrFailureAnywhereLeavesNothingOfTheDatabase) 
         DriverFixture f;
         f.choices.reset();
         f.choicesFail = fail;
-        EXPECT_EQ(f.run(), fail ? database::CreationResult::Failed
-                                : database::CreationResult::Cancelled);
+        EXPECT_EQ(f.run(),
+                  fail ? database::CreationResult::Failed : database::CreationResult::Cancelled);
         EXPECT_EQ(f.ran, std::vector<Kind>{});
         EXPECT_FALSE(f.windowShown);
         EXPECT_EQ(f.prompter.texts().size(), fail ? 1u : 0u);

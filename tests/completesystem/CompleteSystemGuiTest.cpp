@@ -32,8 +32,8 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -101,7 +101,7 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     bool selected = false;
     bool checked = false;
     std::map<int, std::string> createdTexts;
-    std::map<int, std::string> checkedTexts;
+    std::string filesChanged;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -127,7 +127,8 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
                                      ids::kRegistryComponentTotal, ids::kServicesTotal})
                     createdTexts[id] = adding->shownText(id).toStdString();
                 testsupport::CheckScreenshot(
-                    *adding, {QString::fromStdString("Creating Complete System Database: " + database)},
+                    *adding,
+                    {QString::fromStdString("Creating Complete System Database: " + database)},
                     "complete-adding.png");
                 adding->proceedButton()->click();
             } else if (auto* self = qobject_cast<CSelfcheckprogress*>(top);
@@ -141,10 +142,10 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
             } else if (auto* check = qobject_cast<CCompcheck*>(top);
                        check && check->proceedButton()->isEnabled()) {
                 checked = true;
-                for (const int id : {ids::kFilesChanged})
-                    checkedTexts[id] = check->shownText(id).toStdString();
+                filesChanged = check->shownText(ids::kFilesChanged).toStdString();
                 testsupport::CheckScreenshot(
-                    *check, {QString::fromStdString("Checking Complete System Database: " + database)},
+                    *check,
+                    {QString::fromStdString("Checking Complete System Database: " + database)},
                     "complete-check.png");
                 check->proceedButton()->click();
             }
@@ -159,8 +160,8 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
     for (const auto& [id, text] : createdTexts)
         EXPECT_EQ(text, "Complete.") << id;
-    for (const std::string& file : {database, database + "D", database + "P", database + "R",
-                                    database + "S"})
+    for (const std::string& file :
+         {database, database + "D", database + "P", database + "R", database + "S"})
         EXPECT_TRUE(inst.sealHolds(file)) << file;
 
     testsupport::WriteFile(drive + "/notes.txt", "notes, rewritten");
@@ -177,6 +178,7 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     answer.stop();
     EXPECT_TRUE(selected);
     ASSERT_TRUE(checked);
+    EXPECT_EQ(filesChanged, "1");
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
 
     // The chain from the file-contents report to the services report, one page each.

@@ -104,10 +104,10 @@ struct PrescanFixture : testsupport::Installation {
         testsupport::MakeFifo(tree + "/fifo");
         testsupport::MakeSymlink(tree + "/d/sibling", tree + "/link");
         for (const char* name : {"full2", "full"}) {
-            EXPECT_TRUE(database::CreateDatabasePass(
-                            {databaseFolder, name, Kind::CompleteSystem, '0'}, openDatabase(),
-                            context, settings)
-                            .created)
+            EXPECT_TRUE(
+                database::CreateDatabasePass({databaseFolder, name, Kind::CompleteSystem, '0'},
+                                             openDatabase(), context, settings)
+                    .created)
                 << name;
             if (name == std::string("full2"))
                 for (const char* letter : {"D", "P", "R", "S"})
@@ -116,17 +116,17 @@ struct PrescanFixture : testsupport::Installation {
 
         kinds.registerKind(Kind::FileContents,
                            {.componentCreate = [this](const session::ComponentContext& run) {
-                                store::EncryptedDatabaseStore storage(context, backupFolder);
-                                filecontents::CreateCompleteFilesComponent(
-                                    run, {context, settings, storage, mounts});
-                            }});
+                               store::EncryptedDatabaseStore storage(context, backupFolder);
+                               filecontents::CreateCompleteFilesComponent(
+                                   run, {context, settings, storage, mounts});
+                           }});
         for (const Kind kind :
              {Kind::DirectoryStructure, Kind::Permissions, Kind::Registry, Kind::Services})
-            kinds.registerKind(kind,
-                               {.componentCreate = [this, kind](const session::ComponentContext& run) {
-                                    if (cancelIn == kind)
-                                        run.cancel.creationCancelled = true;
-                                }});
+            kinds.registerKind(
+                kind, {.componentCreate = [this, kind](const session::ComponentContext& run) {
+                    if (cancelIn == kind)
+                        run.cancel.creationCancelled = true;
+                }});
     }
 
     std::optional<completesystem::CreationChoices> choose() {
@@ -150,13 +150,13 @@ struct PrescanFixture : testsupport::Installation {
 
     database::CreationResult run() {
         window.answerWith(true);
-        return completesystem::CreateCompleteSystemDatabase(
-            full, {.store = context,
-                   .settings = settings,
-                   .kinds = kinds,
-                   .progress = window,
-                   .choose = [this] { return choose(); },
-                   .showWindow = [] {}});
+        return completesystem::CreateCompleteSystemDatabase(full,
+                                                            {.store = context,
+                                                             .settings = settings,
+                                                             .kinds = kinds,
+                                                             .progress = window,
+                                                             .choose = [this] { return choose(); },
+                                                             .showWindow = [] {}});
     }
 
     Lines recordFields(const std::string& path) {
@@ -191,9 +191,8 @@ TEST(CompleteSystemMachine, ThePreScanCountsWhatTheFilesComponentMeetsLeavingOut
     for (const std::string& file :
          {f.tree + "/.dotfile", f.tree + "/.dotdir/inside", f.tree + "/d/sibling"})
         EXPECT_EQ(std::ranges::count(listed, file), 1) << file;
-    EXPECT_EQ(std::ranges::count_if(listed, [](const std::string& path) {
-                  return path.ends_with("/c12/bottom");
-              }),
+    EXPECT_EQ(std::ranges::count_if(
+                  listed, [](const std::string& path) { return path.ends_with("/c12/bottom"); }),
               1);
 }
 

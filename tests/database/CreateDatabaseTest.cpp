@@ -241,8 +241,16 @@ TEST(CreateDatabaseTest, ACompleteSystemIsRefusedBesideAFileOfItsFamily) {
         bool refused = true;
     };
     const Case cases[] = {
-        {"sysD"}, {"sysDd"}, {"sysa"}, {"sysBn"}, {"sysP"}, {"sysR"}, {"sysS"},
-        {"sysR~"}, {"sys~"}, {"sysBn~"},
+        {"sysD"},
+        {"sysDd"},
+        {"sysa"},
+        {"sysBn"},
+        {"sysP"},
+        {"sysR"},
+        {"sysS"},
+        {"sysR~"},
+        {"sys~"},
+        {"sysBn~"},
         {"sysX", session::Kind::CompleteSystem, false},
         {"sysR", session::Kind::Services, false},
     };

@@ -47,8 +47,7 @@ std::unique_ptr<ui::Progress> ShowWindow(QWidget* owner, bool themedBars,
 } // namespace
 
 PrescanContext MachinePrescanContext(const std::string& databasePath,
-                                     const std::string& backupFolder,
-                                     session::Settings& configured,
+                                     const std::string& backupFolder, session::Settings& configured,
                                      const platform::MountTable& mounts) {
     PrescanContext context;
     context.databasePath = databasePath;

@@ -24,8 +24,7 @@ namespace filecontents {
 // What a pre-scan of the database at databasePath needs of this machine: the backup folder, the
 // Config5 choice, the mount table and the free space of a folder.
 PrescanContext MachinePrescanContext(const std::string& databasePath,
-                                     const std::string& backupFolder,
-                                     session::Settings& configured,
+                                     const std::string& backupFolder, session::Settings& configured,
                                      const platform::MountTable& mounts);
 
 // Opens the "Searching..." window of a pre-scan.

@@ -54,8 +54,7 @@ bool PassesBackupGates(uint64_t bytesToAdd, const PrescanContext& context, ui::P
 
 } // namespace
 
-platform::WalkOptions AddWalkOptions(const std::string& databasePath,
-                                     store::DatabaseStore& storage,
+platform::WalkOptions AddWalkOptions(const std::string& databasePath, store::DatabaseStore& storage,
                                      const std::vector<std::string>& heldFiles) {
     platform::WalkOptions options;
     for (const std::string& path : heldFiles)

@@ -66,8 +66,7 @@ inline constexpr const char* kFatLimitText =
 // rewrites (its working copy, the backup store and the Database Index) and the files the creation
 // around it holds (heldFiles) are left out by device and inode, however the location spells the
 // way to them, so both meet the same files.
-platform::WalkOptions AddWalkOptions(const std::string& databasePath,
-                                     store::DatabaseStore& storage,
+platform::WalkOptions AddWalkOptions(const std::string& databasePath, store::DatabaseStore& storage,
                                      const std::vector<std::string>& heldFiles);
 
 struct PrescanCounts {
