@@ -9,7 +9,7 @@
 // entries/s, lines that read back differently (0 on an unchanged tree), and the peak resident
 // memory so far in kB.
 
-#include "TreeBench.h"
+#include "KindBench.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
@@ -25,21 +25,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-long PeakKb() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using kindbench::Clock;
+using kindbench::SecondsSince;
 
 // The empty database and its record, as the create command leaves them.
 void MakeEmptyDatabase(const std::string& backupFolder, const std::string& database,
@@ -121,7 +111,8 @@ int main(int argc, char** argv) {
         std::printf("entries %lu create_s %.3f create_entries/s %.0f readback_s %.3f "
                     "readback_entries/s %.0f differing %lu peak_kb %ld\n",
                     read.lines, created, static_cast<double>(read.lines) / created, readSeconds,
-                    static_cast<double>(read.lines) / readSeconds, read.differing, PeakKb());
+                    static_cast<double>(read.lines) / readSeconds, read.differing,
+                    kindbench::PeakKb());
     }
     if (prompter.shown == 0)
         return 0;

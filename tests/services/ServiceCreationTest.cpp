@@ -182,8 +182,8 @@ TEST(ServiceComponentCreation, HoldsTheSameLinesAsAServicesDatabaseSealed) {
     EXPECT_FALSE(std::filesystem::exists(component + ".094313510m"));
 
     namespace ids = ui::progress_ids;
-    for (const int field : {ids::kServicesComponentName, ids::kServicesComponentFile,
-                            ids::kServicesTotal})
+    for (const int field :
+         {ids::kServicesComponentName, ids::kServicesComponentFile, ids::kServicesTotal})
         EXPECT_EQ(f.driverWindow.text(field), "Complete.") << field;
     const Lines& names = f.driverWindow.textHistory().at(ids::kServicesComponentName);
     ASSERT_GE(names.size(), 2u);
@@ -191,8 +191,7 @@ TEST(ServiceComponentCreation, HoldsTheSameLinesAsAServicesDatabaseSealed) {
     const Lines& totals = f.driverWindow.textHistory().at(ids::kServicesTotal);
     ASSERT_GE(totals.size(), 2u);
     EXPECT_EQ(totals[totals.size() - 2], std::to_string(full));
-    EXPECT_EQ(f.driverWindow.statusIconAt(ids::kServicesMark),
-              ui::Progress::StatusIcon::Complete);
+    EXPECT_EQ(f.driverWindow.statusIconAt(ids::kServicesMark), ui::Progress::StatusIcon::Complete);
     EXPECT_GT(f.driverWindow.pumps(), 0);
     EXPECT_EQ(f.driverWindow.waits(), 0);
     EXPECT_FALSE(f.driverWindow.finished());
