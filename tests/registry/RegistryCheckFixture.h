@@ -67,7 +67,7 @@ inline std::string DatabaseText(const platform::Registry& store) {
     registry::RegistryWalkState state;
     for (int root = 0; root < platform::kRegRootCount; ++root) {
         state.rootIndex = root;
-        registry::WalkRegistryRoot(store, state, sink);
+        EXPECT_TRUE(registry::WalkRegistryRoot(store, state, sink));
     }
     return sink.text;
 }

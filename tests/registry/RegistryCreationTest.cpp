@@ -1,5 +1,6 @@
 #include "registry/RegistryCreation.h"
 
+#include "RegistryCheckFixture.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/PlainCopy.h"
 #include "database/CreateDatabase.h"
@@ -20,24 +21,6 @@ using Lines = std::vector<std::string>;
 using platform::RegRoot;
 namespace reg = platform::reg;
 using namespace std::string_literals;
-
-// Every root's lines as the walk gives them, as the database should hold them.
-std::string WalkedText(const platform::Registry& store) {
-    class Gather : public registry::RegistryWalkSink {
-    public:
-        void record(const registry::RegistryValueRecord& record,
-                    const registry::RegistryWalkState&) override {
-            record.appendLineTo(text);
-        }
-        std::string text;
-    } sink;
-    registry::RegistryWalkState state;
-    for (int root = 0; root < platform::kRegRootCount; ++root) {
-        state.rootIndex = root;
-        EXPECT_TRUE(registry::WalkRegistryRoot(store, state, sink));
-    }
-    return sink.text;
-}
 
 // The installation's own settings store (under DARIRUDIZI_REGISTRY) with a value under every
 // root, and two registry databases made empty by the create command: "other", then "made".
@@ -65,7 +48,7 @@ TEST(RegistryCreation, StoresTheWalkedLinesSealedWithTheirCopy) {
         SCOPED_TRACE(ok);
         CreationFixture f;
         f.window.answerWith(ok);
-        const std::string expected = WalkedText(f.registry);
+        const std::string expected = registrytest::DatabaseText(f.registry);
         ASSERT_EQ(f.run(), registry::CreationResult::Created);
         EXPECT_EQ(f.prompter.texts(), Lines{});
         for (RegRoot root : {RegRoot::ClassesRoot, RegRoot::CurrentConfig})
