@@ -296,4 +296,15 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
     return {true, report->totals};
 }
 
+std::optional<session::ComponentReport>
+ComponentCheckReport(const session::StoreContext& store,
+                     const session::ComponentCancelState& cancel, session::Kind kind) {
+    if (cancel.completeCheckCancelled)
+        return std::nullopt;
+    const std::optional<std::string> installFolder = store.installFolder();
+    if (!installFolder)
+        return std::nullopt;
+    return session::ComponentReport::Current(*installFolder, kind);
+}
+
 } // namespace database

@@ -12,10 +12,9 @@ database::ComponentOutcome CheckCompleteDirectoryComponent(const session::Compon
                                                            const DirectoryComponentSetup& setup) {
     namespace ids = ui::progress_ids;
     ui::Progress& section = run.progress;
-    if (run.cancel.completeCheckCancelled)
-        return {};
-    const std::optional<std::string> installFolder = setup.store.installFolder();
-    if (!installFolder)
+    std::optional<session::ComponentReport> report =
+        database::ComponentCheckReport(setup.store, run.cancel, session::Kind::DirectoryStructure);
+    if (!report)
         return {};
     for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
         section.setText(field, "");
@@ -37,8 +36,7 @@ database::ComponentOutcome CheckCompleteDirectoryComponent(const session::Compon
          .path = lists.files,
          .section = section,
          .cancel = run.cancel,
-         .report =
-             session::ComponentReport::Current(*installFolder, session::Kind::DirectoryStructure),
+         .report = std::move(*report),
          .itemId = ids::kScanFile,
          .barId = ids::kDirectoryCheckBar,
          .completed =

@@ -17,8 +17,9 @@ database::ReportFormat<PermissionsChange> PermissionsReportFormat() {
 
 database::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
                                                      const PermissionsCheckContext& context) {
-    const std::optional<std::string> installFolder = context.store.installFolder();
-    if (!installFolder)
+    std::optional<session::ComponentReport> report =
+        database::ComponentCheckReport(context.store, run.cancel, session::Kind::Permissions);
+    if (!report)
         return {};
     ui::Progress& section = run.progress;
     for (const int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
@@ -33,7 +34,7 @@ database::ComponentOutcome CheckPermissionsComponent(const session::ComponentCon
          .path = run.completeSystemPath + "P",
          .section = section,
          .cancel = run.cancel,
-         .report = session::ComponentReport::Current(*installFolder, session::Kind::Permissions),
+         .report = std::move(*report),
          .itemId = ids::kScanFile,
          .barId = kComponentCheckBar,
          .completed =

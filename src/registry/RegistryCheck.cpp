@@ -124,26 +124,27 @@ database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponen
     const RegistryShowIds& shown = kComponentSectionIds;
     for (const int id : {shown.root, shown.key, shown.total})
         section.setText(id, "");
-    const std::optional<std::string> installFolder = check.store.installFolder();
-    if (!installFolder)
+    std::optional<session::ComponentReport> stored =
+        database::ComponentCheckReport(check.store, run.cancel, session::Kind::Registry);
+    if (!stored)
         return {};
     RegistryReportRun report(check.registry, shown, [&section] { return &section; });
-    const database::ComponentOutcome outcome = database::RunComponentCheck(
-        {.store = check.store,
-         .settings = check.settings,
-         .path = run.completeSystemPath + "R",
-         .section = section,
-         .cancel = run.cancel,
-         .report = session::ComponentReport::Current(*installFolder, session::Kind::Registry),
-         .itemId = 0,
-         .completed =
-             [&shown](ui::Progress& done) {
-                 done.setText(shown.root, std::string(kCompleteText));
-                 done.setText(shown.total, std::string(kCompleteText));
-                 done.setStatusIcon(ui::Progress::StatusIcon::Complete);
-             },
-         .open = check.open},
-        report);
+    const database::ComponentOutcome outcome =
+        database::RunComponentCheck({.store = check.store,
+                                     .settings = check.settings,
+                                     .path = run.completeSystemPath + "R",
+                                     .section = section,
+                                     .cancel = run.cancel,
+                                     .report = std::move(*stored),
+                                     .itemId = 0,
+                                     .completed =
+                                         [&shown](ui::Progress& done) {
+                                             done.setText(shown.root, std::string(kCompleteText));
+                                             done.setText(shown.total, std::string(kCompleteText));
+                                             done.setStatusIcon(ui::Progress::StatusIcon::Complete);
+                                         },
+                                     .open = check.open},
+                                    report);
     return outcome;
 }
 

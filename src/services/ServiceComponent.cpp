@@ -19,10 +19,9 @@ const ServiceShowIds kComponentSectionIds = {.name = ids::kServiceName,
 database::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponentCheck& check,
                                                           const session::ComponentContext& run) {
     ui::Progress& section = run.progress;
-    if (run.cancel.completeCheckCancelled)
-        return {};
-    const std::optional<std::string> installFolder = check.store.installFolder();
-    if (!installFolder)
+    std::optional<session::ComponentReport> report =
+        database::ComponentCheckReport(check.store, run.cancel, session::Kind::Services);
+    if (!report)
         return {};
     const ServiceShowIds& shown = kComponentSectionIds;
     const char* labels[] = {"Service Name:", "File:", "Total Number Of Services:"};
@@ -41,7 +40,7 @@ database::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponent
          .path = run.completeSystemPath + "S",
          .section = section,
          .cancel = run.cancel,
-         .report = session::ComponentReport::Current(*installFolder, session::Kind::Services),
+         .report = std::move(*report),
          .itemId = 0,
          .barId = ids::kServiceSectionBar,
          .completed =

@@ -50,10 +50,9 @@ database::ReportFormat<FileContentsChange> FileChkReportFormat() {
 database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
                                                        const FilesComponentSetup& setup) {
     ui::Progress& section = run.progress;
-    if (run.cancel.completeCheckCancelled)
-        return {};
-    const std::optional<std::string> installFolder = setup.store.installFolder();
-    if (!installFolder)
+    std::optional<session::ComponentReport> report =
+        database::ComponentCheckReport(setup.store, run.cancel, session::Kind::FileContents);
+    if (!report)
         return {};
     for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
         section.setText(field, "");
@@ -74,7 +73,7 @@ database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentC
          .path = run.completeSystemPath,
          .section = section,
          .cancel = run.cancel,
-         .report = session::ComponentReport::Current(*installFolder, session::Kind::FileContents),
+         .report = std::move(*report),
          .itemId = ids::kScanFile,
          .countId = ids::kScanTotal,
          .barId = ids::kFilesCheckBar,
