@@ -296,15 +296,21 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
     return {true, report->totals};
 }
 
-std::optional<session::ComponentReport>
-ComponentCheckReport(const session::StoreContext& store,
-                     const session::ComponentCancelState& cancel, session::Kind kind) {
-    if (cancel.completeCheckCancelled)
+std::optional<ComponentCheck> ComponentCheckOf(const session::ComponentContext& run,
+                                               const session::StoreContext& store,
+                                               session::Settings& settings, session::Kind kind,
+                                               std::string path) {
+    if (run.cancel.completeCheckCancelled)
         return std::nullopt;
     const std::optional<std::string> installFolder = store.installFolder();
     if (!installFolder)
         return std::nullopt;
-    return session::ComponentReport::Current(*installFolder, kind);
+    return ComponentCheck{.store = store,
+                          .settings = settings,
+                          .path = std::move(path),
+                          .section = run.progress,
+                          .cancel = run.cancel,
+                          .report = session::ComponentReport::Current(*installFolder, kind)};
 }
 
 } // namespace database
