@@ -17,6 +17,7 @@
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
 #include "support/AclFixture.h"
+#include "support/CheckRuns.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -24,7 +25,6 @@
 #include "support/RecordingLogMailer.h"
 #include "support/RecordingPassTray.h"
 #include "support/RecordingProgress.h"
-#include "support/RecordingProgressRef.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/ScopedTimeZone.h"
 
@@ -44,22 +44,14 @@ using Lines = std::vector<std::string>;
 
 namespace ids = ui::progress_ids;
 
-class ChosenDatabase : public database::StandaloneCheckWindows {
-public:
-    explicit ChosenDatabase(std::string path) : path_(std::move(path)) {}
-    std::optional<std::string> choose() override { return path_; }
-    database::SelfCheckResult selfCheck(const std::string&) override { return selfCheckResult; }
-    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
-        return std::make_unique<testsupport::RecordingProgressRef>(window);
+
+// The check's windows, with the kind's show in the check window.
+struct ChosenDatabase : testsupport::ScriptedCheckWindows {
+    explicit ChosenDatabase(std::string path) : ScriptedCheckWindows(std::move(path)) {
+        whenCompleted = [this](ui::Progress& shown) { show.complete(shown); };
     }
-    void completed(ui::Progress& shown) override { show.complete(shown); }
 
-    testsupport::RecordingProgress window;
     permissions::PermissionsCheckShow show{[this]() -> ui::Progress* { return &window; }};
-    database::SelfCheckResult selfCheckResult = database::SelfCheckResult::Intact;
-
-private:
-    std::string path_;
 };
 
 // The window of a pass whose Cancel is pressed as the given line is taken up.
@@ -71,26 +63,6 @@ public:
 private:
     int atLine_;
     int polls_ = 0;
-};
-
-// Shows a pass in the given window, or in none (with a tray, as in the background).
-class TestShow : public schedule::PassShow {
-public:
-    TestShow(ui::SoundPlayer& sound, ui::Progress* window, schedule::PassTray* tray)
-        : sound_(sound), window_(window), tray_(tray) {}
-    schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
-        return {.window = window_,
-                .meter = nullptr,
-                .tray = tray_,
-                .sound = sound_,
-                .changeSound = std::nullopt,
-                .sessionEnding = [] { return false; }};
-    }
-
-private:
-    ui::SoundPlayer& sound_;
-    ui::Progress* window_;
-    schedule::PassTray* tray_;
 };
 
 // A drive of four files beside a permissions database "perms" and the permissions component of a
@@ -124,9 +96,7 @@ struct CheckFixture : testsupport::Installation {
     }
 
     void record(const std::string& database, const std::string& lines) {
-        writeDatabase(database, lines);
-        appendIndexLine(crypto::FormatDatabaseIndexRecord(
-            database, std::nullopt, "P", platform::FileTimeNow(), crypto::SealOfFile(database)));
+        testsupport::RecordDatabase(*this, database, "P", lines);
     }
 
     std::string report() {
@@ -139,15 +109,8 @@ struct CheckFixture : testsupport::Installation {
         permissions::PermissionsComparison comparison(mounts, &windows.show);
         database::KindComparisonRun<PermissionsChange> run(comparison,
                                                            permissions::PermissionsReportFormat());
-        session::KindEntryPointTable table;
-        table.registerReportView(session::Kind::Permissions, [] {});
-        return database::RunStandaloneCheck({.kind = session::Kind::Permissions,
-                                             .store = context,
-                                             .settings = settings,
-                                             .windows = windows,
-                                             .entryPoints = table,
-                                             .itemId = ids::kScanFile},
-                                            run);
+        return testsupport::RunStandaloneCheckOf(session::Kind::Permissions, context, settings,
+                                                 windows, run, ids::kScanFile);
     }
 
     database::ComponentOutcome component(testsupport::RecordingProgress& window,
@@ -160,7 +123,7 @@ struct CheckFixture : testsupport::Installation {
     // One pass over db; returns the counts it left.
     permissions::PermissionsCounts scheduled(ui::Progress* window = nullptr,
                                              schedule::PassTray* tray = nullptr) {
-        TestShow show(sound, window, tray);
+        testsupport::FixedPassShow show(sound, window, tray);
         permissions::PermissionsComparison comparison(mounts);
         schedule::ComparisonPass<PermissionsChange> kind(
             {.kind = session::Kind::Permissions,
@@ -172,11 +135,11 @@ struct CheckFixture : testsupport::Installation {
                      return permissions::PermissionsLogTotals(comparison.counts());
                  },
              .show = show});
-        testsupport::RunLoggedPass(*this, db, kind, mailer, tray);
+        testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer, scheduling, tray);
         return comparison.counts();
     }
 
-    std::string sessionLog() const { return testsupport::SessionLogText(*this); }
+    std::string sessionLog() const { return testsupport::SessionLog(*this); }
 
     void expectGolden(const std::string& name, const std::string& text) const {
         testsupport::ExpectGoldenLog(*this, "permissions", name, text);

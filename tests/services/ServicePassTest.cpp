@@ -10,6 +10,7 @@
 #include "platform/RecordText.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/CheckRuns.h"
 #include "support/LoggedPassRun.h"
 #include "support/RecordingLogMailer.h"
 #include "support/RecordingPassTray.h"
@@ -60,8 +61,10 @@ struct PassFixture : testsupport::Installation {
         services::ProgressServiceShow display(services::kCheckWindowIds,
                                               [window] { return window; });
         services::LoggedServicesPass kind({.source = source, .show = show, .display = &display});
-        testsupport::RunLoggedPass(*this, db, kind, mailer, tray);
-        return testsupport::SessionLogText(*this);
+        schedule::SchedulingState scheduling;
+        testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer,
+                                      scheduling, tray);
+        return testsupport::SessionLog(*this, crypto::MissingInput::Silent);
     }
     bool stamped() {
         const auto record = crypto::FindDatabaseIndexRecord(indexText(), db);

@@ -1,8 +1,5 @@
 #include "support/LoggedPassRun.h"
 
-#include "crypto/EncryptedFile.h"
-#include "platform/FileTime.h"
-#include "schedule/ScheduledPass.h"
 #include "schedule/TrayProgressBar.h"
 #include "support/FixtureTree.h"
 
@@ -12,26 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace testsupport {
-
-void RunLoggedPass(Installation& inst, const std::string& path, schedule::PassKind& kind,
-                   schedule::LogMailer& mailer, schedule::PassTray* tray) {
-    schedule::SchedulingState scheduling;
-    schedule::ScheduledPass({.store = inst.store(),
-                             .logIv = crypto::LogIv(),
-                             .settings = inst.settings,
-                             .mailer = mailer,
-                             .scheduling = scheduling,
-                             .tray = tray,
-                             .clock = [] { return platform::FileTimeFromUnix(kPassUnixTime, 0); }})
-        .run(path, kind);
-}
-
-std::string SessionLogText(const Installation& inst) {
-    return crypto::DecryptToMemory(inst.scheduleFolder + "Scheduled Checking Log File~", inst.key,
-                                   crypto::LogIv(),
-                                   {crypto::MissingInput::Silent, "", nullptr, nullptr})
-        .text;
-}
 
 void ExpectGoldenLog(const Installation& inst, const std::string& folder, const std::string& name,
                      std::string text) {
