@@ -46,18 +46,21 @@ void ProgressRegistryShow::compared(const RegistryCounts& counts, uint64_t compa
         window->setText(ids_.total, std::to_string(compared));
 }
 
+void ProgressRegistryShow::finished(const RegistryCounts& counts, uint64_t compared) {
+    ui::Progress* window = window_();
+    if (!window)
+        return;
+    shownCounts_ = counts;
+    ShowRegistryCounts(*window, ids_, counts);
+    window->setText(ids_.total, std::to_string(compared));
+}
+
 database::ComparisonRun::Report RegistryReportRun::compare(database::CheckFeedback& feedback) {
     database::KindComparisonRun<RegistryChange> run(checker_, RegistryReportFormat());
     Report report = run.compare(feedback);
     counts_ = checker_.counts();
-    if (!report.totals.cancelled) {
-        ui::Progress* window = window_();
-        if (window) {
-            window->setText(ids_.total, std::to_string(checker_.compared()));
-            ShowRegistryCounts(*window, ids_, counts_);
-        }
-        VerifyRegistryReport(report.text, counts_, window, ids_);
-    }
+    if (!report.totals.cancelled)
+        VerifyRegistryReport(report.text, counts_, window_(), ids_);
     return report;
 }
 
