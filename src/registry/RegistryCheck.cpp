@@ -123,8 +123,12 @@ schedule::ComparisonPass<RegistryChange> RegistryPassKind(RegistryChecker& check
 
 database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
                                                           const session::ComponentContext& run) {
+    namespace ids = ui::progress_ids;
     ui::Progress& section = run.progress;
     const RegistryShowIds& shown = kComponentSectionIds;
+    const char* labels[] = {"Registry Key:", "Sub Key:", "Total Number Of Entries:"};
+    for (size_t i = 0; i < std::size(labels); ++i)
+        section.setText(ids::kCheckRowLabels[i], labels[i]);
     for (const int id : {shown.root, shown.key, shown.total})
         section.setText(id, "");
     const std::optional<std::string> installFolder = check.store.installFolder();
@@ -139,11 +143,12 @@ database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponen
          .cancel = run.cancel,
          .report = session::ComponentReport::Current(*installFolder, session::Kind::Registry),
          .itemId = 0,
+         .barId = ids::kRegistryCheckBar,
          .completed =
              [&shown](ui::Progress& done) {
                  done.setText(shown.root, std::string(kCompleteText));
                  done.setText(shown.total, std::string(kCompleteText));
-                 done.setStatusIcon(ui::Progress::StatusIcon::Complete);
+                 done.setStatusIconAt(ids::kRegistryMark, ui::Progress::StatusIcon::Complete);
              },
          .open = check.open},
         report);
