@@ -10,17 +10,15 @@ inline constexpr std::array<CheckWindow::CountRow, 10> kDirectoryCounts = {{
     {"Files Added:", ui::progress_ids::kFilesAdded, CheckWindow::kAdded},
     {"Files Removed:", ui::progress_ids::kFilesRemoved, CheckWindow::kRemoved},
     {"Files Moved To Recycle Bin: ", ui::progress_ids::kFilesTrashed, CheckWindow::kTrashed},
-    {"Files Created Then Moved To Recycle Bin Between Checks:",
-     ui::progress_ids::kFilesMadeTrashed, CheckWindow::kMadeThenTrashed},
+    {"Files Created Then Moved To Recycle Bin Between Checks:", ui::progress_ids::kFilesMadeTrashed,
+     CheckWindow::kMadeThenTrashed},
     {"Directories Added:", ui::progress_ids::kFoldersAdded, CheckWindow::kAdded},
     {"Directories Removed:", ui::progress_ids::kFoldersRemoved, CheckWindow::kRemoved},
-    {"Directories Moved To Recycle Bin:", ui::progress_ids::kFoldersTrashed,
-     CheckWindow::kTrashed},
+    {"Directories Moved To Recycle Bin:", ui::progress_ids::kFoldersTrashed, CheckWindow::kTrashed},
     {"Directories Created Then Moved To Recycle Bin Between Checks:",
      ui::progress_ids::kFoldersMadeTrashed, CheckWindow::kMadeThenTrashed},
     {"Alternate Data Streams Added:", ui::progress_ids::kStreamsAdded, CheckWindow::kGreen},
-    {"Alternate Data Streams Removed:", ui::progress_ids::kStreamsRemoved,
-     CheckWindow::kDarkGreen},
+    {"Alternate Data Streams Removed:", ui::progress_ids::kStreamsRemoved, CheckWindow::kDarkGreen},
 }};
 
 // The window of a directory-structure check: the mount and file being walked, the ten kinds of

@@ -26,7 +26,7 @@ CRegcheck::CRegcheck(QWidget* owner, bool themedBars) : CheckWindow(owner, theme
     addStatusLine(ids::kRegistryStatus, kChanged);
     addButtons(tr("Cancel"), tr("View Report"),
                std::string(session::KindRow(session::Kind::Registry).checkHelpTopic));
-    finishLayoutWithRoomFor({ids::kRegistryAdded, ids::kRegistryRemoved, ids::kRegistryChanged,
-                             ids::kRegistryTotal},
-                            ids::kRegistryTotal);
+    finishLayoutWithRoomFor(
+        {ids::kRegistryAdded, ids::kRegistryRemoved, ids::kRegistryChanged, ids::kRegistryTotal},
+        ids::kRegistryTotal);
 }

@@ -26,9 +26,9 @@ CServscheck::CServscheck(QWidget* owner, bool themedBars) : CheckWindow(owner, t
     addStatusLine(ids::kServiceStatus);
     addButtons(tr("Cancel"), tr("View Report"),
                std::string(session::KindRow(session::Kind::Services).checkHelpTopic));
-    finishLayoutWithRoomFor({ids::kServiceAdded, ids::kServiceRemoved, ids::kServiceChanged,
-                             ids::kServiceTotal},
-                            ids::kServiceTotal);
+    finishLayoutWithRoomFor(
+        {ids::kServiceAdded, ids::kServiceRemoved, ids::kServiceChanged, ids::kServiceTotal},
+        ids::kServiceTotal);
     // The counts start at 0; the total shows once the first service is checked.
     for (const int id : {ids::kServiceAdded, ids::kServiceRemoved, ids::kServiceChanged})
         setText(id, "0");

@@ -31,14 +31,14 @@ struct Machine : testsupport::Installation {
     const session::StoreContext context = store();
     const platform::MountTable mounts =
         platform::MountTable::Parse("1 0 254:0 / " + root + " rw - ext4 /dev/vda rw\n");
-    const platform::RecycleBin bin{
-        platform::UserAccount{::getuid(), ::getgid(), file("home")}, {}};
+    const platform::RecycleBin bin{platform::UserAccount{::getuid(), ::getgid(), file("home")}, {}};
     const platform::Registry live{file("live")};
     const std::string unit = file("units") + "/usr/lib/systemd/system/a.service";
     // No kernel modules: the listing holds the one unit.
-    platform::FileServiceSource units{
-        file("units"),
-        {.procModules = file("no-modules"), .modulesFolder = file("no-modules"), .configRoot = "/"}};
+    platform::FileServiceSource units{file("units"),
+                                      {.procModules = file("no-modules"),
+                                       .modulesFolder = file("no-modules"),
+                                       .configRoot = "/"}};
 
     Machine() {
         const std::string a = tree + "/a.txt";
@@ -53,24 +53,22 @@ struct Machine : testsupport::Installation {
 
         testsupport::RecordingProgress window;
         session::ComponentCancelState cancel;
-        const session::ComponentContext run{.completeSystemPath = sys,
-                                            .progress = window,
-                                            .cancel = cancel};
-        EXPECT_EQ(dirstructure::CreateCompleteDirectoryComponent(
-                      run, {context, settings, mounts, bin}),
-                  database::CreationResult::Created);
+        const session::ComponentContext run{
+            .completeSystemPath = sys, .progress = window, .cancel = cancel};
+        EXPECT_EQ(
+            dirstructure::CreateCompleteDirectoryComponent(run, {context, settings, mounts, bin}),
+            database::CreationResult::Created);
         EXPECT_EQ(permissions::CreatePermissionsComponent(run, {context, settings, mounts}),
                   database::CreationResult::Created);
         std::string services;
         for (const services::ServiceEntry& entry : services::EnumerateServices(units))
             services += services::BuildServiceRecord(units, entry).text() + "\r\n";
-        for (const auto& [letter, text] :
-             std::map<std::string, std::string>{{"R", registrytest::DatabaseText(live)},
-                                                {"S", services}}) {
+        for (const auto& [letter, text] : std::map<std::string, std::string>{
+                 {"R", registrytest::DatabaseText(live)}, {"S", services}}) {
             writeDatabase(sys + letter, text);
-            appendIndexLine(crypto::FormatDatabaseIndexRecord(
-                sys + letter, std::nullopt, letter, platform::FileTimeNow(),
-                crypto::SealOfFile(sys + letter)));
+            appendIndexLine(crypto::FormatDatabaseIndexRecord(sys + letter, std::nullopt, letter,
+                                                              platform::FileTimeNow(),
+                                                              crypto::SealOfFile(sys + letter)));
         }
 
         testsupport::WriteFile(a, "changed");
@@ -110,8 +108,7 @@ TEST(CompleteCheckSections, EachComponentWritesItsOwnSection) {
          }},
         {Kind::Permissions,
          [&m](const session::ComponentContext& run) {
-             return permissions::CheckPermissionsComponent(run,
-                                                           {m.context, m.settings, m.mounts});
+             return permissions::CheckPermissionsComponent(run, {m.context, m.settings, m.mounts});
          }},
         {Kind::Registry,
          [&m](const session::ComponentContext& run) {
@@ -132,10 +129,9 @@ TEST(CompleteCheckSections, EachComponentWritesItsOwnSection) {
         SCOPED_TRACE(session::KindRow(kind).name);
         testsupport::RecordingProgress section;
         session::ComponentCancelState cancel;
-        EXPECT_TRUE(checks.at(kind)({.completeSystemPath = m.sys,
-                                     .progress = section,
-                                     .cancel = cancel})
-                        .checked);
+        EXPECT_TRUE(
+            checks.at(kind)({.completeSystemPath = m.sys, .progress = section, .cancel = cancel})
+                .checked);
         EXPECT_EQ(m.prompter.texts(), registrytest::Lines{});
         // Neither a bar nor a mark of the window's own, which this window does not have.
         EXPECT_TRUE(section.positions().empty());
