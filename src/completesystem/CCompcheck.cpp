@@ -1,5 +1,6 @@
 #include "completesystem/CCompcheck.h"
 
+#include "dirstructure/CDirscheck.h"
 #include "session/DatabaseKind.h"
 
 #include <QGroupBox>
@@ -8,80 +9,61 @@ namespace {
 
 namespace ids = ui::progress_ids;
 
-// The value controls of the sections that no engine writes yet keep the window's own ids.
-constexpr int kPermissionsChanged = 1330;
-constexpr int kRegistryNew = 1331;
-constexpr int kRegistryRemoved = 307;
-constexpr int kRegistryChanged = 1332;
-constexpr int kRegistryStatus = 1358;
-constexpr int kServicesNew = 1369;
-constexpr int kServicesRemoved = 1370;
-constexpr int kServicesChanged = 1333;
-constexpr int kDirectoryMark = 1201;
+// The sections' bars are paler than a check window's own.
+constexpr QColor kSectionBar(255, 255, 100);
 
-const QColor kBlue(0, 0, 255);
-const QColor kRed(255, 0, 0);
-const QColor kDarkRed(180, 0, 0);
-const QColor kViolet(200, 0, 255);
-const QColor kGreen(0, 240, 0);
-const QColor kDarkGreen(0, 180, 0);
-const QColor kBar(255, 255, 100);
+constexpr CheckWindow::CountRow kRegistryCounts[] = {
+    {"New Registry Subkeys:", ids::kRegistrySectionAdded, CheckWindow::kAdded},
+    {"Removed Registry Subkeys:", ids::kRegistrySectionRemoved, CheckWindow::kDarkGreen},
+    {"Changed Registry Values:", ids::kRegistrySectionChanged, CheckWindow::kChanged},
+};
+
+constexpr CheckWindow::CountRow kServicesCounts[] = {
+    {"New Services:", ids::kServiceAdded, CheckWindow::kAdded},
+    {"Removed Sevices:", ids::kServiceRemoved, CheckWindow::kDarkGreen},
+    {"Changed Services:", ids::kServiceSectionChanged, CheckWindow::kChanged},
+};
 
 } // namespace
 
-CCompcheck::CCompcheck(QWidget* owner, bool themedBars) : ProgressWindow(owner, themedBars) {
+CCompcheck::CCompcheck(QWidget* owner, bool themedBars) : CheckWindow(owner, themedBars) {
     setWindowTitle(tr("Checking Complete System Database:"));
     beginGroup(tr("Checking Complete System Database:"));
-    addLabelledPath(tr("Scanning Drive:"), ids::kScanDrive);
-    addLabelledPath(tr("File:"), ids::kScanFile);
-    addLabelledText(tr("Total Number Of Files:"), ids::kScanTotal);
-    endGroup();
+    addLabelledPath(tr("Scanning Drive:"), ids::kScanDrive, ids::kCheckRowLabels[0]);
+    addLabelledPath(tr("File:"), ids::kScanFile, ids::kCheckRowLabels[1]);
+    addLabelledText(tr("Total Number Of Files:"), ids::kScanTotal, {}, ids::kCheckRowLabels[2]);
+    head_ = endGroup();
 
     beginGroup(tr("File Contents:"));
-    addLabelledText(tr("Changed Files:"), ids::kFilesChanged, kRed);
+    addLabelledText(tr("Changed Files:"), ids::kFilesChanged, kChanged);
     addMark(ids::kFilesMark);
-    addBar(kBar, ids::kFilesCheckBar);
+    addBar(kSectionBar, ids::kFilesCheckBar);
     sections_[0] = endGroup();
 
     beginGroup(tr("Directory Structure:"));
-    addLabelledText(tr("Files Added:"), ids::kFilesAdded, kBlue);
-    addLabelledText(tr("Files Removed:"), ids::kFilesRemoved, kRed);
-    addLabelledText(tr("Files Moved To Recycle Bin: "), ids::kFilesTrashed, kDarkRed);
-    addLabelledText(tr("Files Created Then Moved To Recycle Bin Between Checks:"),
-                    ids::kFilesMadeTrashed, kViolet);
-    addLabelledText(tr("Directories Added:"), ids::kFoldersAdded, kBlue);
-    addLabelledText(tr("Directories Removed:"), ids::kFoldersRemoved, kRed);
-    addLabelledText(tr("Directories Moved To Recycle Bin:"), ids::kFoldersTrashed, kDarkRed);
-    addLabelledText(tr("Directories Created Then Moved To Recycle Bin Between Checks:"),
-                    ids::kFoldersMadeTrashed, kViolet);
-    addLabelledText(tr("Alternate Data Streams Added:"), ids::kStreamsAdded, kGreen);
-    addLabelledText(tr("Alternate Data Streams Removed:"), ids::kStreamsRemoved, kDarkGreen);
-    addMark(kDirectoryMark);
-    addBar(kBar, ids::kDirectoryCheckBar);
+    addCountRows(kDirectoryCounts);
+    addMark(ids::kDirectoryMark);
+    addBar(kSectionBar, ids::kDirectoryCheckBar);
     sections_[1] = endGroup();
 
     beginGroup(tr("Permissions:"));
-    addLabelledText(tr("Total Number Of Files With Changed Permissions:"), kPermissionsChanged,
-                    kRed);
+    addLabelledText(tr("Total Number Of Files With Changed Permissions:"), ids::kChangedCount,
+                    kChanged);
     addMark(ids::kPermissionsMark);
-    addBar(kBar, ids::kPermissionsCheckBar);
+    addBar(kSectionBar, ids::kPermissionsCheckBar);
     sections_[2] = endGroup();
 
     beginGroup(tr("Registry:"));
-    addLabelledText(tr("New Registry Subkeys:"), kRegistryNew, kBlue);
-    addLabelledText(tr("Removed Registry Subkeys:"), kRegistryRemoved, kDarkGreen);
-    addLabelledText(tr("Changed Registry Values:"), kRegistryChanged, kRed);
-    addStatusLine(kRegistryStatus, kRed);
+    addCountRows(kRegistryCounts);
+    addStatusLine(ids::kRegistrySectionStatus, kChanged);
     addMark(ids::kRegistryMark);
-    addBar(kBar, ids::kRegistryCheckBar);
+    addBar(kSectionBar, ids::kRegistryCheckBar);
     sections_[3] = endGroup();
 
     beginGroup(tr("Services:"));
-    addLabelledText(tr("New Services:"), kServicesNew, kBlue);
-    addLabelledText(tr("Removed Sevices:"), kServicesRemoved, kDarkGreen);
-    addLabelledText(tr("Changed Services:"), kServicesChanged, kRed);
+    addCountRows(kServicesCounts);
     addMark(ids::kServicesMark);
-    addBar(kBar, ids::kServicesCheckBar);
+    addBar(kSectionBar, ids::kServicesCheckBar);
     sections_[4] = endGroup();
 
     addButtons(tr("Cancel"), tr("View Report"),
@@ -94,8 +76,14 @@ void CCompcheck::showChosen(const completesystem::ComponentChoice& chosen) {
         sections_[i]->setEnabled(chosen[i]);
 }
 
-void CCompcheck::reject() {
-    if (cancelHook_)
-        cancelHook_();
-    ProgressWindow::reject();
+std::optional<size_t> CCompcheck::placeOf(int controlId) const {
+    const QWidget* shown = control(controlId);
+    if (!shown)
+        return std::nullopt;
+    for (size_t i = 0; i < sections_.size(); ++i)
+        if (sections_[i]->isAncestorOf(shown))
+            return i;
+    if (head_->isAncestorOf(shown))
+        return kHeadRows;
+    return std::nullopt;
 }

@@ -40,7 +40,8 @@ void CheckFeedback::itemTaken(const std::string& name) {
         return;
     if (itemPacer_.due()) {
         itemPacer_.restart();
-        window_->setText(itemId_, name);
+        if (itemId_ != 0)
+            window_->setText(itemId_, name);
         if (countId_ != 0)
             window_->setText(countId_, platform::FormatInteger(taken_));
     }

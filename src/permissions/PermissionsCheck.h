@@ -18,9 +18,9 @@ namespace permissions {
 database::ReportFormat<PermissionsChange> PermissionsReportFormat();
 
 // The completion mark of the permissions group of the complete-system check window.
-inline constexpr int kComponentCheckMark = 1202;
+inline constexpr int kComponentCheckMark = ui::progress_ids::kPermissionsMark;
 // The permissions bar of the complete-system check window.
-inline constexpr int kComponentCheckBar = 1007;
+inline constexpr int kComponentCheckBar = ui::progress_ids::kPermissionsCheckBar;
 
 struct PermissionsCheckContext {
     const session::StoreContext& store;

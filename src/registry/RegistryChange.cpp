@@ -87,14 +87,15 @@ const RegistryShowIds kCheckWindowIds = {.root = ids::kRegistryRoot,
                                          .changed = ids::kRegistryChanged,
                                          .notice = ids::kRegistryStatus};
 
-// The complete-system window's registry section keeps its own order of lines.
-const RegistryShowIds kComponentSectionIds = {.root = 304,
-                                              .key = 305,
-                                              .total = 306,
-                                              .added = 1331,
-                                              .removed = 307,
-                                              .changed = 1332,
-                                              .notice = 1358};
+// The complete-system window's registry section: the rows every component shares, then its own
+// counts and status line.
+const RegistryShowIds kComponentSectionIds = {.root = ids::kScanDrive,
+                                              .key = ids::kScanFile,
+                                              .total = ids::kScanTotal,
+                                              .added = ids::kRegistrySectionAdded,
+                                              .removed = ids::kRegistrySectionRemoved,
+                                              .changed = ids::kRegistrySectionChanged,
+                                              .notice = ids::kRegistrySectionStatus};
 
 void ShowRegistryCounts(ui::Progress& window, const RegistryShowIds& ids,
                         const RegistryCounts& counts) {

@@ -46,18 +46,21 @@ void ProgressRegistryShow::compared(const RegistryCounts& counts, uint64_t compa
         window->setText(ids_.total, std::to_string(compared));
 }
 
+void ProgressRegistryShow::finished(const RegistryCounts& counts, uint64_t compared) {
+    ui::Progress* window = window_();
+    if (!window)
+        return;
+    shownCounts_ = counts;
+    ShowRegistryCounts(*window, ids_, counts);
+    window->setText(ids_.total, std::to_string(compared));
+}
+
 database::ComparisonRun::Report RegistryReportRun::compare(database::CheckFeedback& feedback) {
     database::KindComparisonRun<RegistryChange> run(checker_, RegistryReportFormat());
     Report report = run.compare(feedback);
     counts_ = checker_.counts();
-    if (!report.totals.cancelled) {
-        ui::Progress* window = window_();
-        if (window) {
-            window->setText(ids_.total, std::to_string(checker_.compared()));
-            ShowRegistryCounts(*window, ids_, counts_);
-        }
-        VerifyRegistryReport(report.text, counts_, window, ids_);
-    }
+    if (!report.totals.cancelled)
+        VerifyRegistryReport(report.text, counts_, window_(), ids_);
     return report;
 }
 
@@ -120,8 +123,12 @@ schedule::ComparisonPass<RegistryChange> RegistryPassKind(RegistryChecker& check
 
 database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
                                                           const session::ComponentContext& run) {
+    namespace ids = ui::progress_ids;
     ui::Progress& section = run.progress;
     const RegistryShowIds& shown = kComponentSectionIds;
+    const char* labels[] = {"Registry Key:", "Sub Key:", "Total Number Of Entries:"};
+    for (size_t i = 0; i < std::size(labels); ++i)
+        section.setText(ids::kCheckRowLabels[i], labels[i]);
     for (const int id : {shown.root, shown.key, shown.total})
         section.setText(id, "");
     std::optional<database::ComponentCheck> frame = database::ComponentCheckOf(
@@ -130,10 +137,11 @@ database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponen
         return {};
     RegistryReportRun report(check.registry, shown, [&section] { return &section; });
     frame->itemId = 0;
+    frame->barId = ids::kRegistryCheckBar;
     frame->completed = [&shown](ui::Progress& done) {
         done.setText(shown.root, std::string(kCompleteText));
         done.setText(shown.total, std::string(kCompleteText));
-        done.setStatusIcon(ui::Progress::StatusIcon::Complete);
+        done.setStatusIconAt(ids::kRegistryMark, ui::Progress::StatusIcon::Complete);
     };
     frame->open = check.open;
     return database::RunComponentCheck(*frame, report);

@@ -20,7 +20,7 @@ inline constexpr std::string_view kCompleteText = "Complete.";
 
 // Shows the comparison in the window window() gives, if any: the root and key as each key is
 // taken up, the counts as they change, and the large-value notice. The total is paced, as each
-// record is compared.
+// record is compared, and shown whole at the end.
 class ProgressRegistryShow : public RegistryCheckShow {
 public:
     ProgressRegistryShow(RegistryShowIds ids, std::function<ui::Progress*()> window)
@@ -29,6 +29,7 @@ public:
     void keyStarted(const RegistryWalkState& state) override;
     void largeValue(bool shown) override;
     void compared(const RegistryCounts& counts, uint64_t compared) override;
+    void finished(const RegistryCounts& counts, uint64_t compared) override;
 
 private:
     RegistryShowIds ids_;

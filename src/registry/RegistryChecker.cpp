@@ -68,10 +68,11 @@ public:
         stopRequested();
     }
 
-    // The stored records no live record reached: removed.
+    // The stored records no live record reached: removed, each a comparison.
     void removeRest() {
         while (has_ && !cancelled_) {
             removeCurrent();
+            compared();
             stopRequested();
         }
     }
@@ -213,6 +214,8 @@ void RegistryChecker::compare(ui::CheckObserver<RegistryChange>& observer) {
     if (!totals.cancelled) {
         totals.checked = static_cast<int64_t>(sink.live());
         totals.identical = static_cast<int64_t>(sink.identical());
+        if (show_)
+            show_->finished(counts_, compared_);
     }
     observer.onFinished(totals);
 }

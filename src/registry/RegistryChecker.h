@@ -30,6 +30,11 @@ public:
         static_cast<void>(counts);
         static_cast<void>(compared);
     }
+    // The comparison ran to its end: the final counts and comparisons, shown whatever the pace.
+    virtual void finished(const RegistryCounts& counts, uint64_t compared) {
+        static_cast<void>(counts);
+        static_cast<void>(compared);
+    }
 };
 
 class RegistryChecker : public store::Comparison<RegistryChange> {
@@ -48,7 +53,8 @@ public:
 
     // The counts of the changes the last compare reported.
     const RegistryCounts& counts() const { return counts_; }
-    // Comparisons made by the last compare, the repeated ones included.
+    // Comparisons made by the last compare, the repeated ones and the removals after the last root
+    // included.
     uint64_t compared() const { return compared_; }
 
 private:

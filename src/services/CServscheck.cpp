@@ -6,41 +6,30 @@ namespace {
 
 namespace ids = ui::progress_ids;
 
-const QColor kAdded(0, 0, 255);
-const QColor kRemoved(0, 180, 0);
-const QColor kChanged(255, 0, 0);
+constexpr CheckWindow::CountRow kCounts[] = {
+    {"New Services:", ids::kServiceAdded, CheckWindow::kAdded},
+    {"Removed Sevices:", ids::kServiceRemoved, CheckWindow::kDarkGreen},
+    {"Changed Services:", ids::kServiceChanged, CheckWindow::kChanged},
+    {"Total Number Of Services Checked:", ids::kServiceTotal, {}},
+};
 
 } // namespace
 
-CServscheck::CServscheck(QWidget* owner, bool themedBars) : ProgressWindow(owner, themedBars) {
+CServscheck::CServscheck(QWidget* owner, bool themedBars) : CheckWindow(owner, themedBars) {
     setWindowTitle(tr("Checking services database:"));
     beginGroup(tr("Checking Services Database:"));
     addLabelledText(tr("Service Name:"), ids::kServiceName);
     addLabelledPath(tr("File:"), ids::kServiceFile);
-    addLabelledText(tr("New Services:"), ids::kServiceAdded, kAdded);
-    addLabelledText(tr("Removed Sevices:"), ids::kServiceRemoved, kRemoved);
-    addLabelledText(tr("Changed Services:"), ids::kServiceChanged, kChanged);
-    addLabelledText(tr("Total Number Of Services Checked:"), ids::kServiceTotal);
+    addCountRows(kCounts);
     endGroup();
-    addBar(QColor(255, 255, 0));
+    addBar(kBar);
     addStatusLine(ids::kServiceStatus);
     addButtons(tr("Cancel"), tr("View Report"),
                std::string(session::KindRow(session::Kind::Services).checkHelpTopic));
-    // Laid out for the widest texts the figures take, so none is cut: a count of 32 bits, and
-    // "Complete." at the end.
-    const int figures[] = {ids::kServiceAdded, ids::kServiceRemoved, ids::kServiceChanged,
-                           ids::kServiceTotal};
-    for (const int id : figures)
-        setText(id, "4294967295");
-    setText(ids::kServiceTotal, "Complete.  ");
-    finishLayout();
-    for (const int id : figures)
+    finishLayoutWithRoomFor(
+        {ids::kServiceAdded, ids::kServiceRemoved, ids::kServiceChanged, ids::kServiceTotal},
+        ids::kServiceTotal);
+    // The counts start at 0; the total shows once the first service is checked.
+    for (const int id : {ids::kServiceAdded, ids::kServiceRemoved, ids::kServiceChanged})
         setText(id, "0");
-    setText(ids::kServiceTotal, "");
-}
-
-void CServscheck::reject() {
-    if (cancelHook_)
-        cancelHook_();
-    ProgressWindow::reject();
 }

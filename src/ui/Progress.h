@@ -45,7 +45,7 @@ inline constexpr int kRegistryStatus = 307;  // the large-value notice, "Verifyi
 inline constexpr int kRegistryAdded = 1330;
 inline constexpr int kRegistryChanged = 1331;
 inline constexpr int kRegistryTotal = 1332; // records compared so far
-// The permissions and registry check windows (and their sections): the changed count, in red.
+// The permissions check window (and its section): the changed count, in red.
 inline constexpr int kChangedCount = 1330;
 
 // The services windows.
@@ -58,7 +58,10 @@ inline constexpr int kServiceAdded = 1369;
 inline constexpr int kServiceRemoved = 1370;
 // The services section of the complete-system check window.
 inline constexpr int kServiceSectionChanged = 1333;
-inline constexpr int kServiceSectionLabels[] = {1338, 1339, 1340}; // name, file, total
+// The labels of the complete-system check window's three head rows (kScanDrive, kScanFile,
+// kScanTotal), which the registry and services sections name as their own.
+inline constexpr int kCheckRowLabels[] = {1338, 1339, 1340};
+inline constexpr const auto& kServiceSectionLabels = kCheckRowLabels; // name, file, total
 inline constexpr int kServiceSectionBar = 1011;
 inline constexpr int kServiceSectionMark = 1204;
 
@@ -73,6 +76,11 @@ inline constexpr int kFilesMark = 1200;
 inline constexpr int kPermissionsMark = 1202;
 inline constexpr int kRegistryMark = 1203;
 inline constexpr int kServicesMark = 1204;
+// The registry section of the complete-system check window: its counts and status line.
+inline constexpr int kRegistrySectionAdded = 1331;
+inline constexpr int kRegistrySectionRemoved = 307;
+inline constexpr int kRegistrySectionChanged = 1332;
+inline constexpr int kRegistrySectionStatus = 1358;
 
 // The complete-system creation window: each component's section, its mark and its bar (the
 // percentage at the next id), and the texts of the sections that have no bar.

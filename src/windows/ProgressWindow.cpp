@@ -78,8 +78,11 @@ void Tint(QLabel& label, const QColor& colour) {
 
 } // namespace
 
-void ProgressWindow::addLabelledText(const QString& label, int controlId, const QColor& colour) {
+void ProgressWindow::addLabelledText(const QString& label, int controlId, const QColor& colour,
+                                     int labelId) {
     auto* caption = new QLabel(label, this);
+    if (labelId != 0)
+        labels_[labelId] = caption;
     // A figure is never cut: the window grows to show it whole.
     auto* value = new QLabel(this);
     value->setTextFormat(Qt::PlainText);
@@ -90,10 +93,13 @@ void ProgressWindow::addLabelledText(const QString& label, int controlId, const 
     figures_[controlId] = value;
 }
 
-void ProgressWindow::addLabelledPath(const QString& label, int controlId) {
+void ProgressWindow::addLabelledPath(const QString& label, int controlId, int labelId) {
     auto* text = new PathLabel({}, this);
     text->setMinimumWidth(360);
-    grid_->addWidget(new QLabel(label, this), row_, 0);
+    auto* caption = new QLabel(label, this);
+    if (labelId != 0)
+        labels_[labelId] = caption;
+    grid_->addWidget(caption, row_, 0);
     grid_->addWidget(text, row_++, 1, 1, 2);
     texts_[controlId] = text;
 }
@@ -235,6 +241,8 @@ void ProgressWindow::setText(int controlId, const std::string& text) {
         it->second->setFullText(ToQString(text));
     else if (const auto figure = figures_.find(controlId); figure != figures_.end())
         figure->second->setText(ToQString(text));
+    else if (const auto caption = labels_.find(controlId); caption != labels_.end())
+        caption->second->setText(ToQString(text));
 }
 
 void ProgressWindow::setFileIcon(const std::string& path) {
@@ -463,8 +471,10 @@ void ProgressWindow::finish() {
 QString ProgressWindow::shownText(int controlId) const {
     if (const auto it = texts_.find(controlId); it != texts_.end())
         return it->second->fullText();
-    const auto figure = figures_.find(controlId);
-    return figure == figures_.end() ? QString() : figure->second->text();
+    if (const auto figure = figures_.find(controlId); figure != figures_.end())
+        return figure->second->text();
+    const auto caption = labels_.find(controlId);
+    return caption == labels_.end() ? QString() : caption->second->text();
 }
 
 QString ProgressWindow::percentText() const {
@@ -496,4 +506,17 @@ QPixmap ProgressWindow::markPicture(int controlId) const {
         mark = it == marks_.end() ? nullptr : it->second;
     }
     return mark ? mark->pixmap() : QPixmap();
+}
+
+QWidget* ProgressWindow::control(int controlId) const {
+    if (const auto it = texts_.find(controlId); it != texts_.end())
+        return it->second;
+    if (const auto it = figures_.find(controlId); it != figures_.end())
+        return it->second;
+    if (const auto it = labels_.find(controlId); it != labels_.end())
+        return it->second;
+    if (const auto it = marks_.find(controlId); it != marks_.end())
+        return it->second;
+    const auto it = bars_.find(controlId);
+    return it == bars_.end() ? nullptr : it->second.bar;
 }

@@ -67,6 +67,9 @@ public:
     QColor textColour(int controlId) const;
     // The picture in a mark, null when it shows none (0: the window's status mark).
     QPixmap markPicture(int controlId = 0) const;
+    // The widget that shows the control with this id (a text, a label, a mark, a bar or its
+    // percentage); null when the window has none.
+    QWidget* control(int controlId) const;
 
     // Where the Help button's topic is shown (the frame's help opener).
     void setHelpHandler(std::function<void(const std::string& topic)> openHelp) {
@@ -84,10 +87,12 @@ protected:
     // markId: the icon also serves as the mark with this id (setStatusIconAt), where a section's
     // file icon and its completion tick share one place.
     void addIconAndText(int controlId, int markId = 0);
-    // colour: the text's own colour; an invalid one keeps the style's.
-    void addLabelledText(const QString& label, int controlId, const QColor& colour = {});
-    // A path after its label, cut in the middle when too long.
-    void addLabelledPath(const QString& label, int controlId);
+    // colour: the text's own colour; an invalid one keeps the style's. labelId: the label can be
+    // renamed through setText with this id (0: it keeps its text).
+    void addLabelledText(const QString& label, int controlId, const QColor& colour = {},
+                         int labelId = 0);
+    // A path after its label, cut in the middle when too long; labelId as for addLabelledText.
+    void addLabelledPath(const QString& label, int controlId, int labelId = 0);
     // A line of text that wraps, such as a phase or status line; colour as for addLabelledText.
     void addStatusLine(int controlId, const QColor& colour = {});
     // A picture at the end of the line laid out next, set through setStatusIconAt(controlId);
@@ -133,6 +138,7 @@ private:
     QGroupBox* group_ = nullptr;
     std::map<int, PathLabel*> texts_; // paths, cut in the middle when too long
     std::map<int, QLabel*> figures_;  // counts and sizes, always whole
+    std::map<int, QLabel*> labels_;   // the labels that can be renamed
     QLabel* fileIcon_ = nullptr;
     QLabel* statusMark_ = nullptr;      // the file icon, else the first mark
     std::map<int, QLabel*> marks_;

@@ -66,6 +66,10 @@ TEST(CompleteCheckWindows, CheckWindowGreysOutTheComponentsNotChosen) {
 
     window.setText(ids::kFilesChanged, "3");
     EXPECT_EQ(window.shownText(ids::kFilesChanged), "3");
+    // The rows at the head are labelled by the component in hand.
+    EXPECT_EQ(window.shownText(ids::kCheckRowLabels[0]), "Scanning Drive:");
+    window.setText(ids::kCheckRowLabels[0], "Registry Key:");
+    EXPECT_EQ(window.shownText(ids::kCheckRowLabels[0]), "Registry Key:");
     EXPECT_EQ(window.proceedButton()->text(), "View Report");
     EXPECT_FALSE(window.proceedButton()->isEnabled());
 }

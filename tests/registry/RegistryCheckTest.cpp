@@ -141,6 +141,44 @@ TEST(RegistryCheck, EveryComparisonReportsTheScenarioAlike) {
     }
 }
 
+// The last count of entries checked a window showed before "Complete.".
+std::string LastTotal(const testsupport::RecordingProgress& window, int id) {
+    std::string last;
+    const auto shown = window.textHistory().find(id);
+    if (shown != window.textHistory().end())
+        for (const std::string& text : shown->second)
+            if (!text.empty() && text != "Complete.")
+                last = text;
+    return last;
+}
+
+// Every stored record is an entry checked, those removed after the last root too: the figure is
+// the same as for an unchanged store, in each frame that shows it.
+TEST(RegistryCheck, RemovalsAtTheEndCountAsEntriesChecked) {
+    RegistryFixture f;
+    Seed(f.live);
+    f.create();
+    const auto totals = [&f] {
+        ScriptedWindows windows;
+        windows.window.answerWith(true);
+        EXPECT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        platform::RemoveIfExists(f.reportPath);
+        EXPECT_TRUE(f.component(section, cancel).checked);
+        testsupport::RecordingProgress passWindow;
+        f.loggedPass(nullptr, &passWindow);
+        return Lines{LastTotal(windows.window, ui::progress_ids::kRegistryTotal),
+                     LastTotal(section, registry::kComponentSectionIds.total),
+                     LastTotal(passWindow, ui::progress_ids::kRegistryTotal)};
+    };
+    const Lines unchanged = totals();
+    ASSERT_FALSE(unchanged[0].empty());
+    EXPECT_EQ(unchanged, Lines(3, unchanged[0]));
+    ASSERT_EQ(f.live.deleteTree(RegRoot::CurrentConfig, "Tail"), reg::kSuccess);
+    EXPECT_EQ(totals(), unchanged);
+}
+
 TEST(RegistryCheck, ReportRecordsCarryTheStoredAndLiveTexts) {
     RegistryFixture f;
     Seed(f.live);

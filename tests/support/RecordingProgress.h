@@ -54,6 +54,7 @@ public:
     StatusIcon statusIcon() const { return statusIcon_; }
     // The picture in the mark with this id (None when never set).
     StatusIcon statusIconAt(int controlId) const;
+    const std::map<int, StatusIcon>& marks() const { return marks_; }
     int64_t lower() const { return lower_; }
     int64_t upper() const { return upper_; }
     int64_t position() const { return position_; }
