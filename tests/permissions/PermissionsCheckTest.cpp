@@ -135,7 +135,9 @@ struct CheckFixture : testsupport::Installation {
                      return permissions::PermissionsLogTotals(comparison.counts());
                  },
              .show = show});
-        testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer, scheduling, tray);
+        schedule::SchedulingState scheduling;
+        testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer,
+                                      scheduling, tray);
         return comparison.counts();
     }
 
