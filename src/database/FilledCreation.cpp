@@ -49,7 +49,8 @@ CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
         return endShort(CreationResult::Failed);
     }
     ShowCreationComplete(progress, creation.completeFields, 0, creation.completeMark.value_or(0));
-    AwaitCreationOk(progress);
+    if (creation.awaitOk)
+        AwaitCreationOk(progress);
     return CreationResult::Created;
 }
 

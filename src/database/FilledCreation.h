@@ -35,6 +35,9 @@ struct FilledCreation {
     std::vector<int> completeFields;
     // The mark that shows the tick, in a window with one per section; none: the window's own.
     std::optional<int> completeMark = std::nullopt;
+    // A creation in its own window waits for OK; a complete system's component leaves the wait,
+    // and the window, to its driver.
+    bool awaitOk = true;
 };
 
 // Opens the empty database at path in slot, its lines to be encrypted as they are appended, with
@@ -44,8 +47,8 @@ store::StoredDatabase& OpenFilledDatabase(std::optional<store::StoredDatabase>& 
                                           const session::StoreContext& store,
                                           ui::Progress& progress);
 
-// Runs the fill. One that completes ends with the tick, "Complete." in each field, Cancel greyed
-// out and the wait for OK; one that is cancelled, fails (the cause told), or finds no backup
+// Runs the fill. One that completes ends with the tick, "Complete." in each field and, with
+// awaitOk, Cancel greyed out and the wait for OK; one that is cancelled, fails (the cause told), or finds no backup
 // folder leaves nothing of the database: its files and its record go through CleanUpCreation.
 // The window is finished either way.
 CreationResult RunFilledCreation(const std::string& path, session::Kind kind,

@@ -2,6 +2,7 @@
 
 #include "database/ListingFormat.h"
 #include "platform/RecordText.h"
+#include "services/ServiceWordTables.h"
 #include "session/ConfigValues.h"
 #include "session/KindEntryPoints.h"
 #include "session/Settings.h"
@@ -22,13 +23,8 @@ namespace {
 // could not be read.
 constexpr size_t kFullFields = 11;
 constexpr size_t kCutFields = 6;
+// Every line of a services report holds a state word here, and no other report does.
 constexpr size_t kStateField = 3;
-
-// The state words: every line of a services report holds one in its fourth field, and no other
-// report does.
-constexpr std::string_view kStateWords[] = {"STOPPED", "START PENDING",    "STOP PENDING",
-                                            "RUNNING", "CONTINUE PENDING", "PAUSE PENDING",
-                                            "PAUSED"};
 
 // A line's code, what the view says of it, and the row's mark, which chooses its colours.
 struct Change {
@@ -91,8 +87,7 @@ std::optional<std::vector<std::string_view>> ParseServsChkReport(std::string_vie
         const std::vector<std::string_view> fields = platform::SplitFields(raw);
         if (fields.size() != kFullFields && fields.size() != kCutFields)
             return std::nullopt;
-        if (std::find(std::begin(kStateWords), std::end(kStateWords), fields[kStateField]) ==
-            std::end(kStateWords))
+        if (!services::ServiceWordTables::IsStateWord(fields[kStateField]))
             return std::nullopt;
         if (!std::all_of(fields.begin(), fields.end(), platform::IsEscapedRecordText))
             return std::nullopt;

@@ -65,6 +65,11 @@ void RegisterServicesKind(CMainFrame& frame, ServiceSourceMaker makeSource) {
         const std::unique_ptr<platform::ServiceSource> source = makeSource();
         RunCheck(frame, *source);
     };
+    entries.componentCreate = [&frame, makeSource](const session::ComponentContext& run) {
+        const session::StoreContext store = frame.store();
+        const std::unique_ptr<platform::ServiceSource> source = makeSource();
+        CreateCompleteServicesComponent(run, {store, frame.settings(), *source});
+    };
     entries.componentCheck = [&frame, makeSource](const session::ComponentContext& run) {
         const std::unique_ptr<platform::ServiceSource> source = makeSource();
         CheckCompleteServicesComponent(

@@ -2,6 +2,7 @@
 
 #include "database/FilledCreation.h"
 #include "platform/ServiceSource.h"
+#include "session/KindEntryPoints.h"
 
 #include <string>
 #include <string_view>
@@ -14,8 +15,9 @@ namespace ui {
 class Progress;
 }
 
-// Creating a services database: every listed service's record appended to the stored database,
-// which goes into place with its re-sealed record and its backup copy in one commit.
+// Creating a services database, or a complete system's services component: every listed
+// service's record appended to the stored database, which goes into place with its re-sealed
+// record and its backup copy in one commit.
 namespace services {
 
 // The window's title, followed by the database's path.
@@ -30,6 +32,8 @@ struct ServiceCreationFields {
     int status;
 };
 inline constexpr ServiceCreationFields kCreationWindowFields{304, 305, 306, 307};
+// The services section of a complete system's creation window, which has no status line.
+inline constexpr ServiceCreationFields kComponentFields{314, 315, 316, 0};
 
 // What a creation works with; all held by reference.
 struct ServiceCreationContext {
@@ -44,5 +48,21 @@ struct ServiceCreationContext {
 // leaves nothing of the database, as Cancel between services does.
 database::CreationResult CreateServicesDatabase(const std::string& path,
                                                 const ServiceCreationContext& context);
+
+// What the services component works with besides the driver's run; all held by reference.
+struct ServiceComponentSetup {
+    const session::StoreContext& store;
+    session::Settings& settings;
+    platform::ServiceSource& source;
+};
+
+// The services component of the complete system at run.completeSystemPath, whose file the driver
+// has made empty: the same records, in the services section of the driver's window ("All" once
+// listed), finished with its own sealed record and its backup copy in one commit, the section
+// then "Complete." with its mark. Cancel is not asked: once it runs it runs to its end. A listing
+// or a store that fails is told with its cause, removes the whole complete system made so far,
+// closes the window and sets run.cancel.creationCancelled.
+database::CreationResult CreateCompleteServicesComponent(const session::ComponentContext& run,
+                                                         const ServiceComponentSetup& setup);
 
 } // namespace services

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 namespace session {
 
@@ -179,6 +180,13 @@ std::vector<std::string> ComponentSuffixes(const Component& component) {
                                        : std::string(component.letter) + std::string(companion));
     }
     return suffixes;
+}
+
+const Component& ComponentOf(Kind kind) {
+    for (const Component& component : KindRow(Kind::CompleteSystem).components)
+        if (component.kind == kind)
+            return component;
+    throw std::logic_error("the complete system has no component of that kind");
 }
 
 std::vector<std::string> ComponentPaths(const std::string& completeSystemPath) {

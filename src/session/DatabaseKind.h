@@ -87,6 +87,8 @@ std::vector<std::string_view> ReportNames();
 // (its letter), then each of its kind's companions after the letter, or bare where the component
 // keeps it beside the complete system.
 std::vector<std::string> ComponentSuffixes(const Component& component);
+// The complete system's component of a kind; throws std::logic_error for a kind it has none of.
+const Component& ComponentOf(Kind kind);
 // Every file of the components of the complete system at completeSystemPath, the components in
 // the order of their records, each its own file first.
 std::vector<std::string> ComponentPaths(const std::string& completeSystemPath);

@@ -1,4 +1,6 @@
 #include "ServiceFixture.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/Md5.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "services/ServiceCreation.h"
@@ -130,3 +132,96 @@ TEST(ServiceCreation, FailureOrCancelLeavesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// A complete system "full" under way: its record written, and its file and its services file
+// made empty by the driver, beside the two services databases.
+struct ComponentFixture : CreationFixture {
+    const std::string sys = databasePath("full");
+    testsupport::RecordingProgress driverWindow;
+    session::ComponentCancelState cancel;
+
+    ComponentFixture() {
+        appendIndexLine(Record(sys + "*1", "9"));
+        testsupport::WriteFile(sys, "");
+        testsupport::WriteFile(sys + "S", "");
+    }
+
+    CreationResult runComponent() {
+        return services::CreateCompleteServicesComponent(
+            {.completeSystemPath = sys, .progress = driverWindow, .cancel = cancel},
+            {context, settings, source});
+    }
+};
+
+} // namespace
+
+// The component holds the lines of a services database made from the same units, under its own
+// record of kind "S" sealed with the MD5 of its stored file, with its backup copy. The driver's
+// window shows the services section: the count of full records, "All" once listed, then
+// "Complete." and its mark; a Cancel pressed meanwhile is left for the driver, which waits.
+TEST(ServiceComponentCreation, HoldsTheSameLinesAsAServicesDatabaseSealed) {
+    ComponentFixture f;
+    f.driverWindow.onPump = [&] { f.driverWindow.pressCancel(); };
+    size_t full = 0;
+    const std::string expected = ListedText(f.source, &full);
+    ASSERT_EQ(f.runComponent(), CreationResult::Created);
+    EXPECT_FALSE(f.cancel.creationCancelled);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+
+    const std::string component = f.sys + "S";
+    EXPECT_EQ(f.databaseText(component), expected);
+    const auto record = crypto::FindDatabaseIndexRecord(f.indexText(), component);
+    ASSERT_TRUE(record);
+    const std::string stored = testsupport::ReadFile(component);
+    EXPECT_EQ(record->kind, "S");
+    EXPECT_EQ(record->seal, crypto::MD5Hex(crypto::MD5OfBytes(stored.data(), stored.size())));
+    EXPECT_TRUE(f.sealHolds(component));
+    EXPECT_EQ(testsupport::ReadFile(f.sys + "S~"), testsupport::ReadFile(component));
+    EXPECT_FALSE(std::filesystem::exists(component + ".094313510m"));
+
+    namespace ids = ui::progress_ids;
+    for (const int field : {ids::kServicesComponentName, ids::kServicesComponentFile,
+                            ids::kServicesTotal})
+        EXPECT_EQ(f.driverWindow.text(field), "Complete.") << field;
+    const Lines& names = f.driverWindow.textHistory().at(ids::kServicesComponentName);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[names.size() - 2], "All");
+    const Lines& totals = f.driverWindow.textHistory().at(ids::kServicesTotal);
+    ASSERT_GE(totals.size(), 2u);
+    EXPECT_EQ(totals[totals.size() - 2], std::to_string(full));
+    EXPECT_EQ(f.driverWindow.statusIconAt(ids::kServicesMark),
+              ui::Progress::StatusIcon::Complete);
+    EXPECT_GT(f.driverWindow.pumps(), 0);
+    EXPECT_EQ(f.driverWindow.waits(), 0);
+    EXPECT_FALSE(f.driverWindow.finished());
+    f.driverWindow.onPump = nullptr;
+    EXPECT_TRUE(f.driverWindow.checkCancel());
+}
+
+// A listing that fails, or a disk that fills as the component is stored: the cause is told once,
+// the complete system made so far goes with its records, the window closes and the driver is told
+// to stop; the services databases beside it stay.
+TEST(ServiceComponentCreation, FailureRemovesTheCompleteSystem) {
+    for (const bool listingFails : {true, false}) {
+        SCOPED_TRACE(listingFails);
+        ComponentFixture f;
+        const std::string madeFile = testsupport::ReadFile(f.made);
+        std::optional<testsupport::FailingStore> disk;
+        if (listingFails)
+            f.source.failing = true;
+        else
+            disk.emplace(f.databaseFolder, 16);
+        EXPECT_EQ(f.runComponent(), CreationResult::Failed);
+        disk.reset();
+        EXPECT_TRUE(f.cancel.creationCancelled);
+        ASSERT_EQ(f.prompter.texts().size(), 1u);
+        EXPECT_NE(f.prompter.texts()[0].find(listingFails ? "refused" : "space"), std::string::npos)
+            << f.prompter.texts()[0];
+        EXPECT_EQ(f.filesContaining("/full"), Lines{});
+        EXPECT_TRUE(database::FindDatabaseParts(f.indexText(), f.sys).records.empty());
+        EXPECT_EQ(testsupport::ReadFile(f.made), madeFile);
+        EXPECT_TRUE(f.driverWindow.finished());
+    }
+}
