@@ -3,15 +3,17 @@
 // registry component records) and whose services are the unit folders below UNITS: the create
 // command's record, the pre-scan of "All Files", the creation of every component through the kind
 // table's slots without backup copies, then the check of every component with the machine
-// unchanged.
+// unchanged. Then a services database on its own over the same units, created and checked as its
+// commands do, since that kind has no driver of its own.
 //
 //   complete_system_bench TREE WORKDIR STORE UNITS [--workers=N|all]
 //
 // Prints "NAME SECONDS PEAK_MB CHANGES" lines: "prescan", "create" and "check" for the whole
 // phase (the creation without its pre-scan), and "create:KIND" / "check:KIND" for each component
 // (KIND one of files, dirs, perms, registry, services), each component's peak resident memory its
-// own; CHANGES is what the check reported. A first line gives the entries (files and folders) of
-// the tree and the files and bytes the pre-scan counted.
+// own; CHANGES is what the check reported; "alone:create:services" and "alone:check:services" for
+// the services database on its own. A first line gives the entries (files and folders) of the
+// tree and the files and bytes the pre-scan counted.
 
 #include "BenchInstallation.h"
 #include "CompleteFilesCheck.h"
@@ -29,7 +31,10 @@
 #include "platform/ServiceSource.h"
 #include "registry/RegistryCheck.h"
 #include "registry/RegistryCreation.h"
+#include "services/ServiceChange.h"
+#include "services/ServiceChecker.h"
 #include "services/ServiceComponent.h"
+#include "services/ServiceCreation.h"
 #include "store/EncryptedDatabaseStore.h"
 
 #include <algorithm>
@@ -97,13 +102,10 @@ struct BenchMachine {
     using Step = std::function<void(const session::ComponentContext&)>;
     using CheckStep = std::function<database::ComponentOutcome(const session::ComponentContext&)>;
 
-    // A kind whose creation is not given leaves its component file empty and is not timed.
     void registerKind(session::KindEntryPointTable& kinds, Kind kind, Step create, CheckStep check) {
         kinds.registerKind(
             kind, {.componentCreate =
                        [this, kind, create](const session::ComponentContext& run) {
-                           if (!create)
-                               return;
                            Timing& timing = created[kind];
                            PeakMbSinceLast();
                            const auto start = std::chrono::steady_clock::now();
@@ -160,9 +162,9 @@ struct BenchMachine {
             });
         registerKind(
             table, Kind::Services,
-            // The services component's creation is not built yet: its file stays empty, without
-            // a record, and its check is left out of the selection.
-            Step{},
+            [this](const session::ComponentContext& run) {
+                services::CreateCompleteServicesComponent(run, {store, inst.settings, *services});
+            },
             [this](const session::ComponentContext& run) {
                 return services::CheckCompleteServicesComponent(
                     {.store = store, .settings = inst.settings, .source = *services}, run);
@@ -171,8 +173,7 @@ struct BenchMachine {
     }
 };
 
-// The check's choice, self-check, selection and window, with nobody looking: the components that
-// were created are chosen.
+// The check's choice, self-check, selection and window, with nobody looking.
 class BenchCompleteCheckWindows : public completesystem::CompleteCheckWindows {
 public:
     BenchCompleteCheckWindows(BenchInstallation& inst, std::string path,
@@ -273,9 +274,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    completesystem::ComponentChoice chosen{};
-    for (size_t i = 0; i < completesystem::kComponents.size(); ++i)
-        chosen[i] = completesystem::kComponents[i] != Kind::Services;
+    completesystem::ComponentChoice chosen;
+    chosen.fill(true);
     BenchCompleteCheckWindows windows(inst, path, chosen);
     start = std::chrono::steady_clock::now();
     const completesystem::CompleteCheckEnd end = completesystem::CheckCompleteSystemDatabase(
@@ -284,6 +284,45 @@ int main(int argc, char** argv) {
     if (end != completesystem::CompleteCheckEnd::ReportShown || inst.prompter.shown != 0) {
         std::fprintf(stderr, "the check did not run to its end: %s\n", inst.prompter.last.c_str());
         return 1;
+    }
+
+    // The services kind on its own, which has no driver of its own: a services database created
+    // and checked as its commands do, over the same unit tree.
+    const std::optional<std::string> alone = CreateEmptyDatabase(inst, "Services", Kind::Services);
+    if (!alone) {
+        std::fprintf(stderr, "the create command refused: %s\n", inst.prompter.last.c_str());
+        return 1;
+    }
+    Timing servicesChecked;
+    PeakMbSinceLast();
+    start = std::chrono::steady_clock::now();
+    const database::CreationResult servicesMade = services::CreateServicesDatabase(
+        *alone, {machine.store, inst.settings, *machine.services, window});
+    const Timing servicesCreated{Since(start), PeakMbSinceLast(), 0, true};
+    {
+        services::ServiceChecker checker(*machine.services);
+        database::KindComparisonRun<services::ServiceChange> run(checker,
+                                                                 services::ServiceReportFormat());
+        session::KindEntryPointTable table;
+        table.registerReportView(Kind::Services, [] {});
+        BenchCheckWindows single(inst, *alone);
+        start = std::chrono::steady_clock::now();
+        const database::CheckEnd servicesEnd =
+            database::RunStandaloneCheck({.kind = Kind::Services,
+                                          .store = machine.store,
+                                          .settings = inst.settings,
+                                          .windows = single,
+                                          .entryPoints = table},
+                                         run);
+        const services::ServiceCounts& counts = checker.counts();
+        servicesChecked = {Since(start), PeakMbSinceLast(),
+                           int64_t{counts.added} + counts.removed + counts.changed, true};
+        if (servicesMade != database::CreationResult::Created ||
+            servicesEnd != database::CheckEnd::ReportShown || inst.prompter.shown != 0) {
+            std::fprintf(stderr, "the services database on its own did not complete: %s\n",
+                         inst.prompter.last.c_str());
+            return 1;
+        }
     }
 
     CountingWalkSink walked;
@@ -301,6 +340,8 @@ int main(int argc, char** argv) {
     for (const auto& [kind, timing] : machine.checked)
         if (timing.ran)
             PrintTiming(std::string("check:") + NameOf(kind), timing);
+    PrintTiming("alone:create:services", servicesCreated);
+    PrintTiming("alone:check:services", servicesChecked);
     fs::remove_all(work);
     return 0;
 }

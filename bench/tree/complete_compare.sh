@@ -10,7 +10,8 @@
 # - `aide --init` and `aide --check` with the rule sha256+p+u+g+acl+xattrs+ftype, one worker per
 #   online CPU;
 # - each kind's own driver (the plain All Files add, the file-contents check, tree_dirs_bench,
-#   permissions_bench, registry_create_bench), against which each component is held.
+#   permissions_bench, registry_create_bench; the services database, which has no driver of its
+#   own, is timed by complete_system_bench), against which each component is held.
 # Prints entries/s, the peak resident memory of each pass, the goals' verdicts and the load
 # before and after.
 #
