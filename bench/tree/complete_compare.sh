@@ -78,7 +78,8 @@ echo "Load before: $(load_average)"
 
 kinds=(files dirs perms registry services)
 declare -A best peak alone
-keep() { # PASS SECONDS [PEAK_KB]
+keep() { # PASS SECONDS [PEAK_KB]; a pass without a time failed
+    [ -n "$2" ] && [ "$(echo "$2 > 0" | bc -l)" = 1 ] || { echo "no time for $1" >&2; exit 1; }
     best[$1]=$(least "${best[$1]:-1000000}" "$2")
     peak[$1]=$(most "${peak[$1]:-0}" "${3:-0}")
 }
@@ -129,10 +130,14 @@ echo "Load after: $(load_average)"
 echo
 echo "== seconds, best of the rounds; $entries entries, $files files of $bytes bytes =="
 printf '%-36s %9s %11s %9s\n' pass seconds entries/s "peak MB"
-row() { # PASS LABEL
+row() { # PASS LABEL: entries/s only for the passes over the tree
     [ -n "${best[$1]:-}" ] || { printf '%-36s %9s\n' "$2" "-"; return; }
-    printf '%-36s %9.3f %11.0f %9.1f\n' "$2" "${best[$1]}" "$(ratio "$entries" "${best[$1]}")" \
-        "$(mb_of "${peak[$1]}")"
+    local rate=-
+    case $1 in
+    *registry | *services) ;;
+    *) rate=$(printf '%.0f' "$(ratio "$entries" "${best[$1]}")") ;;
+    esac
+    printf '%-36s %9.3f %11s %9.1f\n' "$2" "${best[$1]}" "$rate" "$(mb_of "${peak[$1]}")"
 }
 declare -A label=([files]="file contents" [dirs]="directory structure" [perms]=permissions
     [registry]=registry [services]=services)
