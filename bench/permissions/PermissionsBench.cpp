@@ -11,7 +11,6 @@
 // memory so far in kB.
 
 #include "BenchInstallation.h"
-#include "TreeBench.h"
 #include "database/CheckFrame.h"
 #include "permissions/PermissionsCheck.h"
 #include "permissions/PermissionsComparison.h"
@@ -24,19 +23,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 using namespace treebench;
 namespace fs = std::filesystem;
-
-long PeakKb() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // The record and the empty database as the create command leaves them, then the creation.
 bool CreateDatabase(BenchInstallation& inst, const std::string& path,
@@ -50,7 +42,7 @@ bool CreateDatabase(BenchInstallation& inst, const std::string& path,
 }
 
 struct CheckOutcome {
-    bool stored = false; // ran to its end and its report was stored
+    double seconds = 0;
     permissions::PermissionsCounts counts;
 };
 
@@ -60,17 +52,9 @@ CheckOutcome RunCheck(BenchInstallation& inst, const std::string& path,
     permissions::PermissionsComparison comparison(mounts);
     database::KindComparisonRun<permissions::PermissionsChange> run(
         comparison, permissions::PermissionsReportFormat());
-    session::KindEntryPointTable table;
-    table.registerReportView(session::Kind::Permissions, [] {});
-    BenchCheckWindows windows(inst, path);
-    const database::CheckEnd end =
-        database::RunStandaloneCheck({.kind = session::Kind::Permissions,
-                                      .store = inst.store(),
-                                      .settings = inst.settings,
-                                      .windows = windows,
-                                      .entryPoints = table},
-                                     run);
-    return {end == database::CheckEnd::ReportShown, comparison.counts()};
+    const double seconds = kindbench::TimedStandaloneCheck(
+        session::Kind::Permissions, inst.store(), inst.settings, path, run, inst.prompter);
+    return {seconds, comparison.counts()};
 }
 
 // The 1% change: every hundredth regular file (by sorted path) gets its others' execute bit
@@ -116,33 +100,30 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         BenchInstallation inst(work);
         const std::string path = inst.databaseFolder + "/Perms";
-        auto start = std::chrono::steady_clock::now();
+        const kindbench::Clock::time_point start = kindbench::Clock::now();
         if (!CreateDatabase(inst, path, mounts)) {
             std::fprintf(stderr, "the creation failed: %s\n", inst.prompter.last.c_str());
             return 1;
         }
-        const double created = Since(start);
+        const double created = kindbench::SecondsSince(start);
 
-        start = std::chrono::steady_clock::now();
         const CheckOutcome unchanged = RunCheck(inst, path, mounts);
-        const double unchangedSeconds = Since(start);
+        const double unchangedSeconds = unchanged.seconds;
 
         ModeChange change;
         change.apply(tree);
-        start = std::chrono::steady_clock::now();
         const CheckOutcome changed = RunCheck(inst, path, mounts);
-        const double changedSeconds = Since(start);
+        const double changedSeconds = changed.seconds;
         const size_t chmodded = change.changed.size();
         change.undo();
 
-        if (!unchanged.stored || !changed.stored || unchanged.counts.changed != 0 ||
+        if (unchanged.counts.changed != 0 ||
             changed.counts.changed != static_cast<int64_t>(chmodded)) {
             std::fprintf(stderr,
-                         "a check did not run to its end or found other changes than made "
-                         "(%lld unchanged, %lld of %zu after the chmod): %s\n",
+                         "a check found other changes than made (%lld unchanged, %lld of %zu "
+                         "after the chmod)\n",
                          static_cast<long long>(unchanged.counts.changed),
-                         static_cast<long long>(changed.counts.changed), chmodded,
-                         inst.prompter.last.c_str());
+                         static_cast<long long>(changed.counts.changed), chmodded);
             return 1;
         }
         const double entries = static_cast<double>(unchanged.counts.checked);
@@ -152,7 +133,7 @@ int main(int argc, char** argv) {
                     static_cast<long long>(unchanged.counts.checked), created, entries / created,
                     unchangedSeconds, entries / unchangedSeconds, changedSeconds,
                     entries / changedSeconds, static_cast<long long>(changed.counts.changed),
-                    PeakKb());
+                    kindbench::PeakKb());
         std::fflush(stdout);
     }
     fs::remove_all(work);

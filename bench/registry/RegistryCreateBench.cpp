@@ -11,7 +11,7 @@
 // of the creation, the database's size in MB, the seconds of the unchanged check and of the check
 // after the changes, and the changes that check reported.
 
-#include "../tree/TreeBench.h"
+#include "../tree/KindBench.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
@@ -59,22 +59,6 @@ public:
     void record(const registry::RegistryValueRecord&, const registry::RegistryWalkState&) override {
     }
     std::vector<std::pair<platform::RegRoot, std::string>> keys;
-};
-
-// The check's windows as nobody looks at them: the database given, found intact.
-class SilentCheckWindows final : public database::StandaloneCheckWindows {
-public:
-    explicit SilentCheckWindows(std::string path) : path_(std::move(path)) {}
-    std::optional<std::string> choose() override { return path_; }
-    database::SelfCheckResult selfCheck(const std::string&) override {
-        return database::SelfCheckResult::Intact;
-    }
-    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
-        return std::make_unique<treebench::SilentProgress>();
-    }
-
-private:
-    std::string path_;
 };
 
 // A value deleted from the store, to be put back.
@@ -141,20 +125,8 @@ int main(int argc, char** argv) {
     ::setenv("DARIRUDIZI_REGISTRY", storeFolder.c_str(), 1);
     const platform::Registry store;
 
-    // The installer's values: the folders, then every setting at its first value.
-    for (const char* folder : {"/backup", "/changed", "/schedule"})
-        std::filesystem::create_directories(work + folder);
-    const std::pair<session::Folder, std::string> folders[] = {
-        {session::Folder::Install, work + "/"},
-        {session::Folder::BackupFiles, work + "/backup/"},
-        {session::Folder::ChangedFiles, work + "/changed/"},
-        {session::Folder::CheckingSchedule, work + "/schedule/"}};
-    for (const auto& [folder, path] : folders)
-        if (!session::WriteConfigValueQuietly(session::FolderValueName(folder), path))
-            return 1;
-    for (const session::SettingRule& rule : session::AllSettings())
-        if (!session::WriteConfigValueQuietly(rule.name, rule.firstValue))
-            return 1;
+    if (!kindbench::WriteInstallerValues(work))
+        return 1;
 
     // What there is to create, counted by an untimed walk.
     CountingSink counts;
@@ -177,27 +149,12 @@ int main(int argc, char** argv) {
     treebench::SilentProgress window;
     const std::string database = work + "/Registry.dat";
     const std::string indexPath = work + "/backup/Database Index";
-    session::KindEntryPointTable entryPoints;
-    entryPoints.registerReportView(session::Kind::Registry, [] {});
-    // The standalone check as the Check command runs it; seconds and the changes reported.
+    // The standalone check; its seconds and the changes reported.
     const auto timedCheck = [&](uint64_t& changes) {
-        SilentCheckWindows windows(database);
         treebench::SilentProgress* none = nullptr;
         registry::RegistryReportRun run(store, registry::kCheckWindowIds, [none] { return none; });
-        const auto start = std::chrono::steady_clock::now();
-        const database::CheckEnd end = database::RunStandaloneCheck({.kind = session::Kind::Registry,
-                                                                     .store = context,
-                                                                     .settings = settings,
-                                                                     .windows = windows,
-                                                                     .entryPoints = entryPoints,
-                                                                     .itemId = 0},
-                                                                    run);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (end != database::CheckEnd::ReportShown || prompter.shown != 0) {
-            std::fprintf(stderr, "check ended early: %s\n", prompter.last.c_str());
-            std::exit(1);
-        }
+        const double seconds = kindbench::TimedStandaloneCheck(session::Kind::Registry, context,
+                                                               settings, database, run, prompter);
         changes = run.counts().added + run.counts().removed + run.counts().changed;
         return seconds;
     };

@@ -3,6 +3,7 @@
 // A throwaway installation for the drivers that run the program's commands end to end (the create
 // command's record, the standalone check's frame), and the timing of their phases.
 
+#include "KindBench.h"
 #include "TreeBench.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
@@ -99,10 +100,6 @@ private:
     std::string path_;
     crypto::DatabaseIndexAccess index_;
 };
-
-inline double Since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The peak resident memory since the last call, in MB; the peak is then reset to what is resident
 // now, so each phase of the run is measured alone.

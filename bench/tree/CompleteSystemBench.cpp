@@ -1,19 +1,17 @@
 // Times a complete-system database over one tree taken as the machine's one drive, through the
 // program's engines on a throwaway installation whose settings store is STORE (the registry the
 // registry component records) and whose services are the unit folders below UNITS: the create
-// command's record, the pre-scan of "All Files", the creation of every component through the kind
+// command's record, the pre-scan, the creation of every component through the kind
 // table's slots without backup copies, then the check of every component with the machine
-// unchanged. Then a services database on its own over the same units, created and checked as its
-// commands do, since that kind has no driver of its own.
+// unchanged.
 //
 //   complete_system_bench TREE WORKDIR STORE UNITS [--workers=N|all]
 //
 // Prints "NAME SECONDS PEAK_MB CHANGES" lines: "prescan", "create" and "check" for the whole
 // phase (the creation without its pre-scan), and "create:KIND" / "check:KIND" for each component
 // (KIND one of files, dirs, perms, registry, services), each component's peak resident memory its
-// own; CHANGES is what the check reported; "alone:create:services" and "alone:check:services" for
-// the services database on its own. A first line gives the entries (files and folders) of the
-// tree and the files and bytes the pre-scan counted.
+// own; CHANGES is what the check reported. A first line gives the entries (files and folders) of
+// the tree and the files and bytes the pre-scan counted.
 
 #include "BenchInstallation.h"
 #include "CompleteFilesCheck.h"
@@ -21,7 +19,6 @@
 #include "completesystem/CompleteSystemCheck.h"
 #include "completesystem/CompleteSystemCreation.h"
 #include "dirstructure/DirectoryComponent.h"
-#include "filecontents/add/AllFilesCommand.h"
 #include "filecontents/add/FilesComponent.h"
 #include "permissions/PermissionsCheck.h"
 #include "permissions/PermissionsCreation.h"
@@ -31,10 +28,9 @@
 #include "platform/ServiceSource.h"
 #include "registry/RegistryCheck.h"
 #include "registry/RegistryCreation.h"
-#include "services/ServiceChange.h"
-#include "services/ServiceChecker.h"
 #include "services/ServiceComponent.h"
 #include "services/ServiceCreation.h"
+#include "store/DatabaseAccess.h"
 #include "store/EncryptedDatabaseStore.h"
 
 #include <algorithm>
@@ -110,14 +106,14 @@ struct BenchMachine {
                            PeakMbSinceLast();
                            const auto start = std::chrono::steady_clock::now();
                            create(run);
-                           timing = {Since(start), PeakMbSinceLast(), 0, true};
+                           timing = {kindbench::SecondsSince(start), PeakMbSinceLast(), 0, true};
                        },
                    .componentCheck = [this, kind, check](const session::ComponentContext& run) {
                        Timing& timing = checked[kind];
                        PeakMbSinceLast();
                        const auto start = std::chrono::steady_clock::now();
                        const database::ComponentOutcome outcome = check(run);
-                       timing = {Since(start), PeakMbSinceLast(), outcome.totals.changed,
+                       timing = {kindbench::SecondsSince(start), PeakMbSinceLast(), outcome.totals.changed,
                                  outcome.checked};
                    }});
     }
@@ -239,7 +235,7 @@ int main(int argc, char** argv) {
     }
     const std::string& path = *made;
 
-    // The choices: no copies, and the pre-scan of "All Files" as the creation runs it.
+    // The choices: no copies, and the pre-scan as the creation runs it.
     Timing prescan;
     filecontents::AddRequest counted;
     const auto choose = [&]() -> std::optional<completesystem::CreationChoices> {
@@ -249,10 +245,11 @@ int main(int argc, char** argv) {
         context.mounts = &machine.mounts;
         PeakMbSinceLast();
         const auto start = std::chrono::steady_clock::now();
-        counted = filecontents::PrescanAddAllFiles(
+        counted = filecontents::PrescanCompleteSystem(
             [](const filecontents::AddCriteria& shown) { return shown; }, context,
-            machine.storage, inst.prompter, [] { return std::make_unique<SilentProgress>(); });
-        prescan = {Since(start), PeakMbSinceLast(), 0, true};
+            store::ReadBackupCopySettings(inst.settings), machine.storage, inst.prompter,
+            [] { return std::make_unique<SilentProgress>(); });
+        prescan = {kindbench::SecondsSince(start), PeakMbSinceLast(), 0, true};
         if (counted.cancelled)
             return std::nullopt;
         return completesystem::CreationChoices{.backupChoice = 0,
@@ -268,7 +265,7 @@ int main(int argc, char** argv) {
                .progress = window,
                .choose = choose,
                .showWindow = [] {}});
-    const double creation = Since(start) - prescan.seconds;
+    const double creation = kindbench::SecondsSince(start) - prescan.seconds;
     if (created != database::CreationResult::Created || inst.prompter.shown != 0) {
         std::fprintf(stderr, "the creation did not complete: %s\n", inst.prompter.last.c_str());
         return 1;
@@ -280,49 +277,10 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     const completesystem::CompleteCheckEnd end = completesystem::CheckCompleteSystemDatabase(
         {.store = machine.store, .settings = inst.settings, .windows = windows, .entryPoints = kinds});
-    const double check = Since(start);
+    const double check = kindbench::SecondsSince(start);
     if (end != completesystem::CompleteCheckEnd::ReportShown || inst.prompter.shown != 0) {
         std::fprintf(stderr, "the check did not run to its end: %s\n", inst.prompter.last.c_str());
         return 1;
-    }
-
-    // The services kind on its own, which has no driver of its own: a services database created
-    // and checked as its commands do, over the same unit tree.
-    const std::optional<std::string> alone = CreateEmptyDatabase(inst, "Services", Kind::Services);
-    if (!alone) {
-        std::fprintf(stderr, "the create command refused: %s\n", inst.prompter.last.c_str());
-        return 1;
-    }
-    Timing servicesChecked;
-    PeakMbSinceLast();
-    start = std::chrono::steady_clock::now();
-    const database::CreationResult servicesMade = services::CreateServicesDatabase(
-        *alone, {machine.store, inst.settings, *machine.services, window});
-    const Timing servicesCreated{Since(start), PeakMbSinceLast(), 0, true};
-    {
-        services::ServiceChecker checker(*machine.services);
-        database::KindComparisonRun<services::ServiceChange> run(checker,
-                                                                 services::ServiceReportFormat());
-        session::KindEntryPointTable table;
-        table.registerReportView(Kind::Services, [] {});
-        BenchCheckWindows single(inst, *alone);
-        start = std::chrono::steady_clock::now();
-        const database::CheckEnd servicesEnd =
-            database::RunStandaloneCheck({.kind = Kind::Services,
-                                          .store = machine.store,
-                                          .settings = inst.settings,
-                                          .windows = single,
-                                          .entryPoints = table},
-                                         run);
-        const services::ServiceCounts& counts = checker.counts();
-        servicesChecked = {Since(start), PeakMbSinceLast(),
-                           int64_t{counts.added} + counts.removed + counts.changed, true};
-        if (servicesMade != database::CreationResult::Created ||
-            servicesEnd != database::CheckEnd::ReportShown || inst.prompter.shown != 0) {
-            std::fprintf(stderr, "the services database on its own did not complete: %s\n",
-                         inst.prompter.last.c_str());
-            return 1;
-        }
     }
 
     CountingWalkSink walked;
@@ -340,8 +298,6 @@ int main(int argc, char** argv) {
     for (const auto& [kind, timing] : machine.checked)
         if (timing.ran)
             PrintTiming(std::string("check:") + NameOf(kind), timing);
-    PrintTiming("alone:create:services", servicesCreated);
-    PrintTiming("alone:check:services", servicesChecked);
     fs::remove_all(work);
     return 0;
 }

@@ -156,12 +156,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the creation failed: %s\n", inst.prompter.last.c_str());
         return 1;
     }
-    const double create = Since(start);
+    const double create = kindbench::SecondsSince(start);
     const double createPeak = PeakMbSinceLast();
 
     start = std::chrono::steady_clock::now();
     const CheckOutcome unchanged = RunCheck(inst, path, mounts, bin);
-    const double unchangedSeconds = Since(start);
+    const double unchangedSeconds = kindbench::SecondsSince(start);
     const double unchangedPeak = PeakMbSinceLast();
 
     TreeChange change(tree, ::getuid());
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     PeakMbSinceLast();
     start = std::chrono::steady_clock::now();
     const CheckOutcome changed = RunCheck(inst, path, mounts, bin);
-    const double changedSeconds = Since(start);
+    const double changedSeconds = kindbench::SecondsSince(start);
     const double changedPeak = PeakMbSinceLast();
     change.undo();
 

@@ -10,8 +10,8 @@
 # - `aide --init` and `aide --check` with the rule sha256+p+u+g+acl+xattrs+ftype, one worker per
 #   online CPU;
 # - each kind's own driver (the plain All Files add, the file-contents check, tree_dirs_bench,
-#   permissions_bench, registry_create_bench; the services database, which has no driver of its
-#   own, is timed by complete_system_bench), against which each component is held.
+#   permissions_bench, registry_create_bench, services_bench), against which each component is
+#   held.
 # Prints entries/s, the peak resident memory of each pass, the goals' verdicts and the load
 # before and after.
 #
@@ -36,6 +36,7 @@ declare -A tool=(
     [filecheck]=$build/bench/tree/tree_check_bench [dirs]=$build/bench/tree/tree_dirs_bench
     [perms]=$build/bench/permissions/permissions_bench
     [registry]=$build/bench/registry/registry_create_bench
+    [services]=$build/bench/services/services_bench
     [generator]=$build/bench/registry/registry_generator)
 for name in "${!tool[@]}"; do
     [ -x "${tool[$name]}" ] || { echo "build $(basename "${tool[$name]}") first" >&2; exit 1; }
@@ -118,6 +119,9 @@ for round in $(seq "$rounds"); do
     line=$("${tool[registry]}" "$store" "$scratch/alone-registry" 1 | sed -n 2p)
     keep alone:create:registry "$(echo "$line" | awk '{print $4}')"
     keep alone:check:registry "$(echo "$line" | awk '{print $8}')"
+    line=$("${tool[services]}" "$units" "$scratch/alone-services" 1 | sed -n 2p)
+    keep alone:create:services "$(echo "$line" | awk '{print $4}')"
+    keep alone:check:services "$(echo "$line" | awk '{print $5}')"
 
     [ "$round" -le "$aide_rounds" ] || continue
     read -r seconds kb <<< "$(aide_init_pass)"

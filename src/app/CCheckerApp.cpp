@@ -11,6 +11,7 @@
 #include "app/ShellArtwork.h"
 #include "app/VIVerozave.h"
 #include "completesystem/CompleteSystemCheckEntries.h"
+#include "completesystem/CompleteSystemCreationEntries.h"
 #include "crypto/EncryptedString.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
@@ -206,8 +207,10 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     permissions::RegisterPermissionsKind(*m_frame);
     permissions::RegisterPermissionsChecks(*m_frame);
     services::RegisterServicesKind(*m_frame);
-    // Last: the complete system's check is offered once every component's check is registered.
+    // Last: the complete system's create and check are offered once every component's creation
+    // and check are registered.
     completesystem::RegisterCompleteSystemChecks(*m_frame);
+    completesystem::RegisterCompleteSystemCreation(*m_frame);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());

@@ -51,13 +51,14 @@ database::CreationResult CreateCompleteSystemDatabase(const std::string& path,
         database::CleanUpCreation(path, session::Kind::CompleteSystem, store, context.settings);
         return result;
     };
+    std::optional<CreationChoices> choices;
     try {
         MakeEmptyComponentFiles(path, store::ReadBackupCopySettings(context.settings));
+        choices = context.choose();
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());
         return endShort(database::CreationResult::Failed);
     }
-    const std::optional<CreationChoices> choices = context.choose();
     if (!choices)
         return endShort(database::CreationResult::Cancelled);
     context.showWindow();

@@ -296,4 +296,21 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
     return {true, report->totals};
 }
 
+std::optional<ComponentCheck> ComponentCheckOf(const session::ComponentContext& run,
+                                               const session::StoreContext& store,
+                                               session::Settings& settings, session::Kind kind,
+                                               std::string path) {
+    if (run.cancel.completeCheckCancelled)
+        return std::nullopt;
+    const std::optional<std::string> installFolder = store.installFolder();
+    if (!installFolder)
+        return std::nullopt;
+    return ComponentCheck{.store = store,
+                          .settings = settings,
+                          .path = std::move(path),
+                          .section = run.progress,
+                          .cancel = run.cancel,
+                          .report = session::ComponentReport::Current(*installFolder, kind)};
+}
+
 } // namespace database

@@ -150,4 +150,13 @@ struct ComponentOutcome {
 // Nothing is stored when it is cancelled or the database cannot be opened.
 ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run);
 
+// The frame of a component check of the kind over its database at path, in the run's section and
+// cancel state, storing the kind's current report in the install folder; the kind sets the rest.
+// None when the run is already cancelled, or the install folder can't be read (told): the
+// component then shows nothing and stores nothing.
+std::optional<ComponentCheck> ComponentCheckOf(const session::ComponentContext& run,
+                                               const session::StoreContext& store,
+                                               session::Settings& settings, session::Kind kind,
+                                               std::string path);
+
 } // namespace database

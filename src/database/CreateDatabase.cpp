@@ -4,6 +4,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/Md5.h"
 #include "crypto/StorePaths.h"
+#include "database/DeleteDatabase.h"
 #include "platform/FileError.h"
 #include "platform/FileTime.h"
 #include "platform/Numbers.h"
@@ -195,6 +196,18 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
         prompter.error(*refusal);
         return outcome;
     }
+
+    // A creation of a database with components makes their files exclusively and, when it does
+    // not complete, removes its whole family with the copies' names: a file already there under
+    // one of those names belongs to someone else.
+    if (!session::KindRow(request.kind).components.empty())
+        for (const std::string& file :
+             FamilyFilesAndCopies(request.kind, path, store::ReadBackupCopySettings(settings)))
+            if (Exists(file)) {
+                outcome.clearLocation = outcome.clearName = true;
+                prompter.error("The file " + file + " already exists.");
+                return outcome;
+            }
 
     const bool hasStore = session::KindRow(request.kind).hasBackupStore;
     try {

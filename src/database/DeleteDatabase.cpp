@@ -12,6 +12,7 @@
 #include "session/DatabaseKind.h"
 #include "session/Settings.h"
 #include "session/StoreContext.h"
+#include "store/BackupCopy.h"
 #include "store/CheckingSchedule.h"
 #include "store/DatabaseAccess.h"
 #include "ui/DamagedFile.h"
@@ -159,6 +160,16 @@ std::vector<std::string> FamilyFiles(session::Kind kind, const std::string& path
     AddWithCompanions(files, path, session::KindRow(kind).indexLetter);
     if (!session::KindRow(kind).components.empty())
         std::ranges::move(session::ComponentPaths(path), std::back_inserter(files));
+    return files;
+}
+
+std::vector<std::string> FamilyFilesAndCopies(session::Kind kind, const std::string& path,
+                                              const store::BackupCopySettings& copies) {
+    std::vector<std::string> files = FamilyFiles(kind, path);
+    const size_t count = files.size();
+    for (size_t i = 0; i < count; ++i)
+        if (std::optional<std::string> copy = store::BackupCopyName(files[i], copies))
+            files.push_back(std::move(*copy));
     return files;
 }
 

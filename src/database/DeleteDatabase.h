@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+namespace store {
+struct BackupCopySettings;
+}
 namespace session {
 class Settings;
 struct StoreContext;
@@ -37,6 +40,10 @@ struct DatabaseParts {
 // Every file a database of the kind at path has once it is whole: the path, its companions, and
 // its components' files.
 std::vector<std::string> FamilyFiles(session::Kind kind, const std::string& path);
+// FamilyFiles with the names of their backup copies: every file that a creation of the kind at
+// path makes, holds or removes again when it does not complete.
+std::vector<std::string> FamilyFilesAndCopies(session::Kind kind, const std::string& path,
+                                              const store::BackupCopySettings& copies);
 
 // The parts of the database at path in a Database Index held as text; empty records when the
 // index has none.

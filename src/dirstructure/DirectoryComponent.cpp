@@ -12,16 +12,15 @@ database::ComponentOutcome CheckCompleteDirectoryComponent(const session::Compon
                                                            const DirectoryComponentSetup& setup) {
     namespace ids = ui::progress_ids;
     ui::Progress& section = run.progress;
-    if (run.cancel.completeCheckCancelled)
-        return {};
-    const std::optional<std::string> installFolder = setup.store.installFolder();
-    if (!installFolder)
+    const DirectoryListPaths lists = ComponentListPaths(run.completeSystemPath);
+    std::optional<database::ComponentCheck> frame = database::ComponentCheckOf(
+        run, setup.store, setup.settings, session::Kind::DirectoryStructure, lists.files);
+    if (!frame)
         return {};
     for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
         section.setText(field, "");
     ShowDirectoryCounts(section, {});
 
-    const DirectoryListPaths lists = ComponentListPaths(run.completeSystemPath);
     // The section has no phase line.
     DirectoryCheckShow show([&section] { return &section; }, false);
     DirectoryComparison comparison(setup.store, setup.mounts, setup.bin,
@@ -31,24 +30,14 @@ database::ComponentOutcome CheckCompleteDirectoryComponent(const session::Compon
                                     .watcher = &show});
     database::KindComparisonRun<DirectoryChangeRecord> compared(comparison,
                                                                 DirectoryReportFormat());
-    return database::RunComponentCheck(
-        {.store = setup.store,
-         .settings = setup.settings,
-         .path = lists.files,
-         .section = section,
-         .cancel = run.cancel,
-         .report =
-             session::ComponentReport::Current(*installFolder, session::Kind::DirectoryStructure),
-         .itemId = ids::kScanFile,
-         .barId = ids::kDirectoryCheckBar,
-         .completed =
-             [](ui::Progress& done) {
-                 for (const int field : {ids::kScanFile, ids::kScanTotal, ids::kScanDrive})
-                     done.setText(field, std::string(kCompleteText));
-                 done.setStatusIconAt(ids::kDirectoryMark, ui::Progress::StatusIcon::Complete);
-             },
-         .open = store::OpenForWork},
-        compared);
+    frame->itemId = ids::kScanFile;
+    frame->barId = ids::kDirectoryCheckBar;
+    frame->completed = [](ui::Progress& done) {
+        for (const int field : {ids::kScanFile, ids::kScanTotal, ids::kScanDrive})
+            done.setText(field, std::string(kCompleteText));
+        done.setStatusIconAt(ids::kDirectoryMark, ui::Progress::StatusIcon::Complete);
+    };
+    return database::RunComponentCheck(*frame, compared);
 }
 
 } // namespace dirstructure

@@ -3,8 +3,6 @@
 #include "platform/RecordText.h"
 #include "ui/DamagedFile.h"
 
-#include <stdexcept>
-
 namespace dirstructure {
 
 namespace {
@@ -48,11 +46,7 @@ DirectoryListPaths StandaloneListPaths(const std::string& path) {
 }
 
 const session::Component& CompleteSystemComponent() {
-    for (const session::Component& part :
-         session::KindRow(session::Kind::CompleteSystem).components)
-        if (part.kind == session::Kind::DirectoryStructure)
-            return part;
-    throw std::logic_error("the complete system has no directory-structure component");
+    return session::ComponentOf(session::Kind::DirectoryStructure);
 }
 
 DirectoryListPaths ComponentListPaths(const std::string& completeSystemPath) {

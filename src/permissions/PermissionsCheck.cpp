@@ -17,8 +17,10 @@ database::ReportFormat<PermissionsChange> PermissionsReportFormat() {
 
 database::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
                                                      const PermissionsCheckContext& context) {
-    const std::optional<std::string> installFolder = context.store.installFolder();
-    if (!installFolder)
+    std::optional<database::ComponentCheck> frame =
+        database::ComponentCheckOf(run, context.store, context.settings, session::Kind::Permissions,
+                                   run.completeSystemPath + "P");
+    if (!frame)
         return {};
     ui::Progress& section = run.progress;
     for (const int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
@@ -27,22 +29,13 @@ database::ComponentOutcome CheckPermissionsComponent(const session::ComponentCon
     PermissionsCheckShow show([&section] { return &section; });
     PermissionsComparison comparison(context.mounts, &show);
     database::KindComparisonRun<PermissionsChange> kindRun(comparison, PermissionsReportFormat());
-    const database::ComponentOutcome outcome = database::RunComponentCheck(
-        {.store = context.store,
-         .settings = context.settings,
-         .path = run.completeSystemPath + "P",
-         .section = section,
-         .cancel = run.cancel,
-         .report = session::ComponentReport::Current(*installFolder, session::Kind::Permissions),
-         .itemId = ids::kScanFile,
-         .barId = kComponentCheckBar,
-         .completed =
-             [&show](ui::Progress& shown) {
-                 show.complete(shown, false);
-                 shown.setStatusIconAt(kComponentCheckMark, ui::Progress::StatusIcon::Complete);
-             }},
-        kindRun);
-    return outcome;
+    frame->itemId = ids::kScanFile;
+    frame->barId = kComponentCheckBar;
+    frame->completed = [&show](ui::Progress& shown) {
+        show.complete(shown, false);
+        shown.setStatusIconAt(kComponentCheckMark, ui::Progress::StatusIcon::Complete);
+    };
+    return database::RunComponentCheck(*frame, kindRun);
 }
 
 } // namespace permissions

@@ -186,14 +186,6 @@ CreationResult RunCreation(const CreationTarget& target, const PermissionsCreati
     return CreationResult::Created;
 }
 
-const session::Component& PermissionsComponent() {
-    for (const session::Component& part :
-         session::KindRow(session::Kind::CompleteSystem).components)
-        if (part.kind == session::Kind::Permissions)
-            return part;
-    throw std::logic_error("a complete system has a permissions component");
-}
-
 } // namespace
 
 CreationResult CreatePermissionsDatabase(const std::string& path,
@@ -217,7 +209,7 @@ CreationResult CreatePermissionsDatabase(const std::string& path,
 
 CreationResult CreatePermissionsComponent(const session::ComponentContext& run,
                                           const PermissionsCreationContext& context) {
-    const session::Component& part = PermissionsComponent();
+    const session::Component& part = session::ComponentOf(session::Kind::Permissions);
     const CreationResult result = RunCreation(
         {.file = run.completeSystemPath + std::string(part.letter),
          .fileMade = false,

@@ -124,27 +124,19 @@ database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponen
     const RegistryShowIds& shown = kComponentSectionIds;
     for (const int id : {shown.root, shown.key, shown.total})
         section.setText(id, "");
-    const std::optional<std::string> installFolder = check.store.installFolder();
-    if (!installFolder)
+    std::optional<database::ComponentCheck> frame = database::ComponentCheckOf(
+        run, check.store, check.settings, session::Kind::Registry, run.completeSystemPath + "R");
+    if (!frame)
         return {};
     RegistryReportRun report(check.registry, shown, [&section] { return &section; });
-    const database::ComponentOutcome outcome = database::RunComponentCheck(
-        {.store = check.store,
-         .settings = check.settings,
-         .path = run.completeSystemPath + "R",
-         .section = section,
-         .cancel = run.cancel,
-         .report = session::ComponentReport::Current(*installFolder, session::Kind::Registry),
-         .itemId = 0,
-         .completed =
-             [&shown](ui::Progress& done) {
-                 done.setText(shown.root, std::string(kCompleteText));
-                 done.setText(shown.total, std::string(kCompleteText));
-                 done.setStatusIcon(ui::Progress::StatusIcon::Complete);
-             },
-         .open = check.open},
-        report);
-    return outcome;
+    frame->itemId = 0;
+    frame->completed = [&shown](ui::Progress& done) {
+        done.setText(shown.root, std::string(kCompleteText));
+        done.setText(shown.total, std::string(kCompleteText));
+        done.setStatusIcon(ui::Progress::StatusIcon::Complete);
+    };
+    frame->open = check.open;
+    return database::RunComponentCheck(*frame, report);
 }
 
 } // namespace registry

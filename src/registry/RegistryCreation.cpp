@@ -10,7 +10,6 @@
 #include "ui/Prompter.h"
 
 #include <optional>
-#include <stdexcept>
 
 namespace registry {
 
@@ -71,14 +70,6 @@ bool CreateRoot(int rootIndex, RegistryCreationRun& run) {
     sink.flush();
     sink.show(run.state);
     return true;
-}
-
-const session::Component& RegistryComponent() {
-    for (const session::Component& part :
-         session::KindRow(session::Kind::CompleteSystem).components)
-        if (part.kind == session::Kind::Registry)
-            return part;
-    throw std::logic_error("the complete system has no registry component");
 }
 
 } // namespace
@@ -144,7 +135,8 @@ void CreateRegistryComponentFile(const session::ComponentContext& run,
             }
         }
         run.progress.pump();
-        database::FinishComponentFile(*run.registryStore, RegistryComponent(), target->index,
+        database::FinishComponentFile(*run.registryStore,
+                                      session::ComponentOf(session::Kind::Registry), target->index,
                                       target->copies);
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());

@@ -4,11 +4,13 @@
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
+#include "platform/RecordText.h"
 #include "schedule/LogFiles.h"
 #include "schedule/LogMailer.h"
 #include "schedule/LogWords.h"
 #include "schedule/PassTray.h"
 #include "session/Settings.h"
+#include "store/ListingFailed.h"
 #include "store/OpenForWork.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
@@ -105,6 +107,14 @@ void ScheduledPass::run(const std::string& databasePath, PassKind& kind) {
         entry.addCouldntCheck(databasePath, error.causeName());
         outcome.cancelled = true;
         ++outcome.changes;
+    } catch (const store::ListingFailed& error) {
+        // What is there now could not be listed, so nothing was compared: never every item
+        // removed. The entry says why, counts as a modification, and no check is recorded.
+        ScheduledLogEntry failed =
+            notCheckedEntry(databasePath, platform::EscapeRecordText(error.what()));
+        closeEntry(failed, 1, false);
+        end(databasePath, false);
+        return;
     }
     if (outcome.cancelled)
         entry.addCancelMark();

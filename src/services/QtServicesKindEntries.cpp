@@ -1,6 +1,7 @@
 #include "services/ServicesKindEntries.h"
 
 #include "app/CMainFrame.h"
+#include "app/KindPassEntries.h"
 #include "app/VIVerozave.h"
 #include "database/FrameCheckWindows.h"
 #include "services/CServscheck.h"
@@ -8,6 +9,7 @@
 #include "services/ServiceChecker.h"
 #include "services/ServiceComponent.h"
 #include "services/ServiceCreation.h"
+#include "services/ServicePass.h"
 
 namespace services {
 
@@ -46,6 +48,38 @@ void RunCheck(CMainFrame& frame, platform::ServiceSource& source) {
         hooks);
 }
 
+// The window pass shows two windows, as designed: the outer one over the whole pass, whose bar
+// fills at its end, and the services window with the counts, the bar and the Cancel that stops
+// the pass. The background pass makes none.
+void RunLoggedPass(LoggedPassContext& context, const std::string& path,
+                   platform::ServiceSource& source) {
+    std::unique_ptr<CServscheck> outer;
+    ui::Progress* shown = nullptr;
+    const auto open = [&context](const std::string& title) {
+        auto window = std::make_unique<CServscheck>(
+            &context.view, context.frame.state().m_xpStyleProgressBars == 1);
+        window->setWindowTitle(QString::fromStdString(title));
+        window->showProgress();
+        return window;
+    };
+    {
+        ProgressServiceShow display(kCheckWindowIds, [&shown] { return shown; });
+        schedule::WindowPassShow show(context.showSetup(0, [&](const std::string& databasePath) {
+            outer = open("Checking All Files In Services Database: " + databasePath);
+            auto window = open("Checking All Services In Services Database: " + databasePath);
+            shown = window.get();
+            return std::unique_ptr<ui::Progress>(std::move(window));
+        }));
+        LoggedServicesPass pass({.source = source, .show = show, .display = &display});
+        context.run(path, pass);
+        shown = nullptr;
+    }
+    if (outer) {
+        outer->setPosition(ui::kProgressUpper);
+        outer->finish();
+    }
+}
+
 } // namespace
 
 void RegisterServicesKind(CMainFrame& frame, ServiceSourceMaker makeSource) {
@@ -76,6 +110,12 @@ void RegisterServicesKind(CMainFrame& frame, ServiceSourceMaker makeSource) {
             {.store = frame.store(), .settings = frame.settings(), .source = *source}, run);
     };
     table.registerKind(session::Kind::Services, std::move(entries));
+    RegisterKindPasses(
+        frame, session::Kind::Services,
+        {.logged = [makeSource](LoggedPassContext& context, const std::string& path) {
+            const std::unique_ptr<platform::ServiceSource> source = makeSource();
+            RunLoggedPass(context, path, *source);
+        }});
 }
 
 } // namespace services

@@ -91,6 +91,8 @@ void ServiceChecker::compare(ui::CheckObserver<ServiceChange>& observer) {
             show_->serviceTaken(record, checked);
         std::string live = record.text();
         const auto found = byName_.find(record.name);
+        if (show_ && found != byName_.end())
+            show_->storedLineTaken();
         if (found == byName_.end())
             report(observer, {.code = ServiceChangeCode::Added,
                               .name = record.name,
@@ -106,11 +108,14 @@ void ServiceChecker::compare(ui::CheckObserver<ServiceChange>& observer) {
     }
     for (const std::string& line : stored_) {
         const std::string_view name = StoredName(line);
-        if (!listed.contains(name))
-            report(observer, {.code = ServiceChangeCode::Removed,
-                              .name = std::string(name),
-                              .storedRecord = line,
-                              .liveRecord = {}});
+        if (listed.contains(name))
+            continue;
+        if (show_)
+            show_->storedLineTaken();
+        report(observer, {.code = ServiceChangeCode::Removed,
+                          .name = std::string(name),
+                          .storedRecord = line,
+                          .liveRecord = {}});
     }
     totals.changed = counts_.added + counts_.removed + counts_.changed;
     totals.checked = static_cast<int64_t>(checked);

@@ -30,6 +30,9 @@ public:
         static_cast<void>(checked);
     }
     virtual void counted(const ServiceCounts& counts) { static_cast<void>(counts); }
+    // A stored line was taken up: a listed service found it, or it was found removed. Every
+    // stored line of a distinct name is taken up once, so a meter over the stored lines ends full.
+    virtual void storedLineTaken() {}
 };
 
 // Shows the comparison in the window window() gives, if any: the last service whose configuration

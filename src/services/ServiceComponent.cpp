@@ -19,10 +19,9 @@ const ServiceShowIds kComponentSectionIds = {.name = ids::kServiceName,
 database::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponentCheck& check,
                                                           const session::ComponentContext& run) {
     ui::Progress& section = run.progress;
-    if (run.cancel.completeCheckCancelled)
-        return {};
-    const std::optional<std::string> installFolder = check.store.installFolder();
-    if (!installFolder)
+    std::optional<database::ComponentCheck> frame = database::ComponentCheckOf(
+        run, check.store, check.settings, session::Kind::Services, run.completeSystemPath + "S");
+    if (!frame)
         return {};
     const ServiceShowIds& shown = kComponentSectionIds;
     const char* labels[] = {"Service Name:", "File:", "Total Number Of Services:"};
@@ -35,23 +34,14 @@ database::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponent
     ProgressServiceShow show(shown, [&section] { return &section; });
     ServiceChecker checker(check.source, &show);
     database::KindComparisonRun<ServiceChange> compared(checker, ServiceReportFormat());
-    return database::RunComponentCheck(
-        {.store = check.store,
-         .settings = check.settings,
-         .path = run.completeSystemPath + "S",
-         .section = section,
-         .cancel = run.cancel,
-         .report = session::ComponentReport::Current(*installFolder, session::Kind::Services),
-         .itemId = 0,
-         .barId = ids::kServiceSectionBar,
-         .completed =
-             [&shown](ui::Progress& done) {
-                 ShowServiceCheckComplete(done, shown);
-                 done.setStatusIconAt(ids::kServiceSectionMark,
-                                      ui::Progress::StatusIcon::Complete);
-             },
-         .open = check.open},
-        compared);
+    frame->itemId = 0;
+    frame->barId = ids::kServiceSectionBar;
+    frame->completed = [&shown](ui::Progress& done) {
+        ShowServiceCheckComplete(done, shown);
+        done.setStatusIconAt(ids::kServiceSectionMark, ui::Progress::StatusIcon::Complete);
+    };
+    frame->open = check.open;
+    return database::RunComponentCheck(*frame, compared);
 }
 
 } // namespace services

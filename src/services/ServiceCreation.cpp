@@ -118,10 +118,10 @@ database::CreationResult CreateServicesDatabase(const std::string& path,
          .fields = kCreationWindowFields,
          .family = path,
          .familyKind = session::Kind::Services,
-         .commit = [](store::StoredDatabase& out,
-                      const database::CreationCommitPlace& target) {
-             out.commit(target.index, target.copies);
-         }},
+         .commit =
+             [](store::StoredDatabase& out, const database::CreationCommitPlace& target) {
+                 out.commit(target.index, target.copies);
+             }},
         context);
 }
 

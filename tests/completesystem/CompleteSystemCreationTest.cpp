@@ -42,6 +42,8 @@ struct DriverFixture : testsupport::Installation {
     session::KindEntryPointTable kinds;
     std::optional<completesystem::CreationChoices> choices =
         completesystem::CreationChoices{.backupChoice = 2, .preScanFiles = 7};
+    // The pre-scan cannot look at the database.
+    bool choicesFail = false;
     bool windowShown = false;
     std::vector<Kind> ran;
     std::optional<Kind> cancelIn;
@@ -94,7 +96,12 @@ struct DriverFixture : testsupport::Installation {
                   .settings = settings,
                   .kinds = kinds,
                   .progress = window,
-                  .choose = [this] { return choices; },
+                  .choose =
+                      [this] {
+                          if (choicesFail)
+                              throw platform::FileError(platform::kCauseAccessDenied, EACCES, sys);
+                          return choices;
+                      },
                   .showWindow = [this] { windowShown = true; }});
     }
 
@@ -145,13 +152,16 @@ TEST(CompleteSystemCreation, RunsEachComponentInOrderThenWaitsForOk) {
 // components after it never run, and nothing of the database is left, while a database whose
 // name begins with its name keeps everything.
 TEST(CompleteSystemCreation, CancelOrFailureAnywhereLeavesNothingOfTheDatabase) {
-    {
-        SCOPED_TRACE("choices");
+    for (const bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "choices fail" : "choices");
         DriverFixture f;
         f.choices.reset();
-        EXPECT_EQ(f.run(), database::CreationResult::Cancelled);
+        f.choicesFail = fail;
+        EXPECT_EQ(f.run(),
+                  fail ? database::CreationResult::Failed : database::CreationResult::Cancelled);
         EXPECT_EQ(f.ran, std::vector<Kind>{});
         EXPECT_FALSE(f.windowShown);
+        EXPECT_EQ(f.prompter.texts().size(), fail ? 1u : 0u);
         f.expectNothingOfSys();
     }
     for (size_t stop = 0; stop < std::size(kOrder); ++stop) {

@@ -1,15 +1,21 @@
 #include "completesystem/CompleteSystemCreation.h"
+#include "crypto/DatabaseIndex.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "dirstructure/DirectoryComponent.h"
 #include "dirstructure/DirectoryLists.h"
+#include "filecontents/add/FilesComponent.h"
 #include "platform/Registry.h"
 #include "registry/RegistryCreation.h"
+#include "store/DatabaseAccess.h"
+#include "store/EncryptedDatabaseStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
+#include "support/RecordingProgressRef.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -67,6 +73,162 @@ TEST(CompleteSystemMachine, ListsEveryComponentFileAndSealsWhatItMade) {
         EXPECT_TRUE(f.sealHolds(component)) << component;
     EXPECT_EQ(window.text(ui::progress_ids::kRegistryComponentTotal), "Complete.");
     EXPECT_EQ(window.waits(), 1);
+}
+
+// The whole installation as the one drive, holding a tree with dot files, a chain of twelve
+// folders then a sibling, a FIFO and a symlink; "full2" a whole complete system beside "full".
+// "full" is created with the real choices, pre-scan and file-contents component, the other
+// components stand-ins; backup copies of the databases are kept.
+struct PrescanFixture : testsupport::Installation {
+    const std::string full = databasePath("full");
+    const std::string full2 = databasePath("full2");
+    session::StoreContext context = store();
+    const platform::MountTable mounts =
+        platform::MountTable::Parse("1 0 254:0 / " + root + " rw - ext4 /dev/vda rw\n");
+    session::KindEntryPointTable kinds;
+    testsupport::RecordingProgress search;
+    testsupport::RecordingProgress window;
+    bool dialogAnswered = true;
+    std::optional<Kind> cancelIn;
+    int64_t counted = -1;
+
+    PrescanFixture() {
+        setConfig(session::Setting::BackupEachDatabase, "1");
+        testsupport::WriteFile(tree + "/.dotfile", "dot");
+        testsupport::WriteFile(tree + "/.dotdir/inside", "in a dot folder");
+        std::string chain = tree + "/c";
+        for (int level = 2; level <= 12; ++level)
+            chain += "/c" + std::to_string(level);
+        testsupport::WriteFile(chain + "/bottom", "deep");
+        testsupport::WriteFile(tree + "/d/sibling", "after the chain");
+        testsupport::MakeFifo(tree + "/fifo");
+        testsupport::MakeSymlink(tree + "/d/sibling", tree + "/link");
+        for (const char* name : {"full2", "full"}) {
+            EXPECT_TRUE(
+                database::CreateDatabasePass({databaseFolder, name, Kind::CompleteSystem, '0'},
+                                             openDatabase(), context, settings)
+                    .created)
+                << name;
+            if (name == std::string("full2"))
+                for (const char* letter : {"D", "P", "R", "S"})
+                    appendIndexLine(Record(full2 + letter, letter));
+        }
+
+        kinds.registerKind(Kind::FileContents,
+                           {.componentCreate = [this](const session::ComponentContext& run) {
+                               store::EncryptedDatabaseStore storage(context, backupFolder);
+                               filecontents::CreateCompleteFilesComponent(
+                                   run, {context, settings, storage, mounts});
+                           }});
+        for (const Kind kind :
+             {Kind::DirectoryStructure, Kind::Permissions, Kind::Registry, Kind::Services})
+            kinds.registerKind(
+                kind, {.componentCreate = [this, kind](const session::ComponentContext& run) {
+                    if (cancelIn == kind)
+                        run.cancel.creationCancelled = true;
+                }});
+    }
+
+    std::optional<completesystem::CreationChoices> choose() {
+        filecontents::PrescanContext prescan;
+        prescan.databasePath = full;
+        prescan.backupFolder = backupFolder;
+        prescan.mounts = &mounts;
+        store::EncryptedDatabaseStore storage(context, backupFolder);
+        const filecontents::AddRequest request = filecontents::PrescanCompleteSystem(
+            [this](const filecontents::AddCriteria& shown) {
+                return dialogAnswered ? std::optional(shown) : std::nullopt;
+            },
+            prescan, store::ReadBackupCopySettings(settings), storage, prompter,
+            [this] { return std::make_unique<testsupport::RecordingProgressRef>(search); });
+        if (request.cancelled)
+            return std::nullopt;
+        counted = request.filesToAdd;
+        return completesystem::CreationChoices{.preScanFiles = request.filesToAdd,
+                                               .preScanBytes = request.bytesToAdd};
+    }
+
+    database::CreationResult run() {
+        window.answerWith(true);
+        return completesystem::CreateCompleteSystemDatabase(full,
+                                                            {.store = context,
+                                                             .settings = settings,
+                                                             .kinds = kinds,
+                                                             .progress = window,
+                                                             .choose = [this] { return choose(); },
+                                                             .showWindow = [] {}});
+    }
+
+    Lines recordFields(const std::string& path) {
+        Lines fields;
+        for (const std::string& record : database::FindDatabaseParts(indexText(), path).records)
+            fields.push_back(crypto::ParseDatabaseIndexRecord(record)->path);
+        return fields;
+    }
+    Lines familyFiles(const std::string& path) {
+        return database::FamilyFilesAndCopies(Kind::CompleteSystem, path,
+                                              store::ReadBackupCopySettings(settings));
+    }
+};
+
+// The pre-scan counts exactly the files that the file-contents component then meets: each is
+// listed, or (the FIFO and the symlink, never opened) left counted as not added. Neither meets
+// the complete system's own files, made empty before them and written only after.
+TEST(CompleteSystemMachine, ThePreScanCountsWhatTheFilesComponentMeetsLeavingOutItsOwnFiles) {
+    PrescanFixture f;
+    ASSERT_EQ(f.run(), database::CreationResult::Created);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    Lines listed;
+    for (const std::string& line : testsupport::Lines(f.databaseText(f.full)))
+        listed.push_back(line.substr(0, line.find('\x7F')));
+    const std::vector<std::string>& left = f.window.textHistory().at(ui::progress_ids::kFilesLeft);
+    ASSERT_GE(left.size(), 2u);
+    EXPECT_EQ(left[left.size() - 2], "2");
+    EXPECT_EQ(f.counted, static_cast<int64_t>(listed.size()) + 2);
+
+    for (const std::string& file : f.familyFiles(f.full))
+        EXPECT_EQ(std::ranges::count(listed, file), 0) << file;
+    for (const std::string& file :
+         {f.tree + "/.dotfile", f.tree + "/.dotdir/inside", f.tree + "/d/sibling"})
+        EXPECT_EQ(std::ranges::count(listed, file), 1) << file;
+    EXPECT_EQ(std::ranges::count_if(
+                  listed, [](const std::string& path) { return path.ends_with("/c12/bottom"); }),
+              1);
+}
+
+// Cancel at any stage, in the choices, the pre-scan's walk or its wait for Proceed, the
+// file-contents walk or a later component, leaves nothing of "full": its files and their copies'
+// names, its records and its backup store go, while "full2" keeps its file and its five records.
+TEST(CompleteSystemMachine, CancelAtAnyStageLeavesNothingOfTheCreation) {
+    enum class Stage { Choices, PreScanWalk, PreScanWait, FilesWalk, Registry };
+    for (const Stage stage : {Stage::Choices, Stage::PreScanWalk, Stage::PreScanWait,
+                              Stage::FilesWalk, Stage::Registry}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        PrescanFixture f;
+        const std::string store = f.backupFolder + "Backup File " +
+                                  crypto::ParseDatabaseIndexRecord(
+                                      database::FindDatabaseParts(f.indexText(), f.full).records[0])
+                                      ->kind;
+        ASSERT_TRUE(std::filesystem::exists(store));
+        f.dialogAnswered = stage != Stage::Choices;
+        if (stage == Stage::PreScanWalk)
+            f.search.pressCancel();
+        f.search.answerWith(stage != Stage::PreScanWait);
+        if (stage == Stage::FilesWalk)
+            f.window.pressCancel();
+        if (stage == Stage::Registry)
+            f.cancelIn = Kind::Registry;
+        EXPECT_EQ(f.run(), database::CreationResult::Cancelled);
+        EXPECT_EQ(f.prompter.texts(), Lines{});
+        for (const std::string& file : f.familyFiles(f.full))
+            EXPECT_FALSE(std::filesystem::exists(file)) << file;
+        EXPECT_FALSE(std::filesystem::exists(store));
+        EXPECT_EQ(f.recordFields(f.full), Lines{});
+        EXPECT_EQ(f.recordFields(f.full2),
+                  (Lines{f.full2, f.full2 + "D", f.full2 + "P", f.full2 + "R", f.full2 + "S"}));
+        EXPECT_TRUE(std::filesystem::exists(f.full2));
+        EXPECT_EQ(f.window.waits(), 0);
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
+#include "app/CMainFrame.h"
 #include "completesystem/CCompadding.h"
 #include "completesystem/CCompcreate.h"
+#include "completesystem/CompleteSystemCreationEntries.h"
+#include "support/Installation.h"
 #include "support/gui/ShownLabel.h"
 
 #include <QGroupBox>
@@ -94,6 +97,28 @@ TEST(CompleteSystemWindows, ChoicesDialogSpeaksOfTheWholeSystem) {
     chosen.backupMode = filecontents::BackupMode::EncryptedBackup;
     dialog.setCriteria(chosen);
     EXPECT_EQ(dialog.criteria().backupMode, filecontents::BackupMode::EncryptedBackup);
+}
+
+// Create is offered in Complete System mode only once every component can be created: a
+// complete system without one of them would fail its later checks.
+TEST(CompleteSystemWindows, TheCreateIsOfferedOnlyWithEveryComponentCreation) {
+    testsupport::Installation inst;
+    CMainFrame frame{&inst.prompter};
+    session::KindEntryPointTable& table = frame.kindEntryPoints();
+    const auto stand = [&table](session::Kind kind) {
+        session::KindEntryPoints entries = table.of(kind);
+        entries.componentCreate = [](const session::ComponentContext&) {};
+        table.registerKind(kind, std::move(entries));
+    };
+    for (const session::Kind kind : {session::Kind::FileContents, session::Kind::DirectoryStructure,
+                                     session::Kind::Permissions, session::Kind::Registry})
+        stand(kind);
+    completesystem::RegisterCompleteSystemCreation(frame);
+    EXPECT_FALSE(table.canCreate(session::Kind::CompleteSystem));
+
+    stand(session::Kind::Services);
+    completesystem::RegisterCompleteSystemCreation(frame);
+    EXPECT_TRUE(table.canCreate(session::Kind::CompleteSystem));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "session/KindEntryPoints.h"
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
+#include "support/CheckRuns.h"
 #include "support/FailingStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -26,39 +27,8 @@ using testsupport::ListItems;
 
 constexpr session::Kind kKind = session::Kind::DirectoryStructure;
 
-class ScriptedWindows : public database::StandaloneCheckWindows {
-public:
-    std::optional<std::string> chosen;
-    database::SelfCheckResult selfCheckResult = database::SelfCheckResult::Intact;
-    testsupport::RecordingProgress window;
-    int opened = 0;
-    int64_t entries = -1;
-
-    std::optional<std::string> choose() override { return chosen; }
-    database::SelfCheckResult selfCheck(const std::string&) override { return selfCheckResult; }
-    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t count) override {
-        ++opened;
-        entries = count;
-        return std::make_unique<testsupport::RecordingProgressRef>(window);
-    }
-};
-
-class NoShow : public schedule::PassShow {
-public:
-    explicit NoShow(ui::SoundPlayer& sound) : sound_(sound) {}
-    schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
-        return {.window = nullptr,
-                .meter = nullptr,
-                .tray = nullptr,
-                .sound = sound_,
-                .changeSound = std::nullopt,
-                .sessionEnding = [this] { return ending; }};
-    }
-    bool ending = false;
-
-private:
-    ui::SoundPlayer& sound_;
-};
+using ScriptedWindows = testsupport::ScriptedCheckWindows;
+using NoShow = testsupport::FixedPassShow;
 
 struct FrameFixture : testsupport::Installation {
     testsupport::ScopedTimeZone utc{"UTC"};
@@ -120,18 +90,8 @@ struct FrameFixture : testsupport::Installation {
              .shownName = {},
              .totals = {},
              .show = show});
-        schedule::ScheduledPass({.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},
-                                 .logIv = crypto::LogIv(),
-                                 .settings = settings,
-                                 .mailer = mailer,
-                                 .scheduling = scheduling,
-                                 .tray = nullptr,
-                                 .clock = [] { return platform::FileTimeFromUnix(1767225598, 0); }})
-            .run(db, kind);
-        return crypto::DecryptToMemory(scheduleFolder + "Scheduled Checking Log File~", key,
-                                       crypto::LogIv(),
-                                       {crypto::MissingInput::Throw, "", nullptr, nullptr})
-            .text;
+        testsupport::RunScheduledPass(*this, db, kind, 1767225598, mailer, scheduling);
+        return testsupport::SessionLog(*this);
     }
 
     std::string report(const std::string& path) {

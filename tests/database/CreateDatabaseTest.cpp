@@ -230,6 +230,50 @@ TEST(CreateDatabaseTest, NoNameTakesTheBackupCopyNameOfAnotherDatabase) {
     }
 }
 
+// A complete system is refused beside any file that its creation would make or, when it does not
+// complete, remove: the files of its components and the backup copies' names of all its files.
+// The file stays as it was and nothing is registered; a name outside the family is no obstacle,
+// nor is the family's name to a kind that has no such file.
+TEST(CreateDatabaseTest, ACompleteSystemIsRefusedBesideAFileOfItsFamily) {
+    struct Case {
+        const char* existing;
+        session::Kind kind = session::Kind::CompleteSystem;
+        bool refused = true;
+    };
+    const Case cases[] = {
+        {"sysD"},
+        {"sysDd"},
+        {"sysa"},
+        {"sysBn"},
+        {"sysP"},
+        {"sysR"},
+        {"sysS"},
+        {"sysR~"},
+        {"sys~"},
+        {"sysBn~"},
+        {"sysX", session::Kind::CompleteSystem, false},
+        {"sysR", session::Kind::Services, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.existing);
+        Installation inst;
+        const std::string existing = inst.databasePath(c.existing);
+        testsupport::WriteFile(existing, "someone's notes");
+        const std::string indexBefore = inst.indexText();
+        const auto outcome = CreateDatabasePass(Request(inst.databaseFolder, "sys", c.kind),
+                                                inst.openDatabase(), inst.store(), inst.settings);
+        EXPECT_EQ(outcome.created, !c.refused);
+        EXPECT_EQ(testsupport::ReadFile(existing), "someone's notes");
+        if (!c.refused)
+            continue;
+        EXPECT_EQ(inst.prompter.texts(),
+                  std::vector<std::string>{"The file " + existing + " already exists."});
+        EXPECT_TRUE(outcome.clearName && outcome.clearLocation);
+        EXPECT_FALSE(Exists(inst.databasePath("sys")));
+        EXPECT_EQ(inst.indexText(), indexBefore);
+    }
+}
+
 TEST(CreateDatabaseTest, UnreadableIndexIsNeverReplaced) {
     Installation inst;
     testsupport::WriteFile(inst.indexPath, "seventeen bytes!!"); // not whole cipher blocks

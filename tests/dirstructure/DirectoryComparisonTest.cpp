@@ -19,6 +19,7 @@
 #include "store/OpenForWork.h"
 #include "support/FailingStore.h"
 #include "support/FixtureMounts.h"
+#include "support/CheckRuns.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingLogMailer.h"
@@ -140,10 +141,7 @@ struct DirectoryFixture : testsupport::Installation {
     void writeLists(const std::string& files, const std::string& folders,
                     const std::string& streams, const std::string& trashed) {
         const dirstructure::DirectoryListPaths paths = lists();
-        writeDatabase(paths.files, files);
-        appendIndexLine(crypto::FormatDatabaseIndexRecord(paths.files, std::nullopt, "D",
-                                                          platform::FileTimeNow(),
-                                                          crypto::SealOfFile(paths.files)));
+        testsupport::RecordDatabase(*this, paths.files, "D", files);
         crypto::EncryptFromMemory(paths.folders, folders, key, crypto::IndexIv());
         crypto::EncryptFromMemory(paths.streams, streams, key, crypto::IndexIv());
         crypto::EncryptFromMemory(paths.trash, trashed, key, crypto::IndexIv());
@@ -228,30 +226,7 @@ struct Watcher : dirstructure::DirectoryCheckWatcher {
 // The mutations below run in both frames and must give the same changes in the same order.
 class DirectoryMutations : public ::testing::TestWithParam<Frame> {};
 
-class ChosenDatabase : public database::StandaloneCheckWindows {
-public:
-    explicit ChosenDatabase(std::string path) : path_(std::move(path)) {}
-    std::optional<std::string> choose() override { return path_; }
-    database::SelfCheckResult selfCheck(const std::string&) override {
-        return database::SelfCheckResult::Intact;
-    }
-    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t count) override {
-        entries = count;
-        return std::make_unique<testsupport::RecordingProgressRef>(window);
-    }
-
-    void completed(ui::Progress& shown) override {
-        if (whenCompleted)
-            whenCompleted(shown);
-    }
-
-    testsupport::RecordingProgress window;
-    int64_t entries = -1;
-    std::function<void(ui::Progress&)> whenCompleted;
-
-private:
-    std::string path_;
-};
+using ChosenDatabase = testsupport::ScriptedCheckWindows;
 
 } // namespace
 
@@ -457,17 +432,11 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReportAndShowsTheWalk) {
     dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin, {.watcher = &show});
     database::KindComparisonRun<DirectoryChangeRecord> run(comparison,
                                                            dirstructure::DirectoryReportFormat());
-    session::KindEntryPointTable table;
     int shown = 0;
-    table.registerReportView(session::Kind::DirectoryStructure, [&shown] { ++shown; });
     windows.whenCompleted = dirstructure::ShowWalkComplete;
-    EXPECT_EQ(database::RunStandaloneCheck({.kind = session::Kind::DirectoryStructure,
-                                            .store = f.context,
-                                            .settings = f.settings,
-                                            .windows = windows,
-                                            .entryPoints = table,
-                                            .itemId = ui::progress_ids::kScanFile},
-                                           run),
+    EXPECT_EQ(testsupport::RunStandaloneCheckOf(session::Kind::DirectoryStructure, f.context,
+                                                f.settings, windows, run,
+                                                ui::progress_ids::kScanFile, [&shown] { ++shown; }),
               database::CheckEnd::ReportShown);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(windows.entries, 7);
@@ -550,19 +519,9 @@ struct LoggedFixture : DirectoryFixture {
         dirstructure::LoggedDirectoryPass kind(
             {.store = context, .mounts = mounts, .bin = bin, .show = show});
         schedule::SchedulingState scheduling;
-        schedule::ScheduledPass(
-            {.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},
-             .logIv = crypto::LogIv(),
-             .settings = settings,
-             .mailer = mailer,
-             .scheduling = scheduling,
-             .tray = background ? &tray : nullptr,
-             .clock = [] { return platform::FileTimeFromUnix(1767225598, 0); }})
-            .run(db, kind);
-        return crypto::DecryptToMemory(scheduleFolder + "Scheduled Checking Log File~", key,
-                                       crypto::LogIv(),
-                                       {crypto::MissingInput::Silent, "", nullptr, nullptr})
-            .text;
+        testsupport::RunScheduledPass(*this, db, kind, 1767225598, mailer, scheduling,
+                                      background ? &tray : nullptr);
+        return testsupport::SessionLog(*this, crypto::MissingInput::Silent);
     }
 
     int trayCalls(const std::string& call) const {

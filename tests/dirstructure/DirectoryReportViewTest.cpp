@@ -29,13 +29,8 @@ std::string Written(const std::string& subject, const std::string& code) {
     return dirstructure::DirectoryReportLine(record);
 }
 
-struct DirectoryReportView : testsupport::ReportViewFixture {
-    DirectoryReportView() : ReportViewFixture(Kind::DirectoryStructure) {}
-
-    CDirview* view() const { return dynamic_cast<CDirview*>(frame.activeView()); }
-    QTreeWidgetItem* row(CDirview& shown, int index) const {
-        return shown.listControl()->topLevelItem(index);
-    }
+struct DirectoryReportView : testsupport::ReportViewOf<CDirview> {
+    DirectoryReportView() : ReportViewOf(Kind::DirectoryStructure) {}
 };
 
 TEST_F(DirectoryReportView, EveryCodeShowsItsTextColourAndPictures) {
@@ -92,13 +87,7 @@ TEST_F(DirectoryReportView, EveryCodeShowsItsTextColourAndPictures) {
         EXPECT_EQ(item->text(1), r.subject);
         EXPECT_EQ(item->text(2), r.status);
         EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), r.data);
-        for (int column = 0; column < 3; ++column) {
-            EXPECT_EQ(item->foreground(column).color(), r.text);
-            if (r.background.isValid())
-                EXPECT_EQ(item->background(column).color(), r.background);
-            else
-                EXPECT_EQ(item->background(column).style(), Qt::NoBrush);
-        }
+        testsupport::ExpectRowColours(*item, 3, r.text, r.background);
         const int nameImage = item->data(0, CDirview::kImageRole).toInt();
         if (r.name == Folder) {
             EXPECT_EQ(nameImage, images::kFolder);
@@ -150,11 +139,7 @@ TEST_F(DirectoryReportView, LongAndEscapedPathsShowWhole) {
 
 TEST_F(DirectoryReportView, AMissingEmptyOrDamagedReportSaysSo) {
     const std::string path = current().path();
-    const struct {
-        const char* name;
-        std::optional<std::string> text; // none: no report
-        std::string message;
-    } cases[] = {
+    const Refused cases[] = {
         {"no report", std::nullopt, "The Directory Structure component was not checked."},
         {"empty report", std::string(), "There are no Directory Structure changes to report."},
         {"unknown code", Line("/a", "A") + Line("/b", "X"), session::DamagedReportText(path)},
@@ -168,12 +153,7 @@ TEST_F(DirectoryReportView, AMissingEmptyOrDamagedReportSaysSo) {
         {"raw control byte", Line("/a\tb", "A"), session::DamagedReportText(path)},
         {"blank line", Line("/a", "A") + "\r\n", session::DamagedReportText(path)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Fill fill = fillOver<CDirview>(c.text);
-        EXPECT_EQ(fill.rows, 0);
-        EXPECT_EQ(fill.texts, std::vector<std::string>{c.message});
-    }
+    expectEachRefused(cases);
 }
 
 TEST_F(DirectoryReportView, PagesHoldConfig15RowsEach) {
@@ -198,9 +178,7 @@ TEST_F(DirectoryReportView, PagesHoldConfig15RowsEach) {
     frame.RunCommand(frame::cmd::kPreviousPage);
     EXPECT_EQ(row(*view(), 0)->text(0), "f1000");
 
-    frame.RunCommand(frame::cmd::kCloseDatabase);
-    EXPECT_EQ(frame.activeView(), frame.idleView());
-    EXPECT_FALSE(current().exists());
+    expectCloseRemovesTheReport();
 }
 
 // The chain of a complete-system check goes from the file-contents report to this one and back.

@@ -1,6 +1,4 @@
 #include "app/CMainFrame.h"
-#include "database/CDatabasescreate.h"
-#include "database/CSelfcheckprogress.h"
 #include "database/CreateDatabase.h"
 #include "dirstructure/CDirscheck.h"
 #include "dirstructure/CDirscreate.h"
@@ -12,7 +10,7 @@
 #include "session/FrameCommands.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
-#include "support/gui/FileDialogAnswer.h"
+#include "support/gui/CommandRun.h"
 #include "support/gui/Screenshot.h"
 #include "support/gui/ShownLabel.h"
 #include "windows/PathLabel.h"
@@ -20,7 +18,6 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -233,14 +230,6 @@ std::vector<std::string> ShownCounts(const ProgressWindow& window) {
     return shown;
 }
 
-// What a progress window showed once its second button was offered.
-struct Offered {
-    bool seen = false;
-    QString title;
-    std::vector<std::string> counts;
-    std::map<int, std::string> texts;
-};
-
 } // namespace
 
 // The kind from the menus, on a fixture machine: Create lists the drive, the tree changes, Check
@@ -261,61 +250,22 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
                 return platform::RecycleBin({::getuid(), ::getgid(), home}, {});
             }};
 
-    CMainFrame frame(&inst.prompter);
-    frame.state().m_fileKey = inst.frame.m_fileKey;
-    frame.state().m_indexIv = inst.frame.m_indexIv;
-    frame.state().m_scheduleIv = inst.frame.m_scheduleIv;
-    dirstructure::RegisterDirectoryCreation(frame, machine);
-    dirstructure::RegisterDirectoryKind(frame, machine);
-    CDirview::Register(frame);
-    frame.resize(1280, 760);
-    frame.show();
-    frame.RunCommand(frame::cmd::kDirectoryStructureMode);
+    testsupport::CommandRun run(inst);
+    dirstructure::RegisterDirectoryCreation(run.frame, machine);
+    dirstructure::RegisterDirectoryKind(run.frame, machine);
+    CDirview::Register(run.frame);
+    run.enterMode(frame::cmd::kDirectoryStructureMode);
     const std::string database = inst.databasePath("machine");
 
-    // Answers each window as a user does, and notes what the creation and check windows showed
-    // when they offered OK and View Report.
-    Offered created;
-    Offered checked;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible())
-                continue;
-            if (auto* dialog = qobject_cast<CDatabasescreate*>(top)) {
-                dialog->nameEdit()->setText("machine");
-                dialog->locationEdit()->setText(QString::fromStdString(inst.databaseFolder));
-                dialog->accept();
-            } else if (auto* self = qobject_cast<CSelfcheckprogress*>(top);
-                       self && self->cancelButton()->isEnabled()) {
-                self->cancelButton()->click();
-            } else if (auto* window = qobject_cast<CDirscreate*>(top);
-                       window && window->proceedButton()->isEnabled()) {
-                created = {
-                    true,
-                    window->windowTitle(),
-                    {},
-                    {{ids::kScanTotal, window->shownText(ids::kScanTotal).toStdString()},
-                     {ids::kStreamsAdded, window->shownText(ids::kStreamsAdded).toStdString()}}};
-                window->proceedButton()->click();
-            } else if (auto* check = qobject_cast<CDirscheck*>(top);
-                       check && check->proceedButton()->isEnabled()) {
-                checked = {true, check->windowTitle(), ShownCounts(*check), {}};
-                for (const int id :
-                     {ids::kScanDrive, ids::kScanFile, ids::kScanTotal, ids::kScanStatus})
-                    checked.texts[id] = check->shownText(id).toStdString();
-                check->proceedButton()->click();
-            }
-        }
-    });
-    answer.start(10);
-
-    frame.RunCommand(frame::cmd::kCreateDatabase);
-    ASSERT_TRUE(created.seen);
-    EXPECT_EQ(created.title.toStdString(),
-              "Creating new directory structure database: " + database);
-    EXPECT_EQ(created.texts[ids::kScanTotal], "Complete.");
-    EXPECT_EQ(created.texts[ids::kStreamsAdded], "0");
+    QString createdTitle;
+    std::map<int, std::string> created;
+    ASSERT_TRUE(run.create<CDirscreate>("machine", [&](ProgressWindow& window) {
+        createdTitle = window.windowTitle();
+        created = testsupport::ShownTexts(window, {ids::kScanTotal, ids::kStreamsAdded});
+    }));
+    EXPECT_EQ(createdTitle.toStdString(), "Creating new directory structure database: " + database);
+    EXPECT_EQ(created, (std::map<int, std::string>{{ids::kScanTotal, "Complete."},
+                                                   {ids::kStreamsAdded, "0"}}));
     EXPECT_TRUE(inst.sealHolds(database));
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
 
@@ -328,28 +278,28 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
     testsupport::WriteFile(trash + "/info/letter.txt.trashinfo",
                            "[Trash Info]\nPath=" + drive + "/docs/letter.txt\n");
 
-    testsupport::FileDialogAnswer chosen{database};
-    testsupport::AnswerFileDialog(chosen);
-    frame.RunCommand(frame::cmd::kCheckDatabase);
-    ASSERT_TRUE(checked.seen);
-    EXPECT_EQ(checked.title.toStdString(), "Checking directory structure database: " + database);
-    EXPECT_EQ(checked.counts,
-              (std::vector<std::string>{"1", "1", "1", "0", "0", "0", "0", "0", "0", "0"}));
-    EXPECT_EQ(checked.texts, (std::map<int, std::string>{{ids::kScanDrive, "Complete."},
-                                                         {ids::kScanFile, "Complete."},
-                                                         {ids::kScanTotal, "Complete."},
-                                                         {ids::kScanStatus, ""}}));
+    QString checkedTitle;
+    std::vector<std::string> counts;
+    std::map<int, std::string> checked;
+    ASSERT_TRUE(run.check<CDirscheck>(database, [&](ProgressWindow& window) {
+        checkedTitle = window.windowTitle();
+        counts = ShownCounts(window);
+        checked = testsupport::ShownTexts(
+            window, {ids::kScanDrive, ids::kScanFile, ids::kScanTotal, ids::kScanStatus});
+    }));
+    EXPECT_EQ(checkedTitle.toStdString(), "Checking directory structure database: " + database);
+    EXPECT_EQ(counts, (std::vector<std::string>{"1", "1", "1", "0", "0", "0", "0", "0", "0", "0"}));
+    EXPECT_EQ(checked, (std::map<int, std::string>{{ids::kScanDrive, "Complete."},
+                                                   {ids::kScanFile, "Complete."},
+                                                   {ids::kScanTotal, "Complete."},
+                                                   {ids::kScanStatus, ""}}));
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
 
-    auto* view = dynamic_cast<CDirview*>(frame.activeView());
+    const auto* view = dynamic_cast<CDirview*>(run.frame.activeView());
     ASSERT_NE(view, nullptr);
-    std::vector<std::string> rows;
-    for (int i = 0; i < view->listControl()->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = view->listControl()->topLevelItem(i);
-        rows.push_back((row->text(1) + " " + row->text(2)).toStdString());
-    }
     // In the walk's order: a folder's files before its folders.
-    EXPECT_EQ(rows, (std::vector<std::string>{
-                        drive + "/new.txt File added.", drive + "/old.txt File removed.",
-                        drive + "/docs/letter.txt File moved to Recycle Bin."}));
+    EXPECT_EQ(
+        testsupport::ListedRows(*view, {1, 2}),
+        (std::vector<std::string>{drive + "/new.txt File added.", drive + "/old.txt File removed.",
+                                  drive + "/docs/letter.txt File moved to Recycle Bin."}));
 }

@@ -11,6 +11,7 @@
 #include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "schedule/TrayController.h"
+#include "support/CheckRuns.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
@@ -74,12 +75,7 @@ struct PassFixture {
                   "[Trash Info]\nPath=" + inst.tree + "/" + relative + "\n");
     }
 
-    std::string sessionLog() const {
-        return crypto::DecryptToMemory(inst.scheduleFolder + "Scheduled Checking Log File~",
-                                       inst.key, crypto::LogIv(),
-                                       {crypto::MissingInput::Throw, "", nullptr, nullptr})
-            .text;
-    }
+    std::string sessionLog() const { return testsupport::SessionLog(inst); }
 
     // The log with the installation's folder written as ROOT and the entry's time stamp, which
     // the pass takes from the clock, masked.

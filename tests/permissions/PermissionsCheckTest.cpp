@@ -17,13 +17,14 @@
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
 #include "support/AclFixture.h"
+#include "support/CheckRuns.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/LoggedPassRun.h"
 #include "support/RecordingLogMailer.h"
 #include "support/RecordingPassTray.h"
 #include "support/RecordingProgress.h"
-#include "support/RecordingProgressRef.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/ScopedTimeZone.h"
 
@@ -43,24 +44,14 @@ using Lines = std::vector<std::string>;
 
 namespace ids = ui::progress_ids;
 
-constexpr int64_t kPassUnixTime = 1709449509;
 
-class ChosenDatabase : public database::StandaloneCheckWindows {
-public:
-    explicit ChosenDatabase(std::string path) : path_(std::move(path)) {}
-    std::optional<std::string> choose() override { return path_; }
-    database::SelfCheckResult selfCheck(const std::string&) override { return selfCheckResult; }
-    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
-        return std::make_unique<testsupport::RecordingProgressRef>(window);
+// The check's windows, with the kind's show in the check window.
+struct ChosenDatabase : testsupport::ScriptedCheckWindows {
+    explicit ChosenDatabase(std::string path) : ScriptedCheckWindows(std::move(path)) {
+        whenCompleted = [this](ui::Progress& shown) { show.complete(shown); };
     }
-    void completed(ui::Progress& shown) override { show.complete(shown); }
 
-    testsupport::RecordingProgress window;
     permissions::PermissionsCheckShow show{[this]() -> ui::Progress* { return &window; }};
-    database::SelfCheckResult selfCheckResult = database::SelfCheckResult::Intact;
-
-private:
-    std::string path_;
 };
 
 // The window of a pass whose Cancel is pressed as the given line is taken up.
@@ -74,26 +65,6 @@ private:
     int polls_ = 0;
 };
 
-// Shows a pass in the given window, or in none (with a tray, as in the background).
-class TestShow : public schedule::PassShow {
-public:
-    TestShow(ui::SoundPlayer& sound, ui::Progress* window, schedule::PassTray* tray)
-        : sound_(sound), window_(window), tray_(tray) {}
-    schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
-        return {.window = window_,
-                .meter = nullptr,
-                .tray = tray_,
-                .sound = sound_,
-                .changeSound = std::nullopt,
-                .sessionEnding = [] { return false; }};
-    }
-
-private:
-    ui::SoundPlayer& sound_;
-    ui::Progress* window_;
-    schedule::PassTray* tray_;
-};
-
 // A drive of four files beside a permissions database "perms" and the permissions component of a
 // complete system "full", both recorded from the drive as it is.
 struct CheckFixture : testsupport::Installation {
@@ -105,7 +76,6 @@ struct CheckFixture : testsupport::Installation {
     session::StoreContext context = store();
     testsupport::RecordingSoundPlayer sound;
     testsupport::RecordingLogMailer mailer;
-    schedule::SchedulingState scheduling;
 
     CheckFixture() {
         for (const char* name : {"a", "b", "c", "d", "sub/e"}) {
@@ -126,9 +96,7 @@ struct CheckFixture : testsupport::Installation {
     }
 
     void record(const std::string& database, const std::string& lines) {
-        writeDatabase(database, lines);
-        appendIndexLine(crypto::FormatDatabaseIndexRecord(
-            database, std::nullopt, "P", platform::FileTimeNow(), crypto::SealOfFile(database)));
+        testsupport::RecordDatabase(*this, database, "P", lines);
     }
 
     std::string report() {
@@ -141,15 +109,8 @@ struct CheckFixture : testsupport::Installation {
         permissions::PermissionsComparison comparison(mounts, &windows.show);
         database::KindComparisonRun<PermissionsChange> run(comparison,
                                                            permissions::PermissionsReportFormat());
-        session::KindEntryPointTable table;
-        table.registerReportView(session::Kind::Permissions, [] {});
-        return database::RunStandaloneCheck({.kind = session::Kind::Permissions,
-                                             .store = context,
-                                             .settings = settings,
-                                             .windows = windows,
-                                             .entryPoints = table,
-                                             .itemId = ids::kScanFile},
-                                            run);
+        return testsupport::RunStandaloneCheckOf(session::Kind::Permissions, context, settings,
+                                                 windows, run, ids::kScanFile);
     }
 
     database::ComponentOutcome component(testsupport::RecordingProgress& window,
@@ -162,7 +123,7 @@ struct CheckFixture : testsupport::Installation {
     // One pass over db; returns the counts it left.
     permissions::PermissionsCounts scheduled(ui::Progress* window = nullptr,
                                              schedule::PassTray* tray = nullptr) {
-        TestShow show(sound, window, tray);
+        testsupport::FixedPassShow show(sound, window, tray);
         permissions::PermissionsComparison comparison(mounts);
         schedule::ComparisonPass<PermissionsChange> kind(
             {.kind = session::Kind::Permissions,
@@ -174,35 +135,14 @@ struct CheckFixture : testsupport::Installation {
                      return permissions::PermissionsLogTotals(comparison.counts());
                  },
              .show = show});
-        schedule::ScheduledPass(
-            {.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},
-             .logIv = crypto::LogIv(),
-             .settings = settings,
-             .mailer = mailer,
-             .scheduling = scheduling,
-             .tray = tray,
-             .clock = [] { return platform::FileTimeFromUnix(kPassUnixTime, 0); }})
-            .run(db, kind);
+        testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer, scheduling, tray);
         return comparison.counts();
     }
 
-    std::string sessionLog() const {
-        return crypto::DecryptToMemory(scheduleFolder + "Scheduled Checking Log File~", key,
-                                       crypto::LogIv(),
-                                       {crypto::MissingInput::Throw, "", nullptr, nullptr})
-            .text;
-    }
+    std::string sessionLog() const { return testsupport::SessionLog(*this); }
 
-    void expectGolden(const std::string& name, std::string text) const {
-        for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
-            text.replace(at, root.size(), "ROOT");
-        const char* source = std::getenv("DARIRUDIZI_TEST_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        const std::string golden =
-            std::string(source) + "/tests/permissions/golden/" + name + ".log";
-        if (std::getenv("DARIRUDIZI_WRITE_GOLDEN"))
-            WriteFile(golden, text);
-        EXPECT_EQ(text, ReadFile(golden)) << "golden file " << golden;
+    void expectGolden(const std::string& name, const std::string& text) const {
+        testsupport::ExpectGoldenLog(*this, "permissions", name, text);
     }
 };
 

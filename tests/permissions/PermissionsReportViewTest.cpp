@@ -41,19 +41,8 @@ std::set<std::string> Ticks(const QTreeWidgetItem& row) {
     return ticked;
 }
 
-struct PermissionsReportView : testsupport::ReportViewFixture {
-    PermissionsReportView() : ReportViewFixture(Kind::Permissions) {}
-
-    CPermview* view() const { return dynamic_cast<CPermview*>(frame.activeView()); }
-    static QTreeWidgetItem* row(const CPermview& shown, int index) {
-        return shown.listControl()->topLevelItem(index);
-    }
-    // What a view of its own told the user over the current report, or none, listing no row.
-    std::vector<std::string> messagesOfUnlisted(const std::optional<std::string>& text) {
-        const Fill fill = fillOver<CPermview>(text);
-        EXPECT_EQ(fill.rows, 0);
-        return fill.texts;
-    }
+struct PermissionsReportView : testsupport::ReportViewOf<CPermview> {
+    PermissionsReportView() : ReportViewOf(Kind::Permissions) {}
 };
 
 // A changed file shows its recorded entries in black and those found now in red on light grey,
@@ -94,15 +83,8 @@ TEST_F(PermissionsReportView, EveryEntryIsARowInTheColoursOfItsLine) {
         EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), r.current ? 0 : 1);
         EXPECT_EQ(item->text(2), r.account);
         EXPECT_EQ(item->text(3), r.domain);
-        for (int column = 0; column < CPermview::kColumnCount; ++column) {
-            if (r.current) {
-                EXPECT_EQ(item->foreground(column).color(), red);
-                EXPECT_EQ(item->background(column).color(), grey);
-            } else {
-                EXPECT_EQ(item->foreground(column).style(), Qt::NoBrush);
-                EXPECT_EQ(item->background(column).style(), Qt::NoBrush);
-            }
-        }
+        testsupport::ExpectRowColours(*item, CPermview::kColumnCount, r.current ? red : QColor(),
+                                      r.current ? grey : QColor());
         const int nameImage = item->data(0, CPermview::kImageRole).toInt();
         EXPECT_FALSE(item->icon(0).isNull());
         if (!r.name) {
@@ -235,11 +217,7 @@ TEST_F(PermissionsReportView, AMissingEmptyOrDamagedReportSaysSo) {
     for (int i = 0; i < 2100; ++i)
         damagedOnPageThree += Line("/f" + std::to_string(i), {"ann,Owner,131519"});
     damagedOnPageThree += Line("/g", {"ann Owner 131519"});
-    const struct {
-        const char* name;
-        std::optional<std::string> text; // none: no report
-        std::string message;
-    } cases[] = {
+    const Refused cases[] = {
         {"no report", std::nullopt, "The Permissions component was not checked."},
         {"empty report", std::string(), "There are no Permission changes to report."},
         {"directory-structure report",
@@ -260,10 +238,7 @@ TEST_F(PermissionsReportView, AMissingEmptyOrDamagedReportSaysSo) {
         {"blank line", good + "\r\n", session::DamagedReportText(path)},
     };
     ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::RowsPerPage, "1000"));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(messagesOfUnlisted(c.text), std::vector<std::string>{c.message});
-    }
+    expectEachRefused(cases);
 }
 
 // Pages count report lines. With an odd number of lines a page, a file's two lines can fall on
@@ -298,9 +273,7 @@ TEST_F(PermissionsReportView, PagesCountLinesAndKeepEachLinesSide) {
 
     frame.RunCommand(frame::cmd::kNextPage);
     EXPECT_EQ(view()->listControl()->topLevelItemCount(), 0); // 2002 lines: the last page is empty
-    frame.RunCommand(frame::cmd::kCloseDatabase);
-    EXPECT_EQ(frame.activeView(), frame.idleView());
-    EXPECT_FALSE(current().exists());
+    expectCloseRemovesTheReport();
 }
 
 // In the chain of a complete-system check this report stands third, between the directory-
@@ -343,13 +316,8 @@ TEST_F(PermissionsReportView, ViewSavedReportShowsAPermissionsReportOnly) {
 
     const std::string otherKind = inst.file("kept") + "D";
     session::ComponentReport(Kind::DirectoryStructure, otherKind).write("", inst.store());
-    frame.state().m_mode = Kind::Permissions;
-    inst.prompter.clear();
-    viewSavedReport(otherKind);
-    EXPECT_EQ(view(), nullptr);
-    EXPECT_EQ(inst.prompter.texts(),
-              std::vector<std::string>{otherKind +
-                                       " does not appear to be a Darirudizi Permissions Report"});
+    expectSavedReportRefused(otherKind,
+                             otherKind + " does not appear to be a Darirudizi Permissions Report");
 }
 
 TEST_F(PermissionsReportView, Screenshot) {

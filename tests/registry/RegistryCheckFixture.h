@@ -16,7 +16,9 @@
 #include "session/ComponentReport.h"
 #include "session/KindEntryPoints.h"
 #include "store/OpenForWork.h"
+#include "support/CheckRuns.h"
 #include "support/Installation.h"
+#include "support/LoggedPassRun.h"
 #include "support/RecordingCheckObserver.h"
 #include "support/RecordingLogMailer.h"
 #include "support/RecordingProgress.h"
@@ -66,7 +68,7 @@ inline std::string DatabaseText(const platform::Registry& store) {
     registry::RegistryWalkState state;
     for (int root = 0; root < platform::kRegRootCount; ++root) {
         state.rootIndex = root;
-        registry::WalkRegistryRoot(store, state, sink);
+        EXPECT_TRUE(registry::WalkRegistryRoot(store, state, sink));
     }
     return sink.text;
 }
@@ -85,44 +87,7 @@ inline Lines ReportNames(const std::string& report) {
     return names;
 }
 
-class ScriptedWindows : public database::StandaloneCheckWindows {
-public:
-    std::optional<std::string> chosen;
-    testsupport::RecordingProgress window;
-    // The window the check opens.
-    testsupport::RecordingProgress* shown = &window;
-
-    std::optional<std::string> choose() override { return chosen; }
-    database::SelfCheckResult selfCheck(const std::string&) override {
-        return database::SelfCheckResult::Intact;
-    }
-    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
-        return std::make_unique<testsupport::RecordingProgressRef>(*shown);
-    }
-};
-
-// The show of a logged pass: the tray or the window when one is given.
-class TrayShow : public schedule::PassShow {
-public:
-    TrayShow(ui::SoundPlayer& sound, schedule::PassTray* tray, ui::Progress* window)
-        : sound_(sound), tray_(tray), window_(window) {}
-    schedule::PassFeedback::Setup open(const std::string&, int64_t) override {
-        return {.window = window_,
-                .meter = nullptr,
-                .tray = tray_,
-                .sound = sound_,
-                .changeSound = ui::SoundRequest{},
-                .sessionEnding = {}};
-    }
-
-private:
-    ui::SoundPlayer& sound_;
-    schedule::PassTray* tray_;
-    ui::Progress* window_;
-};
-
-// 07:05:09 on 3 March 2024, UTC.
-inline constexpr int64_t kPassUnixTime = 1709449509;
+using ScriptedWindows = testsupport::ScriptedCheckWindows;
 
 struct RegistryFixture : testsupport::Installation {
     testsupport::ScopedTimeZone utc{"UTC"};
@@ -134,11 +99,7 @@ struct RegistryFixture : testsupport::Installation {
     testsupport::RecordingSoundPlayer sound;
 
     void create() { create(DatabaseText(live)); }
-    void create(const std::string& text) {
-        writeDatabase(db, text);
-        appendIndexLine(crypto::FormatDatabaseIndexRecord(
-            db, std::nullopt, "R", platform::FileTimeNow(), crypto::SealOfFile(db)));
-    }
+    void create(const std::string& text) { testsupport::RecordDatabase(*this, db, "R", text); }
 
     // The checker alone, into observer.
     void check(ui::CheckObserver<registry::RegistryChange>& observer,
@@ -160,18 +121,11 @@ struct RegistryFixture : testsupport::Installation {
     }
 
     database::CheckEnd standalone(ScriptedWindows& windows) {
-        session::KindEntryPointTable table;
-        table.registerReportView(session::Kind::Registry, [] {});
         windows.chosen = db;
         registry::RegistryReportRun run(live, registry::kCheckWindowIds,
                                         [&windows] { return windows.shown; });
-        return database::RunStandaloneCheck({.kind = session::Kind::Registry,
-                                             .store = store(),
-                                             .settings = settings,
-                                             .windows = windows,
-                                             .entryPoints = table,
-                                             .itemId = 0},
-                                            run);
+        return testsupport::RunStandaloneCheckOf(session::Kind::Registry, store(), settings,
+                                                 windows, run);
     }
 
     database::ComponentOutcome component(ui::Progress& section,
@@ -187,31 +141,17 @@ struct RegistryFixture : testsupport::Installation {
 
     // One logged pass, in the tray or the window when one is given; returns the session log.
     std::string loggedPass(schedule::PassTray* tray = nullptr, ui::Progress* window = nullptr) {
-        schedule::SchedulingState scheduling;
         testsupport::RecordingLogMailer mailer;
-        TrayShow show(sound, tray, window);
+        testsupport::FixedPassShow show(sound, window, tray, ui::SoundRequest{});
         registry::ProgressRegistryShow display(registry::kCheckWindowIds,
                                                [window] { return window; });
         registry::RegistryChecker checker(live, &display);
         schedule::ComparisonPass<registry::RegistryChange> kind =
             registry::RegistryPassKind(checker, show);
-        schedule::ScheduledPass(
-            {.store = {key, crypto::IndexIv(), prompter, crypto::ScheduleIv()},
-             .logIv = crypto::LogIv(),
-             .settings = settings,
-             .mailer = mailer,
-             .scheduling = scheduling,
-             .tray = tray,
-             .clock = [] { return platform::FileTimeFromUnix(kPassUnixTime, 0); }})
-            .run(db, kind);
+        testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer, scheduling, tray);
         return sessionLog();
     }
-    std::string sessionLog() {
-        return crypto::DecryptToMemory(scheduleFolder + "Scheduled Checking Log File~", key,
-                                       crypto::LogIv(),
-                                       {crypto::MissingInput::Throw, "", nullptr, nullptr})
-            .text;
-    }
+    std::string sessionLog() { return testsupport::SessionLog(*this); }
 };
 
 } // namespace registrytest

@@ -1,5 +1,6 @@
 #include "registry/RegistryCreation.h"
 
+#include "RegistryCheckFixture.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/PlainCopy.h"
 #include "database/CreateDatabase.h"
@@ -8,6 +9,7 @@
 #include "support/FailingStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/MadeDatabases.h"
 #include "support/RecordingProgress.h"
 
 #include <filesystem>
@@ -20,60 +22,22 @@ using platform::RegRoot;
 namespace reg = platform::reg;
 using namespace std::string_literals;
 
-// Every root's lines as the walk gives them, as the database should hold them.
-std::string WalkedText(const platform::Registry& store) {
-    class Gather : public registry::RegistryWalkSink {
-    public:
-        void record(const registry::RegistryValueRecord& record,
-                    const registry::RegistryWalkState&) override {
-            record.appendLineTo(text);
-        }
-        std::string text;
-    } sink;
-    registry::RegistryWalkState state;
-    for (int root = 0; root < platform::kRegRootCount; ++root) {
-        state.rootIndex = root;
-        EXPECT_TRUE(registry::WalkRegistryRoot(store, state, sink));
-    }
-    return sink.text;
-}
-
 // The installation's own settings store (under DARIRUDIZI_REGISTRY) with a value under every
 // root, and two registry databases made empty by the create command: "other", then "made".
-struct CreationFixture : testsupport::Installation {
-    const std::string made = databasePath("made");
-    const std::string other = databasePath("other");
+struct CreationFixture : testsupport::MadeDatabases {
     const platform::Registry registry;
-    testsupport::RecordingProgress window;
-    session::StoreContext context = store();
 
-    CreationFixture() {
-        setConfig(session::Setting::BackupEachDatabase, "1");
+    CreationFixture() : MadeDatabases(session::Kind::Registry) {
         for (int root = 0; root < platform::kRegRootCount; ++root) {
             platform::RegKey key;
             EXPECT_EQ(registry.createKey(platform::RegRootAt(root), "Seeded\\Key", key),
                       reg::kSuccess);
             EXPECT_EQ(key.setValue("v", reg::kDword, "\x01\0\0\0"s), reg::kSuccess);
         }
-        for (const char* name : {"other", "made"}) {
-            const database::NewDatabaseOutcome outcome = database::CreateDatabasePass(
-                {databaseFolder, name, session::Kind::Registry}, openDatabase(), context, settings);
-            EXPECT_TRUE(outcome.created) << name;
-        }
     }
 
     registry::CreationResult run() {
         return registry::CreateRegistryDatabaseFile(made, {context, settings, registry, window});
-    }
-
-    // Nothing of "made" is left, and "other" is as it was.
-    void expectNothingMade() {
-        EXPECT_EQ(filesContaining("/made"), Lines{});
-        EXPECT_TRUE(database::FindDatabaseParts(indexText(), made).records.empty());
-        EXPECT_FALSE(database::FindDatabaseParts(indexText(), other).records.empty());
-        EXPECT_TRUE(std::filesystem::exists(other));
-        EXPECT_EQ(window.waits(), 0);
-        EXPECT_TRUE(window.finished());
     }
 };
 
@@ -84,36 +48,23 @@ TEST(RegistryCreation, StoresTheWalkedLinesSealedWithTheirCopy) {
         SCOPED_TRACE(ok);
         CreationFixture f;
         f.window.answerWith(ok);
-        const std::string expected = WalkedText(f.registry);
+        const std::string expected = registrytest::DatabaseText(f.registry);
         ASSERT_EQ(f.run(), registry::CreationResult::Created);
         EXPECT_EQ(f.prompter.texts(), Lines{});
-        EXPECT_EQ(f.databaseText(f.made), expected);
         for (RegRoot root : {RegRoot::ClassesRoot, RegRoot::CurrentConfig})
             EXPECT_NE(expected.find(std::string(platform::RegRootName(root)) +
                                     "\\Seeded\\Key\\v\x7FREG_DWORD\x7F"
                                     "00000001\r\n"),
                       std::string::npos);
-        EXPECT_TRUE(f.sealHolds(f.made));
-        const std::optional<std::string> copy =
-            store::BackupCopyName(f.made, store::ReadBackupCopySettings(f.settings));
-        ASSERT_TRUE(copy);
-        EXPECT_EQ(testsupport::ReadFile(*copy), testsupport::ReadFile(f.made));
-        EXPECT_FALSE(std::filesystem::exists(f.made + ".094313510m"));
+        f.expectMadeWithItsCopy(expected);
 
         const registry::RegistryCreationFields fields = registry::kCreationWindowFields;
-        for (const int field : {fields.root, fields.key, fields.total})
-            EXPECT_EQ(f.window.text(field), "Complete.") << field;
         const Lines& roots = f.window.textHistory().at(fields.root);
         EXPECT_EQ(Lines(roots.begin(), roots.begin() + 5),
                   (Lines{"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
                          "HKEY_USERS", "HKEY_CURRENT_CONFIG"}));
-        const Lines& totals = f.window.textHistory().at(fields.total);
-        const size_t count = testsupport::Lines(expected).size();
-        EXPECT_EQ(totals[totals.size() - 2], std::to_string(count));
-        EXPECT_EQ(f.window.statusIcon(), ui::Progress::StatusIcon::Complete);
-        EXPECT_FALSE(f.window.cancelEnabled());
-        EXPECT_TRUE(f.window.proceedEnabled());
-        EXPECT_EQ(f.window.waits(), 1);
+        f.expectCompleteAndWaiting({fields.root, fields.key, fields.total}, fields.total,
+                                   testsupport::Lines(expected).size());
     }
 }
 

@@ -1,14 +1,13 @@
 #include "app/CMainFrame.h"
 #include "database/CDatabasescreate.h"
-#include "database/CSelfcheckprogress.h"
 #include "registry/CRegcheck.h"
 #include "registry/CRegcreate.h"
 #include "registry/CRegview.h"
-#include "registry/RegistryKindEntries.h"
 #include "registry/RegistryCreation.h"
+#include "registry/RegistryKindEntries.h"
 #include "session/FrameCommands.h"
 #include "support/Installation.h"
-#include "support/gui/FileDialogAnswer.h"
+#include "support/gui/CommandRun.h"
 #include "support/gui/Screenshot.h"
 
 #include <QApplication>
@@ -110,13 +109,6 @@ TEST(RegistryWindowsTest, CreatingFromTheCreateCommand) {
 
 namespace {
 
-// What the check window showed when it offered View Report.
-struct CheckShown {
-    bool seen = false;
-    QString title;
-    std::map<int, std::string> texts;
-};
-
 QStringList RowTexts(const QTreeWidgetItem& row) {
     QStringList texts;
     for (int column = 0; column < 6; ++column)
@@ -138,75 +130,41 @@ TEST(RegistryWindowsTest, CreateThenCheckFromTheCommands) {
     ASSERT_EQ(app.setValue("Name", platform::reg::kSz, std::string("Checker\0", 8)),
               platform::reg::kSuccess);
 
-    CMainFrame frame(&inst.prompter);
-    frame.state().m_fileKey = inst.frame.m_fileKey;
-    frame.state().m_indexIv = inst.frame.m_indexIv;
-    frame.state().m_scheduleIv = inst.frame.m_scheduleIv;
-    registry::RegisterRegistryKind(frame);
-    registry::RegisterRegistryChecks(frame, store);
-    CRegview::Register(frame);
-    frame.resize(1280, 760);
-    frame.show();
-    frame.RunCommand(frame::cmd::kRegistryMode);
+    testsupport::CommandRun run(inst);
+    registry::RegisterRegistryKind(run.frame);
+    registry::RegisterRegistryChecks(run.frame, store);
+    CRegview::Register(run.frame);
+    run.enterMode(frame::cmd::kRegistryMode);
     const std::string database = inst.databasePath("settings");
 
-    bool created = false;
-    CheckShown checked;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible())
-                continue;
-            if (auto* dialog = qobject_cast<CDatabasescreate*>(top)) {
-                dialog->nameEdit()->setText("settings");
-                dialog->locationEdit()->setText(QString::fromStdString(inst.databaseFolder));
-                dialog->accept();
-            } else if (auto* self = qobject_cast<CSelfcheckprogress*>(top);
-                       self && self->cancelButton()->isEnabled()) {
-                self->cancelButton()->click();
-            } else if (auto* window = qobject_cast<CRegcreate*>(top);
-                       window && window->proceedButton()->isEnabled()) {
-                created = true;
-                window->proceedButton()->click();
-            } else if (auto* check = qobject_cast<CRegcheck*>(top);
-                       check && check->proceedButton()->isEnabled()) {
-                checked.seen = true;
-                checked.title = check->windowTitle();
-                for (const int id : {ids::kRegistryAdded, ids::kRegistryRemoved,
-                                     ids::kRegistryChanged, ids::kRegistryRoot, ids::kRegistryTotal})
-                    checked.texts[id] = check->shownText(id).toStdString();
-                check->proceedButton()->click();
-            }
-        }
-    });
-    answer.start(10);
-
-    frame.RunCommand(frame::cmd::kCreateDatabase);
-    ASSERT_TRUE(created);
+    ASSERT_TRUE(run.create<CRegcreate>("settings"));
     EXPECT_TRUE(inst.sealHolds(database));
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
 
     ASSERT_EQ(app.setValue("Count", platform::reg::kDword, std::string("\x02\0\0\0", 4)),
               platform::reg::kSuccess);
-    testsupport::FileDialogAnswer chosen{database};
-    testsupport::AnswerFileDialog(chosen);
-    frame.RunCommand(frame::cmd::kCheckDatabase);
-    answer.stop();
-    ASSERT_TRUE(checked.seen);
-    EXPECT_EQ(checked.title.toStdString(), "Checking Registry Database: " + database);
-    EXPECT_EQ(checked.texts[ids::kRegistryAdded], "0");
-    EXPECT_EQ(checked.texts[ids::kRegistryRemoved], "0");
-    EXPECT_EQ(checked.texts[ids::kRegistryChanged], "1");
-    EXPECT_EQ(checked.texts[ids::kRegistryRoot], "Complete.");
-    EXPECT_EQ(checked.texts[ids::kRegistryTotal], "Complete.");
+    QString title;
+    std::map<int, std::string> texts;
+    ASSERT_TRUE(run.check<CRegcheck>(database, [&](ProgressWindow& check) {
+        title = check.windowTitle();
+        texts = testsupport::ShownTexts(check, {ids::kRegistryAdded, ids::kRegistryRemoved,
+                                                ids::kRegistryChanged, ids::kRegistryRoot,
+                                                ids::kRegistryTotal});
+    }));
+    EXPECT_EQ(title.toStdString(), "Checking Registry Database: " + database);
+    EXPECT_EQ(texts, (std::map<int, std::string>{{ids::kRegistryAdded, "0"},
+                                                 {ids::kRegistryRemoved, "0"},
+                                                 {ids::kRegistryChanged, "1"},
+                                                 {ids::kRegistryRoot, "Complete."},
+                                                 {ids::kRegistryTotal, "Complete."}}));
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
 
-    auto* view = dynamic_cast<CRegview*>(frame.activeView());
+    auto* view = dynamic_cast<CRegview*>(run.frame.activeView());
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->listControl()->topLevelItemCount(), 1);
     EXPECT_EQ(RowTexts(*view->listControl()->topLevelItem(0)),
-              (QStringList{"HKEY_CURRENT_USER", "Software\\App\\Count", "Changed.",
-                           "REG_DWORD", "00000001", "00000002"}));
+              (QStringList{"HKEY_CURRENT_USER", "Software\\App\\Count", "Changed.", "REG_DWORD",
+                           "00000001", "00000002"}));
 }
 
 } // namespace

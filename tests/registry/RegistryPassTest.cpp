@@ -2,18 +2,14 @@
 // (compared byte for byte with the files in golden/) and the background pass's tray meter.
 
 #include "RegistryCheckFixture.h"
-#include "schedule/TrayProgressBar.h"
 #include "support/FixtureTree.h"
 #include "support/RecordingPassTray.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
 using namespace registrytest;
-using testsupport::ReadFile;
-using testsupport::WriteFile;
 
 struct PassFixture : RegistryFixture {
     PassFixture() {
@@ -24,15 +20,8 @@ struct PassFixture : RegistryFixture {
         create();
     }
 
-    void expectGolden(const std::string& name, std::string text) const {
-        for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
-            text.replace(at, root.size(), "ROOT");
-        const char* source = std::getenv("DARIRUDIZI_TEST_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        const std::string path = std::string(source) + "/tests/registry/golden/" + name + ".log";
-        if (std::getenv("DARIRUDIZI_WRITE_GOLDEN"))
-            WriteFile(path, text);
-        EXPECT_EQ(text, ReadFile(path)) << "golden file " << path;
+    void expectGolden(const std::string& name, const std::string& text) const {
+        testsupport::ExpectGoldenLog(*this, "registry", name, text);
     }
 };
 
@@ -95,17 +84,7 @@ TEST(RegistryPass, BackgroundTrayMeter) {
         EXPECT_EQ(steps, std::max<int64_t>(c.records, 5));
         EXPECT_EQ(tray.calls.back(), "ended finished");
 
-        schedule::TrayProgressBar bar(c.records);
-        std::array<int, 7> levels{};
-        for (int64_t i = 0; i < steps; ++i)
-            bar.step([&levels](int slot, int level) {
-                ASSERT_GE(slot, 0);
-                ASSERT_LE(slot, 6);
-                ASSERT_GE(level, 0);
-                ASSERT_LE(level, 16);
-                levels[static_cast<size_t>(slot)] = level;
-            });
-        EXPECT_EQ(std::count(levels.begin(), levels.end(), 16), c.fullSlots);
+        EXPECT_EQ(testsupport::FullTraySlots(c.records, steps), c.fullSlots);
     }
 }
 

@@ -4,7 +4,6 @@
 #include "registry/CRegview.h"
 #include "session/KindEntryPoints.h"
 #include "support/gui/ReportViewFixture.h"
-#include "windows/CHelpWindow.h"
 #include "windows/ReportChain.h"
 
 #include <QTreeWidget>
@@ -36,14 +35,8 @@ std::string Added(const std::string& path) {
     return Line(path, "REG_SZ", "on", "A");
 }
 
-struct RegistryReportView : testsupport::ReportViewFixture {
-    RegistryReportView() : ReportViewFixture(Kind::Registry) {}
-
-    CRegview* view() const { return dynamic_cast<CRegview*>(frame.activeView()); }
-    static QTreeWidgetItem* row(const CRegview& shown, int index) {
-        return shown.listControl()->topLevelItem(index);
-    }
-    static int rows(const CRegview& shown) { return shown.listControl()->topLevelItemCount(); }
+struct RegistryReportView : testsupport::ReportViewOf<CRegview> {
+    RegistryReportView() : ReportViewOf(Kind::Registry) {}
 };
 
 TEST_F(RegistryReportView, EveryCodeShowsItsColumnsAndColours) {
@@ -125,16 +118,7 @@ TEST_F(RegistryReportView, EveryCodeShowsItsColumnsAndColours) {
         EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), c.data);
         EXPECT_EQ(item->data(0, CRegview::kImageRole).toInt(), images::kFolder);
         EXPECT_FALSE(item->icon(0).isNull());
-        for (int column = 0; column < 7; ++column) {
-            if (c.text.isValid())
-                EXPECT_EQ(item->foreground(column).color(), c.text);
-            else
-                EXPECT_EQ(item->foreground(column).style(), Qt::NoBrush);
-            if (c.background.isValid())
-                EXPECT_EQ(item->background(column).color(), c.background);
-            else
-                EXPECT_EQ(item->background(column).style(), Qt::NoBrush);
-        }
+        testsupport::ExpectRowColours(*item, 7, c.text, c.background);
     }
     // The type found now is not shown anywhere.
     for (int column = 0; column < 7; ++column)
@@ -168,11 +152,7 @@ TEST_F(RegistryReportView, MissingEmptyAndForeignReportsSaySo) {
     const std::string path = current().path();
     const std::string damaged = session::DamagedReportText(path);
     const std::string good = Added("HKEY_USERS\\S-1\\a");
-    const struct {
-        const char* name;
-        std::optional<std::string> text; // none: no report
-        std::string message;
-    } cases[] = {
+    const Refused cases[] = {
         {"no report", std::nullopt, "The Registry component was not checked."},
         {"empty report", std::string(), "There are no Registry changes to report."},
         // Root names are exact: case counts, and the root ends at the first backslash.
@@ -185,12 +165,7 @@ TEST_F(RegistryReportView, MissingEmptyAndForeignReportsSaySo) {
          "A\x7F\r\n",
          damaged},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Fill fill = fillOver<CRegview>(c.text);
-        EXPECT_EQ(fill.rows, 0) << "nothing of a foreign report is listed";
-        EXPECT_EQ(fill.texts, std::vector<std::string>{c.message});
-    }
+    expectEachRefused(cases);
 }
 
 // Pages hold Config15 lines each, and there is always a page after the last full one.
@@ -235,10 +210,7 @@ TEST_F(RegistryReportView, PagesHoldConfig15LinesAndOnlyTheFirstIsLookedAt) {
     frame.RunCommand(frame::cmd::kViewPreviousReport);
     EXPECT_EQ(view()->m_nPage, 2);
 
-    frame.RunCommand(frame::cmd::kCloseDatabase);
-    EXPECT_EQ(frame.activeView(), frame.idleView());
-    EXPECT_FALSE(current().exists());
-    EXPECT_EQ(frame.state().m_mode, Kind::FileContents);
+    expectCloseRemovesTheReport();
 }
 
 // In the chain of a complete-system check the registry report stands between the permissions and
@@ -272,14 +244,7 @@ TEST_F(RegistryReportView, TheChainMovesToAndFromIt) {
     frame.RunCommand(frame::cmd::kNextPage); // at the end of the chain: nothing
     EXPECT_EQ(frame.state().m_nChainPosition, 5);
 
-    // A registry component the check did not run has no report.
-    std::remove(current().path().c_str());
-    inst.prompter.clear();
-    ReportChain(frame).start(Kind::Registry);
-    ASSERT_NE(view(), nullptr);
-    EXPECT_EQ(frame.state().m_pageText, "Page: 4 of 5");
-    EXPECT_EQ(inst.prompter.texts(),
-              std::vector<std::string>{"The Registry component was not checked."});
+    expectNotCheckedInTheChain("Page: 4 of 5", "The Registry component was not checked.");
 }
 
 // View Saved Report in Registry mode takes a name ending in "R" and lists it with this view.
@@ -293,11 +258,7 @@ TEST_F(RegistryReportView, ViewSavedReportOfARegistryReportShowsIt) {
 
 // The check window's Help button opens the kind's check topic, which the built help holds.
 TEST_F(RegistryReportView, TheCheckTopicIsInTheHelp) {
-    QWidget owner;
-    CHelpWindow* window = ShowHelpTopic(
-        &owner, inst.installFolder, std::string(session::KindRow(Kind::Registry).checkHelpTopic));
-    EXPECT_EQ(window->currentTopic(), "regcheck.html");
-    EXPECT_EQ(window->browser()->documentTitle(), "Checking a Registry Database");
+    expectCheckTopic("regcheck.html", "Checking a Registry Database");
 }
 
 TEST_F(RegistryReportView, Screenshot) {

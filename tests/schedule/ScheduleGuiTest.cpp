@@ -6,10 +6,13 @@
 #include "database/DatabaseCommands.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "filecontents/check/ScheduledPassEntries.h"
+#include "platform/FileServiceSource.h"
 #include "platform/FileTime.h"
 #include "schedule/CCheckingschedule.h"
 #include "schedule/QtTimers.h"
 #include "schedule/SchedulingControl.h"
+#include "services/ServiceEnumeration.h"
+#include "services/ServicesKindEntries.h"
 #include "session/FrameCommands.h"
 #include "store/CheckingSchedule.h"
 #include "support/FixtureTree.h"
@@ -319,13 +322,21 @@ TEST_F(IdleViewTest, CommandsStartStopAndRefuse) {
 
 // One continuous walk over a database of every kind: each has its entry in the session log, in the
 // schedule's order; the kinds without a scheduled pass say so, and a database without a record is
-// not checked.
+// not checked. The services pass runs in its windows over a unit folder of one service.
 TEST_F(IdleViewTest, OneWalkLogsEveryScheduledDatabaseInScheduleOrder) {
     filecontents::RegisterScheduledPasses(*frame);
     // No drive to walk: the directory-structure database is checked, not passed over.
     dirstructure::RegisterDirectoryKind(
         *frame, {.mounts = [] { return platform::MountTable::Parse(""); },
                  .bin = [](const platform::MountTable&) { return platform::RecycleBin(); }});
+    const std::string units = inst.root + "/units";
+    testsupport::WriteFile(units + "/etc/systemd/system/one.service", "[Service]\nExecStart=/a\n");
+    const auto unitSource = [units] {
+        platform::KernelModulePaths none;
+        none.procModules = units + "/no-such-proc-modules";
+        return std::make_unique<platform::FileServiceSource>(units, none);
+    };
+    services::RegisterServicesKind(*frame, unitSource);
     frame->state().m_logIv = crypto::LogIv();
     const std::string perms = inst.databasePath("perms"), dirs = inst.databasePath("dirs"),
                       regs = inst.databasePath("regs"), servs = inst.databasePath("servs"),
@@ -333,11 +344,17 @@ TEST_F(IdleViewTest, OneWalkLogsEveryScheduledDatabaseInScheduleOrder) {
     inst.makeDatabase(session::Kind::FileContents, files,
                       testsupport::DatabaseContents().listing(Installation::Entries(1)));
     testsupport::WriteFile(gone, std::string(16, 'x'));
-    for (const auto& [path, letter] :
-         {std::pair{perms, "P"}, {dirs, "D"}, {regs, "R"}, {servs, "S"}}) {
+    for (const auto& [path, letter] : {std::pair{perms, "P"}, {dirs, "D"}, {regs, "R"}}) {
         testsupport::WriteFile(path, std::string(16, 'x'));
         inst.appendIndexLine(Installation::Record(path, letter));
     }
+    std::string serviceRecords;
+    const auto source = unitSource();
+    for (const services::ServiceEntry& entry : services::EnumerateServices(*source))
+        serviceRecords += services::BuildServiceRecord(*source, entry).text() + "\r\n";
+    inst.writeDatabase(servs, serviceRecords);
+    inst.appendIndexLine(crypto::FormatDatabaseIndexRecord(
+        servs, std::nullopt, "S", platform::FileTimeNow(), crypto::SealOfFile(servs)));
     std::string schedule;
     for (const std::string& path : {perms, dirs, regs, servs, files, gone})
         schedule += store::ScheduleLineFor(path);
@@ -365,9 +382,13 @@ TEST_F(IdleViewTest, OneWalkLogsEveryScheduledDatabaseInScheduleOrder) {
     for (const char* kind : {"Permissions", "Directory Structure", "Registry", "Services"})
         EXPECT_EQ(log.find(std::string("Reason: scheduled checking of ") + kind +
                            " databases is not in this version.") == std::string::npos,
-                  std::string_view(kind) == "Directory Structure")
+                  std::string_view(kind) == "Directory Structure" ||
+                      std::string_view(kind) == "Services")
             << kind << "\n"
             << log;
+    EXPECT_NE(log.find("Database: " + servs + " checked.\r\n\r\n\r\n\r\n1 Services Checked. "),
+              std::string::npos)
+        << log;
     // The directory-structure pass opened its database: this stand-in fails the seal test.
     EXPECT_NE(log.find("Database: " + dirs + " has been changed and cannot be checked!"),
               std::string::npos);

@@ -9,10 +9,10 @@
 #include "services/ServiceChecker.h"
 #include "services/ServiceComponent.h"
 #include "session/ComponentReport.h"
+#include "support/CheckRuns.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
-#include "support/RecordingProgressRef.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -24,23 +24,6 @@ using servicetest::ListedText;
 using servicetest::TreeSource;
 using testsupport::UnitTree;
 
-class ScriptedWindows : public database::StandaloneCheckWindows {
-public:
-    std::optional<std::string> chosen;
-    testsupport::RecordingProgress window;
-
-    std::optional<std::string> choose() override { return chosen; }
-    database::SelfCheckResult selfCheck(const std::string&) override {
-        return database::SelfCheckResult::Intact;
-    }
-    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
-        return std::make_unique<testsupport::RecordingProgressRef>(window);
-    }
-    void completed(ui::Progress& shown) override {
-        services::ShowServiceCheckComplete(shown, services::kCheckWindowIds);
-    }
-};
-
 // A services database made of the unit tree as it stands.
 struct CheckFixture : testsupport::Installation {
     const UnitTree tree;
@@ -49,12 +32,13 @@ struct CheckFixture : testsupport::Installation {
     const std::string system = databasePath("system");
     const std::string db = system + "S";
     const std::string reportPath = installFolder + "ServsChk084261495k";
-    ScriptedWindows windows;
+    testsupport::ScriptedCheckWindows windows;
 
     CheckFixture() {
-        writeDatabase(db, ListedText(source));
-        appendIndexLine(crypto::FormatDatabaseIndexRecord(
-            db, std::nullopt, "S", platform::FileTimeNow(), crypto::SealOfFile(db)));
+        testsupport::RecordDatabase(*this, db, "S", ListedText(source));
+        windows.whenCompleted = [](ui::Progress& shown) {
+            services::ShowServiceCheckComplete(shown, services::kCheckWindowIds);
+        };
     }
 
     // The live record of one unit, as the checker builds it.
@@ -75,8 +59,6 @@ struct CheckFixture : testsupport::Installation {
     }
 
     database::CheckEnd check() {
-        session::KindEntryPointTable table;
-        table.registerReportView(session::Kind::Services, [] {});
         windows.chosen = db;
         windows.window.answerWith(true);
         services::ProgressServiceShow show(services::kCheckWindowIds,
@@ -84,13 +66,8 @@ struct CheckFixture : testsupport::Installation {
         services::ServiceChecker checker(source, &show);
         database::KindComparisonRun<services::ServiceChange> run(checker,
                                                                  services::ServiceReportFormat());
-        return database::RunStandaloneCheck({.kind = session::Kind::Services,
-                                             .store = store(),
-                                             .settings = settings,
-                                             .windows = windows,
-                                             .entryPoints = table,
-                                             .itemId = 0},
-                                            run);
+        return testsupport::RunStandaloneCheckOf(session::Kind::Services, store(), settings,
+                                                 windows, run);
     }
 
     database::ComponentOutcome component(ui::Progress& section,

@@ -8,6 +8,7 @@
 #include "support/FailingStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/MadeDatabases.h"
 #include "support/RecordingProgress.h"
 
 #include <filesystem>
@@ -23,35 +24,14 @@ using testsupport::UnitTree;
 
 // A unit tree, and two services databases made empty by the create command: "other", then
 // "made".
-struct CreationFixture : testsupport::Installation {
+struct CreationFixture : testsupport::MadeDatabases {
     const UnitTree tree;
     TreeSource source{tree};
-    const std::string made = databasePath("made");
-    const std::string other = databasePath("other");
-    testsupport::RecordingProgress window;
-    session::StoreContext context = store();
 
-    CreationFixture() {
-        setConfig(session::Setting::BackupEachDatabase, "1");
-        for (const char* name : {"other", "made"}) {
-            const database::NewDatabaseOutcome outcome = database::CreateDatabasePass(
-                {databaseFolder, name, session::Kind::Services}, openDatabase(), context, settings);
-            EXPECT_TRUE(outcome.created) << name;
-        }
-    }
+    CreationFixture() : MadeDatabases(session::Kind::Services) {}
 
     CreationResult run() {
         return services::CreateServicesDatabase(made, {context, settings, source, window});
-    }
-
-    // Nothing of "made" is left, and "other" is as it was.
-    void expectNothingMade() {
-        EXPECT_EQ(filesContaining("/made"), Lines{});
-        EXPECT_TRUE(database::FindDatabaseParts(indexText(), made).records.empty());
-        EXPECT_FALSE(database::FindDatabaseParts(indexText(), other).records.empty());
-        EXPECT_TRUE(std::filesystem::exists(other));
-        EXPECT_EQ(window.waits(), 0);
-        EXPECT_TRUE(window.finished());
     }
 };
 
@@ -64,29 +44,15 @@ TEST(ServiceCreation, StoresTheListedRecordsSealedWithTheirCopy) {
     const std::string expected = ListedText(f.source, &full);
     ASSERT_EQ(f.run(), CreationResult::Created);
     EXPECT_EQ(f.prompter.texts(), Lines{});
-    EXPECT_EQ(f.databaseText(f.made), expected);
     EXPECT_NE(expected.find("a.service\x7F"
                             "Alpha daemon\x7F"),
               std::string::npos);
-    EXPECT_TRUE(f.sealHolds(f.made));
-    const std::optional<std::string> copy =
-        store::BackupCopyName(f.made, store::ReadBackupCopySettings(f.settings));
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(testsupport::ReadFile(*copy), testsupport::ReadFile(f.made));
-    EXPECT_FALSE(std::filesystem::exists(f.made + ".094313510m"));
+    f.expectMadeWithItsCopy(expected);
 
     const services::ServiceCreationFields fields = services::kCreationWindowFields;
-    for (const int field : {fields.name, fields.file, fields.total})
-        EXPECT_EQ(f.window.text(field), "Complete.") << field;
     EXPECT_EQ(f.window.text(fields.status), "");
-    const Lines& totals = f.window.textHistory().at(fields.total);
-    ASSERT_GE(totals.size(), 2u);
-    EXPECT_EQ(totals[totals.size() - 2], std::to_string(full));
     EXPECT_LT(full, testsupport::Lines(expected).size()); // the fixture has cut records too
-    EXPECT_EQ(f.window.statusIcon(), ui::Progress::StatusIcon::Complete);
-    EXPECT_FALSE(f.window.cancelEnabled());
-    EXPECT_TRUE(f.window.proceedEnabled());
-    EXPECT_EQ(f.window.waits(), 1);
+    f.expectCompleteAndWaiting({fields.name, fields.file, fields.total}, fields.total, full);
 }
 
 // A machine with no services at all is still a valid, empty database.
@@ -182,8 +148,8 @@ TEST(ServiceComponentCreation, HoldsTheSameLinesAsAServicesDatabaseSealed) {
     EXPECT_FALSE(std::filesystem::exists(component + ".094313510m"));
 
     namespace ids = ui::progress_ids;
-    for (const int field : {ids::kServicesComponentName, ids::kServicesComponentFile,
-                            ids::kServicesTotal})
+    for (const int field :
+         {ids::kServicesComponentName, ids::kServicesComponentFile, ids::kServicesTotal})
         EXPECT_EQ(f.driverWindow.text(field), "Complete.") << field;
     const Lines& names = f.driverWindow.textHistory().at(ids::kServicesComponentName);
     ASSERT_GE(names.size(), 2u);
@@ -191,8 +157,7 @@ TEST(ServiceComponentCreation, HoldsTheSameLinesAsAServicesDatabaseSealed) {
     const Lines& totals = f.driverWindow.textHistory().at(ids::kServicesTotal);
     ASSERT_GE(totals.size(), 2u);
     EXPECT_EQ(totals[totals.size() - 2], std::to_string(full));
-    EXPECT_EQ(f.driverWindow.statusIconAt(ids::kServicesMark),
-              ui::Progress::StatusIcon::Complete);
+    EXPECT_EQ(f.driverWindow.statusIconAt(ids::kServicesMark), ui::Progress::StatusIcon::Complete);
     EXPECT_GT(f.driverWindow.pumps(), 0);
     EXPECT_EQ(f.driverWindow.waits(), 0);
     EXPECT_FALSE(f.driverWindow.finished());

@@ -5,7 +5,6 @@
 #include "services/CServview.h"
 #include "session/KindEntryPoints.h"
 #include "support/gui/ReportViewFixture.h"
-#include "windows/CHelpWindow.h"
 #include "windows/ReportChain.h"
 
 #include <QTreeWidget>
@@ -47,14 +46,8 @@ std::string Numbered(int count) {
     return text;
 }
 
-struct ServicesReportView : testsupport::ReportViewFixture {
-    ServicesReportView() : ReportViewFixture(Kind::Services) {}
-
-    CServview* view() const { return dynamic_cast<CServview*>(frame.activeView()); }
-    static QTreeWidgetItem* row(const CServview& shown, int index) {
-        return shown.listControl()->topLevelItem(index);
-    }
-    static int rows(const CServview& shown) { return shown.listControl()->topLevelItemCount(); }
+struct ServicesReportView : testsupport::ReportViewOf<CServview> {
+    ServicesReportView() : ReportViewOf(Kind::Services) {}
 };
 
 // Each line's fields go to their columns, its code to its text, colours and picture, and the page
@@ -162,16 +155,7 @@ TEST_F(ServicesReportView, RowsShowTheirFieldsColoursAndPicturesLastLineFirst) {
         EXPECT_EQ(item->data(0, CServview::kImageRole).toInt(),
                   c.picture == Warning ? warningImage : serviceImage);
         EXPECT_FALSE(item->icon(0).isNull());
-        for (int column = 0; column < CServview::kColumnCount; ++column) {
-            if (c.text.isValid())
-                EXPECT_EQ(item->foreground(column).color(), c.text);
-            else
-                EXPECT_EQ(item->foreground(column).style(), Qt::NoBrush);
-            if (c.background.isValid())
-                EXPECT_EQ(item->background(column).color(), c.background);
-            else
-                EXPECT_EQ(item->background(column).style(), Qt::NoBrush);
-        }
+        testsupport::ExpectRowColours(*item, CServview::kColumnCount, c.text, c.background);
     }
 }
 
@@ -181,11 +165,7 @@ TEST_F(ServicesReportView, MissingEmptyAndForeignReportsSaySo) {
     const std::string good = Line(Full("a.service", "RUNNING", "", "/bin/a"), "A");
     std::string rawTab = good;
     rawTab.replace(rawTab.find("/bin/a"), 6, "/bin\ta");
-    const struct {
-        const char* name;
-        std::optional<std::string> text; // none: no report
-        std::string message;
-    } cases[] = {
+    const Refused cases[] = {
         {"no report", std::nullopt, "The Services component was not checked."},
         {"empty report", std::string(), "There are no Service changes to report."},
         // A registry report's fourth field holds its code, never a state word.
@@ -203,12 +183,7 @@ TEST_F(ServicesReportView, MissingEmptyAndForeignReportsSaySo) {
         {"raw control byte", rawTab, damaged},
         {"blank line", good + "\r\n" + good, damaged},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Fill fill = fillOver<CServview>(c.text);
-        EXPECT_EQ(fill.rows, 0) << "nothing of a damaged report is listed";
-        EXPECT_EQ(fill.texts, std::vector<std::string>{c.message});
-    }
+    expectEachRefused(cases);
 }
 
 // Pages hold Config15 lines each, each page listed from its own last line; a report of a whole
@@ -252,10 +227,7 @@ TEST_F(ServicesReportView, PagesHoldConfig15LinesEachListedBackwards) {
     EXPECT_EQ(row(*view(), 0)->text(0), "unit1002.service");
     EXPECT_EQ(row(*view(), 2)->text(0), "unit1000.service");
 
-    frame.RunCommand(frame::cmd::kCloseDatabase);
-    EXPECT_EQ(frame.activeView(), frame.idleView());
-    EXPECT_FALSE(current().exists());
-    EXPECT_EQ(frame.state().m_mode, Kind::FileContents);
+    expectCloseRemovesTheReport();
 }
 
 // In the chain of a complete-system check the services report is the last, after the registry's.
@@ -296,14 +268,7 @@ TEST_F(ServicesReportView, TheChainEndsWithIt) {
     frame.RunCommand(frame::cmd::kPreviousPage);
     EXPECT_NE(dynamic_cast<CRegview*>(frame.activeView()), nullptr);
 
-    // A services component the check did not run has no report.
-    std::remove(current().path().c_str());
-    inst.prompter.clear();
-    ReportChain(frame).start(Kind::Services);
-    ASSERT_NE(view(), nullptr);
-    EXPECT_EQ(frame.state().m_pageText, "Page: 5 of 5");
-    EXPECT_EQ(inst.prompter.texts(),
-              std::vector<std::string>{"The Services component was not checked."});
+    expectNotCheckedInTheChain("Page: 5 of 5", "The Services component was not checked.");
 }
 
 // View Saved Report in Services mode takes a name ending in "S" and lists it with this view; any
@@ -315,24 +280,16 @@ TEST_F(ServicesReportView, ViewSavedReportOfAServicesReportShowsIt) {
                                 Line(Cut("b.service", "STOPPED"), "R"));
     expectSavedReportListed(saved, 2);
 
-    frame.state().m_mode = Kind::Services; // Close went back to File Contents
+    // Close went back to File Contents; the refusal is in Services mode again.
     const std::string registry = inst.file("kept") + "R";
     writeSavedReport(registry, Line(Full("a.service", "RUNNING", "", "/bin/a"), "A"));
-    inst.prompter.clear();
-    viewSavedReport(registry);
-    EXPECT_EQ(view(), nullptr);
-    EXPECT_EQ(inst.prompter.texts(),
-              std::vector<std::string>{registry + " does not appear to be a Darirudizi Services "
-                                                  "Report"});
+    expectSavedReportRefused(registry,
+                             registry + " does not appear to be a Darirudizi Services Report");
 }
 
 // The check window's Help button opens the kind's check topic, which the built help holds.
 TEST_F(ServicesReportView, TheCheckTopicIsInTheHelp) {
-    QWidget owner;
-    CHelpWindow* window = ShowHelpTopic(
-        &owner, inst.installFolder, std::string(session::KindRow(Kind::Services).checkHelpTopic));
-    EXPECT_EQ(window->currentTopic(), "servscheck.html");
-    EXPECT_EQ(window->browser()->documentTitle(), "Checking a Services Database");
+    expectCheckTopic("servscheck.html", "Checking a Services Database");
 }
 
 TEST_F(ServicesReportView, Screenshot) {

@@ -9,13 +9,15 @@
 
 namespace testsupport {
 
-// The name a change reports: its item's path, or the subject of a kind whose changes name more
-// than an item (a stream of a file).
+// The name a change reports: its item's path, the subject of a kind whose changes name more
+// than an item (a stream of a file), or the name of an item that is no file (a service).
 template <class Change> std::string ChangedName(const Change& change) {
     if constexpr (requires { change.path; })
         return change.path;
-    else
+    else if constexpr (requires { change.subject; })
         return change.subject;
+    else
+        return change.name;
 }
 
 // Keeps what a checker reported, in order, as "item NAME", "change NAME", "unreadable NAME CAUSE"

@@ -46,6 +46,29 @@ std::unique_ptr<ui::Progress> ShowWindow(QWidget* owner, bool themedBars,
 
 } // namespace
 
+PrescanContext MachinePrescanContext(const std::string& databasePath,
+                                     const std::string& backupFolder, session::Settings& configured,
+                                     const platform::MountTable& mounts) {
+    PrescanContext context;
+    context.databasePath = databasePath;
+    context.backupFolder = backupFolder;
+    context.backupFiles = configured.isOn(session::Setting::BackupListedFiles);
+    context.mounts = &mounts;
+    context.freeSpace = [](const std::string& folder) -> std::optional<uint64_t> {
+        const auto space = infobar::QueryDiskSpace(folder);
+        if (!space)
+            return std::nullopt;
+        return space->freeToCallerBytes;
+    };
+    return context;
+}
+
+SearchWindowFactory SearchWindowIn(QWidget* owner, bool themedBars) {
+    return [owner, themedBars] {
+        return ShowWindow<CSearchsummary>(owner, themedBars, "Searching...");
+    };
+}
+
 namespace {
 
 // A front end: leaves the request of its pre-scan and, when it takes files by a criterion, the
@@ -70,21 +93,11 @@ AddOutcome RunAddCommand(QWidget* owner, MainFrameState& frame, const std::strin
         const platform::MountTable mounts = platform::MountTable::Load();
         store::EncryptedDatabaseStore storage(StoreContextOf(frame, prompter), *backupFolder);
 
-        PrescanContext context;
-        context.databasePath = databasePath;
-        context.backupFolder = *backupFolder;
-        context.backupFiles = configured.isOn(session::Setting::BackupListedFiles);
-        context.mounts = &mounts;
-        context.freeSpace = [](const std::string& folder) -> std::optional<uint64_t> {
-            const auto space = infobar::QueryDiskSpace(folder);
-            if (!space)
-                return std::nullopt;
-            return space->freeToCallerBytes;
-        };
+        const PrescanContext context =
+            MachinePrescanContext(databasePath, *backupFolder, configured, mounts);
         AddCommand command;
-        const AddRequest request = frontEnd(
-            context, storage,
-            [&] { return ShowWindow<CSearchsummary>(owner, themedBars, "Searching..."); }, command);
+        const AddRequest request =
+            frontEnd(context, storage, SearchWindowIn(owner, themedBars), command);
         if (request.cancelled)
             return outcome;
 

@@ -21,6 +21,15 @@ class Prompter;
 
 namespace filecontents {
 
+// What a pre-scan of the database at databasePath needs of this machine: the backup folder, the
+// Config5 choice, the mount table and the free space of a folder.
+PrescanContext MachinePrescanContext(const std::string& databasePath,
+                                     const std::string& backupFolder, session::Settings& configured,
+                                     const platform::MountTable& mounts);
+
+// Opens the "Searching..." window of a pre-scan.
+SearchWindowFactory SearchWindowIn(QWidget* owner, bool themedBars);
+
 // Stands in for the command's criteria dialog (tests).
 using LocationDialogFactory = std::function<LocationDialog(QWidget* owner)>;
 

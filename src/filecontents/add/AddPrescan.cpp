@@ -54,9 +54,11 @@ bool PassesBackupGates(uint64_t bytesToAdd, const PrescanContext& context, ui::P
 
 } // namespace
 
-platform::WalkOptions AddWalkOptions(const std::string& databasePath,
-                                     store::DatabaseStore& storage) {
+platform::WalkOptions AddWalkOptions(const std::string& databasePath, store::DatabaseStore& storage,
+                                     const std::vector<std::string>& heldFiles) {
     platform::WalkOptions options;
+    for (const std::string& path : heldFiles)
+        options.skipPath(path);
     options.skipPath(crypto::DatabaseWorkingCopyName(databasePath));
     if (const auto number = storage.backupNumber(databasePath)) {
         for (const std::string& path : storage.programFilePaths(*number))
@@ -69,7 +71,8 @@ PrescanCounts CountCandidates(const AddRequest& request, const Criterion& criter
                               const database::ListedPaths* listed, const PrescanContext& context,
                               store::DatabaseStore& storage, ui::Prompter& prompter,
                               ui::Progress& searchWindow) {
-    const platform::WalkOptions options = AddWalkOptions(context.databasePath, storage);
+    const platform::WalkOptions options =
+        AddWalkOptions(context.databasePath, storage, context.heldFiles);
     SearchCounts shown(searchWindow);
     const CriterionContext criterionContext{&prompter, request.notifyNotAddable,
                                             [&searchWindow] { return searchWindow.checkCancel(); },

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The front end of the Add commands: the chosen location is checked, walked and counted, the
 // counts are held against the free space, and the user proceeds or cancels.
@@ -47,6 +48,8 @@ struct PrescanContext {
     FreeSpaceFunction freeSpace;
     // The most bytes the record of the counted files may take before it is dropped.
     uint64_t recordLimit = PrescanRecord::kDefaultLimit;
+    // As AddSettings::heldFiles, so the pre-scan counts what the add will meet.
+    std::vector<std::string> heldFiles;
 };
 
 inline constexpr uint64_t kFatAddLimit = 4096000000ULL;
@@ -60,10 +63,11 @@ inline constexpr const char* kFatLimitText =
     "than 4GB or change your backup configuration from the Configuration menu.";
 
 // The walk options of every pre-scan and add of the database: the files the add holds open or
-// rewrites (its working copy, the backup store and the Database Index) are left out by device and
-// inode, however the location spells the way to them, so both meet the same files.
-platform::WalkOptions AddWalkOptions(const std::string& databasePath,
-                                     store::DatabaseStore& storage);
+// rewrites (its working copy, the backup store and the Database Index) and the files the creation
+// around it holds (heldFiles) are left out by device and inode, however the location spells the
+// way to them, so both meet the same files.
+platform::WalkOptions AddWalkOptions(const std::string& databasePath, store::DatabaseStore& storage,
+                                     const std::vector<std::string>& heldFiles);
 
 struct PrescanCounts {
     bool finished = false; // false: cancelled

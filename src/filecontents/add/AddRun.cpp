@@ -612,7 +612,7 @@ bool AddRunner::walk() {
             largeCopyAhead.emplace(database::CopyAhead{*format, *copyPool_, std::move(beside)});
     }
     const database::CopyAhead* const ahead = copyAhead ? &*copyAhead : nullptr;
-    walkOptions_ = AddWalkOptions(settings_.databasePath, storage_);
+    walkOptions_ = AddWalkOptions(settings_.databasePath, storage_, settings_.heldFiles);
     walkOptions_.listingThreads = kListingThreadsBesideDigests;
     const HeldByTheRun held = [this](const platform::FileId& id) { return heldByTheRun(id); };
     const bool copies = backup_ != nullptr;

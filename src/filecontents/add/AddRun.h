@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The add pipeline that every Add command runs after its front end: go through the files its
 // pre-scan counted (or walk the location when it kept no record of them), digest and list each new
@@ -26,6 +27,9 @@ struct AddSettings {
     bool backupFiles = false;                // Config5 is 1
     std::string storageText;                 // Config17: "N" encrypts the copies
     store::BackupCopySettings backupCopy;    // Config1 to Config4
+    // Files that the creation around the add holds beside the add's own (a complete system's
+    // other files, made empty before the walk): left out of the walk as the add's own are.
+    std::vector<std::string> heldFiles;
     // Threads that open and digest files ahead of the one that lists them; 0: one per online CPU.
     // The database and backup files come out the same whatever the count.
     std::size_t digestWorkers = 0;

@@ -54,7 +54,23 @@ private:
     int64_t step_ = ui::kProgressStep;
 };
 
+// The files of the complete system, which its creation holds: made empty before the pre-scan and
+// written after the walks, none is listed at a size it will not keep.
+std::vector<std::string> HeldFiles(const std::string& completeSystemPath,
+                                   const store::BackupCopySettings& copies) {
+    return database::FamilyFilesAndCopies(session::Kind::CompleteSystem, completeSystemPath,
+                                          copies);
+}
+
 } // namespace
+
+AddRequest PrescanCompleteSystem(const CriteriaDialogFunction& dialog, PrescanContext context,
+                                 const store::BackupCopySettings& copies,
+                                 store::DatabaseStore& storage, ui::Prompter& prompter,
+                                 const SearchWindowFactory& openSearchWindow) {
+    context.heldFiles = HeldFiles(context.databasePath, copies);
+    return PrescanAddAllFiles(dialog, context, storage, prompter, openSearchWindow);
+}
 
 void CreateCompleteFilesComponent(const session::ComponentContext& run,
                                   const FilesComponentSetup& setup) {
@@ -69,6 +85,7 @@ void CreateCompleteFilesComponent(const session::ComponentContext& run,
     settings.databasePath = run.completeSystemPath;
     settings.algorithm = setup.algorithm;
     settings.backupCopy = store::ReadBackupCopySettings(setup.settings);
+    settings.heldFiles = HeldFiles(run.completeSystemPath, settings.backupCopy);
     ApplyBackupMode(settings, request.backupMode);
 
     AddCommand command = AllFilesCommand();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/DigestAlgorithm.h"
+#include "filecontents/add/AddPrescan.h"
 #include "platform/MountTable.h"
 #include "session/KindEntryPoints.h"
 #include "store/DatabaseStore.h"
@@ -23,6 +24,14 @@ struct FilesComponentSetup {
     // The digest of the complete system's record.
     crypto::DigestAlgorithm algorithm = crypto::DigestAlgorithm::Md5;
 };
+
+// The creation choices and the pre-scan of the complete system at context.databasePath: the
+// "All Files" front end, with the complete system's own files left out of the walk as the
+// component leaves them out, so that it counts what the component adds.
+AddRequest PrescanCompleteSystem(const CriteriaDialogFunction& dialog, PrescanContext context,
+                                 const store::BackupCopySettings& copies,
+                                 store::DatabaseStore& storage, ui::Prompter& prompter,
+                                 const SearchWindowFactory& openSearchWindow);
 
 // The "All Files" add over "*" into run.completeSystemPath, with the run's backup choice in place
 // of the configured one, its bar and texts in the file-contents section; it ends "Complete." with

@@ -12,7 +12,8 @@ namespace filecontents {
 
 namespace {
 
-void CreateComponent(CMainFrame& frame, const session::ComponentContext& run) {
+void CreateComponent(CMainFrame& frame, const std::function<platform::MountTable()>& drives,
+                     const session::ComponentContext& run) {
     const session::StoreContext store = frame.store();
     const std::optional<std::string> backupFolder = store.backupFolder();
     if (!backupFolder) {
@@ -22,7 +23,7 @@ void CreateComponent(CMainFrame& frame, const session::ComponentContext& run) {
         run.cancel.creationCancelled = true;
         return;
     }
-    const platform::MountTable mounts = platform::MountTable::Load();
+    const platform::MountTable mounts = drives();
     store::EncryptedDatabaseStore storage(store, *backupFolder);
     const std::string& digit = frame.state().m_digestType;
     CreateCompleteFilesComponent(run,
@@ -33,11 +34,11 @@ void CreateComponent(CMainFrame& frame, const session::ComponentContext& run) {
 
 } // namespace
 
-void RegisterFilesComponent(CMainFrame& frame) {
+void RegisterFilesComponent(CMainFrame& frame, std::function<platform::MountTable()> mounts) {
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(session::Kind::FileContents);
-    entries.componentCreate = [&frame](const session::ComponentContext& run) {
-        CreateComponent(frame, run);
+    entries.componentCreate = [&frame, mounts](const session::ComponentContext& run) {
+        CreateComponent(frame, mounts, run);
     };
     table.registerKind(session::Kind::FileContents, std::move(entries));
 }

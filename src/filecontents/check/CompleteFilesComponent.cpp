@@ -50,10 +50,9 @@ database::ReportFormat<FileContentsChange> FileChkReportFormat() {
 database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
                                                        const FilesComponentSetup& setup) {
     ui::Progress& section = run.progress;
-    if (run.cancel.completeCheckCancelled)
-        return {};
-    const std::optional<std::string> installFolder = setup.store.installFolder();
-    if (!installFolder)
+    std::optional<database::ComponentCheck> frame = database::ComponentCheckOf(
+        run, setup.store, setup.settings, session::Kind::FileContents, run.completeSystemPath);
+    if (!frame)
         return {};
     for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
         section.setText(field, "");
@@ -68,25 +67,17 @@ database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentC
     };
     FileContentsComparison comparison({setup.store.prompter, setup.settings, setup.digestWorkers});
     database::KindComparisonRun<FileContentsChange> compared(comparison, std::move(format));
-    return database::RunComponentCheck(
-        {.store = setup.store,
-         .settings = setup.settings,
-         .path = run.completeSystemPath,
-         .section = section,
-         .cancel = run.cancel,
-         .report = session::ComponentReport::Current(*installFolder, session::Kind::FileContents),
-         .itemId = ids::kScanFile,
-         .countId = ids::kScanTotal,
-         .barId = ids::kFilesCheckBar,
-         .completed =
-             [](ui::Progress& done) {
-                 for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
-                     done.setText(field, std::string(database::kCreationCompleteText));
-                 done.setStatusIconAt(ids::kFilesMark, ui::Progress::StatusIcon::Complete);
-             },
-         .open = setup.open,
-         .sealTested = true},
-        compared);
+    frame->itemId = ids::kScanFile;
+    frame->countId = ids::kScanTotal;
+    frame->barId = ids::kFilesCheckBar;
+    frame->completed = [](ui::Progress& done) {
+        for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
+            done.setText(field, std::string(database::kCreationCompleteText));
+        done.setStatusIconAt(ids::kFilesMark, ui::Progress::StatusIcon::Complete);
+    };
+    frame->open = setup.open;
+    frame->sealTested = true;
+    return database::RunComponentCheck(*frame, compared);
 }
 
 } // namespace filecontents

@@ -9,16 +9,37 @@
 #include "support/Installation.h"
 #include "support/gui/FileDialogAnswer.h"
 #include "support/gui/Screenshot.h"
+#include "windows/CHelpWindow.h"
+#include "windows/ReportChain.h"
 #include "windows/ReportView.h"
 
+#include <QColor>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+// Every column of a row in the given colours; an invalid colour stands for the list's own (no
+// brush of the row's).
+inline void ExpectRowColours(const QTreeWidgetItem& item, int columns, const QColor& text,
+                             const QColor& background) {
+    for (int column = 0; column < columns; ++column) {
+        if (text.isValid())
+            EXPECT_EQ(item.foreground(column).color(), text) << column;
+        else
+            EXPECT_EQ(item.foreground(column).style(), Qt::NoBrush) << column;
+        if (background.isValid())
+            EXPECT_EQ(item.background(column).color(), background) << column;
+        else
+            EXPECT_EQ(item.background(column).style(), Qt::NoBrush) << column;
+    }
+}
 
 // A main frame over a private installation, in the mode of one kind of report view, with the key
 // and vector its reports are kept under.
@@ -31,6 +52,7 @@ protected:
         inst.prompter.clear();
     }
 
+    session::Kind kind() const { return m_kind; }
     session::ComponentReport current() const {
         return session::ComponentReport::Current(inst.installFolder, m_kind);
     }
@@ -53,6 +75,21 @@ protected:
         View shown(frame);
         shown.OnInitialUpdate();
         return {shown.listControl()->topLevelItemCount(), inst.prompter.texts()};
+    }
+
+    // A current report the view lists nothing of, saying its one message.
+    struct Refused {
+        const char* name;
+        std::optional<std::string> text; // none: no report
+        std::string message;
+    };
+    template <class View> void expectEachRefused(std::span<const Refused> cases) {
+        for (const Refused& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Fill fill = fillOver<View>(c.text);
+            EXPECT_EQ(fill.rows, 0) << "nothing of the report is listed";
+            EXPECT_EQ(fill.texts, std::vector<std::string>{c.message});
+        }
     }
 
     // Chooses a saved report with View Saved Report, as a user does.
@@ -80,6 +117,23 @@ protected:
         EXPECT_TRUE(frame.state().m_savedReportPath.empty());
     }
 
+    // Close goes back to the idle view in File Contents mode and removes the current report.
+    void expectCloseRemovesTheReport() {
+        frame.RunCommand(frame::cmd::kCloseDatabase);
+        EXPECT_EQ(frame.activeView(), frame.idleView());
+        EXPECT_FALSE(current().exists());
+        EXPECT_EQ(frame.state().m_mode, session::Kind::FileContents);
+    }
+
+    // The check window's Help button opens the kind's check topic, which the built help holds.
+    void expectCheckTopic(const char* topic, const char* title) {
+        QWidget owner;
+        CHelpWindow* window = ShowHelpTopic(&owner, inst.installFolder,
+                                            std::string(session::KindRow(m_kind).checkHelpTopic));
+        EXPECT_EQ(window->currentTopic(), topic);
+        EXPECT_EQ(window->browser()->documentTitle(), title);
+    }
+
     // The kind's current report shown in the frame at the size of the documentation's pictures,
     // the frame settled on the screen before the report takes its place.
     void checkReportPicture(const QString& title, const QString& name) {
@@ -97,6 +151,42 @@ protected:
 
 private:
     session::Kind m_kind;
+};
+
+// The fixture for the view class of one kind.
+template <class View> class ReportViewOf : public ReportViewFixture {
+protected:
+    using ReportViewFixture::ReportViewFixture;
+
+    View* view() const { return dynamic_cast<View*>(frame.activeView()); }
+    static QTreeWidgetItem* row(const View& shown, int index) {
+        return shown.listControl()->topLevelItem(index);
+    }
+    static int rows(const View& shown) { return shown.listControl()->topLevelItemCount(); }
+
+    void expectEachRefused(std::span<const Refused> cases) {
+        ReportViewFixture::expectEachRefused<View>(cases);
+    }
+
+    // A component the complete-system check did not run has no report: starting the chain at it
+    // shows this view on the kind's page, with the message of no report.
+    void expectNotCheckedInTheChain(const std::string& pageText, const std::string& message) {
+        std::remove(current().path().c_str());
+        inst.prompter.clear();
+        ReportChain(frame).start(kind());
+        ASSERT_NE(view(), nullptr);
+        EXPECT_EQ(frame.state().m_pageText, pageText);
+        EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{message});
+    }
+
+    // View Saved Report in the kind's mode refuses a saved report of another kind, in this message.
+    void expectSavedReportRefused(const std::string& path, const std::string& message) {
+        frame.state().m_mode = kind();
+        inst.prompter.clear();
+        viewSavedReport(path);
+        EXPECT_EQ(view(), nullptr);
+        EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{message});
+    }
 };
 
 } // namespace testsupport

@@ -1,0 +1,99 @@
+#pragma once
+
+// What the timing drivers of the kinds that are checked through the standalone check frame share:
+// the clock, the peak memory, the installer's values in a private installation, and the check's
+// windows as nobody looks at them.
+
+#include "TreeBench.h"
+#include "database/CheckFrame.h"
+#include "session/ConfigValues.h"
+#include "session/KindEntryPoints.h"
+#include "session/StoreContext.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <utility>
+
+namespace kindbench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The peak resident memory of the run so far, in kB.
+inline long PeakKb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The installer's values for an installation in work (its backup, changed-files and schedule
+// folders made): the folders, then every setting at its first value. False when the settings
+// store refuses one.
+inline bool WriteInstallerValues(const std::string& work) {
+    for (const char* folder : {"/backup", "/changed", "/schedule"})
+        std::filesystem::create_directories(work + folder);
+    const std::pair<session::Folder, std::string> folders[] = {
+        {session::Folder::Install, work + "/"},
+        {session::Folder::BackupFiles, work + "/backup/"},
+        {session::Folder::ChangedFiles, work + "/changed/"},
+        {session::Folder::CheckingSchedule, work + "/schedule/"}};
+    for (const auto& [folder, path] : folders)
+        if (!session::WriteConfigValueQuietly(session::FolderValueName(folder), path))
+            return false;
+    for (const session::SettingRule& rule : session::AllSettings())
+        if (!session::WriteConfigValueQuietly(rule.name, rule.firstValue))
+            return false;
+    return true;
+}
+
+// The check's windows as nobody looks at them: the database given, found intact.
+class SilentCheckWindows final : public database::StandaloneCheckWindows {
+public:
+    explicit SilentCheckWindows(std::string path) : path_(std::move(path)) {}
+    std::optional<std::string> choose() override { return path_; }
+    database::SelfCheckResult selfCheck(const std::string&) override {
+        return database::SelfCheckResult::Intact;
+    }
+    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
+        return std::make_unique<treebench::SilentProgress>();
+    }
+
+private:
+    std::string path_;
+};
+
+// The standalone check of the database at path as the Check command runs it, with run's
+// comparison and windows nobody looks at: its seconds. A check that ends without its report, or
+// shows a message, ends the driver with that message.
+inline double TimedStandaloneCheck(session::Kind kind, const session::StoreContext& store,
+                                   session::Settings& settings, const std::string& path,
+                                   database::ComparisonRun& run,
+                                   const treebench::CountingPrompter& prompter) {
+    session::KindEntryPointTable entryPoints;
+    entryPoints.registerReportView(kind, [] {});
+    SilentCheckWindows windows(path);
+    const Clock::time_point start = Clock::now();
+    const database::CheckEnd end = database::RunStandaloneCheck({.kind = kind,
+                                                                 .store = store,
+                                                                 .settings = settings,
+                                                                 .windows = windows,
+                                                                 .entryPoints = entryPoints,
+                                                                 .itemId = 0},
+                                                                run);
+    const double seconds = SecondsSince(start);
+    if (end != database::CheckEnd::ReportShown || prompter.shown != 0) {
+        std::fprintf(stderr, "check ended early: %s\n", prompter.last.c_str());
+        std::exit(1);
+    }
+    return seconds;
+}
+
+} // namespace kindbench

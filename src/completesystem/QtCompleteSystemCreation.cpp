@@ -1,0 +1,78 @@
+#include "app/CMainFrame.h"
+#include "completesystem/CCompadding.h"
+#include "completesystem/CCompcreate.h"
+#include "completesystem/CompleteSystemCheck.h"
+#include "completesystem/CompleteSystemCreation.h"
+#include "completesystem/CompleteSystemCreationEntries.h"
+#include "filecontents/add/AddLocationCommand.h"
+#include "filecontents/add/FilesComponent.h"
+#include "platform/MountTable.h"
+#include "store/BackupCopy.h"
+#include "store/DatabaseAccess.h"
+#include "store/EncryptedDatabaseStore.h"
+
+#include <QString>
+#include <algorithm>
+
+namespace completesystem {
+
+namespace {
+
+constexpr const char* kWindowTitle = "Creating Complete System Database: ";
+
+// CCompcreate, the pre-scan in the "Searching..." window, its questions and the wait for Proceed;
+// nothing when the user ended the creation there.
+std::optional<CreationChoices> ChooseAndPrescan(CMainFrame& frame, const std::string& path,
+                                                const platform::MountTable& mounts) {
+    const session::StoreContext store = frame.store();
+    const std::optional<std::string> backupFolder = store.backupFolder();
+    if (!backupFolder)
+        return std::nullopt;
+    store::EncryptedDatabaseStore storage(store, *backupFolder);
+    CCompcreate dialog(&frame);
+    const filecontents::AddRequest request = filecontents::PrescanCompleteSystem(
+        filecontents::ShowingDialog(dialog, &frame, store.prompter, {}),
+        filecontents::MachinePrescanContext(path, *backupFolder, frame.settings(), mounts),
+        store::ReadBackupCopySettings(frame.settings()), storage, store.prompter,
+        filecontents::SearchWindowIn(&frame, frame.state().m_xpStyleProgressBars == 1));
+    if (request.cancelled)
+        return std::nullopt;
+    return CreationChoices{.backupChoice = std::max(0, static_cast<int>(request.backupMode)),
+                           .preScanFiles = request.filesToAdd,
+                           .preScanBytes = request.bytesToAdd};
+}
+
+void RunCreation(CMainFrame& frame, const std::string& path,
+                 const std::function<platform::MountTable()>& drives) {
+    CCompadding window(&frame, frame.state().m_xpStyleProgressBars == 1);
+    window.setWindowTitle(QString::fromStdString(kWindowTitle + path));
+    const session::StoreContext store = frame.store();
+    CreateCompleteSystemDatabase(path, {.store = store,
+                                        .settings = frame.settings(),
+                                        .kinds = frame.kindEntryPoints(),
+                                        .progress = window,
+                                        .choose =
+                                            [&] {
+                                                const platform::MountTable mounts = drives();
+                                                return ChooseAndPrescan(frame, path, mounts);
+                                            },
+                                        .showWindow = [&] { window.showProgress(); }});
+}
+
+} // namespace
+
+void RegisterCompleteSystemCreation(CMainFrame& frame,
+                                    std::function<platform::MountTable()> mounts) {
+    session::KindEntryPointTable& table = frame.kindEntryPoints();
+    // A complete system missing one of its components is not offered at all.
+    for (const session::Kind component : kComponents)
+        if (!table.of(component).componentCreate)
+            return;
+    session::KindEntryPoints complete = table.of(session::Kind::CompleteSystem);
+    complete.create = [&frame, mounts](const std::string& path) {
+        RunCreation(frame, path, mounts);
+    };
+    table.registerKind(session::Kind::CompleteSystem, std::move(complete));
+}
+
+} // namespace completesystem

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/ServiceSource.h"
+#include "schedule/ComparisonPass.h"
+#include "schedule/PassTray.h"
+#include "schedule/ScheduledLogEntry.h"
+#include "services/ServiceChange.h"
+#include "services/ServiceChecker.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A services check as the scheduled log writes it: each change as its labelled blocks, the removed
+// services after the listed ones, then the four totals.
+namespace services {
+
+// A changed service: its name, the stored block and the block of now; a new service: the block of
+// now; a removed one: the stored block. The stored block always has its ten lines, the block of
+// now only the first five when the service's configuration could not be read. Every value stays
+// escaped as the record holds it.
+void LogServiceChange(const ServiceChange& change, schedule::ScheduledLogEntry& entry);
+
+// The totals of a pass that took up `checked` services. A pass that ran to its end first closes
+// the removed services with an empty line; a cancelled one has none to close.
+std::vector<std::string> ServiceLogTotals(uint64_t checked, const ServiceCounts& counts,
+                                          bool cancelled);
+
+// The services kind of a logging pass, in a window or in the tray: the one services checker run
+// through the frame every kind's pass shares. The tray's bar steps once for each stored line taken
+// up (rather than for each service listed), so it ends full whatever was added or removed.
+class LoggedServicesPass : public schedule::PassKind,
+                           private schedule::PassShow,
+                           private ServiceCheckShow,
+                           private schedule::PassTray {
+public:
+    struct Setup {
+        platform::ServiceSource& source;
+        // The window pass's window and the tray, the sound and the end of the session.
+        schedule::PassShow& show;
+        // What the window shows of the comparison; none in the background.
+        ServiceCheckShow* display = nullptr;
+    };
+    explicit LoggedServicesPass(Setup setup);
+
+    session::Kind kind() const override { return session::Kind::Services; }
+    int64_t prepare(schedule::PassDatabase& database) override { return pass_.prepare(database); }
+    schedule::KindOutcome check(schedule::ScheduledLogEntry& entry) override {
+        return pass_.check(entry);
+    }
+
+private:
+    schedule::PassFeedback::Setup open(const std::string& databasePath, int64_t entries) override;
+
+    void serviceTaken(const ServiceRecord& record, uint64_t checked) override;
+    void counted(const ServiceCounts& counts) override;
+    void storedLineTaken() override;
+
+    // The tray as the feedback sees it: changes go through, its steps (one per service listed)
+    // are dropped.
+    void passStarted(session::Kind kind, int64_t entryCount) override;
+    void stepTrayProgress() override {}
+    void signalScheduledChange() override;
+    void passEnded(bool finished) override;
+
+    schedule::PassShow& show_;
+    ServiceCheckShow* display_;
+    schedule::PassTray* tray_ = nullptr;
+    uint64_t checked_ = 0;
+    ServiceChecker checker_;
+    schedule::ComparisonPass<ServiceChange> pass_;
+};
+
+} // namespace services

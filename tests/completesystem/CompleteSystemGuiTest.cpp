@@ -1,0 +1,217 @@
+#include "../services/UnitTree.h"
+#include "app/CMainFrame.h"
+#include "completesystem/CCompadding.h"
+#include "completesystem/CCompcheck.h"
+#include "completesystem/CCompcreate.h"
+#include "completesystem/CScanselection.h"
+#include "completesystem/CompleteSystemCheckEntries.h"
+#include "completesystem/CompleteSystemCreationEntries.h"
+#include "database/CDatabasescreate.h"
+#include "database/CSearchsummary.h"
+#include "database/CSelfcheckprogress.h"
+#include "dirstructure/CDirview.h"
+#include "dirstructure/DirectoryKindEntries.h"
+#include "filecontents/add/QtFilesComponent.h"
+#include "filecontents/check/CFileview.h"
+#include "permissions/CPermview.h"
+#include "permissions/PermissionsKindEntries.h"
+#include "permissions/QtPermissionsKind.h"
+#include "platform/FileServiceSource.h"
+#include "platform/Registry.h"
+#include "registry/CRegview.h"
+#include "registry/RegistryKindEntries.h"
+#include "services/CServview.h"
+#include "services/ServicesKindEntries.h"
+#include "session/FrameCommands.h"
+#include "support/FixtureTree.h"
+#include "support/Installation.h"
+#include "support/gui/DialogDriver.h"
+#include "support/gui/FileDialogAnswer.h"
+#include "support/gui/Screenshot.h"
+#include "windows/ReportView.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace ids = ui::progress_ids;
+using session::Kind;
+
+// Create from the command in Complete System mode over a fixture machine (one drive, the
+// program's own settings store, a unit tree), change one thing of each component, then Check it
+// and walk the chain of its five reports, each window answered as a user does.
+TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
+    testsupport::Installation inst;
+    const std::string drive = inst.file("drive");
+    for (const char* name : {"notes.txt", ".profile", "docs/plan.txt"})
+        testsupport::WriteFile(drive + "/" + name, name);
+    const auto mounts = [drive] {
+        return platform::MountTable::Parse("1 0 8:1 / " + drive + " rw - ext4 /dev/x rw\n");
+    };
+    const std::string home = inst.file("home");
+    const platform::Registry settingsStore; // the one DARIRUDIZI_REGISTRY names
+    platform::RegKey app;
+    ASSERT_EQ(settingsStore.createKey(platform::RegRoot::CurrentUser, "Software\\App", app),
+              platform::reg::kSuccess);
+    ASSERT_EQ(app.setValue("Name", platform::reg::kSz, std::string("Checker\0", 8)),
+              platform::reg::kSuccess);
+    const testsupport::UnitTree units;
+    units.write(std::string(testsupport::UnitTree::kVendor) + "/backup.service",
+                "[Unit]\nDescription=Nightly backup\n[Service]\nExecStart=/usr/bin/backup\n");
+
+    CMainFrame frame(&inst.prompter);
+    frame.state().m_fileKey = inst.frame.m_fileKey;
+    frame.state().m_indexIv = inst.frame.m_indexIv;
+    frame.state().m_scheduleIv = inst.frame.m_scheduleIv;
+    CFileview::Register(frame);
+    CDirview::Register(frame);
+    CPermview::Register(frame);
+    CRegview::Register(frame);
+    CServview::Register(frame);
+    filecontents::RegisterFilesComponent(frame, mounts);
+    dirstructure::RegisterDirectoryKind(
+        frame, {.mounts = mounts, .bin = [home](const platform::MountTable&) {
+                    return platform::RecycleBin({::getuid(), ::getgid(), home}, {});
+                }});
+    permissions::RegisterPermissionsKind(frame, {.mounts = mounts});
+    permissions::RegisterPermissionsChecks(frame, {.mounts = mounts});
+    registry::RegisterRegistryKind(frame);
+    registry::RegisterRegistryChecks(frame, settingsStore);
+    services::RegisterServicesKind(frame, [&units] {
+        return std::make_unique<platform::FileServiceSource>(units.root(), units.noModules());
+    });
+    completesystem::RegisterCompleteSystemChecks(frame);
+    completesystem::RegisterCompleteSystemCreation(frame, mounts);
+    frame.resize(1280, 760);
+    frame.show();
+    frame.RunCommand(frame::cmd::kCompleteSystemMode);
+    ASSERT_TRUE(frame.commandAction(frame::cmd::kCreateDatabase)->isEnabled());
+    const std::string database = inst.databasePath("machine");
+
+    bool chose = false;
+    bool searched = false;
+    bool created = false;
+    bool selected = false;
+    bool checked = false;
+    std::map<int, std::string> createdTexts;
+    std::string filesChanged;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible() || !top->windowHandle() || !top->windowHandle()->isExposed())
+                continue;
+            if (auto* dialog = qobject_cast<CDatabasescreate*>(top)) {
+                dialog->nameEdit()->setText("machine");
+                dialog->locationEdit()->setText(QString::fromStdString(inst.databaseFolder));
+                dialog->accept();
+            } else if (auto* choices = qobject_cast<CCompcreate*>(top)) {
+                chose = true;
+                testsupport::CheckScreenshot(*choices, {"Create Complete System Database."},
+                                             "complete-choices.png");
+                testsupport::Click(*choices, "ok1");
+            } else if (auto* search = qobject_cast<CSearchsummary*>(top);
+                       search && search->proceedButton()->isEnabled()) {
+                searched = true;
+                search->proceedButton()->click();
+            } else if (auto* adding = qobject_cast<CCompadding*>(top);
+                       adding && adding->proceedButton()->isEnabled()) {
+                created = true;
+                for (const int id : {ids::kFilesLeft, ids::kScanTotal, ids::kPermissionsTotal,
+                                     ids::kRegistryComponentTotal, ids::kServicesTotal})
+                    createdTexts[id] = adding->shownText(id).toStdString();
+                testsupport::CheckScreenshot(
+                    *adding,
+                    {QString::fromStdString("Creating Complete System Database: " + database)},
+                    "complete-adding.png");
+                adding->proceedButton()->click();
+            } else if (auto* self = qobject_cast<CSelfcheckprogress*>(top);
+                       self && self->cancelButton()->isEnabled()) {
+                self->cancelButton()->click();
+            } else if (auto* selection = qobject_cast<CScanselection*>(top)) {
+                selected = true;
+                testsupport::CheckScreenshot(*selection, {"Scan selection."},
+                                             "complete-scan-selection.png");
+                selection->okButton()->click();
+            } else if (auto* check = qobject_cast<CCompcheck*>(top);
+                       check && check->proceedButton()->isEnabled()) {
+                checked = true;
+                filesChanged = check->shownText(ids::kFilesChanged).toStdString();
+                testsupport::CheckScreenshot(
+                    *check,
+                    {QString::fromStdString("Checking Complete System Database: " + database)},
+                    "complete-check.png");
+                check->proceedButton()->click();
+            }
+        }
+    });
+    answer.start(10);
+
+    frame.RunCommand(frame::cmd::kCreateDatabase);
+    EXPECT_TRUE(chose);
+    EXPECT_TRUE(searched);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
+    for (const auto& [id, text] : createdTexts)
+        EXPECT_EQ(text, "Complete.") << id;
+    for (const std::string& file :
+         {database, database + "D", database + "P", database + "R", database + "S"})
+        EXPECT_TRUE(inst.sealHolds(file)) << file;
+
+    testsupport::WriteFile(drive + "/notes.txt", "notes, rewritten");
+    testsupport::WriteFile(drive + "/docs/new.txt", "new");
+    ASSERT_EQ(::chmod((drive + "/docs/plan.txt").c_str(), 0604), 0);
+    ASSERT_EQ(app.setValue("Name", platform::reg::kSz, std::string("Checker 2\0", 10)),
+              platform::reg::kSuccess);
+    units.write(std::string(testsupport::UnitTree::kVendor) + "/backup.service",
+                "[Unit]\nDescription=Weekly backup\n[Service]\nExecStart=/usr/bin/backup\n");
+
+    testsupport::FileDialogAnswer chosen{database};
+    testsupport::AnswerFileDialog(chosen);
+    frame.RunCommand(frame::cmd::kCheckDatabase);
+    answer.stop();
+    EXPECT_TRUE(selected);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(filesChanged, "1");
+    EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
+
+    // The chain from the file-contents report to the services report, one page each.
+    const auto shows = [&frame](int page) {
+        ReportView* view = dynamic_cast<ReportView*>(frame.activeView());
+        switch (page) {
+        case 1:
+            return dynamic_cast<CFileview*>(view) != nullptr;
+        case 2:
+            return dynamic_cast<CDirview*>(view) != nullptr;
+        case 3:
+            return dynamic_cast<CPermview*>(view) != nullptr;
+        case 4:
+            return dynamic_cast<CRegview*>(view) != nullptr;
+        default:
+            return dynamic_cast<CServview*>(view) != nullptr;
+        }
+    };
+    for (int page = 1; page <= 5; ++page) {
+        if (page > 1)
+            frame.RunCommand(frame::cmd::kViewNextReport);
+        QApplication::processEvents();
+        EXPECT_TRUE(shows(page)) << page;
+        EXPECT_EQ(frame.state().m_nChainPosition, page);
+        // Each report lists the change made to its component.
+        if (const auto* view = dynamic_cast<ReportView*>(frame.activeView())) {
+            EXPECT_GT(view->listControl()->topLevelItemCount(), 0) << page;
+        }
+        if (page == 1)
+            testsupport::CheckScreenshot(frame, {frame.windowTitle(), QSize(1280, 760)},
+                                         "complete-report-chain.png");
+    }
+    EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
+}
+
+} // namespace
