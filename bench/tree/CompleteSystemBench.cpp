@@ -61,10 +61,12 @@ const char* NameOf(Kind kind) {
     }
 }
 
-// No kernel module lists: the services are the unit tree's alone.
+// No kernel module lists, and the module configuration below the unit tree's root: the services
+// are the unit tree's alone, as services_bench reads them.
 platform::KernelModulePaths NoModules(const std::string& units) {
     platform::KernelModulePaths paths;
     paths.procModules = units + "/no-such-proc-modules";
+    paths.configRoot = units;
     return paths;
 }
 
