@@ -1,70 +1,85 @@
-// Times the creation of a permissions database over one tree taken as a drive of its own, through
-// the same engine as the program (the walk, a line for every folder and file, the encryption, the
-// sealed commit and the backup copy), and then reads every stored line back against the tree as
-// it is, to show the database is what an unchanged check finds.
+// Times a permissions database over one tree taken as a drive of its own, through the program's
+// engines on a throwaway installation: the create command's record, the creation (the walk, a line
+// for every folder and file, the encryption, the sealed commit and the backup copy), the standalone
+// check with the tree unchanged, and the same check after a chmod of one file in a hundred. The
+// modes are put back afterwards.
 //
 //   permissions_bench TREE WORKDIR [ROUNDS]
 //
-// Prints one line per round: entries, creation seconds and entries/s, read-back seconds and
-// entries/s, lines that read back differently (0 on an unchanged tree), and the peak resident
+// Prints one line per round: entries, then the seconds and entries/s of the creation, of the
+// unchanged check and of the 1% check, the changes that check reported, and the peak resident
 // memory so far in kB.
 
-#include "KindBench.h"
-#include "crypto/DatabaseIndex.h"
-#include "crypto/EncryptedFile.h"
-#include "crypto/StorePaths.h"
+#include "BenchInstallation.h"
+#include "database/CheckFrame.h"
+#include "permissions/PermissionsCheck.h"
+#include "permissions/PermissionsComparison.h"
 #include "permissions/PermissionsCreation.h"
-#include "permissions/PermissionsRecord.h"
-#include "platform/RecordText.h"
-#include "session/ConfigValues.h"
-#include "session/RegistrySettings.h"
-#include "session/StoreContext.h"
+#include "platform/Process.h"
+#include "session/KindEntryPoints.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
-using kindbench::Clock;
-using kindbench::SecondsSince;
+using namespace treebench;
+namespace fs = std::filesystem;
 
-// The empty database and its record, as the create command leaves them.
-void MakeEmptyDatabase(const std::string& backupFolder, const std::string& database,
-                       const crypto::FileKey& key) {
-    std::filesystem::remove_all(backupFolder);
-    std::filesystem::create_directories(backupFolder);
-    std::filesystem::remove(database);
-    crypto::EncryptFromMemory(database, "", key, crypto::DatabaseIv(database));
-    const std::string record = crypto::FormatDatabaseIndexRecord(database, std::nullopt, "P", {},
-                                                                 crypto::SealOfFile(database));
-    crypto::EncryptFromMemory(backupFolder + "/Database Index", record, key, crypto::IndexIv());
+// The record and the empty database as the create command leaves them, then the creation.
+bool CreateDatabase(BenchInstallation& inst, const std::string& path,
+                    const platform::MountTable& mounts) {
+    if (CreateEmptyDatabase(inst, fs::path(path).filename(), session::Kind::Permissions) != path)
+        return false;
+    SilentProgress window;
+    return permissions::CreatePermissionsDatabase(path, {inst.store(), inst.settings, mounts},
+                                                  window) ==
+           permissions::CreationResult::Created;
 }
 
-struct ReadBack {
-    unsigned long lines = 0;
-    unsigned long differing = 0;
+struct CheckOutcome {
+    double seconds = 0;
+    permissions::PermissionsCounts counts;
 };
 
-// Every stored line against the entries its path has now.
-ReadBack ReadBackAgainstTree(const std::string& database, const crypto::FileKey& key) {
-    const std::string text =
-        crypto::DecryptToMemory(database, key, crypto::DatabaseIv(database), crypto::StoreCall{})
-            .text;
-    platform::AclReader reader{std::string(permissions::kUnnamedAccount)};
-    ReadBack read;
-    for (const std::string_view line : platform::SplitLines(text)) {
-        const permissions::PermissionsRecord record = permissions::SplitPermissionsRecord(line);
-        const std::optional<std::string> now = permissions::CurrentPermissionsRecord(
-            reader, platform::UnescapeRecordText(record.path));
-        ++read.lines;
-        if (!now || *now != record.entries)
-            ++read.differing;
-    }
-    return read;
+// The standalone check as the Check command runs it.
+CheckOutcome RunCheck(BenchInstallation& inst, const std::string& path,
+                      const platform::MountTable& mounts) {
+    permissions::PermissionsComparison comparison(mounts);
+    database::KindComparisonRun<permissions::PermissionsChange> run(
+        comparison, permissions::PermissionsReportFormat());
+    const double seconds = kindbench::TimedStandaloneCheck(
+        session::Kind::Permissions, inst.store(), inst.settings, path, run, inst.prompter);
+    return {seconds, comparison.counts()};
 }
+
+// The 1% change: every hundredth regular file (by sorted path) gets its others' execute bit
+// flipped; undo() puts every mode back.
+struct ModeChange {
+    std::vector<std::pair<fs::path, fs::perms>> changed;
+
+    void apply(const std::string& tree) {
+        std::vector<fs::path> files;
+        for (auto it = fs::recursive_directory_iterator(tree); it != fs::end(it); ++it)
+            if (it->symlink_status().type() == fs::file_type::regular)
+                files.push_back(it->path());
+        std::sort(files.begin(), files.end());
+        for (size_t i = 50; i < files.size(); i += 100) {
+            const fs::perms before = fs::symlink_status(files[i]).permissions();
+            fs::permissions(files[i], before ^ fs::perms::others_exec, fs::perm_options::replace);
+            changed.emplace_back(files[i], before);
+        }
+    }
+    void undo() {
+        for (const auto& [file, before] : changed)
+            fs::permissions(file, before, fs::perm_options::replace);
+        changed.clear();
+    }
+};
 
 } // namespace
 
@@ -73,49 +88,55 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: permissions_bench TREE WORKDIR [ROUNDS]\n");
         return 2;
     }
-    const std::string tree = argv[1];
-    const std::string work = argv[2];
+    platform::SetUpProcess();
+    const std::string tree = fs::absolute(argv[1]).lexically_normal().string();
+    const std::string work = fs::absolute(argv[2]).lexically_normal().string();
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 1;
-    std::filesystem::create_directories(work);
-    const std::string registry = work + "/registry";
+    const std::string registry = work + ".registry";
+    fs::remove_all(registry);
     ::setenv("DARIRUDIZI_REGISTRY", registry.c_str(), 1);
-    const std::string backupFolder = work + "/backup";
-    const std::string database = work + "/Perms.dat";
-
-    treebench::CountingPrompter prompter;
-    session::WriteConfigValue(session::FolderValueName(session::Folder::BackupFiles),
-                              backupFolder + "/", prompter);
-    session::RegistrySettings settings(prompter);
-    // The installer's first values: a backup copy of every database, beside it.
-    settings.setOn(session::Setting::BackupEachDatabase, true);
-    settings.setText(session::Setting::BackupCharacter, "~");
-    settings.setNumber(session::Setting::BackupBesideDatabase, 1);
-    const crypto::FileKey key = crypto::DeriveFileKey("bench password");
-    const session::StoreContext store{key, crypto::IndexIv(), prompter};
-    const platform::MountTable mounts = treebench::TreeAsDrive(tree);
+    const platform::MountTable mounts = TreeAsDrive(tree);
 
     for (int round = 0; round < rounds; ++round) {
-        MakeEmptyDatabase(backupFolder, database, key);
-        treebench::SilentProgress window;
-        const Clock::time_point start = Clock::now();
-        const permissions::CreationResult result =
-            permissions::CreatePermissionsDatabase(database, {store, settings, mounts}, window);
-        const double created = SecondsSince(start);
-        if (result != permissions::CreationResult::Created) {
-            std::fprintf(stderr, "creation failed: %s\n", prompter.last.c_str());
+        BenchInstallation inst(work);
+        const std::string path = inst.databaseFolder + "/Perms";
+        const kindbench::Clock::time_point start = kindbench::Clock::now();
+        if (!CreateDatabase(inst, path, mounts)) {
+            std::fprintf(stderr, "the creation failed: %s\n", inst.prompter.last.c_str());
             return 1;
         }
-        const Clock::time_point readStart = Clock::now();
-        const ReadBack read = ReadBackAgainstTree(database, key);
-        const double readSeconds = SecondsSince(readStart);
-        std::printf("entries %lu create_s %.3f create_entries/s %.0f readback_s %.3f "
-                    "readback_entries/s %.0f differing %lu peak_kb %ld\n",
-                    read.lines, created, static_cast<double>(read.lines) / created, readSeconds,
-                    static_cast<double>(read.lines) / readSeconds, read.differing,
+        const double created = kindbench::SecondsSince(start);
+
+        const CheckOutcome unchanged = RunCheck(inst, path, mounts);
+        const double unchangedSeconds = unchanged.seconds;
+
+        ModeChange change;
+        change.apply(tree);
+        const CheckOutcome changed = RunCheck(inst, path, mounts);
+        const double changedSeconds = changed.seconds;
+        const size_t chmodded = change.changed.size();
+        change.undo();
+
+        if (unchanged.counts.changed != 0 ||
+            changed.counts.changed != static_cast<int64_t>(chmodded)) {
+            std::fprintf(stderr,
+                         "a check found other changes than made (%lld unchanged, %lld of %zu "
+                         "after the chmod)\n",
+                         static_cast<long long>(unchanged.counts.changed),
+                         static_cast<long long>(changed.counts.changed), chmodded);
+            return 1;
+        }
+        const double entries = static_cast<double>(unchanged.counts.checked);
+        std::printf("entries %lld create_s %.3f create_entries/s %.0f check_s %.3f "
+                    "check_entries/s %.0f check1_s %.3f check1_entries/s %.0f changes %lld "
+                    "peak_kb %ld\n",
+                    static_cast<long long>(unchanged.counts.checked), created, entries / created,
+                    unchangedSeconds, entries / unchangedSeconds, changedSeconds,
+                    entries / changedSeconds, static_cast<long long>(changed.counts.changed),
                     kindbench::PeakKb());
+        std::fflush(stdout);
     }
-    if (prompter.shown == 0)
-        return 0;
-    std::fprintf(stderr, "%d messages, the last: %s\n", prompter.shown, prompter.last.c_str());
-    return 1;
+    fs::remove_all(work);
+    fs::remove_all(registry);
+    return 0;
 }

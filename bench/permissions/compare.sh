@@ -5,8 +5,9 @@
 # CPU), on the same tree, in the same run, with a warm cache. Each pass runs ROUNDS times,
 # interleaved with the others, and the best time of each is kept. Two trees: a copy of /usr/share,
 # then the same copy with a named-user entry on one file in a hundred and a default list on one
-# folder in a hundred. The driver also reads every line back against the tree (what an unchanged
-# check reads), which must find nothing changed.
+# folder in a hundred. The driver times the creation, the standalone check of the tree unchanged
+# (which must find nothing) and the check after a chmod of one file in a hundred (which must find
+# each of them); the goals are printed against each ratio.
 #
 #   bench/permissions/compare.sh [BUILD_DIR] [TREE]
 #
@@ -17,6 +18,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tree/bench_common.sh"
+. "$here/../tree/bench_passes.sh"
 build=${1:-$here/../../build}
 driver=$build/bench/permissions/permissions_bench
 [ -x "$driver" ] || { echo "build permissions_bench first ($driver)" >&2; exit 1; }
@@ -42,45 +44,54 @@ add_acls() {
         xargs -r -d '\n' setfacl -d -m u:nobody:r-x
 }
 
-# Writes "ENTRIES CREATE_S READBACK_S DIFFERING PEAK_KB" for one creation to $scratch/pass.
+# Writes "ENTRIES CREATE_S CHECK_S CHECK1_S PEAK_KB" for one creation and its checks to
+# $scratch/pass.
 engine_pass() {
     measured "$driver" "$tree" "$scratch/work" 1 > "$scratch/driver.out"
     echo "$(awk '{print $2, $4, $8, $12}' "$scratch/driver.out") $(peak_kb)" > "$scratch/pass"
 }
-
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
 echo "Load before: $(load_average)"
-printf "\n%-9s %8s %9s %9s %9s %9s %9s %9s %8s %9s %9s %8s\n" tree entries "ours/s" \
-    "readback/s" "gf -p/s" "gf -n/s" "init/s" "check/s" "ours/-n" "init/ours" "chk/rdbk" \
-    "peak MB"
+printf "\n%-6s %7s %9s %9s %9s %9s %9s %10s %10s %8s\n" tree entries "create/s" "check/s" \
+    "chk1%/s" "gf -p/s" "gf -n/s" "aideinit/s" "aidechk/s" "peak MB"
+declare -A results
 for shape in plain acls; do
     [ "$shape" = plain ] || add_acls
-    declare -A best=([ours]=1000000 [readback]=1000000 [names]=1000000 [numbers]=1000000
-        [init]=1000000 [check]=1000000)
+    declare -A best=([ours]=1000000 [check]=1000000 [check1]=1000000 [names]=1000000
+        [numbers]=1000000 [init]=1000000 [aidecheck]=1000000)
     peak=0 entries=0
     for round in $(seq "$rounds"); do
         engine_pass
-        read -r entries created readback differing kb < "$scratch/pass"
-        [ "$differing" = 0 ] || { echo "$differing lines read back changed" >&2; exit 1; }
+        read -r entries created checked checked1 kb < "$scratch/pass"
         best[ours]=$(least "${best[ours]}" "$created")
-        best[readback]=$(least "${best[readback]}" "$readback")
+        best[check]=$(least "${best[check]}" "$checked")
+        best[check1]=$(least "${best[check1]}" "$checked1")
         peak=$(most "$peak" "$kb")
         best[names]=$(least "${best[names]}" "$(elapsed getfacl_names)")
         best[numbers]=$(least "${best[numbers]}" "$(elapsed getfacl_numbers)")
         if [ "$round" -le "$aide_rounds" ]; then
             best[init]=$(least "${best[init]}" "$(elapsed aide_init_with_conf)")
-            best[check]=$(least "${best[check]}" "$(elapsed aide_check)")
+            best[aidecheck]=$(least "${best[aidecheck]}" "$(elapsed aide_check)")
         fi
     done
     per_second() { echo "$entries / $1" | bc -l; }
-    printf "%-9s %8d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %8.2f %9.1f %9.1f %8.1f\n" "$shape" \
-        "$entries" "$(per_second "${best[ours]}")" "$(per_second "${best[readback]}")" \
-        "$(per_second "${best[names]}")" "$(per_second "${best[numbers]}")" \
-        "$(per_second "${best[init]}")" "$(per_second "${best[check]}")" \
-        "$(ratio "${best[ours]}" "${best[numbers]}")" "$(ratio "${best[init]}" "${best[ours]}")" \
-        "$(ratio "${best[check]}" "${best[readback]}")" "$(mb_of "$peak")"
+    printf "%-6s %7d %9.0f %9.0f %9.0f %9.0f %9.0f %10.0f %10.0f %8.1f\n" "$shape" "$entries" \
+        "$(per_second "${best[ours]}")" "$(per_second "${best[check]}")" \
+        "$(per_second "${best[check1]}")" "$(per_second "${best[names]}")" \
+        "$(per_second "${best[numbers]}")" "$(per_second "${best[init]}")" \
+        "$(per_second "${best[aidecheck]}")" "$(mb_of "$peak")"
+    results[$shape]=$(
+        goal "creation / getfacl -R -p -n" "$(ratio "${best[ours]}" "${best[numbers]}")" "<1.2"
+        goal "unchanged check / getfacl -R -p -n" "$(ratio "${best[check]}" "${best[numbers]}")" \
+            "<1.5"
+        goal "1% chmod check / unchanged check" "$(ratio "${best[check1]}" "${best[check]}")" "<1.1"
+        goal "aide --init / creation" "$(ratio "${best[init]}" "${best[ours]}")" ">30"
+        goal "aide --check / unchanged check" "$(ratio "${best[aidecheck]}" "${best[check]}")" ">50"
+    )
 done
 echo
-echo "ours/-n: creation time against getfacl -R -p -n; init/ours and chk/rdbk: AIDE's times"
-echo "against the creation's and the read-back's."
+for shape in plain acls; do
+    echo "$shape: ratio, value, goal"
+    echo "${results[$shape]}"
+done
 echo "Load after: $(load_average)"

@@ -9,26 +9,19 @@
 // each check its seconds, entries/s and peak resident MB (each phase's own: the peak is reset
 // between them), and the changes the last check reported.
 
+#include "BenchInstallation.h"
 #include "TreeBench.h"
-#include "crypto/EncryptedFile.h"
-#include "crypto/StorePaths.h"
 #include "database/CheckFrame.h"
-#include "database/CreateDatabase.h"
-#include "database/OpenDatabase.h"
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
 #include "dirstructure/DirectoryCreation.h"
 #include "platform/Process.h"
 #include "platform/RecycleBin.h"
-#include "session/ConfigValues.h"
 #include "session/KindEntryPoints.h"
-#include "session/MainFrameState.h"
-#include "session/RegistrySettings.h"
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -36,82 +29,17 @@ namespace {
 using namespace treebench;
 namespace fs = std::filesystem;
 
-// A private installation as the installer lays it out: the folders in the settings, every setting
-// at its first value, an empty Database Index and Checking Schedule.
-struct BenchInstallation {
-    explicit BenchInstallation(const std::string& work)
-        : installFolder(work + "/inst/"), backupFolder(installFolder + "Backup Files/"),
-          databaseFolder(installFolder + "Databases") {
-        fs::remove_all(work);
-        for (const std::string_view folder : session::kProgramSubfolders)
-            fs::create_directories(installFolder + std::string(folder));
-        frame.m_fileKey = crypto::DeriveFileKey("bench password");
-        frame.m_indexIv = crypto::IndexIv();
-        frame.m_scheduleIv = crypto::ScheduleIv();
-        const std::pair<session::Folder, std::string> folders[] = {
-            {session::Folder::Install, installFolder},
-            {session::Folder::BackupFiles, backupFolder},
-            {session::Folder::CheckingSchedule, installFolder + "Checking Schedule/"},
-            {session::Folder::ChangedFiles, installFolder + "Changed Files/"}};
-        for (const auto& [folder, path] : folders)
-            session::WriteConfigValueQuietly(session::FolderValueName(folder), path);
-        for (const session::SettingRule& rule : session::AllSettings())
-            session::WriteConfigValueQuietly(rule.name, rule.firstValue);
-        crypto::EncryptFromMemory(backupFolder + "Database Index", "", frame.m_fileKey,
-                                  crypto::IndexIv());
-        crypto::EncryptFromMemory(installFolder + "Checking Schedule/Database Checking Schedule",
-                                  "", frame.m_fileKey, crypto::ScheduleIv());
-    }
-
-    session::StoreContext store() { return StoreContextOf(frame, prompter); }
-
-    const std::string installFolder;
-    const std::string backupFolder;
-    const std::string databaseFolder;
-    MainFrameState frame;
-    CountingPrompter prompter;
-    session::RegistrySettings settings{prompter};
-};
-
 // The record and the empty database as the create command leaves them, then the creation.
 bool CreateDatabase(BenchInstallation& inst, const std::string& path,
                     const platform::MountTable& mounts, const platform::RecycleBin& bin) {
-    const database::NewDatabaseOutcome outcome = database::CreateDatabasePass(
-        {inst.databaseFolder, fs::path(path).filename(), session::Kind::DirectoryStructure},
-        OpenDatabaseStateOf(inst.frame), inst.store(), inst.settings);
-    if (!outcome.created || outcome.databasePath != path)
+    if (CreateEmptyDatabase(inst, fs::path(path).filename(), session::Kind::DirectoryStructure) !=
+        path)
         return false;
     SilentProgress window;
     return dirstructure::CreateDirectoryStructureDatabase(
                path, {inst.store(), inst.settings, mounts, bin, window}) ==
            dirstructure::CreationResult::Created;
 }
-
-// The standalone check's choice, self-check and window, with nobody looking.
-class BenchCheckWindows : public database::StandaloneCheckWindows {
-public:
-    BenchCheckWindows(BenchInstallation& inst, std::string path)
-        : inst_(inst),
-          path_(std::move(path)), index_{inst.backupFolder + "Database Index", inst.frame.m_fileKey,
-                                         crypto::IndexIv(),
-                                         crypto::CallFor(crypto::kDatabaseWorkDecryptFile,
-                                                         &inst.prompter)} {}
-
-    std::optional<std::string> choose() override { return path_; }
-    database::SelfCheckResult selfCheck(const std::string& path) override {
-        return database::CheckChosenDatabase(
-            path, {index_, OpenDatabaseStateOf(inst_.frame),
-                   [](const std::string&) { return std::make_shared<SilentProgress>(); }});
-    }
-    std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
-        return std::make_unique<SilentProgress>();
-    }
-
-private:
-    BenchInstallation& inst_;
-    std::string path_;
-    crypto::DatabaseIndexAccess index_;
-};
 
 struct CheckOutcome {
     bool stored = false; // ran to its end and its report was stored
@@ -203,22 +131,6 @@ struct TreeChange {
     }
 };
 
-double Since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The peak resident memory since the last call, in MB; the peak is then reset to what is resident
-// now, so each phase of the run is measured alone.
-double PeakMbSinceLast() {
-    std::ifstream status("/proc/self/status");
-    double kb = 0;
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:"))
-            kb = std::strtod(line.c_str() + 6, nullptr);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return kb / 1024;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -244,12 +156,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the creation failed: %s\n", inst.prompter.last.c_str());
         return 1;
     }
-    const double create = Since(start);
+    const double create = kindbench::SecondsSince(start);
     const double createPeak = PeakMbSinceLast();
 
     start = std::chrono::steady_clock::now();
     const CheckOutcome unchanged = RunCheck(inst, path, mounts, bin);
-    const double unchangedSeconds = Since(start);
+    const double unchangedSeconds = kindbench::SecondsSince(start);
     const double unchangedPeak = PeakMbSinceLast();
 
     TreeChange change(tree, ::getuid());
@@ -257,7 +169,7 @@ int main(int argc, char** argv) {
     PeakMbSinceLast();
     start = std::chrono::steady_clock::now();
     const CheckOutcome changed = RunCheck(inst, path, mounts, bin);
-    const double changedSeconds = Since(start);
+    const double changedSeconds = kindbench::SecondsSince(start);
     const double changedPeak = PeakMbSinceLast();
     change.undo();
 

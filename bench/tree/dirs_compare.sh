@@ -16,6 +16,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/bench_common.sh"
+. "$here/bench_passes.sh"
 build=${1:-$here/../../build}
 driver=$build/bench/tree/tree_dirs_bench
 [ -x "$driver" ] || { echo "build tree_dirs_bench first ($driver)" >&2; exit 1; }
@@ -29,27 +30,6 @@ cp -a "${2:-/usr/share}" "$tree"
 install_peers
 warm_cache "$tree"
 write_aide_conf ftype+xattrs
-
-# Runs a peer under GNU time and prints "SECONDS PEAK_KB"; a run that fails with a status above
-# `allowed` ends the script with its messages.
-allowed=0
-peer() {
-    local start status=0
-    start=$(now)
-    /usr/bin/time -f %M -o "$scratch/peak" "$@" > /dev/null 2> "$scratch/peer.err" || status=$?
-    [ "$status" -le "$allowed" ] || { cat "$scratch/peer.err" >&2; exit 1; }
-    echo "$(echo "$(now) - $start" | bc -l) $(tail -n 1 "$scratch/peak")"
-}
-find_pass() { peer find "$tree" -xdev -printf '%y %p\n'; }
-getfattr_pass() { peer getfattr -R -h -d -m '^(user|trusted|security)\.' "$tree"; }
-aide_init() {
-    rm -f "$scratch/aide.db" "$scratch/aide.db.new"
-    peer aide --init --workers="$cpus" -c "$scratch/aide.conf"
-    mv "$scratch/aide.db.new" "$scratch/aide.db"
-}
-aide_check() { # exit codes up to 7 report differences; from 14 on, errors
-    allowed=7 peer aide --check --workers="$cpus" -c "$scratch/aide.conf"
-}
 
 echo "Tree: $tree ($(find "$tree" -xdev | wc -l) entries, $(du -sh "$tree" | cut -f1))"
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
@@ -77,8 +57,8 @@ for round in $(seq "$rounds"); do
     peak[getfattr]=$(most "${peak[getfattr]}" "$getfattr_kb")
     peak[walk]=$(most "${peak[walk]}" "$(most "$find_kb" "$getfattr_kb")")
     [ "$round" -le "$aide_rounds" ] || continue
-    read -r init_s init_kb <<< "$(aide_init)"
-    read -r check_s check_kb <<< "$(aide_check)"
+    read -r init_s init_kb <<< "$(aide_init_pass)"
+    read -r check_s check_kb <<< "$(aide_check_pass)"
     best[init]=$(least "${best[init]}" "$init_s")
     best[check]=$(least "${best[check]}" "$check_s")
     peak[init]=$(most "${peak[init]}" "$init_kb")
@@ -99,14 +79,6 @@ for pass in create unchanged changed walk find getfattr init check; do
 done
 
 echo
-goal() { # NAME VALUE GOAL: at most (<) or at least (>) the goal
-    local verdict=met
-    case $3 in
-    \<*) [ "$(echo "$2 > ${3#<}" | bc -l)" -eq 0 ] || verdict=MISSED ;;
-    \>*) [ "$(echo "$2 < ${3#>}" | bc -l)" -eq 0 ] || verdict=MISSED ;;
-    esac
-    printf '%-38s %8.2f %8s  %s\n' "$1" "$2" "$3" "$verdict"
-}
 printf '%-38s %8s %8s  %s\n' ratio value goal verdict
 goal "creation / (find + getfattr)" "$(ratio "${best[create]}" "${best[walk]}")" "<1.2"
 goal "unchanged check / (find + getfattr)" "$(ratio "${best[unchanged]}" "${best[walk]}")" "<1.5"

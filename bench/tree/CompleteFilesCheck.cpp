@@ -1,0 +1,14 @@
+#include "CompleteFilesCheck.h"
+
+#include "filecontents/check/CompleteFilesComponent.h"
+
+namespace treebench {
+
+database::ComponentOutcome CheckFilesComponent(const session::ComponentContext& run,
+                                               const session::StoreContext& store,
+                                               session::Settings& settings, std::size_t workers) {
+    return filecontents::CheckCompleteFilesComponent(
+        run, {.store = store, .settings = settings, .digestWorkers = workers});
+}
+
+} // namespace treebench

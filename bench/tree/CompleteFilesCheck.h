@@ -1,0 +1,23 @@
+#pragma once
+
+// The file-contents component check of a complete system, in a translation unit of its own: its
+// setup shares its name with the file-contents component creation's, so the two headers cannot be
+// included together.
+
+#include "database/CheckFrame.h"
+#include "session/KindEntryPoints.h"
+#include "session/StoreContext.h"
+
+#include <cstddef>
+
+namespace session {
+class Settings;
+}
+
+namespace treebench {
+
+database::ComponentOutcome CheckFilesComponent(const session::ComponentContext& run,
+                                               const session::StoreContext& store,
+                                               session::Settings& settings, std::size_t workers);
+
+} // namespace treebench

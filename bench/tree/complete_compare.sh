@@ -1,0 +1,193 @@
+#!/bin/bash
+# Times a complete-system database (complete_system_bench): the pre-scan, the creation of every
+# component without backup copies and the check of the machine unchanged, over a copy of a tree,
+# a settings store seeded by registry_generator and a copy of this machine's unit folders. Beside
+# it, on the same tree, in the same run, with a warm cache, best of ROUNDS, interleaved:
+# - the components' peers: `openssl dgst -sha256` spread over every CPU, `find -xdev` with
+#   `getfattr -R`, and `getfacl -R -p -n`; their sum is what the creation and the check are held
+#   against;
+# - `find -xdev -printf '%s\n'` for the pre-scan;
+# - `aide --init` and `aide --check` with the rule sha256+p+u+g+acl+xattrs+ftype, one worker per
+#   online CPU;
+# - each kind's own driver (the plain All Files add, the file-contents check, tree_dirs_bench,
+#   permissions_bench, registry_create_bench, services_bench), against which each component is
+#   held.
+# Prints entries/s, the peak resident memory of each pass, the goals' verdicts and the load
+# before and after.
+#
+#   bench/tree/complete_compare.sh [BUILD_DIR] [TREE] [ROUNDS]
+#
+# BUILD_DIR defaults to build beside this repository's sources; TREE to /usr/share (copied first,
+# since the kinds' drivers change the copy and put it back); ROUNDS to $ROUNDS, else 3.
+# AIDE_ROUNDS (default ROUNDS) may be set in the environment, and REGISTRY_KEYS and
+# REGISTRY_VALUES (default 2,000 and 20,000: a tenth of the registry bench's store, as the peers
+# have no part for it). The store is seeded under $SCRATCH_PARENT (default /dev/shm when it
+# exists, else /var/tmp). AIDE, acl, GNU time and getfattr are installed from Debian when missing.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/bench_common.sh"
+. "$here/bench_passes.sh"
+build=${1:-$here/../../build}
+rounds=${3:-${ROUNDS:-3}}
+aide_rounds=${AIDE_ROUNDS:-$rounds}
+declare -A tool=(
+    [complete]=$build/bench/tree/complete_system_bench [add]=$build/bench/tree/tree_add_bench
+    [filecheck]=$build/bench/tree/tree_check_bench [dirs]=$build/bench/tree/tree_dirs_bench
+    [perms]=$build/bench/permissions/permissions_bench
+    [registry]=$build/bench/registry/registry_create_bench
+    [services]=$build/bench/services/services_bench
+    [generator]=$build/bench/registry/registry_generator)
+for name in "${!tool[@]}"; do
+    [ -x "${tool[$name]}" ] || { echo "build $(basename "${tool[$name]}") first" >&2; exit 1; }
+done
+parent=${SCRATCH_PARENT:-$([ -d /dev/shm ] && echo /dev/shm || echo /var/tmp)}
+
+scratch=$(mktemp -d /var/tmp/darirudizi-complete-bench.XXXXXX)
+store_scratch=$(mktemp -d "$parent/darirudizi-complete-store.XXXXXX")
+trap 'rm -rf "$scratch" "$store_scratch"' EXIT
+tree=$scratch/tree
+cp -a "${2:-/usr/share}" "$tree"
+store=$store_scratch/store
+# The services: this machine's unit folders below a root of their own, /lib as on a merged /usr.
+units=$scratch/units
+for folder in /usr/lib/systemd/system /etc/systemd/system; do
+    [ -d "$folder" ] || continue
+    mkdir -p "$units$(dirname "$folder")"
+    cp -a "$folder" "$units$folder"
+done
+ln -s usr/lib "$units/lib"
+
+install_peers
+command -v getfacl > /dev/null 2>&1 ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q acl > /dev/null
+echo "Seeding: $("${tool[generator]}" "$store" "${REGISTRY_KEYS:-2000}" "${REGISTRY_VALUES:-20000}")"
+echo "Units: $(find "$units" -name '*.service' | wc -l) service files"
+warm_cache "$tree"
+write_aide_conf "sha256+p+u+g+acl+xattrs+ftype"
+export cpus
+export -f openssl_pass
+openssl_peer() { peer bash -c 'openssl_pass "$1" sha256' _ "$tree"; }
+getfacl_peer() { peer getfacl -R -p -n "$tree"; }
+size_peer() { peer find "$tree" -xdev -printf '%s\n'; }
+declare -A peer_of=([openssl]=openssl_peer [find]=find_pass [getfattr]=getfattr_pass
+    [getfacl]=getfacl_peer)
+
+echo "Tree: $tree ($(find "$tree" -xdev | wc -l) entries, $(du -sh "$tree" | cut -f1))"
+echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
+echo "Load before: $(load_average)"
+
+kinds=(files dirs perms registry services)
+declare -A best peak alone
+keep() { # PASS SECONDS [PEAK_KB]; a pass without a time failed
+    [ -n "$2" ] && [ "$(echo "$2 > 0" | bc -l)" = 1 ] || { echo "no time for $1" >&2; exit 1; }
+    best[$1]=$(least "${best[$1]:-1000000}" "$2")
+    peak[$1]=$(most "${peak[$1]:-0}" "${3:-0}")
+}
+entries=0
+for round in $(seq "$rounds"); do
+    # Ours: every line "NAME SECONDS PEAK_MB CHANGES" after the first.
+    out=$("${tool[complete]}" "$tree" "$scratch/work" "$store" "$units") || exit 1
+    read -r _ entries _ files _ bytes <<< "$(echo "$out" | head -n 1)"
+    while read -r name seconds mb changes; do
+        [ "$changes" = 0 ] || echo "round $round: $name reported $changes changes" >&2
+        keep "$name" "$seconds" "$(echo "$mb * 1024" | bc -l)"
+    done <<< "$(echo "$out" | tail -n +2)"
+
+    sum=0 sum_kb=0
+    for pass in openssl find getfattr getfacl; do
+        read -r seconds kb <<< "$("${peer_of[$pass]}")"
+        keep "$pass" "$seconds" "$kb"
+        sum=$(echo "$sum + $seconds" | bc -l)
+        sum_kb=$(most "$sum_kb" "$kb")
+    done
+    keep peers "$sum" "$sum_kb"
+    read -r seconds kb <<< "$(size_peer)"
+    keep size "$seconds" "$kb"
+
+    # Each kind on its own, through its own driver.
+    line=$("${tool[add]}" "$tree" "$scratch/alone-add" 2 none | sed -n 2p)
+    keep alone:create:files "$(echo "$line" | awk '{print $7}')"
+    line=$("${tool[filecheck]}" "$tree" "$scratch/alone-check" 2 | sed -n 2p)
+    keep alone:check:files "$(echo "$line" | awk '{print $5}')"
+    line=$("${tool[dirs]}" "$tree" "$scratch/alone-dirs" | sed -n 2p)
+    keep alone:create:dirs "$(echo "$line" | awk '{print $3}')"
+    keep alone:check:dirs "$(echo "$line" | awk '{print $6}')"
+    line=$("${tool[perms]}" "$tree" "$scratch/alone-perms" 1)
+    keep alone:create:perms "$(echo "$line" | awk '{print $4}')"
+    keep alone:check:perms "$(echo "$line" | awk '{print $8}')"
+    line=$("${tool[registry]}" "$store" "$scratch/alone-registry" 1 | sed -n 2p)
+    keep alone:create:registry "$(echo "$line" | awk '{print $4}')"
+    keep alone:check:registry "$(echo "$line" | awk '{print $8}')"
+    line=$("${tool[services]}" "$units" "$scratch/alone-services" 1 | sed -n 2p)
+    keep alone:create:services "$(echo "$line" | awk '{print $4}')"
+    keep alone:check:services "$(echo "$line" | awk '{print $5}')"
+
+    [ "$round" -le "$aide_rounds" ] || continue
+    read -r seconds kb <<< "$(aide_init_pass)"
+    keep init "$seconds" "$kb"
+    read -r seconds kb <<< "$(aide_check_pass)"
+    keep check_aide "$seconds" "$kb"
+done
+echo "Load after: $(load_average)"
+
+echo
+echo "== seconds, best of the rounds; $entries entries, $files files of $bytes bytes =="
+printf '%-36s %9s %11s %9s\n' pass seconds entries/s "peak MB"
+row() { # PASS LABEL: entries/s only for the passes over the tree
+    [ -n "${best[$1]:-}" ] || { printf '%-36s %9s\n' "$2" "-"; return; }
+    local rate=-
+    case $1 in
+    *registry | *services) ;;
+    *) rate=$(printf '%.0f' "$(ratio "$entries" "${best[$1]}")") ;;
+    esac
+    printf '%-36s %9.3f %11s %9.1f\n' "$2" "${best[$1]}" "$rate" "$(mb_of "${peak[$1]}")"
+}
+declare -A label=([files]="file contents" [dirs]="directory structure" [perms]=permissions
+    [registry]=registry [services]=services)
+row prescan "pre-scan (ours)"
+row size "  find -printf %s"
+row create "creation, after the pre-scan (ours)"
+for kind in "${kinds[@]}"; do row "create:$kind" "  ${label[$kind]}"; done
+row check "unchanged check (ours)"
+for kind in "${kinds[@]}"; do row "check:$kind" "  ${label[$kind]}"; done
+row peers "the peers' sum"
+row openssl "  openssl dgst -sha256, all CPUs"
+row find "  find -xdev -printf '%y %p'"
+row getfattr "  getfattr -R -h -d"
+row getfacl "  getfacl -R -p -n"
+row init "aide --init"
+row check_aide "aide --check"
+
+echo
+echo "== each component against its kind on its own, seconds =="
+printf '%-22s %8s %8s %6s %8s %8s %6s\n' component create alone ratio check alone ratio
+for kind in "${kinds[@]}"; do
+    printf '%-22s' "${label[$kind]}"
+    for phase in create check; do
+        if [ -n "${best[$phase:$kind]:-}" ] && [ -n "${best[alone:$phase:$kind]:-}" ]; then
+            printf ' %8.3f %8.3f %6.2f' "${best[$phase:$kind]}" "${best[alone:$phase:$kind]}" \
+                "$(ratio "${best[$phase:$kind]}" "${best[alone:$phase:$kind]}")"
+        else
+            printf ' %8s %8s %6s' "${best[$phase:$kind]:--}" "-" "-"
+        fi
+    done
+    echo
+done
+
+echo
+printf '%-38s %8s %8s  %s\n' ratio value goal verdict
+goal "creation / the peers' sum" "$(ratio "${best[create]}" "${best[peers]}")" "<1.3"
+goal "unchanged check / the peers' sum" "$(ratio "${best[check]}" "${best[peers]}")" "<1.3"
+goal "pre-scan / find -printf %s" "$(ratio "${best[prescan]}" "${best[size]}")" "<1.5"
+if [ -n "${best[init]:-}" ]; then
+    goal "aide --init / creation" "$(ratio "${best[init]}" "${best[create]}")" ">10"
+    goal "aide --check / unchanged check" "$(ratio "${best[check_aide]}" "${best[check]}")" ">20"
+fi
+for kind in "${kinds[@]}"; do
+    for phase in create check; do
+        [ -n "${best[$phase:$kind]:-}" ] && [ -n "${best[alone:$phase:$kind]:-}" ] || continue
+        goal "$phase, $kind / on its own" \
+            "$(ratio "${best[$phase:$kind]}" "${best[alone:$phase:$kind]}")" "<1.1"
+    done
+done
