@@ -148,7 +148,9 @@ struct RegistryFixture : testsupport::Installation {
         registry::RegistryChecker checker(live, &display);
         schedule::ComparisonPass<registry::RegistryChange> kind =
             registry::RegistryPassKind(checker, show);
-        testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer, scheduling, tray);
+        schedule::SchedulingState scheduling;
+        testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer,
+                                      scheduling, tray);
         return sessionLog();
     }
     std::string sessionLog() { return testsupport::SessionLog(*this); }
