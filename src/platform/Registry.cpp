@@ -476,6 +476,14 @@ RegResult RegKey::enumValue(uint32_t index, RegValueData& value, size_t nameCapa
     return reg::kSuccess;
 }
 
+RegResult RegKey::readValues(std::vector<RegValueData>& values) const {
+    values.clear();
+    if (const RegResult r = loadValues(std::exchange(valuesJustRead_, false)); r != reg::kSuccess)
+        return r;
+    values = values_;
+    return reg::kSuccess;
+}
+
 RegResult RegKey::queryValue(std::string_view name, RegValueData& value,
                              size_t dataCapacity) const {
     value = RegValueData{};

@@ -114,6 +114,10 @@ public:
     RegResult enumValue(uint32_t index, RegValueData& value, size_t nameCapacity = reg::kUnlimited,
                         size_t dataCapacity = reg::kUnlimited) const;
 
+    // Every value at once, in stored order, from one reading of the values file: a walk's way,
+    // which spares the test of the file before each value that enumValue makes.
+    RegResult readValues(std::vector<RegValueData>& values) const;
+
     // The value of that name (empty: the key's default value), found ignoring ASCII case. 2 when
     // the key has no such value; 234 as for enumValue.
     RegResult queryValue(std::string_view name, RegValueData& value,

@@ -221,4 +221,49 @@ TEST(RegistryWalkTest, AKeyThatCannotBeReadIsUndefinedAndTheWalkGoesOn) {
                       }));
 }
 
+// Wider and deeper than the top of a root that is read before the workers take over: every key
+// still reaches the sink in walk order, its records right after it, and a stop deep inside a
+// subtree read ahead hands nothing more on.
+TEST(RegistryWalkTest, KeysReadAheadReachTheSinkInWalkOrder) {
+    testsupport::TempDir dir;
+    const platform::Registry store(dir.path());
+    const std::vector<std::string> chain = {"A", "b", "C", "d", "E", "f"};
+    std::vector<std::string> expected = {""};
+    for (int k = 0; k < 70; ++k) {
+        const std::string top = (k < 10 ? "K0" : "K") + std::to_string(k);
+        std::string path = top;
+        expected.push_back(path);
+        for (const std::string& name : chain) {
+            path += "\\" + name;
+            expected.push_back(path);
+        }
+        MakeKey(store, RegRoot::CurrentUser, path);
+        Set(store, RegRoot::CurrentUser, top + "\\A", "v", reg::kDword, "\x01\0\0\0"s);
+    }
+
+    RecordingSink sink;
+    registry::RegistryWalkState state;
+    state.rootIndex = static_cast<int>(RegRoot::CurrentUser);
+    ASSERT_TRUE(registry::WalkRegistryRoot(store, state, sink));
+    EXPECT_EQ(sink.keys, expected);
+    ASSERT_EQ(sink.lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string key = "HKEY_CURRENT_USER\\" + expected[i];
+        const bool hasValue = expected[i].size() == 5 && expected[i].ends_with("\\A");
+        EXPECT_TRUE(sink.lines[i].starts_with(key + (hasValue ? "\\v" : "") + kDel))
+            << sink.lines[i];
+    }
+    EXPECT_EQ(sink.polls, static_cast<int>(expected.size()));
+
+    RecordingSink stopped;
+    stopped.stopAtPoll = 300;
+    registry::RegistryWalkState cancelled;
+    cancelled.rootIndex = state.rootIndex;
+    EXPECT_FALSE(registry::WalkRegistryRoot(store, cancelled, stopped));
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_TRUE(cancelled.keyPath.empty());
+    EXPECT_EQ(stopped.keys, std::vector<std::string>(expected.begin(), expected.begin() + 300));
+    EXPECT_EQ(cancelled.entries, 300u);
+}
+
 } // namespace
