@@ -256,7 +256,8 @@ int main(int argc, char** argv) {
             return std::nullopt;
         return completesystem::CreationChoices{.backupChoice = 0,
                                                .preScanFiles = counted.filesToAdd,
-                                               .preScanBytes = counted.bytesToAdd};
+                                               .preScanBytes = counted.bytesToAdd,
+                                               .preScanRecord = counted.record};
     };
     SilentProgress window;
     auto start = std::chrono::steady_clock::now();

@@ -79,7 +79,8 @@ database::CreationResult CreateCompleteSystemDatabase(const std::string& path,
                                        .registryStore = registryStore ? &*registryStore : nullptr,
                                        .fileBackupChoice = choices->backupChoice,
                                        .preScanFiles = choices->preScanFiles,
-                                       .preScanBytes = choices->preScanBytes});
+                                       .preScanBytes = choices->preScanBytes,
+                                       .preScanRecord = choices->preScanRecord});
         return !cancel.creationCancelled;
     };
     const auto fill = [&](const database::CreationCommitPlace&) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,8 @@ struct CreationChoices {
     // The files the pre-scan counted.
     int64_t preScanFiles = 0;
     uint64_t preScanBytes = 0;
+    // The files it counted, for the file-contents component; none when it kept no record.
+    std::shared_ptr<const session::PrescanHandoff> preScanRecord = nullptr;
 };
 
 struct CompleteCreationContext {

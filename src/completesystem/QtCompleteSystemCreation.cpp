@@ -39,7 +39,8 @@ std::optional<CreationChoices> ChooseAndPrescan(CMainFrame& frame, const std::st
         return std::nullopt;
     return CreationChoices{.backupChoice = std::max(0, static_cast<int>(request.backupMode)),
                            .preScanFiles = request.filesToAdd,
-                           .preScanBytes = request.bytesToAdd};
+                           .preScanBytes = request.bytesToAdd,
+                           .preScanRecord = request.record};
 }
 
 void RunCreation(CMainFrame& frame, const std::string& path,

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "session/DatabaseKind.h"
+#include "session/PrescanHandoff.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 // Where the work of each kind starts: filled at start-up by the folders that implement the kinds,
@@ -46,6 +48,9 @@ struct ComponentContext {
     int64_t preScanFiles = 0;
     // Their total size, which the file contents count down.
     uint64_t preScanBytes = 0;
+    // The files the pre-scan counted, for the file-contents component to go through instead of
+    // walking again; none: it walks.
+    std::shared_ptr<const PrescanHandoff> preScanRecord = nullptr;
 };
 
 struct KindEntryPoints {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +92,8 @@ struct PrescanFixture : testsupport::Installation {
     bool dialogAnswered = true;
     std::optional<Kind> cancelIn;
     int64_t counted = -1;
+    bool handRecord = true;
+    std::string lateFile; // written after the pre-scan when set
 
     PrescanFixture() {
         setConfig(session::Setting::BackupEachDatabase, "1");
@@ -144,8 +147,12 @@ struct PrescanFixture : testsupport::Installation {
         if (request.cancelled)
             return std::nullopt;
         counted = request.filesToAdd;
-        return completesystem::CreationChoices{.preScanFiles = request.filesToAdd,
-                                               .preScanBytes = request.bytesToAdd};
+        if (!lateFile.empty())
+            testsupport::WriteFile(lateFile, "late");
+        return completesystem::CreationChoices{
+            .preScanFiles = request.filesToAdd,
+            .preScanBytes = request.bytesToAdd,
+            .preScanRecord = handRecord ? request.record : nullptr};
     }
 
     database::CreationResult run() {
@@ -194,6 +201,34 @@ TEST(CompleteSystemMachine, ThePreScanCountsWhatTheFilesComponentMeetsLeavingOut
     EXPECT_EQ(std::ranges::count_if(
                   listed, [](const std::string& path) { return path.ends_with("/c12/bottom"); }),
               1);
+}
+
+// Handed the pre-scan's record, the component adds exactly its files, as the walk would have
+// met them: a file made after the pre-scan is added only when the component walks.
+TEST(CompleteSystemMachine, TheFilesComponentAddsTheFilesOfThePreScansRecord) {
+    std::map<bool, Lines> listed;
+    for (const bool hand : {true, false}) {
+        SCOPED_TRACE(hand);
+        PrescanFixture f;
+        f.handRecord = hand;
+        f.lateFile = f.tree + "/late";
+        ASSERT_EQ(f.run(), database::CreationResult::Created);
+        EXPECT_EQ(f.prompter.texts(), Lines{});
+        for (const std::string& line : testsupport::Lines(f.databaseText(f.full))) {
+            const std::string path = line.substr(0, line.find('\x7F'));
+            if (path != f.lateFile)
+                listed[hand].push_back(path.substr(f.root.size()));
+        }
+        EXPECT_EQ(std::ranges::count(testsupport::Lines(f.databaseText(f.full)), f.lateFile,
+                                     [](const std::string& line) {
+                                         return line.substr(0, line.find('\x7F'));
+                                     }),
+                  hand ? 0 : 1);
+    }
+    std::ranges::sort(listed[true]);
+    std::ranges::sort(listed[false]);
+    EXPECT_EQ(listed[true], listed[false]);
+    EXPECT_FALSE(listed[true].empty());
 }
 
 // Cancel at any stage, in the choices, the pre-scan's walk or its wait for Proceed, the

@@ -3,6 +3,7 @@
 #include "database/DeleteDatabase.h"
 #include "database/FilledCreation.h"
 #include "filecontents/add/AllFilesCommand.h"
+#include "filecontents/add/PrescanRecord.h"
 #include "session/Settings.h"
 #include "session/StoreContext.h"
 #include "store/DatabaseAccess.h"
@@ -79,6 +80,7 @@ void CreateCompleteFilesComponent(const session::ComponentContext& run,
     request.location = std::string(kAllLocations);
     request.filesToAdd = run.preScanFiles;
     request.bytesToAdd = run.preScanBytes;
+    request.record = std::dynamic_pointer_cast<const PrescanRecord>(run.preScanRecord);
     request.backupMode = static_cast<BackupMode>(run.fileBackupChoice);
 
     AddSettings settings;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Walker.h"
+#include "session/PrescanHandoff.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,7 @@ struct RecordedFile {
 // bytes, followed by the names of its files, with a small fixed record for each. Bounded: once it
 // would hold more than its limit of bytes, it stops recording and lets go of what it held, and the
 // add walks the location itself.
-class PrescanRecord {
+class PrescanRecord : public session::PrescanHandoff {
 public:
     // Enough for well over a million files with their names, within what an add of that many may
     // use, while an add of a tree of tens of thousands stays small.

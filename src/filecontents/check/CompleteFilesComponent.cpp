@@ -48,7 +48,7 @@ database::ReportFormat<FileContentsChange> FileChkReportFormat() {
 }
 
 database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
-                                                       const FilesComponentSetup& setup) {
+                                                       const FilesComponentCheckSetup& setup) {
     ui::Progress& section = run.progress;
     std::optional<database::ComponentCheck> frame = database::ComponentCheckOf(
         run, setup.store, setup.settings, session::Kind::FileContents, run.completeSystemPath);

@@ -20,7 +20,7 @@ namespace filecontents {
 // the values found, each line ended CR LF.
 database::ReportFormat<FileContentsChange> FileChkReportFormat();
 
-struct FilesComponentSetup {
+struct FilesComponentCheckSetup {
     const session::StoreContext& store;
     session::Settings& settings;
     std::size_t digestWorkers = 0; // 0 for one per online CPU
@@ -31,6 +31,6 @@ struct FilesComponentSetup {
 // report is stored and the time of the check goes into the database's main record only when the
 // check runs to its end; Cancel sets run.cancel.completeCheckCancelled.
 database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
-                                                       const FilesComponentSetup& setup);
+                                                       const FilesComponentCheckSetup& setup);
 
 } // namespace filecontents
