@@ -36,16 +36,9 @@ struct BenchInstallation {
         frame.m_fileKey = crypto::DeriveFileKey("bench password");
         frame.m_indexIv = crypto::IndexIv();
         frame.m_scheduleIv = crypto::ScheduleIv();
-        const std::pair<session::Folder, std::string> folders[] = {
-            {session::Folder::Install, installFolder},
-            {session::Folder::BackupFiles, backupFolder},
-            {session::Folder::CheckingSchedule, installFolder + "Checking Schedule/"},
-            {session::Folder::ChangedFiles, installFolder + "Changed Files/"}};
-        for (const auto& [folder, path] : folders)
-            session::WriteConfigValueQuietly(session::FolderValueName(folder), path);
-        session::WriteConfigValueQuietly(session::kBackupNumberValue, "0");
-        for (const session::SettingRule& rule : session::AllSettings())
-            session::WriteConfigValueQuietly(rule.name, rule.firstValue);
+        kindbench::WriteInstallerValues({installFolder, backupFolder,
+                                         installFolder + "Changed Files/",
+                                         installFolder + "Checking Schedule/"});
         crypto::EncryptFromMemory(backupFolder + "Database Index", "", frame.m_fileKey,
                                   crypto::IndexIv());
         crypto::EncryptFromMemory(installFolder + "Checking Schedule/Database Checking Schedule",

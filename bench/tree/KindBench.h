@@ -34,24 +34,40 @@ inline long PeakKb() {
     return usage.ru_maxrss;
 }
 
-// The installer's values for an installation in work (its backup, changed-files and schedule
-// folders made): the folders, then every setting at its first value. False when the settings
-// store refuses one.
-inline bool WriteInstallerValues(const std::string& work) {
-    for (const char* folder : {"/backup", "/changed", "/schedule"})
-        std::filesystem::create_directories(work + folder);
+// The folders an installation's settings name, each ending in "/".
+struct InstallerFolders {
+    std::string install;
+    std::string backupFiles;
+    std::string changedFiles;
+    std::string checkingSchedule;
+};
+
+// The installer's values for an installation in these folders (made here): the folders, the
+// backup number at 0, then every setting at its first value. False when the settings store
+// refuses one.
+inline bool WriteInstallerValues(const InstallerFolders& in) {
     const std::pair<session::Folder, std::string> folders[] = {
-        {session::Folder::Install, work + "/"},
-        {session::Folder::BackupFiles, work + "/backup/"},
-        {session::Folder::ChangedFiles, work + "/changed/"},
-        {session::Folder::CheckingSchedule, work + "/schedule/"}};
-    for (const auto& [folder, path] : folders)
+        {session::Folder::Install, in.install},
+        {session::Folder::BackupFiles, in.backupFiles},
+        {session::Folder::ChangedFiles, in.changedFiles},
+        {session::Folder::CheckingSchedule, in.checkingSchedule}};
+    for (const auto& [folder, path] : folders) {
+        std::filesystem::create_directories(path);
         if (!session::WriteConfigValueQuietly(session::FolderValueName(folder), path))
             return false;
+    }
+    if (!session::WriteConfigValueQuietly(session::kBackupNumberValue, "0"))
+        return false;
     for (const session::SettingRule& rule : session::AllSettings())
         if (!session::WriteConfigValueQuietly(rule.name, rule.firstValue))
             return false;
     return true;
+}
+
+// The same for an installation in work, its folders beside one another there.
+inline bool WriteInstallerValues(const std::string& work) {
+    return WriteInstallerValues(
+        {work + "/", work + "/backup/", work + "/changed/", work + "/schedule/"});
 }
 
 // The check's windows as nobody looks at them: the database given, found intact.
