@@ -2,6 +2,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/FileError.h"
+#include "platform/FolderEntries.h"
 #include "platform/PathResolver.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
@@ -87,21 +88,6 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string_view>& names) {
     }
 }
 
-// A listing of the folder at path, reached without a symlink; null with err set when it fails.
-DIR* OpenFolderStream(const std::string& path, int& err) {
-    try {
-        UniqueFd fd = OpenFolderToList(path);
-        if (DIR* dir = ::fdopendir(fd.get())) {
-            fd.release();
-            return dir;
-        }
-        err = errno;
-    } catch (const FileError& error) {
-        err = error.osError();
-    }
-    return nullptr;
-}
-
 // Opens a file of the store with flags (O_NOFOLLOW and O_CLOEXEC added); empty with err set
 // when it fails. folder, if given, gets the folder reached and folderStat its status, taken
 // before the file is opened in it (st_ino 0 when that fails).
@@ -127,6 +113,29 @@ UniqueFd OpenNoSymlinks(const std::string& path, int flags, int& err, UniqueFd* 
 bool IsDirectoryEntry(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether the entry name of the folder open at folder is a folder itself (not followed).
+bool IsFolderAt(int folder, std::string_view name) {
+    struct stat st {};
+    return ::fstatat(folder, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+// The names of the subkeys in the folder open for reading at folder, sorted; 0, or the errno
+// that cut the listing short.
+int ListSubkeyNames(int folder, std::vector<std::string>& names) {
+    names.clear();
+    const int err =
+        ForEachFolderEntry(folder, [&](std::string_view name, unsigned char type, uint64_t) {
+            if (name[0] != '.' &&
+                (type == DT_DIR || (type == DT_UNKNOWN && IsFolderAt(folder, name))))
+                names.push_back(RegKeyNameFromDirectory(name));
+            return true;
+        });
+    if (err == 0)
+        std::sort(names.begin(), names.end(), LessIgnoringCase);
+    return err;
 }
 
 // Makes each missing folder of path, mode 0700.
@@ -165,33 +174,70 @@ private:
     int error_ = 0;
 };
 
-// Finds the entry of a subkey in directory: the exact directory name first, then any that
-// differs only in ASCII case. Empty when there is none; err set when the folder cannot be read.
-std::string FindSubkeyEntry(const std::string& directory, const std::string& wanted, int& err) {
+// Finds the entry of a subkey in the folder open at folder: the exact directory name first, then
+// any that differs only in ASCII case. Empty when there is none; err set when the folder cannot be
+// read.
+std::string FindSubkeyEntryAt(int folder, const std::string& wanted, int& err) {
     err = 0;
     struct stat st {};
-    const std::string exact = directory + "/" + wanted;
-    if (::lstat(exact.c_str(), &st) == 0)
+    if (::fstatat(folder, wanted.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return S_ISDIR(st.st_mode) ? wanted : std::string();
     if (errno != ENOENT) {
         err = errno;
         return {};
     }
-    DIR* dir = OpenFolderStream(directory, err);
-    if (!dir)
+    const UniqueFd listed(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listed) {
+        err = errno;
         return {};
-    std::string found;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name.empty() || name[0] == '.' || !EqualIgnoringAsciiCase(name, wanted))
-            continue;
-        if (IsDirectoryEntry(directory + "/" + std::string(name))) {
-            found = name;
-            break;
-        }
     }
-    ::closedir(dir);
+    std::string found;
+    err = ForEachFolderEntry(listed.get(), [&](std::string_view name, unsigned char, uint64_t) {
+        if (name[0] == '.' || !EqualIgnoringAsciiCase(name, wanted) ||
+            !IsFolderAt(listed.get(), name))
+            return true;
+        found = name;
+        return false;
+    });
     return found;
+}
+
+// The same in the folder at directory, reached without a symlink; a missing folder holds none.
+std::string FindSubkeyEntry(const std::string& directory, const std::string& wanted, int& err) {
+    err = 0;
+    UniqueFd folder;
+    try {
+        folder = OpenFolderNoSymlinks(directory);
+    } catch (const FileError& error) {
+        if (error.osError() != ENOENT)
+            err = error.osError();
+        return {};
+    }
+    return FindSubkeyEntryAt(folder.get(), wanted, err);
+}
+
+// Opens the folder of a subkey in the folder open at folder, for reading; entry gets its directory
+// name. Empty with err set when it fails: ENOENT when there is no such key (a file or a symlink
+// by that name is none).
+UniqueFd OpenSubkeyFolder(int folder, const std::string& wanted, std::string& entry, int& err) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    UniqueFd fd(::openat(folder, wanted.c_str(), kFlags));
+    if (fd) {
+        entry = wanted;
+        return fd;
+    }
+    err = errno;
+    if (err == ENOENT) {
+        // Only a name that differs in ASCII case is left.
+        entry = FindSubkeyEntryAt(folder, wanted, err);
+        if (entry.empty())
+            err = err != 0 ? err : ENOENT;
+        else if (fd.reset(::openat(folder, entry.c_str(), kFlags)); !fd)
+            err = errno;
+    }
+    if (err == ELOOP || err == ENOTDIR)
+        err = ENOENT;
+    return fd;
 }
 
 uint32_t ReadU32(const char* p) {
@@ -224,13 +270,12 @@ bool ParseValues(std::string_view file, std::vector<RegValueData>& values) {
         pos += kRecordHeaderSize;
         if (file.size() - pos < static_cast<uint64_t>(nameLength) + dataLength)
             return false;
-        RegValueData value;
+        RegValueData& value = values.emplace_back();
         value.name.assign(file.substr(pos, nameLength));
         value.type = type;
         value.data.assign(file.substr(pos + nameLength, dataLength));
         value.dataLength = dataLength;
         pos += static_cast<size_t>(nameLength) + dataLength;
-        values.push_back(std::move(value));
     }
     return true;
 }
@@ -317,10 +362,10 @@ bool RegKey::valuesStillCurrent() const {
     // The folder first: renamed, removed, or an entry of it added, renamed or removed changes its
     // times, so a folder moved aside and swapped for a symlink never passes.
     struct stat st {};
-    if (::fstat(folder_->get(), &st) != 0 || !StillCurrent(folderStamp_, st))
+    if (::fstat(folder_->fd.get(), &st) != 0 || !StillCurrent(folderStamp_, st))
         return false;
     const std::string name(kValuesFileName);
-    return ::fstatat(folder_->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return ::fstatat(folder_->fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(st.st_mode) && StillCurrent(valuesStamp_, st);
 }
 
@@ -332,21 +377,45 @@ RegResult RegKey::loadValues(bool reuseSnapshot) const {
     // stands, without the walk of every folder on the way that a fresh open makes.
     if (reuseSnapshot && valuesStillCurrent())
         return reg::kSuccess;
-    folder_.reset();
     // Never blocks on something that is not a regular file; that is refused after the fstat.
+    constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
     int err = 0;
-    UniqueFd folder;
+    std::shared_ptr<const HeldFolder> folder;
     struct stat folderStat {};
-    UniqueFd fd =
-        OpenNoSymlinks(file, O_RDONLY | O_NOCTTY | O_NONBLOCK, err, &folder, &folderStat);
+    UniqueFd fd;
+    if (bound_) {
+        folder = folder_;
+        if (::fstat(folder->fd.get(), &folderStat) != 0) {
+            folderStat.st_ino = 0;
+            folderStamp_.valid = false;
+        }
+        const std::string name(kValuesFileName);
+        fd.reset(::openat(folder->fd.get(), name.c_str(), kFlags | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd)
+            err = errno;
+    } else {
+        folder_.reset();
+        UniqueFd reached;
+        fd = OpenNoSymlinks(file, kFlags, err, &reached, &folderStat);
+        if (reached)
+            folder = std::make_shared<const HeldFolder>(std::move(reached));
+    }
+    // The folder read, with its stamp, for the next reading to test.
+    const auto hold = [&] {
+        if (folder && folderStat.st_ino != 0) {
+            Remember(folderStamp_, folderStat);
+            folder_ = std::move(folder);
+        }
+    };
     if (!fd) {
         if (err != ENOENT)
             return ResultFromErrno(err, reg::kCantRead);
         // No values file: a key without values, unless the key itself is gone.
-        if (!path_.empty() && !IsDirectoryEntry(directory_))
+        if (!bound_ && !path_.empty() && !IsDirectoryEntry(directory_))
             return reg::kFileNotFound;
         values_.clear();
         valuesStamp_ = Snapshot{true, 0, 0, 0, 0};
+        hold();
         return reg::kSuccess;
     }
     struct stat st {};
@@ -356,66 +425,82 @@ RegResult RegKey::loadValues(bool reuseSnapshot) const {
         return reg::kBadDatabase;
     if (reuseSnapshot && StillCurrent(valuesStamp_, st))
         return reg::kSuccess;
-    std::string contents(static_cast<size_t>(st.st_size), '\0');
+    // Parsed straight from the bytes read: nothing filled in first only to be overwritten.
+    const auto size = static_cast<size_t>(st.st_size);
+    const std::unique_ptr<char[]> contents(new char[size == 0 ? 1 : size]);
+    size_t got = 0;
     try {
-        contents.resize(ReadFull(fd.get(), contents.data(), contents.size(), file));
+        got = ReadFull(fd.get(), contents.get(), size, file);
     } catch (const FileError& e) {
         return ResultFromErrno(e.osError(), reg::kCantRead);
     }
     valuesStamp_.valid = false;
-    if (!ParseValues(contents, values_))
+    if (!ParseValues(std::string_view(contents.get(), got), values_))
         return reg::kBadDatabase;
     Remember(valuesStamp_, st);
-    if (folderStat.st_ino != 0) {
-        Remember(folderStamp_, folderStat);
-        folder_ = std::make_shared<const UniqueFd>(std::move(folder));
-    }
+    hold();
     return reg::kSuccess;
 }
 
-RegResult RegKey::loadSubkeys(bool reuseSnapshot) const {
+RegResult RegKey::loadSubkeys(bool reuseSnapshot, bool folderJustStamped) const {
     if (!isOpen())
         return reg::kInvalidParameter;
     struct stat st {};
     // The folder its values were read from, the one listed and unchanged since (a rename of it or
     // in it changes its times): the listing stands without a walk of the whole path.
-    if (reuseSnapshot && folder_ && ::fstat(folder_->get(), &st) == 0 &&
+    if (reuseSnapshot && folder_ && ::fstat(folder_->fd.get(), &st) == 0 &&
         StillCurrent(subkeysStamp_, st))
         return reg::kSuccess;
-    if (::stat(directory_.c_str(), &st) != 0) {
-        const int err = errno;
-        if (err == ENOENT && path_.empty()) { // a root key that nothing was written under yet
-            subkeys_.clear();
-            subkeysStamp_ = Snapshot{};
-            return reg::kSuccess;
+    UniqueFd listed;
+    int listFd = -1;
+    if (bound_) {
+        if (folderJustStamped) {
+            subkeysStamp_ = folderStamp_;
+        } else if (::fstat(folder_->fd.get(), &st) != 0) {
+            return ResultFromErrno(errno, reg::kCantRead);
+        } else {
+            Remember(subkeysStamp_, st);
         }
-        return ResultFromErrno(err, reg::kCantRead);
+        if (folder_->unlisted.exchange(false)) {
+            listFd = folder_->fd.get();
+        } else {
+            listed.reset(::openat(folder_->fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!listed)
+                return ResultFromErrno(errno, reg::kCantRead);
+            listFd = listed.get();
+        }
+    } else {
+        if (::stat(directory_.c_str(), &st) != 0) {
+            const int err = errno;
+            if (err == ENOENT && path_.empty()) { // a root key that nothing was written under yet
+                subkeys_.clear();
+                subkeysStamp_ = Snapshot{};
+                return reg::kSuccess;
+            }
+            return ResultFromErrno(err, reg::kCantRead);
+        }
+        if (reuseSnapshot && StillCurrent(subkeysStamp_, st))
+            return reg::kSuccess;
+        try {
+            listed = OpenFolderToList(directory_);
+        } catch (const FileError& error) {
+            return ResultFromErrno(error.osError(), reg::kCantRead);
+        }
+        listFd = listed.get();
     }
-    if (reuseSnapshot && StillCurrent(subkeysStamp_, st))
-        return reg::kSuccess;
-    int openErr = 0;
-    DIR* dir = OpenFolderStream(directory_, openErr);
-    if (!dir)
-        return ResultFromErrno(openErr, reg::kCantRead);
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name.empty() || name[0] == '.')
-            continue;
-        const bool isDirectory =
-            entry->d_type == DT_DIR ||
-            (entry->d_type == DT_UNKNOWN && IsDirectoryEntry(directory_ + "/" + std::string(name)));
-        if (isDirectory)
-            names.push_back(RegKeyNameFromDirectory(name));
-    }
-    const int err = errno;
-    ::closedir(dir);
-    if (err != 0)
+    if (const int err = ListSubkeyNames(listFd, names); err != 0) {
+        subkeysStamp_.valid = false;
         return ResultFromErrno(err, reg::kCantRead);
-    std::sort(names.begin(), names.end(), LessIgnoringCase);
+    }
     subkeys_ = std::move(names);
-    Remember(subkeysStamp_, st);
+    if (!bound_) {
+        Remember(subkeysStamp_, st);
+        // The folder listed is held, for keys opened from this one, unless its values were read
+        // from one already.
+        if (!folder_)
+            folder_ = std::make_shared<const HeldFolder>(std::move(listed));
+    }
     return reg::kSuccess;
 }
 
@@ -423,7 +508,8 @@ RegResult RegKey::queryInfo(RegKeyInfo& info) const {
     info = RegKeyInfo{};
     if (const RegResult r = loadValues(false); r != reg::kSuccess)
         return r;
-    if (const RegResult r = loadSubkeys(false); r != reg::kSuccess)
+    // A bound key's folder was just stamped by the reading of its values.
+    if (const RegResult r = loadSubkeys(false, bound_ && folderStamp_.valid); r != reg::kSuccess)
         return r;
     // A walk asks for a key's sizes and then enumerates it: that first enumeration may use what
     // was read here a moment ago.
@@ -444,10 +530,11 @@ RegResult RegKey::queryInfo(RegKeyInfo& info) const {
 
 RegResult RegKey::enumSubkey(uint32_t index, std::string& name, size_t nameCapacity) const {
     name.clear();
-    // An enumeration starts at index 0, which reads the folder afresh.
-    if (const RegResult r = loadSubkeys(index != 0 || std::exchange(subkeysJustRead_, false));
-        r != reg::kSuccess)
-        return r;
+    // An enumeration starts at index 0, which reads the folder afresh unless queryInfo just did.
+    const bool justRead = std::exchange(subkeysJustRead_, false);
+    if (index != 0 || !justRead)
+        if (const RegResult r = loadSubkeys(index != 0); r != reg::kSuccess)
+            return r;
     if (index >= subkeys_.size())
         return reg::kNoMoreItems;
     if (subkeys_[index].size() >= nameCapacity)
@@ -456,12 +543,25 @@ RegResult RegKey::enumSubkey(uint32_t index, std::string& name, size_t nameCapac
     return reg::kSuccess;
 }
 
+RegResult RegKey::readSubkeys(std::vector<std::string>& names) const {
+    names.clear();
+    if (!std::exchange(subkeysJustRead_, false))
+        if (const RegResult r = loadSubkeys(false); r != reg::kSuccess)
+            return r;
+    // Handed over rather than copied, as readValues does.
+    names = std::move(subkeys_);
+    subkeys_.clear();
+    subkeysStamp_.valid = false;
+    return reg::kSuccess;
+}
+
 RegResult RegKey::enumValue(uint32_t index, RegValueData& value, size_t nameCapacity,
                             size_t dataCapacity) const {
     value = RegValueData{};
-    if (const RegResult r = loadValues(index != 0 || std::exchange(valuesJustRead_, false));
-        r != reg::kSuccess)
-        return r;
+    const bool justRead = std::exchange(valuesJustRead_, false);
+    if (index != 0 || !justRead)
+        if (const RegResult r = loadValues(index != 0); r != reg::kSuccess)
+            return r;
     if (index >= values_.size())
         return reg::kNoMoreItems;
     const RegValueData& stored = values_[index];
@@ -478,9 +578,13 @@ RegResult RegKey::enumValue(uint32_t index, RegValueData& value, size_t nameCapa
 
 RegResult RegKey::readValues(std::vector<RegValueData>& values) const {
     values.clear();
-    if (const RegResult r = loadValues(std::exchange(valuesJustRead_, false)); r != reg::kSuccess)
-        return r;
-    values = values_;
+    if (!std::exchange(valuesJustRead_, false))
+        if (const RegResult r = loadValues(false); r != reg::kSuccess)
+            return r;
+    // Handed over rather than copied: the next enumeration reads the file again.
+    values = std::move(values_);
+    values_.clear();
+    valuesStamp_.valid = false;
     return reg::kSuccess;
 }
 
@@ -610,11 +714,12 @@ RegResult Registry::resolve(RegRoot root, std::string_view path, bool create, Re
     }
 
     // The key must be readable to be opened at all.
-    int err = 0;
-    if (DIR* dir = OpenFolderStream(directory, err))
-        ::closedir(dir);
-    else if (!(err == ENOENT && names.empty()))
-        return ResultFromErrno(err, reg::kCantRead);
+    try {
+        OpenFolderToList(directory);
+    } catch (const FileError& error) {
+        if (!(error.osError() == ENOENT && names.empty()))
+            return ResultFromErrno(error.osError(), reg::kCantRead);
+    }
 
     key.root_ = root;
     key.path_ = std::move(storedPath);
@@ -633,6 +738,39 @@ RegResult Registry::openKey(const RegKey& parent, std::string_view path, RegAcce
     if (!parent.isOpen()) {
         key.close();
         return reg::kInvalidParameter;
+    }
+    std::vector<std::string_view> names;
+    if (parent.folder_ && SplitKeyPath(path, names) && !names.empty()) {
+        // Down from the folder the parent read, one name at a time.
+        std::shared_ptr<const RegKey::HeldFolder> from = parent.folder_;
+        std::string directory = parent.directory_;
+        std::string storedPath = parent.path_;
+        const RegRoot root = parent.root_;
+        key.close();
+        UniqueFd reached;
+        for (const std::string_view name : names) {
+            const std::string wanted = RegKeyDirectoryName(name);
+            if (wanted.size() > NAME_MAX)
+                return reg::kFileNotFound;
+            std::string entry;
+            int err = 0;
+            UniqueFd next =
+                OpenSubkeyFolder(reached ? reached.get() : from->fd.get(), wanted, entry, err);
+            if (!next)
+                return ResultFromErrno(err, reg::kCantRead);
+            reached = std::move(next);
+            directory += "/" + entry;
+            if (!storedPath.empty())
+                storedPath += '\\';
+            storedPath += RegKeyNameFromDirectory(entry);
+        }
+        key.root_ = root;
+        key.path_ = std::move(storedPath);
+        key.directory_ = std::move(directory);
+        key.access_ = access;
+        key.folder_ = std::make_shared<const RegKey::HeldFolder>(std::move(reached), true);
+        key.bound_ = true;
+        return reg::kSuccess;
     }
     std::string full = parent.path();
     if (!full.empty() && !path.empty())

@@ -2,6 +2,7 @@
 
 #include "platform/UniqueFd.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The settings store and the tree the Registry database records: five root keys, each a tree of
@@ -88,9 +90,12 @@ struct RegKeyInfo {
 };
 
 // An open key. Handles are cheap: once a handle has read its key, it holds the key's folder as
-// reached then (a path descriptor, shared by its copies) to test that folder and its values file
-// against what it read without walking the whole path again. A handle is used by one thread at a
-// time, while any number of handles in any threads and processes may work on the same store.
+// reached then (a descriptor shared by its copies) to test that folder and its values file
+// against what it read without walking the whole path again. A key opened from its parent's handle
+// is bound to the folder reached then: it reads that folder, whatever is renamed above it, for as
+// long as it lives (a walk's way: no path is walked again and no symlink followed). A handle is
+// used by one thread at a time, while any number of handles in any threads and processes may work
+// on the same store.
 class RegKey {
 public:
     RegKey() = default;
@@ -107,6 +112,9 @@ public:
     // do not fit nameCapacity (name left empty); 259 past the last subkey.
     RegResult enumSubkey(uint32_t index, std::string& name,
                          size_t nameCapacity = reg::kUnlimited) const;
+    // Every subkey name at once, sorted as enumSubkey gives them, from one listing of the folder;
+    // right after queryInfo, the listing queryInfo made.
+    RegResult readSubkeys(std::vector<std::string>& names) const;
 
     // Values come in the order they were first stored. 259 past the last value; 122 when the name
     // and its terminating NUL do not fit nameCapacity; 234 when the data does not fit
@@ -115,7 +123,8 @@ public:
                         size_t dataCapacity = reg::kUnlimited) const;
 
     // Every value at once, in stored order, from one reading of the values file: a walk's way,
-    // which spares the test of the file before each value that enumValue makes.
+    // which spares the test of the file before each value that enumValue makes. Right after
+    // queryInfo it hands over what queryInfo read.
     RegResult readValues(std::vector<RegValueData>& values) const;
 
     // The value of that name (empty: the key's default value), found ignoring ASCII case. 2 when
@@ -134,6 +143,15 @@ private:
         bool valid = false;
         uint64_t inode = 0, size = 0, mtime = 0, ctime = 0, device = 0;
     };
+    // A key's folder held open.
+    struct HeldFolder {
+        explicit HeldFolder(UniqueFd folder, bool readable = false)
+            : fd(std::move(folder)), unlisted(readable) {}
+        UniqueFd fd;
+        // Whether fd is open for reading and still at the start of its entries: the first listing
+        // reads them from it, any later one from a descriptor of its own.
+        mutable std::atomic<bool> unlisted;
+    };
 
     RegResult loadValues(bool reuseSnapshot) const;
     // True while the folder read last is still the key's, unchanged, and its values file the one
@@ -142,7 +160,8 @@ private:
     // Reads the values afresh under the key's lock, lets change edit them, and writes them back.
     RegResult
     rewriteValues(const std::function<RegResult(std::vector<RegValueData>&)>& change) const;
-    RegResult loadSubkeys(bool reuseSnapshot) const;
+    // folderJustStamped: folderStamp_ was taken a moment ago from the folder to list.
+    RegResult loadSubkeys(bool reuseSnapshot, bool folderJustStamped = false) const;
 
     RegRoot root_ = RegRoot::CurrentUser;
     std::string path_;
@@ -151,8 +170,10 @@ private:
 
     // What the last enumeration saw, used again only while the file is unchanged: the folder it
     // was read from (its stamp taken before the values file was opened, so a rename in or of the
-    // folder after that shows), and the values file.
-    mutable std::shared_ptr<const UniqueFd> folder_;
+    // folder after that shows), and the values file. A bound key's folder is the one it was opened
+    // on, for good.
+    mutable std::shared_ptr<const HeldFolder> folder_;
+    bool bound_ = false;
     mutable Snapshot folderStamp_;
     mutable Snapshot valuesStamp_;
     mutable std::vector<RegValueData> values_;
@@ -178,6 +199,8 @@ public:
 
     // Opens an existing key: 2 when it does not exist, 5 when it cannot be read.
     RegResult openKey(RegRoot root, std::string_view path, RegAccess access, RegKey& key) const;
+    // From an open key: a parent that has read its folder hands it on, and the key is reached from
+    // there name by name and bound to the folder reached (see RegKey).
     RegResult openKey(const RegKey& parent, std::string_view path, RegAccess access,
                       RegKey& key) const;
     // Opens an existing key for reading the way a backup program does; never creates anything.

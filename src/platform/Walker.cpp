@@ -1,6 +1,7 @@
 #include "platform/Walker.h"
 
 #include "platform/FileError.h"
+#include "platform/FolderEntries.h"
 #include "platform/NamedStreams.h"
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
@@ -81,10 +82,6 @@ std::optional<FileId> IdOfOpen(int fd) {
     return FileId{DeviceNumber(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
 }
 
-bool IsDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 // Opens the folder at path, reached without a symlink in any component, and reads the names in
 // it. A stop ends it early with what it has.
 Listing ReadNames(const std::string& path, const std::atomic<bool>& stopping) {
@@ -95,25 +92,20 @@ Listing ReadNames(const std::string& path, const std::atomic<bool>& stopping) {
         listing.err = error.osError();
         return listing;
     }
-    alignas(dirent64) char buffer[32 * 1024];
-    for (;;) {
-        const ssize_t got = ::getdents64(listing.folder.get(), buffer, sizeof buffer);
-        if (got <= 0 || stopping.load(std::memory_order_relaxed))
-            break; // the end, or an error that ends the listing as readdir would
-        for (ssize_t at = 0; at < got;) {
-            const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
-            at += d->d_reclen;
-            if (IsDotOrDotDot(d->d_name))
-                continue;
-            Listed entry;
-            entry.nameAt = listing.names.size();
-            entry.nameSize = std::strlen(d->d_name);
-            entry.type = d->d_type;
-            entry.inode = d->d_ino;
-            listing.names.append(d->d_name, entry.nameSize + 1);
-            listing.entries.push_back(entry);
-        }
-    }
+    // An error ends the listing as readdir would, with what was read.
+    ForEachFolderEntry(listing.folder.get(),
+                       [&](std::string_view name, unsigned char type, uint64_t inode) {
+                           if (stopping.load(std::memory_order_relaxed))
+                               return false;
+                           Listed entry;
+                           entry.nameAt = listing.names.size();
+                           entry.nameSize = name.size();
+                           entry.type = type;
+                           entry.inode = inode;
+                           listing.names.append(name.data(), name.size() + 1);
+                           listing.entries.push_back(entry);
+                           return true;
+                       });
     return listing;
 }
 

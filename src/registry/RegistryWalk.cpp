@@ -3,6 +3,7 @@
 #include "platform/OrderedPipeline.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,8 +19,15 @@ constexpr size_t kHexPiece = 64 * 1024;
 // hand to the workers, or it reaches kMostSplitDepth.
 constexpr size_t kLeastSubtrees = 64;
 constexpr size_t kMostSplitDepth = 4;
+// Subtrees left after the split are handed to the workers in about this many jobs, consecutive
+// ones together: a job costs a hand-over between threads, too much for a single small key.
+constexpr size_t kSubtreeJobs = 256;
 
 using platform::reg::kSuccess;
+
+std::string ChildPath(const std::string& parent, const std::string& name) {
+    return parent.empty() ? name : parent + '\\' + name;
+}
 
 // One key as read: what the sink gets for it, and its subkeys.
 struct KeyRead {
@@ -31,25 +39,47 @@ struct KeyRead {
     };
     std::vector<Item> items;
     std::vector<std::string> subkeys;
+    // The key itself while its subkeys are still to be opened from it; null when it has none.
+    std::shared_ptr<const platform::RegKey> key;
 };
 
-std::string ChildPath(const std::string& parent, const std::string& name) {
-    return parent.empty() ? name : parent + '\\' + name;
+// A key to read: its path, and the open parent it is reached from (null: from its root).
+struct KeyToRead {
+    std::shared_ptr<const platform::RegKey> parent;
+    std::string name;
+    std::string path;
+};
+
+// The subkeys of a key just read, to be read from it.
+std::vector<KeyToRead> SubkeysOf(KeyRead& read) {
+    std::vector<KeyToRead> below;
+    below.reserve(read.subkeys.size());
+    for (const std::string& name : read.subkeys)
+        below.push_back({read.key, name, ChildPath(read.path, name)});
+    read.key.reset(); // its descriptor goes as soon as its subkeys are read
+    return below;
 }
 
-// Reads one key: its records and, unless it could not be opened, its subkeys. A listing that
-// fails part way keeps the subkeys listed so far.
-KeyRead ReadKey(const platform::Registry& registry, platform::RegRoot root, std::string path) {
+// Opens a key to read it: from its parent where it has one, else by its path.
+platform::RegResult OpenToRead(const platform::Registry& registry, platform::RegRoot root,
+                               const KeyToRead& at, platform::RegKey& key) {
+    platform::RegResult opened =
+        at.parent ? registry.openKey(*at.parent, at.name, platform::RegAccess::Read, key)
+                  : registry.openKey(root, at.path, platform::RegAccess::Read, key);
+    if (opened == platform::reg::kAccessDenied)
+        opened = registry.openKeyForBackup(root, at.path, key);
+    return opened;
+}
+
+// Reads one key: its records and, unless it could not be opened or listed, its subkeys.
+KeyRead ReadKey(const platform::Registry& registry, platform::RegRoot root, KeyToRead at) {
     KeyRead read;
-    read.path = std::move(path);
     auto add = [&](RegistryValueRecord record) {
         read.items.push_back({std::move(record), std::nullopt});
     };
     platform::RegKey key;
-    platform::RegResult opened =
-        registry.openKey(root, read.path, platform::RegAccess::Read, key);
-    if (opened == platform::reg::kAccessDenied)
-        opened = registry.openKeyForBackup(root, read.path, key);
+    const platform::RegResult opened = OpenToRead(registry, root, at, key);
+    read.path = std::move(at.path);
     if (opened != kSuccess) {
         add(UndefinedRecord(root, read.path));
         return read;
@@ -59,7 +89,9 @@ KeyRead ReadKey(const platform::Registry& registry, platform::RegRoot root, std:
         add(UndefinedRecord(root, read.path));
     } else {
         std::vector<platform::RegValueData> values;
-        if (key.readValues(values) != kSuccess) {
+        const platform::RegResult valuesRead = key.readValues(values);
+        read.items.reserve(values.size() + 1);
+        if (valuesRead != kSuccess) {
             // The values file went bad after the key was read: the key as unreadable.
             add(UndefinedRecord(root, read.path));
         } else if (values.empty()) {
@@ -73,30 +105,47 @@ KeyRead ReadKey(const platform::Registry& registry, platform::RegRoot root, std:
                 add(ValueRecord(root, read.path, value));
         }
     }
-    std::string name;
-    for (uint32_t index = 0; key.enumSubkey(index, name) == kSuccess; ++index)
-        read.subkeys.push_back(std::move(name));
+    key.readSubkeys(read.subkeys);
+    if (!read.subkeys.empty())
+        read.key = std::make_shared<const platform::RegKey>(std::move(key));
     return read;
 }
 
-// What a worker is given: a key already read on the calling thread, or a subtree to read whole.
+// The subkeys of a key, listed without reading its values; none when it cannot be opened or
+// listed.
+std::vector<KeyToRead> ListKey(const platform::Registry& registry, platform::RegRoot root,
+                               const KeyToRead& at) {
+    platform::RegKey key;
+    KeyRead listed;
+    if (OpenToRead(registry, root, at, key) != kSuccess || key.readSubkeys(listed.subkeys) != kSuccess)
+        return {};
+    listed.path = at.path;
+    listed.key = std::make_shared<const platform::RegKey>(std::move(key));
+    return SubkeysOf(listed);
+}
+
+// What a worker is given: one key to read without what lies below it (keyOnly), or consecutive
+// subtrees to read whole.
 struct WalkJob {
-    std::optional<KeyRead> read;
-    std::string subtree;
+    bool keyOnly = false;
+    std::vector<KeyToRead> subtrees;
 };
 
-// Reads a subtree depth first, subkeys in their listed order; stops early once the walk is
-// stopped (what it returns then is never handed on).
-std::vector<KeyRead> ReadSubtree(const platform::Registry& registry, platform::RegRoot root,
-                                 const std::string& path, const platform::StopFlag& stop) {
+// Reads subtrees in turn, each depth first, subkeys in their listed order; stops early once the
+// walk is stopped (what it returns then is never handed on).
+std::vector<KeyRead> ReadSubtrees(const platform::Registry& registry, platform::RegRoot root,
+                                  std::vector<KeyToRead> tops, const platform::StopFlag& stop) {
     std::vector<KeyRead> reads;
-    std::vector<std::string> pending{path};
+    std::vector<KeyToRead> pending;
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        pending.push_back(std::move(*it));
     while (!pending.empty() && !stop.load(std::memory_order_relaxed)) {
-        reads.push_back(ReadKey(registry, root, std::move(pending.back())));
+        KeyToRead next = std::move(pending.back());
         pending.pop_back();
-        const KeyRead& read = reads.back();
-        for (auto it = read.subkeys.rbegin(); it != read.subkeys.rend(); ++it)
-            pending.push_back(ChildPath(read.path, *it));
+        reads.push_back(ReadKey(registry, root, std::move(next)));
+        std::vector<KeyToRead> below = SubkeysOf(reads.back());
+        for (auto it = below.rbegin(); it != below.rend(); ++it)
+            pending.push_back(std::move(*it));
     }
     return reads;
 }
@@ -113,12 +162,13 @@ public:
         std::vector<WalkJob> jobs = splitTop();
         platform::OrderedPipeline<WalkJob, std::vector<KeyRead>> pipeline(
             [this](WalkJob& job, const platform::StopFlag& stop) {
-                if (job.read) {
-                    std::vector<KeyRead> one;
-                    one.push_back(std::move(*job.read));
-                    return one;
-                }
-                return ReadSubtree(registry_, root_, job.subtree, stop);
+                if (!job.keyOnly)
+                    return ReadSubtrees(registry_, root_, std::move(job.subtrees), stop);
+                std::vector<KeyRead> one;
+                one.push_back(ReadKey(registry_, root_, std::move(job.subtrees.front())));
+                one.front().subkeys.clear(); // the split listed them
+                one.front().key.reset();
+                return one;
             });
         size_t fed = 0;
         std::vector<std::vector<KeyRead>> taken;
@@ -141,37 +191,56 @@ public:
     }
 
 private:
-    // The first keys of the root read here, in walk order, until enough subtrees are left for the
-    // workers: each level's keys become jobs of their own, and the level below them subtrees.
+    // The first levels of the root listed here, in walk order, until enough subtrees are left for
+    // the workers: each level's keys become jobs of their own (their values read by the workers
+    // too), and the level below them subtrees.
     std::vector<WalkJob> splitTop() {
         std::vector<WalkJob> jobs(1);
-        jobs[0].subtree = std::string();
+        jobs[0].subtrees.emplace_back();
         for (size_t depth = 0; depth < kMostSplitDepth; ++depth) {
             size_t subtrees = 0;
             for (const WalkJob& job : jobs)
-                subtrees += job.read ? 0 : 1;
+                subtrees += job.keyOnly ? 0 : 1;
             if (subtrees >= kLeastSubtrees || subtrees == 0)
                 break;
             std::vector<WalkJob> split;
             for (WalkJob& job : jobs) {
-                if (job.read) {
+                if (job.keyOnly) {
                     split.push_back(std::move(job));
                     continue;
                 }
-                WalkJob key;
-                key.read = ReadKey(registry_, root_, job.subtree);
-                const std::vector<std::string> subkeys = key.read->subkeys;
-                const std::string path = key.read->path;
-                split.push_back(std::move(key));
-                for (const std::string& name : subkeys) {
-                    WalkJob below;
-                    below.subtree = ChildPath(path, name);
-                    split.push_back(std::move(below));
+                std::vector<KeyToRead> below = ListKey(registry_, root_, job.subtrees.front());
+                job.keyOnly = true;
+                split.push_back(std::move(job));
+                for (KeyToRead& subtree : below) {
+                    WalkJob next;
+                    next.subtrees.push_back(std::move(subtree));
+                    split.push_back(std::move(next));
                 }
             }
             jobs = std::move(split);
         }
-        return jobs;
+        return grouped(std::move(jobs));
+    }
+
+    // The subtrees of consecutive jobs put together, so that about kSubtreeJobs remain.
+    static std::vector<WalkJob> grouped(std::vector<WalkJob> jobs) {
+        size_t subtrees = 0;
+        for (const WalkJob& job : jobs)
+            subtrees += job.keyOnly ? 0 : 1;
+        const size_t each = (subtrees + kSubtreeJobs - 1) / kSubtreeJobs;
+        if (each <= 1)
+            return jobs;
+        std::vector<WalkJob> together;
+        for (WalkJob& job : jobs) {
+            if (!job.keyOnly && !together.empty() && !together.back().keyOnly &&
+                together.back().subtrees.size() < each) {
+                together.back().subtrees.push_back(std::move(job.subtrees.front()));
+                continue;
+            }
+            together.push_back(std::move(job));
+        }
+        return together;
     }
 
     bool stop() {

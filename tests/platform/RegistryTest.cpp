@@ -214,6 +214,37 @@ TEST_F(RegistryTest, EnumerationDoesNotFollowAKeyFolderSwappedForASymlink) {
     }
 }
 
+// A key opened from its parent is reached from the folder the parent read, never through a
+// symlink, and stays bound to the folder it reached: a walk reads what it opened, whatever is
+// renamed around it.
+TEST_F(RegistryTest, KeyOpenedFromItsParentIsBoundToTheFolderReached) {
+    RegKey kept = create("Software\\Bound\\Kept");
+    ASSERT_EQ(kept.setValue("v", reg::kSz, "1"), reg::kSuccess);
+    create("Software\\Bound\\Swapped");
+    RegKey parent;
+    ASSERT_EQ(registry.openKey(RegRoot::CurrentUser, "Software\\Bound", RegAccess::Read, parent),
+              reg::kSuccess);
+    std::vector<std::string> names;
+    ASSERT_EQ(parent.readSubkeys(names), reg::kSuccess);
+    EXPECT_EQ(names, (std::vector<std::string>{"Kept", "Swapped"}));
+
+    RegKey child;
+    ASSERT_EQ(registry.openKey(parent, "KEPT", RegAccess::Read, child), reg::kSuccess);
+    EXPECT_EQ(child.path(), "Software\\Bound\\Kept");
+    const fs::path folder = fs::path(dir.path()) / "registry" / "HKEY_CURRENT_USER" / "Software";
+    fs::rename(folder / "Bound" / "Kept", folder / "Moved");
+    std::vector<RegValueData> values;
+    ASSERT_EQ(child.readValues(values), reg::kSuccess);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].data, "1");
+
+    fs::copy(folder / "Moved", folder / "Copy", fs::copy_options::recursive);
+    fs::remove_all(folder / "Bound" / "Swapped");
+    fs::create_directory_symlink(folder / "Copy", folder / "Bound" / "Swapped");
+    EXPECT_EQ(registry.openKey(parent, "Swapped", RegAccess::Read, child), reg::kFileNotFound);
+    EXPECT_EQ(registry.openKey(parent, "Kept", RegAccess::Read, child), reg::kFileNotFound);
+}
+
 // Key names that are awkward as file names stay inside their parent and come back unchanged.
 TEST_F(RegistryTest, AwkwardKeyNamesStayInsideTheStore) {
     const std::vector<std::string> names = {
