@@ -83,15 +83,20 @@ void RegistryValueRecord::appendLineTo(std::string& out) const {
 std::string RegistryKeyPath(platform::RegRoot root, std::string_view keyPath) {
     std::string path(platform::RegRootName(root));
     path += '\\';
-    path += platform::EscapeRecordText(keyPath);
+    platform::AppendEscapedRecordText(path, keyPath);
     return path;
+}
+
+std::string RegistryValuePathPrefix(platform::RegRoot root, std::string_view keyPath) {
+    std::string prefix = RegistryKeyPath(root, keyPath);
+    prefix += '\\';
+    return prefix;
 }
 
 std::string RegistryValuePath(platform::RegRoot root, std::string_view keyPath,
                               std::string_view valueName) {
-    std::string path = RegistryKeyPath(root, keyPath);
-    path += '\\';
-    path += platform::EscapeRecordText(valueName);
+    std::string path = RegistryValuePathPrefix(root, keyPath);
+    platform::AppendEscapedRecordText(path, valueName);
     return path;
 }
 
@@ -145,8 +150,15 @@ std::string RegistryDataText(uint32_t type, std::string_view data) {
 
 RegistryValueRecord ValueRecord(platform::RegRoot root, std::string_view keyPath,
                                 const platform::RegValueData& value) {
+    return ValueRecordUnder(RegistryValuePathPrefix(root, keyPath), value);
+}
+
+RegistryValueRecord ValueRecordUnder(std::string_view pathPrefix,
+                                     const platform::RegValueData& value) {
     RegistryValueRecord record;
-    record.path = RegistryValuePath(root, keyPath, value.name);
+    record.path.reserve(pathPrefix.size() + value.name.size());
+    record.path = pathPrefix;
+    platform::AppendEscapedRecordText(record.path, value.name);
     record.typeName = RegistryTypeName(value.type);
     record.dataText = RegistryDataText(value.type, value.data);
     return record;

@@ -62,6 +62,11 @@ void AppendRegistryHex(std::string& out, std::string_view bytes);
 
 RegistryValueRecord ValueRecord(platform::RegRoot root, std::string_view keyPath,
                                 const platform::RegValueData& value);
+// What every value path of a key starts with: its RegistryKeyPath and "\". A walk makes it once
+// per key and builds each of the key's records from it.
+std::string RegistryValuePathPrefix(platform::RegRoot root, std::string_view keyPath);
+RegistryValueRecord ValueRecordUnder(std::string_view pathPrefix,
+                                     const platform::RegValueData& value);
 RegistryValueRecord NoValuesRecord(platform::RegRoot root, std::string_view keyPath);
 RegistryValueRecord UndefinedRecord(platform::RegRoot root, std::string_view keyPath);
 RegistryValueRecord ErrorRecord(platform::RegRoot root, std::string_view keyPath,

@@ -98,11 +98,12 @@ KeyRead ReadKey(const platform::Registry& registry, platform::RegRoot root, KeyT
             // Also a key whose values all went between its query and their reading.
             add(NoValuesRecord(root, read.path));
         }
+        const std::string prefix = RegistryValuePathPrefix(root, read.path);
         for (platform::RegValueData& value : values) {
             if (value.type == platform::reg::kMultiSz && value.data.size() > kLargeValueBytes)
                 read.items.push_back({{}, std::move(value)});
             else
-                add(ValueRecord(root, read.path, value));
+                add(ValueRecordUnder(prefix, value));
         }
     }
     key.readSubkeys(read.subkeys);
