@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double mb = std::filesystem::file_size(database) / 1e6;
+        if (getenv("ONLYCREATE")) { std::fprintf(stderr, "create %.3f\n", seconds); continue; }
         uint64_t unchangedReported = 0, changesReported = 0;
         const double unchanged = timedCheck(unchangedReported);
         if (unchangedReported != 0) {

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,12 +31,14 @@ std::string ChildPath(const std::string& parent, const std::string& name) {
 // One key as read: what the sink gets for it, and its subkeys.
 struct KeyRead {
     std::string path;
-    // Records ready to hand on; a large REG_MULTI_SZ comes raw, to be formatted with polls.
+    // Records ready to hand on; a large REG_MULTI_SZ comes raw, to be formatted with polls: its
+    // item holds no record, only its place in `large`.
     struct Item {
         RegistryValueRecord record;
-        std::optional<platform::RegValueData> large;
+        int large = -1;
     };
     std::vector<Item> items;
+    std::vector<platform::RegValueData> large;
     std::vector<std::string> subkeys;
     // The key itself while its subkeys are still to be opened from it; null when it has none.
     std::shared_ptr<const platform::RegKey> key;
@@ -75,7 +76,7 @@ platform::RegResult OpenToRead(const platform::Registry& registry, platform::Reg
 KeyRead ReadKey(const platform::Registry& registry, platform::RegRoot root, KeyToRead at) {
     KeyRead read;
     auto add = [&](RegistryValueRecord record) {
-        read.items.push_back({std::move(record), std::nullopt});
+        read.items.push_back({std::move(record), -1});
     };
     platform::RegKey key;
     const platform::RegResult opened = OpenToRead(registry, root, at, key);
@@ -100,9 +101,10 @@ KeyRead ReadKey(const platform::Registry& registry, platform::RegRoot root, KeyT
         }
         const std::string prefix = RegistryValuePathPrefix(root, read.path);
         for (platform::RegValueData& value : values) {
-            if (value.type == platform::reg::kMultiSz && value.data.size() > kLargeValueBytes)
-                read.items.push_back({{}, std::move(value)});
-            else
+            if (value.type == platform::reg::kMultiSz && value.data.size() > kLargeValueBytes) {
+                read.items.push_back({{}, static_cast<int>(read.large.size())});
+                read.large.push_back(std::move(value));
+            } else
                 add(ValueRecordUnder(prefix, value));
         }
     }
@@ -260,9 +262,9 @@ private:
         state_.keyPath = std::move(read.path);
         sink_.keyStarted(state_);
         for (KeyRead::Item& item : read.items) {
-            if (!item.large)
+            if (item.large < 0)
                 emit(item.record);
-            else if (!largeValue(*item.large))
+            else if (!largeValue(read.large[static_cast<size_t>(item.large)]))
                 return false;
         }
         return !sink_.stopRequested();
