@@ -128,8 +128,9 @@ std::vector<KeyToRead> ListKey(const platform::Registry& registry, platform::Reg
 }
 
 // What a worker is given: one key to read without what lies below it (keyOnly), or consecutive
-// subtrees to read whole.
+// subtrees to read whole, of one root.
 struct WalkJob {
+    platform::RegRoot root = platform::RegRoot::ClassesRoot;
     bool keyOnly = false;
     std::vector<KeyToRead> subtrees;
 };
@@ -153,42 +154,66 @@ std::vector<KeyRead> ReadSubtrees(const platform::Registry& registry, platform::
     return reads;
 }
 
+} // namespace
+
+// The threads that read keys ahead of a walk, for every root of one run over the same store.
+class RegistryReaders {
+public:
+    explicit RegistryReaders(const platform::Registry& store)
+        : registry(store), pipeline([this](WalkJob& job, const platform::StopFlag& stop) {
+              if (!job.keyOnly)
+                  return ReadSubtrees(registry, job.root, std::move(job.subtrees), stop);
+              std::vector<KeyRead> one;
+              one.push_back(ReadKey(registry, job.root, std::move(job.subtrees.front())));
+              one.front().subkeys.clear(); // the split listed them
+              one.front().key.reset();
+              return one;
+          }) {}
+
+    const platform::Registry& registry;
+    platform::OrderedPipeline<WalkJob, std::vector<KeyRead>> pipeline;
+};
+
+namespace {
+
 class RootWalk {
 public:
     RootWalk(const platform::Registry& registry, RegistryWalkState& state, RegistryWalkSink& sink)
         : registry_(registry), state_(state), sink_(sink), root_(state.root()) {}
 
     // Keys are read ahead on worker threads, whole subtrees at a time, while the sink gets every
-    // key in walk order on this thread.
+    // key in walk order on this thread. The threads are the run's, kept in its state for the next
+    // root; a walk that does not end whole (stopped, or an exception) lets them go, so that
+    // nothing it fed is ever taken for another root.
     bool run() {
         state_.keyPath.clear();
+        std::shared_ptr<RegistryReaders>& readers = state_.readers;
+        if (!readers || &readers->registry != &registry_)
+            readers = std::make_shared<RegistryReaders>(registry_);
+        struct Whole {
+            std::shared_ptr<RegistryReaders>& readers;
+            bool ended = false;
+            ~Whole() {
+                if (!ended)
+                    readers.reset();
+            }
+        } whole{readers};
+        auto& pipeline = readers->pipeline;
         std::vector<WalkJob> jobs = splitTop();
-        platform::OrderedPipeline<WalkJob, std::vector<KeyRead>> pipeline(
-            [this](WalkJob& job, const platform::StopFlag& stop) {
-                if (!job.keyOnly)
-                    return ReadSubtrees(registry_, root_, std::move(job.subtrees), stop);
-                std::vector<KeyRead> one;
-                one.push_back(ReadKey(registry_, root_, std::move(job.subtrees.front())));
-                one.front().subkeys.clear(); // the split listed them
-                one.front().key.reset();
-                return one;
-            });
         size_t fed = 0;
+        size_t back = 0;
         std::vector<std::vector<KeyRead>> taken;
-        while (!pipeline.done()) {
+        while (back < jobs.size()) {
             while (fed < jobs.size() && !pipeline.full())
                 pipeline.feed(std::move(jobs[fed++]));
-            if (fed == jobs.size())
-                pipeline.close();
             taken.clear();
-            pipeline.takeBatch(std::chrono::milliseconds(100), jobs.size(), taken);
+            back += pipeline.takeBatch(std::chrono::milliseconds(100), fed - back, taken);
             for (std::vector<KeyRead>& reads : taken)
                 for (KeyRead& read : reads)
-                    if (!hand(read)) {
-                        pipeline.stop();
+                    if (!hand(read))
                         return stop();
-                    }
         }
+        whole.ended = true;
         state_.keyPath.clear();
         return true;
     }
@@ -199,6 +224,7 @@ private:
     // too), and the level below them subtrees.
     std::vector<WalkJob> splitTop() {
         std::vector<WalkJob> jobs(1);
+        jobs[0].root = root_;
         jobs[0].subtrees.emplace_back();
         for (size_t depth = 0; depth < kMostSplitDepth; ++depth) {
             size_t subtrees = 0;
@@ -217,6 +243,7 @@ private:
                 split.push_back(std::move(job));
                 for (KeyToRead& subtree : below) {
                     WalkJob next;
+                    next.root = root_;
                     next.subtrees.push_back(std::move(subtree));
                     split.push_back(std::move(next));
                 }

@@ -4,12 +4,15 @@
 #include "registry/RegistryRecord.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The one walk of the settings store that a registry database's creation and the creation of a
 // complete system's registry component consume: one root per call, each key's values in stored
 // order, then each subkey's whole subtree, subkeys sorted ignoring ASCII case.
 namespace registry {
+
+class RegistryReaders;
 
 // What one run over the five roots keeps between them: owned by the run, cleared before root 0.
 struct RegistryWalkState {
@@ -23,6 +26,9 @@ struct RegistryWalkState {
     uint64_t added = 0;
     uint64_t removed = 0;
     uint64_t changed = 0;
+
+    // The threads that read ahead of the walk: started by its first root, kept for the next.
+    std::shared_ptr<RegistryReaders> readers;
 
     platform::RegRoot root() const { return platform::RegRootAt(rootIndex); }
     std::string_view rootName() const { return platform::RegRootName(root()); }
