@@ -132,6 +132,10 @@ int main(int argc, char** argv) {
     CountingSink counts;
     KeyListingSink listing;
     registry::RegistryWalkState walked;
+    for (int rep=0; rep<(getenv("WALKS")?atoi(getenv("WALKS")):0); ++rep) { CountingSink c2; registry::RegistryWalkState w2; auto t0=std::chrono::steady_clock::now();
+    for (int root = 0; root < platform::kRegRootCount; ++root) { w2.rootIndex=root; registry::WalkRegistryRoot(store, w2, c2);}
+    std::fprintf(stderr,"walk %.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now()-t0).count()); }
+    if (getenv("ONLYWALK")) return 0;
     for (int root = 0; root < platform::kRegRootCount; ++root) {
         walked.rootIndex = root;
         registry::WalkRegistryRoot(store, walked, counts);

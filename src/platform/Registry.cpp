@@ -35,6 +35,8 @@ constexpr std::array<std::string_view, kRegRootCount> kRootNames = {
 constexpr std::string_view kValuesFileName = ".values";
 constexpr std::string_view kValuesMagic = "DRZREG1\n";
 constexpr size_t kRecordHeaderSize = 12; // name length, type, data length
+// The largest values-file buffer a thread keeps between readings.
+constexpr size_t kKeptReadBuffer = 1 << 20;
 
 RegResult ResultFromErrno(int err, RegResult otherwise) {
     switch (err) {
@@ -425,17 +427,26 @@ RegResult RegKey::loadValues(bool reuseSnapshot) const {
         return reg::kBadDatabase;
     if (reuseSnapshot && StillCurrent(valuesStamp_, st))
         return reg::kSuccess;
-    // Parsed straight from the bytes read: nothing filled in first only to be overwritten.
+    // Parsed straight from the bytes read, into a buffer each thread keeps for the next key (a
+    // walk reads thousands of small files; one that grew large is let go after use).
     const auto size = static_cast<size_t>(st.st_size);
-    const std::unique_ptr<char[]> contents(new char[size == 0 ? 1 : size]);
+    thread_local std::vector<char> buffer;
+    struct Shrink {
+        ~Shrink() {
+            if (buffer.capacity() > kKeptReadBuffer)
+                std::vector<char>().swap(buffer);
+        }
+    } shrink;
+    if (buffer.size() < size)
+        buffer.resize(size);
     size_t got = 0;
     try {
-        got = ReadFull(fd.get(), contents.get(), size, file);
+        got = ReadFull(fd.get(), buffer.data(), size, file);
     } catch (const FileError& e) {
         return ResultFromErrno(e.osError(), reg::kCantRead);
     }
     valuesStamp_.valid = false;
-    if (!ParseValues(std::string_view(contents.get(), got), values_))
+    if (!ParseValues(std::string_view(buffer.data(), got), values_))
         return reg::kBadDatabase;
     Remember(valuesStamp_, st);
     hold();
