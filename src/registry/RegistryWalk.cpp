@@ -21,6 +21,9 @@ constexpr size_t kMostSplitDepth = 4;
 // Subtrees left after the split are handed to the workers in about this many jobs, consecutive
 // ones together: a job costs a hand-over between threads, too much for a single small key.
 constexpr size_t kSubtreeJobs = 256;
+// Jobs read ahead of the one the walk waits for: a whole root's, commonly, so that a key that
+// takes long to read holds up only the handing on, not the reading of the keys after it.
+constexpr size_t kJobsInFlight = 2 * kSubtreeJobs;
 
 using platform::reg::kSuccess;
 
@@ -168,7 +171,7 @@ public:
               one.front().subkeys.clear(); // the split listed them
               one.front().key.reset();
               return one;
-          }) {}
+          }, {.workers = 0, .maxInFlight = kJobsInFlight}) {}
 
     const platform::Registry& registry;
     platform::OrderedPipeline<WalkJob, std::vector<KeyRead>> pipeline;
