@@ -3,6 +3,7 @@
 #include "platform/SafeFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -12,36 +13,53 @@ LineReader::LineReader(int fd, std::string pathForErrors, uint64_t startOffset)
 bool LineReader::fill() {
     if (eof_)
         return false;
+    // The line begun is moved to the front; the buffer is only ever grown, so a block is read
+    // into it without clearing room first.
+    const size_t held = end_ - start_;
     if (start_ > 0) {
-        buffer_.erase(0, start_);
+        std::memmove(buffer_.data(), buffer_.data() + start_, held);
+        scanned_ -= start_;
         start_ = 0;
+        end_ = held;
     }
-    const size_t old = buffer_.size();
-    buffer_.resize(old + kIoBlockSize);
-    const size_t n = ReadFullAt(fd_, buffer_.data() + old, kIoBlockSize, readOffset_, path_);
+    if (buffer_.size() < held + kIoBlockSize)
+        buffer_.resize(held + kIoBlockSize);
+    const size_t n = ReadFullAt(fd_, buffer_.data() + held, kIoBlockSize, readOffset_, path_);
     readOffset_ += n;
-    buffer_.resize(old + n);
+    end_ = held + n;
     if (n < kIoBlockSize)
         eof_ = true;
     return n > 0;
 }
 
 bool LineReader::next(std::string& line) {
+    std::string_view view;
+    if (!next(view))
+        return false;
+    line.assign(view);
+    return true;
+}
+
+bool LineReader::next(std::string_view& line) {
     for (;;) {
-        const size_t nl = buffer_.find('\n', start_);
-        if (nl != std::string::npos) {
-            const size_t length = nl + 1 - start_;
-            line.assign(StripLineEnd(std::string_view(buffer_).substr(start_, length)));
-            start_ = nl + 1;
+        // A line longer than a block is searched once: the search goes on where it stopped.
+        const char* data = buffer_.data();
+        const auto* nl = static_cast<const char*>(std::memchr(data + scanned_, '\n', end_ - scanned_));
+        if (nl) {
+            const size_t next = static_cast<size_t>(nl - data) + 1;
+            const size_t length = next - start_;
+            line = StripLineEnd(std::string_view(data + start_, length));
+            start_ = scanned_ = next;
             offset_ += length;
             return true;
         }
+        scanned_ = end_;
         if (!fill()) {
-            if (start_ >= buffer_.size())
+            if (start_ >= end_)
                 return false;
-            line.assign(buffer_, start_, std::string::npos);
-            offset_ += buffer_.size() - start_;
-            start_ = buffer_.size();
+            line = std::string_view(buffer_.data() + start_, end_ - start_);
+            offset_ += end_ - start_;
+            start_ = scanned_ = end_;
             return true;
         }
     }

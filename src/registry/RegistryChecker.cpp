@@ -1,6 +1,10 @@
 #include "registry/RegistryChecker.h"
 
 #include "platform/RecordText.h"
+#include "platform/SafeFile.h"
+
+#include <functional>
+#include <vector>
 
 namespace registry {
 
@@ -32,14 +36,118 @@ bool SameUpToLastCr(std::string_view stored, std::string_view live) {
     return stored.substr(0, cr) == live.substr(0, cr);
 }
 
+// Whether a stored text is the live record's type DEL data, without joining the two.
+bool SameText(std::string_view stored, const RegistryValueRecord& live) {
+    const std::string_view type = live.typeName;
+    return stored.size() == type.size() + 1 + live.dataText.size() && stored.starts_with(type) &&
+           stored[type.size()] == platform::kFieldSeparator &&
+           stored.substr(type.size() + 1) == live.dataText;
+}
+
+std::string LiveText(const RegistryValueRecord& record) {
+    std::string text;
+    text.reserve(record.typeName.size() + 1 + record.dataText.size());
+    text += record.typeName;
+    text += platform::kFieldSeparator;
+    text += record.dataText;
+    return text;
+}
+
+// The record lines of the plain copy from an offset on, as views good until the next one.
+class RecordLines {
+public:
+    explicit RecordLines(const crypto::PlainCopy& copy, uint64_t from = 0)
+        : reader_(copy.fd(), copy.name(), from) {}
+
+    // The next record line, without its line end, and where it starts; false at the end.
+    bool next(std::string_view& line, uint64_t& start) {
+        for (;;) {
+            start = reader_.offset();
+            if (!reader_.next(line))
+                return false;
+            if (IsRecordLine(line))
+                return true;
+        }
+    }
+
+private:
+    platform::LineReader reader_;
+};
+
+// Where the last record line of each stored path starts, from a line on: a path is found further
+// on when its last line starts after the line in hand, so that is a lookup. A path is the start
+// of its line, so the table holds only its offset, length and hash, and reads the path from the
+// copy to make sure of a match.
+class PathIndex {
+public:
+    PathIndex(const crypto::PlainCopy& copy, uint64_t from, int64_t records)
+        : fd_(copy.fd()), name_(copy.name()) {
+        size_t capacity = 16;
+        while (capacity < static_cast<uint64_t>(records) * 2)
+            capacity *= 2;
+        slots_.resize(capacity);
+        mask_ = capacity - 1;
+        RecordLines lines(copy, from);
+        std::string_view line;
+        uint64_t start = 0;
+        while (lines.next(line, start)) {
+            const std::string_view path = SplitStored(line).path;
+            const size_t hash = Hash(path);
+            Slot& slot = slots_[slotOf(path, hash)];
+            slot.start = start;
+            slot.length = path.size();
+            slot.hash = hash;
+        }
+    }
+
+    // Whether a stored record of path starts after the offset after.
+    bool foundAfter(std::string_view path, uint64_t after) const {
+        const Slot& slot = slots_[slotOf(path, Hash(path))];
+        return slot.start != kEmpty && slot.start > after;
+    }
+
+private:
+    static constexpr uint64_t kEmpty = static_cast<uint64_t>(-1);
+    struct Slot {
+        uint64_t start = kEmpty;
+        size_t length = 0;
+        size_t hash = 0;
+    };
+
+    static size_t Hash(std::string_view path) { return std::hash<std::string_view>{}(path); }
+
+    // The slot of path, or the empty one where it would go.
+    size_t slotOf(std::string_view path, size_t hash) const {
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.start == kEmpty || (slot.hash == hash && holds(slot, path)))
+                return i;
+        }
+    }
+
+    bool holds(const Slot& slot, std::string_view path) const {
+        if (slot.length != path.size())
+            return false;
+        scratch_.resize(slot.length);
+        return platform::ReadFullAt(fd_, scratch_.data(), slot.length, slot.start, name_) ==
+                   slot.length &&
+               std::string_view(scratch_) == path;
+    }
+
+    int fd_;
+    std::string name_;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    mutable std::string scratch_;
+};
+
 } // namespace
 
 // The walk's sink: compares each live record with the stored lines as the walk hands it on.
 class RegistryChecker::Sink : public RegistryWalkSink {
 public:
     Sink(RegistryChecker& owner, ui::CheckObserver<RegistryChange>& observer)
-        : owner_(owner), observer_(observer),
-          reader_(owner.stored_->plainCopy().fd(), owner.stored_->plainCopy().name()) {
+        : owner_(owner), observer_(observer), lines_(owner.stored_->plainCopy()) {
         advance();
     }
 
@@ -61,10 +169,7 @@ public:
             return;
         observer_.onItem(record.path);
         ++live_;
-        std::string liveText = record.typeName;
-        liveText += platform::kFieldSeparator;
-        liveText += record.dataText;
-        compareLive(record.path, liveText);
+        compareLive(record);
         stopRequested();
     }
 
@@ -82,23 +187,15 @@ public:
     uint64_t identical() const { return identical_; }
 
 private:
-    // Reads the next record line into current_; has_ false at the end.
-    void advance() {
-        has_ = false;
-        while (reader_.next(current_)) {
-            const int64_t number = nextNumber_++;
-            if (IsRecordLine(current_)) {
-                currentNumber_ = number;
-                has_ = true;
-                return;
-            }
-        }
-    }
+    // Takes the next record line as current_; has_ false at the end.
+    void advance() { has_ = lines_.next(current_, currentStart_); }
 
-    // Whether a stored record of path lies after the current one.
-    bool foundFurther(const std::string& path) const {
-        const auto found = owner_.lastLine_.find(path);
-        return found != owner_.lastLine_.end() && found->second > currentNumber_;
+    // Whether a stored record of path lies after the current one. The index is made at the first
+    // record that is not where the walk is, from there on: an unchanged store never needs it.
+    bool foundFurther(std::string_view path) {
+        if (!index_)
+            index_.emplace(owner_.stored_->plainCopy(), currentStart_, owner_.records_);
+        return index_->foundAfter(path, currentStart_);
     }
 
     void report(RegistryChange change) {
@@ -121,35 +218,39 @@ private:
         advance();
     }
 
-    void compareLive(const std::string& path, const std::string& liveText) {
+    void reportAdded(const RegistryValueRecord& live) {
+        report({.code = RegistryChangeCode::Added,
+                .path = live.path,
+                .storedText = {},
+                .liveText = LiveText(live)});
+        compared();
+    }
+
+    void compareLive(const RegistryValueRecord& live) {
         for (;;) {
             if (!has_) {
-                report({.code = RegistryChangeCode::Added,
-                        .path = path,
-                        .storedText = {},
-                        .liveText = liveText});
-                compared();
+                reportAdded(live);
                 return;
             }
             const StoredSplit stored = SplitStored(current_);
-            if (stored.path == path) {
-                if (stored.text == liveText || SameUpToLastCr(stored.text, liveText))
+            if (stored.path == live.path) {
+                if (SameText(stored.text, live)) {
                     ++identical_;
-                else
+                } else if (std::string liveText = LiveText(live);
+                           SameUpToLastCr(stored.text, liveText)) {
+                    ++identical_;
+                } else {
                     report({.code = RegistryChangeCode::Changed,
-                            .path = path,
+                            .path = live.path,
                             .storedText = std::string(stored.text),
-                            .liveText = liveText});
+                            .liveText = std::move(liveText)});
+                }
                 advance();
                 compared();
                 return;
             }
-            if (!foundFurther(path)) {
-                report({.code = RegistryChangeCode::Added,
-                        .path = path,
-                        .storedText = {},
-                        .liveText = liveText});
-                compared();
+            if (!foundFurther(live.path)) {
+                reportAdded(live);
                 return;
             }
             // The stored records before the live record's own line are gone, one a comparison.
@@ -160,11 +261,11 @@ private:
 
     RegistryChecker& owner_;
     ui::CheckObserver<RegistryChange>& observer_;
-    platform::LineReader reader_;
-    std::string current_;
+    RecordLines lines_;
+    std::string_view current_; // in lines_, until the next advance
+    uint64_t currentStart_ = 0;
     bool has_ = false;
-    int64_t currentNumber_ = -1;
-    int64_t nextNumber_ = 0;
+    std::optional<PathIndex> index_;
     bool cancelled_ = false;
     uint64_t live_ = 0;
     uint64_t identical_ = 0;
@@ -180,18 +281,14 @@ int64_t RegistryChecker::prepare(store::OpenedDatabase& opened) {
     stored_.emplace(std::move(*opened.stored));
     opened.stored.reset();
 
-    // Counted and indexed once; the comparison then reads it again in step with the walk.
+    // Counted here; the comparison reads the lines again in step with the walk, and indexes their
+    // paths only once a record is not where the walk is.
     records_ = 0;
-    lastLine_.clear();
-    const crypto::PlainCopy& copy = stored_->plainCopy();
-    platform::LineReader reader(copy.fd(), copy.name());
-    std::string line;
-    for (int64_t number = 0; reader.next(line); ++number) {
-        if (!IsRecordLine(line))
-            continue;
+    RecordLines lines(stored_->plainCopy());
+    std::string_view line;
+    uint64_t start = 0;
+    while (lines.next(line, start))
         ++records_;
-        lastLine_.insert_or_assign(std::string(SplitStored(line).path), number);
-    }
     return records_;
 }
 
