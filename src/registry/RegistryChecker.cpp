@@ -76,8 +76,9 @@ private:
 
 // Where the last record line of each stored path starts, from a line on: a path is found further
 // on when its last line starts after the line in hand, so that is a lookup. A path is the start
-// of its line, so the table holds only its offset, length and hash, and reads the path from the
-// copy to make sure of a match.
+// of its line, so it is kept as its line's offset, its length and its hash, and read from the
+// copy to make sure of a match; the table itself holds only numbers into them, so that it stays
+// small.
 class PathIndex {
 public:
     PathIndex(const crypto::PlainCopy& copy, uint64_t from, int64_t records)
@@ -85,33 +86,37 @@ public:
         size_t capacity = 16;
         while (capacity < static_cast<uint64_t>(records) * 2)
             capacity *= 2;
-        slots_.resize(capacity);
+        table_.assign(capacity, kEmpty);
         mask_ = capacity - 1;
+        paths_.reserve(static_cast<size_t>(records));
         RecordLines lines(copy, from);
         std::string_view line;
         uint64_t start = 0;
         while (lines.next(line, start)) {
             const std::string_view path = SplitStored(line).path;
             const size_t hash = Hash(path);
-            Slot& slot = slots_[slotOf(path, hash)];
-            slot.start = start;
-            slot.length = path.size();
-            slot.hash = hash;
+            uint32_t& entry = table_[slotOf(path, hash)];
+            if (entry != kEmpty) {
+                paths_[entry].start = start;
+                continue;
+            }
+            entry = static_cast<uint32_t>(paths_.size());
+            paths_.push_back({start, path.size(), hash});
         }
     }
 
     // Whether a stored record of path starts after the offset after.
     bool foundAfter(std::string_view path, uint64_t after) const {
-        const Slot& slot = slots_[slotOf(path, Hash(path))];
-        return slot.start != kEmpty && slot.start > after;
+        const uint32_t entry = table_[slotOf(path, Hash(path))];
+        return entry != kEmpty && paths_[entry].start > after;
     }
 
 private:
-    static constexpr uint64_t kEmpty = static_cast<uint64_t>(-1);
-    struct Slot {
-        uint64_t start = kEmpty;
-        size_t length = 0;
-        size_t hash = 0;
+    static constexpr uint32_t kEmpty = static_cast<uint32_t>(-1);
+    struct StoredPath {
+        uint64_t start;
+        size_t length;
+        size_t hash;
     };
 
     static size_t Hash(std::string_view path) { return std::hash<std::string_view>{}(path); }
@@ -119,24 +124,25 @@ private:
     // The slot of path, or the empty one where it would go.
     size_t slotOf(std::string_view path, size_t hash) const {
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-            const Slot& slot = slots_[i];
-            if (slot.start == kEmpty || (slot.hash == hash && holds(slot, path)))
+            const uint32_t entry = table_[i];
+            if (entry == kEmpty || (paths_[entry].hash == hash && holds(paths_[entry], path)))
                 return i;
         }
     }
 
-    bool holds(const Slot& slot, std::string_view path) const {
-        if (slot.length != path.size())
+    bool holds(const StoredPath& stored, std::string_view path) const {
+        if (stored.length != path.size())
             return false;
-        scratch_.resize(slot.length);
-        return platform::ReadFullAt(fd_, scratch_.data(), slot.length, slot.start, name_) ==
-                   slot.length &&
+        scratch_.resize(stored.length);
+        return platform::ReadFullAt(fd_, scratch_.data(), stored.length, stored.start, name_) ==
+                   stored.length &&
                std::string_view(scratch_) == path;
     }
 
     int fd_;
     std::string name_;
-    std::vector<Slot> slots_;
+    std::vector<uint32_t> table_; // numbers into paths_
+    std::vector<StoredPath> paths_;
     size_t mask_ = 0;
     mutable std::string scratch_;
 };
