@@ -11,8 +11,10 @@ namespace registry {
 namespace {
 
 // Every stored record begins with its root's name; any other line is passed over.
+constexpr char kRecordStart = 'H';
+
 bool IsRecordLine(std::string_view line) {
-    return !line.empty() && line.front() == 'H';
+    return !line.empty() && line.front() == kRecordStart;
 }
 
 struct StoredSplit {
@@ -287,14 +289,11 @@ int64_t RegistryChecker::prepare(store::OpenedDatabase& opened) {
     stored_.emplace(std::move(*opened.stored));
     opened.stored.reset();
 
-    // Counted here; the comparison reads the lines again in step with the walk, and indexes their
-    // paths only once a record is not where the walk is.
-    records_ = 0;
-    RecordLines lines(stored_->plainCopy());
-    std::string_view line;
-    uint64_t start = 0;
-    while (lines.next(line, start))
-        ++records_;
+    // Counted here; the comparison reads the lines in step with the walk, and indexes their paths
+    // only once a record is not where the walk is.
+    const crypto::PlainCopy& copy = stored_->plainCopy();
+    records_ = static_cast<int64_t>(
+        platform::CountLinesBeginningWith(copy.fd(), copy.size(), kRecordStart, copy.name()));
     return records_;
 }
 
