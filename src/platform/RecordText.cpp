@@ -4,9 +4,7 @@
 #include "platform/SafeFile.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <optional>
 
 namespace platform {
 
@@ -47,7 +45,8 @@ bool LineReader::next(std::string_view& line) {
     for (;;) {
         // A line longer than a block is searched once: the search goes on where it stopped.
         const char* data = buffer_.data();
-        const auto* nl = static_cast<const char*>(std::memchr(data + scanned_, '\n', end_ - scanned_));
+        const auto* nl =
+            static_cast<const char*>(std::memchr(data + scanned_, '\n', end_ - scanned_));
         if (nl) {
             const size_t next = static_cast<size_t>(nl - data) + 1;
             const size_t length = next - start_;
@@ -77,8 +76,8 @@ uint64_t CountInBlock(int fd, uint64_t from, uint64_t length, char first,
                       const std::string& pathForErrors) {
     const uint64_t before = from > 0 ? 1 : 0;
     auto* text = reinterpret_cast<char*>(ThreadReadBuffer(kIoBlockSize + 1));
-    const size_t got = ReadFullAt(fd, text, static_cast<size_t>(length + before), from - before,
-                                  pathForErrors);
+    const size_t got =
+        ReadFullAt(fd, text, static_cast<size_t>(length + before), from - before, pathForErrors);
     uint64_t count = (from == 0 && got > 0 && text[0] == first) ? 1 : 0;
     for (size_t at = 0; at < got;) {
         const auto* lf = static_cast<const char*>(std::memchr(text + at, '\n', got - at));
@@ -91,43 +90,17 @@ uint64_t CountInBlock(int fd, uint64_t from, uint64_t length, char first,
     return count;
 }
 
-struct BlockToCount {
-    uint64_t from;
-    uint64_t length;
-};
-
 } // namespace
 
 uint64_t CountLinesBeginningWith(int fd, uint64_t size, char first,
                                  const std::string& pathForErrors) {
-    const uint64_t blocks = (size + kIoBlockSize - 1) / kIoBlockSize;
-    if (blocks <= 2) {
-        uint64_t count = 0;
-        for (uint64_t from = 0; from < size; from += kIoBlockSize)
-            count += CountInBlock(fd, from, std::min<uint64_t>(kIoBlockSize, size - from), first,
-                                  pathForErrors);
-        return count;
-    }
-    const size_t workers = std::min<size_t>(OnlineWorkerCount(), 4);
-    OrderedPipeline<BlockToCount, uint64_t> pool(
-        [&](BlockToCount& block, const StopFlag&) {
-            return CountInBlock(fd, block.from, block.length, first, pathForErrors);
-        },
-        {.workers = workers, .maxInFlight = 4 * workers});
     uint64_t count = 0;
-    const auto takeOne = [&] {
-        if (const std::optional<uint64_t> counted = pool.take(std::chrono::milliseconds(100)))
-            count += *counted;
-    };
-    for (uint64_t from = 0; from < size; from += kIoBlockSize) {
-        // Only this thread takes results, so room is made before feeding.
-        while (pool.full())
-            takeOne();
-        pool.feed({from, std::min<uint64_t>(kIoBlockSize, size - from)});
-    }
-    pool.close();
-    while (!pool.done())
-        takeOne();
+    ForEachBlockInOrder<uint64_t>(
+        0, size, kIoBlockSize, std::min<size_t>(OnlineWorkerCount(), 4),
+        [&](uint64_t from, uint64_t length) {
+            return CountInBlock(fd, from, length, first, pathForErrors);
+        },
+        [&count](uint64_t& counted) { count += counted; });
     return count;
 }
 

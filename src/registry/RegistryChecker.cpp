@@ -1,33 +1,11 @@
 #include "registry/RegistryChecker.h"
 
 #include "platform/RecordText.h"
-#include "platform/SafeFile.h"
-
-#include <functional>
-#include <vector>
+#include "registry/StoredRecordLines.h"
 
 namespace registry {
 
 namespace {
-
-// Every stored record begins with its root's name; any other line is passed over.
-constexpr char kRecordStart = 'H';
-
-bool IsRecordLine(std::string_view line) {
-    return !line.empty() && line.front() == kRecordStart;
-}
-
-struct StoredSplit {
-    std::string_view path;
-    std::string_view text; // type DEL data
-};
-
-StoredSplit SplitStored(std::string_view line) {
-    const size_t del = line.find(platform::kFieldSeparator);
-    if (del == std::string_view::npos)
-        return {line, {}};
-    return {line.substr(0, del), line.substr(del + 1)};
-}
 
 // A live text holding a line break is compared up to its last CR. The record escaper leaves no CR
 // in a text, so this no longer decides anything; it is kept for lines written without it.
@@ -54,100 +32,6 @@ std::string LiveText(const RegistryValueRecord& record) {
     text += record.dataText;
     return text;
 }
-
-// The record lines of the plain copy from an offset on, as views good until the next one.
-class RecordLines {
-public:
-    explicit RecordLines(const crypto::PlainCopy& copy, uint64_t from = 0)
-        : reader_(copy.fd(), copy.name(), from) {}
-
-    // The next record line, without its line end, and where it starts; false at the end.
-    bool next(std::string_view& line, uint64_t& start) {
-        for (;;) {
-            start = reader_.offset();
-            if (!reader_.next(line))
-                return false;
-            if (IsRecordLine(line))
-                return true;
-        }
-    }
-
-private:
-    platform::LineReader reader_;
-};
-
-// Where the last record line of each stored path starts, from a line on: a path is found further
-// on when its last line starts after the line in hand, so that is a lookup. A path is the start
-// of its line, so it is kept as its line's offset, its length and its hash, and read from the
-// copy to make sure of a match; the table itself holds only numbers into them, so that it stays
-// small.
-class PathIndex {
-public:
-    PathIndex(const crypto::PlainCopy& copy, uint64_t from, int64_t records)
-        : fd_(copy.fd()), name_(copy.name()) {
-        size_t capacity = 16;
-        while (capacity < static_cast<uint64_t>(records) * 2)
-            capacity *= 2;
-        table_.assign(capacity, kEmpty);
-        mask_ = capacity - 1;
-        paths_.reserve(static_cast<size_t>(records));
-        RecordLines lines(copy, from);
-        std::string_view line;
-        uint64_t start = 0;
-        while (lines.next(line, start)) {
-            const std::string_view path = SplitStored(line).path;
-            const size_t hash = Hash(path);
-            uint32_t& entry = table_[slotOf(path, hash)];
-            if (entry != kEmpty) {
-                paths_[entry].start = start;
-                continue;
-            }
-            entry = static_cast<uint32_t>(paths_.size());
-            paths_.push_back({start, path.size(), hash});
-        }
-    }
-
-    // Whether a stored record of path starts after the offset after.
-    bool foundAfter(std::string_view path, uint64_t after) const {
-        const uint32_t entry = table_[slotOf(path, Hash(path))];
-        return entry != kEmpty && paths_[entry].start > after;
-    }
-
-private:
-    static constexpr uint32_t kEmpty = static_cast<uint32_t>(-1);
-    struct StoredPath {
-        uint64_t start;
-        size_t length;
-        size_t hash;
-    };
-
-    static size_t Hash(std::string_view path) { return std::hash<std::string_view>{}(path); }
-
-    // The slot of path, or the empty one where it would go.
-    size_t slotOf(std::string_view path, size_t hash) const {
-        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-            const uint32_t entry = table_[i];
-            if (entry == kEmpty || (paths_[entry].hash == hash && holds(paths_[entry], path)))
-                return i;
-        }
-    }
-
-    bool holds(const StoredPath& stored, std::string_view path) const {
-        if (stored.length != path.size())
-            return false;
-        scratch_.resize(stored.length);
-        return platform::ReadFullAt(fd_, scratch_.data(), stored.length, stored.start, name_) ==
-                   stored.length &&
-               std::string_view(scratch_) == path;
-    }
-
-    int fd_;
-    std::string name_;
-    std::vector<uint32_t> table_; // numbers into paths_
-    std::vector<StoredPath> paths_;
-    size_t mask_ = 0;
-    mutable std::string scratch_;
-};
 
 } // namespace
 
@@ -273,7 +157,7 @@ private:
     std::string_view current_; // in lines_, until the next advance
     uint64_t currentStart_ = 0;
     bool has_ = false;
-    std::optional<PathIndex> index_;
+    std::optional<StoredPathIndex> index_;
     bool cancelled_ = false;
     uint64_t live_ = 0;
     uint64_t identical_ = 0;
