@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -196,5 +198,44 @@ private:
     const Work work_;
     std::vector<Slot> slots_;
 };
+
+// Works through the bytes [from, end) of something a block at a time on a pool of at most
+// `workers` threads, and hands each block's result to `take` in block order on the calling
+// thread; a range of two blocks or fewer is worked through on the calling thread alone. An
+// exception thrown by work or take ends it there.
+template <class Result>
+void ForEachBlockInOrder(uint64_t from, uint64_t end, uint64_t blockSize, std::size_t workers,
+                         const std::function<Result(uint64_t from, uint64_t length)>& work,
+                         const std::function<void(Result& result)>& take) {
+    if (from >= end)
+        return;
+    if ((end - from + blockSize - 1) / blockSize <= 2) {
+        for (uint64_t at = from; at < end; at += blockSize) {
+            Result result = work(at, std::min(blockSize, end - at));
+            take(result);
+        }
+        return;
+    }
+    struct Block {
+        uint64_t from;
+        uint64_t length;
+    };
+    OrderedPipeline<Block, Result> pool(
+        [&work](Block& block, const StopFlag&) { return work(block.from, block.length); },
+        {.workers = workers, .maxInFlight = 4 * workers});
+    const auto takeOne = [&] {
+        if (std::optional<Result> result = pool.take(std::chrono::milliseconds(100)))
+            take(*result);
+    };
+    for (uint64_t at = from; at < end; at += blockSize) {
+        // Only this thread takes results, so room is made before feeding.
+        while (pool.full())
+            takeOne();
+        pool.feed({at, std::min(blockSize, end - at)});
+    }
+    pool.close();
+    while (!pool.done())
+        takeOne();
+}
 
 } // namespace platform

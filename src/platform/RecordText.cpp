@@ -1,8 +1,10 @@
 #include "platform/RecordText.h"
 
+#include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -12,39 +14,94 @@ LineReader::LineReader(int fd, std::string pathForErrors, uint64_t startOffset)
 bool LineReader::fill() {
     if (eof_)
         return false;
+    // The line begun is moved to the front; the buffer is only ever grown, so a block is read
+    // into it without clearing room first.
+    const size_t held = end_ - start_;
     if (start_ > 0) {
-        buffer_.erase(0, start_);
+        std::memmove(buffer_.data(), buffer_.data() + start_, held);
+        scanned_ -= start_;
         start_ = 0;
+        end_ = held;
     }
-    const size_t old = buffer_.size();
-    buffer_.resize(old + kIoBlockSize);
-    const size_t n = ReadFullAt(fd_, buffer_.data() + old, kIoBlockSize, readOffset_, path_);
+    if (buffer_.size() < held + kIoBlockSize)
+        buffer_.resize(held + kIoBlockSize);
+    const size_t n = ReadFullAt(fd_, buffer_.data() + held, kIoBlockSize, readOffset_, path_);
     readOffset_ += n;
-    buffer_.resize(old + n);
+    end_ = held + n;
     if (n < kIoBlockSize)
         eof_ = true;
     return n > 0;
 }
 
 bool LineReader::next(std::string& line) {
+    std::string_view view;
+    if (!next(view))
+        return false;
+    line.assign(view);
+    return true;
+}
+
+bool LineReader::next(std::string_view& line) {
     for (;;) {
-        const size_t nl = buffer_.find('\n', start_);
-        if (nl != std::string::npos) {
-            const size_t length = nl + 1 - start_;
-            line.assign(StripLineEnd(std::string_view(buffer_).substr(start_, length)));
-            start_ = nl + 1;
+        // A line longer than a block is searched once: the search goes on where it stopped.
+        const char* data = buffer_.data();
+        const auto* nl =
+            static_cast<const char*>(std::memchr(data + scanned_, '\n', end_ - scanned_));
+        if (nl) {
+            const size_t next = static_cast<size_t>(nl - data) + 1;
+            const size_t length = next - start_;
+            line = StripLineEnd(std::string_view(data + start_, length));
+            start_ = scanned_ = next;
             offset_ += length;
             return true;
         }
+        scanned_ = end_;
         if (!fill()) {
-            if (start_ >= buffer_.size())
+            if (start_ >= end_)
                 return false;
-            line.assign(buffer_, start_, std::string::npos);
-            offset_ += buffer_.size() - start_;
-            start_ = buffer_.size();
+            line = std::string_view(buffer_.data() + start_, end_ - start_);
+            offset_ += end_ - start_;
+            start_ = scanned_ = end_;
             return true;
         }
     }
+}
+
+namespace {
+
+// The lines of a block of the file that begin with first: a line begins at the file's start or
+// after a LF. The byte before the block is read with it, so a line that begins at the block's
+// start is its own and one that begins after it is the next block's.
+uint64_t CountInBlock(int fd, uint64_t from, uint64_t length, char first,
+                      const std::string& pathForErrors) {
+    const uint64_t before = from > 0 ? 1 : 0;
+    auto* text = reinterpret_cast<char*>(ThreadReadBuffer(kIoBlockSize + 1));
+    const size_t got =
+        ReadFullAt(fd, text, static_cast<size_t>(length + before), from - before, pathForErrors);
+    uint64_t count = (from == 0 && got > 0 && text[0] == first) ? 1 : 0;
+    for (size_t at = 0; at < got;) {
+        const auto* lf = static_cast<const char*>(std::memchr(text + at, '\n', got - at));
+        if (!lf)
+            break;
+        at = static_cast<size_t>(lf - text) + 1;
+        if (at < got && text[at] == first)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+uint64_t CountLinesBeginningWith(int fd, uint64_t size, char first,
+                                 const std::string& pathForErrors) {
+    uint64_t count = 0;
+    ForEachBlockInOrder<uint64_t>(
+        0, size, kIoBlockSize, std::min<size_t>(OnlineWorkerCount(), 4),
+        [&](uint64_t from, uint64_t length) {
+            return CountInBlock(fd, from, length, first, pathForErrors);
+        },
+        [&count](uint64_t& counted) { count += counted; });
+    return count;
 }
 
 std::string_view StripLineEnd(std::string_view line) {

@@ -19,6 +19,9 @@ public:
     LineReader(int fd, std::string pathForErrors, uint64_t startOffset = 0);
     // False at end of file.
     bool next(std::string& line);
+    // The same without a copy: the line as a view into the reader's buffer, good until the next
+    // call.
+    bool next(std::string_view& line);
     // Where the next line starts: the start offset and the bytes consumed since, line ends
     // included.
     uint64_t offset() const { return offset_; }
@@ -29,11 +32,19 @@ private:
     int fd_;
     std::string path_;
     std::string buffer_;
-    size_t start_ = 0;
+    size_t start_ = 0;   // where the next line starts in buffer_
+    size_t scanned_ = 0; // searched for a line end up to here
+    size_t end_ = 0;     // the bytes read into buffer_
     bool eof_ = false;
     uint64_t offset_ = 0;
     uint64_t readOffset_ = 0; // where the next block is read from
 };
+
+// How many of the lines LineReader reads from the first size bytes of fd begin with first. A
+// large file is counted on a pool's workers a block each, as a count needs no line whole.
+// Throws platform::FileError.
+uint64_t CountLinesBeginningWith(int fd, uint64_t size, char first,
+                                 const std::string& pathForErrors);
 
 // Splits text held in memory into lines by the same rule.
 std::vector<std::string_view> SplitLines(std::string_view text);

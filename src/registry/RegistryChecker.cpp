@@ -1,27 +1,11 @@
 #include "registry/RegistryChecker.h"
 
 #include "platform/RecordText.h"
+#include "registry/StoredRecordLines.h"
 
 namespace registry {
 
 namespace {
-
-// Every stored record begins with its root's name; any other line is passed over.
-bool IsRecordLine(std::string_view line) {
-    return !line.empty() && line.front() == 'H';
-}
-
-struct StoredSplit {
-    std::string_view path;
-    std::string_view text; // type DEL data
-};
-
-StoredSplit SplitStored(std::string_view line) {
-    const size_t del = line.find(platform::kFieldSeparator);
-    if (del == std::string_view::npos)
-        return {line, {}};
-    return {line.substr(0, del), line.substr(del + 1)};
-}
 
 // A live text holding a line break is compared up to its last CR. The record escaper leaves no CR
 // in a text, so this no longer decides anything; it is kept for lines written without it.
@@ -32,14 +16,30 @@ bool SameUpToLastCr(std::string_view stored, std::string_view live) {
     return stored.substr(0, cr) == live.substr(0, cr);
 }
 
+// Whether a stored text is the live record's type DEL data, without joining the two.
+bool SameText(std::string_view stored, const RegistryValueRecord& live) {
+    const std::string_view type = live.typeName;
+    return stored.size() == type.size() + 1 + live.dataText.size() && stored.starts_with(type) &&
+           stored[type.size()] == platform::kFieldSeparator &&
+           stored.substr(type.size() + 1) == live.dataText;
+}
+
+std::string LiveText(const RegistryValueRecord& record) {
+    std::string text;
+    text.reserve(record.typeName.size() + 1 + record.dataText.size());
+    text += record.typeName;
+    text += platform::kFieldSeparator;
+    text += record.dataText;
+    return text;
+}
+
 } // namespace
 
 // The walk's sink: compares each live record with the stored lines as the walk hands it on.
 class RegistryChecker::Sink : public RegistryWalkSink {
 public:
     Sink(RegistryChecker& owner, ui::CheckObserver<RegistryChange>& observer)
-        : owner_(owner), observer_(observer),
-          reader_(owner.stored_->plainCopy().fd(), owner.stored_->plainCopy().name()) {
+        : owner_(owner), observer_(observer), lines_(owner.stored_->plainCopy()) {
         advance();
     }
 
@@ -61,10 +61,7 @@ public:
             return;
         observer_.onItem(record.path);
         ++live_;
-        std::string liveText = record.typeName;
-        liveText += platform::kFieldSeparator;
-        liveText += record.dataText;
-        compareLive(record.path, liveText);
+        compareLive(record);
         stopRequested();
     }
 
@@ -82,23 +79,15 @@ public:
     uint64_t identical() const { return identical_; }
 
 private:
-    // Reads the next record line into current_; has_ false at the end.
-    void advance() {
-        has_ = false;
-        while (reader_.next(current_)) {
-            const int64_t number = nextNumber_++;
-            if (IsRecordLine(current_)) {
-                currentNumber_ = number;
-                has_ = true;
-                return;
-            }
-        }
-    }
+    // Takes the next record line as current_; has_ false at the end.
+    void advance() { has_ = lines_.next(current_, currentStart_); }
 
-    // Whether a stored record of path lies after the current one.
-    bool foundFurther(const std::string& path) const {
-        const auto found = owner_.lastLine_.find(path);
-        return found != owner_.lastLine_.end() && found->second > currentNumber_;
+    // Whether a stored record of path lies after the current one. The index is made at the first
+    // record that is not where the walk is, from there on: an unchanged store never needs it.
+    bool foundFurther(std::string_view path) {
+        if (!index_)
+            index_.emplace(owner_.stored_->plainCopy(), currentStart_, owner_.records_);
+        return index_->foundAfter(path, currentStart_);
     }
 
     void report(RegistryChange change) {
@@ -121,35 +110,39 @@ private:
         advance();
     }
 
-    void compareLive(const std::string& path, const std::string& liveText) {
+    void reportAdded(const RegistryValueRecord& live) {
+        report({.code = RegistryChangeCode::Added,
+                .path = live.path,
+                .storedText = {},
+                .liveText = LiveText(live)});
+        compared();
+    }
+
+    void compareLive(const RegistryValueRecord& live) {
         for (;;) {
             if (!has_) {
-                report({.code = RegistryChangeCode::Added,
-                        .path = path,
-                        .storedText = {},
-                        .liveText = liveText});
-                compared();
+                reportAdded(live);
                 return;
             }
             const StoredSplit stored = SplitStored(current_);
-            if (stored.path == path) {
-                if (stored.text == liveText || SameUpToLastCr(stored.text, liveText))
+            if (stored.path == live.path) {
+                if (SameText(stored.text, live)) {
                     ++identical_;
-                else
+                } else if (std::string liveText = LiveText(live);
+                           SameUpToLastCr(stored.text, liveText)) {
+                    ++identical_;
+                } else {
                     report({.code = RegistryChangeCode::Changed,
-                            .path = path,
+                            .path = live.path,
                             .storedText = std::string(stored.text),
-                            .liveText = liveText});
+                            .liveText = std::move(liveText)});
+                }
                 advance();
                 compared();
                 return;
             }
-            if (!foundFurther(path)) {
-                report({.code = RegistryChangeCode::Added,
-                        .path = path,
-                        .storedText = {},
-                        .liveText = liveText});
-                compared();
+            if (!foundFurther(live.path)) {
+                reportAdded(live);
                 return;
             }
             // The stored records before the live record's own line are gone, one a comparison.
@@ -160,11 +153,11 @@ private:
 
     RegistryChecker& owner_;
     ui::CheckObserver<RegistryChange>& observer_;
-    platform::LineReader reader_;
-    std::string current_;
+    RecordLines lines_;
+    std::string_view current_; // in lines_, until the next advance
+    uint64_t currentStart_ = 0;
     bool has_ = false;
-    int64_t currentNumber_ = -1;
-    int64_t nextNumber_ = 0;
+    std::optional<StoredPathIndex> index_;
     bool cancelled_ = false;
     uint64_t live_ = 0;
     uint64_t identical_ = 0;
@@ -180,18 +173,11 @@ int64_t RegistryChecker::prepare(store::OpenedDatabase& opened) {
     stored_.emplace(std::move(*opened.stored));
     opened.stored.reset();
 
-    // Counted and indexed once; the comparison then reads it again in step with the walk.
-    records_ = 0;
-    lastLine_.clear();
+    // Counted here; the comparison reads the lines in step with the walk, and indexes their paths
+    // only once a record is not where the walk is.
     const crypto::PlainCopy& copy = stored_->plainCopy();
-    platform::LineReader reader(copy.fd(), copy.name());
-    std::string line;
-    for (int64_t number = 0; reader.next(line); ++number) {
-        if (!IsRecordLine(line))
-            continue;
-        ++records_;
-        lastLine_.insert_or_assign(std::string(SplitStored(line).path), number);
-    }
+    records_ = static_cast<int64_t>(
+        platform::CountLinesBeginningWith(copy.fd(), copy.size(), kRecordStart, copy.name()));
     return records_;
 }
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 // The one comparison of a registry database with the settings store as it is now, which the
 // standalone, component and scheduled checks all run: the walk that creation makes, each record
@@ -43,7 +42,7 @@ public:
     explicit RegistryChecker(const platform::Registry& registry, RegistryCheckShow* show = nullptr);
     ~RegistryChecker() override;
 
-    // Takes the plain copy over, counts its records and indexes their paths; returns the count.
+    // Takes the plain copy over and counts its records; returns the count.
     int64_t prepare(store::OpenedDatabase& opened) override;
     // Live records are taken up (onItem) by their paths. A stored record before the live record's
     // own line is removed, one whose path is not found further on is added, a record of the same
@@ -65,9 +64,6 @@ private:
     RegistryCheckShow* show_;
     std::optional<store::StoredDatabase> stored_;
     int64_t records_ = 0;
-    // The last line of each stored path: a path is found further on when its last line lies
-    // after the line in hand, so that is a lookup.
-    std::unordered_map<std::string, int64_t> lastLine_;
 
     RegistryCounts counts_;
     uint64_t compared_ = 0;

@@ -2,11 +2,53 @@
 
 #include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
+#include "platform/OrderedPipeline.h"
 #include "store/DatabaseAccess.h"
+
+#include <chrono>
+#include <exception>
 
 namespace store {
 
 namespace {
+
+// Whether the decryption of the copy says nothing of its own: a missing file is then an error, as
+// it is to the seal test, and nothing is told before the seal has been tested.
+bool DecryptsQuietly(const OpenNeeds& needs) {
+    const crypto::MissingInput missing = needs.copyEntryPoint.inputMissing;
+    return missing == crypto::MissingInput::Throw || missing == crypto::MissingInput::WipeFlagThrow;
+}
+
+// The seal test and the plain copy at once: the seal is digested on a worker while the copy is
+// decrypted, rather than one after the other. The outcome is the seal test's first, as if it had
+// run alone: its error, or a broken seal (the copy dropped), before any error of the copy.
+std::optional<OpenStop> SealTestedCopy(OpenedDatabase& opened, const session::StoreContext& store,
+                                       const OpenNeeds& needs) {
+    platform::OrderedPipeline<std::string, std::string> sealer(
+        [](std::string& path, const platform::StopFlag&) { return crypto::SealOfFile(path); },
+        {.workers = 1, .maxInFlight = 1});
+    sealer.feed(opened.path);
+    sealer.close();
+    std::exception_ptr copyError;
+    try {
+        opened.stored.emplace(opened.path, store.key,
+                              crypto::CallFor(needs.copyEntryPoint, &store.prompter));
+    } catch (const platform::FileError&) {
+        copyError = std::current_exception();
+    }
+    std::optional<std::string> seal;
+    while (!seal && !sealer.done())
+        seal = sealer.take(std::chrono::milliseconds(100)); // rethrows the seal's error
+    if (!seal) // the pool gave nothing back: tested here instead
+        seal = crypto::SealOfFile(opened.path);
+    if (*seal != opened.record->seal) {
+        opened.stored.reset();
+        return OpenStop::SealBroken;
+    }
+    if (copyError)
+        std::rethrow_exception(copyError);
+    return std::nullopt;
+}
 
 // The steps after the backup folder, in their order: why the open stops, or nothing with the
 // database opened as needs asks. Throws platform::FileError.
@@ -22,8 +64,12 @@ std::optional<OpenStop> OpenSteps(OpenedDatabase& opened, const session::StoreCo
         opened.backupNumber = opened.record->backupNumber();
         if (needs.backupNumber && !opened.backupNumber)
             return OpenStop::NoBackupNumber;
-        if (needs.sealTest && crypto::SealOfFile(opened.path) != opened.record->seal)
-            return OpenStop::SealBroken;
+        if (needs.sealTest) {
+            if (needs.copy != OpenNeeds::Copy::None && DecryptsQuietly(needs))
+                return SealTestedCopy(opened, store, needs);
+            if (crypto::SealOfFile(opened.path) != opened.record->seal)
+                return OpenStop::SealBroken;
+        }
     }
     if (needs.copy != OpenNeeds::Copy::None)
         opened.stored.emplace(opened.path, store.key,

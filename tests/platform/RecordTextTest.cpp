@@ -52,6 +52,54 @@ TEST(LineReader, ReadsLongLinesWholeAndBothLineEnds) {
     EXPECT_EQ(inMemory, (std::vector<std::string_view>{"a", "b", "c"}));
 }
 
+TEST(LineReader, ViewsAreTheSameLinesAcrossBlockEdges) {
+    // A CR LF split by a block edge, a line ending on one and a line spanning two.
+    testsupport::TempDir dir;
+    const std::string text = std::string(kIoBlockSize - 1, 'a') + "\r\n" +
+                             std::string(kIoBlockSize - 2, 'b') + "\n" +
+                             std::string(kIoBlockSize + 3, 'c') + "\nend";
+    testsupport::WriteFile(dir.file("t"), text);
+    OpenedFile f = OpenRegularForRead(dir.file("t"));
+    LineReader reader(f.fd.get(), dir.file("t"));
+    std::vector<std::string> lines;
+    std::vector<uint64_t> starts;
+    std::string_view line;
+    for (uint64_t start = reader.offset(); reader.next(line); start = reader.offset()) {
+        lines.emplace_back(line);
+        starts.push_back(start);
+    }
+    EXPECT_EQ(lines, ReadAllLines(dir.file("t")));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], std::string(kIoBlockSize - 1, 'a'));
+    EXPECT_EQ(lines[3], "end");
+    EXPECT_EQ(starts[1], kIoBlockSize + 1);
+    EXPECT_EQ(starts[3], text.size() - 3);
+    EXPECT_EQ(reader.offset(), text.size());
+}
+
+// Counted a block at a time, as LineReader splits them: lines that begin at a block's start, right
+// after one and inside one, and lines that span blocks.
+TEST(LineReader, CountsTheLinesBeginningWithAByteAsItReadsThem) {
+    testsupport::TempDir dir;
+    std::string text = "H first\r\n";
+    text += std::string(kIoBlockSize - text.size() - 1, 'x') + "\n"; // the next line starts a block
+    text += "H at the edge\n" + std::string(kIoBlockSize - 15, 'y') + "\nH"; // LF ends a block
+    text += " after it\n\nHH\n" + std::string(2 * kIoBlockSize, 'H') + "\nno\nH without end";
+    const auto countOf = [&](const std::string& body) {
+        testsupport::WriteFile(dir.file("t"), body);
+        OpenedFile f = OpenRegularForRead(dir.file("t"));
+        return CountLinesBeginningWith(f.fd.get(), body.size(), 'H', dir.file("t"));
+    };
+    testsupport::WriteFile(dir.file("lines"), text);
+    uint64_t expected = 0;
+    for (const std::string& line : ReadAllLines(dir.file("lines")))
+        expected += !line.empty() && line.front() == 'H';
+    EXPECT_EQ(expected, 6u);
+    EXPECT_EQ(countOf(text), expected);
+    EXPECT_EQ(countOf("H\nx\nH"), 2u);
+    EXPECT_EQ(countOf(""), 0u);
+}
+
 TEST(RecordText, FieldsSplitAndJoin) {
     const std::string line = JoinFieldsTerminated({"/a/b", "abc", "", "7"});
     EXPECT_EQ(line, "/a/b\x7F"

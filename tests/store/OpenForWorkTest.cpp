@@ -89,6 +89,7 @@ struct Row {
 std::vector<Row> Rows(const std::string& db) {
     const std::string lvdn = crypto::MissingFileMessage("LVDN");
     const std::string endOfFile = platform::FileCauseName(platform::kCauseEndOfFile);
+    const std::string notFound = platform::FileCauseName(platform::kCauseFileNotFound);
     const std::string checkNoRecord =
         db + " has no record in the Database Index, so the digest its files were recorded with is "
              "unknown and it cannot be checked.";
@@ -142,6 +143,21 @@ std::vector<Row> Rows(const std::string& db) {
          {},
          {"SealChanged", db + " database file has been changed and cannot be checked!"},
          {"Failed", db + " database file has been changed and no files can be removed from it!"}},
+        // The seal is tested before the copy is read: a broken one is told, not the copy's error.
+        {"seal broken and not whole cipher blocks",
+         [](Installation&, const std::string& db) {
+             testsupport::WriteFile(db, testsupport::ReadFile(db) + "12345");
+         },
+         {"SealBroken"},
+         {},
+         {"SealChanged", db + " database file has been changed and cannot be checked!"},
+         {"Failed", db + " database file has been changed and no files can be removed from it!"}},
+        {"database file missing",
+         [](Installation&, const std::string& db) { platform::RemoveIfExists(db); },
+         {"FileError " + notFound},
+         {},
+         {"throws " + notFound},
+         {"Failed", "No files were removed from " + db + ".\n" + ui::ReasonText(notFound, db)}},
         {"commit left pending", LeaveCommitPending, {}, {}, {"Completed"}, {"Removed", removed}},
         // Sealed as it stands, but not whole cipher blocks: it cannot be decrypted.
         {"damaged plain copy",
