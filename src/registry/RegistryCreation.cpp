@@ -92,7 +92,7 @@ CreationResult CreateRegistryDatabaseFile(const std::string& path,
     ui::Progress& progress = context.progress;
     std::optional<store::StoredDatabase> out;
     const auto fill = [&](const database::CreationCommitPlace& target) {
-        database::OpenFilledDatabase(out, path, store, progress);
+        database::OpenFilledDatabase(out, path, store, progress, target.copies);
         progress.setText(kCreationWindowFields.notice, "");
         RegistryCreationRun run(context.registry, progress, kCreationWindowFields, *out);
         for (int root = 0; root < platform::kRegRootCount; ++root)

@@ -53,6 +53,9 @@ public:
     // left to do. Only an optimisation: where it can't be done, or an append fails to reach it, or
     // the copy is changed some other way, the commit encrypts the copy whole, as without it.
     void encryptAsAppended();
+    // The same, with the backup database copy that the commit will want beside the database
+    // written as the database is, so the commit need not copy it.
+    void encryptAsAppended(const BackupCopySettings& copies);
     // Replaces the whole content.
     void rewrite(std::string_view text);
     // Takes a plain copy written elsewhere in place of the one it holds, which is wiped.
@@ -115,6 +118,9 @@ private:
     bool endsWithLineEnd_ = false; // known once an append has looked
     std::unique_ptr<crypto::EncryptedAsAppended>
         encrypted_; // the copy so far, when encrypted ahead
+    // Once the new version is written from what was encrypted ahead: its backup copy, if one was
+    // written with it.
+    std::unique_ptr<crypto::EncryptedAsAppended> written_;
 };
 
 } // namespace store
