@@ -419,6 +419,10 @@ struct EncryptedPiece {
 // usual size that finds less than that still fits.
 constexpr size_t kPieceRoom = 2 * kChunk;
 
+// Pieces handed to a stage and not yet taken back. Each stage keeps up with the appends, so a few
+// suffice; the room they hold is freed only at the end.
+constexpr size_t kPiecesAhead = 4;
+
 // How long the appending thread waits at a time for a stage to finish a piece.
 constexpr std::chrono::milliseconds kStageWait{100};
 
@@ -441,7 +445,7 @@ struct EncryptedAsAppended::Stages {
                   writeback.wrote(piece.size());
                   return std::move(piece);
               },
-              {.workers = 1, .maxInFlight = 8}),
+              {.workers = 1, .maxInFlight = kPiecesAhead}),
           encrypting(
               [this](PlainPiece& piece, const platform::StopFlag&) {
                   EncryptedPiece done{std::move(piece.room), {}};
@@ -465,7 +469,7 @@ struct EncryptedAsAppended::Stages {
                   done.plainRoom = std::move(piece.bytes);
                   return done;
               },
-              {.workers = 1, .maxInFlight = 8}) {}
+              {.workers = 1, .maxInFlight = kPiecesAhead}) {}
 
     // Takes what the writing has finished, waiting at most `wait` for the oldest piece; throws
     // the failure of a write.
