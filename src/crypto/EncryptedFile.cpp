@@ -396,23 +396,10 @@ namespace {
 
 using CipherPiece = std::vector<uint8_t>;
 
-// Plain bytes on their way to the encryption, cleared when they go, with room for their cipher.
-struct PlainPiece {
-    std::vector<uint8_t> bytes;
-    bool last = false; // the encryption ends with it
-    CipherPiece room;
-
-    PlainPiece() = default;
-    PlainPiece(PlainPiece&& other) noexcept
-        : bytes(std::move(other.bytes)), last(other.last), room(std::move(other.room)) {}
-    PlainPiece& operator=(PlainPiece&&) = delete;
-    ~PlainPiece() { Scrub(bytes.data(), bytes.size()); }
-};
-
 // The encryption's result: the cipher, and the plain piece's room, cleared, to be filled again.
 struct EncryptedPiece {
     CipherPiece cipher;
-    std::vector<uint8_t> plainRoom;
+    std::string plainRoom;
 };
 
 // Room for the bytes gathered: a piece goes once it holds kChunk bytes, and an append of the
@@ -427,6 +414,19 @@ constexpr size_t kPiecesAhead = 4;
 constexpr std::chrono::milliseconds kStageWait{100};
 
 } // namespace
+
+// Plain bytes on their way to the encryption, cleared when they go, with room for their cipher.
+struct EncryptedAsAppended::PlainPiece {
+    std::string bytes;
+    bool last = false; // the encryption ends with it
+    CipherPiece room;
+
+    PlainPiece() = default;
+    PlainPiece(PlainPiece&& other) noexcept
+        : bytes(std::move(other.bytes)), last(other.last), room(std::move(other.room)) {}
+    PlainPiece& operator=(PlainPiece&&) = delete;
+    ~PlainPiece() { Scrub(bytes.data(), bytes.size()); }
+};
 
 // The two threads behind an EncryptedAsAppended, each running its pieces one at a time in the
 // order they were handed over: the encryption, then the writing with the seal's digest. The
@@ -452,7 +452,7 @@ struct EncryptedAsAppended::Stages {
                   done.cipher.clear();
                   done.cipher.reserve(piece.bytes.size() + 16);
                   out = &done.cipher;
-                  encryptor.push(piece.bytes.data(), piece.bytes.size());
+                  encryptor.push(piece.bytes);
                   if (piece.last)
                       encryptor.finish();
                   out = nullptr;
@@ -499,7 +499,7 @@ struct EncryptedAsAppended::Stages {
     std::optional<platform::UnnamedFile> copyFile;
     bool copyFailed = false;
     // Room the stages are done with, for the next pieces: memory in use already costs no faults.
-    std::vector<std::vector<uint8_t>> plainRoom;
+    std::vector<std::string> plainRoom;
     std::vector<CipherPiece> cipherRoom;
     CbcEncryptor encryptor;
     // Last, so that their threads stop before anything they use goes.
@@ -545,20 +545,30 @@ EncryptedAsAppended::~EncryptedAsAppended() {
     Scrub(pending_.data(), pending_.size());
 }
 
-void EncryptedAsAppended::handOn(bool last) {
+std::string EncryptedAsAppended::freeRoom() {
     Stages& stages = *stages_;
+    std::string room;
+    if (!stages.plainRoom.empty()) {
+        room = std::move(stages.plainRoom.back());
+        stages.plainRoom.pop_back();
+    }
+    room.reserve(kPieceRoom);
+    return room;
+}
+
+void EncryptedAsAppended::handOn(bool last) {
     PlainPiece piece;
-    piece.bytes.swap(pending_);
+    piece.bytes = std::exchange(pending_, freeRoom());
     piece.last = last;
+    feed(std::move(piece));
+}
+
+void EncryptedAsAppended::feed(PlainPiece&& piece) {
+    Stages& stages = *stages_;
     if (!stages.cipherRoom.empty()) {
         piece.room = std::move(stages.cipherRoom.back());
         stages.cipherRoom.pop_back();
     }
-    if (!stages.plainRoom.empty()) {
-        pending_ = std::move(stages.plainRoom.back());
-        stages.plainRoom.pop_back();
-    }
-    pending_.reserve(kPieceRoom);
     stages.pass(std::chrono::milliseconds(0));
     while (stages.encrypting.full())
         stages.pass(kStageWait);
@@ -571,10 +581,21 @@ void EncryptedAsAppended::append(std::string_view bytes) {
         handOn(false);
     if (bytes.size() > pending_.capacity())
         pending_.reserve(bytes.size());
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    pending_.insert(pending_.end(), data, data + bytes.size());
+    pending_.append(bytes);
     if (pending_.size() >= kChunk)
         handOn(false);
+}
+
+std::string EncryptedAsAppended::appendTaking(std::string bytes) {
+    if (!pending_.empty() || bytes.size() < kChunk) {
+        append(bytes);
+        bytes.clear();
+        return bytes;
+    }
+    PlainPiece piece;
+    piece.bytes = std::move(bytes);
+    feed(std::move(piece));
+    return freeRoom();
 }
 
 void EncryptedAsAppended::wait() {

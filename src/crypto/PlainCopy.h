@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace crypto {
 
@@ -97,6 +96,9 @@ public:
     const std::string& target() const { return file_.path(); }
     // What was appended to the copy. Throws platform::FileError, for this append or one before.
     void append(std::string_view bytes);
+    // The same, taking the bytes' own buffer rather than copying them where it can; returns empty
+    // room to gather the next bytes in.
+    std::string appendTaking(std::string bytes);
     // Waits until the pieces handed on so far are written (the last bytes gathered wait for
     // finish); throws platform::FileError as append does.
     void wait();
@@ -110,12 +112,16 @@ public:
 
 private:
     struct Stages;
+    struct PlainPiece;
     EncryptedAsAppended(platform::UnnamedFile file, const Iv& iv, const FileKey& key);
     // Hands the bytes gathered on to the encryption; the last piece also ends it.
     void handOn(bool last);
+    void feed(PlainPiece&& piece);
+    // Room for a piece, cleared: one the encryption is done with, when there is one.
+    std::string freeRoom();
 
     platform::UnnamedFile file_;
-    std::vector<uint8_t> pending_; // appended, not yet handed on
+    std::string pending_; // appended, not yet handed on
     bool finished_ = false;
     std::unique_ptr<Stages> stages_;
 };

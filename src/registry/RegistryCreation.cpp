@@ -44,10 +44,7 @@ public:
             flush();
     }
 
-    void flush() {
-        run_.out.append(lines_);
-        lines_.clear();
-    }
+    void flush() { lines_ = run_.out.appendTaking(std::move(lines_)); }
     void show(const RegistryWalkState& state) {
         run_.shown.restart();
         run_.progress.setText(run_.fields.key, state.keyPath);

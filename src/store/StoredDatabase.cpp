@@ -54,9 +54,7 @@ bool LastByteIsLineEnd(const crypto::PlainCopy& copy) {
 
 } // namespace
 
-void StoredDatabase::append(std::string_view lines) {
-    if (lines.empty())
-        return;
+bool StoredDatabase::appendToCopy(std::string_view lines) {
     crypto::PlainCopy& copy = openCopy();
     // Only the first append reads the copy's last byte; later ones know how the one before ended.
     // The copy cuts itself back to what it held before a failed write (the added line end with
@@ -67,6 +65,13 @@ void StoredDatabase::append(std::string_view lines) {
     else
         copy.append(lines);
     endsWithLineEnd_ = lines.back() == '\n';
+    return lineEndFirst;
+}
+
+void StoredDatabase::append(std::string_view lines) {
+    if (lines.empty())
+        return;
+    const bool lineEndFirst = appendToCopy(lines);
     if (!encrypted_)
         return;
     try {
@@ -75,6 +80,23 @@ void StoredDatabase::append(std::string_view lines) {
         encrypted_->append(lines);
     } catch (const platform::FileError&) {
         encrypted_.reset(); // the commit encrypts the copy whole
+    }
+}
+
+std::string StoredDatabase::appendTaking(std::string lines) {
+    if (lines.empty() || !encrypted_) {
+        append(lines);
+        lines.clear();
+        return lines;
+    }
+    const bool lineEndFirst = appendToCopy(lines);
+    try {
+        if (lineEndFirst)
+            encrypted_->append(platform::kCrLf);
+        return encrypted_->appendTaking(std::move(lines));
+    } catch (const platform::FileError&) {
+        encrypted_.reset(); // the commit encrypts the copy whole
+        return {};
     }
 }
 

@@ -175,6 +175,7 @@ struct CommitScene : Scene {
     bool encryptedAsAppended = false; // the new version is encrypted as the entry goes in
     bool copyAhead = false;           // and its backup copy written with it
     std::vector<std::string> added{"/data/added.txt|7|x\r\n"}; // appended one by one
+    bool taking = false; // each handing its buffer on
 
     explicit CommitScene(bool resealOnly) : reseal(resealOnly) {
         f.makeDatabase(session::Kind::FileContents, db,
@@ -192,8 +193,12 @@ struct CommitScene : Scene {
             stored->encryptAsAppended(Installation::Copies());
         else if (encryptedAsAppended)
             stored->encryptAsAppended();
-        for (const std::string& lines : added)
-            stored->append(lines);
+        for (const std::string& lines : added) {
+            if (taking)
+                stored->appendTaking(lines);
+            else
+                stored->append(lines);
+        }
         return stored->commit(f.indexAccess(), Installation::Copies());
     }
 };
@@ -435,10 +440,11 @@ TEST(StoredDatabaseCommit, MegabytesEncryptedAsAppendedAreStoredAsWhenEncryptedW
     CommitScene scene(false);
     scene.added = MegabytesOfLines();
     const Files whole = scene.after();
-    for (const bool copyAhead : {false, true}) {
-        SCOPED_TRACE(copyAhead);
+    for (const int way : {0, 1, 2}) {
+        SCOPED_TRACE(way);
         scene.encryptedAsAppended = true;
-        scene.copyAhead = copyAhead;
+        scene.copyAhead = way > 0;
+        scene.taking = way == 2;
         EXPECT_TRUE(scene.after() == whole);
     }
 }
