@@ -4,11 +4,13 @@
 #include "crypto/PlainCopy.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
+#include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -390,13 +392,136 @@ std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const std::strin
     return Begin(DatabaseIv(databasePath), copy, key, target);
 }
 
+namespace {
+
+using CipherPiece = std::vector<uint8_t>;
+
+// The encryption's result: the cipher, and the plain piece's room, cleared, to be filled again.
+struct EncryptedPiece {
+    CipherPiece cipher;
+    std::string plainRoom;
+};
+
+// Room for the bytes gathered: a piece goes once it holds kChunk bytes, and an append of the
+// usual size that finds less than that still fits.
+constexpr size_t kPieceRoom = 2 * kChunk;
+
+// Pieces handed to a stage and not yet taken back. Each stage keeps up with the appends, so a few
+// suffice; the room they hold is freed only at the end.
+constexpr size_t kPiecesAhead = 4;
+
+// How long the appending thread waits at a time for a stage to finish a piece.
+constexpr std::chrono::milliseconds kStageWait{100};
+
+} // namespace
+
+// Plain bytes on their way to the encryption, cleared when they go, with room for their cipher.
+struct EncryptedAsAppended::PlainPiece {
+    std::string bytes;
+    bool last = false; // the encryption ends with it
+    CipherPiece room;
+
+    PlainPiece() = default;
+    PlainPiece(PlainPiece&& other) noexcept
+        : bytes(std::move(other.bytes)), last(other.last), room(std::move(other.room)) {}
+    PlainPiece& operator=(PlainPiece&&) = delete;
+    ~PlainPiece() { Scrub(bytes.data(), bytes.size()); }
+};
+
+// The two threads behind an EncryptedAsAppended, each running its pieces one at a time in the
+// order they were handed over: the encryption, then the writing with the seal's digest. The
+// appending thread moves pieces from the one to the other whenever it hands on more.
+struct EncryptedAsAppended::Stages {
+    Stages(int fd, std::string path, const Iv& iv, const FileKey& key)
+        : fd(fd), path(std::move(path)), writeback(fd),
+          encryptor(key, iv,
+                    [this](const uint8_t* data, size_t size) {
+                        out->insert(out->end(), data, data + size);
+                    }),
+          writing(
+              [this](CipherPiece& piece, const platform::StopFlag&) {
+                  platform::WriteAll(this->fd, piece.data(), piece.size(), this->path);
+                  seal.update(piece.data(), piece.size());
+                  writeback.wrote(piece.size());
+                  return std::move(piece);
+              },
+              {.workers = 1, .maxInFlight = kPiecesAhead}),
+          encrypting(
+              [this](PlainPiece& piece, const platform::StopFlag&) {
+                  EncryptedPiece done{std::move(piece.room), {}};
+                  done.cipher.clear();
+                  done.cipher.reserve(piece.bytes.size() + 16);
+                  out = &done.cipher;
+                  encryptor.push(piece.bytes);
+                  if (piece.last)
+                      encryptor.finish();
+                  out = nullptr;
+                  if (copyFile && !copyFailed) {
+                      try {
+                          platform::WriteAll(copyFile->fd(), done.cipher.data(),
+                                             done.cipher.size(), copyFile->path());
+                      } catch (const platform::FileError&) {
+                          copyFailed = true; // the commit copies the file instead
+                      }
+                  }
+                  Scrub(piece.bytes.data(), piece.bytes.size());
+                  piece.bytes.clear();
+                  done.plainRoom = std::move(piece.bytes);
+                  return done;
+              },
+              {.workers = 1, .maxInFlight = kPiecesAhead}) {}
+
+    // Takes what the writing has finished, waiting at most `wait` for the oldest piece; throws
+    // the failure of a write.
+    void takeWritten(std::chrono::milliseconds wait) {
+        writing.takeBatch(wait, writing.maxInFlight(), cipherRoom);
+    }
+    // Moves the pieces the encryption has finished on to the writing, waiting at most `wait` for
+    // the oldest one.
+    void pass(std::chrono::milliseconds wait) {
+        std::vector<EncryptedPiece> ready;
+        encrypting.takeBatch(wait, encrypting.maxInFlight(), ready);
+        for (EncryptedPiece& piece : ready) {
+            plainRoom.push_back(std::move(piece.plainRoom));
+            while (writing.full())
+                takeWritten(kStageWait);
+            writing.feed(std::move(piece.cipher));
+        }
+        takeWritten(std::chrono::milliseconds(0));
+    }
+
+    const int fd;
+    const std::string path;
+    Digester seal{kSealAlgorithm};
+    platform::WritebackBehind writeback;
+    CipherPiece* out = nullptr; // where the encryptor puts its blocks, on the encryption's thread
+    // The byte copy, written by the encryption's thread, which has the time for it.
+    std::optional<platform::UnnamedFile> copyFile;
+    bool copyFailed = false;
+    // Room the stages are done with, for the next pieces: memory in use already costs no faults.
+    std::vector<std::string> plainRoom;
+    std::vector<CipherPiece> cipherRoom;
+    CbcEncryptor encryptor;
+    // Last, so that their threads stop before anything they use goes.
+    platform::OrderedPipeline<CipherPiece, CipherPiece> writing;
+    platform::OrderedPipeline<PlainPiece, EncryptedPiece> encrypting;
+};
+
 std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const Iv& iv, const PlainCopy& copy,
                                                                 const FileKey& key,
-                                                                const std::string& target) {
+                                                                const std::string& target,
+                                                                const std::string& copyTarget) {
     std::optional<platform::UnnamedFile> file = platform::UnnamedFile::CreateBeside(target);
     if (!file)
         return nullptr;
     std::unique_ptr<EncryptedAsAppended> ahead(new EncryptedAsAppended(std::move(*file), iv, key));
+    if (!copyTarget.empty()) {
+        try {
+            ahead->stages_->copyFile = platform::UnnamedFile::CreateBeside(copyTarget);
+        } catch (const platform::FileError&) {
+            // no copy written ahead; the commit copies the file
+        }
+    }
     const int in = copy.rewound();
     ScrubbedBuffer buffer(kChunk);
     for (;;) {
@@ -410,29 +535,99 @@ std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const Iv& iv, co
 
 EncryptedAsAppended::EncryptedAsAppended(platform::UnnamedFile file, const Iv& iv,
                                          const FileKey& key)
-    : file_(std::move(file)), writer_(file_.fd(), file_.path()), seal_(kSealAlgorithm),
-      writeback_(file_.fd()), encryptor_(key, iv, [this](const uint8_t* data, size_t size) {
-          writer_.write(data, size);
-          seal_.update(data, size);
-          unsynced_ += size;
-      }) {}
+    : file_(std::move(file)),
+      stages_(std::make_unique<Stages>(file_.fd(), file_.path(), iv, key)) {
+    pending_.reserve(kPieceRoom);
+}
 
-EncryptedAsAppended::~EncryptedAsAppended() = default;
+EncryptedAsAppended::~EncryptedAsAppended() {
+    stages_.reset();
+    Scrub(pending_.data(), pending_.size());
+}
+
+std::string EncryptedAsAppended::freeRoom() {
+    Stages& stages = *stages_;
+    std::string room;
+    if (!stages.plainRoom.empty()) {
+        room = std::move(stages.plainRoom.back());
+        stages.plainRoom.pop_back();
+    }
+    room.reserve(kPieceRoom);
+    return room;
+}
+
+void EncryptedAsAppended::handOn(bool last) {
+    PlainPiece piece;
+    piece.bytes = std::exchange(pending_, freeRoom());
+    piece.last = last;
+    feed(std::move(piece));
+}
+
+void EncryptedAsAppended::feed(PlainPiece&& piece) {
+    Stages& stages = *stages_;
+    if (!stages.cipherRoom.empty()) {
+        piece.room = std::move(stages.cipherRoom.back());
+        stages.cipherRoom.pop_back();
+    }
+    stages.pass(std::chrono::milliseconds(0));
+    while (stages.encrypting.full())
+        stages.pass(kStageWait);
+    stages.encrypting.feed(std::move(piece));
+}
 
 void EncryptedAsAppended::append(std::string_view bytes) {
-    encryptor_.push(bytes);
-    if (unsynced_ >= platform::kWritebackStep) {
-        writer_.flush();
-        writeback_.start();
-        unsynced_ = 0;
+    // The bytes gathered never move to larger room, which would leave a plain copy behind.
+    if (pending_.size() + bytes.size() > pending_.capacity() && !pending_.empty())
+        handOn(false);
+    if (bytes.size() > pending_.capacity())
+        pending_.reserve(bytes.size());
+    pending_.append(bytes);
+    if (pending_.size() >= kChunk)
+        handOn(false);
+}
+
+std::string EncryptedAsAppended::appendTaking(std::string bytes) {
+    if (!pending_.empty() || bytes.size() < kChunk) {
+        append(bytes);
+        bytes.clear();
+        return bytes;
     }
+    PlainPiece piece;
+    piece.bytes = std::move(bytes);
+    feed(std::move(piece));
+    return freeRoom();
+}
+
+void EncryptedAsAppended::wait() {
+    Stages& stages = *stages_;
+    while (stages.encrypting.inFlight() > 0)
+        stages.pass(kStageWait);
+    while (stages.writing.inFlight() > 0)
+        stages.takeWritten(kStageWait);
 }
 
 std::string EncryptedAsAppended::finish() {
-    encryptor_.finish();
-    writer_.flush();
+    Stages& stages = *stages_;
+    handOn(true);
+    stages.encrypting.close();
+    while (!stages.encrypting.done())
+        stages.pass(kStageWait);
+    stages.writing.close();
+    while (!stages.writing.done())
+        stages.takeWritten(kStageWait);
     file_.replace();
-    return seal_.finishHex();
+    finished_ = true;
+    return stages.seal.finishHex();
+}
+
+bool EncryptedAsAppended::placeCopy(const std::string& copyTarget) {
+    Stages& stages = *stages_;
+    if (!finished_ || !stages.copyFile || stages.copyFailed ||
+        stages.copyFile->path() != copyTarget)
+        return false;
+    stages.copyFile->replace();
+    stages.copyFile.reset();
+    return true;
 }
 
 void WipeFile(const std::string& path) {

@@ -71,7 +71,10 @@ private:
 
 // A database's new version, encrypted while its plain copy grows, into a file without a name in
 // the folder of the file it will replace: the commit is left only the last block, the sync and the
-// rename. Byte for byte what EncryptDatabaseCopy writes of the same copy, with the same seal.
+// rename. Byte for byte what EncryptDatabaseCopy writes of the same copy, with the same seal. The
+// encryption, and the digest and the writing of what it gives, run on threads of their own, each
+// in order, so the thread that appends goes on with its next lines; a failure there is thrown by
+// the next append or by finish.
 class EncryptedAsAppended {
 public:
     // Starts with what the copy holds now, to be put at target. Nothing where the folder can hold
@@ -80,26 +83,47 @@ public:
     static std::unique_ptr<EncryptedAsAppended> Begin(const std::string& databasePath,
                                                       const PlainCopy& copy, const FileKey& key,
                                                       const std::string& target);
-    // The same under the vector given: a list kept beside a database under the index vector.
-    static std::unique_ptr<EncryptedAsAppended>
-    Begin(const Iv& iv, const PlainCopy& copy, const FileKey& key, const std::string& target);
+    // The same under the vector given: a list kept beside a database under the index vector. With
+    // a copyTarget, every block also goes into a second file without a name beside it, which
+    // placeCopy names there: a byte copy written with the file rather than copied from it once it
+    // is whole. Only an optimisation: where that file can't be made or written, there is none.
+    static std::unique_ptr<EncryptedAsAppended> Begin(const Iv& iv, const PlainCopy& copy,
+                                                      const FileKey& key,
+                                                      const std::string& target,
+                                                      const std::string& copyTarget = {});
+    // Drops what is not written yet; the file is never named.
     ~EncryptedAsAppended();
     const std::string& target() const { return file_.path(); }
-    // What was appended to the copy. Throws platform::FileError.
+    // What was appended to the copy. Throws platform::FileError, for this append or one before.
     void append(std::string_view bytes);
+    // The same, taking the bytes' own buffer rather than copying them where it can; returns empty
+    // room to gather the next bytes in.
+    std::string appendTaking(std::string bytes);
+    // Waits until the pieces handed on so far are written (the last bytes gathered wait for
+    // finish); throws platform::FileError as append does.
+    void wait();
     // Ends the encryption and puts the file at the target; returns its seal. Throws
     // platform::FileError with the target as it was.
     std::string finish();
+    // After finish, puts the copy, whole, at copyTarget when it was made for that target. False,
+    // with nothing named, when there is no such copy. Throws platform::FileError naming
+    // copyTarget when it can't be named there.
+    bool placeCopy(const std::string& copyTarget);
 
 private:
+    struct Stages;
+    struct PlainPiece;
     EncryptedAsAppended(platform::UnnamedFile file, const Iv& iv, const FileKey& key);
+    // Hands the bytes gathered on to the encryption; the last piece also ends it.
+    void handOn(bool last);
+    void feed(PlainPiece&& piece);
+    // Room for a piece, cleared: one the encryption is done with, when there is one.
+    std::string freeRoom();
 
     platform::UnnamedFile file_;
-    platform::BlockWriter writer_;
-    Digester seal_;
-    platform::WritebackBehind writeback_;
-    uint64_t unsynced_ = 0; // written since the disk was last set writing
-    CbcEncryptor encryptor_;
+    std::string pending_; // appended, not yet handed on
+    bool finished_ = false;
+    std::unique_ptr<Stages> stages_;
 };
 
 // Creates a plain copy's file on disk: 0600, O_EXCL|O_NOFOLLOW, a stale copy of ours at that name

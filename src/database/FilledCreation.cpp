@@ -17,9 +17,10 @@ namespace database {
 store::StoredDatabase& OpenFilledDatabase(std::optional<store::StoredDatabase>& slot,
                                           const std::string& path,
                                           const session::StoreContext& store,
-                                          ui::Progress& progress) {
+                                          ui::Progress& progress,
+                                          const store::BackupCopySettings& copies) {
     slot.emplace(path, store.key, crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter));
-    slot->encryptAsAppended();
+    slot->encryptAsAppended(copies);
     progress.enableProceed(false);
     return *slot;
 }

@@ -2,6 +2,7 @@
 
 #include "database/CreationSteps.h"
 #include "session/DatabaseKind.h"
+#include "store/BackupCopy.h"
 
 #include <functional>
 #include <optional>
@@ -40,12 +41,14 @@ struct FilledCreation {
     bool awaitOk = true;
 };
 
-// Opens the empty database at path in slot, its lines to be encrypted as they are appended, with
-// the window's Proceed held off until the fill is done.
+// Opens the empty database at path in slot, its lines to be encrypted as they are appended (and
+// written into the backup copy that copies ask for, beside it), with the window's Proceed held off
+// until the fill is done.
 store::StoredDatabase& OpenFilledDatabase(std::optional<store::StoredDatabase>& slot,
                                           const std::string& path,
                                           const session::StoreContext& store,
-                                          ui::Progress& progress);
+                                          ui::Progress& progress,
+                                          const store::BackupCopySettings& copies = {});
 
 // Runs the fill. One that completes ends with the tick, "Complete." in each field and, with
 // awaitOk, Cancel greyed out and the wait for OK; one that is cancelled, fails (the cause told), or finds no backup

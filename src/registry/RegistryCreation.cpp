@@ -44,10 +44,7 @@ public:
             flush();
     }
 
-    void flush() {
-        run_.out.append(lines_);
-        lines_.clear();
-    }
+    void flush() { lines_ = run_.out.appendTaking(std::move(lines_)); }
     void show(const RegistryWalkState& state) {
         run_.shown.restart();
         run_.progress.setText(run_.fields.key, state.keyPath);
@@ -92,7 +89,7 @@ CreationResult CreateRegistryDatabaseFile(const std::string& path,
     ui::Progress& progress = context.progress;
     std::optional<store::StoredDatabase> out;
     const auto fill = [&](const database::CreationCommitPlace& target) {
-        database::OpenFilledDatabase(out, path, store, progress);
+        database::OpenFilledDatabase(out, path, store, progress, target.copies);
         progress.setText(kCreationWindowFields.notice, "");
         RegistryCreationRun run(context.registry, progress, kCreationWindowFields, *out);
         for (int root = 0; root < platform::kRegRootCount; ++root)

@@ -54,9 +54,7 @@ bool LastByteIsLineEnd(const crypto::PlainCopy& copy) {
 
 } // namespace
 
-void StoredDatabase::append(std::string_view lines) {
-    if (lines.empty())
-        return;
+bool StoredDatabase::appendToCopy(std::string_view lines) {
     crypto::PlainCopy& copy = openCopy();
     // Only the first append reads the copy's last byte; later ones know how the one before ended.
     // The copy cuts itself back to what it held before a failed write (the added line end with
@@ -67,6 +65,13 @@ void StoredDatabase::append(std::string_view lines) {
     else
         copy.append(lines);
     endsWithLineEnd_ = lines.back() == '\n';
+    return lineEndFirst;
+}
+
+void StoredDatabase::append(std::string_view lines) {
+    if (lines.empty())
+        return;
+    const bool lineEndFirst = appendToCopy(lines);
     if (!encrypted_)
         return;
     try {
@@ -78,10 +83,36 @@ void StoredDatabase::append(std::string_view lines) {
     }
 }
 
+std::string StoredDatabase::appendTaking(std::string lines) {
+    if (lines.empty() || !encrypted_) {
+        append(lines);
+        lines.clear();
+        return lines;
+    }
+    const bool lineEndFirst = appendToCopy(lines);
+    try {
+        if (lineEndFirst)
+            encrypted_->append(platform::kCrLf);
+        return encrypted_->appendTaking(std::move(lines));
+    } catch (const platform::FileError&) {
+        encrypted_.reset(); // the commit encrypts the copy whole
+        return {};
+    }
+}
+
 void StoredDatabase::encryptAsAppended() {
+    encryptAsAppended(BackupCopySettings{});
+}
+
+void StoredDatabase::encryptAsAppended(const BackupCopySettings& copies) {
+    // Only a copy in the database's own folder, where the database's new version is written too.
+    std::string copyTarget;
+    if (copies.keepCopies && copies.besideDatabase)
+        if (const auto name = BackupCopyName(path_, copies))
+            copyTarget = crypto::PreparedCommit::preparedPath(*name);
     try {
         encrypted_ = crypto::EncryptedAsAppended::Begin(
-            iv_, plainCopy(), key_, crypto::PreparedCommit::preparedPath(path_));
+            iv_, plainCopy(), key_, crypto::PreparedCommit::preparedPath(path_), copyTarget);
     } catch (const platform::FileError&) {
         encrypted_.reset();
     }
@@ -104,6 +135,10 @@ namespace {
 // Writes the new version of a database file at the path it is given and returns its seal, made
 // from the bytes as they were written.
 using NewVersionWriter = std::function<std::string(const std::string& preparedPath)>;
+
+// Puts a backup copy written before the commit at the prepared path given; false when there is
+// none for it, and the copy is to be made from the stored file.
+using CopyPlacer = std::function<bool(const std::string& preparedPath)>;
 
 // A list stored beside the database, written in the database's commit.
 struct CompanionVersion {
@@ -136,6 +171,7 @@ void WarnCopyNotWritten(const crypto::DatabaseIndexAccess& index, const std::str
 // What one commit writes besides the database's record and the index.
 struct CommitParts {
     const NewVersionWriter* writeNewVersion = nullptr;
+    const CopyPlacer* placeCopy = nullptr; // the database's own copy
     crypto::PreparedStoreFiles* storeFiles = nullptr;
     std::vector<CompanionVersion> companions;
     std::string_view newRecord;
@@ -186,9 +222,11 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
         // (stored file, its copy's failure)
         std::vector<std::pair<std::string, platform::FileError>> copyFailures;
         const auto prepareCopy = [&](const std::string& stored, const std::string& from,
-                                     const std::string& copy) {
+                                     const std::string& copy, const CopyPlacer* written) {
             try {
-                platform::CopyFileAtomically(from, crypto::PreparedCommit::preparedPath(copy));
+                const std::string prepared = crypto::PreparedCommit::preparedPath(copy);
+                if (!written || !(*written)(prepared))
+                    CopyStoredFile(from, prepared);
                 commit.prepared(copy);
             } catch (const platform::FileError& error) {
                 // the copy stays as it was; the database and its seal go ahead
@@ -197,11 +235,11 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
             }
         };
         if (const auto copy = BackupCopyTarget(indexText, path, copies))
-            prepareCopy(path, parts.writeNewVersion ? newVersion : path, *copy);
+            prepareCopy(path, parts.writeNewVersion ? newVersion : path, *copy, parts.placeCopy);
         for (const CompanionVersion& companion : parts.companions)
             if (const auto copy = CompanionCopyTarget(indexText, path, companion.path, copies))
                 prepareCopy(companion.path, crypto::PreparedCommit::preparedPath(companion.path),
-                            *copy);
+                            *copy, nullptr);
         const CommitState state = commit.commit();
         for (const auto& [stored, failure] : copyFailures)
             WarnCopyNotWritten(index, stored, failure);
@@ -214,10 +252,12 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
 } // namespace
 
 std::string StoredDatabase::writeNewVersion(const std::string& preparedPath) {
-    if (const auto encrypted = std::exchange(encrypted_, nullptr);
+    if (auto encrypted = std::exchange(encrypted_, nullptr);
         encrypted && encrypted->target() == preparedPath) {
         try {
-            return encrypted->finish();
+            std::string seal = encrypted->finish();
+            written_ = std::move(encrypted);
+            return seal;
         } catch (const platform::FileError&) {
             // encrypted whole below, which says why if it fails again
         }
@@ -240,11 +280,24 @@ CommitState StoredDatabase::commit(const crypto::DatabaseIndexAccess& index,
         platform::ThrowFileCause(platform::kCauseInvalidFile, storedPath_);
     if (iv_ != crypto::DatabaseIv(path_))
         platform::ThrowFileCause(platform::kCauseInvalidFile, path_);
+    // A write that failed behind the appends is known before the commit starts, as it would be
+    // had the appends written themselves: the commit then encrypts the copy whole.
+    if (encrypted_) {
+        try {
+            encrypted_->wait();
+        } catch (const platform::FileError&) {
+            encrypted_.reset();
+        }
+    }
     const NewVersionWriter encrypt = [this](const std::string& preparedPath) {
         return writeNewVersion(preparedPath);
     };
+    const CopyPlacer placeCopy = [this](const std::string& preparedPath) {
+        return written_ && written_->placeCopy(preparedPath);
+    };
     CommitParts parts;
     parts.writeNewVersion = &encrypt;
+    parts.placeCopy = &placeCopy;
     parts.storeFiles = extras.storeFiles;
     parts.newRecord = extras.newRecord;
     for (StoredDatabase* companion : extras.companions) {
@@ -253,7 +306,14 @@ CommitState StoredDatabase::commit(const crypto::DatabaseIndexAccess& index,
                                         return companion->writeNewVersion(prepared);
                                     }});
     }
-    const CommitState state = CommitSealed(index, path_, copies, parts);
+    CommitState state;
+    try {
+        state = CommitSealed(index, path_, copies, parts);
+    } catch (...) {
+        written_.reset(); // a copy written ahead is never named
+        throw;
+    }
+    written_.reset();
     copy_.reset();
     for (StoredDatabase* companion : extras.companions)
         companion->copy_.reset();

@@ -49,10 +49,16 @@ public:
     // lines never run into it. One that fails leaves the copy at its last whole line and throws;
     // a copy that can't be cut back throws that error instead, as its last line is torn.
     void append(std::string_view lines);
+    // The same, handing the lines' own buffer on rather than copying it again where the lines are
+    // encrypted as appended; returns empty room to gather the next lines in.
+    std::string appendTaking(std::string lines);
     // Encrypts the copy as it is now, and each append from now on, so that the commit has little
     // left to do. Only an optimisation: where it can't be done, or an append fails to reach it, or
     // the copy is changed some other way, the commit encrypts the copy whole, as without it.
     void encryptAsAppended();
+    // The same, with the backup database copy that the commit will want beside the database
+    // written as the database is, so the commit need not copy it.
+    void encryptAsAppended(const BackupCopySettings& copies);
     // Replaces the whole content.
     void rewrite(std::string_view text);
     // Takes a plain copy written elsewhere in place of the one it holds, which is wiped.
@@ -103,6 +109,8 @@ public:
 
 private:
     crypto::PlainCopy& openCopy();
+    // Appends to the plain copy as append says; true when a line end went in first.
+    bool appendToCopy(std::string_view lines);
     // Encrypts the copy to preparedPath (finishing what was encrypted ahead when it went there)
     // and returns the seal of what it wrote.
     std::string writeNewVersion(const std::string& preparedPath);
@@ -115,6 +123,9 @@ private:
     bool endsWithLineEnd_ = false; // known once an append has looked
     std::unique_ptr<crypto::EncryptedAsAppended>
         encrypted_; // the copy so far, when encrypted ahead
+    // Once the new version is written from what was encrypted ahead: its backup copy, if one was
+    // written with it.
+    std::unique_ptr<crypto::EncryptedAsAppended> written_;
 };
 
 } // namespace store

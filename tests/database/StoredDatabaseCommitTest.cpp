@@ -173,6 +173,9 @@ struct Scene {
 struct CommitScene : Scene {
     const bool reseal;
     bool encryptedAsAppended = false; // the new version is encrypted as the entry goes in
+    bool copyAhead = false;           // and its backup copy written with it
+    std::vector<std::string> added{"/data/added.txt|7|x\r\n"}; // appended one by one
+    bool taking = false; // each handing its buffer on
 
     explicit CommitScene(bool resealOnly) : reseal(resealOnly) {
         f.makeDatabase(session::Kind::FileContents, db,
@@ -186,9 +189,16 @@ struct CommitScene : Scene {
         if (reseal)
             return StoredDatabase::Reseal(f.indexAccess(), db, Installation::Copies());
         std::optional<StoredDatabase> stored = f.openSealed(db);
-        if (encryptedAsAppended)
+        if (encryptedAsAppended && copyAhead)
+            stored->encryptAsAppended(Installation::Copies());
+        else if (encryptedAsAppended)
             stored->encryptAsAppended();
-        stored->append("/data/added.txt|7|x\r\n");
+        for (const std::string& lines : added) {
+            if (taking)
+                stored->appendTaking(lines);
+            else
+                stored->append(lines);
+        }
         return stored->commit(f.indexAccess(), Installation::Copies());
     }
 };
@@ -329,10 +339,11 @@ TEST(StoredDatabaseCommit, ACrashAtAnyStepLeavesTheOldFilesOrTheNewOnesOnceStart
         CommitScene scene(reseal);
         ExpectOldOrNewAfterACrashAtAnyStep(scene);
     }
-    {
-        SCOPED_TRACE("encrypted as appended");
+    for (const bool copyAhead : {false, true}) {
+        SCOPED_TRACE(copyAhead ? "copy written ahead" : "encrypted as appended");
         CommitScene scene(false);
         scene.encryptedAsAppended = true;
+        scene.copyAhead = copyAhead;
         ExpectOldOrNewAfterACrashAtAnyStep(scene);
     }
     SCOPED_TRACE("a component file finished with its new record");
@@ -386,11 +397,15 @@ TEST(StoredDatabaseCommit, StartUpRemovesOnlyTheTemporariesOfItsOwnNaming) {
 }
 
 // A database encrypted as its entries go in is stored byte for byte as one encrypted whole at the
-// commit, with the same seal and copy, whether or not its last line had its line end.
+// commit, with the same seal and copy (written with it or copied from it), whether or not its last
+// line had its line end.
 TEST(StoredDatabaseCommit, EncryptedAsAppendedItIsStoredAsWhenEncryptedWhole) {
-    for (const bool lineEnd : {true, false}) {
+    for (const int way : {0, 1, 2, 3}) {
+        const bool lineEnd = way < 2;
         SCOPED_TRACE(lineEnd);
         CommitScene scene(false);
+        scene.copyAhead = way % 2 == 1;
+        SCOPED_TRACE(scene.copyAhead);
         if (!lineEnd) {
             std::string text = scene.f.databaseText(scene.db);
             text.resize(text.size() - 2);
@@ -403,6 +418,58 @@ TEST(StoredDatabaseCommit, EncryptedAsAppendedItIsStoredAsWhenEncryptedWhole) {
         EXPECT_TRUE(scene.after() == whole);
         scene.commit();
         EXPECT_EQ(scene.f.files().size(), scene.before.size()) << "nothing is left beside them";
+    }
+}
+
+// Lines of every size: short ones, several megabytes at once, some ending inside a cipher block.
+std::vector<std::string> MegabytesOfLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back("/data/line" + std::to_string(i) + ".txt|" + std::string(i % 41, 'x') +
+                        "\r\n");
+    lines.push_back(testsupport::RandomBytes(5 << 20, 3) + "\r\n");
+    for (int i = 0; i < 5; ++i)
+        lines.push_back(std::string((1 << 20) - 7 * i, 'a' + i) + "\r\n");
+    lines.push_back("/data/last.txt|1|x\r\n");
+    return lines;
+}
+
+// Appends of every size pass through the encryption's and the writing's threads in pieces: what
+// they store, copy included, is still byte for byte the encryption of the whole.
+TEST(StoredDatabaseCommit, MegabytesEncryptedAsAppendedAreStoredAsWhenEncryptedWhole) {
+    CommitScene scene(false);
+    scene.added = MegabytesOfLines();
+    const Files whole = scene.after();
+    for (const int way : {0, 1, 2}) {
+        SCOPED_TRACE(way);
+        scene.encryptedAsAppended = true;
+        scene.copyAhead = way > 0;
+        scene.taking = way == 2;
+        EXPECT_TRUE(scene.after() == whole);
+    }
+}
+
+// A disk that fills while the threads behind the appends write the new version and its copy is
+// told as without them: the commit fails on the full disk and every stored file stays as it was.
+TEST(StoredDatabaseCommit, AFullDiskBehindTheAppendsIsToldAsWithoutThem) {
+    CommitScene scene(false);
+    scene.added = MegabytesOfLines();
+    scene.encryptedAsAppended = true;
+    scene.copyAhead = true;
+    for (const uint64_t limit : {uint64_t{1} << 20, uint64_t{7} << 20, uint64_t{15} << 20}) {
+        SCOPED_TRACE(limit);
+        PutBack(scene.f, scene.before);
+        {
+            testsupport::FailingStore full(scene.f.root, limit);
+            try {
+                scene.commit();
+                ADD_FAILURE() << "stored on a full disk";
+            } catch (const platform::FileError& error) {
+                EXPECT_EQ(error.cause(), platform::kCauseDiskFull);
+            }
+        }
+        EXPECT_EQ(scene.stored(), scene.before);
+        EXPECT_EQ(scene.f.files().size(), scene.before.size()) << "no temporary stays";
     }
 }
 
@@ -491,10 +558,13 @@ void ExpectAFullDiskToLeaveEveryStoredFileAsItWas(Scene& scene) {
 // A disk that fills at any point of the commit leaves every stored file as it was, and nothing
 // beside them: the database alone, or with its lists beside it.
 TEST(StoredDatabaseCommit, AFullDiskLeavesEveryStoredFileAsItWas) {
-    for (const bool ahead : {false, true}) {
-        SCOPED_TRACE(ahead ? "encrypted as appended" : "encrypted whole");
+    for (const int way : {0, 1, 2}) {
+        SCOPED_TRACE(way == 0   ? "encrypted whole"
+                     : way == 1 ? "encrypted as appended"
+                                : "copy written ahead");
         CommitScene scene(false);
-        scene.encryptedAsAppended = ahead;
+        scene.encryptedAsAppended = way > 0;
+        scene.copyAhead = way == 2;
         ExpectAFullDiskToLeaveEveryStoredFileAsItWas(scene);
     }
     SCOPED_TRACE("with companion lists");
@@ -505,10 +575,11 @@ TEST(StoredDatabaseCommit, AFullDiskLeavesEveryStoredFileAsItWas) {
 // Power may fail at any moment too: no file, prepared or journal, takes its name before its bytes
 // are on the disk.
 TEST(StoredDatabaseCommit, EveryFileIsSyncedBeforeItTakesItsName) {
-    for (const int way : {0, 1, 2}) {
+    for (const int way : {0, 1, 2, 3}) {
         SCOPED_TRACE(way);
         CommitScene scene(way == 1);
-        scene.encryptedAsAppended = way == 2;
+        scene.encryptedAsAppended = way >= 2;
+        scene.copyAhead = way == 3;
         g_namedUnsynced.clear();
         const int renamesBefore = g_renames;
         scene.commit();
