@@ -592,9 +592,13 @@ void CopyFileRange(int from, uint64_t offset, uint64_t count, int to, const std:
     }
 }
 
-void CopyFileAtomically(const std::string& from, const std::string& to) {
+void CopyFileAtomically(const std::string& from, const std::string& to, CopyBytes bytes) {
     OpenedFile source = OpenRegularForRead(from);
     AtomicReplace(to, [&](int fd) {
+        if (bytes == CopyBytes::InKernel) {
+            CopyFileRange(source.fd.get(), 0, source.facts.size, fd, from, to);
+            return;
+        }
         std::vector<char> block(kIoBlockSize);
         for (;;) {
             const size_t n = ReadFull(source.fd.get(), block.data(), block.size(), from);

@@ -167,9 +167,14 @@ void WipeFile(const std::string& path);
 // when the wipe fails); anything else there is left alone. True when a file was there.
 bool WipeIfPresent(const std::string& path);
 
+// How a copy moves its bytes: through this process, a block at a time, or inside the kernel,
+// sharing blocks where the file system can (for a copy as large as a database).
+enum class CopyBytes { ThroughProcess, InKernel };
+
 // Replaces "to" atomically by a byte copy of the regular file "from" (never read through a
 // symlink).
-void CopyFileAtomically(const std::string& from, const std::string& to);
+void CopyFileAtomically(const std::string& from, const std::string& to,
+                        CopyBytes bytes = CopyBytes::ThroughProcess);
 
 // Wipes a plain working copy when it goes out of scope, on every way out of an operation. A copy
 // that cannot be wiped is still removed.

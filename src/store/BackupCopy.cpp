@@ -83,13 +83,6 @@ bool MakeBackupCopy(const crypto::DatabaseIndexAccess& index, const std::string&
     }
 }
 
-void CopyStoredFile(const std::string& from, const std::string& to) {
-    const platform::OpenedFile source = platform::OpenRegularForRead(from);
-    platform::AtomicReplace(to, [&](int fd) {
-        platform::CopyFileRange(source.fd.get(), 0, source.facts.size, fd, from, to);
-    });
-}
-
 bool RemoveBackupCopy(const std::string& storedPath, const BackupCopySettings& settings) {
     const auto name = BackupCopyName(storedPath, settings);
     if (!name || platform::SameFile(storedPath, *name))

@@ -46,11 +46,6 @@ bool MakeBackupCopy(const crypto::DatabaseIndexAccess& index, const std::string&
 // Removes the copy of the stored file when one lies at its name; true when one was removed.
 bool RemoveBackupCopy(const std::string& storedPath, const BackupCopySettings& settings);
 
-// Writes the byte copy of the stored file at from over to, atomically: inside the kernel, shared
-// blocks where the file system can, as the copy is as large as the database. Throws
-// platform::FileError.
-void CopyStoredFile(const std::string& from, const std::string& to);
-
 // Copies the backup copy back over the stored file, atomically. Throws platform::FileError.
 void RestoreFromBackupCopy(const std::string& copyPath, const std::string& storedPath);
 

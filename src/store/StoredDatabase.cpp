@@ -226,7 +226,7 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
             try {
                 const std::string prepared = crypto::PreparedCommit::preparedPath(copy);
                 if (!written || !(*written)(prepared))
-                    CopyStoredFile(from, prepared);
+                    platform::CopyFileAtomically(from, prepared, platform::CopyBytes::InKernel);
                 commit.prepared(copy);
             } catch (const platform::FileError& error) {
                 // the copy stays as it was; the database and its seal go ahead
