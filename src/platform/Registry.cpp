@@ -35,8 +35,6 @@ constexpr std::array<std::string_view, kRegRootCount> kRootNames = {
 constexpr std::string_view kValuesFileName = ".values";
 constexpr std::string_view kValuesMagic = "DRZREG1\n";
 constexpr size_t kRecordHeaderSize = 12; // name length, type, data length
-// The largest values-file buffer a thread keeps between readings.
-constexpr size_t kKeptReadBuffer = 1 << 20;
 
 RegResult ResultFromErrno(int err, RegResult otherwise) {
     switch (err) {
@@ -316,6 +314,21 @@ template <class Stamp> bool StillCurrent(const Stamp& stamp, const struct stat& 
            stamp.mtime == Nanoseconds(st.st_mtim) && stamp.ctime == Nanoseconds(st.st_ctim);
 }
 
+// What queryInfo just read, else a fresh reading, handed over rather than copied: the handle reads
+// afresh the next time.
+template <class Item, class Stamp, class Load>
+RegResult HandOver(bool& justRead, const Load& load, std::vector<Item>& held, Stamp& stamp,
+                   std::vector<Item>& out) {
+    out.clear();
+    if (!std::exchange(justRead, false))
+        if (const RegResult r = load(); r != reg::kSuccess)
+            return r;
+    out = std::move(held);
+    held.clear();
+    stamp.valid = false;
+    return reg::kSuccess;
+}
+
 auto FindValue(std::vector<RegValueData>& values, std::string_view name) {
     return std::find_if(values.begin(), values.end(), [&](const RegValueData& v) {
         return EqualIgnoringAsciiCase(v.name, name);
@@ -427,26 +440,18 @@ RegResult RegKey::loadValues(bool reuseSnapshot) const {
         return reg::kBadDatabase;
     if (reuseSnapshot && StillCurrent(valuesStamp_, st))
         return reg::kSuccess;
-    // Parsed straight from the bytes read, into a buffer each thread keeps for the next key (a
-    // walk reads thousands of small files; one that grew large is let go after use).
+    // Parsed straight from the bytes read, into the buffer each thread keeps for the next file (a
+    // walk reads thousands of small ones).
     const auto size = static_cast<size_t>(st.st_size);
-    thread_local std::vector<char> buffer;
-    struct Shrink {
-        ~Shrink() {
-            if (buffer.capacity() > kKeptReadBuffer)
-                std::vector<char>().swap(buffer);
-        }
-    } shrink;
-    if (buffer.size() < size)
-        buffer.resize(size);
+    auto* buffer = reinterpret_cast<char*>(ThreadReadBuffer(size));
     size_t got = 0;
     try {
-        got = ReadFull(fd.get(), buffer.data(), size, file);
+        got = ReadFull(fd.get(), buffer, size, file);
     } catch (const FileError& e) {
         return ResultFromErrno(e.osError(), reg::kCantRead);
     }
     valuesStamp_.valid = false;
-    if (!ParseValues(std::string_view(buffer.data(), got), values_))
+    if (!ParseValues(std::string_view(buffer, got), values_))
         return reg::kBadDatabase;
     Remember(valuesStamp_, st);
     hold();
@@ -555,15 +560,8 @@ RegResult RegKey::enumSubkey(uint32_t index, std::string& name, size_t nameCapac
 }
 
 RegResult RegKey::readSubkeys(std::vector<std::string>& names) const {
-    names.clear();
-    if (!std::exchange(subkeysJustRead_, false))
-        if (const RegResult r = loadSubkeys(false); r != reg::kSuccess)
-            return r;
-    // Handed over rather than copied, as readValues does.
-    names = std::move(subkeys_);
-    subkeys_.clear();
-    subkeysStamp_.valid = false;
-    return reg::kSuccess;
+    return HandOver(subkeysJustRead_, [this] { return loadSubkeys(false); }, subkeys_,
+                    subkeysStamp_, names);
 }
 
 RegResult RegKey::enumValue(uint32_t index, RegValueData& value, size_t nameCapacity,
@@ -588,15 +586,8 @@ RegResult RegKey::enumValue(uint32_t index, RegValueData& value, size_t nameCapa
 }
 
 RegResult RegKey::readValues(std::vector<RegValueData>& values) const {
-    values.clear();
-    if (!std::exchange(valuesJustRead_, false))
-        if (const RegResult r = loadValues(false); r != reg::kSuccess)
-            return r;
-    // Handed over rather than copied: the next enumeration reads the file again.
-    values = std::move(values_);
-    values_.clear();
-    valuesStamp_.valid = false;
-    return reg::kSuccess;
+    return HandOver(valuesJustRead_, [this] { return loadValues(false); }, values_, valuesStamp_,
+                    values);
 }
 
 RegResult RegKey::queryValue(std::string_view name, RegValueData& value,
