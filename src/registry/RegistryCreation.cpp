@@ -43,6 +43,12 @@ public:
         if (lines_.size() >= kAppendBytes)
             flush();
     }
+    bool takesLines() const override { return true; }
+    void recordLines(std::string_view text, uint64_t, const RegistryWalkState&) override {
+        lines_ += text;
+        if (lines_.size() >= kAppendBytes)
+            flush();
+    }
 
     void flush() { lines_ = run_.out.appendTaking(std::move(lines_)); }
     void show(const RegistryWalkState& state) {

@@ -2,6 +2,7 @@
 
 #include "platform/RecordText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -39,12 +40,20 @@ std::string_view WithoutTerminator(std::string_view data) {
     return data;
 }
 
-std::string BlankLineBreaks(std::string_view text) {
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '\x7F';
+}
+
+// A REG_SZ's text with CR, LF, FF, VT and DEL blanked, escaped onto out; text without them, nearly
+// all, is escaped as it stands.
+void AppendBlankedText(std::string& out, std::string_view text) {
+    if (std::none_of(text.begin(), text.end(), IsLineBreak)) {
+        platform::AppendEscapedRecordText(out, text);
+        return;
+    }
     std::string blanked(text);
-    for (char& c : blanked)
-        if (c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '\x7F')
-            c = ' ';
-    return blanked;
+    std::replace_if(blanked.begin(), blanked.end(), IsLineBreak, ' ');
+    platform::AppendEscapedRecordText(out, blanked);
 }
 
 RegistryValueRecord KeyRecord(RegistryValueRecord::Shape shape, platform::RegRoot root,
@@ -117,35 +126,43 @@ void AppendRegistryHex(std::string& out, std::string_view bytes) {
     }
 }
 
-std::string RegistryDataText(uint32_t type, std::string_view data) {
+void AppendRegistryDataText(std::string& out, uint32_t type, std::string_view data) {
     char number[24];
     switch (type) {
     case platform::reg::kSz:
-        return platform::EscapeRecordText(BlankLineBreaks(WithoutTerminator(data)));
+        AppendBlankedText(out, WithoutTerminator(data));
+        return;
     case platform::reg::kExpandSz:
     case platform::reg::kLink:
-        return platform::EscapeRecordText(WithoutTerminator(data));
+        platform::AppendEscapedRecordText(out, WithoutTerminator(data));
+        return;
     case platform::reg::kDword:
     case platform::reg::kDwordBigEndian:
         std::snprintf(number, sizeof number, "%08x", static_cast<unsigned>(LittleEndian(data, 4)));
-        return number;
+        out += number;
+        return;
     case platform::reg::kQword:
         std::snprintf(number, sizeof number, "%16llx",
                       static_cast<unsigned long long>(LittleEndian(data, 8)));
-        return number;
+        out += number;
+        return;
     case platform::reg::kNone:
     case platform::reg::kBinary:
     case platform::reg::kMultiSz:
     case platform::reg::kResourceList:
     case platform::reg::kFullResourceDescriptor:
-    case platform::reg::kResourceRequirementsList: {
-        std::string hex;
-        AppendRegistryHex(hex, data);
-        return hex;
-    }
+    case platform::reg::kResourceRequirementsList:
+        AppendRegistryHex(out, data);
+        return;
     default:
-        return std::string(kUnrecognisedText);
+        out += kUnrecognisedText;
     }
+}
+
+std::string RegistryDataText(uint32_t type, std::string_view data) {
+    std::string text;
+    AppendRegistryDataText(text, type, data);
+    return text;
 }
 
 RegistryValueRecord ValueRecord(platform::RegRoot root, std::string_view keyPath,
@@ -162,6 +179,17 @@ RegistryValueRecord ValueRecordUnder(std::string_view pathPrefix,
     record.typeName = RegistryTypeName(value.type);
     record.dataText = RegistryDataText(value.type, value.data);
     return record;
+}
+
+void AppendValueLineUnder(std::string& out, std::string_view pathPrefix,
+                          std::string_view valueName, uint32_t type, std::string_view data) {
+    out += pathPrefix;
+    platform::AppendEscapedRecordText(out, valueName);
+    out += platform::kFieldSeparator;
+    out += RegistryTypeName(type);
+    out += platform::kFieldSeparator;
+    AppendRegistryDataText(out, type, data);
+    out += platform::kCrLf;
 }
 
 RegistryValueRecord NoValuesRecord(platform::RegRoot root, std::string_view keyPath) {

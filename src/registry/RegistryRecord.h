@@ -56,6 +56,8 @@ std::string_view RegistryTypeName(uint32_t type);
 // REG_QWORD "%16llx" of all eight, every other known type as hex bytes ("%02x " each), an unknown
 // type "Unrecognised Data". Missing bytes of a short DWORD or QWORD count as zero.
 std::string RegistryDataText(uint32_t type, std::string_view data);
+// The same, appended to out.
+void AppendRegistryDataText(std::string& out, uint32_t type, std::string_view data);
 // Appends "%02x " for each byte: the hex text of binary types, in pieces where a caller polls
 // between them.
 void AppendRegistryHex(std::string& out, std::string_view bytes);
@@ -67,6 +69,10 @@ RegistryValueRecord ValueRecord(platform::RegRoot root, std::string_view keyPath
 std::string RegistryValuePathPrefix(platform::RegRoot root, std::string_view keyPath);
 RegistryValueRecord ValueRecordUnder(std::string_view pathPrefix,
                                      const platform::RegValueData& value);
+// The line of ValueRecordUnder's record with its line end (appendLineTo), appended to out without
+// a record made: for writers of many lines.
+void AppendValueLineUnder(std::string& out, std::string_view pathPrefix,
+                          std::string_view valueName, uint32_t type, std::string_view data);
 RegistryValueRecord NoValuesRecord(platform::RegRoot root, std::string_view keyPath);
 RegistryValueRecord UndefinedRecord(platform::RegRoot root, std::string_view keyPath);
 RegistryValueRecord ErrorRecord(platform::RegRoot root, std::string_view keyPath,

@@ -41,10 +41,26 @@ struct KeyRead {
         int large = -1;
     };
     std::vector<Item> items;
+    // For a sink that takes lines, the records are lines in its job's text instead, up to
+    // linesEnd, lineCount of them; a large value's place among them is in largeAt.
+    size_t linesEnd = 0;
+    uint64_t lineCount = 0;
+    struct LargeAt {
+        size_t offset;
+        uint64_t linesBefore;
+        size_t large;
+    };
+    std::vector<LargeAt> largeAt;
     std::vector<platform::RegValueData> large;
     std::vector<std::string> subkeys;
     // The key itself while its subkeys are still to be opened from it; null when it has none.
     std::shared_ptr<const platform::RegKey> key;
+};
+
+// The keys one job read, in walk order; for a sink that takes lines, the lines of them all.
+struct JobRead {
+    std::vector<KeyRead> keys;
+    std::string lines;
 };
 
 // A key to read: its path, and the open parent it is reached from (null: from its root).
@@ -58,11 +74,53 @@ struct KeyToRead {
 std::vector<KeyToRead> SubkeysOf(KeyRead& read) {
     std::vector<KeyToRead> below;
     below.reserve(read.subkeys.size());
-    for (const std::string& name : read.subkeys)
-        below.push_back({read.key, name, ChildPath(read.path, name)});
+    for (std::string& name : read.subkeys) {
+        std::string path = ChildPath(read.path, name);
+        below.push_back({read.key, std::move(name), std::move(path)});
+    }
+    read.subkeys.clear();
     read.key.reset(); // its descriptor goes as soon as its subkeys are read
     return below;
 }
+
+// Where a key's records go as it is read: kept whole, or written as lines into its job's text.
+class KeyRecords {
+public:
+    KeyRecords(KeyRead& read, std::string* lines) : read_(read), lines_(lines) {}
+    ~KeyRecords() {
+        if (lines_)
+            read_.linesEnd = lines_->size();
+    }
+
+    void add(RegistryValueRecord record) {
+        if (!lines_) {
+            read_.items.push_back({std::move(record), -1});
+            return;
+        }
+        record.appendLineTo(*lines_);
+        ++read_.lineCount;
+    }
+    void value(std::string_view prefix, const platform::RegValueData& value) {
+        if (!lines_) {
+            read_.items.push_back({ValueRecordUnder(prefix, value), -1});
+            return;
+        }
+        AppendValueLineUnder(*lines_, prefix, value.name, value.type, value.data);
+        ++read_.lineCount;
+    }
+    // A large REG_MULTI_SZ, kept raw to be formatted as it is handed on.
+    void large(platform::RegValueData value) {
+        if (lines_)
+            read_.largeAt.push_back({lines_->size(), read_.lineCount, read_.large.size()});
+        else
+            read_.items.push_back({{}, static_cast<int>(read_.large.size())});
+        read_.large.push_back(std::move(value));
+    }
+
+private:
+    KeyRead& read_;
+    std::string* lines_;
+};
 
 // Opens a key to read it: from its parent where it has one, else by its path.
 platform::RegResult OpenToRead(const platform::Registry& registry, platform::RegRoot root,
@@ -75,12 +133,13 @@ platform::RegResult OpenToRead(const platform::Registry& registry, platform::Reg
     return opened;
 }
 
-// Reads one key: its records and, unless it could not be opened or listed, its subkeys.
-KeyRead ReadKey(const platform::Registry& registry, platform::RegRoot root, KeyToRead at) {
-    KeyRead read;
-    auto add = [&](RegistryValueRecord record) {
-        read.items.push_back({std::move(record), -1});
-    };
+// Reads one key into the job: its records, as lines when lines is given, and, unless it could not
+// be opened or listed, its subkeys.
+KeyRead& ReadKey(const platform::Registry& registry, platform::RegRoot root, KeyToRead at,
+                 JobRead& job, bool asLines) {
+    KeyRead& read = job.keys.emplace_back();
+    KeyRecords records(read, asLines ? &job.lines : nullptr);
+    const auto add = [&](RegistryValueRecord record) { records.add(std::move(record)); };
     platform::RegKey key;
     const platform::RegResult opened = OpenToRead(registry, root, at, key);
     read.path = std::move(at.path);
@@ -94,7 +153,8 @@ KeyRead ReadKey(const platform::Registry& registry, platform::RegRoot root, KeyT
     } else {
         std::vector<platform::RegValueData> values;
         const platform::RegResult valuesRead = key.readValues(values);
-        read.items.reserve(values.size() + 1);
+        if (!asLines)
+            read.items.reserve(values.size() + 1);
         if (valuesRead != kSuccess) {
             // The values file went bad after the key was read: the key as unreadable.
             add(UndefinedRecord(root, read.path));
@@ -104,11 +164,10 @@ KeyRead ReadKey(const platform::Registry& registry, platform::RegRoot root, KeyT
         }
         const std::string prefix = RegistryValuePathPrefix(root, read.path);
         for (platform::RegValueData& value : values) {
-            if (value.type == platform::reg::kMultiSz && value.data.size() > kLargeValueBytes) {
-                read.items.push_back({{}, static_cast<int>(read.large.size())});
-                read.large.push_back(std::move(value));
-            } else
-                add(ValueRecordUnder(prefix, value));
+            if (value.type == platform::reg::kMultiSz && value.data.size() > kLargeValueBytes)
+                records.large(std::move(value));
+            else
+                records.value(prefix, value);
         }
     }
     key.readSubkeys(read.subkeys);
@@ -135,26 +194,28 @@ std::vector<KeyToRead> ListKey(const platform::Registry& registry, platform::Reg
 struct WalkJob {
     platform::RegRoot root = platform::RegRoot::ClassesRoot;
     bool keyOnly = false;
+    // The records as lines, for a sink that takes them.
+    bool asLines = false;
     std::vector<KeyToRead> subtrees;
 };
 
 // Reads subtrees in turn, each depth first, subkeys in their listed order; stops early once the
 // walk is stopped (what it returns then is never handed on).
-std::vector<KeyRead> ReadSubtrees(const platform::Registry& registry, platform::RegRoot root,
-                                  std::vector<KeyToRead> tops, const platform::StopFlag& stop) {
-    std::vector<KeyRead> reads;
+JobRead ReadSubtrees(const platform::Registry& registry, platform::RegRoot root,
+                     std::vector<KeyToRead> tops, bool asLines, const platform::StopFlag& stop) {
+    JobRead job;
     std::vector<KeyToRead> pending;
     for (auto it = tops.rbegin(); it != tops.rend(); ++it)
         pending.push_back(std::move(*it));
     while (!pending.empty() && !stop.load(std::memory_order_relaxed)) {
         KeyToRead next = std::move(pending.back());
         pending.pop_back();
-        reads.push_back(ReadKey(registry, root, std::move(next)));
-        std::vector<KeyToRead> below = SubkeysOf(reads.back());
+        std::vector<KeyToRead> below =
+            SubkeysOf(ReadKey(registry, root, std::move(next), job, asLines));
         for (auto it = below.rbegin(); it != below.rend(); ++it)
             pending.push_back(std::move(*it));
     }
-    return reads;
+    return job;
 }
 
 } // namespace
@@ -165,16 +226,18 @@ public:
     explicit RegistryReaders(const platform::Registry& store)
         : registry(store), pipeline([this](WalkJob& job, const platform::StopFlag& stop) {
               if (!job.keyOnly)
-                  return ReadSubtrees(registry, job.root, std::move(job.subtrees), stop);
-              std::vector<KeyRead> one;
-              one.push_back(ReadKey(registry, job.root, std::move(job.subtrees.front())));
-              one.front().subkeys.clear(); // the split listed them
-              one.front().key.reset();
+                  return ReadSubtrees(registry, job.root, std::move(job.subtrees), job.asLines,
+                                      stop);
+              JobRead one;
+              KeyRead& read =
+                  ReadKey(registry, job.root, std::move(job.subtrees.front()), one, job.asLines);
+              read.subkeys.clear(); // the split listed them
+              read.key.reset();
               return one;
           }, {.workers = 0, .maxInFlight = kJobsInFlight}) {}
 
     const platform::Registry& registry;
-    platform::OrderedPipeline<WalkJob, std::vector<KeyRead>> pipeline;
+    platform::OrderedPipeline<WalkJob, JobRead> pipeline;
 };
 
 namespace {
@@ -182,7 +245,8 @@ namespace {
 class RootWalk {
 public:
     RootWalk(const platform::Registry& registry, RegistryWalkState& state, RegistryWalkSink& sink)
-        : registry_(registry), state_(state), sink_(sink), root_(state.root()) {}
+        : registry_(registry), state_(state), sink_(sink), root_(state.root()),
+          asLines_(sink.takesLines()) {}
 
     // Keys are read ahead on worker threads, whole subtrees at a time, while the sink gets every
     // key in walk order on this thread. The threads are the run's, kept in its state for the next
@@ -205,16 +269,18 @@ public:
         std::vector<WalkJob> jobs = splitTop();
         size_t fed = 0;
         size_t back = 0;
-        std::vector<std::vector<KeyRead>> taken;
+        std::vector<JobRead> taken;
         while (back < jobs.size()) {
             while (fed < jobs.size() && !pipeline.full())
                 pipeline.feed(std::move(jobs[fed++]));
             taken.clear();
             back += pipeline.takeBatch(std::chrono::milliseconds(100), fed - back, taken);
-            for (std::vector<KeyRead>& reads : taken)
-                for (KeyRead& read : reads)
-                    if (!hand(read))
+            for (JobRead& job : taken) {
+                size_t at = 0;
+                for (KeyRead& read : job.keys)
+                    if (!hand(read, job.lines, at))
                         return stop();
+            }
         }
         whole.ended = true;
         state_.keyPath.clear();
@@ -228,6 +294,7 @@ private:
     std::vector<WalkJob> splitTop() {
         std::vector<WalkJob> jobs(1);
         jobs[0].root = root_;
+        jobs[0].asLines = asLines_;
         jobs[0].subtrees.emplace_back();
         for (size_t depth = 0; depth < kMostSplitDepth; ++depth) {
             size_t subtrees = 0;
@@ -247,6 +314,7 @@ private:
                 for (KeyToRead& subtree : below) {
                     WalkJob next;
                     next.root = root_;
+                    next.asLines = asLines_;
                     next.subtrees.push_back(std::move(subtree));
                     split.push_back(std::move(next));
                 }
@@ -287,8 +355,9 @@ private:
         sink_.record(record, state_);
     }
 
-    // One key's records to the sink, then the poll. False when stopped.
-    bool hand(KeyRead& read) {
+    // One key's records to the sink, then the poll: its lines from `at` in its job's text when
+    // the sink takes lines. False when stopped.
+    bool hand(KeyRead& read, std::string_view lines, size_t& at) {
         state_.keyPath = std::move(read.path);
         sink_.keyStarted(state_);
         for (KeyRead::Item& item : read.items) {
@@ -297,7 +366,24 @@ private:
             else if (!largeValue(read.large[static_cast<size_t>(item.large)]))
                 return false;
         }
+        uint64_t handed = 0;
+        for (const KeyRead::LargeAt& large : read.largeAt) {
+            emitLines(lines.substr(at, large.offset - at), large.linesBefore - handed);
+            at = large.offset;
+            handed = large.linesBefore;
+            if (!largeValue(read.large[large.large]))
+                return false;
+        }
+        emitLines(lines.substr(at, read.linesEnd - at), read.lineCount - handed);
+        at = read.linesEnd;
         return !sink_.stopRequested();
+    }
+
+    void emitLines(std::string_view text, uint64_t count) {
+        if (count == 0)
+            return;
+        state_.entries += count;
+        sink_.recordLines(text, count, state_);
     }
 
     // A large REG_MULTI_SZ: its text built in pieces with a poll between them.
@@ -322,6 +408,7 @@ private:
     RegistryWalkState& state_;
     RegistryWalkSink& sink_;
     const platform::RegRoot root_;
+    const bool asLines_;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The one walk of the settings store that a registry database's creation and the creation of a
 // complete system's registry component consume: one root per call, each key's values in stored
@@ -48,6 +49,18 @@ public:
     virtual void largeValue(bool shown) { static_cast<void>(shown); }
     // One record; state.entries already counts it.
     virtual void record(const RegistryValueRecord& record, const RegistryWalkState& state) = 0;
+    // True for a sink that wants records only as the lines a database holds: the reading threads
+    // then write them, and recordLines() gets a key's records in place of record() calls, all but a
+    // large REG_MULTI_SZ, which still comes to record() in its place among them.
+    virtual bool takesLines() const { return false; }
+    // count records of the key state.keyPath, each as RegistryValueRecord::appendLineTo writes
+    // it; state.entries already counts them.
+    virtual void recordLines(std::string_view text, uint64_t count,
+                             const RegistryWalkState& state) {
+        static_cast<void>(text);
+        static_cast<void>(count);
+        static_cast<void>(state);
+    }
 };
 
 // Walks the root state.rootIndex of registry for sink, from an empty key path, counting each

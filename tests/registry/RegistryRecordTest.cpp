@@ -65,6 +65,14 @@ TEST(RegistryRecordTest, TypeNamesAndDataTexts) {
         SCOPED_TRACE(std::string(c.typeName) + " " + c.text);
         EXPECT_EQ(registry::RegistryTypeName(c.type), c.typeName);
         EXPECT_EQ(registry::RegistryDataText(c.type, c.data), c.text);
+        // A line written straight out is the record's line.
+        platform::RegValueData value{"v\n%", c.type, c.data, static_cast<uint32_t>(c.data.size())};
+        std::string appended = "before";
+        registry::AppendValueLineUnder(appended, "HKEY_USERS\\k\\", value.name, value.type,
+                                       value.data);
+        std::string expected = "before";
+        registry::ValueRecordUnder("HKEY_USERS\\k\\", value).appendLineTo(expected);
+        EXPECT_EQ(appended, expected);
     }
 }
 

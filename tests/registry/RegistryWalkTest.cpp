@@ -19,15 +19,34 @@ using namespace std::string_literals;
 
 constexpr char kDel = '\x7F';
 
+// Every walk below runs twice: with a sink that takes records, and with one that takes the lines
+// the reading threads write, which must come to the same lines, counts, keys and polls.
+bool gTakeLines = false;
+
 class RecordingSink : public registry::RegistryWalkSink {
 public:
     bool stopRequested() override { return ++polls == stopAtPoll; }
+    bool takesLines() const override { return gTakeLines; }
+    void recordLines(std::string_view text, uint64_t count,
+               const registry::RegistryWalkState& state) override {
+        EXPECT_TRUE(gTakeLines);
+        uint64_t entry = state.entries - count;
+        for (size_t end; !text.empty(); text.remove_prefix(end + 2)) {
+            end = text.find("\r\n");
+            ASSERT_NE(end, std::string_view::npos) << "a line without its line end";
+            lines.emplace_back(text.substr(0, end));
+            counts.push_back(++entry);
+        }
+        EXPECT_EQ(entry, state.entries);
+    }
     void keyStarted(const registry::RegistryWalkState& state) override {
         keys.push_back(state.keyPath);
     }
     void largeValue(bool shown) override { notices.push_back(shown); }
     void record(const registry::RegistryValueRecord& record,
                 const registry::RegistryWalkState& state) override {
+        // With lines taken, only a large REG_MULTI_SZ comes as a record.
+        EXPECT_TRUE(!gTakeLines || record.typeName == "REG_MULTI_SZ");
         lines.push_back(record.line());
         counts.push_back(state.entries);
     }
@@ -67,7 +86,13 @@ std::string L(std::string path, std::string type, std::string data) {
     return path + kDel + type + kDel + data;
 }
 
-TEST(RegistryWalkTest, RootsKeysAndValuesInStoreOrder) {
+class RegistryWalkTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { gTakeLines = GetParam(); }
+    void TearDown() override { gTakeLines = false; }
+};
+
+TEST_P(RegistryWalkTest, RootsKeysAndValuesInStoreOrder) {
     testsupport::TempDir dir;
     const platform::Registry store(dir.path());
     Set(store, RegRoot::CurrentUser, "", "AtRoot", reg::kDword, "\x01\0\0\0"s);
@@ -113,7 +138,7 @@ TEST(RegistryWalkTest, RootsKeysAndValuesInStoreOrder) {
     EXPECT_EQ(sink.polls, static_cast<int>(sink.keys.size()));
 }
 
-TEST(RegistryWalkTest, OddNamesLongNamesAndLargeValuesStayOnTheirLine) {
+TEST_P(RegistryWalkTest, OddNamesLongNamesAndLargeValuesStayOnTheirLine) {
     testsupport::TempDir dir;
     const platform::Registry store(dir.path());
     const std::string longName(1000, 'n');
@@ -140,19 +165,22 @@ TEST(RegistryWalkTest, OddNamesLongNamesAndLargeValuesStayOnTheirLine) {
     EXPECT_TRUE(sink.notices.empty());
 }
 
-TEST(RegistryWalkTest, LargeMultiStringShowsTheNoticeAndCanBeCancelledInside) {
+TEST_P(RegistryWalkTest, LargeMultiStringShowsTheNoticeAndCanBeCancelledInside) {
     testsupport::TempDir dir;
     const platform::Registry store(dir.path());
     Set(store, RegRoot::ClassesRoot, "k", "limit", reg::kMultiSz,
         std::string(registry::kLargeValueBytes, 'a'));
     Set(store, RegRoot::ClassesRoot, "k", "above", reg::kMultiSz,
         std::string(registry::kLargeValueBytes + 1, 'b'));
+    Set(store, RegRoot::ClassesRoot, "k", "after", reg::kSz, "z"s);
 
     {
         RecordingSink sink;
         registry::RegistryWalkState state;
         ASSERT_TRUE(registry::WalkRegistryRoot(store, state, sink));
-        ASSERT_EQ(sink.lines.size(), 3u);
+        ASSERT_EQ(sink.lines.size(), 4u);
+        EXPECT_EQ(sink.lines[3], L("HKEY_CLASSES_ROOT\\k\\after", "REG_SZ", "z"));
+        EXPECT_EQ(sink.counts, (std::vector<uint64_t>{1, 2, 3, 4}));
         EXPECT_EQ(sink.lines[2].size(),
                   std::string("HKEY_CLASSES_ROOT\\k\\above\x7FREG_MULTI_SZ\x7F").size() +
                       3 * (registry::kLargeValueBytes + 1));
@@ -173,7 +201,7 @@ TEST(RegistryWalkTest, LargeMultiStringShowsTheNoticeAndCanBeCancelledInside) {
     }
 }
 
-TEST(RegistryWalkTest, CancelAfterAKeyEndsTheWalkAtOnce) {
+TEST_P(RegistryWalkTest, CancelAfterAKeyEndsTheWalkAtOnce) {
     testsupport::TempDir dir;
     const platform::Registry store(dir.path());
     Set(store, RegRoot::CurrentUser, "a", "v", reg::kSz, "1"s);
@@ -188,7 +216,7 @@ TEST(RegistryWalkTest, CancelAfterAKeyEndsTheWalkAtOnce) {
     EXPECT_EQ(sink.lines.size(), 2u);
 }
 
-TEST(RegistryWalkTest, AKeyThatCannotBeReadIsUndefinedAndTheWalkGoesOn) {
+TEST_P(RegistryWalkTest, AKeyThatCannotBeReadIsUndefinedAndTheWalkGoesOn) {
     if (::getuid() != 0)
         GTEST_SKIP() << "needs root, to drop to a user the key refuses";
     testsupport::TempDir dir;
@@ -224,7 +252,7 @@ TEST(RegistryWalkTest, AKeyThatCannotBeReadIsUndefinedAndTheWalkGoesOn) {
 // Wider and deeper than the top of a root that is read before the workers take over: every key
 // still reaches the sink in walk order, its records right after it, and a stop deep inside a
 // subtree read ahead hands nothing more on.
-TEST(RegistryWalkTest, KeysReadAheadReachTheSinkInWalkOrder) {
+TEST_P(RegistryWalkTest, KeysReadAheadReachTheSinkInWalkOrder) {
     testsupport::TempDir dir;
     const platform::Registry store(dir.path());
     const std::vector<std::string> chain = {"A", "b", "C", "d", "E", "f"};
@@ -265,5 +293,8 @@ TEST(RegistryWalkTest, KeysReadAheadReachTheSinkInWalkOrder) {
     EXPECT_EQ(stopped.keys, std::vector<std::string>(expected.begin(), expected.begin() + 300));
     EXPECT_EQ(cancelled.entries, 300u);
 }
+
+INSTANTIATE_TEST_SUITE_P(RecordsOrLines, RegistryWalkTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Lines" : "Records"; });
 
 } // namespace
