@@ -5,11 +5,13 @@
 // after a value was added to one key in a hundred and one value in a hundred deleted; those
 // changes are undone before the next round, whose creation records the store afresh.
 //
-//   registry_create_bench STORE WORK [ROUNDS]
+//   registry_create_bench STORE WORK [ROUNDS] [all|create|walk]
 //
 // Prints one line per round: keys, values, lines, the seconds of the creation, keys/s and values/s
 // of the creation, the database's size in MB, the seconds of the unchanged check and of the check
-// after the changes, and the changes that check reported.
+// after the changes, and the changes that check reported. "create" times the creation alone and
+// "walk" the walk of the five roots alone (records counted, nothing formatted as lines), each
+// printing its seconds per round: for looking into where a creation's time goes.
 
 #include "../tree/KindBench.h"
 #include "crypto/DatabaseIndex.h"
@@ -115,8 +117,9 @@ void Undo(const platform::Registry& store,
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: registry_create_bench STORE WORK [ROUNDS]\n");
+    const std::string what = argc > 4 ? argv[4] : "all";
+    if (argc < 3 || (what != "all" && what != "create" && what != "walk")) {
+        std::fprintf(stderr, "usage: registry_create_bench STORE WORK [ROUNDS] [all|create|walk]\n");
         return 2;
     }
     const std::string storeFolder = std::filesystem::absolute(argv[1]);
@@ -129,22 +132,30 @@ int main(int argc, char** argv) {
         return 1;
 
     // What there is to create, counted by an untimed walk.
+    const auto walkAll = [&](registry::RegistryWalkSink& sink, registry::RegistryWalkState& state) {
+        for (int root = 0; root < platform::kRegRootCount; ++root) {
+            state.rootIndex = root;
+            registry::WalkRegistryRoot(store, state, sink);
+        }
+    };
+    if (what == "walk") {
+        for (int round = 0; round < rounds; ++round) {
+            CountingSink counted;
+            registry::RegistryWalkState state;
+            const auto start = std::chrono::steady_clock::now();
+            walkAll(counted, state);
+            std::printf("walk %.3f\n",
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                            .count());
+        }
+        return 0;
+    }
     CountingSink counts;
     KeyListingSink listing;
     registry::RegistryWalkState walked;
-    for (int rep=0; rep<(getenv("WALKS")?atoi(getenv("WALKS")):0); ++rep) { CountingSink c2; registry::RegistryWalkState w2; auto t0=std::chrono::steady_clock::now();
-    for (int root = 0; root < platform::kRegRootCount; ++root) { w2.rootIndex=root; registry::WalkRegistryRoot(store, w2, c2);}
-    std::fprintf(stderr,"walk %.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now()-t0).count()); }
-    if (getenv("ONLYWALK")) return 0;
-    for (int root = 0; root < platform::kRegRootCount; ++root) {
-        walked.rootIndex = root;
-        registry::WalkRegistryRoot(store, walked, counts);
-    }
+    walkAll(counts, walked);
     registry::RegistryWalkState listed;
-    for (int root = 0; root < platform::kRegRootCount; ++root) {
-        listed.rootIndex = root;
-        registry::WalkRegistryRoot(store, listed, listing);
-    }
+    walkAll(listing, listed);
 
     const crypto::FileKey key = crypto::DeriveFileKey("bench password");
     treebench::CountingPrompter prompter;
@@ -162,7 +173,8 @@ int main(int argc, char** argv) {
         changes = run.counts().added + run.counts().removed + run.counts().changed;
         return seconds;
     };
-    std::printf("keys values lines seconds keys/s values/s MB check check1%% changes\n");
+    if (what == "all")
+        std::printf("keys values lines seconds keys/s values/s MB check check1%% changes\n");
     for (int round = 0; round < rounds; ++round) {
         // The empty database and its record, as the Create command leaves them.
         std::filesystem::remove(database);
@@ -181,7 +193,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double mb = std::filesystem::file_size(database) / 1e6;
-        if (getenv("ONLYCREATE")) { std::fprintf(stderr, "create %.3f\n", seconds); continue; }
+        if (what == "create") {
+            std::printf("create %.3f\n", seconds);
+            continue;
+        }
         uint64_t unchangedReported = 0, changesReported = 0;
         const double unchanged = timedCheck(unchangedReported);
         if (unchangedReported != 0) {
