@@ -83,7 +83,7 @@ database::CreationResult CreateCompleteSystemDatabase(const std::string& path,
                                        .preScanRecord = choices->preScanRecord});
         return !cancel.creationCancelled;
     };
-    const auto fill = [&](const database::CreationCommitPlace&) {
+    const auto fill = [&](const database::CreationCommitPlace& target) {
         using session::Kind;
         for (const Kind kind : {Kind::FileContents, Kind::DirectoryStructure, Kind::Permissions})
             if (!runComponent(kind))
@@ -94,7 +94,7 @@ database::CreationResult CreateCompleteSystemDatabase(const std::string& path,
         registryStore.emplace(
             registryFile,
             crypto::PlainCopy::Create(crypto::DatabaseWorkingCopyName(registryFile), 0), store.key);
-        registryStore->encryptAsAppended();
+        registryStore->encryptAsAppended(target.copies);
         const bool registered = runComponent(Kind::Registry);
         registryStore.reset();
         return registered && runComponent(Kind::Services);

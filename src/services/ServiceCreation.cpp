@@ -91,7 +91,7 @@ database::CreationResult CreateServices(const CreationPlan& plan,
     const ServiceCreationFields& fields = plan.fields;
     std::optional<store::StoredDatabase> out;
     const auto fill = [&](const database::CreationCommitPlace& target) {
-        database::OpenFilledDatabase(out, plan.file, store, progress);
+        database::OpenFilledDatabase(out, plan.file, store, progress, target.copies);
         if (fields.status != 0)
             progress.setText(fields.status, "");
         if (!AppendServiceRecords(plan, context.source, progress, *out))
