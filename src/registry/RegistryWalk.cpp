@@ -3,6 +3,7 @@
 #include "platform/OrderedPipeline.h"
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <utility>
@@ -218,6 +219,60 @@ JobRead ReadSubtrees(const platform::Registry& registry, platform::RegRoot root,
     return job;
 }
 
+// The subtrees of consecutive jobs put together, so that about kSubtreeJobs remain.
+std::vector<WalkJob> Grouped(std::vector<WalkJob> jobs) {
+    size_t subtrees = 0;
+    for (const WalkJob& job : jobs)
+        subtrees += job.keyOnly ? 0 : 1;
+    const size_t each = (subtrees + kSubtreeJobs - 1) / kSubtreeJobs;
+    if (each <= 1)
+        return jobs;
+    std::vector<WalkJob> together;
+    for (WalkJob& job : jobs) {
+        if (!job.keyOnly && !together.empty() && !together.back().keyOnly &&
+            together.back().subtrees.size() < each) {
+            together.back().subtrees.push_back(std::move(job.subtrees.front()));
+            continue;
+        }
+        together.push_back(std::move(job));
+    }
+    return together;
+}
+
+// The first levels of a root listed, in walk order, until enough subtrees are left for the
+// workers: each level's keys become jobs of their own (their values read by the workers too), and
+// the level below them subtrees.
+std::vector<WalkJob> SplitTop(const platform::Registry& registry, platform::RegRoot root) {
+    std::vector<WalkJob> jobs(1);
+    jobs[0].root = root;
+    jobs[0].subtrees.emplace_back();
+    for (size_t depth = 0; depth < kMostSplitDepth; ++depth) {
+        size_t subtrees = 0;
+        for (const WalkJob& job : jobs)
+            subtrees += job.keyOnly ? 0 : 1;
+        if (subtrees >= kLeastSubtrees || subtrees == 0)
+            break;
+        std::vector<WalkJob> split;
+        for (WalkJob& job : jobs) {
+            if (job.keyOnly) {
+                split.push_back(std::move(job));
+                continue;
+            }
+            std::vector<KeyToRead> below = ListKey(registry, root, job.subtrees.front());
+            job.keyOnly = true;
+            split.push_back(std::move(job));
+            for (KeyToRead& subtree : below) {
+                WalkJob next;
+                next.root = root;
+                next.subtrees.push_back(std::move(subtree));
+                split.push_back(std::move(next));
+            }
+        }
+        jobs = std::move(split);
+    }
+    return Grouped(std::move(jobs));
+}
+
 } // namespace
 
 // The threads that read keys ahead of a walk, for every root of one run over the same store.
@@ -236,7 +291,27 @@ public:
               return one;
           }, {.workers = 0, .maxInFlight = kJobsInFlight}) {}
 
+    // The jobs of a root: listed ahead while the root before it was walked, or now. The next
+    // root's are then listed on a thread of their own, for a run that walks the roots in turn.
+    std::vector<WalkJob> jobsOf(platform::RegRoot root) {
+        std::vector<WalkJob> jobs;
+        if (nextTop.valid() && nextRoot == root)
+            jobs = nextTop.get();
+        else
+            jobs = SplitTop(registry, root);
+        nextTop = {};
+        const int next = static_cast<int>(root) + 1;
+        if (next < platform::kRegRootCount) {
+            nextRoot = platform::RegRootAt(next);
+            nextTop = std::async(std::launch::async,
+                                 [this, to = nextRoot] { return SplitTop(registry, to); });
+        }
+        return jobs;
+    }
+
     const platform::Registry& registry;
+    platform::RegRoot nextRoot = platform::RegRoot::ClassesRoot;
+    std::future<std::vector<WalkJob>> nextTop;
     platform::OrderedPipeline<WalkJob, JobRead> pipeline;
 };
 
@@ -266,7 +341,9 @@ public:
             }
         } whole{readers};
         auto& pipeline = readers->pipeline;
-        std::vector<WalkJob> jobs = splitTop();
+        std::vector<WalkJob> jobs = readers->jobsOf(root_);
+        for (WalkJob& job : jobs)
+            job.asLines = asLines_;
         size_t fed = 0;
         size_t back = 0;
         std::vector<JobRead> taken;
@@ -288,62 +365,6 @@ public:
     }
 
 private:
-    // The first levels of the root listed here, in walk order, until enough subtrees are left for
-    // the workers: each level's keys become jobs of their own (their values read by the workers
-    // too), and the level below them subtrees.
-    std::vector<WalkJob> splitTop() {
-        std::vector<WalkJob> jobs(1);
-        jobs[0].root = root_;
-        jobs[0].asLines = asLines_;
-        jobs[0].subtrees.emplace_back();
-        for (size_t depth = 0; depth < kMostSplitDepth; ++depth) {
-            size_t subtrees = 0;
-            for (const WalkJob& job : jobs)
-                subtrees += job.keyOnly ? 0 : 1;
-            if (subtrees >= kLeastSubtrees || subtrees == 0)
-                break;
-            std::vector<WalkJob> split;
-            for (WalkJob& job : jobs) {
-                if (job.keyOnly) {
-                    split.push_back(std::move(job));
-                    continue;
-                }
-                std::vector<KeyToRead> below = ListKey(registry_, root_, job.subtrees.front());
-                job.keyOnly = true;
-                split.push_back(std::move(job));
-                for (KeyToRead& subtree : below) {
-                    WalkJob next;
-                    next.root = root_;
-                    next.asLines = asLines_;
-                    next.subtrees.push_back(std::move(subtree));
-                    split.push_back(std::move(next));
-                }
-            }
-            jobs = std::move(split);
-        }
-        return grouped(std::move(jobs));
-    }
-
-    // The subtrees of consecutive jobs put together, so that about kSubtreeJobs remain.
-    static std::vector<WalkJob> grouped(std::vector<WalkJob> jobs) {
-        size_t subtrees = 0;
-        for (const WalkJob& job : jobs)
-            subtrees += job.keyOnly ? 0 : 1;
-        const size_t each = (subtrees + kSubtreeJobs - 1) / kSubtreeJobs;
-        if (each <= 1)
-            return jobs;
-        std::vector<WalkJob> together;
-        for (WalkJob& job : jobs) {
-            if (!job.keyOnly && !together.empty() && !together.back().keyOnly &&
-                together.back().subtrees.size() < each) {
-                together.back().subtrees.push_back(std::move(job.subtrees.front()));
-                continue;
-            }
-            together.push_back(std::move(job));
-        }
-        return together;
-    }
-
     bool stop() {
         state_.cancelled = true;
         state_.keyPath.clear();
