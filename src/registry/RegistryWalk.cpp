@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -291,27 +292,79 @@ public:
               return one;
           }, {.workers = 0, .maxInFlight = kJobsInFlight}) {}
 
-    // The jobs of a root: listed ahead while the root before it was walked, or now. The next
-    // root's are then listed on a thread of their own, for a run that walks the roots in turn.
-    std::vector<WalkJob> jobsOf(platform::RegRoot root) {
+    // The jobs of one root, and how many of them went to the workers.
+    struct RootJobs {
+        platform::RegRoot root = platform::RegRoot::ClassesRoot;
+        bool asLines = false;
         std::vector<WalkJob> jobs;
-        if (nextTop.valid() && nextRoot == root)
-            jobs = nextTop.get();
-        else
-            jobs = SplitTop(registry, root);
-        nextTop = {};
-        const int next = static_cast<int>(root) + 1;
-        if (next < platform::kRegRootCount) {
-            nextRoot = platform::RegRootAt(next);
-            nextTop = std::async(std::launch::async,
-                                 [this, to = nextRoot] { return SplitTop(registry, to); });
+        size_t fed = 0;
+    };
+
+    // Whether the jobs fed ahead, if any, are the ones a walk of root would take first: a run that
+    // walks the roots in another order, or changes its sink, can't use these readers.
+    bool readyFor(platform::RegRoot root, bool asLines) const {
+        return !ahead || (ahead->root == root && ahead->asLines == asLines);
+    }
+
+    // The jobs of a root to walk: fed ahead while the root before it was walked, else listed now
+    // or on the thread that listed it ahead.
+    RootJobs take(platform::RegRoot root, bool asLines) {
+        if (ahead) {
+            RootJobs jobs = std::move(*ahead);
+            ahead.reset();
+            return jobs;
         }
+        RootJobs jobs{root, asLines,
+                      nextTop.valid() && nextRoot == root ? nextTop.get() : SplitTop(registry, root)};
+        for (WalkJob& job : jobs.jobs)
+            job.asLines = asLines;
+        listAfter(root);
         return jobs;
     }
 
+    // Feeds the workers while they have room: the root being walked, then the one after it, for a
+    // run that walks the roots in turn, so that they read on while the walk hands the last keys of
+    // a root on. What is fed ahead is taken back only by that root's walk.
+    void feed(RootJobs& current) {
+        while (!pipeline.full()) {
+            if (current.fed < current.jobs.size()) {
+                pipeline.feed(std::move(current.jobs[current.fed++]));
+                continue;
+            }
+            if (!ahead) {
+                if (!nextTop.valid() ||
+                    nextTop.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                    return;
+                ahead = RootJobs{nextRoot, current.asLines, nextTop.get()};
+                for (WalkJob& job : ahead->jobs)
+                    job.asLines = current.asLines;
+                listAfter(ahead->root);
+            }
+            if (ahead->fed == ahead->jobs.size())
+                return;
+            pipeline.feed(std::move(ahead->jobs[ahead->fed++]));
+        }
+    }
+
     const platform::Registry& registry;
+
+private:
+    // Lists the top of the root after this one on a thread of its own.
+    void listAfter(platform::RegRoot root) {
+        nextTop = {};
+        const int next = static_cast<int>(root) + 1;
+        if (next >= platform::kRegRootCount)
+            return;
+        nextRoot = platform::RegRootAt(next);
+        nextTop = std::async(std::launch::async,
+                             [this, to = nextRoot] { return SplitTop(registry, to); });
+    }
+
     platform::RegRoot nextRoot = platform::RegRoot::ClassesRoot;
     std::future<std::vector<WalkJob>> nextTop;
+    std::optional<RootJobs> ahead;
+
+public:
     platform::OrderedPipeline<WalkJob, JobRead> pipeline;
 };
 
@@ -330,7 +383,7 @@ public:
     bool run() {
         state_.keyPath.clear();
         std::shared_ptr<RegistryReaders>& readers = state_.readers;
-        if (!readers || &readers->registry != &registry_)
+        if (!readers || &readers->registry != &registry_ || !readers->readyFor(root_, asLines_))
             readers = std::make_shared<RegistryReaders>(registry_);
         struct Whole {
             std::shared_ptr<RegistryReaders>& readers;
@@ -341,17 +394,13 @@ public:
             }
         } whole{readers};
         auto& pipeline = readers->pipeline;
-        std::vector<WalkJob> jobs = readers->jobsOf(root_);
-        for (WalkJob& job : jobs)
-            job.asLines = asLines_;
-        size_t fed = 0;
+        RegistryReaders::RootJobs jobs = readers->take(root_, asLines_);
         size_t back = 0;
         std::vector<JobRead> taken;
-        while (back < jobs.size()) {
-            while (fed < jobs.size() && !pipeline.full())
-                pipeline.feed(std::move(jobs[fed++]));
+        while (back < jobs.jobs.size()) {
+            readers->feed(jobs);
             taken.clear();
-            back += pipeline.takeBatch(std::chrono::milliseconds(100), fed - back, taken);
+            back += pipeline.takeBatch(std::chrono::milliseconds(100), jobs.fed - back, taken);
             for (JobRead& job : taken) {
                 size_t at = 0;
                 for (KeyRead& read : job.keys)
