@@ -67,6 +67,8 @@ RegistryValueRecord ValueRecord(platform::RegRoot root, std::string_view keyPath
 std::string RegistryValuePathPrefix(platform::RegRoot root, std::string_view keyPath);
 RegistryValueRecord ValueRecordUnder(std::string_view pathPrefix,
                                      const platform::RegValueData& value);
+RegistryValueRecord ValueRecordUnder(std::string_view pathPrefix,
+                                     const platform::RegValueView& value);
 RegistryValueRecord NoValuesRecord(platform::RegRoot root, std::string_view keyPath);
 RegistryValueRecord UndefinedRecord(platform::RegRoot root, std::string_view keyPath);
 RegistryValueRecord ErrorRecord(platform::RegRoot root, std::string_view keyPath,

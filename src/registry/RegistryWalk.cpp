@@ -88,30 +88,26 @@ KeyRead ReadKey(const platform::Registry& registry, platform::RegRoot root, KeyT
         add(UndefinedRecord(root, read.path));
         return read;
     }
-    platform::RegKeyInfo info;
-    if (key.queryInfo(info) != kSuccess) {
-        add(UndefinedRecord(root, read.path));
-    } else {
-        std::vector<platform::RegValueData> values;
-        const platform::RegResult valuesRead = key.readValues(values);
-        read.items.reserve(values.size() + 1);
-        if (valuesRead != kSuccess) {
-            // The values file went bad after the key was read: the key as unreadable.
-            add(UndefinedRecord(root, read.path));
-        } else if (values.empty()) {
-            // Also a key whose values all went between its query and their reading.
-            add(NoValuesRecord(root, read.path));
-        }
-        const std::string prefix = RegistryValuePathPrefix(root, read.path);
-        for (platform::RegValueData& value : values) {
+    const std::string prefix = RegistryValuePathPrefix(root, read.path);
+    const platform::RegWalkReading reading = key.readForWalk(
+        [&](const platform::RegValueView& value) {
+            read.items.reserve(value.count);
             if (value.type == platform::reg::kMultiSz && value.data.size() > kLargeValueBytes) {
                 read.items.push_back({{}, static_cast<int>(read.large.size())});
-                read.large.push_back(std::move(value));
+                read.large.push_back({std::string(value.name), value.type, std::string(value.data),
+                                      static_cast<uint32_t>(value.data.size())});
             } else
                 add(ValueRecordUnder(prefix, value));
-        }
+        },
+        read.subkeys);
+    if (reading.values != kSuccess || reading.subkeys != kSuccess) {
+        // The key as unreadable; its subkeys are walked all the same where they were listed.
+        read.items.clear();
+        read.large.clear();
+        add(UndefinedRecord(root, read.path));
+    } else if (read.items.empty()) {
+        add(NoValuesRecord(root, read.path));
     }
-    key.readSubkeys(read.subkeys);
     if (!read.subkeys.empty())
         read.key = std::make_shared<const platform::RegKey>(std::move(key));
     return read;
