@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, kRegRootCount> kRootNames = {
 
 // Every key keeps its values in this file; key directories never start with ".", so it cannot
 // clash with a subkey.
-constexpr std::string_view kValuesFileName = ".values";
+constexpr char kValuesFileName[] = ".values";
 constexpr std::string_view kValuesMagic = "DRZREG1\n";
 constexpr size_t kRecordHeaderSize = 12; // name length, type, data length
 
@@ -123,14 +123,20 @@ bool IsFolderAt(int folder, std::string_view name) {
 }
 
 // The names of the subkeys in the folder open for reading at folder, sorted; 0, or the errno
-// that cut the listing short.
-int ListSubkeyNames(int folder, std::vector<std::string>& names) {
+// that cut the listing short. hasValues, if given, tells whether the folder holds a values file
+// (of any kind).
+int ListSubkeyNames(int folder, std::vector<std::string>& names, bool* hasValues = nullptr) {
     names.clear();
+    if (hasValues)
+        *hasValues = false;
     const int err =
         ForEachFolderEntry(folder, [&](std::string_view name, unsigned char type, uint64_t) {
-            if (name[0] != '.' &&
-                (type == DT_DIR || (type == DT_UNKNOWN && IsFolderAt(folder, name))))
+            if (name[0] == '.') {
+                if (hasValues && name == kValuesFileName)
+                    *hasValues = true;
+            } else if (type == DT_DIR || (type == DT_UNKNOWN && IsFolderAt(folder, name))) {
                 names.push_back(RegKeyNameFromDirectory(name));
+            }
             return true;
         });
     if (err == 0)
@@ -253,31 +259,44 @@ void AppendU32(std::string& out, uint32_t v) {
 }
 
 // The values file: the magic line, then per value its name length, type and data length as
-// little-endian 32-bit numbers followed by the name and the data bytes.
-bool ParseValues(std::string_view file, std::vector<RegValueData>& values) {
-    values.clear();
+// little-endian 32-bit numbers followed by the name and the data bytes. each(value) gets every
+// value in order, but only once the whole file is known to parse: false, with nothing handed
+// over, when it does not.
+template <class Each> bool ForEachStoredValue(std::string_view file, Each&& each) {
     if (file.empty())
         return true;
     if (file.substr(0, kValuesMagic.size()) != kValuesMagic)
         return false;
-    size_t pos = kValuesMagic.size();
-    while (pos < file.size()) {
-        if (file.size() - pos < kRecordHeaderSize)
-            return false;
-        const uint32_t nameLength = ReadU32(file.data() + pos);
-        const uint32_t type = ReadU32(file.data() + pos + 4);
-        const uint32_t dataLength = ReadU32(file.data() + pos + 8);
-        pos += kRecordHeaderSize;
-        if (file.size() - pos < static_cast<uint64_t>(nameLength) + dataLength)
-            return false;
-        RegValueData& value = values.emplace_back();
-        value.name.assign(file.substr(pos, nameLength));
-        value.type = type;
-        value.data.assign(file.substr(pos + nameLength, dataLength));
-        value.dataLength = dataLength;
-        pos += static_cast<size_t>(nameLength) + dataLength;
+    // The first pass only checks the records' bounds and counts them; the second hands them over.
+    size_t count = 0;
+    for (const bool handing : {false, true}) {
+        size_t pos = kValuesMagic.size();
+        while (pos < file.size()) {
+            if (file.size() - pos < kRecordHeaderSize)
+                return false;
+            const uint32_t nameLength = ReadU32(file.data() + pos);
+            const uint32_t dataLength = ReadU32(file.data() + pos + 8);
+            const size_t at = pos + kRecordHeaderSize;
+            if (file.size() - at < static_cast<uint64_t>(nameLength) + dataLength)
+                return false;
+            if (handing)
+                each(RegValueView{file.substr(at, nameLength), ReadU32(file.data() + pos + 4),
+                                  file.substr(at + nameLength, dataLength), count});
+            else
+                ++count;
+            pos = at + nameLength + dataLength;
+        }
     }
     return true;
+}
+
+bool ParseValues(std::string_view file, std::vector<RegValueData>& values) {
+    values.clear();
+    return ForEachStoredValue(file, [&](const RegValueView& value) {
+        values.reserve(value.count);
+        values.push_back({std::string(value.name), value.type, std::string(value.data),
+                          static_cast<uint32_t>(value.data.size())});
+    });
 }
 
 std::string SerializeValues(const std::vector<RegValueData>& values) {
@@ -290,6 +309,39 @@ std::string SerializeValues(const std::vector<RegValueData>& values) {
         out += value.data;
     }
     return out;
+}
+
+// Never blocks on something that is not a regular file; that is refused after the fstat.
+constexpr int kValuesOpenFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
+
+// The bytes of the values file open at fd, of status st, read into the thread's read buffer: 1009
+// when it is not a regular file.
+RegResult ReadValuesFile(int fd, const struct stat& st, std::string_view& bytes) {
+    if (!S_ISREG(st.st_mode))
+        return reg::kBadDatabase;
+    const auto size = static_cast<size_t>(st.st_size);
+    auto* buffer = reinterpret_cast<char*>(ThreadReadBuffer(size));
+    try {
+        bytes = std::string_view(buffer, ReadFull(fd, buffer, size, std::string()));
+    } catch (const FileError& e) {
+        return ResultFromErrno(e.osError(), reg::kCantRead);
+    }
+    return reg::kSuccess;
+}
+
+// Hands each value of the values file in the folder open at folder to each, as ForEachStoredValue
+// does; a missing file holds none.
+template <class Each> RegResult VisitValuesFileAt(int folder, Each&& each) {
+    const UniqueFd fd(::openat(folder, kValuesFileName, kValuesOpenFlags | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd)
+        return errno == ENOENT ? reg::kSuccess : ResultFromErrno(errno, reg::kCantRead);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return ResultFromErrno(errno, reg::kCantRead);
+    std::string_view bytes;
+    if (const RegResult r = ReadValuesFile(fd.get(), st, bytes); r != reg::kSuccess)
+        return r;
+    return ForEachStoredValue(bytes, each) ? reg::kSuccess : reg::kBadDatabase;
 }
 
 uint64_t Nanoseconds(const timespec& t) {
@@ -379,8 +431,7 @@ bool RegKey::valuesStillCurrent() const {
     struct stat st {};
     if (::fstat(folder_->fd.get(), &st) != 0 || !StillCurrent(folderStamp_, st))
         return false;
-    const std::string name(kValuesFileName);
-    return ::fstatat(folder_->fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return ::fstatat(folder_->fd.get(), kValuesFileName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(st.st_mode) && StillCurrent(valuesStamp_, st);
 }
 
@@ -392,8 +443,6 @@ RegResult RegKey::loadValues(bool reuseSnapshot) const {
     // stands, without the walk of every folder on the way that a fresh open makes.
     if (reuseSnapshot && valuesStillCurrent())
         return reg::kSuccess;
-    // Never blocks on something that is not a regular file; that is refused after the fstat.
-    constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
     int err = 0;
     std::shared_ptr<const HeldFolder> folder;
     struct stat folderStat {};
@@ -404,14 +453,14 @@ RegResult RegKey::loadValues(bool reuseSnapshot) const {
             folderStat.st_ino = 0;
             folderStamp_.valid = false;
         }
-        const std::string name(kValuesFileName);
-        fd.reset(::openat(folder->fd.get(), name.c_str(), kFlags | O_NOFOLLOW | O_CLOEXEC));
+        fd.reset(
+            ::openat(folder->fd.get(), kValuesFileName, kValuesOpenFlags | O_NOFOLLOW | O_CLOEXEC));
         if (!fd)
             err = errno;
     } else {
         folder_.reset();
         UniqueFd reached;
-        fd = OpenNoSymlinks(file, kFlags, err, &reached, &folderStat);
+        fd = OpenNoSymlinks(file, kValuesOpenFlags, err, &reached, &folderStat);
         if (reached)
             folder = std::make_shared<const HeldFolder>(std::move(reached));
     }
@@ -436,22 +485,15 @@ RegResult RegKey::loadValues(bool reuseSnapshot) const {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return ResultFromErrno(errno, reg::kCantRead);
-    if (!S_ISREG(st.st_mode))
-        return reg::kBadDatabase;
-    if (reuseSnapshot && StillCurrent(valuesStamp_, st))
+    if (reuseSnapshot && S_ISREG(st.st_mode) && StillCurrent(valuesStamp_, st))
         return reg::kSuccess;
     // Parsed straight from the bytes read, into the buffer each thread keeps for the next file (a
     // walk reads thousands of small ones).
-    const auto size = static_cast<size_t>(st.st_size);
-    auto* buffer = reinterpret_cast<char*>(ThreadReadBuffer(size));
-    size_t got = 0;
-    try {
-        got = ReadFull(fd.get(), buffer, size, file);
-    } catch (const FileError& e) {
-        return ResultFromErrno(e.osError(), reg::kCantRead);
-    }
+    std::string_view bytes;
+    if (const RegResult r = ReadValuesFile(fd.get(), st, bytes); r != reg::kSuccess)
+        return r;
     valuesStamp_.valid = false;
-    if (!ParseValues(std::string_view(buffer, got), values_))
+    if (!ParseValues(bytes, values_))
         return reg::kBadDatabase;
     Remember(valuesStamp_, st);
     hold();
@@ -588,6 +630,63 @@ RegResult RegKey::enumValue(uint32_t index, RegValueData& value, size_t nameCapa
 RegResult RegKey::readValues(std::vector<RegValueData>& values) const {
     return HandOver(valuesJustRead_, [this] { return loadValues(false); }, values_, valuesStamp_,
                     values);
+}
+
+RegWalkReading RegKey::readForWalk(void (*visit)(void*, const RegValueView&), void* onValue,
+                                   std::vector<std::string>& subkeys) const {
+    subkeys.clear();
+    if (!isOpen())
+        return {reg::kInvalidParameter, reg::kInvalidParameter};
+    // Nothing of this reading is kept for a later enumeration, so nothing is stamped either.
+    values_.clear();
+    subkeys_.clear();
+    folderStamp_.valid = valuesStamp_.valid = subkeysStamp_.valid = false;
+    valuesJustRead_ = subkeysJustRead_ = false;
+
+    // The folder to list: a bound key's own descriptor while it is still at its first entry, else
+    // one of its own; an unbound key's reached afresh without a symlink.
+    RegWalkReading reading;
+    UniqueFd listed;
+    int listFd = -1;
+    if (bound_) {
+        if (folder_->unlisted.exchange(false))
+            listFd = folder_->fd.get();
+        else if (listed.reset(::openat(folder_->fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                 listed)
+            listFd = listed.get();
+        else
+            reading.subkeys = ResultFromErrno(errno, reg::kCantRead);
+    } else {
+        folder_.reset();
+        try {
+            listed = OpenFolderToList(directory_);
+            listFd = listed.get();
+        } catch (const FileError& error) {
+            if (error.osError() == ENOENT && path_.empty())
+                return reading; // a root key that nothing was written under yet
+            reading.subkeys = reading.values = ResultFromErrno(error.osError(), reg::kCantRead);
+            return reading;
+        }
+    }
+    // The listing tells whether there is a values file to open at all.
+    bool hasValues = true;
+    if (listFd >= 0) {
+        if (const int err = ListSubkeyNames(listFd, subkeys, &hasValues); err != 0) {
+            subkeys.clear();
+            hasValues = true;
+            reading.subkeys = ResultFromErrno(err, reg::kCantRead);
+        }
+    }
+    // The values file's type check stays: the listing's type may be stale by the time the file is
+    // opened, and its size lets one read take it whole.
+    if (hasValues)
+        reading.values =
+            VisitValuesFileAt(bound_ ? folder_->fd.get() : listFd,
+                              [&](const RegValueView& value) { visit(onValue, value); });
+    // The subkeys are opened from the folder listed.
+    if (!bound_ && reading.subkeys == reg::kSuccess)
+        folder_ = std::make_shared<const HeldFolder>(std::move(listed));
+    return reading;
 }
 
 RegResult RegKey::queryValue(std::string_view name, RegValueData& value,

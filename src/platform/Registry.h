@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,20 @@ struct RegValueData {
     uint32_t dataLength = 0;
 };
 
+// One value as a walk reads it: views into the reading, valid during the call that hands it over.
+struct RegValueView {
+    std::string_view name;
+    uint32_t type = reg::kNone;
+    std::string_view data;
+    size_t count = 0; // how many values the key holds, to make room for them at once
+};
+
+// What one reading of a key for a walk gave, for each part.
+struct RegWalkReading {
+    RegResult values = reg::kSuccess;
+    RegResult subkeys = reg::kSuccess;
+};
+
 // What a key holds. Lengths are in bytes, names without a terminating NUL.
 struct RegKeyInfo {
     uint32_t subkeyCount = 0;
@@ -127,6 +142,20 @@ public:
     // queryInfo it hands over what queryInfo read.
     RegResult readValues(std::vector<RegValueData>& values) const;
 
+    // A walk's one reading of the key: every value, in stored order, handed to onValue as views
+    // into the thread's read buffer (copy what is kept), and the subkey names, as readSubkeys
+    // gives them. The values' result is what queryInfo and readValues give for them, the subkeys'
+    // what readSubkeys gives; values are handed over only when the whole values file parses.
+    // Nothing is kept for a later enumeration, so no stamp is taken to test it by.
+    template <class OnValue>
+    RegWalkReading readForWalk(OnValue&& onValue, std::vector<std::string>& subkeys) const {
+        return readForWalk(
+            [](void* visit, const RegValueView& value) {
+                (*static_cast<std::remove_reference_t<OnValue>*>(visit))(value);
+            },
+            &onValue, subkeys);
+    }
+
     // The value of that name (empty: the key's default value), found ignoring ASCII case. 2 when
     // the key has no such value; 234 as for enumValue.
     RegResult queryValue(std::string_view name, RegValueData& value,
@@ -153,6 +182,8 @@ private:
         mutable std::atomic<bool> unlisted;
     };
 
+    RegWalkReading readForWalk(void (*visit)(void*, const RegValueView&), void* onValue,
+                               std::vector<std::string>& subkeys) const;
     RegResult loadValues(bool reuseSnapshot) const;
     // True while the folder read last is still the key's, unchanged, and its values file the one
     // read, unchanged.

@@ -172,6 +172,11 @@ RegistryValueRecord ValueRecord(platform::RegRoot root, std::string_view keyPath
 
 RegistryValueRecord ValueRecordUnder(std::string_view pathPrefix,
                                      const platform::RegValueData& value) {
+    return ValueRecordUnder(pathPrefix, platform::RegValueView{value.name, value.type, value.data});
+}
+
+RegistryValueRecord ValueRecordUnder(std::string_view pathPrefix,
+                                     const platform::RegValueView& value) {
     RegistryValueRecord record;
     record.path.reserve(pathPrefix.size() + value.name.size());
     record.path = pathPrefix;

@@ -69,6 +69,8 @@ RegistryValueRecord ValueRecord(platform::RegRoot root, std::string_view keyPath
 std::string RegistryValuePathPrefix(platform::RegRoot root, std::string_view keyPath);
 RegistryValueRecord ValueRecordUnder(std::string_view pathPrefix,
                                      const platform::RegValueData& value);
+RegistryValueRecord ValueRecordUnder(std::string_view pathPrefix,
+                                     const platform::RegValueView& value);
 // The line of ValueRecordUnder's record with its line end (appendLineTo), appended to out without
 // a record made: for writers of many lines.
 void AppendValueLineUnder(std::string& out, std::string_view pathPrefix,

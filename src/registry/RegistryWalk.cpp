@@ -102,8 +102,10 @@ public:
         record.appendLineTo(*lines_);
         ++read_.lineCount;
     }
-    void value(std::string_view prefix, const platform::RegValueData& value) {
+    void value(std::string_view prefix, const platform::RegValueView& value) {
         if (!lines_) {
+            if (read_.items.empty())
+                read_.items.reserve(value.count);
             read_.items.push_back({ValueRecordUnder(prefix, value), -1});
             return;
         }
@@ -119,9 +121,21 @@ public:
         read_.large.push_back(std::move(value));
     }
 
+    bool empty() const { return read_.items.empty() && read_.lineCount == 0 && read_.large.empty(); }
+    // Whatever was given so far, gone.
+    void clear() {
+        read_.items.clear();
+        read_.large.clear();
+        read_.largeAt.clear();
+        read_.lineCount = 0;
+        if (lines_)
+            lines_->resize(linesBegin_);
+    }
+
 private:
     KeyRead& read_;
     std::string* lines_;
+    const size_t linesBegin_ = lines_ ? lines_->size() : 0;
 };
 
 // Opens a key to read it: from its parent where it has one, else by its path.
@@ -149,30 +163,23 @@ KeyRead& ReadKey(const platform::Registry& registry, platform::RegRoot root, Key
         add(UndefinedRecord(root, read.path));
         return read;
     }
-    platform::RegKeyInfo info;
-    if (key.queryInfo(info) != kSuccess) {
-        add(UndefinedRecord(root, read.path));
-    } else {
-        std::vector<platform::RegValueData> values;
-        const platform::RegResult valuesRead = key.readValues(values);
-        if (!asLines)
-            read.items.reserve(values.size() + 1);
-        if (valuesRead != kSuccess) {
-            // The values file went bad after the key was read: the key as unreadable.
-            add(UndefinedRecord(root, read.path));
-        } else if (values.empty()) {
-            // Also a key whose values all went between its query and their reading.
-            add(NoValuesRecord(root, read.path));
-        }
-        const std::string prefix = RegistryValuePathPrefix(root, read.path);
-        for (platform::RegValueData& value : values) {
+    const std::string prefix = RegistryValuePathPrefix(root, read.path);
+    const platform::RegWalkReading reading = key.readForWalk(
+        [&](const platform::RegValueView& value) {
             if (value.type == platform::reg::kMultiSz && value.data.size() > kLargeValueBytes)
-                records.large(std::move(value));
+                records.large({std::string(value.name), value.type, std::string(value.data),
+                               static_cast<uint32_t>(value.data.size())});
             else
                 records.value(prefix, value);
-        }
+        },
+        read.subkeys);
+    if (reading.values != kSuccess || reading.subkeys != kSuccess) {
+        // The key as unreadable; its subkeys are walked all the same where they were listed.
+        records.clear();
+        add(UndefinedRecord(root, read.path));
+    } else if (records.empty()) {
+        add(NoValuesRecord(root, read.path));
     }
-    key.readSubkeys(read.subkeys);
     if (!read.subkeys.empty())
         read.key = std::make_shared<const platform::RegKey>(std::move(key));
     return read;

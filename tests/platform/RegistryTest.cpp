@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -243,6 +244,141 @@ TEST_F(RegistryTest, KeyOpenedFromItsParentIsBoundToTheFolderReached) {
     fs::create_directory_symlink(folder / "Copy", folder / "Bound" / "Swapped");
     EXPECT_EQ(registry.openKey(parent, "Swapped", RegAccess::Read, child), reg::kFileNotFound);
     EXPECT_EQ(registry.openKey(parent, "Kept", RegAccess::Read, child), reg::kFileNotFound);
+}
+
+// What a key gives, one way or the other: each part's result, the values and the subkeys.
+struct KeyReading {
+    RegResult values = reg::kSuccess;
+    RegResult subkeys = reg::kSuccess;
+    std::vector<std::tuple<std::string, uint32_t, std::string>> valueList;
+    std::vector<std::string> names;
+};
+
+KeyReading ReadForWalk(const RegKey& key) {
+    KeyReading out;
+    const platform::RegWalkReading reading = key.readForWalk(
+        [&](const platform::RegValueView& value) {
+            EXPECT_GT(value.count, out.valueList.size());
+            out.valueList.emplace_back(value.name, value.type, value.data);
+        },
+        out.names);
+    out.values = reading.values;
+    out.subkeys = reading.subkeys;
+    if (out.values != reg::kSuccess) {
+        EXPECT_TRUE(out.valueList.empty()); // nothing of a file that does not parse
+    }
+    return out;
+}
+
+// queryInfo, then readValues and readSubkeys; query gets queryInfo's result.
+KeyReading ReadByParts(const RegKey& key, RegResult& query) {
+    KeyReading out;
+    RegKeyInfo info;
+    query = key.queryInfo(info);
+    std::vector<RegValueData> values;
+    out.values = key.readValues(values);
+    for (const RegValueData& v : values)
+        out.valueList.emplace_back(v.name, v.type, v.data);
+    out.subkeys = key.readSubkeys(out.names);
+    return out;
+}
+
+// A walk's one reading of a key gives what queryInfo, readValues and readSubkeys give, part by
+// part, for keys opened by path and from their parent alike, and again on the same handle.
+TEST_F(RegistryTest, ReadingForAWalkGivesWhatTheEnumerationGives) {
+    const std::string awkward = "cr\r\nlf%\x7F";
+    const std::string large(300000, 'm');
+    RegKey writer = create("Software\\Walk");
+    ASSERT_EQ(writer.setValue("", reg::kSz, std::string("default\0", 8)), reg::kSuccess);
+    ASSERT_EQ(writer.setValue(awkward, reg::kBinary, std::string("\0\x7F", 2)), reg::kSuccess);
+    ASSERT_EQ(writer.setValue("large", reg::kMultiSz, large), reg::kSuccess);
+    for (const char* name : {"NoValues\\Child", "Empty", "Damaged\\Below", "Fifo\\Below",
+                             "Symlinked", "Folder", "a/b", ".dot%41"})
+        create(std::string("Software\\Walk\\") + name);
+    for (const char* name : {"Empty", "Damaged", "Fifo", "Symlinked", "Folder"})
+        ASSERT_EQ(create(std::string("Software\\Walk\\") + name).setValue("v", reg::kDword, "1234"),
+                  reg::kSuccess);
+    const fs::path walk =
+        fs::path(dir.path()) / "registry" / "HKEY_CURRENT_USER" / "Software" / "Walk";
+    fs::resize_file(walk / "Empty" / ".values", 0);
+    fs::resize_file(walk / "Damaged" / ".values", fs::file_size(walk / "Damaged" / ".values") - 1);
+    fs::remove(walk / "Fifo" / ".values");
+    ASSERT_EQ(::mkfifo((walk / "Fifo" / ".values").c_str(), 0600), 0);
+    fs::remove(walk / "Symlinked" / ".values");
+    fs::create_symlink(walk / ".values", walk / "Symlinked" / ".values");
+    fs::remove(walk / "Folder" / ".values");
+    fs::create_directory(walk / "Folder" / ".values");
+    fs::create_directory_symlink(walk / "Empty", walk / "Linked"); // a key folder as a symlink
+
+    struct Case {
+        std::string path; // below Software\Walk; empty for the key itself
+        RegResult values;
+        size_t valueCount;
+        std::vector<std::string> subkeys;
+    };
+    const std::vector<Case> cases = {
+        {"",
+         reg::kSuccess,
+         3,
+         {".dot%41", "a/b", "Damaged", "Empty", "Fifo", "Folder", "NoValues", "Symlinked"}},
+        {"NoValues", reg::kSuccess, 0, {"Child"}},
+        {"Empty", reg::kSuccess, 0, {}},
+        {"Damaged", reg::kBadDatabase, 0, {"Below"}},
+        {"Fifo", reg::kBadDatabase, 0, {"Below"}},
+        {"Symlinked", reg::kCantRead, 0, {}},
+        {"Folder", reg::kBadDatabase, 0, {}},
+        {".dot%41", reg::kSuccess, 0, {}},
+    };
+    RegKey parent;
+    ASSERT_EQ(registry.openKey(RegRoot::CurrentUser, "Software\\Walk", RegAccess::Read, parent),
+              reg::kSuccess);
+    ASSERT_EQ(ReadForWalk(parent).subkeys, reg::kSuccess); // holds the folder for its subkeys
+    for (const Case& c : cases) {
+        for (const bool fromParent : {false, true}) {
+            SCOPED_TRACE(c.path + (fromParent ? " from its parent" : " by path"));
+            const auto open = [&](RegKey& key) {
+                return fromParent && !c.path.empty()
+                           ? registry.openKey(parent, c.path, RegAccess::Read, key)
+                           : registry.openKey(RegRoot::CurrentUser,
+                                              "Software\\Walk" +
+                                                  (c.path.empty() ? "" : "\\" + c.path),
+                                              RegAccess::Read, key);
+            };
+            RegKey byParts, forWalk;
+            ASSERT_EQ(open(byParts), reg::kSuccess);
+            ASSERT_EQ(open(forWalk), reg::kSuccess);
+            RegResult query = reg::kSuccess;
+            const KeyReading expected = ReadByParts(byParts, query);
+            for (int again = 0; again < 2; ++again) {
+                const KeyReading got = ReadForWalk(forWalk);
+                EXPECT_EQ(got.values, c.values);
+                EXPECT_EQ(got.values, expected.values);
+                EXPECT_EQ(got.subkeys, reg::kSuccess);
+                EXPECT_EQ(got.subkeys, expected.subkeys);
+                EXPECT_EQ(query, got.values != reg::kSuccess ? got.values : got.subkeys);
+                EXPECT_EQ(got.valueList.size(), c.valueCount);
+                EXPECT_EQ(got.valueList, expected.valueList);
+                EXPECT_EQ(got.names, c.subkeys);
+                EXPECT_EQ(got.names, expected.names);
+            }
+        }
+    }
+    const KeyReading top = ReadForWalk(parent);
+    ASSERT_EQ(top.valueList.size(), 3u);
+    EXPECT_EQ(top.valueList[0],
+              std::make_tuple(std::string(), reg::kSz, std::string("default\0", 8)));
+    EXPECT_EQ(std::get<0>(top.valueList[1]), awkward);
+    EXPECT_EQ(std::get<2>(top.valueList[2]), large);
+    RegKey linked;
+    EXPECT_EQ(registry.openKey(parent, "Linked", RegAccess::Read, linked), reg::kFileNotFound);
+
+    // A root key nothing was written under: no values, no subkeys.
+    RegKey users;
+    ASSERT_EQ(registry.openKey(RegRoot::Users, "", RegAccess::Read, users), reg::kSuccess);
+    const KeyReading empty = ReadForWalk(users);
+    EXPECT_EQ(empty.values, reg::kSuccess);
+    EXPECT_EQ(empty.subkeys, reg::kSuccess);
+    EXPECT_TRUE(empty.valueList.empty() && empty.names.empty());
 }
 
 // Key names that are awkward as file names stay inside their parent and come back unchanged.
