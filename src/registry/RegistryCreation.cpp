@@ -21,7 +21,9 @@ constexpr size_t kAppendBytes = 1 << 20;
 // Shows the walk in the window and hands its lines on to the stored database.
 class CreationSink : public RegistryWalkSink {
 public:
-    explicit CreationSink(RegistryCreationRun& run) : run_(run) {}
+    explicit CreationSink(RegistryCreationRun& run) : run_(run), lines_(run.lines) {
+        lines_.reserve(2 * kAppendBytes);
+    }
 
     bool stopRequested() override { return run_.progress.checkCancel(); }
     void keyStarted(const RegistryWalkState& state) override {
@@ -59,7 +61,7 @@ public:
 
 private:
     RegistryCreationRun& run_;
-    std::string lines_;
+    std::string& lines_;
     bool noticeShown_ = false;
 };
 

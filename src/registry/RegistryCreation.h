@@ -45,6 +45,8 @@ public:
     store::StoredDatabase& out;
     RegistryWalkState state;
     ui::PumpPacer shown; // paces the key and total texts
+    // Lines gathered for the database, appended together; its room is kept from root to root.
+    std::string lines;
 };
 
 // One root of a registry database: its lines appended to the run's database. Throws
