@@ -10,8 +10,8 @@
 // Prints one line per round: keys, values, lines, the seconds of the creation, keys/s and values/s
 // of the creation, the database's size in MB, the seconds of the unchanged check and of the check
 // after the changes, and the changes that check reported. "create" times the creation alone and
-// "walk" the walk of the five roots alone (records counted, nothing formatted as lines), each
-// printing its seconds per round: for looking into where a creation's time goes.
+// "walk" the walk of the five roots alone, its lines written as for a creation but only counted,
+// each printing its seconds per round: for looking into where a creation's time goes.
 
 #include "../tree/KindBench.h"
 #include "crypto/DatabaseIndex.h"
@@ -51,6 +51,22 @@ public:
     unsigned long values = 0;
     // Every key, as the walk takes it up.
     std::vector<std::pair<platform::RegRoot, std::string>> keyPaths;
+};
+
+// The walk as a creation makes it, its lines written by the reading threads and only counted.
+class LineCountingSink final : public registry::RegistryWalkSink {
+public:
+    bool takesLines() const override { return true; }
+    void recordLines(std::string_view text, uint64_t count,
+                     const registry::RegistryWalkState&) override {
+        bytes += text.size();
+        lines += count;
+    }
+    void record(const registry::RegistryValueRecord&, const registry::RegistryWalkState&) override {
+        ++lines;
+    }
+    uint64_t bytes = 0;
+    uint64_t lines = 0;
 };
 
 class KeyListingSink final : public registry::RegistryWalkSink {
@@ -140,7 +156,7 @@ int main(int argc, char** argv) {
     };
     if (what == "walk") {
         for (int round = 0; round < rounds; ++round) {
-            CountingSink counted;
+            LineCountingSink counted;
             registry::RegistryWalkState state;
             const auto start = std::chrono::steady_clock::now();
             walkAll(counted, state);
