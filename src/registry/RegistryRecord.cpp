@@ -115,14 +115,20 @@ std::string_view RegistryTypeName(uint32_t type) {
 
 void AppendRegistryHex(std::string& out, std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    const size_t start = out.size();
-    out.resize(start + 3 * bytes.size());
-    char* to = out.data() + start;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        *to++ = kDigits[byte >> 4];
-        *to++ = kDigits[byte & 0xF];
-        *to++ = ' ';
+    constexpr size_t kPiece = 256;
+    // Written through a small buffer: growing the text first would fill megabytes of a large
+    // value with zeros only to write over them.
+    char piece[3 * kPiece];
+    out.reserve(out.size() + 3 * bytes.size());
+    for (size_t at = 0; at < bytes.size(); at += kPiece) {
+        char* to = piece;
+        for (const char c : bytes.substr(at, kPiece)) {
+            const auto byte = static_cast<unsigned char>(c);
+            *to++ = kDigits[byte >> 4];
+            *to++ = kDigits[byte & 0xF];
+            *to++ = ' ';
+        }
+        out.append(piece, static_cast<size_t>(to - piece));
     }
 }
 
