@@ -44,13 +44,13 @@ struct KeyRead {
     };
     std::vector<Item> items;
     // For a sink that takes lines, the records are lines in its job's text instead, up to
-    // linesEnd, lineCount of them; a large value's place among them is in largeAt.
+    // linesEnd: lineCount of them, and the lines of large values, whose places are in largeAt.
     size_t linesEnd = 0;
     uint64_t lineCount = 0;
     struct LargeAt {
-        size_t offset;
-        uint64_t linesBefore;
-        size_t large;
+        size_t begin;
+        size_t end;
+        uint64_t linesBefore; // of the others
     };
     std::vector<LargeAt> largeAt;
     std::vector<platform::RegValueData> large;
@@ -112,16 +112,24 @@ public:
         AppendValueLineUnder(*lines_, prefix, value.name, value.type, value.data);
         ++read_.lineCount;
     }
-    // A large REG_MULTI_SZ, kept raw to be formatted as it is handed on.
-    void large(platform::RegValueData value) {
-        if (lines_)
-            read_.largeAt.push_back({lines_->size(), read_.lineCount, read_.large.size()});
-        else
-            read_.items.push_back({{}, static_cast<int>(read_.large.size())});
-        read_.large.push_back(std::move(value));
+    // A large REG_MULTI_SZ: kept raw to be formatted as it is handed on, or its line written
+    // here, to be handed on with the large-value notice.
+    void large(std::string_view prefix, const platform::RegValueView& value) {
+        if (lines_) {
+            const size_t begin = lines_->size();
+            AppendValueLineUnder(*lines_, prefix, value.name, value.type, value.data);
+            read_.largeAt.push_back({begin, lines_->size(), read_.lineCount});
+            return;
+        }
+        read_.items.push_back({{}, static_cast<int>(read_.large.size())});
+        read_.large.push_back({std::string(value.name), value.type, std::string(value.data),
+                               static_cast<uint32_t>(value.data.size())});
     }
 
-    bool empty() const { return read_.items.empty() && read_.lineCount == 0 && read_.large.empty(); }
+    bool empty() const {
+        return read_.items.empty() && read_.lineCount == 0 && read_.large.empty() &&
+               read_.largeAt.empty();
+    }
     // Whatever was given so far, gone.
     void clear() {
         read_.items.clear();
@@ -167,8 +175,7 @@ KeyRead& ReadKey(const platform::Registry& registry, platform::RegRoot root, Key
     const platform::RegWalkReading reading = key.readForWalk(
         [&](const platform::RegValueView& value) {
             if (value.type == platform::reg::kMultiSz && value.data.size() > kLargeValueBytes)
-                records.large({std::string(value.name), value.type, std::string(value.data),
-                               static_cast<uint32_t>(value.data.size())});
+                records.large(prefix, value);
             else
                 records.value(prefix, value);
         },
@@ -445,11 +452,11 @@ private:
         }
         uint64_t handed = 0;
         for (const KeyRead::LargeAt& large : read.largeAt) {
-            emitLines(lines.substr(at, large.offset - at), large.linesBefore - handed);
-            at = large.offset;
+            emitLines(lines.substr(at, large.begin - at), large.linesBefore - handed);
             handed = large.linesBefore;
-            if (!largeValue(read.large[large.large]))
+            if (!largeLine(lines.substr(large.begin, large.end - large.begin)))
                 return false;
+            at = large.end;
         }
         emitLines(lines.substr(at, read.linesEnd - at), read.lineCount - handed);
         at = read.linesEnd;
@@ -461,6 +468,16 @@ private:
             return;
         state_.entries += count;
         sink_.recordLines(text, count, state_);
+    }
+
+    // A large REG_MULTI_SZ's line, written by a reader: handed on under the notice, after a poll.
+    bool largeLine(std::string_view line) {
+        sink_.largeValue(true);
+        if (sink_.stopRequested())
+            return false;
+        emitLines(line, 1);
+        sink_.largeValue(false);
+        return true;
     }
 
     // A large REG_MULTI_SZ: its text built in pieces with a poll between them.

@@ -50,8 +50,9 @@ public:
     // One record; state.entries already counts it.
     virtual void record(const RegistryValueRecord& record, const RegistryWalkState& state) = 0;
     // True for a sink that wants records only as the lines a database holds: the reading threads
-    // then write them, and recordLines() gets a key's records in place of record() calls, all but a
-    // large REG_MULTI_SZ, which still comes to record() in its place among them.
+    // then write them, and recordLines() gets a key's records in place of record() calls. A large
+    // REG_MULTI_SZ's line comes to recordLines() on its own, between largeValue(true) and
+    // largeValue(false), after a poll.
     virtual bool takesLines() const { return false; }
     // count records of the key state.keyPath, each as RegistryValueRecord::appendLineTo writes
     // it; state.entries already counts them.

@@ -45,8 +45,7 @@ public:
     void largeValue(bool shown) override { notices.push_back(shown); }
     void record(const registry::RegistryValueRecord& record,
                 const registry::RegistryWalkState& state) override {
-        // With lines taken, only a large REG_MULTI_SZ comes as a record.
-        EXPECT_TRUE(!gTakeLines || record.typeName == "REG_MULTI_SZ");
+        EXPECT_FALSE(gTakeLines) << "a record for a sink that takes lines";
         lines.push_back(record.line());
         counts.push_back(state.entries);
     }
