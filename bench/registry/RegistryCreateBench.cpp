@@ -9,7 +9,8 @@
 //
 // Prints one line per round: keys, values, lines, the seconds of the creation, keys/s and values/s
 // of the creation, the database's size in MB, the seconds of the unchanged check and of the check
-// after the changes, and the changes that check reported. "create" times the creation alone and
+// after the changes, and the changes that check reported. "create" times the creation alone (and
+// the CPU time of the thread that runs it) and
 // "walk" the walk of the five roots alone, its lines written as for a creation but only counted,
 // each printing its seconds per round: for looking into where a creation's time goes.
 
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +80,14 @@ public:
     }
     std::vector<std::pair<platform::RegRoot, std::string>> keys;
 };
+
+// The CPU time the calling thread has used: what the creation's own thread does, apart from the
+// threads it hands work to.
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // A value deleted from the store, to be put back.
 struct Deleted {
@@ -199,18 +209,20 @@ int main(int argc, char** argv) {
                                   crypto::FormatDatabaseIndexRecord(database, std::nullopt, "R", {},
                                                                     crypto::SealOfFile(database)),
                                   key, crypto::IndexIv());
+        const double cpuBefore = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         const registry::CreationResult result =
             registry::CreateRegistryDatabaseFile(database, {context, settings, store, window});
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double mainCpu = ThreadCpuSeconds() - cpuBefore;
         if (result != registry::CreationResult::Created || prompter.shown != 0) {
             std::fprintf(stderr, "not created: %s\n", prompter.last.c_str());
             return 1;
         }
         const double mb = std::filesystem::file_size(database) / 1e6;
         if (what == "create") {
-            std::printf("create %.3f\n", seconds);
+            std::printf("create %.3f main-thread-cpu %.3f\n", seconds, mainCpu);
             continue;
         }
         uint64_t unchangedReported = 0, changesReported = 0;
