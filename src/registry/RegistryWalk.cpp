@@ -16,8 +16,8 @@ namespace {
 
 // Pieces of a large REG_MULTI_SZ's hex text between two polls.
 constexpr size_t kHexPiece = 64 * 1024;
-// The top of a root is read on the calling thread until it has at least this many subtrees to
-// hand to the workers, or it reaches kMostSplitDepth.
+// The top of a root is listed, before its keys go to the workers, until it has at least this many
+// subtrees to hand them, or it reaches kMostSplitDepth.
 constexpr size_t kLeastSubtrees = 64;
 constexpr size_t kMostSplitDepth = 4;
 // Subtrees left after the split are handed to the workers in about this many jobs, consecutive
