@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace registry {
 
@@ -114,19 +115,25 @@ std::string_view RegistryTypeName(uint32_t type) {
 }
 
 void AppendRegistryHex(std::string& out, std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
+    // Each byte's "%02x " as one four-byte store, the next byte's overwriting the fourth: a large
+    // value's text is megabytes.
+    static constexpr auto kTriples = [] {
+        constexpr char kDigits[] = "0123456789abcdef";
+        std::array<std::array<char, 4>, 256> triples{};
+        for (size_t b = 0; b < triples.size(); ++b)
+            triples[b] = {kDigits[b >> 4], kDigits[b & 0xF], ' ', '\0'};
+        return triples;
+    }();
     constexpr size_t kPiece = 256;
-    // Written through a small buffer: growing the text first would fill megabytes of a large
-    // value with zeros only to write over them.
-    char piece[3 * kPiece];
+    // Written through a small buffer: growing the text first would fill it with zeros only to
+    // write over them.
+    char piece[3 * kPiece + 1];
     out.reserve(out.size() + 3 * bytes.size());
     for (size_t at = 0; at < bytes.size(); at += kPiece) {
         char* to = piece;
         for (const char c : bytes.substr(at, kPiece)) {
-            const auto byte = static_cast<unsigned char>(c);
-            *to++ = kDigits[byte >> 4];
-            *to++ = kDigits[byte & 0xF];
-            *to++ = ' ';
+            std::memcpy(to, kTriples[static_cast<unsigned char>(c)].data(), 4);
+            to += 3;
         }
         out.append(piece, static_cast<size_t>(to - piece));
     }

@@ -16,6 +16,9 @@ namespace {
 
 // Pieces of a large REG_MULTI_SZ's hex text between two polls.
 constexpr size_t kHexPiece = 64 * 1024;
+// A value with more data than this gets a line of its own rather than a place in its job's text,
+// which would otherwise grow, moving all it holds, for every such value.
+constexpr size_t kLineApartBytes = 64 * 1024;
 // The top of a root is listed, before its keys go to the workers, until it has at least this many
 // subtrees to hand them, or it reaches kMostSplitDepth.
 constexpr size_t kLeastSubtrees = 64;
@@ -44,15 +47,16 @@ struct KeyRead {
     };
     std::vector<Item> items;
     // For a sink that takes lines, the records are lines in its job's text instead, up to
-    // linesEnd: lineCount of them, and the lines of large values, whose places are in largeAt.
+    // linesEnd, lineCount of them, and the lines of values with much data, held apart.
     size_t linesEnd = 0;
     uint64_t lineCount = 0;
-    struct LargeAt {
-        size_t begin;
-        size_t end;
-        uint64_t linesBefore; // of the others
+    struct LineApart {
+        std::string line;
+        size_t at;            // its place in the job's text
+        uint64_t linesBefore; // of the key's lines there
+        bool large;           // a large REG_MULTI_SZ's, handed on under the notice
     };
-    std::vector<LargeAt> largeAt;
+    std::vector<LineApart> apart;
     std::vector<platform::RegValueData> large;
     std::vector<std::string> subkeys;
     // The key itself while its subkeys are still to be opened from it; null when it has none.
@@ -107,18 +111,18 @@ public:
             if (read_.items.empty())
                 read_.items.reserve(value.count);
             read_.items.push_back({ValueRecordUnder(prefix, value), -1});
-            return;
+        } else if (value.data.size() > kLineApartBytes) {
+            apart(prefix, value, false);
+        } else {
+            AppendValueLineUnder(*lines_, prefix, value.name, value.type, value.data);
+            ++read_.lineCount;
         }
-        AppendValueLineUnder(*lines_, prefix, value.name, value.type, value.data);
-        ++read_.lineCount;
     }
     // A large REG_MULTI_SZ: kept raw to be formatted as it is handed on, or its line written
     // here, to be handed on with the large-value notice.
     void large(std::string_view prefix, const platform::RegValueView& value) {
         if (lines_) {
-            const size_t begin = lines_->size();
-            AppendValueLineUnder(*lines_, prefix, value.name, value.type, value.data);
-            read_.largeAt.push_back({begin, lines_->size(), read_.lineCount});
+            apart(prefix, value, true);
             return;
         }
         read_.items.push_back({{}, static_cast<int>(read_.large.size())});
@@ -128,19 +132,25 @@ public:
 
     bool empty() const {
         return read_.items.empty() && read_.lineCount == 0 && read_.large.empty() &&
-               read_.largeAt.empty();
+               read_.apart.empty();
     }
     // Whatever was given so far, gone.
     void clear() {
         read_.items.clear();
         read_.large.clear();
-        read_.largeAt.clear();
+        read_.apart.clear();
         read_.lineCount = 0;
         if (lines_)
             lines_->resize(linesBegin_);
     }
 
 private:
+    void apart(std::string_view prefix, const platform::RegValueView& value, bool large) {
+        KeyRead::LineApart& held =
+            read_.apart.emplace_back(KeyRead::LineApart{{}, lines_->size(), read_.lineCount, large});
+        AppendValueLineUnder(held.line, prefix, value.name, value.type, value.data);
+    }
+
     KeyRead& read_;
     std::string* lines_;
     const size_t linesBegin_ = lines_ ? lines_->size() : 0;
@@ -451,12 +461,14 @@ private:
                 return false;
         }
         uint64_t handed = 0;
-        for (const KeyRead::LargeAt& large : read.largeAt) {
-            emitLines(lines.substr(at, large.begin - at), large.linesBefore - handed);
-            handed = large.linesBefore;
-            if (!largeLine(lines.substr(large.begin, large.end - large.begin)))
+        for (const KeyRead::LineApart& held : read.apart) {
+            emitLines(lines.substr(at, held.at - at), held.linesBefore - handed);
+            at = held.at;
+            handed = held.linesBefore;
+            if (!held.large)
+                emitLines(held.line, 1);
+            else if (!largeLine(held.line))
                 return false;
-            at = large.end;
         }
         emitLines(lines.substr(at, read.linesEnd - at), read.lineCount - handed);
         at = read.linesEnd;
