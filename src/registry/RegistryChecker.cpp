@@ -16,26 +16,10 @@ bool SameUpToLastCr(std::string_view stored, std::string_view live) {
     return stored.substr(0, cr) == live.substr(0, cr);
 }
 
-// Whether a stored text is the live record's type DEL data, without joining the two.
-bool SameText(std::string_view stored, const RegistryValueRecord& live) {
-    const std::string_view type = live.typeName;
-    return stored.size() == type.size() + 1 + live.dataText.size() && stored.starts_with(type) &&
-           stored[type.size()] == platform::kFieldSeparator &&
-           stored.substr(type.size() + 1) == live.dataText;
-}
-
-std::string LiveText(const RegistryValueRecord& record) {
-    std::string text;
-    text.reserve(record.typeName.size() + 1 + record.dataText.size());
-    text += record.typeName;
-    text += platform::kFieldSeparator;
-    text += record.dataText;
-    return text;
-}
-
 } // namespace
 
-// The walk's sink: compares each live record with the stored lines as the walk hands it on.
+// The walk's sink: compares each live record, as the line it would be stored as, with the stored
+// lines as the walk hands it on.
 class RegistryChecker::Sink : public RegistryWalkSink {
 public:
     Sink(RegistryChecker& owner, ui::CheckObserver<RegistryChange>& observer)
@@ -56,13 +40,18 @@ public:
             owner_.show_->largeValue(shown);
     }
 
+    bool takesLines() const override { return true; }
+    void recordLines(std::string_view text, uint64_t, const RegistryWalkState&) override {
+        while (!text.empty()) {
+            const size_t end = text.find(platform::kCrLf);
+            compareLine(text.substr(0, end));
+            if (end == std::string_view::npos)
+                break;
+            text.remove_prefix(end + platform::kCrLf.size());
+        }
+    }
     void record(const RegistryValueRecord& record, const RegistryWalkState&) override {
-        if (cancelled_)
-            return;
-        observer_.onItem(record.path);
-        ++live_;
-        compareLive(record);
-        stopRequested();
+        compareLine(record.line());
     }
 
     // The stored records no live record reached: removed, each a comparison.
@@ -110,15 +99,27 @@ private:
         advance();
     }
 
-    void reportAdded(const RegistryValueRecord& live) {
+    void reportAdded(const StoredSplit& live) {
         report({.code = RegistryChangeCode::Added,
-                .path = live.path,
+                .path = std::string(live.path),
                 .storedText = {},
-                .liveText = LiveText(live)});
+                .liveText = std::string(live.text)});
         compared();
     }
 
-    void compareLive(const RegistryValueRecord& live) {
+    // One live record's line, without its line end.
+    void compareLine(std::string_view line) {
+        if (cancelled_)
+            return;
+        const StoredSplit live = SplitStored(line);
+        item_.assign(live.path);
+        observer_.onItem(item_);
+        ++live_;
+        compareLive(live);
+        stopRequested();
+    }
+
+    void compareLive(const StoredSplit& live) {
         for (;;) {
             if (!has_) {
                 reportAdded(live);
@@ -126,16 +127,13 @@ private:
             }
             const StoredSplit stored = SplitStored(current_);
             if (stored.path == live.path) {
-                if (SameText(stored.text, live)) {
-                    ++identical_;
-                } else if (std::string liveText = LiveText(live);
-                           SameUpToLastCr(stored.text, liveText)) {
+                if (stored.text == live.text || SameUpToLastCr(stored.text, live.text)) {
                     ++identical_;
                 } else {
                     report({.code = RegistryChangeCode::Changed,
-                            .path = live.path,
+                            .path = std::string(live.path),
                             .storedText = std::string(stored.text),
-                            .liveText = std::move(liveText)});
+                            .liveText = std::string(live.text)});
                 }
                 advance();
                 compared();
@@ -159,6 +157,7 @@ private:
     bool has_ = false;
     std::optional<StoredPathIndex> index_;
     bool cancelled_ = false;
+    std::string item_; // the live record's path, as the observer takes it
     uint64_t live_ = 0;
     uint64_t identical_ = 0;
 };
