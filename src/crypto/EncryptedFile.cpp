@@ -4,6 +4,7 @@
 #include "crypto/PlainCopy.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
+#include "platform/HugePageRoom.h"
 #include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
 #include "ui/Prompter.h"
@@ -394,7 +395,9 @@ std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const std::strin
 
 namespace {
 
-using CipherPiece = std::vector<uint8_t>;
+// Cipher pieces go round between the stages, each filled again once written; their room is
+// whole huge pages, so that a fresh piece's first filling costs little.
+using CipherPiece = std::vector<uint8_t, platform::HugePageAllocator<uint8_t>>;
 
 // The encryption's result: the cipher, and the plain piece's room, cleared, to be filled again.
 struct EncryptedPiece {
@@ -428,9 +431,10 @@ struct EncryptedAsAppended::PlainPiece {
     ~PlainPiece() { Scrub(bytes.data(), bytes.size()); }
 };
 
-// The two threads behind an EncryptedAsAppended, each running its pieces one at a time in the
-// order they were handed over: the encryption, then the writing with the seal's digest. The
-// appending thread moves pieces from the one to the other whenever it hands on more.
+// The threads behind an EncryptedAsAppended, each running its pieces one at a time in the order
+// they were handed over: the encryption, the writing with the seal's digest, and the byte copy's
+// writing when there is one. The appending thread moves pieces from one to the next whenever it
+// hands on more.
 struct EncryptedAsAppended::Stages {
     Stages(int fd, std::string path, const Iv& iv, const FileKey& key)
         : fd(fd), path(std::move(path)), writeback(fd),
@@ -450,20 +454,13 @@ struct EncryptedAsAppended::Stages {
               [this](PlainPiece& piece, const platform::StopFlag&) {
                   EncryptedPiece done{std::move(piece.room), {}};
                   done.cipher.clear();
-                  done.cipher.reserve(piece.bytes.size() + 16);
+                  // Room of one size, so that it is never moved and its pages stay in use.
+                  done.cipher.reserve(std::max(piece.bytes.size() + 16, kPieceRoom));
                   out = &done.cipher;
                   encryptor.push(piece.bytes);
                   if (piece.last)
                       encryptor.finish();
                   out = nullptr;
-                  if (copyFile && !copyFailed) {
-                      try {
-                          platform::WriteAll(copyFile->fd(), done.cipher.data(),
-                                             done.cipher.size(), copyFile->path());
-                      } catch (const platform::FileError&) {
-                          copyFailed = true; // the commit copies the file instead
-                      }
-                  }
                   Scrub(piece.bytes.data(), piece.bytes.size());
                   piece.bytes.clear();
                   done.plainRoom = std::move(piece.bytes);
@@ -471,10 +468,46 @@ struct EncryptedAsAppended::Stages {
               },
               {.workers = 1, .maxInFlight = kPiecesAhead}) {}
 
-    // Takes what the writing has finished, waiting at most `wait` for the oldest piece; throws
-    // the failure of a write.
+    // With a copyTarget, every block also goes into a second file without a name beside it.
+    void writeCopyBeside(const std::string& copyTarget) {
+        copyFile = platform::UnnamedFile::CreateBeside(copyTarget);
+        if (!copyFile)
+            return;
+        copying.emplace(
+            [this](CipherPiece& piece, const platform::StopFlag&) {
+                if (!copyFailed) {
+                    try {
+                        platform::WriteAll(copyFile->fd(), piece.data(), piece.size(),
+                                           copyFile->path());
+                    } catch (const platform::FileError&) {
+                        copyFailed = true; // the commit copies the file instead
+                    }
+                }
+                return std::move(piece);
+            },
+            platform::PipelineLimits{.workers = 1, .maxInFlight = kPiecesAhead});
+    }
+
+    // Takes what the copy's writing has finished, waiting at most `wait` for the oldest piece.
+    void takeCopied(std::chrono::milliseconds wait) {
+        if (copying)
+            copying->takeBatch(wait, copying->maxInFlight(), cipherRoom);
+    }
+    // Takes what the writing has finished, waiting at most `wait` for the oldest piece, and hands
+    // it on to the copy's writing; throws the failure of a write.
     void takeWritten(std::chrono::milliseconds wait) {
-        writing.takeBatch(wait, writing.maxInFlight(), cipherRoom);
+        if (!copying) {
+            writing.takeBatch(wait, writing.maxInFlight(), cipherRoom);
+            return;
+        }
+        std::vector<CipherPiece> written;
+        writing.takeBatch(wait, writing.maxInFlight(), written);
+        for (CipherPiece& piece : written) {
+            while (copying->full())
+                takeCopied(kStageWait);
+            copying->feed(std::move(piece));
+        }
+        takeCopied(std::chrono::milliseconds(0));
     }
     // Moves the pieces the encryption has finished on to the writing, waiting at most `wait` for
     // the oldest one.
@@ -495,7 +528,8 @@ struct EncryptedAsAppended::Stages {
     Digester seal{kSealAlgorithm};
     platform::WritebackBehind writeback;
     CipherPiece* out = nullptr; // where the encryptor puts its blocks, on the encryption's thread
-    // The byte copy, written by the encryption's thread, which has the time for it.
+    // The byte copy, written on a thread of its own so that neither the encryption nor the
+    // digest waits for it.
     std::optional<platform::UnnamedFile> copyFile;
     bool copyFailed = false;
     // Room the stages are done with, for the next pieces: memory in use already costs no faults.
@@ -505,6 +539,7 @@ struct EncryptedAsAppended::Stages {
     // Last, so that their threads stop before anything they use goes.
     platform::OrderedPipeline<CipherPiece, CipherPiece> writing;
     platform::OrderedPipeline<PlainPiece, EncryptedPiece> encrypting;
+    std::optional<platform::OrderedPipeline<CipherPiece, CipherPiece>> copying;
 };
 
 std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const Iv& iv, const PlainCopy& copy,
@@ -517,7 +552,7 @@ std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const Iv& iv, co
     std::unique_ptr<EncryptedAsAppended> ahead(new EncryptedAsAppended(std::move(*file), iv, key));
     if (!copyTarget.empty()) {
         try {
-            ahead->stages_->copyFile = platform::UnnamedFile::CreateBeside(copyTarget);
+            ahead->stages_->writeCopyBeside(copyTarget);
         } catch (const platform::FileError&) {
             // no copy written ahead; the commit copies the file
         }
@@ -565,11 +600,11 @@ void EncryptedAsAppended::handOn(bool last) {
 
 void EncryptedAsAppended::feed(PlainPiece&& piece) {
     Stages& stages = *stages_;
+    stages.pass(std::chrono::milliseconds(0));
     if (!stages.cipherRoom.empty()) {
         piece.room = std::move(stages.cipherRoom.back());
         stages.cipherRoom.pop_back();
     }
-    stages.pass(std::chrono::milliseconds(0));
     while (stages.encrypting.full())
         stages.pass(kStageWait);
     stages.encrypting.feed(std::move(piece));
@@ -615,6 +650,11 @@ std::string EncryptedAsAppended::finish() {
     stages.writing.close();
     while (!stages.writing.done())
         stages.takeWritten(kStageWait);
+    if (stages.copying) {
+        stages.copying->close();
+        while (!stages.copying->done())
+            stages.takeCopied(kStageWait);
+    }
     file_.replace();
     finished_ = true;
     return stages.seal.finishHex();

@@ -492,19 +492,17 @@ TEST(StoredDatabaseCommit, AFullDiskBehindTheAppendsIsToldAsWithoutThem) {
         EXPECT_EQ(scene.f.files().size(), scene.before.size()) << "no temporary stays";
         return failure;
     };
-    // The new version alone takes more than 7 MiB, and with its copy written ahead beside it more
-    // than 15; encrypted whole, its copy is made once it is stored, and may fail on its own.
+    // The new version alone takes more than 7 MiB. (A copy written ahead that fails on its own
+    // is no failure: the commit copies the stored file then.)
     for (const int error : {ENOSPC, EIO}) {
-        for (const uint64_t limit : {uint64_t{1} << 20, uint64_t{7} << 20, uint64_t{15} << 20}) {
+        for (const uint64_t limit : {uint64_t{1} << 20, uint64_t{7} << 20}) {
             SCOPED_TRACE(std::to_string(error) + " after " + std::to_string(limit));
-            const std::optional<Failure> kept = failureOf(true, false, limit, error);
-            ASSERT_TRUE(kept);
-            EXPECT_EQ(kept->cause, platform::FileError::FromErrno(error, "").cause());
-            EXPECT_EQ(kept->path, scene.db);
-            EXPECT_EQ(failureOf(true, true, limit, error), kept) << "appends encrypted alone";
-            if (limit < (uint64_t{15} << 20)) {
-                EXPECT_EQ(failureOf(false, false, limit, error), kept) << "encrypted whole";
-            }
+            const std::optional<Failure> whole = failureOf(false, false, limit, error);
+            ASSERT_TRUE(whole);
+            EXPECT_EQ(whole->cause, platform::FileError::FromErrno(error, "").cause());
+            EXPECT_EQ(whole->path, scene.db);
+            EXPECT_EQ(failureOf(true, false, limit, error), whole) << "plain copy kept";
+            EXPECT_EQ(failureOf(true, true, limit, error), whole) << "appends encrypted alone";
         }
     }
 }
