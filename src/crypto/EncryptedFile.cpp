@@ -172,25 +172,36 @@ CbcEncryptor::~CbcEncryptor() {
     Scrub(carry_, sizeof carry_);
 }
 
-void CbcEncryptor::encryptWhole(const uint8_t* data, size_t blocks) {
-    // Grown to what the stream needs, so the many small files of a backup run cost no megabyte
-    // each.
-    if (out_.size() < blocks * 16)
-        out_.resize(blocks * 16);
+void CbcEncryptor::encryptWhole(const uint8_t* data, size_t blocks, uint8_t* out) {
     uint8_t chainBefore[16];
     std::memcpy(chainBefore, chain_, 16);
-    aes_.EncryptCbc(data, out_.data(), blocks, chain_);
+    aes_.EncryptCbc(data, out, blocks, chain_);
     // The cipher input of the last block, which a partly filled final block repeats.
-    const uint8_t* cipherBeforeLast = blocks >= 2 ? out_.data() + (blocks - 2) * 16 : chainBefore;
+    const uint8_t* cipherBeforeLast = blocks >= 2 ? out + (blocks - 2) * 16 : chainBefore;
     const uint8_t* lastPlain = data + (blocks - 1) * 16;
     for (int j = 0; j < 16; ++j)
         previousInput_[j] = lastPlain[j] ^ cipherBeforeLast[j];
-    sink_(out_.data(), blocks * 16);
     bytesOut_ += blocks * 16;
 }
 
 void CbcEncryptor::push(const uint8_t* data, size_t size) {
+    while (size > 0) {
+        // A chunk at a time, into room grown to what the stream needs, so the many small files
+        // of a backup run cost no megabyte each.
+        const size_t now = std::min(size, kChunk);
+        if (out_.size() < now + 16)
+            out_.resize(now + 16);
+        const size_t written = pushTo(data, now, out_.data());
+        if (written > 0)
+            sink_(out_.data(), written);
+        data += now;
+        size -= now;
+    }
+}
+
+size_t CbcEncryptor::pushTo(const uint8_t* data, size_t size, uint8_t* out) {
     bytesIn_ += size;
+    size_t written = 0;
     if (carrySize_ > 0) {
         const size_t take = std::min(16 - carrySize_, size);
         std::memcpy(carry_ + carrySize_, data, take);
@@ -198,34 +209,39 @@ void CbcEncryptor::push(const uint8_t* data, size_t size) {
         data += take;
         size -= take;
         if (carrySize_ < 16)
-            return;
-        encryptWhole(carry_, 1);
+            return 0;
+        encryptWhole(carry_, 1, out);
+        written = 16;
         carrySize_ = 0;
     }
-    size_t blocks = size / 16;
-    while (blocks > 0) {
-        const size_t now = std::min(blocks, kChunkBlocks);
-        encryptWhole(data, now);
-        data += now * 16;
-        blocks -= now;
+    const size_t blocks = size / 16;
+    if (blocks > 0) {
+        encryptWhole(data, blocks, out + written);
+        written += blocks * 16;
     }
     carrySize_ = size % 16;
-    std::memcpy(carry_, data, carrySize_);
+    std::memcpy(carry_, data + blocks * 16, carrySize_);
+    return written;
 }
 
 void CbcEncryptor::finish() {
+    uint8_t output[16];
+    if (finishTo(output) > 0)
+        sink_(output, 16);
+}
+
+size_t CbcEncryptor::finishTo(uint8_t* out) {
     if (carrySize_ == 0)
-        return;
+        return 0;
     uint8_t input[16];
     std::memcpy(input, previousInput_, 16);
     for (size_t j = 0; j < carrySize_; ++j)
         input[j] = carry_[j] ^ chain_[j];
-    uint8_t output[16];
-    aes_.EncryptBlock(input, output);
+    aes_.EncryptBlock(input, out);
     Scrub(input, sizeof input);
     carrySize_ = 0;
-    sink_(output, 16);
     bytesOut_ += 16;
+    return 16;
 }
 
 size_t FinalBlockDataLength(const uint8_t raw[16], const uint8_t previousRaw[16],
@@ -395,9 +411,24 @@ std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const std::strin
 
 namespace {
 
-// Cipher pieces go round between the stages, each filled again once written; their room is
-// whole huge pages, so that a fresh piece's first filling costs little.
-using CipherPiece = std::vector<uint8_t, platform::HugePageAllocator<uint8_t>>;
+// Cipher bytes on their way to the writing. The room goes round between the stages, filled again
+// once written, and is whole huge pages, so that a fresh piece's first filling costs little.
+class CipherPiece {
+public:
+    // Room for at least bytes, the room held kept when it is enough; empties the piece.
+    void makeRoom(size_t bytes) {
+        if (room_.capacity() < bytes)
+            room_ = platform::HugePageRoom(bytes);
+        size_ = 0;
+    }
+    uint8_t* data() const { return room_.data(); }
+    size_t size() const { return size_; }
+    void setSize(size_t size) { size_ = size; }
+
+private:
+    platform::HugePageRoom room_;
+    size_t size_ = 0;
+};
 
 // The encryption's result: the cipher, and the plain piece's room, cleared, to be filled again.
 struct EncryptedPiece {
@@ -437,11 +468,7 @@ struct EncryptedAsAppended::PlainPiece {
 // hands on more.
 struct EncryptedAsAppended::Stages {
     Stages(int fd, std::string path, const Iv& iv, const FileKey& key)
-        : fd(fd), path(std::move(path)), writeback(fd),
-          encryptor(key, iv,
-                    [this](const uint8_t* data, size_t size) {
-                        out->insert(out->end(), data, data + size);
-                    }),
+        : fd(fd), path(std::move(path)), writeback(fd), encryptor(key, iv, {}),
           writing(
               [this](CipherPiece& piece, const platform::StopFlag&) {
                   platform::WriteAll(this->fd, piece.data(), piece.size(), this->path);
@@ -453,14 +480,14 @@ struct EncryptedAsAppended::Stages {
           encrypting(
               [this](PlainPiece& piece, const platform::StopFlag&) {
                   EncryptedPiece done{std::move(piece.room), {}};
-                  done.cipher.clear();
-                  // Room of one size, so that it is never moved and its pages stay in use.
-                  done.cipher.reserve(std::max(piece.bytes.size() + 16, kPieceRoom));
-                  out = &done.cipher;
-                  encryptor.push(piece.bytes);
+                  // Room of one size, so that it is kept and its pages stay in use.
+                  done.cipher.makeRoom(std::max(piece.bytes.size() + 16, kPieceRoom));
+                  uint8_t* const out = done.cipher.data();
+                  size_t written = encryptor.pushTo(
+                      reinterpret_cast<const uint8_t*>(piece.bytes.data()), piece.bytes.size(), out);
                   if (piece.last)
-                      encryptor.finish();
-                  out = nullptr;
+                      written += encryptor.finishTo(out + written);
+                  done.cipher.setSize(written);
                   Scrub(piece.bytes.data(), piece.bytes.size());
                   piece.bytes.clear();
                   done.plainRoom = std::move(piece.bytes);
@@ -527,7 +554,6 @@ struct EncryptedAsAppended::Stages {
     const std::string path;
     Digester seal{kSealAlgorithm};
     platform::WritebackBehind writeback;
-    CipherPiece* out = nullptr; // where the encryptor puts its blocks, on the encryption's thread
     // The byte copy, written on a thread of its own so that neither the encryption nor the
     // digest waits for it.
     std::optional<platform::UnnamedFile> copyFile;

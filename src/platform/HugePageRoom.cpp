@@ -7,18 +7,18 @@
 
 namespace platform {
 
-void* AllocateHugePageRoom(size_t bytes) {
+HugePageRoom::HugePageRoom(size_t bytes) {
     const size_t rounded =
         std::max<size_t>(1, (bytes + kHugePageSize - 1) / kHugePageSize) * kHugePageSize;
-    void* room = std::aligned_alloc(kHugePageSize, rounded);
-    if (!room)
+    room_.reset(static_cast<uint8_t*>(std::aligned_alloc(kHugePageSize, rounded)));
+    if (!room_)
         throw std::bad_alloc();
     // Only advice: refused, the room is ordinary pages.
-    ::madvise(room, rounded, MADV_HUGEPAGE);
-    return room;
+    ::madvise(room_.get(), rounded, MADV_HUGEPAGE);
+    capacity_ = rounded;
 }
 
-void FreeHugePageRoom(void* room) noexcept {
+void HugePageRoom::Free::operator()(uint8_t* room) const noexcept {
     std::free(room);
 }
 
