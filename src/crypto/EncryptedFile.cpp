@@ -483,8 +483,9 @@ struct EncryptedAsAppended::Stages {
                   // Room of one size, so that it is kept and its pages stay in use.
                   done.cipher.makeRoom(std::max(piece.bytes.size() + 16, kPieceRoom));
                   uint8_t* const out = done.cipher.data();
-                  size_t written = encryptor.pushTo(
-                      reinterpret_cast<const uint8_t*>(piece.bytes.data()), piece.bytes.size(), out);
+                  size_t written =
+                      encryptor.pushTo(reinterpret_cast<const uint8_t*>(piece.bytes.data()),
+                                       piece.bytes.size(), out);
                   if (piece.last)
                       written += encryptor.finishTo(out + written);
                   done.cipher.setSize(written);
