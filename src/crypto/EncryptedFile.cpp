@@ -4,6 +4,7 @@
 #include "crypto/PlainCopy.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
+#include "platform/HugePageRoom.h"
 #include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
 #include "ui/Prompter.h"
@@ -171,25 +172,36 @@ CbcEncryptor::~CbcEncryptor() {
     Scrub(carry_, sizeof carry_);
 }
 
-void CbcEncryptor::encryptWhole(const uint8_t* data, size_t blocks) {
-    // Grown to what the stream needs, so the many small files of a backup run cost no megabyte
-    // each.
-    if (out_.size() < blocks * 16)
-        out_.resize(blocks * 16);
+void CbcEncryptor::encryptWhole(const uint8_t* data, size_t blocks, uint8_t* out) {
     uint8_t chainBefore[16];
     std::memcpy(chainBefore, chain_, 16);
-    aes_.EncryptCbc(data, out_.data(), blocks, chain_);
+    aes_.EncryptCbc(data, out, blocks, chain_);
     // The cipher input of the last block, which a partly filled final block repeats.
-    const uint8_t* cipherBeforeLast = blocks >= 2 ? out_.data() + (blocks - 2) * 16 : chainBefore;
+    const uint8_t* cipherBeforeLast = blocks >= 2 ? out + (blocks - 2) * 16 : chainBefore;
     const uint8_t* lastPlain = data + (blocks - 1) * 16;
     for (int j = 0; j < 16; ++j)
         previousInput_[j] = lastPlain[j] ^ cipherBeforeLast[j];
-    sink_(out_.data(), blocks * 16);
     bytesOut_ += blocks * 16;
 }
 
 void CbcEncryptor::push(const uint8_t* data, size_t size) {
+    while (size > 0) {
+        // A chunk at a time, into room grown to what the stream needs, so the many small files
+        // of a backup run cost no megabyte each.
+        const size_t now = std::min(size, kChunk);
+        if (out_.size() < now + 16)
+            out_.resize(now + 16);
+        const size_t written = pushTo(data, now, out_.data());
+        if (written > 0)
+            sink_(out_.data(), written);
+        data += now;
+        size -= now;
+    }
+}
+
+size_t CbcEncryptor::pushTo(const uint8_t* data, size_t size, uint8_t* out) {
     bytesIn_ += size;
+    size_t written = 0;
     if (carrySize_ > 0) {
         const size_t take = std::min(16 - carrySize_, size);
         std::memcpy(carry_ + carrySize_, data, take);
@@ -197,34 +209,39 @@ void CbcEncryptor::push(const uint8_t* data, size_t size) {
         data += take;
         size -= take;
         if (carrySize_ < 16)
-            return;
-        encryptWhole(carry_, 1);
+            return 0;
+        encryptWhole(carry_, 1, out);
+        written = 16;
         carrySize_ = 0;
     }
-    size_t blocks = size / 16;
-    while (blocks > 0) {
-        const size_t now = std::min(blocks, kChunkBlocks);
-        encryptWhole(data, now);
-        data += now * 16;
-        blocks -= now;
+    const size_t blocks = size / 16;
+    if (blocks > 0) {
+        encryptWhole(data, blocks, out + written);
+        written += blocks * 16;
     }
     carrySize_ = size % 16;
-    std::memcpy(carry_, data, carrySize_);
+    std::memcpy(carry_, data + blocks * 16, carrySize_);
+    return written;
 }
 
 void CbcEncryptor::finish() {
+    uint8_t output[16];
+    if (finishTo(output) > 0)
+        sink_(output, 16);
+}
+
+size_t CbcEncryptor::finishTo(uint8_t* out) {
     if (carrySize_ == 0)
-        return;
+        return 0;
     uint8_t input[16];
     std::memcpy(input, previousInput_, 16);
     for (size_t j = 0; j < carrySize_; ++j)
         input[j] = carry_[j] ^ chain_[j];
-    uint8_t output[16];
-    aes_.EncryptBlock(input, output);
+    aes_.EncryptBlock(input, out);
     Scrub(input, sizeof input);
     carrySize_ = 0;
-    sink_(output, 16);
     bytesOut_ += 16;
+    return 16;
 }
 
 size_t FinalBlockDataLength(const uint8_t raw[16], const uint8_t previousRaw[16],
@@ -394,7 +411,24 @@ std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const std::strin
 
 namespace {
 
-using CipherPiece = std::vector<uint8_t>;
+// Cipher bytes on their way to the writing. The room goes round between the stages, filled again
+// once written, and is whole huge pages, so that a fresh piece's first filling costs little.
+class CipherPiece {
+public:
+    // Room for at least bytes, the room held kept when it is enough; empties the piece.
+    void makeRoom(size_t bytes) {
+        if (room_.capacity() < bytes)
+            room_ = platform::HugePageRoom(bytes);
+        size_ = 0;
+    }
+    uint8_t* data() const { return room_.data(); }
+    size_t size() const { return size_; }
+    void setSize(size_t size) { size_ = size; }
+
+private:
+    platform::HugePageRoom room_;
+    size_t size_ = 0;
+};
 
 // The encryption's result: the cipher, and the plain piece's room, cleared, to be filled again.
 struct EncryptedPiece {
@@ -428,16 +462,13 @@ struct EncryptedAsAppended::PlainPiece {
     ~PlainPiece() { Scrub(bytes.data(), bytes.size()); }
 };
 
-// The two threads behind an EncryptedAsAppended, each running its pieces one at a time in the
-// order they were handed over: the encryption, then the writing with the seal's digest. The
-// appending thread moves pieces from the one to the other whenever it hands on more.
+// The threads behind an EncryptedAsAppended, each running its pieces one at a time in the order
+// they were handed over: the encryption, the writing with the seal's digest, and the byte copy's
+// writing when there is one. The appending thread moves pieces from one to the next whenever it
+// hands on more.
 struct EncryptedAsAppended::Stages {
     Stages(int fd, std::string path, const Iv& iv, const FileKey& key)
-        : fd(fd), path(std::move(path)), writeback(fd),
-          encryptor(key, iv,
-                    [this](const uint8_t* data, size_t size) {
-                        out->insert(out->end(), data, data + size);
-                    }),
+        : fd(fd), path(std::move(path)), writeback(fd), encryptor(key, iv, {}),
           writing(
               [this](CipherPiece& piece, const platform::StopFlag&) {
                   platform::WriteAll(this->fd, piece.data(), piece.size(), this->path);
@@ -449,21 +480,15 @@ struct EncryptedAsAppended::Stages {
           encrypting(
               [this](PlainPiece& piece, const platform::StopFlag&) {
                   EncryptedPiece done{std::move(piece.room), {}};
-                  done.cipher.clear();
-                  done.cipher.reserve(piece.bytes.size() + 16);
-                  out = &done.cipher;
-                  encryptor.push(piece.bytes);
+                  // Room of one size, so that it is kept and its pages stay in use.
+                  done.cipher.makeRoom(std::max(piece.bytes.size() + 16, kPieceRoom));
+                  uint8_t* const out = done.cipher.data();
+                  size_t written =
+                      encryptor.pushTo(reinterpret_cast<const uint8_t*>(piece.bytes.data()),
+                                       piece.bytes.size(), out);
                   if (piece.last)
-                      encryptor.finish();
-                  out = nullptr;
-                  if (copyFile && !copyFailed) {
-                      try {
-                          platform::WriteAll(copyFile->fd(), done.cipher.data(),
-                                             done.cipher.size(), copyFile->path());
-                      } catch (const platform::FileError&) {
-                          copyFailed = true; // the commit copies the file instead
-                      }
-                  }
+                      written += encryptor.finishTo(out + written);
+                  done.cipher.setSize(written);
                   Scrub(piece.bytes.data(), piece.bytes.size());
                   piece.bytes.clear();
                   done.plainRoom = std::move(piece.bytes);
@@ -471,10 +496,46 @@ struct EncryptedAsAppended::Stages {
               },
               {.workers = 1, .maxInFlight = kPiecesAhead}) {}
 
-    // Takes what the writing has finished, waiting at most `wait` for the oldest piece; throws
-    // the failure of a write.
+    // With a copyTarget, every block also goes into a second file without a name beside it.
+    void writeCopyBeside(const std::string& copyTarget) {
+        copyFile = platform::UnnamedFile::CreateBeside(copyTarget);
+        if (!copyFile)
+            return;
+        copying.emplace(
+            [this](CipherPiece& piece, const platform::StopFlag&) {
+                if (!copyFailed) {
+                    try {
+                        platform::WriteAll(copyFile->fd(), piece.data(), piece.size(),
+                                           copyFile->path());
+                    } catch (const platform::FileError&) {
+                        copyFailed = true; // the commit copies the file instead
+                    }
+                }
+                return std::move(piece);
+            },
+            platform::PipelineLimits{.workers = 1, .maxInFlight = kPiecesAhead});
+    }
+
+    // Takes what the copy's writing has finished, waiting at most `wait` for the oldest piece.
+    void takeCopied(std::chrono::milliseconds wait) {
+        if (copying)
+            copying->takeBatch(wait, copying->maxInFlight(), cipherRoom);
+    }
+    // Takes what the writing has finished, waiting at most `wait` for the oldest piece, and hands
+    // it on to the copy's writing; throws the failure of a write.
     void takeWritten(std::chrono::milliseconds wait) {
-        writing.takeBatch(wait, writing.maxInFlight(), cipherRoom);
+        if (!copying) {
+            writing.takeBatch(wait, writing.maxInFlight(), cipherRoom);
+            return;
+        }
+        std::vector<CipherPiece> written;
+        writing.takeBatch(wait, writing.maxInFlight(), written);
+        for (CipherPiece& piece : written) {
+            while (copying->full())
+                takeCopied(kStageWait);
+            copying->feed(std::move(piece));
+        }
+        takeCopied(std::chrono::milliseconds(0));
     }
     // Moves the pieces the encryption has finished on to the writing, waiting at most `wait` for
     // the oldest one.
@@ -494,8 +555,8 @@ struct EncryptedAsAppended::Stages {
     const std::string path;
     Digester seal{kSealAlgorithm};
     platform::WritebackBehind writeback;
-    CipherPiece* out = nullptr; // where the encryptor puts its blocks, on the encryption's thread
-    // The byte copy, written by the encryption's thread, which has the time for it.
+    // The byte copy, written on a thread of its own so that neither the encryption nor the
+    // digest waits for it.
     std::optional<platform::UnnamedFile> copyFile;
     bool copyFailed = false;
     // Room the stages are done with, for the next pieces: memory in use already costs no faults.
@@ -505,6 +566,7 @@ struct EncryptedAsAppended::Stages {
     // Last, so that their threads stop before anything they use goes.
     platform::OrderedPipeline<CipherPiece, CipherPiece> writing;
     platform::OrderedPipeline<PlainPiece, EncryptedPiece> encrypting;
+    std::optional<platform::OrderedPipeline<CipherPiece, CipherPiece>> copying;
 };
 
 std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const Iv& iv, const PlainCopy& copy,
@@ -517,7 +579,7 @@ std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const Iv& iv, co
     std::unique_ptr<EncryptedAsAppended> ahead(new EncryptedAsAppended(std::move(*file), iv, key));
     if (!copyTarget.empty()) {
         try {
-            ahead->stages_->copyFile = platform::UnnamedFile::CreateBeside(copyTarget);
+            ahead->stages_->writeCopyBeside(copyTarget);
         } catch (const platform::FileError&) {
             // no copy written ahead; the commit copies the file
         }
@@ -565,11 +627,11 @@ void EncryptedAsAppended::handOn(bool last) {
 
 void EncryptedAsAppended::feed(PlainPiece&& piece) {
     Stages& stages = *stages_;
+    stages.pass(std::chrono::milliseconds(0));
     if (!stages.cipherRoom.empty()) {
         piece.room = std::move(stages.cipherRoom.back());
         stages.cipherRoom.pop_back();
     }
-    stages.pass(std::chrono::milliseconds(0));
     while (stages.encrypting.full())
         stages.pass(kStageWait);
     stages.encrypting.feed(std::move(piece));
@@ -615,6 +677,11 @@ std::string EncryptedAsAppended::finish() {
     stages.writing.close();
     while (!stages.writing.done())
         stages.takeWritten(kStageWait);
+    if (stages.copying) {
+        stages.copying->close();
+        while (!stages.copying->done())
+            stages.takeCopied(kStageWait);
+    }
     file_.replace();
     finished_ = true;
     return stages.seal.finishHex();

@@ -49,11 +49,15 @@ public:
     }
     // Encrypts a partly filled final block; call once, after the last push.
     void finish();
+    // The same two with the blocks written to out rather than handed to the sink, for a caller
+    // with room of its own: out holds size + 16 bytes (16 for finishTo). Return the bytes written.
+    size_t pushTo(const uint8_t* data, size_t size, uint8_t* out);
+    size_t finishTo(uint8_t* out);
     uint64_t bytesIn() const { return bytesIn_; }
     uint64_t bytesOut() const { return bytesOut_; }
 
 private:
-    void encryptWhole(const uint8_t* data, size_t blocks);
+    void encryptWhole(const uint8_t* data, size_t blocks, uint8_t* out);
 
     CAescipher aes_;
     ByteSink sink_;

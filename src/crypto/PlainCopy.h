@@ -72,9 +72,9 @@ private:
 // A database's new version, encrypted while its plain copy grows, into a file without a name in
 // the folder of the file it will replace: the commit is left only the last block, the sync and the
 // rename. Byte for byte what EncryptDatabaseCopy writes of the same copy, with the same seal. The
-// encryption, and the digest and the writing of what it gives, run on threads of their own, each
-// in order, so the thread that appends goes on with its next lines; a failure there is thrown by
-// the next append or by finish.
+// encryption, the digest and the writing of what it gives, and the writing of a byte copy run on
+// threads of their own, each in order, so the thread that appends goes on with its next lines; a
+// failure there is thrown by the next append or by finish.
 class EncryptedAsAppended {
 public:
     // Starts with what the copy holds now, to be put at target. Nothing where the folder can hold

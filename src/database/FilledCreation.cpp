@@ -20,7 +20,8 @@ store::StoredDatabase& OpenFilledDatabase(std::optional<store::StoredDatabase>& 
                                           ui::Progress& progress,
                                           const store::BackupCopySettings& copies) {
     slot.emplace(path, store.key, crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter));
-    slot->encryptAsAppended(copies);
+    // A creation only appends until its commit: no plain copy need hold the lines.
+    slot->encryptAsAppendedAlone(copies);
     progress.enableProceed(false);
     return *slot;
 }

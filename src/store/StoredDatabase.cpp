@@ -54,18 +54,34 @@ bool LastByteIsLineEnd(const crypto::PlainCopy& copy) {
 
 } // namespace
 
-bool StoredDatabase::appendToCopy(std::string_view lines) {
-    crypto::PlainCopy& copy = openCopy();
+bool StoredDatabase::lineEndBefore() {
     // Only the first append reads the copy's last byte; later ones know how the one before ended.
-    // The copy cuts itself back to what it held before a failed write (the added line end with
-    // the lines, as they go in one write); a failed cut-back throws.
-    const bool lineEndFirst = !endsWithLineEnd_ && !LastByteIsLineEnd(copy);
-    if (lineEndFirst)
-        copy.append(std::string(platform::kCrLf) + std::string(lines));
-    else
-        copy.append(lines);
+    if (!endsWithLineEnd_)
+        endsWithLineEnd_ = LastByteIsLineEnd(openCopy());
+    return !*endsWithLineEnd_;
+}
+
+bool StoredDatabase::appendToCopy(std::string_view lines) {
+    const bool lineEndFirst = lineEndBefore();
+    if (!encryptedAlone_) {
+        // The copy cuts itself back to what it held before a failed write (the added line end
+        // with the lines, as they go in one write); a failed cut-back throws.
+        crypto::PlainCopy& copy = openCopy();
+        if (lineEndFirst)
+            copy.append(std::string(platform::kCrLf) + std::string(lines));
+        else
+            copy.append(lines);
+    }
     endsWithLineEnd_ = lines.back() == '\n';
     return lineEndFirst;
+}
+
+void StoredDatabase::dropEncryption(const platform::FileError& failure) {
+    encrypted_.reset();
+    // With the copy kept, the commit encrypts it whole; without, nothing stands in for the bytes
+    // lost, and the first failure is the one to tell.
+    if (encryptedAlone_ && !encryptionFailure_)
+        encryptionFailure_ = failure;
 }
 
 void StoredDatabase::append(std::string_view lines) {
@@ -78,8 +94,8 @@ void StoredDatabase::append(std::string_view lines) {
         if (lineEndFirst)
             encrypted_->append(platform::kCrLf);
         encrypted_->append(lines);
-    } catch (const platform::FileError&) {
-        encrypted_.reset(); // the commit encrypts the copy whole
+    } catch (const platform::FileError& error) {
+        dropEncryption(error);
     }
 }
 
@@ -94,8 +110,8 @@ std::string StoredDatabase::appendTaking(std::string lines) {
         if (lineEndFirst)
             encrypted_->append(platform::kCrLf);
         return encrypted_->appendTaking(std::move(lines));
-    } catch (const platform::FileError&) {
-        encrypted_.reset(); // the commit encrypts the copy whole
+    } catch (const platform::FileError& error) {
+        dropEncryption(error);
         return {};
     }
 }
@@ -118,15 +134,24 @@ void StoredDatabase::encryptAsAppended(const BackupCopySettings& copies) {
     }
 }
 
+void StoredDatabase::encryptAsAppendedAlone(const BackupCopySettings& copies) {
+    encryptAsAppended(copies);
+    if (!encrypted_)
+        return;
+    lineEndBefore(); // the next append must know it without the copy
+    copy_.reset();
+    encryptedAlone_ = true;
+}
+
 void StoredDatabase::rewrite(std::string_view text) {
     openCopy().rewrite(text);
-    endsWithLineEnd_ = false; // the next append looks again
+    endsWithLineEnd_.reset(); // the next append looks again
     encrypted_.reset();
 }
 
 void StoredDatabase::replaceCopy(crypto::PlainCopy copy) {
     openCopy() = std::move(copy);
-    endsWithLineEnd_ = false;
+    endsWithLineEnd_.reset();
     encrypted_.reset();
 }
 
@@ -252,6 +277,10 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
 } // namespace
 
 std::string StoredDatabase::writeNewVersion(const std::string& preparedPath) {
+    // Without a copy, what failed behind the appends is what encrypting it whole would have met:
+    // a write of the new version, under its prepared name.
+    if (encryptionFailure_)
+        throw *encryptionFailure_;
     if (auto encrypted = std::exchange(encrypted_, nullptr);
         encrypted && encrypted->target() == preparedPath) {
         try {
@@ -259,6 +288,8 @@ std::string StoredDatabase::writeNewVersion(const std::string& preparedPath) {
             written_ = std::move(encrypted);
             return seal;
         } catch (const platform::FileError&) {
+            if (encryptedAlone_)
+                throw;
             // encrypted whole below, which says why if it fails again
         }
     }
@@ -281,12 +312,13 @@ CommitState StoredDatabase::commit(const crypto::DatabaseIndexAccess& index,
     if (iv_ != crypto::DatabaseIv(path_))
         platform::ThrowFileCause(platform::kCauseInvalidFile, path_);
     // A write that failed behind the appends is known before the commit starts, as it would be
-    // had the appends written themselves: the commit then encrypts the copy whole.
+    // had the appends written themselves: the commit then encrypts the copy whole, or without
+    // one throws that failure.
     if (encrypted_) {
         try {
             encrypted_->wait();
-        } catch (const platform::FileError&) {
-            encrypted_.reset();
+        } catch (const platform::FileError& error) {
+            dropEncryption(error);
         }
     }
     const NewVersionWriter encrypt = [this](const std::string& preparedPath) {

@@ -5,6 +5,7 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/PlainCopy.h"
 #include "crypto/PreparedCommit.h"
+#include "platform/FileError.h"
 #include "store/BackupCopy.h"
 
 #include <memory>
@@ -41,7 +42,7 @@ public:
                    const crypto::StoreCall& call);
 
     const std::string& path() const { return path_; }
-    // The plain copy, until the commit lets it go.
+    // The plain copy, until the commit, or appends encrypted alone, let it go.
     const crypto::PlainCopy& plainCopy() const;
     std::string readAll() const { return plainCopy().readAll(); }
 
@@ -59,6 +60,13 @@ public:
     // The same, with the backup database copy that the commit will want beside the database
     // written as the database is, so the commit need not copy it.
     void encryptAsAppended(const BackupCopySettings& copies);
+    // The same for a database that is only appended to until its commit (one filled by a
+    // creation): once the encryption has begun, the plain copy is let go and the appends go to
+    // the encryption alone, so nothing is written to a copy or wiped at the commit. The copy can't
+    // be read, rewritten or replaced then. With no copy to fall back on, a write that fails behind
+    // the appends is kept and thrown by the commit, as encrypting the copy whole would have thrown
+    // its own. Where the encryption can't begin, the copy is kept as encryptAsAppended keeps it.
+    void encryptAsAppendedAlone(const BackupCopySettings& copies);
     // Replaces the whole content.
     void rewrite(std::string_view text);
     // Takes a plain copy written elsewhere in place of the one it holds, which is wiped.
@@ -109,8 +117,14 @@ public:
 
 private:
     crypto::PlainCopy& openCopy();
-    // Appends to the plain copy as append says; true when a line end went in first.
+    // Whether the next lines need a line end before them; only the first asks the copy.
+    bool lineEndBefore();
+    // Appends to the plain copy as append says (unless the appends go to the encryption alone);
+    // true when a line end goes in first.
     bool appendToCopy(std::string_view lines);
+    // Ends the encryption as appended after its failure: the commit encrypts the copy whole, or,
+    // with no copy, throws the first failure.
+    void dropEncryption(const platform::FileError& failure);
     // Encrypts the copy to preparedPath (finishing what was encrypted ahead when it went there)
     // and returns the seal of what it wrote.
     std::string writeNewVersion(const std::string& preparedPath);
@@ -120,9 +134,13 @@ private:
     crypto::Iv iv_;
     const crypto::FileKey& key_;
     std::optional<crypto::PlainCopy> copy_;
-    bool endsWithLineEnd_ = false; // known once an append has looked
+    std::optional<bool> endsWithLineEnd_; // known once an append has looked
     std::unique_ptr<crypto::EncryptedAsAppended>
         encrypted_; // the copy so far, when encrypted ahead
+    // The appends go to the encryption alone, the plain copy let go; the first failure of a
+    // write behind them, once there was one.
+    bool encryptedAlone_ = false;
+    std::optional<platform::FileError> encryptionFailure_;
     // Once the new version is written from what was encrypted ahead: its backup copy, if one was
     // written with it.
     std::unique_ptr<crypto::EncryptedAsAppended> written_;

@@ -174,6 +174,7 @@ struct CommitScene : Scene {
     const bool reseal;
     bool encryptedAsAppended = false; // the new version is encrypted as the entry goes in
     bool copyAhead = false;           // and its backup copy written with it
+    bool plainCopyDropped = false;    // and the entries go to the encryption alone
     std::vector<std::string> added{"/data/added.txt|7|x\r\n"}; // appended one by one
     bool taking = false; // each handing its buffer on
 
@@ -189,10 +190,12 @@ struct CommitScene : Scene {
         if (reseal)
             return StoredDatabase::Reseal(f.indexAccess(), db, Installation::Copies());
         std::optional<StoredDatabase> stored = f.openSealed(db);
-        if (encryptedAsAppended && copyAhead)
-            stored->encryptAsAppended(Installation::Copies());
+        const store::BackupCopySettings ahead =
+            copyAhead ? Installation::Copies() : store::BackupCopySettings{};
+        if (encryptedAsAppended && plainCopyDropped)
+            stored->encryptAsAppendedAlone(ahead);
         else if (encryptedAsAppended)
-            stored->encryptAsAppended();
+            stored->encryptAsAppended(ahead);
         for (const std::string& lines : added) {
             if (taking)
                 stored->appendTaking(lines);
@@ -339,11 +342,14 @@ TEST(StoredDatabaseCommit, ACrashAtAnyStepLeavesTheOldFilesOrTheNewOnesOnceStart
         CommitScene scene(reseal);
         ExpectOldOrNewAfterACrashAtAnyStep(scene);
     }
-    for (const bool copyAhead : {false, true}) {
-        SCOPED_TRACE(copyAhead ? "copy written ahead" : "encrypted as appended");
+    for (const int way : {0, 1, 2}) {
+        SCOPED_TRACE(way == 0   ? "encrypted as appended"
+                     : way == 1 ? "copy written ahead"
+                                : "appends encrypted alone");
         CommitScene scene(false);
         scene.encryptedAsAppended = true;
-        scene.copyAhead = copyAhead;
+        scene.copyAhead = way >= 1;
+        scene.plainCopyDropped = way == 2;
         ExpectOldOrNewAfterACrashAtAnyStep(scene);
     }
     SCOPED_TRACE("a component file finished with its new record");
@@ -400,12 +406,14 @@ TEST(StoredDatabaseCommit, StartUpRemovesOnlyTheTemporariesOfItsOwnNaming) {
 // commit, with the same seal and copy (written with it or copied from it), whether or not its last
 // line had its line end.
 TEST(StoredDatabaseCommit, EncryptedAsAppendedItIsStoredAsWhenEncryptedWhole) {
-    for (const int way : {0, 1, 2, 3}) {
-        const bool lineEnd = way < 2;
+    for (const int way : {0, 1, 2, 3, 4, 5}) {
+        const bool lineEnd = way % 2 == 0;
         SCOPED_TRACE(lineEnd);
         CommitScene scene(false);
-        scene.copyAhead = way % 2 == 1;
+        scene.copyAhead = way / 2 == 1;
+        scene.plainCopyDropped = way / 2 == 2;
         SCOPED_TRACE(scene.copyAhead);
+        SCOPED_TRACE(scene.plainCopyDropped);
         if (!lineEnd) {
             std::string text = scene.f.databaseText(scene.db);
             text.resize(text.size() - 2);
@@ -440,36 +448,62 @@ TEST(StoredDatabaseCommit, MegabytesEncryptedAsAppendedAreStoredAsWhenEncryptedW
     CommitScene scene(false);
     scene.added = MegabytesOfLines();
     const Files whole = scene.after();
-    for (const int way : {0, 1, 2}) {
+    for (const int way : {0, 1, 2, 3, 4}) {
         SCOPED_TRACE(way);
         scene.encryptedAsAppended = true;
         scene.copyAhead = way > 0;
-        scene.taking = way == 2;
+        scene.taking = way % 2 == 0;
+        scene.plainCopyDropped = way >= 3;
         EXPECT_TRUE(scene.after() == whole);
     }
 }
 
-// A disk that fills while the threads behind the appends write the new version and its copy is
-// told as without them: the commit fails on the full disk and every stored file stays as it was.
+// A disk that fills, or a write that fails, while the threads behind the appends write the new
+// version and its copy is told as without them, whether or not the plain copy was kept to fall
+// back on: the commit fails with the cause and the database's name that encrypting it whole gives,
+// and every stored file stays as it was. Only the databases' folder fails, so the commit's journal
+// is written and the failure is the new version's.
 TEST(StoredDatabaseCommit, AFullDiskBehindTheAppendsIsToldAsWithoutThem) {
+    struct Failure {
+        int cause;
+        int osError;
+        std::string path;
+        bool operator==(const Failure&) const = default;
+    };
     CommitScene scene(false);
     scene.added = MegabytesOfLines();
-    scene.encryptedAsAppended = true;
     scene.copyAhead = true;
-    for (const uint64_t limit : {uint64_t{1} << 20, uint64_t{7} << 20, uint64_t{15} << 20}) {
-        SCOPED_TRACE(limit);
+    const auto failureOf = [&](bool ahead, bool dropped, uint64_t limit,
+                               int error) -> std::optional<Failure> {
+        scene.encryptedAsAppended = ahead;
+        scene.plainCopyDropped = dropped;
         PutBack(scene.f, scene.before);
+        std::optional<Failure> failure;
         {
-            testsupport::FailingStore full(scene.f.root, limit);
+            testsupport::FailingStore full(scene.f.databaseFolder, limit, error);
             try {
                 scene.commit();
-                ADD_FAILURE() << "stored on a full disk";
+                ADD_FAILURE() << "stored on a failing disk";
             } catch (const platform::FileError& error) {
-                EXPECT_EQ(error.cause(), platform::kCauseDiskFull);
+                failure = Failure{error.cause(), error.osError(), error.path()};
             }
         }
-        EXPECT_EQ(scene.stored(), scene.before);
+        EXPECT_TRUE(scene.stored() == scene.before) << Differences(scene.stored(), scene.before);
         EXPECT_EQ(scene.f.files().size(), scene.before.size()) << "no temporary stays";
+        return failure;
+    };
+    // The new version alone takes more than 7 MiB. (A copy written ahead that fails on its own
+    // is no failure: the commit copies the stored file then.)
+    for (const int error : {ENOSPC, EIO}) {
+        for (const uint64_t limit : {uint64_t{1} << 20, uint64_t{7} << 20}) {
+            SCOPED_TRACE(std::to_string(error) + " after " + std::to_string(limit));
+            const std::optional<Failure> whole = failureOf(false, false, limit, error);
+            ASSERT_TRUE(whole);
+            EXPECT_EQ(whole->cause, platform::FileError::FromErrno(error, "").cause());
+            EXPECT_EQ(whole->path, scene.db);
+            EXPECT_EQ(failureOf(true, false, limit, error), whole) << "plain copy kept";
+            EXPECT_EQ(failureOf(true, true, limit, error), whole) << "appends encrypted alone";
+        }
     }
 }
 
@@ -558,13 +592,15 @@ void ExpectAFullDiskToLeaveEveryStoredFileAsItWas(Scene& scene) {
 // A disk that fills at any point of the commit leaves every stored file as it was, and nothing
 // beside them: the database alone, or with its lists beside it.
 TEST(StoredDatabaseCommit, AFullDiskLeavesEveryStoredFileAsItWas) {
-    for (const int way : {0, 1, 2}) {
+    for (const int way : {0, 1, 2, 3}) {
         SCOPED_TRACE(way == 0   ? "encrypted whole"
                      : way == 1 ? "encrypted as appended"
-                                : "copy written ahead");
+                     : way == 2 ? "copy written ahead"
+                                : "appends encrypted alone");
         CommitScene scene(false);
         scene.encryptedAsAppended = way > 0;
-        scene.copyAhead = way == 2;
+        scene.copyAhead = way >= 2;
+        scene.plainCopyDropped = way == 3;
         ExpectAFullDiskToLeaveEveryStoredFileAsItWas(scene);
     }
     SCOPED_TRACE("with companion lists");
@@ -575,11 +611,12 @@ TEST(StoredDatabaseCommit, AFullDiskLeavesEveryStoredFileAsItWas) {
 // Power may fail at any moment too: no file, prepared or journal, takes its name before its bytes
 // are on the disk.
 TEST(StoredDatabaseCommit, EveryFileIsSyncedBeforeItTakesItsName) {
-    for (const int way : {0, 1, 2, 3}) {
+    for (const int way : {0, 1, 2, 3, 4}) {
         SCOPED_TRACE(way);
         CommitScene scene(way == 1);
         scene.encryptedAsAppended = way >= 2;
-        scene.copyAhead = way == 3;
+        scene.copyAhead = way >= 3;
+        scene.plainCopyDropped = way == 4;
         g_namedUnsynced.clear();
         const int renamesBefore = g_renames;
         scene.commit();
