@@ -22,4 +22,13 @@ void HugePageRoom::Free::operator()(uint8_t* room) const noexcept {
     std::free(room);
 }
 
+void AdviseHugePages(std::string& text) {
+    const auto from = reinterpret_cast<uintptr_t>(text.data() + text.size());
+    const auto to = reinterpret_cast<uintptr_t>(text.data() + text.capacity());
+    const uintptr_t first = (from + HugePageRoom::kHugePageSize - 1) & ~(HugePageRoom::kHugePageSize - 1);
+    const uintptr_t last = to & ~(HugePageRoom::kHugePageSize - 1);
+    if (last > first) // only advice, like the room's
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 } // namespace platform

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -28,5 +29,9 @@ private:
     std::unique_ptr<uint8_t, Free> room_;
     size_t capacity_ = 0;
 };
+
+// Advises the room a string has reserved beyond its text into huge pages, where whole ones lie in
+// it and have not been used yet: for a text of megabytes written once.
+void AdviseHugePages(std::string& text);
 
 } // namespace platform

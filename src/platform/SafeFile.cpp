@@ -1,6 +1,7 @@
 #include "platform/SafeFile.h"
 
 #include "platform/FileError.h"
+#include "platform/HugePageRoom.h"
 #include "platform/PathResolver.h"
 
 #include <algorithm>
@@ -123,6 +124,13 @@ size_t ReadUntilFull(void* buffer, size_t size, const std::string& pathForErrors
 uint8_t* ThreadReadBuffer(size_t size) {
     thread_local std::unique_ptr<uint8_t[]> buffer;
     thread_local size_t capacity = 0;
+    // A file of megabytes, read first by this thread: room that costs a page fault per 2 MiB.
+    thread_local HugePageRoom large;
+    if (size >= HugePageRoom::kHugePageSize) {
+        if (large.capacity() < size)
+            large = HugePageRoom(size);
+        return large.data();
+    }
     if (capacity < size) {
         buffer = std::make_unique_for_overwrite<uint8_t[]>(size);
         capacity = size;

@@ -1,5 +1,6 @@
 #include "registry/RegistryWalk.h"
 
+#include "platform/HugePageRoom.h"
 #include "platform/OrderedPipeline.h"
 
 #include <chrono>
@@ -148,6 +149,10 @@ private:
     void apart(std::string_view prefix, const platform::RegValueView& value, bool large) {
         KeyRead::LineApart& held =
             read_.apart.emplace_back(KeyRead::LineApart{{}, lines_->size(), read_.lineCount, large});
+        // Room for the longest the line can be (every name byte escaped, the longest type name,
+        // hex data), mostly in huge pages: megabytes written once.
+        held.line.reserve(prefix.size() + 3 * value.name.size() + 64 + 3 * value.data.size());
+        platform::AdviseHugePages(held.line);
         AppendValueLineUnder(held.line, prefix, value.name, value.type, value.data);
     }
 
