@@ -463,16 +463,23 @@ struct EncryptedAsAppended::PlainPiece {
 };
 
 // The threads behind an EncryptedAsAppended, each running its pieces one at a time in the order
-// they were handed over: the encryption, the writing with the seal's digest, and the byte copy's
+// they were handed over: the encryption, the writing, the seal's digest, and the byte copy's
 // writing when there is one. The appending thread moves pieces from one to the next whenever it
 // hands on more.
 struct EncryptedAsAppended::Stages {
     Stages(int fd, std::string path, const Iv& iv, const FileKey& key)
         : fd(fd), path(std::move(path)), writeback(fd), encryptor(key, iv, {}),
+          // The digest on a thread of its own: it and the encryption are the slowest stages, and
+          // each can only go through the bytes in order.
+          sealing(
+              [this](CipherPiece& piece, const platform::StopFlag&) {
+                  seal.update(piece.data(), piece.size());
+                  return std::move(piece);
+              },
+              {.workers = 1, .maxInFlight = kPiecesAhead}),
           writing(
               [this](CipherPiece& piece, const platform::StopFlag&) {
                   platform::WriteAll(this->fd, piece.data(), piece.size(), this->path);
-                  seal.update(piece.data(), piece.size());
                   writeback.wrote(piece.size());
                   return std::move(piece);
               },
@@ -521,21 +528,33 @@ struct EncryptedAsAppended::Stages {
         if (copying)
             copying->takeBatch(wait, copying->maxInFlight(), cipherRoom);
     }
-    // Takes what the writing has finished, waiting at most `wait` for the oldest piece, and hands
-    // it on to the copy's writing; throws the failure of a write.
-    void takeWritten(std::chrono::milliseconds wait) {
+    // Takes what the digest has finished, waiting at most `wait` for the oldest piece, and hands
+    // it on to the copy's writing.
+    void takeSealed(std::chrono::milliseconds wait) {
         if (!copying) {
-            writing.takeBatch(wait, writing.maxInFlight(), cipherRoom);
+            sealing.takeBatch(wait, sealing.maxInFlight(), cipherRoom);
             return;
         }
-        std::vector<CipherPiece> written;
-        writing.takeBatch(wait, writing.maxInFlight(), written);
-        for (CipherPiece& piece : written) {
+        std::vector<CipherPiece> sealed;
+        sealing.takeBatch(wait, sealing.maxInFlight(), sealed);
+        for (CipherPiece& piece : sealed) {
             while (copying->full())
                 takeCopied(kStageWait);
             copying->feed(std::move(piece));
         }
         takeCopied(std::chrono::milliseconds(0));
+    }
+    // Takes what the writing has finished, waiting at most `wait` for the oldest piece, and hands
+    // it on to the digest; throws the failure of a write.
+    void takeWritten(std::chrono::milliseconds wait) {
+        std::vector<CipherPiece> written;
+        writing.takeBatch(wait, writing.maxInFlight(), written);
+        for (CipherPiece& piece : written) {
+            while (sealing.full())
+                takeSealed(kStageWait);
+            sealing.feed(std::move(piece));
+        }
+        takeSealed(std::chrono::milliseconds(0));
     }
     // Moves the pieces the encryption has finished on to the writing, waiting at most `wait` for
     // the oldest one.
@@ -564,6 +583,7 @@ struct EncryptedAsAppended::Stages {
     std::vector<CipherPiece> cipherRoom;
     CbcEncryptor encryptor;
     // Last, so that their threads stop before anything they use goes.
+    platform::OrderedPipeline<CipherPiece, CipherPiece> sealing;
     platform::OrderedPipeline<CipherPiece, CipherPiece> writing;
     platform::OrderedPipeline<PlainPiece, EncryptedPiece> encrypting;
     std::optional<platform::OrderedPipeline<CipherPiece, CipherPiece>> copying;
@@ -666,6 +686,8 @@ void EncryptedAsAppended::wait() {
         stages.pass(kStageWait);
     while (stages.writing.inFlight() > 0)
         stages.takeWritten(kStageWait);
+    while (stages.sealing.inFlight() > 0)
+        stages.takeSealed(kStageWait);
 }
 
 std::string EncryptedAsAppended::finish() {
@@ -677,6 +699,9 @@ std::string EncryptedAsAppended::finish() {
     stages.writing.close();
     while (!stages.writing.done())
         stages.takeWritten(kStageWait);
+    stages.sealing.close();
+    while (!stages.sealing.done())
+        stages.takeSealed(kStageWait);
     if (stages.copying) {
         stages.copying->close();
         while (!stages.copying->done())
