@@ -658,14 +658,15 @@ void EncryptedAsAppended::feed(PlainPiece&& piece) {
 }
 
 void EncryptedAsAppended::append(std::string_view bytes) {
-    // The bytes gathered never move to larger room, which would leave a plain copy behind.
-    if (pending_.size() + bytes.size() > pending_.capacity() && !pending_.empty())
-        handOn(false);
-    if (bytes.size() > pending_.capacity())
-        pending_.reserve(bytes.size());
-    pending_.append(bytes);
-    if (pending_.size() >= kChunk)
-        handOn(false);
+    // The bytes gathered never move to larger room, which would leave a plain copy behind, and
+    // megabytes appended at once go on in pieces of the room kept, whose pages are in use.
+    while (!bytes.empty()) {
+        const size_t piece = std::min(bytes.size(), kChunk - pending_.size());
+        pending_.append(bytes.substr(0, piece));
+        bytes.remove_prefix(piece);
+        if (pending_.size() >= kChunk)
+            handOn(false);
+    }
 }
 
 std::string EncryptedAsAppended::appendTaking(std::string bytes) {

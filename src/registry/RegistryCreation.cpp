@@ -47,6 +47,12 @@ public:
     }
     bool takesLines() const override { return true; }
     void recordLines(std::string_view text, uint64_t, const RegistryWalkState&) override {
+        if (text.size() >= kAppendBytes) {
+            // A value's line of megabytes goes on as it is, not through a buffer it would outgrow.
+            flush();
+            run_.out.append(text);
+            return;
+        }
         lines_ += text;
         if (lines_.size() >= kAppendBytes)
             flush();
