@@ -620,6 +620,7 @@ EncryptedAsAppended::EncryptedAsAppended(platform::UnnamedFile file, const Iv& i
     : file_(std::move(file)),
       stages_(std::make_unique<Stages>(file_.fd(), file_.path(), iv, key)) {
     pending_.reserve(kPieceRoom);
+    platform::PrepareRoom(pending_);
 }
 
 EncryptedAsAppended::~EncryptedAsAppended() {
@@ -634,7 +635,10 @@ std::string EncryptedAsAppended::freeRoom() {
         room = std::move(stages.plainRoom.back());
         stages.plainRoom.pop_back();
     }
-    room.reserve(kPieceRoom);
+    if (room.capacity() < kPieceRoom) {
+        room.reserve(kPieceRoom);
+        platform::PrepareRoom(room); // filled at once by the appends
+    }
     return room;
 }
 

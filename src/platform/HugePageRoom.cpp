@@ -22,13 +22,20 @@ void HugePageRoom::Free::operator()(uint8_t* room) const noexcept {
     std::free(room);
 }
 
-void AdviseHugePages(std::string& text) {
+void PrepareRoom(std::string& text) {
+    constexpr uintptr_t kPage = 4096;
+    constexpr uintptr_t kHuge = HugePageRoom::kHugePageSize;
     const auto from = reinterpret_cast<uintptr_t>(text.data() + text.size());
     const auto to = reinterpret_cast<uintptr_t>(text.data() + text.capacity());
-    const uintptr_t first = (from + HugePageRoom::kHugePageSize - 1) & ~(HugePageRoom::kHugePageSize - 1);
-    const uintptr_t last = to & ~(HugePageRoom::kHugePageSize - 1);
-    if (last > first) // only advice, like the room's
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    const uintptr_t firstHuge = (from + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t lastHuge = to & ~(kHuge - 1);
+    if (lastHuge > firstHuge)
+        ::madvise(reinterpret_cast<void*>(firstHuge), lastHuge - firstHuge, MADV_HUGEPAGE);
+    // The pages wholly in the room; the one the text ends in is present already.
+    const uintptr_t first = (from + kPage - 1) & ~(kPage - 1);
+    const uintptr_t last = to & ~(kPage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 }
 
 } // namespace platform

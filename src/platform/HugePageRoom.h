@@ -30,8 +30,9 @@ private:
     size_t capacity_ = 0;
 };
 
-// Advises the room a string has reserved beyond its text into huge pages, where whole ones lie in
-// it and have not been used yet: for a text of megabytes written once.
-void AdviseHugePages(std::string& text);
+// Readies the room a string has reserved beyond its text for megabytes written once: advised into
+// huge pages where whole ones lie in it, and all its pages made present at once, so that writing
+// them faults on none. Only advice: where the system refuses, the room is as it was.
+void PrepareRoom(std::string& text);
 
 } // namespace platform

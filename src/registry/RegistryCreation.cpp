@@ -4,6 +4,7 @@
 #include "database/DeleteDatabase.h"
 #include "database/FilledCreation.h"
 #include "platform/FileError.h"
+#include "platform/HugePageRoom.h"
 #include "session/StoreContext.h"
 #include "store/StoredDatabase.h"
 #include "ui/Progress.h"
@@ -22,7 +23,10 @@ constexpr size_t kAppendBytes = 1 << 20;
 class CreationSink : public RegistryWalkSink {
 public:
     explicit CreationSink(RegistryCreationRun& run) : run_(run), lines_(run.lines) {
-        lines_.reserve(2 * kAppendBytes);
+        if (lines_.capacity() < 2 * kAppendBytes) {
+            lines_.reserve(2 * kAppendBytes);
+            platform::PrepareRoom(lines_);
+        }
     }
 
     bool stopRequested() override { return run_.progress.checkCancel(); }

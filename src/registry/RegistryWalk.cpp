@@ -150,9 +150,9 @@ private:
         KeyRead::LineApart& held =
             read_.apart.emplace_back(KeyRead::LineApart{{}, lines_->size(), read_.lineCount, large});
         // Room for the longest the line can be (every name byte escaped, the longest type name,
-        // hex data), mostly in huge pages: megabytes written once.
+        // hex data), readied for megabytes written once.
         held.line.reserve(prefix.size() + 3 * value.name.size() + 64 + 3 * value.data.size());
-        platform::AdviseHugePages(held.line);
+        platform::PrepareRoom(held.line);
         AppendValueLineUnder(held.line, prefix, value.name, value.type, value.data);
     }
 
