@@ -135,8 +135,16 @@ public:
         return read_.items.empty() && read_.lineCount == 0 && read_.large.empty() &&
                read_.apart.empty();
     }
+    // The lines of values with much data, written on threads of their own as the values came:
+    // all done once this returns. Called while the values are still in the reader's buffer.
+    void finishApart() {
+        for (std::future<void>& line : writing_)
+            line.get();
+        writing_.clear();
+    }
     // Whatever was given so far, gone.
     void clear() {
+        finishApart();
         read_.items.clear();
         read_.large.clear();
         read_.apart.clear();
@@ -146,18 +154,26 @@ public:
     }
 
 private:
+    // A line of megabytes takes long to write: a key of several such values has them written side
+    // by side, each on a thread of its own.
     void apart(std::string_view prefix, const platform::RegValueView& value, bool large) {
+        if (read_.apart.empty())
+            read_.apart.reserve(value.count); // held in place while their lines are written
         KeyRead::LineApart& held =
             read_.apart.emplace_back(KeyRead::LineApart{{}, lines_->size(), read_.lineCount, large});
-        // Room for the longest the line can be (every name byte escaped, the longest type name,
-        // hex data), readied for megabytes written once.
-        held.line.reserve(prefix.size() + 3 * value.name.size() + 64 + 3 * value.data.size());
-        platform::PrepareRoom(held.line);
-        AppendValueLineUnder(held.line, prefix, value.name, value.type, value.data);
+        writing_.push_back(std::async(std::launch::async | std::launch::deferred,
+                                      [&held, prefix, value] {
+            // Room for the longest the line can be (every name byte escaped, the longest type
+            // name, hex data), readied for megabytes written once.
+            held.line.reserve(prefix.size() + 3 * value.name.size() + 64 + 3 * value.data.size());
+            platform::PrepareRoom(held.line);
+            AppendValueLineUnder(held.line, prefix, value.name, value.type, value.data);
+        }));
     }
 
     KeyRead& read_;
     std::string* lines_;
+    std::vector<std::future<void>> writing_;
     const size_t linesBegin_ = lines_ ? lines_->size() : 0;
 };
 
@@ -187,14 +203,18 @@ KeyRead& ReadKey(const platform::Registry& registry, platform::RegRoot root, Key
         return read;
     }
     const std::string prefix = RegistryValuePathPrefix(root, read.path);
+    size_t valuesSeen = 0;
     const platform::RegWalkReading reading = key.readForWalk(
         [&](const platform::RegValueView& value) {
             if (value.type == platform::reg::kMultiSz && value.data.size() > kLargeValueBytes)
                 records.large(prefix, value);
             else
                 records.value(prefix, value);
+            if (++valuesSeen == value.count)
+                records.finishApart(); // before the views go
         },
         read.subkeys);
+    records.finishApart();
     if (reading.values != kSuccess || reading.subkeys != kSuccess) {
         // The key as unreadable; its subkeys are walked all the same where they were listed.
         records.clear();
