@@ -22,20 +22,24 @@ void HugePageRoom::Free::operator()(uint8_t* room) const noexcept {
     std::free(room);
 }
 
-void PrepareRoom(std::string& text) {
+void PrepareRoom(void* room, size_t bytes) {
     constexpr uintptr_t kPage = 4096;
     constexpr uintptr_t kHuge = HugePageRoom::kHugePageSize;
-    const auto from = reinterpret_cast<uintptr_t>(text.data() + text.size());
-    const auto to = reinterpret_cast<uintptr_t>(text.data() + text.capacity());
+    const auto from = reinterpret_cast<uintptr_t>(room);
+    const uintptr_t to = from + bytes;
     const uintptr_t firstHuge = (from + kHuge - 1) & ~(kHuge - 1);
     const uintptr_t lastHuge = to & ~(kHuge - 1);
     if (lastHuge > firstHuge)
         ::madvise(reinterpret_cast<void*>(firstHuge), lastHuge - firstHuge, MADV_HUGEPAGE);
-    // The pages wholly in the room; the one the text ends in is present already.
+    // The pages wholly in the room; one it shares with what is in use is present already.
     const uintptr_t first = (from + kPage - 1) & ~(kPage - 1);
     const uintptr_t last = to & ~(kPage - 1);
     if (last > first)
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
+void PrepareRoom(std::string& text) {
+    PrepareRoom(text.data() + text.size(), text.capacity() - text.size());
 }
 
 } // namespace platform

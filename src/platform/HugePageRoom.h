@@ -34,5 +34,7 @@ private:
 // huge pages where whole ones lie in it, and all its pages made present at once, so that writing
 // them faults on none. Only advice: where the system refuses, the room is as it was.
 void PrepareRoom(std::string& text);
+// The same for bytes of room at room, not yet used.
+void PrepareRoom(void* room, size_t bytes);
 
 } // namespace platform

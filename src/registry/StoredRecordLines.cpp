@@ -1,6 +1,7 @@
 #include "registry/StoredRecordLines.h"
 
 #include "platform/FileError.h"
+#include "platform/HugePageRoom.h"
 #include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
 
@@ -77,9 +78,13 @@ StoredPathIndex::StoredPathIndex(const crypto::PlainCopy& copy, uint64_t from, i
     size_t capacity = 16;
     while (capacity < static_cast<uint64_t>(records) * 2)
         capacity *= 2;
+    // Megabytes filled at once: made present in one call, not a page fault at a time.
+    table_.reserve(capacity);
+    platform::PrepareRoom(table_.data(), capacity * sizeof(uint32_t));
     table_.assign(capacity, kEmpty);
     mask_ = capacity - 1;
     paths_.reserve(static_cast<size_t>(records));
+    platform::PrepareRoom(paths_.data(), paths_.capacity() * sizeof(StoredPath));
     platform::ForEachBlockInOrder<std::vector<FoundPath>>(
         from, copy.size(), platform::kIoBlockSize,
         std::min<size_t>(platform::OnlineWorkerCount(), 4),
