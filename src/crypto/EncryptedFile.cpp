@@ -462,6 +462,8 @@ struct EncryptedAsAppended::PlainPiece {
     ~PlainPiece() { Scrub(bytes.data(), bytes.size()); }
 };
 
+using CipherStage = platform::OrderedPipeline<CipherPiece, CipherPiece>;
+
 // The threads behind an EncryptedAsAppended, each running its pieces one at a time in the order
 // they were handed over: the encryption, the writing, the seal's digest, and the byte copy's
 // writing when there is one. The appending thread moves pieces from one to the next whenever it
@@ -528,33 +530,33 @@ struct EncryptedAsAppended::Stages {
         if (copying)
             copying->takeBatch(wait, copying->maxInFlight(), cipherRoom);
     }
-    // Takes what the digest has finished, waiting at most `wait` for the oldest piece, and hands
-    // it on to the copy's writing.
-    void takeSealed(std::chrono::milliseconds wait) {
-        if (!copying) {
-            sealing.takeBatch(wait, sealing.maxInFlight(), cipherRoom);
+    // Takes what `from` has finished, waiting at most `wait` for its oldest piece, and feeds it to
+    // the stage after it, making room there with takeNext; with none after it, the room is kept.
+    template <class TakeNext>
+    void handOn(CipherStage& from, CipherStage* next, std::chrono::milliseconds wait,
+                const TakeNext& takeNext) {
+        if (!next) {
+            from.takeBatch(wait, from.maxInFlight(), cipherRoom);
             return;
         }
-        std::vector<CipherPiece> sealed;
-        sealing.takeBatch(wait, sealing.maxInFlight(), sealed);
-        for (CipherPiece& piece : sealed) {
-            while (copying->full())
-                takeCopied(kStageWait);
-            copying->feed(std::move(piece));
+        std::vector<CipherPiece> done;
+        from.takeBatch(wait, from.maxInFlight(), done);
+        for (CipherPiece& piece : done) {
+            while (next->full())
+                takeNext(kStageWait);
+            next->feed(std::move(piece));
         }
-        takeCopied(std::chrono::milliseconds(0));
+        takeNext(std::chrono::milliseconds(0));
     }
-    // Takes what the writing has finished, waiting at most `wait` for the oldest piece, and hands
-    // it on to the digest; throws the failure of a write.
+    // Takes what the digest has finished and hands it on to the copy's writing.
+    void takeSealed(std::chrono::milliseconds wait) {
+        handOn(sealing, copying ? &*copying : nullptr, wait,
+               [this](std::chrono::milliseconds w) { takeCopied(w); });
+    }
+    // Takes what the writing has finished and hands it on to the digest; throws the failure of a
+    // write.
     void takeWritten(std::chrono::milliseconds wait) {
-        std::vector<CipherPiece> written;
-        writing.takeBatch(wait, writing.maxInFlight(), written);
-        for (CipherPiece& piece : written) {
-            while (sealing.full())
-                takeSealed(kStageWait);
-            sealing.feed(std::move(piece));
-        }
-        takeSealed(std::chrono::milliseconds(0));
+        handOn(writing, &sealing, wait, [this](std::chrono::milliseconds w) { takeSealed(w); });
     }
     // Moves the pieces the encryption has finished on to the writing, waiting at most `wait` for
     // the oldest one.
@@ -583,10 +585,10 @@ struct EncryptedAsAppended::Stages {
     std::vector<CipherPiece> cipherRoom;
     CbcEncryptor encryptor;
     // Last, so that their threads stop before anything they use goes.
-    platform::OrderedPipeline<CipherPiece, CipherPiece> sealing;
-    platform::OrderedPipeline<CipherPiece, CipherPiece> writing;
+    CipherStage sealing;
+    CipherStage writing;
     platform::OrderedPipeline<PlainPiece, EncryptedPiece> encrypting;
-    std::optional<platform::OrderedPipeline<CipherPiece, CipherPiece>> copying;
+    std::optional<CipherStage> copying;
 };
 
 std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const Iv& iv, const PlainCopy& copy,

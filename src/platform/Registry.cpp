@@ -329,10 +329,16 @@ RegResult ReadValuesFile(int fd, const struct stat& st, std::string_view& bytes)
     return reg::kSuccess;
 }
 
+// The values file in the folder open at folder, never through a symlink; -1 with errno set when it
+// can't be opened.
+UniqueFd OpenValuesFileAt(int folder) {
+    return UniqueFd(::openat(folder, kValuesFileName, kValuesOpenFlags | O_NOFOLLOW | O_CLOEXEC));
+}
+
 // Hands each value of the values file in the folder open at folder to each, as ForEachStoredValue
 // does; a missing file holds none.
 template <class Each> RegResult VisitValuesFileAt(int folder, Each&& each) {
-    const UniqueFd fd(::openat(folder, kValuesFileName, kValuesOpenFlags | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd fd = OpenValuesFileAt(folder);
     if (!fd)
         return errno == ENOENT ? reg::kSuccess : ResultFromErrno(errno, reg::kCantRead);
     struct stat st {};
@@ -419,6 +425,13 @@ std::string RegKeyNameFromDirectory(std::string_view directoryName) {
 
 // ---- RegKey ----
 
+int RegKey::HeldFolder::listing(UniqueFd& own) const {
+    if (unlisted.exchange(false))
+        return fd.get();
+    own.reset(::openat(fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return own ? own.get() : -1;
+}
+
 void RegKey::close() {
     *this = RegKey();
 }
@@ -453,8 +466,7 @@ RegResult RegKey::loadValues(bool reuseSnapshot) const {
             folderStat.st_ino = 0;
             folderStamp_.valid = false;
         }
-        fd.reset(
-            ::openat(folder->fd.get(), kValuesFileName, kValuesOpenFlags | O_NOFOLLOW | O_CLOEXEC));
+        fd = OpenValuesFileAt(folder->fd.get());
         if (!fd)
             err = errno;
     } else {
@@ -519,14 +531,9 @@ RegResult RegKey::loadSubkeys(bool reuseSnapshot, bool folderJustStamped) const 
         } else {
             Remember(subkeysStamp_, st);
         }
-        if (folder_->unlisted.exchange(false)) {
-            listFd = folder_->fd.get();
-        } else {
-            listed.reset(::openat(folder_->fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!listed)
-                return ResultFromErrno(errno, reg::kCantRead);
-            listFd = listed.get();
-        }
+        listFd = folder_->listing(listed);
+        if (listFd < 0)
+            return ResultFromErrno(errno, reg::kCantRead);
     } else {
         if (::stat(directory_.c_str(), &st) != 0) {
             const int err = errno;
@@ -649,12 +656,8 @@ RegWalkReading RegKey::readForWalk(void (*visit)(void*, const RegValueView&), vo
     UniqueFd listed;
     int listFd = -1;
     if (bound_) {
-        if (folder_->unlisted.exchange(false))
-            listFd = folder_->fd.get();
-        else if (listed.reset(::openat(folder_->fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                 listed)
-            listFd = listed.get();
-        else
+        listFd = folder_->listing(listed);
+        if (listFd < 0)
             reading.subkeys = ResultFromErrno(errno, reg::kCantRead);
     } else {
         folder_.reset();

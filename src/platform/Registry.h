@@ -180,6 +180,9 @@ private:
         // Whether fd is open for reading and still at the start of its entries: the first listing
         // reads them from it, any later one from a descriptor of its own.
         mutable std::atomic<bool> unlisted;
+        // A descriptor to list the folder from: fd the first time, after that one of its own,
+        // opened into own; -1 with errno set when that can't be opened.
+        int listing(UniqueFd& own) const;
     };
 
     RegWalkReading readForWalk(void (*visit)(void*, const RegValueView&), void* onValue,
