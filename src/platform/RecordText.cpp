@@ -1,6 +1,5 @@
 #include "platform/RecordText.h"
 
-#include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
 
 #include <algorithm>
@@ -65,43 +64,6 @@ bool LineReader::next(std::string_view& line) {
             return true;
         }
     }
-}
-
-namespace {
-
-// The lines of a block of the file that begin with first: a line begins at the file's start or
-// after a LF. The byte before the block is read with it, so a line that begins at the block's
-// start is its own and one that begins after it is the next block's.
-uint64_t CountInBlock(int fd, uint64_t from, uint64_t length, char first,
-                      const std::string& pathForErrors) {
-    const uint64_t before = from > 0 ? 1 : 0;
-    auto* text = reinterpret_cast<char*>(ThreadReadBuffer(kIoBlockSize + 1));
-    const size_t got =
-        ReadFullAt(fd, text, static_cast<size_t>(length + before), from - before, pathForErrors);
-    uint64_t count = (from == 0 && got > 0 && text[0] == first) ? 1 : 0;
-    for (size_t at = 0; at < got;) {
-        const auto* lf = static_cast<const char*>(std::memchr(text + at, '\n', got - at));
-        if (!lf)
-            break;
-        at = static_cast<size_t>(lf - text) + 1;
-        if (at < got && text[at] == first)
-            ++count;
-    }
-    return count;
-}
-
-} // namespace
-
-uint64_t CountLinesBeginningWith(int fd, uint64_t size, char first,
-                                 const std::string& pathForErrors) {
-    uint64_t count = 0;
-    ForEachBlockInOrder<uint64_t>(
-        0, size, kIoBlockSize, std::min<size_t>(OnlineWorkerCount(), 4),
-        [&](uint64_t from, uint64_t length) {
-            return CountInBlock(fd, from, length, first, pathForErrors);
-        },
-        [&count](uint64_t& counted) { count += counted; });
-    return count;
 }
 
 std::string_view StripLineEnd(std::string_view line) {

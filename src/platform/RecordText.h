@@ -40,12 +40,6 @@ private:
     uint64_t readOffset_ = 0; // where the next block is read from
 };
 
-// How many of the lines LineReader reads from the first size bytes of fd begin with first. A
-// large file is counted on a pool's workers a block each, as a count needs no line whole.
-// Throws platform::FileError.
-uint64_t CountLinesBeginningWith(int fd, uint64_t size, char first,
-                                 const std::string& pathForErrors);
-
 // Splits text held in memory into lines by the same rule.
 std::vector<std::string_view> SplitLines(std::string_view text);
 

@@ -75,7 +75,7 @@ private:
     // record that is not where the walk is, from there on: an unchanged store never needs it.
     bool foundFurther(std::string_view path) {
         if (!index_)
-            index_.emplace(owner_.stored_->plainCopy(), currentStart_, owner_.records_);
+            index_.emplace(owner_.stored_->plainCopy(), *owner_.paths_, currentStart_);
         return index_->foundAfter(path, currentStart_);
     }
 
@@ -172,11 +172,10 @@ int64_t RegistryChecker::prepare(store::OpenedDatabase& opened) {
     stored_.emplace(std::move(*opened.stored));
     opened.stored.reset();
 
-    // Counted here; the comparison reads the lines in step with the walk, and indexes their paths
-    // only once a record is not where the walk is.
-    const crypto::PlainCopy& copy = stored_->plainCopy();
-    records_ = static_cast<int64_t>(
-        platform::CountLinesBeginningWith(copy.fd(), copy.size(), kRecordStart, copy.name()));
+    // Counted here, their paths found as they are: the comparison reads the lines in step with the
+    // walk, and indexes their paths only once a record is not where the walk is.
+    paths_ = std::make_unique<StoredRecordPaths>(stored_->plainCopy());
+    records_ = paths_->count();
     return records_;
 }
 

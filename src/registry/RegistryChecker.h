@@ -7,6 +7,7 @@
 #include "store/StoredDatabase.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,8 @@
 // standalone, component and scheduled checks all run: the walk that creation makes, each record
 // held against the stored lines in step with it.
 namespace registry {
+
+class StoredRecordPaths;
 
 // What a comparison shows beside its observer's report: the key in hand, the large-value notice,
 // and the counts after every comparison. The standalone and window passes show them in CRegcheck,
@@ -63,6 +66,8 @@ private:
     const platform::Registry& registry_;
     RegistryCheckShow* show_;
     std::optional<store::StoredDatabase> stored_;
+    // The stored records' paths, found as they are counted.
+    std::unique_ptr<StoredRecordPaths> paths_;
     int64_t records_ = 0;
 
     RegistryCounts counts_;

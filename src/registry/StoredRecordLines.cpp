@@ -8,34 +8,40 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <optional>
 
 namespace registry {
 
 namespace {
 
-size_t PathHash(std::string_view path) {
-    return std::hash<std::string_view>{}(path);
+uint32_t PathHash(std::string_view path) {
+    const uint64_t hash = std::hash<std::string_view>{}(path);
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-// The paths of the record lines that begin in a block of the copy, the text from begin (a line's
-// start) on, cut as SplitStored cuts them: up to the first DEL, else the line without its line
-// end. whole is false for a path that runs past the block; the caller reads that one itself.
-struct FoundPath {
-    StoredPath path;
-    bool whole;
-};
+// The path of a line, as SplitStored cuts it.
+StoredPath PathOf(uint64_t start, std::string_view path, const std::string& name) {
+    if (path.size() > UINT32_MAX)
+        platform::ThrowFileCause(platform::kCauseInvalidFile, name);
+    return {start, static_cast<uint32_t>(path.size()), PathHash(path)};
+}
 
-std::vector<FoundPath> PathsInBlock(int fd, const std::string& name, uint64_t begin, uint64_t from,
-                                    uint64_t length) {
-    // The byte before the block is read with it: a line that begins at the block's start is the
-    // block's own.
-    const uint64_t before = from > begin ? 1 : 0;
+// A path that runs past its block, for the caller to read itself.
+constexpr uint32_t kNotWhole = static_cast<uint32_t>(-1);
+
+// The paths of the record lines that begin in a block of the copy: up to the first DEL, else the
+// line without its line end, as SplitStored cuts them. One that runs past the block has the length
+// kNotWhole. The byte before the block is read with it, so that a line that begins at the block's
+// start is its own and one that begins after it is the next block's.
+std::vector<StoredPath> PathsInBlock(int fd, const std::string& name, uint64_t from,
+                                     uint64_t length) {
+    const uint64_t before = from > 0 ? 1 : 0;
     auto* text = reinterpret_cast<char*>(platform::ThreadReadBuffer(platform::kIoBlockSize + 1));
     const size_t got =
         platform::ReadFullAt(fd, text, static_cast<size_t>(length + before), from - before, name);
     const bool atEnd = got < length + before; // the copy ends in this block
-    std::vector<FoundPath> found;
+    std::vector<StoredPath> found;
     size_t lineStart = 0;
     if (before > 0) {
         const auto* lf = static_cast<const char*>(std::memchr(text, '\n', got));
@@ -59,10 +65,7 @@ std::vector<FoundPath> PathsInBlock(int fd, const std::string& name, uint64_t be
             else if (atEnd)
                 path = std::string_view(line, lineEnd - lineStart);
             const uint64_t start = from - before + lineStart;
-            if (path)
-                found.push_back({{start, path->size(), PathHash(*path)}, true});
-            else
-                found.push_back({{start, 0, 0}, false});
+            found.push_back(path ? PathOf(start, *path, name) : StoredPath{start, kNotWhole, 0});
         }
         if (!lf)
             break;
@@ -71,67 +74,105 @@ std::vector<FoundPath> PathsInBlock(int fd, const std::string& name, uint64_t be
     return found;
 }
 
+// The path of the record line at start, read whole.
+StoredPath ReadWholePath(int fd, const std::string& name, uint64_t start) {
+    platform::LineReader reader(fd, name, start);
+    std::string_view line;
+    reader.next(line);
+    return PathOf(start, SplitStored(line).path, name);
+}
+
+size_t IndexWorkers() {
+    return std::min<size_t>(platform::OnlineWorkerCount(), 4);
+}
+
+// The slot of a path of length and hash in slots (a table part of mask + 1): the one that holds
+// it, as same tells of a path held with the same length and hash, else the free one it would go
+// into.
+template <class Slots, class Same>
+auto& Probe(Slots& slots, size_t mask, uint64_t empty, uint32_t length, uint32_t hash,
+            Same&& same) {
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        auto& slot = slots[i];
+        if (slot.start == empty || (slot.hash == hash && slot.length == length && same(slot)))
+            return slot;
+    }
+}
+
 } // namespace
 
-StoredPathIndex::StoredPathIndex(const crypto::PlainCopy& copy, uint64_t from, int64_t records)
-    : fd_(copy.fd()), name_(copy.name()) {
-    size_t capacity = 16;
-    while (capacity < static_cast<uint64_t>(records) * 2)
-        capacity *= 2;
-    // Megabytes filled at once: made present in one call, not a page fault at a time.
-    table_.reserve(capacity);
-    platform::PrepareRoom(table_.data(), capacity * sizeof(uint32_t));
-    table_.assign(capacity, kEmpty);
-    mask_ = capacity - 1;
-    paths_.reserve(static_cast<size_t>(records));
-    platform::PrepareRoom(paths_.data(), paths_.capacity() * sizeof(StoredPath));
-    platform::ForEachBlockInOrder<std::vector<FoundPath>>(
-        from, copy.size(), platform::kIoBlockSize,
-        std::min<size_t>(platform::OnlineWorkerCount(), 4),
-        [this, from](uint64_t at, uint64_t length) {
-            return PathsInBlock(fd_, name_, from, at, length);
-        },
-        [this](std::vector<FoundPath>& found) {
-            for (const FoundPath& path : found)
-                add(path.whole ? path.path : readWhole(path.path.start));
+StoredRecordPaths::StoredRecordPaths(const crypto::PlainCopy& copy) {
+    const int fd = copy.fd();
+    const std::string& name = copy.name();
+    platform::ForEachBlockInOrder<std::vector<StoredPath>>(
+        0, copy.size(), platform::kIoBlockSize, IndexWorkers(),
+        [fd, &name](uint64_t at, uint64_t length) { return PathsInBlock(fd, name, at, length); },
+        [this, fd, &name](std::vector<StoredPath>& found) {
+            for (StoredPath& path : found)
+                if (path.length == kNotWhole)
+                    path = ReadWholePath(fd, name, path.start);
+            count_ += static_cast<int64_t>(found.size());
+            blocks_.push_back(std::move(found));
         });
 }
 
+StoredPathIndex::StoredPathIndex(const crypto::PlainCopy& copy, const StoredRecordPaths& paths,
+                                 uint64_t from)
+    : fd_(copy.fd()), name_(copy.name()) {
+    size_t partCount = 1;
+    while (partCount * 2 <= IndexWorkers())
+        partCount *= 2;
+    for (size_t more = partCount; more > 1; more /= 2)
+        --partBitsShift_;
+    size_t capacity = 16; // of each part, at most half full
+    while (capacity * partCount < static_cast<uint64_t>(paths.count()) * 2)
+        capacity *= 2;
+    mask_ = capacity - 1;
+    parts_.resize(partCount);
+    std::vector<std::future<void>> filling;
+    for (size_t part = 1; part < partCount; ++part)
+        filling.push_back(std::async(std::launch::async,
+                                     [this, part, &paths, from] { fill(part, paths, from); }));
+    fill(0, paths, from);
+    for (std::future<void>& part : filling)
+        part.get();
+}
+
+void StoredPathIndex::fill(size_t part, const StoredRecordPaths& paths, uint64_t from) {
+    // Megabytes filled at once, each part by its own thread: made present in one call, not a page
+    // fault at a time.
+    std::vector<StoredPath>& slots = parts_[part];
+    slots.reserve(mask_ + 1);
+    platform::PrepareRoom(slots.data(), slots.capacity() * sizeof(StoredPath));
+    slots.assign(mask_ + 1, StoredPath{kEmpty, 0, 0});
+    std::string held;
+    std::string found;
+    for (const std::vector<StoredPath>& block : paths.blocks()) {
+        if (block.empty() || block.back().start < from)
+            continue;
+        for (const StoredPath& path : block) {
+            if (path.start < from || partOf(path.hash) != part)
+                continue;
+            StoredPath& slot =
+                Probe(slots, mask_, kEmpty, path.length, path.hash, [&](const StoredPath& other) {
+                    return read(other, held) == read(path, found);
+                });
+            if (slot.start == kEmpty)
+                slot = path;
+            else
+                slot.start = path.start;
+        }
+    }
+}
+
 bool StoredPathIndex::foundAfter(std::string_view path, uint64_t after) const {
-    const size_t hash = PathHash(path);
-    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-        const uint32_t entry = table_[i];
-        if (entry == kEmpty)
-            return false;
-        const StoredPath& stored = paths_[entry];
-        if (stored.hash == hash && stored.length == path.size() && read(stored, scratch_) == path)
-            return stored.start > after;
-    }
-}
-
-void StoredPathIndex::add(const StoredPath& path) {
-    for (size_t i = path.hash & mask_;; i = (i + 1) & mask_) {
-        uint32_t& entry = table_[i];
-        if (entry == kEmpty) {
-            entry = static_cast<uint32_t>(paths_.size());
-            paths_.push_back(path);
-            return;
-        }
-        StoredPath& held = paths_[entry];
-        if (held.hash == path.hash && held.length == path.length &&
-            read(held, scratch_) == read(path, other_)) {
-            held.start = path.start;
-            return;
-        }
-    }
-}
-
-StoredPath StoredPathIndex::readWhole(uint64_t start) const {
-    platform::LineReader reader(fd_, name_, start);
-    std::string_view line;
-    reader.next(line);
-    const std::string_view path = SplitStored(line).path;
-    return {start, path.size(), PathHash(path)};
+    if (path.size() > UINT32_MAX)
+        return false;
+    const uint32_t hash = PathHash(path);
+    const StoredPath& slot =
+        Probe(parts_[partOf(hash)], mask_, kEmpty, static_cast<uint32_t>(path.size()), hash,
+              [&](const StoredPath& other) { return read(other, scratch_) == path; });
+    return slot.start != kEmpty && slot.start > after;
 }
 
 std::string_view StoredPathIndex::read(const StoredPath& path, std::string& into) const {

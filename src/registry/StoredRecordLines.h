@@ -51,43 +51,57 @@ private:
     platform::LineReader reader_;
 };
 
-// A stored record's path as the index keeps it: a path is the start of its line.
+// A stored record's path as the index takes it: where its line starts, its length and its hash.
 struct StoredPath {
     uint64_t start;
-    size_t length;
-    size_t hash;
+    uint32_t length;
+    uint32_t hash;
+};
+
+// The paths of every record line of a plain copy, in its order, found in one pass over it on
+// workers: the lines counted, and ready to index should the check need to.
+class StoredRecordPaths {
+public:
+    explicit StoredRecordPaths(const crypto::PlainCopy& copy);
+
+    int64_t count() const { return count_; }
+    // By block of the copy, each in order.
+    const std::vector<std::vector<StoredPath>>& blocks() const { return blocks_; }
+
+private:
+    std::vector<std::vector<StoredPath>> blocks_;
+    int64_t count_ = 0;
 };
 
 // Where the last record line of each stored path starts, from a line on: a path is found further
-// on when its last line starts after the line in hand, so that is a lookup. A path is kept as its
-// line's offset, its length and its hash, and read from the copy to make sure of a match; the
-// table itself holds only numbers into them, so that it stays small. The copy's blocks are cut
-// into paths on workers and taken into the table in their order.
+// on when its last line starts after the line in hand, so that is a lookup. A path is held as its
+// line's offset, its length and its hash, and read from the copy to make sure of a match. The
+// table is in parts, each path in the one its hash's top bits choose, filled side by side, each
+// part taking its paths in the copy's order.
 class StoredPathIndex {
 public:
-    // The record lines of copy from the line that starts at from; records: how many the copy
-    // holds in all.
-    StoredPathIndex(const crypto::PlainCopy& copy, uint64_t from, int64_t records);
+    // The record lines of copy, found as paths, from the line that starts at from.
+    StoredPathIndex(const crypto::PlainCopy& copy, const StoredRecordPaths& paths, uint64_t from);
 
     // Whether a stored record of path starts after the offset after.
     bool foundAfter(std::string_view path, uint64_t after) const;
 
 private:
-    static constexpr uint32_t kEmpty = static_cast<uint32_t>(-1);
+    static constexpr uint64_t kEmpty = static_cast<uint64_t>(-1);
 
-    // A later line of a path already held moves it there.
-    void add(const StoredPath& path);
-    // The path of the record line at start, read whole.
-    StoredPath readWhole(uint64_t start) const;
+    // The paths of one part: a later line of a path already held moves it there.
+    void fill(size_t part, const StoredRecordPaths& paths, uint64_t from);
+    size_t partOf(uint32_t hash) const {
+        return partBitsShift_ == 32 ? 0 : static_cast<size_t>(hash >> partBitsShift_);
+    }
     std::string_view read(const StoredPath& path, std::string& into) const;
 
     int fd_;
     std::string name_;
-    std::vector<uint32_t> table_; // numbers into paths_
-    std::vector<StoredPath> paths_;
-    size_t mask_ = 0;
+    std::vector<std::vector<StoredPath>> parts_; // a start of kEmpty: a free slot
+    unsigned partBitsShift_ = 32;
+    size_t mask_ = 0; // of each part
     mutable std::string scratch_;
-    mutable std::string other_;
 };
 
 } // namespace registry

@@ -77,29 +77,6 @@ TEST(LineReader, ViewsAreTheSameLinesAcrossBlockEdges) {
     EXPECT_EQ(reader.offset(), text.size());
 }
 
-// Counted a block at a time, as LineReader splits them: lines that begin at a block's start, right
-// after one and inside one, and lines that span blocks.
-TEST(LineReader, CountsTheLinesBeginningWithAByteAsItReadsThem) {
-    testsupport::TempDir dir;
-    std::string text = "H first\r\n";
-    text += std::string(kIoBlockSize - text.size() - 1, 'x') + "\n"; // the next line starts a block
-    text += "H at the edge\n" + std::string(kIoBlockSize - 15, 'y') + "\nH"; // LF ends a block
-    text += " after it\n\nHH\n" + std::string(2 * kIoBlockSize, 'H') + "\nno\nH without end";
-    const auto countOf = [&](const std::string& body) {
-        testsupport::WriteFile(dir.file("t"), body);
-        OpenedFile f = OpenRegularForRead(dir.file("t"));
-        return CountLinesBeginningWith(f.fd.get(), body.size(), 'H', dir.file("t"));
-    };
-    testsupport::WriteFile(dir.file("lines"), text);
-    uint64_t expected = 0;
-    for (const std::string& line : ReadAllLines(dir.file("lines")))
-        expected += !line.empty() && line.front() == 'H';
-    EXPECT_EQ(expected, 6u);
-    EXPECT_EQ(countOf(text), expected);
-    EXPECT_EQ(countOf("H\nx\nH"), 2u);
-    EXPECT_EQ(countOf(""), 0u);
-}
-
 TEST(RecordText, FieldsSplitAndJoin) {
     const std::string line = JoinFieldsTerminated({"/a/b", "abc", "", "7"});
     EXPECT_EQ(line, "/a/b\x7F"

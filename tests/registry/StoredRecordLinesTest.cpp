@@ -36,23 +36,53 @@ std::string StoredText() {
     return text;
 }
 
-// Every record line's path and where its last line starts, from a line on, read one by one.
-std::map<std::string, uint64_t> LastStarts(const crypto::PlainCopy& copy, uint64_t from) {
+// Every record line's path and where its last line starts, from a line on, read one by one;
+// records gets how many record lines there are.
+std::map<std::string, uint64_t> LastStarts(const crypto::PlainCopy& copy, uint64_t from,
+                                           int64_t* records = nullptr) {
     std::map<std::string, uint64_t> last;
     registry::RecordLines lines(copy, from);
     std::string_view line;
     uint64_t start = 0;
-    while (lines.next(line, start))
+    int64_t count = 0;
+    while (lines.next(line, start)) {
         last[std::string(registry::SplitStored(line).path)] = start;
+        ++count;
+    }
+    if (records)
+        *records = count;
     return last;
+}
+
+crypto::PlainCopy CopyOf(const testsupport::TempDir& dir, const std::string& text) {
+    crypto::PlainCopy copy = crypto::PlainCopy::Create(dir.file("copy"), text.size());
+    copy.append(text);
+    return copy;
+}
+
+// Counted a block at a time as the lines are read one by one: lines that begin at a block's start,
+// right after one and inside one, and lines that span blocks.
+TEST(StoredRecordPaths, CountsTheRecordLinesAsReadingLineByLineDoes) {
+    const std::string edges = "H first\r\n" + std::string(kIoBlockSize - 10, 'x') + "\n" +
+                              "H at the edge\n" + std::string(kIoBlockSize - 15, 'y') + "\nH" +
+                              " after it\n\nHH\n" + std::string(2 * kIoBlockSize, 'H') +
+                              "\nno\nH without end";
+    for (const std::string& text : {StoredText(), edges, std::string("H\nx\nH"), std::string()}) {
+        SCOPED_TRACE(text.size());
+        testsupport::TempDir dir;
+        const crypto::PlainCopy copy = CopyOf(dir, text);
+        int64_t records = 0;
+        LastStarts(copy, 0, &records);
+        EXPECT_EQ(registry::StoredRecordPaths(copy).count(), records);
+    }
 }
 
 TEST(StoredPathIndex, FindsWhatReadingLineByLineFinds) {
     testsupport::TempDir dir;
     const std::string text = StoredText();
-    crypto::PlainCopy copy = crypto::PlainCopy::Create(dir.file("copy"), text.size());
-    copy.append(text);
+    const crypto::PlainCopy copy = CopyOf(dir, text);
     const std::map<std::string, uint64_t> all = LastStarts(copy, 0);
+    const registry::StoredRecordPaths paths(copy);
     ASSERT_EQ(all.size(), 8u);
     EXPECT_EQ(all.at("HKEY_A\\across the edge"), kIoBlockSize - 4);
     EXPECT_EQ(all.at("HKEY_A\\at the edge"), 2 * kIoBlockSize);
@@ -62,7 +92,7 @@ TEST(StoredPathIndex, FindsWhatReadingLineByLineFinds) {
     // From the start, and from a line on: a path only before that line is not found.
     for (const uint64_t from : {uint64_t{0}, all.at("HKEY_A\\across the edge")}) {
         SCOPED_TRACE(from);
-        const registry::StoredPathIndex index(copy, from, static_cast<int64_t>(all.size()));
+        const registry::StoredPathIndex index(copy, paths, from);
         const std::map<std::string, uint64_t> expected = LastStarts(copy, from);
         for (const auto& [path, start] : all) {
             SCOPED_TRACE(path.substr(0, 40));
