@@ -448,6 +448,14 @@ bool RegKey::valuesStillCurrent() const {
            S_ISREG(st.st_mode) && StillCurrent(valuesStamp_, st);
 }
 
+uint64_t RegKey::storedValuesSize() const {
+    struct stat st {};
+    if (!folder_ || ::fstatat(folder_->fd.get(), kValuesFileName, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
 RegResult RegKey::loadValues(bool reuseSnapshot) const {
     if (!isOpen())
         return reg::kInvalidParameter;

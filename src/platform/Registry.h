@@ -156,6 +156,11 @@ public:
             &onValue, subkeys);
     }
 
+    // The size of the key's values file in the folder held since the key was last listed or read;
+    // 0 when it has none, or the key was not read yet. Only a hint, for ordering work: the file
+    // may change before it is read.
+    uint64_t storedValuesSize() const;
+
     // The value of that name (empty: the key's default value), found ignoring ASCII case. 2 when
     // the key has no such value; 234 as for enumValue.
     RegResult queryValue(std::string_view name, RegValueData& value,

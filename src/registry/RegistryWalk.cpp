@@ -15,6 +15,12 @@ namespace registry {
 
 namespace {
 
+// A key listed at the top of a root whose values file holds at least this much is read as soon as
+// it is listed, on a thread of its own, rather than when the workers come to it: reading and
+// writing out megabytes takes longer than most whole subtrees, and a key among the last of its
+// root would hold up the walk. At most kMostEarlyReads keys of a root are read so.
+constexpr uint64_t kEarlyReadBytes = 1 << 20;
+constexpr size_t kMostEarlyReads = 4;
 // Pieces of a large REG_MULTI_SZ's hex text between two polls.
 constexpr size_t kHexPiece = 64 * 1024;
 // A value with more data than this gets a line of its own rather than a place in its job's text,
@@ -228,13 +234,15 @@ KeyRead& ReadKey(const platform::Registry& registry, platform::RegRoot root, Key
 }
 
 // The subkeys of a key, listed without reading its values; none when it cannot be opened or
-// listed.
+// listed. valuesSize gets the size of its values file as the listing found it.
 std::vector<KeyToRead> ListKey(const platform::Registry& registry, platform::RegRoot root,
-                               const KeyToRead& at) {
+                               const KeyToRead& at, uint64_t& valuesSize) {
+    valuesSize = 0;
     platform::RegKey key;
     KeyRead listed;
     if (OpenToRead(registry, root, at, key) != kSuccess || key.readSubkeys(listed.subkeys) != kSuccess)
         return {};
+    valuesSize = key.storedValuesSize();
     listed.path = at.path;
     listed.key = std::make_shared<const platform::RegKey>(std::move(key));
     return SubkeysOf(listed);
@@ -248,7 +256,19 @@ struct WalkJob {
     // The records as lines, for a sink that takes them.
     bool asLines = false;
     std::vector<KeyToRead> subtrees;
+    // A key with much to read, read ahead since it was listed (keyOnly).
+    std::future<JobRead> early;
 };
+
+// One key read alone, without what lies below it.
+JobRead ReadKeyOnly(const platform::Registry& registry, platform::RegRoot root, KeyToRead at,
+                    bool asLines) {
+    JobRead one;
+    KeyRead& read = ReadKey(registry, root, std::move(at), one, asLines);
+    read.subkeys.clear(); // the split listed them
+    read.key.reset();
+    return one;
+}
 
 // Reads subtrees in turn, each depth first, subkeys in their listed order; stops early once the
 // walk is stopped (what it returns then is never handed on).
@@ -292,10 +312,13 @@ std::vector<WalkJob> Grouped(std::vector<WalkJob> jobs) {
 // The first levels of a root listed, in walk order, until enough subtrees are left for the
 // workers: each level's keys become jobs of their own (their values read by the workers too), and
 // the level below them subtrees.
-std::vector<WalkJob> SplitTop(const platform::Registry& registry, platform::RegRoot root) {
+std::vector<WalkJob> SplitTop(const platform::Registry& registry, platform::RegRoot root,
+                              bool asLines) {
     std::vector<WalkJob> jobs(1);
     jobs[0].root = root;
+    jobs[0].asLines = asLines;
     jobs[0].subtrees.emplace_back();
+    size_t earlyReads = 0;
     for (size_t depth = 0; depth < kMostSplitDepth; ++depth) {
         size_t subtrees = 0;
         for (const WalkJob& job : jobs)
@@ -308,12 +331,20 @@ std::vector<WalkJob> SplitTop(const platform::Registry& registry, platform::RegR
                 split.push_back(std::move(job));
                 continue;
             }
-            std::vector<KeyToRead> below = ListKey(registry, root, job.subtrees.front());
+            uint64_t valuesSize = 0;
+            std::vector<KeyToRead> below =
+                ListKey(registry, root, job.subtrees.front(), valuesSize);
             job.keyOnly = true;
+            if (valuesSize >= kEarlyReadBytes && earlyReads++ < kMostEarlyReads)
+                job.early = std::async(std::launch::async,
+                                       [&registry, root, at = job.subtrees.front(), asLines] {
+                                           return ReadKeyOnly(registry, root, at, asLines);
+                                       });
             split.push_back(std::move(job));
             for (KeyToRead& subtree : below) {
                 WalkJob next;
                 next.root = root;
+                next.asLines = asLines;
                 next.subtrees.push_back(std::move(subtree));
                 split.push_back(std::move(next));
             }
@@ -333,12 +364,10 @@ public:
               if (!job.keyOnly)
                   return ReadSubtrees(registry, job.root, std::move(job.subtrees), job.asLines,
                                       stop);
-              JobRead one;
-              KeyRead& read =
-                  ReadKey(registry, job.root, std::move(job.subtrees.front()), one, job.asLines);
-              read.subkeys.clear(); // the split listed them
-              read.key.reset();
-              return one;
+              if (job.early.valid())
+                  return job.early.get();
+              return ReadKeyOnly(registry, job.root, std::move(job.subtrees.front()),
+                                 job.asLines);
           }, {.workers = 0, .maxInFlight = kJobsInFlight}) {}
 
     // The jobs of one root, and how many of them went to the workers.
@@ -364,10 +393,10 @@ public:
             return jobs;
         }
         RootJobs jobs{root, asLines,
-                      nextTop.valid() && nextRoot == root ? nextTop.get() : SplitTop(registry, root)};
-        for (WalkJob& job : jobs.jobs)
-            job.asLines = asLines;
-        listAfter(root);
+                      nextTop.valid() && nextRoot == root && nextAsLines == asLines
+                          ? nextTop.get()
+                          : SplitTop(registry, root, asLines)};
+        listAfter(root, asLines);
         return jobs;
     }
 
@@ -384,10 +413,8 @@ public:
                 if (!nextTop.valid() ||
                     nextTop.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
                     return;
-                ahead = RootJobs{nextRoot, current.asLines, nextTop.get()};
-                for (WalkJob& job : ahead->jobs)
-                    job.asLines = current.asLines;
-                listAfter(ahead->root);
+                ahead = RootJobs{nextRoot, current.asLines, nextTop.get()}; // listed as current
+                listAfter(ahead->root, current.asLines);
             }
             if (ahead->fed == ahead->jobs.size())
                 return;
@@ -398,18 +425,22 @@ public:
     const platform::Registry& registry;
 
 private:
-    // Lists the top of the root after this one on a thread of its own.
-    void listAfter(platform::RegRoot root) {
+    // Lists the top of the root after this one on a thread of its own, its jobs for a sink that
+    // takes lines or not.
+    void listAfter(platform::RegRoot root, bool asLines) {
         nextTop = {};
         const int next = static_cast<int>(root) + 1;
         if (next >= platform::kRegRootCount)
             return;
         nextRoot = platform::RegRootAt(next);
-        nextTop = std::async(std::launch::async,
-                             [this, to = nextRoot] { return SplitTop(registry, to); });
+        nextAsLines = asLines;
+        nextTop = std::async(std::launch::async, [this, to = nextRoot, asLines] {
+            return SplitTop(registry, to, asLines);
+        });
     }
 
     platform::RegRoot nextRoot = platform::RegRoot::ClassesRoot;
+    bool nextAsLines = false;
     std::future<std::vector<WalkJob>> nextTop;
     std::optional<RootJobs> ahead;
 

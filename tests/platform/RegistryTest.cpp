@@ -246,6 +246,33 @@ TEST_F(RegistryTest, KeyOpenedFromItsParentIsBoundToTheFolderReached) {
     EXPECT_EQ(registry.openKey(parent, "Kept", RegAccess::Read, child), reg::kFileNotFound);
 }
 
+TEST_F(RegistryTest, StoredValuesSizeIsTheValuesFileOfTheFolderListed) {
+    RegKey sized = create("Software\\Sized");
+    ASSERT_EQ(sized.setValue("v", reg::kBinary, std::string(5000, 'x')), reg::kSuccess);
+    create("Software\\Sized\\Empty");
+    const fs::path folder =
+        fs::path(dir.path()) / "registry" / "HKEY_CURRENT_USER" / "Software" / "Sized";
+
+    RegKey key;
+    ASSERT_EQ(registry.openKey(RegRoot::CurrentUser, "Software\\Sized", RegAccess::Read, key),
+              reg::kSuccess);
+    EXPECT_EQ(key.storedValuesSize(), 0u); // nothing read yet
+    std::vector<std::string> names;
+    ASSERT_EQ(key.readSubkeys(names), reg::kSuccess);
+    EXPECT_EQ(key.storedValuesSize(), fs::file_size(folder / ".values"));
+    EXPECT_GT(key.storedValuesSize(), 5000u);
+
+    RegKey empty;
+    ASSERT_EQ(registry.openKey(key, "Empty", RegAccess::Read, empty), reg::kSuccess);
+    ASSERT_EQ(empty.readSubkeys(names), reg::kSuccess);
+    EXPECT_EQ(empty.storedValuesSize(), 0u);
+
+    // Never through a symlink.
+    fs::rename(folder / ".values", folder / "elsewhere");
+    fs::create_symlink(folder / "elsewhere", folder / ".values");
+    EXPECT_EQ(key.storedValuesSize(), 0u);
+}
+
 // What a key gives, one way or the other: each part's result, the values and the subkeys.
 struct KeyReading {
     RegResult values = reg::kSuccess;

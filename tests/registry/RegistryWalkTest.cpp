@@ -85,6 +85,21 @@ std::string L(std::string path, std::string type, std::string data) {
     return path + kDel + type + kDel + data;
 }
 
+// Walks the root again, stopped at the poll'th key: the walk ends there, cancelled, having started
+// the keys before it in walk order. Returns the entries it counted.
+uint64_t WalkStoppedAtPoll(const platform::Registry& store, int rootIndex, int poll,
+                           const std::vector<std::string>& keys) {
+    RecordingSink stopped;
+    stopped.stopAtPoll = poll;
+    registry::RegistryWalkState cancelled;
+    cancelled.rootIndex = rootIndex;
+    EXPECT_FALSE(registry::WalkRegistryRoot(store, cancelled, stopped));
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_TRUE(cancelled.keyPath.empty());
+    EXPECT_EQ(stopped.keys, std::vector<std::string>(keys.begin(), keys.begin() + poll));
+    return cancelled.entries;
+}
+
 class RegistryWalkTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override { gTakeLines = GetParam(); }
@@ -282,15 +297,38 @@ TEST_P(RegistryWalkTest, KeysReadAheadReachTheSinkInWalkOrder) {
     }
     EXPECT_EQ(sink.polls, static_cast<int>(expected.size()));
 
-    RecordingSink stopped;
-    stopped.stopAtPoll = 300;
-    registry::RegistryWalkState cancelled;
-    cancelled.rootIndex = state.rootIndex;
-    EXPECT_FALSE(registry::WalkRegistryRoot(store, cancelled, stopped));
-    EXPECT_TRUE(cancelled.cancelled);
-    EXPECT_TRUE(cancelled.keyPath.empty());
-    EXPECT_EQ(stopped.keys, std::vector<std::string>(expected.begin(), expected.begin() + 300));
-    EXPECT_EQ(cancelled.entries, 300u);
+    EXPECT_EQ(WalkStoppedAtPoll(store, state.rootIndex, 300, expected), 300u);
+}
+
+TEST_P(RegistryWalkTest, KeysWithMuchToReadComeInTheirPlaceAndTheWalkStillStops) {
+    testsupport::TempDir dir;
+    const platform::Registry store(dir.path());
+    // Five keys of megabytes among the top keys of a root, more than are read ahead of their turn,
+    // the last of them last of all.
+    const std::string big(1536 * 1024, '\x5A');
+    std::vector<std::string> expected = {""};
+    for (int k = 0; k < 40; ++k) {
+        const std::string top = (k < 10 ? "K0" : "K") + std::to_string(k);
+        expected.push_back(top);
+        Set(store, RegRoot::LocalMachine, top, "v", reg::kDword, "\x01\0\0\0"s);
+        if (k % 10 == 9)
+            Set(store, RegRoot::LocalMachine, top, "big", reg::kBinary, big);
+    }
+    expected.push_back("Z");
+    Set(store, RegRoot::LocalMachine, "Z", "big", reg::kBinary, big);
+
+    RecordingSink sink;
+    registry::RegistryWalkState state;
+    state.rootIndex = static_cast<int>(RegRoot::LocalMachine);
+    ASSERT_TRUE(registry::WalkRegistryRoot(store, state, sink));
+    EXPECT_EQ(sink.keys, expected);
+    ASSERT_EQ(sink.lines.size(), 1 + 40 + 4 + 1u);
+    const std::string bigLine = "HKEY_LOCAL_MACHINE\\Z\\big\x7FREG_BINARY\x7F";
+    EXPECT_TRUE(sink.lines.back().starts_with(bigLine));
+    EXPECT_EQ(sink.lines.back().size(), bigLine.size() + 3 * big.size());
+    EXPECT_TRUE(sink.lines[11].starts_with("HKEY_LOCAL_MACHINE\\K09\\big")) << sink.lines[11];
+
+    EXPECT_EQ(WalkStoppedAtPoll(store, state.rootIndex, 3, expected), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordsOrLines, RegistryWalkTest, ::testing::Values(false, true),
