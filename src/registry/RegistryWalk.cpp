@@ -18,7 +18,8 @@ namespace {
 // A key listed at the top of a root whose values file holds at least this much is read as soon as
 // it is listed, on a thread of its own, rather than when the workers come to it: reading and
 // writing out megabytes takes longer than most whole subtrees, and a key among the last of its
-// root would hold up the walk. At most kMostEarlyReads keys of a root are read so.
+// root would hold up the walk. At most kMostEarlyReads keys of a root are read so, each writing its
+// values' long lines one after another: it has time enough, and the CPUs are the readers'.
 constexpr uint64_t kEarlyReadBytes = 1 << 20;
 constexpr size_t kMostEarlyReads = 4;
 // Pieces of a large REG_MULTI_SZ's hex text between two polls.
@@ -36,6 +37,14 @@ constexpr size_t kSubtreeJobs = 256;
 // Jobs read ahead of the one the walk waits for: a whole root's, commonly, so that a key that
 // takes long to read holds up only the handing on, not the reading of the keys after it.
 constexpr size_t kJobsInFlight = 2 * kSubtreeJobs;
+
+// The readers leave three CPUs to the threads that take what they read on in order: the walk's
+// own, and a creation's encryption and seal. With a reader for every CPU, those wait for a CPU
+// while the readers' work piles up ahead of them.
+size_t ReaderCount() {
+    const size_t cpus = platform::OnlineWorkerCount();
+    return cpus > 5 ? cpus - 3 : 2;
+}
 
 using platform::reg::kSuccess;
 
@@ -96,10 +105,15 @@ std::vector<KeyToRead> SubkeysOf(KeyRead& read) {
     return below;
 }
 
+// How the lines of a key's values with much data are written: each on a thread of its own, side by
+// side, or one after another on the thread that reads the key.
+enum class LongLines { SideBySide, InTurn };
+
 // Where a key's records go as it is read: kept whole, or written as lines into its job's text.
 class KeyRecords {
 public:
-    KeyRecords(KeyRead& read, std::string* lines) : read_(read), lines_(lines) {}
+    KeyRecords(KeyRead& read, std::string* lines, LongLines longLines)
+        : read_(read), lines_(lines), longLines_(longLines) {}
     ~KeyRecords() {
         if (lines_)
             read_.linesEnd = lines_->size();
@@ -141,8 +155,9 @@ public:
         return read_.items.empty() && read_.lineCount == 0 && read_.large.empty() &&
                read_.apart.empty();
     }
-    // The lines of values with much data, written on threads of their own as the values came:
-    // all done once this returns. Called while the values are still in the reader's buffer.
+    // The lines of values with much data, written on threads of their own as the values came, or
+    // here, in turn: all done once this returns. Called while the values are still in the
+    // reader's buffer.
     void finishApart() {
         for (std::future<void>& line : writing_)
             line.get();
@@ -161,13 +176,15 @@ public:
 
 private:
     // A line of megabytes takes long to write: a key of several such values has them written side
-    // by side, each on a thread of its own.
+    // by side, each on a thread of its own, unless they are to be written in turn.
     void apart(std::string_view prefix, const platform::RegValueView& value, bool large) {
         if (read_.apart.empty())
             read_.apart.reserve(value.count); // held in place while their lines are written
         KeyRead::LineApart& held =
             read_.apart.emplace_back(KeyRead::LineApart{{}, lines_->size(), read_.lineCount, large});
-        writing_.push_back(std::async(std::launch::async | std::launch::deferred,
+        writing_.push_back(std::async(longLines_ == LongLines::SideBySide
+                                          ? std::launch::async | std::launch::deferred
+                                          : std::launch::deferred,
                                       [&held, prefix, value] {
             // Room for the longest the line can be (every name byte escaped, the longest type
             // name, hex data), readied for megabytes written once.
@@ -180,6 +197,7 @@ private:
     KeyRead& read_;
     std::string* lines_;
     std::vector<std::future<void>> writing_;
+    const LongLines longLines_;
     const size_t linesBegin_ = lines_ ? lines_->size() : 0;
 };
 
@@ -197,9 +215,9 @@ platform::RegResult OpenToRead(const platform::Registry& registry, platform::Reg
 // Reads one key into the job: its records, as lines when lines is given, and, unless it could not
 // be opened or listed, its subkeys.
 KeyRead& ReadKey(const platform::Registry& registry, platform::RegRoot root, KeyToRead at,
-                 JobRead& job, bool asLines) {
+                 JobRead& job, bool asLines, LongLines longLines = LongLines::SideBySide) {
     KeyRead& read = job.keys.emplace_back();
-    KeyRecords records(read, asLines ? &job.lines : nullptr);
+    KeyRecords records(read, asLines ? &job.lines : nullptr, longLines);
     const auto add = [&](RegistryValueRecord record) { records.add(std::move(record)); };
     platform::RegKey key;
     const platform::RegResult opened = OpenToRead(registry, root, at, key);
@@ -262,9 +280,9 @@ struct WalkJob {
 
 // One key read alone, without what lies below it.
 JobRead ReadKeyOnly(const platform::Registry& registry, platform::RegRoot root, KeyToRead at,
-                    bool asLines) {
+                    bool asLines, LongLines longLines = LongLines::SideBySide) {
     JobRead one;
-    KeyRead& read = ReadKey(registry, root, std::move(at), one, asLines);
+    KeyRead& read = ReadKey(registry, root, std::move(at), one, asLines, longLines);
     read.subkeys.clear(); // the split listed them
     read.key.reset();
     return one;
@@ -338,7 +356,8 @@ std::vector<WalkJob> SplitTop(const platform::Registry& registry, platform::RegR
             if (valuesSize >= kEarlyReadBytes && earlyReads++ < kMostEarlyReads)
                 job.early = std::async(std::launch::async,
                                        [&registry, root, at = job.subtrees.front(), asLines] {
-                                           return ReadKeyOnly(registry, root, at, asLines);
+                                           return ReadKeyOnly(registry, root, at, asLines,
+                                                              LongLines::InTurn);
                                        });
             split.push_back(std::move(job));
             for (KeyToRead& subtree : below) {
@@ -368,7 +387,7 @@ public:
                   return job.early.get();
               return ReadKeyOnly(registry, job.root, std::move(job.subtrees.front()),
                                  job.asLines);
-          }, {.workers = 0, .maxInFlight = kJobsInFlight}) {}
+          }, {.workers = ReaderCount(), .maxInFlight = kJobsInFlight}) {}
 
     // The jobs of one root, and how many of them went to the workers.
     struct RootJobs {
