@@ -607,11 +607,14 @@ std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const Iv& iv, co
         }
     }
     const int in = copy.rewound();
-    ScrubbedBuffer buffer(kChunk);
+    // No larger than the copy needs (one byte more shows its end): an empty one, as a creation
+    // begins with, costs no megabyte of room.
+    const size_t room = static_cast<size_t>(std::min<uint64_t>(kChunk, copy.size() + 1));
+    ScrubbedBuffer buffer(room);
     for (;;) {
-        const size_t got = platform::ReadFull(in, buffer.data(), kChunk, copy.name());
+        const size_t got = platform::ReadFull(in, buffer.data(), room, copy.name());
         ahead->append({reinterpret_cast<const char*>(buffer.data()), got});
-        if (got < kChunk)
+        if (got < room)
             break;
     }
     return ahead;

@@ -607,11 +607,15 @@ void CopyFileAtomically(const std::string& from, const std::string& to, CopyByte
             CopyFileRange(source.fd.get(), 0, source.facts.size, fd, from, to);
             return;
         }
-        std::vector<char> block(kIoBlockSize);
+        // A block no larger than the file needs (one byte more shows its end in one read): room
+        // not written is not made present, and a small file costs no megabyte of it.
+        const size_t size = static_cast<size_t>(
+            std::min<uint64_t>(kIoBlockSize, source.facts.size + 1));
+        const auto block = std::make_unique_for_overwrite<char[]>(size);
         for (;;) {
-            const size_t n = ReadFull(source.fd.get(), block.data(), block.size(), from);
-            WriteAll(fd, block.data(), n, to);
-            if (n < block.size())
+            const size_t n = ReadFull(source.fd.get(), block.get(), size, from);
+            WriteAll(fd, block.get(), n, to);
+            if (n < size)
                 break;
         }
     });
