@@ -607,9 +607,7 @@ std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const Iv& iv, co
         }
     }
     const int in = copy.rewound();
-    // No larger than the copy needs (one byte more shows its end): an empty one, as a creation
-    // begins with, costs no megabyte of room.
-    const size_t room = static_cast<size_t>(std::min<uint64_t>(kChunk, copy.size() + 1));
+    const size_t room = platform::BlockToReadThrough(copy.size());
     ScrubbedBuffer buffer(room);
     for (;;) {
         const size_t got = platform::ReadFull(in, buffer.data(), room, copy.name());

@@ -607,10 +607,7 @@ void CopyFileAtomically(const std::string& from, const std::string& to, CopyByte
             CopyFileRange(source.fd.get(), 0, source.facts.size, fd, from, to);
             return;
         }
-        // A block no larger than the file needs (one byte more shows its end in one read): room
-        // not written is not made present, and a small file costs no megabyte of it.
-        const size_t size = static_cast<size_t>(
-            std::min<uint64_t>(kIoBlockSize, source.facts.size + 1));
+        const size_t size = BlockToReadThrough(source.facts.size);
         const auto block = std::make_unique_for_overwrite<char[]>(size);
         for (;;) {
             const size_t n = ReadFull(source.fd.get(), block.get(), size, from);

@@ -18,6 +18,13 @@ namespace platform {
 // Reads and writes go in blocks of this size or larger.
 inline constexpr size_t kIoBlockSize = 1 << 20;
 
+// The block to read a file of size bytes through to its end in: no larger than the file needs, with
+// one byte more than it holds, so that a short read shows the end at once; at most kIoBlockSize. A
+// small file costs no megabyte of room.
+inline size_t BlockToReadThrough(uint64_t size) {
+    return static_cast<size_t>(size < kIoBlockSize ? size + 1 : kIoBlockSize);
+}
+
 // A regular file opened for reading, with the facts of that same descriptor.
 struct OpenedFile {
     UniqueFd fd;
