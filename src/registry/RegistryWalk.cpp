@@ -353,8 +353,9 @@ std::vector<WalkJob> SplitTop(const platform::Registry& registry, platform::RegR
             std::vector<KeyToRead> below =
                 ListKey(registry, root, job.subtrees.front(), valuesSize);
             job.keyOnly = true;
+            // Where no thread can be had, the key is read by the worker whose turn it is.
             if (valuesSize >= kEarlyReadBytes && earlyReads++ < kMostEarlyReads)
-                job.early = std::async(std::launch::async,
+                job.early = std::async(std::launch::async | std::launch::deferred,
                                        [&registry, root, at = job.subtrees.front(), asLines] {
                                            return ReadKeyOnly(registry, root, at, asLines,
                                                               LongLines::InTurn);
