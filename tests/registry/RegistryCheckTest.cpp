@@ -19,6 +19,7 @@ const std::string kTail = "HKEY_CURRENT_CONFIG\\Tail\\";
 
 // The store every scenario starts from.
 void Seed(const platform::Registry& store) {
+    Set(store, RegRoot::CurrentUser, "Software\\App", "", reg::kSz, "home\0"s);
     Set(store, RegRoot::CurrentUser, "Software\\App", "Run", reg::kSz, "a.exe\0"s);
     Set(store, RegRoot::CurrentUser, "Software\\App", "RunOnce", reg::kSz, "b.exe\0"s);
     Set(store, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x01\0\0\0"s);
@@ -30,6 +31,19 @@ void Seed(const platform::Registry& store) {
     Set(store, RegRoot::CurrentConfig, "Tail", "t1", reg::kDword, "\x05\0\0\0"s);
     Set(store, RegRoot::CurrentConfig, "Tail", "t2", reg::kSz, "z\0"s);
 }
+
+// Every record of HKEY_CURRENT_USER but the root key's own.
+const Lines kRootEmptied = {"R HKEY_CURRENT_USER\\Software",
+                            "R " + kApp,
+                            "R " + kApp + "Run",
+                            "R " + kApp + "RunOnce",
+                            "R " + kApp + "Count",
+                            "R " + kApp + "Name",
+                            "R " + kSub.substr(0, kSub.size() - 1),
+                            "R " + kSub + "A\\x",
+                            "R " + kSub + "A\\y",
+                            "R " + kSub + "B",
+                            "R HKEY_CURRENT_USER\\Software\\RunOnce"};
 
 struct Scenario {
     const char* name;
@@ -91,6 +105,65 @@ const std::vector<Scenario>& Scenarios() {
          },
          {"R " + kTail + "t1", "R " + kTail + "t2"},
          {"R " + kTail + "t1", "R " + kTail + "t2"}},
+        {"a value added in the middle of a key",
+         [](const platform::Registry& s) {
+             DeleteValue(s, RegRoot::CurrentUser, "Software\\App", "Count");
+             DeleteValue(s, RegRoot::CurrentUser, "Software\\App", "Name");
+             Set(s, RegRoot::CurrentUser, "Software\\App", "Mid", reg::kSz, "m\0"s);
+             Set(s, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x01\0\0\0"s);
+             Set(s, RegRoot::CurrentUser, "Software\\App", "Name", reg::kSz,
+                 "Darirudizi Checker\0"s);
+         },
+         {"A " + kApp + "Mid"},
+         {"A " + kApp + "Mid"}},
+        {"a whole root emptied",
+         [](const platform::Registry& s) {
+             ASSERT_EQ(s.deleteTree(RegRoot::CurrentUser, "Software"), reg::kSuccess);
+         },
+         kRootEmptied, kRootEmptied},
+        {"a key renamed",
+         [](const platform::Registry& s) {
+             ASSERT_EQ(s.deleteTree(RegRoot::CurrentUser, "Software\\App\\Sub\\A"), reg::kSuccess);
+             Set(s, RegRoot::CurrentUser, "Software\\App\\Sub\\A2", "x", reg::kSz, "1\0"s);
+             Set(s, RegRoot::CurrentUser, "Software\\App\\Sub\\A2", "y", reg::kBinary, "\x01\x02"s);
+         },
+         {"A " + kSub + "A2\\x", "A " + kSub + "A2\\y", "R " + kSub + "A\\x", "R " + kSub + "A\\y"},
+         {"A " + kSub + "A2\\x", "A " + kSub + "A2\\y", "R " + kSub + "A\\x",
+          "R " + kSub + "A\\y"}},
+        {"additions after the last stored line",
+         [](const platform::Registry& s) {
+             Set(s, RegRoot::CurrentConfig, "Tail", "t3", reg::kSz, "new\0"s);
+             Set(s, RegRoot::CurrentConfig, "Zed", "z", reg::kSz, "new\0"s);
+         },
+         {"A " + kTail + "t3", "A HKEY_CURRENT_CONFIG\\Zed\\z"},
+         {"A " + kTail + "t3", "A HKEY_CURRENT_CONFIG\\Zed\\z"}},
+        {"a default value moved",
+         [](const platform::Registry& s) {
+             DeleteValue(s, RegRoot::CurrentUser, "Software\\App", "");
+             Set(s, RegRoot::CurrentUser, "Software\\App", "", reg::kSz, "home\0"s);
+         },
+         {"R " + kApp, "A " + kApp},
+         {}},
+        {"a type changed, its data text the same",
+         [](const platform::Registry& s) {
+             Set(s, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDwordBigEndian,
+                 "\x01\0\0\0"s);
+         },
+         {"C " + kApp + "Count"},
+         {"C " + kApp + "Count"}},
+        {"a key renamed in case only",
+         [](const platform::Registry& s) {
+             ASSERT_EQ(s.deleteKey(RegRoot::CurrentUser, "Software\\RunOnce"), reg::kSuccess);
+             MakeKey(s, RegRoot::CurrentUser, "Software\\runonce");
+         },
+         {"A HKEY_CURRENT_USER\\Software\\runonce", "R HKEY_CURRENT_USER\\Software\\RunOnce"},
+         {"A HKEY_CURRENT_USER\\Software\\runonce", "R HKEY_CURRENT_USER\\Software\\RunOnce"}},
+        {"binary data cut",
+         [](const platform::Registry& s) {
+             Set(s, RegRoot::CurrentUser, "Software\\App\\Sub\\A", "y", reg::kBinary, "\x01"s);
+         },
+         {"C " + kSub + "A\\y"},
+         {"C " + kSub + "A\\y"}},
     };
     return scenarios;
 }
@@ -293,6 +366,18 @@ TEST(VerifyRegistryReport, PairsARemovedValueWithItsAddedRecordOnly) {
          {k + "v|REG_SZ|a|R", "HKEY_CURRENT_USER\\L|REG_SZ| |A", k + "v|REG_SZ|a|A"},
          {k + "v|REG_SZ|a|R", "HKEY_CURRENT_USER\\L|REG_SZ| |A", k + "v|REG_SZ|a|A"},
          {2, 1, 0}},
+        {"and through keys whose names begin with the same text",
+         {k + "v|REG_SZ|a|R", "HKEY_CURRENT_USER\\K2\\w|REG_SZ|a|A", k + "v|REG_SZ|a|A"},
+         {"HKEY_CURRENT_USER\\K2\\w|REG_SZ|a|A"},
+         {1, 0, 0}},
+        {"two removed records of a path: the first pairs",
+         {k + "v|REG_SZ|a|R", k + "v|REG_SZ|b|R", k + "v|REG_SZ|b|A"},
+         {k + "v|REG_SZ|a|C|REG_SZ|b", k + "v|REG_SZ|b|R"},
+         {0, 1, 1}},
+        {"two added records of a path: the first after the removed one pairs",
+         {k + "v|REG_SZ|a|A", k + "v|REG_SZ|a|R", k + "v|REG_SZ|a|A", k + "v|REG_SZ|a|A"},
+         {k + "v|REG_SZ|a|A", k + "v|REG_SZ|a|A"},
+         {2, 0, 0}},
         {"a moved default value pairs", {k + "|REG_SZ|d|R", k + "|REG_SZ|d|A"}, {}, {0, 0, 0}},
         {"the same path under another root is another value",
          {"HKEY_CLASSES_ROOT\\K\\v|REG_SZ|a|R", "HKEY_CLASSES_ROOT\\K\\w|REG_SZ|a|A",
