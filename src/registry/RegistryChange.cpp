@@ -3,6 +3,8 @@
 #include "platform/RecordText.h"
 #include "ui/Progress.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace registry {
@@ -115,6 +117,23 @@ void VerifyRegistryReport(std::string& report, RegistryCounts& counts, ui::Progr
         fields.push_back(Split(line));
     // An added record that paired with a removed one; each pairs once.
     std::vector<bool> consumed(lines.size(), false);
+    // The added records of each path, in order, so that a removed record's partner is a lookup
+    // rather than a read through every record of its key: a key of many removed values would
+    // otherwise be read over once for each of them.
+    std::unordered_map<std::string_view, std::vector<size_t>> added;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (fields[i].code == "A")
+            added[fields[i].path].push_back(i);
+    // The end of the records after i whose paths begin with key: found once for a run of them and
+    // kept for the removed records further on in it.
+    std::unordered_map<std::string_view, size_t> runEnds;
+    const auto runEnd = [&](size_t i, std::string_view key) {
+        size_t& end = runEnds[key];
+        if (end <= i)
+            for (end = i + 1; end < lines.size() && fields[end].path.starts_with(key);)
+                ++end;
+        return end;
+    };
 
     std::string paired;
     paired.reserve(report.size());
@@ -129,13 +148,15 @@ void VerifyRegistryReport(std::string& report, RegistryCounts& counts, ui::Progr
         }
         // Its partner is the first unpaired added record of the same path among the records that
         // follow within the key.
-        const std::string_view key = KeyPart(line.path);
         size_t partner = lines.size();
-        for (size_t j = i + 1; j < lines.size() && fields[j].path.starts_with(key); ++j)
-            if (fields[j].path == line.path && fields[j].code == "A" && !consumed[j]) {
-                partner = j;
-                break;
-            }
+        if (const auto same = added.find(line.path); same != added.end()) {
+            const std::vector<size_t>& ofPath = same->second;
+            auto next = std::upper_bound(ofPath.begin(), ofPath.end(), i);
+            while (next != ofPath.end() && consumed[*next])
+                ++next;
+            if (next != ofPath.end() && *next < runEnd(i, KeyPart(line.path)))
+                partner = *next;
+        }
         if (partner == lines.size()) {
             paired += lines[i];
             paired += '\n';
