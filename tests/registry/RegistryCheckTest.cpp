@@ -1,12 +1,14 @@
 // The one registry checker in every frame that runs it: the same changes in the same order from the
-// checker, the standalone check, the complete-system component and the logged pass; the pairing
-// pass over the report; the log's blocks.
+// checker, the standalone check, the complete-system component and the window and background
+// passes, with counts that agree with them; the pairing pass over the report; the log's blocks.
 
 #include "RegistryCheckFixture.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "support/RecordingPassTray.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -185,6 +187,24 @@ Lines LoggedNames(const std::string& log) {
     return names;
 }
 
+// The counts of "CODE path" names: new, removed and changed, as the log's totals give them.
+std::string Totals(const Lines& names) {
+    const auto count = [&names](char code) {
+        return std::to_string(std::count_if(
+            names.begin(), names.end(), [code](const auto& name) { return name.front() == code; }));
+    };
+    return count('A') + " New Registry Subkeys\r\n" + count('R') + " Removed Registry Subkeys\r\n" +
+           count('C') + " Changed Registry Values\r\n";
+}
+
+// The counts a window ends with, in the same words.
+std::string ShownTotals(const testsupport::RecordingProgress& window,
+                        const registry::RegistryShowIds& ids) {
+    return window.text(ids.added) + " New Registry Subkeys\r\n" + window.text(ids.removed) +
+           " Removed Registry Subkeys\r\n" + window.text(ids.changed) +
+           " Changed Registry Values\r\n";
+}
+
 TEST(RegistryCheck, EveryComparisonReportsTheScenarioAlike) {
     for (const Scenario& scenario : Scenarios()) {
         SCOPED_TRACE(scenario.name);
@@ -199,6 +219,7 @@ TEST(RegistryCheck, EveryComparisonReportsTheScenarioAlike) {
         windows.window.answerWith(true);
         EXPECT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
         EXPECT_EQ(ReportNames(f.report()), scenario.paired);
+        EXPECT_EQ(ShownTotals(windows.window, registry::kCheckWindowIds), Totals(scenario.paired));
 
         testsupport::RecordingProgress section;
         session::ComponentCancelState cancel;
@@ -207,10 +228,19 @@ TEST(RegistryCheck, EveryComparisonReportsTheScenarioAlike) {
         EXPECT_FALSE(cancel.completeCheckCancelled);
         EXPECT_EQ(ReportNames(f.report()), scenario.paired);
         EXPECT_EQ(section.text(304), "Complete.");
+        EXPECT_EQ(ShownTotals(section, registry::kComponentSectionIds), Totals(scenario.paired));
 
-        const std::string log = f.loggedPass();
-        EXPECT_EQ(LoggedNames(log), scenario.found);
-        EXPECT_EQ(f.sound.played.size(), scenario.found.empty() ? 0u : 1u);
+        // A window pass, then a background pass: each entry holds the same blocks.
+        const std::string windowLog = f.loggedPass();
+        testsupport::RecordingPassTray tray;
+        const std::string bothLogs = f.loggedPass(&tray);
+        ASSERT_TRUE(bothLogs.starts_with(windowLog));
+        for (const std::string& log : {windowLog, bothLogs.substr(windowLog.size())}) {
+            EXPECT_EQ(LoggedNames(log), scenario.found);
+            EXPECT_NE(log.find("\r\n\r\n" + Totals(scenario.found) + "\r\n"), std::string::npos)
+                << log;
+        }
+        EXPECT_EQ(f.sound.played.size(), scenario.found.empty() ? 0u : 2u);
     }
 }
 
