@@ -124,10 +124,6 @@ StoredPathIndex::StoredPathIndex(const crypto::PlainCopy& copy, const StoredReco
         partCount *= 2;
     for (size_t more = partCount; more > 1; more /= 2)
         --partBitsShift_;
-    size_t capacity = 16; // of each part, at most half full
-    while (capacity * partCount < static_cast<uint64_t>(paths.count()) * 2)
-        capacity *= 2;
-    mask_ = capacity - 1;
     parts_.resize(partCount);
     std::vector<std::future<void>> filling;
     for (size_t part = 1; part < partCount; ++part)
@@ -138,39 +134,52 @@ StoredPathIndex::StoredPathIndex(const crypto::PlainCopy& copy, const StoredReco
         part.get();
 }
 
-void StoredPathIndex::fill(size_t part, const StoredRecordPaths& paths, uint64_t from) {
-    // Megabytes filled at once, each part by its own thread: made present in one call, not a page
-    // fault at a time.
-    std::vector<StoredPath>& slots = parts_[part];
-    slots.reserve(mask_ + 1);
-    platform::PrepareRoom(slots.data(), slots.capacity() * sizeof(StoredPath));
-    slots.assign(mask_ + 1, StoredPath{kEmpty, 0, 0});
-    std::string held;
-    std::string found;
+template <class Each>
+void StoredPathIndex::forEachOfPart(size_t part, const StoredRecordPaths& paths, uint64_t from,
+                                    Each&& each) const {
     for (const std::vector<StoredPath>& block : paths.blocks()) {
         if (block.empty() || block.back().start < from)
             continue;
-        for (const StoredPath& path : block) {
-            if (path.start < from || partOf(path.hash) != part)
-                continue;
-            StoredPath& slot =
-                Probe(slots, mask_, kEmpty, path.length, path.hash, [&](const StoredPath& other) {
-                    return read(other, held) == read(path, found);
-                });
-            if (slot.start == kEmpty)
-                slot = path;
-            else
-                slot.start = path.start;
-        }
+        for (const StoredPath& path : block)
+            if (path.start >= from && partOf(path.hash) == part)
+                each(path);
     }
+}
+
+void StoredPathIndex::fill(size_t part, const StoredRecordPaths& paths, uint64_t from) {
+    // Sized for the paths this part holds, at most half full: a part may get many more than its
+    // share of a small database's paths, and a full one would be probed for ever.
+    uint64_t held = 0;
+    forEachOfPart(part, paths, from, [&held](const StoredPath&) { ++held; });
+    size_t capacity = 16;
+    while (capacity < held * 2)
+        capacity *= 2;
+    // Megabytes filled at once, each part by its own thread: made present in one call, not a page
+    // fault at a time.
+    std::vector<StoredPath>& slots = parts_[part];
+    slots.reserve(capacity);
+    platform::PrepareRoom(slots.data(), slots.capacity() * sizeof(StoredPath));
+    slots.assign(capacity, StoredPath{kEmpty, 0, 0});
+    std::string heldPath;
+    std::string found;
+    forEachOfPart(part, paths, from, [&](const StoredPath& path) {
+        StoredPath& slot = Probe(
+            slots, capacity - 1, kEmpty, path.length, path.hash,
+            [&](const StoredPath& other) { return read(other, heldPath) == read(path, found); });
+        if (slot.start == kEmpty)
+            slot = path;
+        else
+            slot.start = path.start;
+    });
 }
 
 bool StoredPathIndex::foundAfter(std::string_view path, uint64_t after) const {
     if (path.size() > UINT32_MAX)
         return false;
     const uint32_t hash = PathHash(path);
+    const std::vector<StoredPath>& slots = parts_[partOf(hash)];
     const StoredPath& slot =
-        Probe(parts_[partOf(hash)], mask_, kEmpty, static_cast<uint32_t>(path.size()), hash,
+        Probe(slots, slots.size() - 1, kEmpty, static_cast<uint32_t>(path.size()), hash,
               [&](const StoredPath& other) { return read(other, scratch_) == path; });
     return slot.start != kEmpty && slot.start > after;
 }

@@ -91,6 +91,10 @@ private:
 
     // The paths of one part: a later line of a path already held moves it there.
     void fill(size_t part, const StoredRecordPaths& paths, uint64_t from);
+    // each(path) for the paths of part from the line at from on, in order.
+    template <class Each>
+    void forEachOfPart(size_t part, const StoredRecordPaths& paths, uint64_t from,
+                       Each&& each) const;
     size_t partOf(uint32_t hash) const {
         return partBitsShift_ == 32 ? 0 : static_cast<size_t>(hash >> partBitsShift_);
     }
@@ -100,7 +104,6 @@ private:
     std::string name_;
     std::vector<std::vector<StoredPath>> parts_; // a start of kEmpty: a free slot
     unsigned partBitsShift_ = 32;
-    size_t mask_ = 0; // of each part
     mutable std::string scratch_;
 };
 

@@ -106,4 +106,23 @@ TEST(StoredPathIndex, FindsWhatReadingLineByLineFinds) {
     }
 }
 
+// The index is in parts, one for each worker; a small database has few paths for each, and some
+// of a thousand databases of 32 paths have a part with many more than its share: each still finds
+// every path it holds and none it does not.
+TEST(StoredPathIndex, APartWithMoreThanItsShareStillFindsItsPaths) {
+    testsupport::TempDir dir;
+    for (int set = 0; set < 1000; ++set) {
+        const auto pathOf = [set](int i) {
+            return "HKEY_A\\" + std::to_string(set) + "\\" + std::to_string(i);
+        };
+        std::string text;
+        for (int i = 0; i < 32; ++i)
+            text += pathOf(i) + kDel + "x\n";
+        const crypto::PlainCopy copy = CopyOf(dir, text);
+        const registry::StoredPathIndex index(copy, registry::StoredRecordPaths(copy), 0);
+        for (int i = 1; i < 48; ++i)
+            ASSERT_EQ(index.foundAfter(pathOf(i), 0), i < 32) << pathOf(i);
+    }
+}
+
 } // namespace
