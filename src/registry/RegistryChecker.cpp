@@ -1,5 +1,6 @@
 #include "registry/RegistryChecker.h"
 
+#include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "registry/StoredRecordLines.h"
 
@@ -68,8 +69,13 @@ public:
     uint64_t identical() const { return identical_; }
 
 private:
-    // Takes the next record line as current_; has_ false at the end.
-    void advance() { has_ = lines_.next(current_, currentStart_); }
+    // Takes the next record line as current_; has_ false at the end. A line no creation wrote
+    // makes the database damaged, before anything is reported of it.
+    void advance() {
+        has_ = lines_.next(current_, currentStart_);
+        if (has_ && !HasRecordShape(current_))
+            platform::ThrowFileCause(platform::kCauseInvalidFile, owner_.stored_->path());
+    }
 
     // Whether a stored record of path lies after the current one. The index is made at the first
     // record that is not where the walk is, from there on: an unchanged store never needs it.

@@ -3,6 +3,7 @@
 #include "platform/FileError.h"
 #include "platform/HugePageRoom.h"
 #include "platform/OrderedPipeline.h"
+#include "platform/Registry.h"
 #include "platform/SafeFile.h"
 
 #include <algorithm>
@@ -100,6 +101,20 @@ auto& Probe(Slots& slots, size_t mask, uint64_t empty, uint32_t length, uint32_t
 }
 
 } // namespace
+
+bool HasRecordShape(std::string_view line) {
+    const StoredSplit split = SplitStored(line);
+    const size_t typeEnd = split.text.find(platform::kFieldSeparator);
+    if (typeEnd == std::string_view::npos ||
+        split.text.find(platform::kFieldSeparator, typeEnd + 1) != std::string_view::npos)
+        return false;
+    for (int root = 0; root < platform::kRegRootCount; ++root) {
+        const std::string_view name = platform::RegRootName(platform::RegRootAt(root));
+        if (split.path.starts_with(name) && split.path.substr(name.size()).starts_with('\\'))
+            return true;
+    }
+    return false;
+}
 
 StoredRecordPaths::StoredRecordPaths(const crypto::PlainCopy& copy) {
     const int fd = copy.fd();

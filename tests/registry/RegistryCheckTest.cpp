@@ -7,6 +7,7 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "support/RecordingPassTray.h"
+#include "ui/FailureText.h"
 
 #include <algorithm>
 #include <functional>
@@ -508,6 +509,53 @@ TEST(RegistryCheck, AnEmptyDatabaseIsRefusedByName) {
     ScriptedWindows windows;
     EXPECT_EQ(f.standalone(windows), database::CheckEnd::Empty);
     EXPECT_EQ(f.prompter.texts(), Lines{f.db + " is an empty database."});
+}
+
+} // namespace
+
+namespace {
+
+// A record line that is not a root's path, a DEL, a type, a DEL and data was not written by a
+// creation: the database is damaged, and no frame stores a report or a check from it (a report
+// made of it would lose its records' codes, or be refused by its view).
+TEST(RegistryCheck, ARecordLineOfAnotherShapeIsDamage) {
+    const std::string del(1, platform::kFieldSeparator);
+    const std::string key = "HKEY_CURRENT_USER\\Software\\App\\";
+    for (const std::string& line : {
+             "HKEY_CURRENT_USER"s,                                  // a root name alone
+             "H"s,                                                  // no path at all
+             key + "Few" + del + "REG_SZ",                          // no data
+             key + "Many" + del + "REG_SZ" + del + "a" + del + "A", // a code planted
+             "HKEY_OTHER\\Software" + del + "REG_SZ" + del + " ",   // no root's name
+             "HKEY_CURRENT_USERS\\x" + del + "REG_SZ" + del + " ",  // a root's name and more
+         }) {
+        SCOPED_TRACE(platform::EscapeRecordText(line));
+        RegistryFixture f;
+        Seed(f.live);
+        std::string text = DatabaseText(f.live);
+        text.insert(text.find(kTail), line + "\r\n");
+        f.create(text);
+        const std::string damaged = ui::CouldntText("check", f.db, "InvalidFile.");
+
+        ScriptedWindows windows;
+        windows.window.answerWith(true);
+        EXPECT_EQ(f.standalone(windows), database::CheckEnd::NotOpened);
+        EXPECT_EQ(f.prompter.texts(), Lines{damaged});
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        EXPECT_FALSE(f.component(section, cancel).checked);
+        EXPECT_FALSE(platform::TryStat(f.reportPath));
+        const auto record = crypto::FindDatabaseIndexRecord(f.indexText(), f.db);
+        ASSERT_TRUE(record);
+        EXPECT_FALSE(record->lastChecked);
+
+        const std::string log = f.loggedPass();
+        EXPECT_NE(
+            log.find(ui::CouldntText("check", f.db) + "\r\n" + ui::ReasonText("InvalidFile.")),
+            std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Registry Subkey: "), std::string::npos) << log;
+    }
 }
 
 } // namespace
