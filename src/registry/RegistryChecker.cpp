@@ -69,11 +69,14 @@ public:
     uint64_t identical() const { return identical_; }
 
 private:
-    // Takes the next record line as current_; has_ false at the end. A line no creation wrote
-    // makes the database damaged, before anything is reported of it.
-    void advance() {
-        has_ = lines_.next(current_, currentStart_);
-        if (has_ && !HasRecordShape(current_))
+    // Takes the next record line as current_; has_ false at the end.
+    void advance() { has_ = lines_.next(current_, currentStart_); }
+
+    // The current line is about to be reported. One the same as a live record's line is as a
+    // creation writes it; any other is looked at first, as one no creation wrote makes the
+    // database damaged.
+    void requireRecordShape() const {
+        if (!HasRecordShape(current_))
             platform::ThrowFileCause(platform::kCauseInvalidFile, owner_.stored_->path());
     }
 
@@ -97,6 +100,7 @@ private:
     }
 
     void removeCurrent() {
+        requireRecordShape();
         const StoredSplit stored = SplitStored(current_);
         report({.code = RegistryChangeCode::Removed,
                 .path = std::string(stored.path),
@@ -136,6 +140,7 @@ private:
                 if (stored.text == live.text || SameUpToLastCr(stored.text, live.text)) {
                     ++identical_;
                 } else {
+                    requireRecordShape();
                     report({.code = RegistryChangeCode::Changed,
                             .path = std::string(live.path),
                             .storedText = std::string(stored.text),

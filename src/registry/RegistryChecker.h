@@ -50,7 +50,8 @@ public:
     // Live records are taken up (onItem) by their paths. A stored record before the live record's
     // own line is removed, one whose path is not found further on is added, a record of the same
     // path with another type or data changed; the stored records left after the last root are
-    // removed too.
+    // removed too. A stored line to be reported that no creation wrote throws platform::FileError
+    // (InvalidFile): the database is damaged.
     void compare(ui::CheckObserver<RegistryChange>& observer) override;
 
     // The counts of the changes the last compare reported.

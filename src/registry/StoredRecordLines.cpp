@@ -105,8 +105,12 @@ auto& Probe(Slots& slots, size_t mask, uint64_t empty, uint32_t length, uint32_t
 bool HasRecordShape(std::string_view line) {
     const StoredSplit split = SplitStored(line);
     const size_t typeEnd = split.text.find(platform::kFieldSeparator);
-    if (typeEnd == std::string_view::npos ||
-        split.text.find(platform::kFieldSeparator, typeEnd + 1) != std::string_view::npos)
+    if (typeEnd == std::string_view::npos)
+        return false;
+    // Each field as the record escaper writes it, which leaves no DEL in any.
+    if (!platform::IsEscapedRecordText(split.path) ||
+        !platform::IsEscapedRecordText(split.text.substr(0, typeEnd)) ||
+        !platform::IsEscapedRecordText(split.text.substr(typeEnd + 1)))
         return false;
     for (int root = 0; root < platform::kRegRootCount; ++root) {
         const std::string_view name = platform::RegRootName(platform::RegRootAt(root));

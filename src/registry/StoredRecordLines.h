@@ -31,8 +31,9 @@ inline StoredSplit SplitStored(std::string_view line) {
 }
 
 // Whether a record line has the shape every creation writes: a root's name, "\" and the rest of
-// its path, then its type and its data, each after one DEL. A line of any other shape is damage,
-// never a record: its fields would not be where a report's reader looks for them.
+// its path, then its type and its data, each after one DEL and each as the record escaper writes
+// it. A line of any other shape is damage, never a record: its fields would not be where a
+// report's reader looks for them.
 bool HasRecordShape(std::string_view line);
 
 // The record lines of the plain copy from an offset on, as views good until the next one.

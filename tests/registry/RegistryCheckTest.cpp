@@ -515,9 +515,10 @@ TEST(RegistryCheck, AnEmptyDatabaseIsRefusedByName) {
 
 namespace {
 
-// A record line that is not a root's path, a DEL, a type, a DEL and data was not written by a
-// creation: the database is damaged, and no frame stores a report or a check from it (a report
-// made of it would lose its records' codes, or be refused by its view).
+// A record line that is not a root's path, a DEL, a type, a DEL and data, each as the record
+// escaper writes it, was not written by a creation: the database is damaged, and no frame stores
+// a report or a check from it (a report made of it would lose its records' codes, or be refused
+// by its view).
 TEST(RegistryCheck, ARecordLineOfAnotherShapeIsDamage) {
     const std::string del(1, platform::kFieldSeparator);
     const std::string key = "HKEY_CURRENT_USER\\Software\\App\\";
@@ -528,6 +529,10 @@ TEST(RegistryCheck, ARecordLineOfAnotherShapeIsDamage) {
              key + "Many" + del + "REG_SZ" + del + "a" + del + "A", // a code planted
              "HKEY_OTHER\\Software" + del + "REG_SZ" + del + " ",   // no root's name
              "HKEY_CURRENT_USERS\\x" + del + "REG_SZ" + del + " ",  // a root's name and more
+             key + "Cr" + del + "REG_SZ" + del + "a\r",             // a CR, stored as %0D
+             key + "N\0l"s + del + "REG_SZ" + del + "a",            // a NUL, stored as %00
+             key + "a%Z1b" + del + "REG_SZ" + del + "a",            // no escape after "%"
+             key + "Pc" + del + "REG_SZ" + del + "100%",            // nor at the end
          }) {
         SCOPED_TRACE(platform::EscapeRecordText(line));
         RegistryFixture f;
