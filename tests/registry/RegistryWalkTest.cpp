@@ -265,15 +265,16 @@ TEST_P(RegistryWalkTest, AKeyThatCannotBeReadIsUndefinedAndTheWalkGoesOn) {
 }
 
 // What stands in a key folder in place of a values file, or in place of a key folder: a values file
-// that is not one the store wrote (not a regular file, a symlink, a length beyond its end, a sparse
-// file of terabytes) makes its key "Undefined" and the walk goes on; a symlink in place of a key
-// folder is no key, and is never followed. Walked in a child that may take no more than 64 GiB,
-// so the sparse file can be given no room whatever the system's overcommit policy.
+// that is not one the store wrote (not a regular file, a symlink, a length beyond its end), or one
+// that holds more than there is room for (sparse files of terabytes, or of millions of empty
+// values, cost nothing to make), makes its key "Undefined" and the walk goes on; a symlink in place
+// of a key folder is no key, and is never followed. Walked in a child that may hold no more than
+// 2 GiB of data, so the sparse files find no room whatever the system's overcommit policy.
 TEST_P(RegistryWalkTest, WhatIsNoValuesFileIsUndefinedAndNoSymlinkIsFollowed) {
     testsupport::TempDir dir;
     const platform::Registry store(dir.path());
     const std::string root = dir.path() + "/HKEY_CURRENT_USER/";
-    for (const char* key : {"Fifo", "Folder", "Linked", "Long", "Plain", "Sparse"})
+    for (const char* key : {"Fifo", "Folder", "Linked", "Long", "Plain", "Sparse", "Zeros"})
         Set(store, RegRoot::CurrentUser, key, "v", reg::kSz, "1"s);
     const auto values = [&](const std::string& key) {
         const std::string file = root + key + "/.values";
@@ -287,6 +288,8 @@ TEST_P(RegistryWalkTest, WhatIsNoValuesFileIsUndefinedAndNoSymlinkIsFollowed) {
         << "DRZREG1\n\x01\0\0\0\x01\0\0\0\xFF\xFF\xFF\x7Fxabc"s;
     std::ofstream(values("Sparse"), std::ios::binary) << "DRZREG1\n";
     ASSERT_EQ(::truncate((root + "Sparse/.values").c_str(), off_t{1} << 42), 0);
+    // Past its one value, 44,739,242 empty ones: the value's 8 + 12 + 2 bytes, then 12 each.
+    ASSERT_EQ(::truncate((root + "Zeros/.values").c_str(), off_t{22} + off_t{12} * 44739242), 0);
     for (const auto& [link, target] :
          std::vector<std::pair<std::string, std::string>>{{"ToEtc", "/etc"},
                                                           {"ToParent", ".."},
@@ -297,8 +300,8 @@ TEST_P(RegistryWalkTest, WhatIsNoValuesFileIsUndefinedAndNoSymlinkIsFollowed) {
 
     const std::string out = dir.file("lines");
     const int code = testsupport::RunInChild([&] {
-        const rlimit room{rlim_t{64} << 30, rlim_t{64} << 30};
-        if (::setrlimit(RLIMIT_AS, &room) != 0)
+        const rlimit room{rlim_t{2} << 30, rlim_t{2} << 30};
+        if (::setrlimit(RLIMIT_DATA, &room) != 0)
             return 2;
         RecordingSink sink;
         registry::RegistryWalkState state;
@@ -323,6 +326,7 @@ TEST_P(RegistryWalkTest, WhatIsNoValuesFileIsUndefinedAndNoSymlinkIsFollowed) {
                          L("HKEY_CURRENT_USER\\Long", "Undefined", "Undefined"),
                          L("HKEY_CURRENT_USER\\Plain\\v", "REG_SZ", "1"),
                          L("HKEY_CURRENT_USER\\Sparse", "Undefined", "Undefined"),
+                         L("HKEY_CURRENT_USER\\Zeros", "Undefined", "Undefined"),
                      }));
 }
 
