@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -315,12 +316,18 @@ std::string SerializeValues(const std::vector<RegValueData>& values) {
 constexpr int kValuesOpenFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
 
 // The bytes of the values file open at fd, of status st, read into the thread's read buffer: 1009
-// when it is not a regular file.
+// when it is not a regular file, 1012 when there is no room for what it claims to hold (a sparse
+// file claims terabytes for nothing).
 RegResult ReadValuesFile(int fd, const struct stat& st, std::string_view& bytes) {
     if (!S_ISREG(st.st_mode))
         return reg::kBadDatabase;
     const auto size = static_cast<size_t>(st.st_size);
-    auto* buffer = reinterpret_cast<char*>(ThreadReadBuffer(size));
+    char* buffer = nullptr;
+    try {
+        buffer = reinterpret_cast<char*>(ThreadReadBuffer(size));
+    } catch (const std::bad_alloc&) {
+        return reg::kCantRead;
+    }
     try {
         bytes = std::string_view(buffer, ReadFull(fd, buffer, size, std::string()));
     } catch (const FileError& e) {

@@ -1,6 +1,7 @@
 #include "registry/RegistryCheck.h"
 
 #include "platform/RecordText.h"
+#include "registry/RegistryRecord.h"
 #include "ui/Progress.h"
 
 namespace registry {
@@ -24,8 +25,7 @@ void ProgressRegistryShow::keyStarted(const RegistryWalkState& state) {
     window->setText(ids_.root, std::string(state.rootName()));
     if (pacer_.due() || state.keyPath.empty()) {
         pacer_.restart();
-        window->setText(ids_.key,
-                        platform::ShownRecordText(platform::EscapeRecordText(state.keyPath)));
+        window->setText(ids_.key, ShownKeyPath(state.keyPath));
     }
 }
 

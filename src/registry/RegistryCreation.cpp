@@ -65,7 +65,7 @@ public:
     void flush() { lines_ = run_.out.appendTaking(std::move(lines_)); }
     void show(const RegistryWalkState& state) {
         run_.shown.restart();
-        run_.progress.setText(run_.fields.key, state.keyPath);
+        run_.progress.setText(run_.fields.key, ShownKeyPath(state.keyPath));
         run_.progress.setText(run_.fields.total, std::to_string(state.entries));
     }
 

@@ -110,6 +110,10 @@ std::string RegistryValuePath(platform::RegRoot root, std::string_view keyPath,
     return path;
 }
 
+std::string ShownKeyPath(std::string_view keyPath) {
+    return platform::ShownRecordText(platform::EscapeRecordText(keyPath));
+}
+
 std::string_view RegistryTypeName(uint32_t type) {
     return type < kTypeNames.size() ? kTypeNames[type] : kUnrecognisedText;
 }

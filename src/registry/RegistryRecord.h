@@ -62,6 +62,10 @@ void AppendRegistryDataText(std::string& out, uint32_t type, std::string_view da
 // between them.
 void AppendRegistryHex(std::string& out, std::string_view bytes);
 
+// A key path as a window shows it: every name byte a line or a field could break on drawn as its
+// picture, as the record escaper would have escaped it.
+std::string ShownKeyPath(std::string_view keyPath);
+
 RegistryValueRecord ValueRecord(platform::RegRoot root, std::string_view keyPath,
                                 const platform::RegValueData& value);
 // What every value path of a key starts with: its RegistryKeyPath and "\". A walk makes it once

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -156,16 +157,19 @@ public:
                read_.apart.empty();
     }
     // The lines of values with much data, written on threads of their own as the values came, or
-    // here, in turn: all done once this returns. Called while the values are still in the
-    // reader's buffer.
+    // here, in turn: all done once this returns, or throws what one of them threw. Called while
+    // the values are still in the reader's buffer.
     void finishApart() {
-        for (std::future<void>& line : writing_)
+        std::vector<std::future<void>> writing = std::exchange(writing_, {});
+        for (std::future<void>& line : writing)
+            line.wait();
+        for (std::future<void>& line : writing)
             line.get();
-        writing_.clear();
     }
-    // Whatever was given so far, gone.
+    // Whatever was given so far, gone; lines still being written are waited for and dropped.
     void clear() {
-        finishApart();
+        for (std::future<void>& line : std::exchange(writing_, {}))
+            line.wait();
         read_.items.clear();
         read_.large.clear();
         read_.apart.clear();
@@ -228,18 +232,28 @@ KeyRead& ReadKey(const platform::Registry& registry, platform::RegRoot root, Key
     }
     const std::string prefix = RegistryValuePathPrefix(root, read.path);
     size_t valuesSeen = 0;
+    bool noRoom = false;
     const platform::RegWalkReading reading = key.readForWalk(
         [&](const platform::RegValueView& value) {
-            if (value.type == platform::reg::kMultiSz && value.data.size() > kLargeValueBytes)
-                records.large(prefix, value);
-            else
-                records.value(prefix, value);
-            if (++valuesSeen == value.count)
-                records.finishApart(); // before the views go
+            if (noRoom)
+                return;
+            try {
+                if (value.type == platform::reg::kMultiSz && value.data.size() > kLargeValueBytes)
+                    records.large(prefix, value);
+                else
+                    records.value(prefix, value);
+                if (++valuesSeen == value.count)
+                    records.finishApart(); // before the views go
+            } catch (const std::bad_alloc&) {
+                // More records than there is room for (a sparse values file holds millions of
+                // empty values for nothing): the key as one whose values can't be read.
+                noRoom = true;
+                records.clear();
+            }
         },
         read.subkeys);
     records.finishApart();
-    if (reading.values != kSuccess || reading.subkeys != kSuccess) {
+    if (noRoom || reading.values != kSuccess || reading.subkeys != kSuccess) {
         // The key as unreadable; its subkeys are walked all the same where they were listed.
         records.clear();
         add(UndefinedRecord(root, read.path));

@@ -12,6 +12,8 @@
 #include "support/MadeDatabases.h"
 #include "support/RecordingProgress.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -192,4 +194,20 @@ TEST(RegistryComponentCreation, CancelOrAFullDiskRemovesTheCompleteSystem) {
             EXPECT_EQ(f.driverWindow.text(registry::kComponentFields.root), "HKEY_LOCAL_MACHINE");
         }
     }
+}
+
+// The key being walked shows as the check window shows it: a name with a line break, a DEL or a
+// "%" neither breaks the field nor passes for something else.
+TEST(RegistryCreation, ShowsAnAwkwardKeyNameOnOneLine) {
+    ComponentFixture f;
+    platform::RegKey key;
+    ASSERT_EQ(f.registry.createKey(RegRoot::CurrentUser, "line\nbreak%\x7F", key), reg::kSuccess);
+    registry::RegistryCreationRun run(f.registry, f.driverWindow, registry::kCreationWindowFields,
+                                      *f.component);
+    run.shown = ui::PumpPacer(std::chrono::milliseconds(0)); // every key shown
+    ASSERT_TRUE(registry::CreateRegistryDatabase(static_cast<int>(RegRoot::CurrentUser), run));
+    const Lines& shown = f.driverWindow.textHistory().at(registry::kCreationWindowFields.key);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "line\u240Abreak%\u2421"), shown.end());
+    for (const std::string& text : shown)
+        EXPECT_EQ(text.find_first_of("\n\x7F"), std::string::npos) << text;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -261,6 +262,72 @@ TEST_P(RegistryWalkTest, AKeyThatCannotBeReadIsUndefinedAndTheWalkGoesOn) {
                           L("HKEY_CURRENT_USER\\Shut", "Undefined", "Undefined"),
                           L("HKEY_CURRENT_USER\\Zed\\v", "REG_SZ", "3"),
                       }));
+}
+
+// What stands in a key folder in place of a values file, or in place of a key folder: a values file
+// that is not one the store wrote (not a regular file, a symlink, a length beyond its end), or one
+// that holds more than there is room for (sparse files of terabytes, or of millions of empty
+// values, cost nothing to make), makes its key "Undefined" and the walk goes on; a symlink in place
+// of a key folder is no key, and is never followed. Walked in a child that may hold no more than
+// 2 GiB of data, so the sparse files find no room whatever the system's overcommit policy.
+TEST_P(RegistryWalkTest, WhatIsNoValuesFileIsUndefinedAndNoSymlinkIsFollowed) {
+    testsupport::TempDir dir;
+    const platform::Registry store(dir.path());
+    const std::string root = dir.path() + "/HKEY_CURRENT_USER/";
+    for (const char* key : {"Fifo", "Folder", "Linked", "Long", "Plain", "Sparse", "Zeros"})
+        Set(store, RegRoot::CurrentUser, key, "v", reg::kSz, "1"s);
+    const auto values = [&](const std::string& key) {
+        const std::string file = root + key + "/.values";
+        ::unlink(file.c_str());
+        return file;
+    };
+    ASSERT_EQ(::mkfifo(values("Fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(values("Folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("../Plain/.values", values("Linked").c_str()), 0);
+    std::ofstream(values("Long"), std::ios::binary)
+        << "DRZREG1\n\x01\0\0\0\x01\0\0\0\xFF\xFF\xFF\x7Fxabc"s;
+    std::ofstream(values("Sparse"), std::ios::binary) << "DRZREG1\n";
+    ASSERT_EQ(::truncate((root + "Sparse/.values").c_str(), off_t{1} << 42), 0);
+    // Past its one value, 44,739,242 empty ones: the value's 8 + 12 + 2 bytes, then 12 each.
+    ASSERT_EQ(::truncate((root + "Zeros/.values").c_str(), off_t{22} + off_t{12} * 44739242), 0);
+    for (const auto& [link, target] :
+         std::vector<std::pair<std::string, std::string>>{{"ToEtc", "/etc"},
+                                                          {"ToParent", ".."},
+                                                          {"Self", "Self"},
+                                                          {"LoopA", "LoopB"},
+                                                          {"LoopB", "LoopA"}})
+        ASSERT_EQ(::symlink(target.c_str(), (root + link).c_str()), 0);
+
+    const std::string out = dir.file("lines");
+    const int code = testsupport::RunInChild([&] {
+        const rlimit room{rlim_t{2} << 30, rlim_t{2} << 30};
+        if (::setrlimit(RLIMIT_DATA, &room) != 0)
+            return 2;
+        RecordingSink sink;
+        registry::RegistryWalkState state;
+        state.rootIndex = static_cast<int>(RegRoot::CurrentUser);
+        if (!registry::WalkRegistryRoot(store, state, sink))
+            return 3;
+        std::ofstream file(out);
+        for (const std::string& line : sink.lines)
+            file << line << "\n";
+        return file ? 0 : 4;
+    });
+    ASSERT_EQ(code, 0) << "the walk failed, or threw (101)";
+    std::vector<std::string> lines;
+    std::ifstream file(out);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         L("HKEY_CURRENT_USER\\", "REG_SZ", " "),
+                         L("HKEY_CURRENT_USER\\Fifo", "Undefined", "Undefined"),
+                         L("HKEY_CURRENT_USER\\Folder", "Undefined", "Undefined"),
+                         L("HKEY_CURRENT_USER\\Linked", "Undefined", "Undefined"),
+                         L("HKEY_CURRENT_USER\\Long", "Undefined", "Undefined"),
+                         L("HKEY_CURRENT_USER\\Plain\\v", "REG_SZ", "1"),
+                         L("HKEY_CURRENT_USER\\Sparse", "Undefined", "Undefined"),
+                         L("HKEY_CURRENT_USER\\Zeros", "Undefined", "Undefined"),
+                     }));
 }
 
 // Wider and deeper than the top of a root that is read before the workers take over: every key
