@@ -161,6 +161,11 @@ FakeServiceManager::FakeServiceManager(std::map<std::string, FakeUnit> units,
                           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                           "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n"
                           "  </policy>\n</busconfig>\n");
+    // The daemon writes its address to this pipe once it listens: its socket file is there from
+    // the bind on, before it takes connections, so the file alone is no sign that it is ready.
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        throw std::runtime_error("fake service manager: pipe failed");
     daemon_ = ::fork();
     if (daemon_ == 0) {
         // It goes with the test, however the test ends, and holds none of its output pipes:
@@ -171,17 +176,31 @@ FakeServiceManager::FakeServiceManager(std::map<std::string, FakeUnit> units,
             ::dup2(log, 1);
             ::dup2(log, 2);
         }
+        // As descriptor 3, without O_CLOEXEC: the daemon keeps it.
+        if (ready[1] == 3)
+            ::fcntl(3, F_SETFD, 0);
+        else
+            ::dup2(ready[1], 3);
         const std::string configArgument = "--config-file=" + config;
         ::execl(kDaemon, kDaemon, configArgument.c_str(), "--nofork", "--nopidfile",
-                static_cast<char*>(nullptr));
+                "--print-address=3", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    if (daemon_ < 0)
+    ::close(ready[1]);
+    if (daemon_ < 0) {
+        ::close(ready[0]);
         throw std::runtime_error("fake service manager: fork failed");
+    }
     try {
-        struct stat st {};
-        for (int i = 0; i < 500 && ::stat(socket.c_str(), &st) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Its address and a line end, or the end of the pipe if it failed to start.
+        char c = 0;
+        ssize_t got = 0;
+        while ((got = ::read(ready[0], &c, 1)) > 0 && c != '\n') {
+        }
+        ::close(ready[0]);
+        if (got <= 0)
+            throw std::runtime_error("fake service manager: the bus daemon did not start (see " +
+                                     dir_.file("daemon.log") + ")");
 
         sd_bus* bus = nullptr;
         Must(sd_bus_new(&bus), "new");
