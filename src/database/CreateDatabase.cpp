@@ -197,17 +197,16 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
         return outcome;
     }
 
-    // A creation of a database with components makes their files exclusively and, when it does
-    // not complete, removes its whole family with the copies' names: a file already there under
-    // one of those names belongs to someone else.
-    if (!session::KindRow(request.kind).components.empty())
-        for (const std::string& file :
-             FamilyFilesAndCopies(request.kind, path, store::ReadBackupCopySettings(settings)))
-            if (Exists(file)) {
-                outcome.clearLocation = outcome.clearName = true;
-                prompter.error("The file " + file + " already exists.");
-                return outcome;
-            }
+    // A creation that does not complete removes its whole family with the copies' names: a file
+    // already there under one of those names belongs to someone else (an earlier database's
+    // backup copy, or a file named as a companion or a component would be).
+    for (const std::string& file :
+         FamilyFilesAndCopies(request.kind, path, store::ReadBackupCopySettings(settings)))
+        if (Exists(file)) {
+            outcome.clearLocation = outcome.clearName = true;
+            prompter.error("The file " + file + " already exists.");
+            return outcome;
+        }
 
     const bool hasStore = session::KindRow(request.kind).hasBackupStore;
     try {

@@ -230,11 +230,12 @@ TEST(CreateDatabaseTest, NoNameTakesTheBackupCopyNameOfAnotherDatabase) {
     }
 }
 
-// A complete system is refused beside any file that its creation would make or, when it does not
-// complete, remove: the files of its components and the backup copies' names of all its files.
-// The file stays as it was and nothing is registered; a name outside the family is no obstacle,
-// nor is the family's name to a kind that has no such file.
-TEST(CreateDatabaseTest, ACompleteSystemIsRefusedBesideAFileOfItsFamily) {
+// A database is refused beside any file that its creation would make or, when it does not
+// complete, remove: the files of a complete system's components, a directory structure's lists,
+// and the backup copies' names of all its files (an earlier database's copy among them). The file
+// stays as it was and nothing is registered; a name outside the family is no obstacle, nor is the
+// family's name to a kind that has no such file.
+TEST(CreateDatabaseTest, ADatabaseIsRefusedBesideAFileOfItsFamily) {
     struct Case {
         const char* existing;
         session::Kind kind = session::Kind::CompleteSystem;
@@ -251,8 +252,13 @@ TEST(CreateDatabaseTest, ACompleteSystemIsRefusedBesideAFileOfItsFamily) {
         {"sysR~"},
         {"sys~"},
         {"sysBn~"},
+        {"sys~", session::Kind::Registry},
+        {"sys~", session::Kind::FileContents},
+        {"sysd", session::Kind::DirectoryStructure},
+        {"sysd~", session::Kind::DirectoryStructure},
         {"sysX", session::Kind::CompleteSystem, false},
         {"sysR", session::Kind::Services, false},
+        {"sysd", session::Kind::Registry, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.existing);

@@ -211,3 +211,35 @@ TEST(RegistryCreation, ShowsAnAwkwardKeyNameOnOneLine) {
     for (const std::string& text : shown)
         EXPECT_EQ(text.find_first_of("\n\x7F"), std::string::npos) << text;
 }
+
+// A name whose backup copy's name holds a file (the copy of an earlier database of that name,
+// deleted outside the program): a creation that did not complete would remove it with its own
+// files, so the name is refused and the file stays as it was.
+TEST(RegistryCreation, AnEarlierCopyAtTheCopysNameIsNeverLost) {
+    for (const bool copiesKept : {true, false}) {
+        SCOPED_TRACE(copiesKept);
+        testsupport::Installation f;
+        f.setConfig(session::Setting::BackupEachDatabase, copiesKept ? "1" : "0");
+        const std::string path = f.databasePath("reg");
+        const std::optional<std::string> copy =
+            store::BackupCopyName(path, store::ReadBackupCopySettings(f.settings));
+        ASSERT_TRUE(copy);
+        testsupport::WriteFile(*copy, "earlier copy");
+        const session::StoreContext context = f.store();
+        const database::NewDatabaseOutcome outcome =
+            database::CreateDatabasePass({f.databaseFolder, "reg", session::Kind::Registry},
+                                         f.openDatabase(), context, f.settings);
+        if (outcome.created) {
+            testsupport::RecordingProgress window;
+            window.onPump = [&window] { window.pressCancel(); };
+            const platform::Registry registry;
+            EXPECT_EQ(
+                registry::CreateRegistryDatabaseFile(path, {context, f.settings, registry, window}),
+                registry::CreationResult::Cancelled);
+        } else {
+            EXPECT_EQ(f.prompter.texts(), Lines{"The file " + *copy + " already exists."});
+        }
+        ASSERT_TRUE(std::filesystem::exists(*copy));
+        EXPECT_EQ(testsupport::ReadFile(*copy), "earlier copy");
+    }
+}
