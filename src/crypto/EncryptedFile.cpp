@@ -25,8 +25,10 @@ namespace {
 constexpr size_t kChunk = platform::kIoBlockSize;
 constexpr size_t kChunkBlocks = kChunk / 16;
 
+// Empty room may have no storage at all, and explicit_bzero takes no null pointer even for nothing.
 void Scrub(void* data, size_t size) {
-    ::explicit_bzero(data, size);
+    if (size > 0)
+        ::explicit_bzero(data, size);
 }
 
 // A buffer that clears its plaintext or key material when it goes.
