@@ -79,11 +79,11 @@ int64_t DirectoryComparison::prepare(store::OpenedDatabase& opened) {
     fileLines_.clear();
     const crypto::PlainCopy& copy = fileList_->plainCopy();
     platform::LineReader reader(copy.fd(), copy.name());
+    // No walk lists a path twice: a second line of one path is damage, never a file removed.
     for (std::string line; reader.next(line); ++storedFiles_) {
         const auto path = ParseFileListLine(line);
-        if (!path)
+        if (!path || !fileLines_.emplace(PathDigest(*path), storedFiles_).second)
             throw platform::FileError(platform::kCauseInvalidFile, 0, opened.path);
-        fileLines_.emplace(PathDigest(*path), storedFiles_);
     }
 
     // A companion that is missing has been told by the decryption and counts as empty; one that

@@ -334,7 +334,8 @@ TEST_P(DirectoryMutations, AMountGoneIsReportedUnderTheMountAboveIt) {
 }
 
 // A damaged companion is named and nothing is compared with it; a missing one is told and counts
-// as empty; a damaged file list stops the check before it starts.
+// as empty; a damaged file list (a line that is no path, or a path listed twice, which no walk
+// writes) stops the check before it starts.
 TEST(DirectoryComparison, DamagedAndMissingListsAreTold) {
     DirectoryFixture f;
     f.create();
@@ -349,17 +350,20 @@ TEST(DirectoryComparison, DamagedAndMissingListsAreTold) {
     EXPECT_EQ(shown[0], ui::DamagedFileText(f.db + "d"));
     EXPECT_NE(shown[1].find("A required file does not exist!"), std::string::npos);
 
-    f.writeLists("/ok\r\nno-path\r\n", "", "", "");
-    auto opened = store::OpenForWork(f.context, f.db, database::CheckOpenNeeds(),
-                                     database::CheckOpenTeller(f.prompter, f.db));
-    ASSERT_TRUE(opened);
-    dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin);
-    try {
-        comparison.prepare(*opened);
-        FAIL() << "a damaged file list was compared";
-    } catch (const platform::FileError& error) {
-        EXPECT_EQ(error.cause(), platform::kCauseInvalidFile);
-        EXPECT_EQ(error.path(), f.db);
+    const std::string twice = dirstructure::FileListLine(f.drive + "/a.txt");
+    for (const std::string& files : {std::string("/ok\r\nno-path\r\n"), twice + twice}) {
+        f.writeLists(files, "", "", "");
+        auto opened = store::OpenForWork(f.context, f.db, database::CheckOpenNeeds(),
+                                         database::CheckOpenTeller(f.prompter, f.db));
+        ASSERT_TRUE(opened);
+        dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin);
+        try {
+            comparison.prepare(*opened);
+            ADD_FAILURE() << "a damaged file list was compared: " << files;
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(error.cause(), platform::kCauseInvalidFile);
+            EXPECT_EQ(error.path(), f.db);
+        }
     }
 }
 
