@@ -3,6 +3,8 @@
 #include "platform/RecordText.h"
 #include "ui/DamagedFile.h"
 
+#include <algorithm>
+
 namespace dirstructure {
 
 namespace {
@@ -36,6 +38,22 @@ std::vector<Parsed> ReadList(std::string_view text, const std::string& path, Par
             throw ui::DamagedFile(path);
         lines.push_back(std::move(*parsed));
     }
+    return lines;
+}
+
+// A list no walk writes a line of twice: a line seen again makes it damaged.
+template <class Parsed>
+std::vector<Parsed> EachOnce(std::vector<Parsed> lines, const std::string& path) {
+    std::vector<const Parsed*> sorted;
+    sorted.reserve(lines.size());
+    for (const Parsed& line : lines)
+        sorted.push_back(&line);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Parsed* a, const Parsed* b) { return *a < *b; });
+    if (std::adjacent_find(sorted.begin(), sorted.end(), [](const Parsed* a, const Parsed* b) {
+            return *a == *b;
+        }) != sorted.end())
+        throw ui::DamagedFile(path);
     return lines;
 }
 
@@ -110,12 +128,13 @@ std::string StreamSubject(std::string_view owner, std::string_view name) {
 }
 
 std::vector<std::string> ReadFolderList(std::string_view text, const std::string& path) {
-    return ReadList<std::string>(text, path, ParseFolderListLine);
+    return EachOnce(ReadList<std::string>(text, path, ParseFolderListLine), path);
 }
 
 std::vector<std::pair<std::string, std::string>> ReadStreamList(std::string_view text,
                                                                 const std::string& path) {
-    return ReadList<std::pair<std::string, std::string>>(text, path, ParseStreamListLine);
+    return EachOnce(ReadList<std::pair<std::string, std::string>>(text, path, ParseStreamListLine),
+                    path);
 }
 
 std::vector<std::string> ReadTrashList(std::string_view text, const std::string& path) {

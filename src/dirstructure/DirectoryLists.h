@@ -48,7 +48,8 @@ std::optional<std::string> ParseTrashListLine(std::string_view line);
 std::string StreamSubject(std::string_view owner, std::string_view name);
 
 // A whole companion list held in memory, read line by line; throws ui::DamagedFile naming path at
-// the first line that does not read.
+// the first line that does not read, or when a folder or a stream is listed twice (one path may
+// be trashed more than once).
 std::vector<std::string> ReadFolderList(std::string_view text, const std::string& path);
 std::vector<std::pair<std::string, std::string>> ReadStreamList(std::string_view text,
                                                                 const std::string& path);

@@ -17,9 +17,9 @@
 #include "session/KindEntryPoints.h"
 #include "store/DatabaseAccess.h"
 #include "store/OpenForWork.h"
+#include "support/CheckRuns.h"
 #include "support/FailingStore.h"
 #include "support/FixtureMounts.h"
-#include "support/CheckRuns.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingLogMailer.h"
@@ -493,6 +493,13 @@ TEST(DirectoryLists, LinesReadBackAsWrittenAndNothingElseReads) {
         EXPECT_FALSE(dirstructure::ParseStreamListLine(bad)) << bad;
     EXPECT_THROW(dirstructure::ReadTrashList("/ok\r\n/bad/\r\n", "/db/Bn"), ui::DamagedFile);
     EXPECT_EQ(dirstructure::ReadFolderList("/a\r\n/b\n", "/db/d"), (Lines{"/a", "/b"}));
+    // A folder or a stream is listed once, or it would be reported removed twice; one path may
+    // be trashed twice.
+    EXPECT_THROW(dirstructure::ReadFolderList("/a\r\n/b\r\n/a\r\n", "/db/d"), ui::DamagedFile);
+    EXPECT_THROW(dirstructure::ReadStreamList("/a\x7fuser.x\r\n/a\x7fuser.x\r\n", "/db/a"),
+                 ui::DamagedFile);
+    EXPECT_EQ(dirstructure::ReadStreamList("/a\x7fuser.x\r\n/a\x7fuser.y\r\n", "/db/a").size(), 2u);
+    EXPECT_EQ(dirstructure::ReadTrashList("/a\r\n/a\r\n", "/db/Bn"), (Lines{"/a", "/a"}));
 }
 
 namespace {
