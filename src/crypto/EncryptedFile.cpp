@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string.h>
@@ -745,7 +747,12 @@ DecryptedText DecryptToMemory(const std::string& encryptedPath, const FileKey& k
         return result;
     }
     RequireWholeBlocks(input->facts.size, encryptedPath);
-    result.text.reserve(static_cast<size_t>(input->facts.size));
+    // A sparse file claims terabytes for nothing: with no room to hold it, it cannot be read.
+    try {
+        result.text.reserve(static_cast<size_t>(input->facts.size));
+    } catch (const std::bad_alloc&) {
+        throw platform::FileError::FromErrno(ENOMEM, encryptedPath);
+    }
     DecryptBlocks(key, iv, input->facts.size / 16, rule, 0,
                   ReaderOf(input->fd.get(), encryptedPath), [&](const uint8_t* data, size_t size) {
                       result.text.append(reinterpret_cast<const char*>(data), size);

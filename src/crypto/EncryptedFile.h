@@ -152,7 +152,8 @@ void WriteWorkingCopy(const std::string& plainPath,
 // Overwrites a file four times with 0x00 and 0xFF, each pass synced, and deletes it.
 void WipeFile(const std::string& path);
 
-// In-memory forms for files read or rewritten whole (the Database Index, backup indexes).
+// In-memory forms for files read or rewritten whole (the Database Index, backup indexes). A file
+// too large to hold in memory cannot be read: a platform::FileError, as any other read failure.
 struct DecryptedText {
     std::string text;
     bool missing = false;

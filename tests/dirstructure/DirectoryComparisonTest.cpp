@@ -18,6 +18,7 @@
 #include "store/DatabaseAccess.h"
 #include "store/OpenForWork.h"
 #include "support/CheckRuns.h"
+#include "support/ChildProcess.h"
 #include "support/FailingStore.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
@@ -33,6 +34,7 @@
 #include <array>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -365,6 +367,30 @@ TEST(DirectoryComparison, DamagedAndMissingListsAreTold) {
             EXPECT_EQ(error.path(), f.db);
         }
     }
+}
+
+// A companion of terabytes costs nothing to make sparse and there is no room to read it: it is
+// told as unreadable and the check goes on without it. Checked in a child that may take no more
+// than 64 GiB, so the list can be given no room whatever the system's overcommit policy.
+TEST(DirectoryComparison, ACompanionTooLargeToReadIsToldAndTheCheckGoesOn) {
+    DirectoryFixture f;
+    f.create();
+    std::filesystem::remove(f.drive + "/z.txt");
+    ASSERT_EQ(::truncate((f.db + "a").c_str(), off_t{1} << 42), 0);
+    const int code = testsupport::RunInChild([&] {
+        const rlimit room{rlim_t{64} << 30, rlim_t{64} << 30};
+        if (::setrlimit(RLIMIT_AS, &room) != 0)
+            return 2;
+        try {
+            const Recorder recorder = f.check();
+            const Lines shown = f.prompter.texts();
+            const bool told = shown.size() == 1 && shown[0].find(f.db + "a") != std::string::npos;
+            return recorder.changes == Lines{"R R/z.txt"} && told ? 0 : 3;
+        } catch (const std::bad_alloc&) {
+            return 4;
+        }
+    });
+    EXPECT_EQ(code, 0);
 }
 
 TEST(DirectoryComparison, CancelStopsTheWalkWithNothingAfter) {
