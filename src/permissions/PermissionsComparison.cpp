@@ -2,6 +2,7 @@
 
 #include "permissions/AccessRightWords.h"
 #include "permissions/PermissionsRecord.h"
+#include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "ui/Progress.h"
 
@@ -109,10 +110,15 @@ int64_t PermissionsComparison::prepare(store::OpenedDatabase& opened) {
     database_.emplace(std::move(*opened.stored));
     opened.stored.reset();
     lines_ = 0;
+    // Every line is looked at before any is compared: a line no creation writes makes the
+    // database damaged, and nothing of it is reported.
     const crypto::PlainCopy& copy = database_->plainCopy();
     platform::LineReader reader(copy.fd(), copy.name());
-    for (std::string line; reader.next(line);)
+    for (std::string_view line; reader.next(line);) {
+        if (!HasPermissionsRecordShape(line))
+            platform::ThrowFileCause(platform::kCauseInvalidFile, database_->path());
         ++lines_;
+    }
     return lines_;
 }
 

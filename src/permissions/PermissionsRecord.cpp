@@ -1,5 +1,6 @@
 #include "permissions/PermissionsRecord.h"
 
+#include "platform/AccessRights.h"
 #include "platform/RecordText.h"
 
 #include <cerrno>
@@ -79,6 +80,21 @@ PermissionsRecord SplitPermissionsRecord(std::string_view line) {
     if (separator == std::string_view::npos)
         return {line, {}};
     return {line.substr(0, separator), line.substr(separator + 1)};
+}
+
+bool HasPermissionsRecordShape(std::string_view line) {
+    const PermissionsRecord record = SplitPermissionsRecord(line);
+    if (!platform::IsEscapedAbsolutePath(record.path))
+        return false;
+    // Each entry up to its separator: the field, when not empty, ends with one.
+    std::string_view rest = record.entries;
+    while (!rest.empty()) {
+        const size_t end = rest.find(platform::kFieldSeparator);
+        if (end == std::string_view::npos || !platform::SplitAccessEntry(rest.substr(0, end)))
+            return false;
+        rest.remove_prefix(end + 1);
+    }
+    return true;
 }
 
 std::vector<std::string_view> PermissionsEntries(std::string_view entries) {

@@ -44,6 +44,12 @@ struct PermissionsRecord {
 // entries.
 PermissionsRecord SplitPermissionsRecord(std::string_view line);
 
+// Whether a stored line (without its line end) has a shape the creation writes: an escaped
+// absolute path, then, after 0x7F, nothing or entries "account,domain,mask" each followed by 0x7F,
+// with both names escaped and the mask a number. A line of any other shape is damage, never a
+// path and its entries.
+bool HasPermissionsRecordShape(std::string_view line);
+
 // The entries of an entries field, each without its 0x7F.
 std::vector<std::string_view> PermissionsEntries(std::string_view entries);
 

@@ -6,14 +6,15 @@
 
 #include <acl/libacl.h>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <grp.h>
 #include <memory>
 #include <pwd.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 
 namespace platform {
 
@@ -256,20 +257,34 @@ void AclReader::fromMode(const FileFacts& facts, AclReading& reading) {
 AclReading AclReader::read(const std::string& path, const FileFacts& lstatFacts) {
     AclReading reading;
     FileFacts facts = lstatFacts;
+    // A path longer than the system takes in one call is named from its folder, reached without
+    // a symlink, so that a deep file's list is read like any other.
+    std::string throughFolder;
+    UniqueFd folder;
+    if (path.size() >= PATH_MAX) {
+        try {
+            ResolvedPath resolved = ResolveNoSymlinks(path);
+            folder = std::move(resolved.folder);
+            throughFolder = "/proc/self/fd/" + std::to_string(folder.get()) + "/" + resolved.name;
+        } catch (const FileError&) {
+            return reading;
+        }
+    }
+    const std::string& named = folder ? throughFolder : path;
     // A read follows a symlink that took the path's place meanwhile, so the path is looked at
     // again afterwards, and read once more when it is no longer the same file.
     for (int attempt = 0; attempt < 2; ++attempt) {
         reading = {};
         if (S_ISLNK(facts.mode))
             return reading;
-        const int extended = HasExtendedList(path, S_ISDIR(facts.mode));
+        const int extended = HasExtendedList(named, S_ISDIR(facts.mode));
         if (extended < 0 && !IsNotSupported(errno))
             return reading;
         if (extended <= 0) {
             fromMode(facts, reading);
             return reading;
         }
-        const AclHandle access(acl_get_file(path.c_str(), ACL_TYPE_ACCESS));
+        const AclHandle access(acl_get_file(named.c_str(), ACL_TYPE_ACCESS));
         if (!access) {
             if (IsNotSupported(errno))
                 fromMode(facts, reading);
@@ -277,11 +292,11 @@ AclReading AclReader::read(const std::string& path, const FileFacts& lstatFacts)
         }
         AclHandle defaults;
         if (S_ISDIR(facts.mode)) {
-            defaults.reset(acl_get_file(path.c_str(), ACL_TYPE_DEFAULT));
+            defaults.reset(acl_get_file(named.c_str(), ACL_TYPE_DEFAULT));
             if (!defaults && !IsNotSupported(errno))
                 return reading;
         }
-        const std::optional<FileFacts> after = Relstat(path, facts);
+        const std::optional<FileFacts> after = Relstat(named, facts);
         if (!after)
             return reading;
         if (IdentityOf(*after) != IdentityOf(facts)) {

@@ -88,7 +88,8 @@ UniqueFd OpenFolder(std::string_view folder, const std::string& pathForErrors,
             ThrowSymlinked(pathForErrors);
         if (err == ENOSYS || err == EPERM)
             KernelMayResolve().store(false, std::memory_order_relaxed);
-        else if (err != EINVAL && err != E2BIG && err != EAGAIN)
+        // A path longer than the kernel takes in one call is walked: each of its names fits.
+        else if (err != EINVAL && err != E2BIG && err != EAGAIN && err != ENAMETOOLONG)
             ThrowFileError(err, pathForErrors);
     }
     return OpenFolderByWalk(folder, pathForErrors);

@@ -27,6 +27,7 @@
 #include "support/RecordingProgress.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/ScopedTimeZone.h"
+#include "ui/FailureText.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,9 +42,9 @@ using permissions::PermissionsChange;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 using Lines = std::vector<std::string>;
+using namespace std::string_literals;
 
 namespace ids = ui::progress_ids;
-
 
 // The check's windows, with the kind's show in the check window.
 struct ChosenDatabase : testsupport::ScriptedCheckWindows {
@@ -376,6 +377,76 @@ TEST(PermissionsCheck, OnlyCancelEndsTheCompleteSystemCheck) {
         EXPECT_TRUE(cancel.completeCheckCancelled);
         EXPECT_EQ(f.prompter.texts().back(), database::CopyChangedText(*copy, true));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A stored line that no creation writes makes the database damaged, before anything is compared:
+// every check refuses it by name, stores no report and stamps nothing (a report made of it would
+// be refused by its own view, and a path it mangles would read as gone and pass unseen).
+TEST(PermissionsCheck, AStoredLineOfAnotherShapeIsDamage) {
+    const std::string del(1, platform::kFieldSeparator);
+    const std::string entries = "root,Owner,131519" + del + "Everyone,Other,0" + del;
+    // "@" stands for the path of a file of the drive.
+    for (const std::string& damage : {
+             ""s,                                // an empty line
+             "drive/a" + del + entries,          // not an absolute path
+             "@%ZZ" + del + entries,             // an escape of no hex digits
+             "@%0a" + del + entries,             // one the escaper does not write
+             "@\x01" + del + entries,            // a control character unescaped
+             "@" + del + "root,Owner" + del,     // an entry of two fields
+             "@" + del + "root,Owner,1,2" + del, // of four
+             "@" + del + "root,Owner,x" + del,   // a mask that is no number
+             "@" + del + "root,Owner,-1" + del,
+             "@" + del + "r%0Aot,Owner," + del, // no mask
+             "@" + del + "r%zzt,Owner,1" + del, // an account badly escaped
+             "@" + del + "root,Owner,1",        // the last entry unended
+             "@" + del + del + entries,         // an empty entry
+         }) {
+        CheckFixture f;
+        std::string line = damage;
+        if (const size_t at = line.find('@'); at != std::string::npos)
+            line.replace(at, 1, f.path("a"));
+        SCOPED_TRACE(platform::EscapeRecordText(line));
+        const std::string lines = f.linesNow({"b"}) + line + "\r\n" + f.linesNow({"c"});
+        f.record(f.db, lines);
+        f.record(f.sys + "P", lines);
+        const std::string damaged = ui::CouldntText("check", f.db, "InvalidFile.");
+
+        ChosenDatabase windows(f.db);
+        EXPECT_EQ(f.standalone(windows), database::CheckEnd::NotOpened);
+        EXPECT_EQ(f.prompter.texts(), Lines{damaged});
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        EXPECT_FALSE(f.component(section, cancel).checked);
+        EXPECT_FALSE(std::filesystem::exists(
+            session::ComponentReport::Current(f.installFolder, session::Kind::Permissions).path()));
+        EXPECT_FALSE(crypto::FindDatabaseIndexRecord(f.indexText(), f.db)->lastChecked);
+        EXPECT_FALSE(crypto::FindDatabaseIndexRecord(f.indexText(), f.sys + "P")->lastChecked);
+
+        f.scheduled();
+        const std::string log = f.sessionLog();
+        EXPECT_NE(
+            log.find(ui::CouldntText("check", f.db) + "\r\n" + ui::ReasonText("InvalidFile.")),
+            std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("The Permissions for "), std::string::npos) << log;
+    }
+}
+
+// A path with no entries is what a line without the separator, or with nothing after it, holds:
+// both are read, and the path's entries now are reported against none.
+TEST(PermissionsCheck, ALineWithoutEntriesIsAPathWithNone) {
+    CheckFixture f;
+    const std::string del(1, platform::kFieldSeparator);
+    f.record(f.db, f.path("a") + "\r\n" + f.path("b") + del + "\r\n");
+    ChosenDatabase windows(f.db);
+    EXPECT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
+    const Lines now = testsupport::Lines(f.linesNow({"a", "b"}));
+    EXPECT_EQ(f.report(), f.path("a") + del + "\r\n" + now[0] + "\r\n" + f.path("b") + del +
+                              "\r\n" + now[1] + "\r\n");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -138,7 +139,8 @@ TEST(PermissionsCreation, TheRunsOwnFilesAreLeftOut) {
     EXPECT_TRUE(has(f.drive + "/a.txt"));
 }
 
-// A path of 4,000 bytes is recorded whole, with its entries read.
+// A path of 4,000 bytes is recorded whole, with its entries read; so is one longer than the
+// system takes in one call.
 TEST(PermissionsCreation, ALongPathIsRecordedWhole) {
     CreationFixture f;
     std::string path = f.drive;
@@ -147,13 +149,20 @@ TEST(PermissionsCreation, ALongPathIsRecordedWhole) {
     path += "/" + std::string(4000 - path.size() - 1, 'f');
     ASSERT_EQ(path.size(), 4000u);
     testsupport::WriteFile(path, "");
+    testsupport::MakeDirs(f.drive + "/e");
+    const testsupport::DeepFolder deep = testsupport::MakeDeepFolders(f.drive + "/e", 5000);
+    const int file = ::openat(deep.fd.get(), "f", O_CREAT | O_WRONLY | O_CLOEXEC, 0640);
+    ASSERT_GE(file, 0);
+    ::close(file);
     ASSERT_EQ(f.run(), CreationResult::Created);
     const std::string text = f.databaseText(f.made);
-    const size_t at = text.find(path + "\x7F");
-    ASSERT_NE(at, std::string::npos);
-    const std::string line = text.substr(at, text.find("\r\n", at) - at);
-    EXPECT_EQ(line.find("0,0,0"), std::string::npos) << line.substr(path.size());
-    EXPECT_NE(line.find(",Owner,"), std::string::npos) << line.substr(path.size());
+    for (const std::string& recorded : {path, deep.path + "/f"}) {
+        const size_t at = text.find(recorded + "\x7F");
+        ASSERT_NE(at, std::string::npos) << recorded.size();
+        const std::string line = text.substr(at, text.find("\r\n", at) - at);
+        EXPECT_EQ(line.find("0,0,0"), std::string::npos) << line.substr(recorded.size());
+        EXPECT_NE(line.find(",Owner,"), std::string::npos) << line.substr(recorded.size());
+    }
 }
 
 // Cancel during the walk, and a disk that fills while the database is written: nothing of "perms"

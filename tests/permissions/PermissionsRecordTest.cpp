@@ -9,6 +9,7 @@
 
 #include <acl/libacl.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -75,6 +76,31 @@ TEST(PermissionsRecord, EntriesOfEachKindOfPath) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Record(dir.file(c.name)), c.entries) << c.name.substr(0, 40);
+}
+
+// A path longer than the system takes in one call (PATH_MAX) is read folder by folder: its
+// entries are there, and a chmod of it shows.
+TEST(PermissionsRecord, APathLongerThanTheSystemTakesIsRead) {
+    testsupport::TempDir dir;
+    const testsupport::DeepFolder deep = testsupport::MakeDeepFolders(dir.path(), 5000);
+    const std::string& path = deep.path;
+    const int folder = deep.fd.get();
+    const int file = ::openat(folder, "f", O_CREAT | O_WRONLY | O_CLOEXEC, 0640);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::fchmod(file, 0640), 0);
+    const std::string owner = testsupport::UserName(::geteuid());
+    const std::string group = testsupport::GroupName(::getegid());
+    EXPECT_EQ(Record(path + "/f"),
+              owner + ",Owner,131487|" + group + ",Owning Group,131209|" + "Everyone,Other,0|");
+    ASSERT_EQ(::fchmod(file, 0600), 0);
+    EXPECT_EQ(Record(path + "/f"),
+              owner + ",Owner,131487|" + group + ",Owning Group,0|" + "Everyone,Other,0|");
+    const std::string inFolder = "/proc/self/fd/" + std::to_string(folder) + "/f";
+    if (testsupport::SetAclText(inFolder, ACL_TYPE_ACCESS, "u::rw-,u:0:r--,g::---,m::r--,o::---")) {
+        EXPECT_NE(Record(path + "/f").find(testsupport::UserName(0) + ",User,131209|"),
+                  std::string::npos);
+    }
+    ::close(file);
 }
 
 // A path whose folder can't be searched is there but unreadable: the no-list text, never "gone".

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace platform;
 using testsupport::MakeDirs;
@@ -129,4 +130,19 @@ TEST(PathResolver, NoFileOperationGoesThroughASymlinkedFolder) {
     RemoveTree(t.root + "/a");
     EXPECT_FALSE(TryStat(t.root + "/a"));
     EXPECT_EQ(ReadFile(victim), "other");
+}
+
+// A path longer than the system takes in one call is resolved folder by folder, and a symlink
+// deep in it is still refused.
+TEST(PathResolver, APathLongerThanTheSystemTakesIsWalked) {
+    TempDir dir;
+    const testsupport::DeepFolder deep = testsupport::MakeDeepFolders(dir.path(), 5000);
+    ASSERT_EQ(::symlinkat("/", deep.fd.get(), "link"), 0);
+    const std::string link = deep.path + "/link";
+    for (const Resolution resolution : {Resolution::Automatic, Resolution::ComponentWalk}) {
+        SCOPED_TRACE(resolution == Resolution::Automatic ? "kernel" : "walk");
+        EXPECT_EQ(ResolveNoSymlinks(deep.path + "/f", resolution).name, "f");
+        EXPECT_TRUE(OpenFolderNoSymlinks(deep.path, resolution));
+        EXPECT_EQ(CauseOfReading(link + "/etc/hostname", resolution), kCauseInvalidFile);
+    }
 }

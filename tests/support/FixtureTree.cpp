@@ -29,6 +29,21 @@ void WriteFile(const std::string& path, std::string_view contents) {
         throw std::runtime_error("cannot write " + path);
 }
 
+DeepFolder MakeDeepFolders(const std::string& root, size_t minLength) {
+    DeepFolder deep{root,
+                    platform::UniqueFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))};
+    const std::string name(250, 'd');
+    while (deep.fd && deep.path.size() < minLength) {
+        if (::mkdirat(deep.fd.get(), name.c_str(), 0755) != 0)
+            break;
+        deep.fd.reset(::openat(deep.fd.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        deep.path += "/" + name;
+    }
+    if (!deep.fd || deep.path.size() < minLength)
+        throw std::runtime_error("cannot make deep folders under " + root);
+    return deep;
+}
+
 void MakeDirs(const std::string& path) {
     fs::create_directories(path);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +18,14 @@ void WriteShellScript(const std::string& path, std::string_view body);
 // Sets the modification time (seconds since the Unix epoch).
 void SetModifiedTime(const std::string& path, int64_t seconds, uint32_t nanoseconds = 0);
 std::string ReadFile(const std::string& path);
+// Folders of 250-byte names, one in the other, under root, until their path is at least
+// minLength bytes: made folder by folder, so the path may be longer than the system takes in one
+// call (PATH_MAX).
+struct DeepFolder {
+    std::string path;
+    platform::UniqueFd fd; // O_PATH, for the *at calls that reach inside it whatever its length
+};
+DeepFolder MakeDeepFolders(const std::string& root, size_t minLength);
 // A second hard link to path. It keeps the blocks the file had after the file's own name goes, so
 // a test sees whether a wipe overwrote them or only unlinked the name.
 void MakeHardLink(const std::string& path, const std::string& witness);
