@@ -1,5 +1,6 @@
 #include "services/ServiceChecker.h"
 
+#include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "services/ServiceEnumeration.h"
 #include "ui/Progress.h"
@@ -52,10 +53,14 @@ int64_t ServiceChecker::prepare(store::OpenedDatabase& opened) {
     std::string line;
     while (reader.next(line))
         stored_.push_back(line);
-    opened.stored.reset();
+    // A line no creation wrote, or a second line of one name, makes the database damaged before
+    // anything is reported of it.
     byName_.reserve(stored_.size());
     for (size_t i = 0; i < stored_.size(); ++i)
-        byName_.try_emplace(std::string(StoredName(stored_[i])), i);
+        if (!HasServiceRecordShape(stored_[i]) ||
+            !byName_.try_emplace(std::string(StoredName(stored_[i])), i).second)
+            platform::ThrowFileCause(platform::kCauseInvalidFile, opened.stored->path());
+    opened.stored.reset();
     return static_cast<int64_t>(stored_.size());
 }
 
