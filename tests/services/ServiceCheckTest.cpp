@@ -237,3 +237,20 @@ TEST(ServiceCheck, AStoredLineOfAnotherShapeIsDamage) {
 }
 
 } // namespace
+
+namespace {
+
+// Names are found as the records hold them, escaped: a module whose name holds bytes that a record
+// escapes is the same module at the next check, not one removed and one added.
+TEST(ServiceCheck, ANameARecordEscapesIsFoundAgain) {
+    CheckFixture f({}, [](const UnitTree& tree) {
+        testsupport::WriteFile(tree.noModules().procModules,
+                               "odd%mod 4096 0 - Live 0x0\n"
+                               "odd\x7Fmod 4096 0 - Live 0x0\n");
+    });
+    ASSERT_NE(f.databaseText(f.db).find("odd%25mod\x7F"), std::string::npos);
+    EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.report(), "");
+}
+
+} // namespace
