@@ -824,11 +824,12 @@ std::vector<ServiceUnit> UnitFolders::serviceUnits() {
             unit.loadState = info.mode == Resolved::Masked ? "masked" : "not-found";
         }
         unit.unitFileState = stateOf(name, info);
+        // Each trigger once, whether it names the unit or the file that defines it.
+        std::unordered_set<std::string_view> taken;
         for (const std::string& key : {name, info.name})
             if (const auto found = triggers.find(key); found != triggers.end())
                 for (const std::string& trigger : found->second)
-                    if (std::find(unit.triggeredBy.begin(), unit.triggeredBy.end(), trigger) ==
-                        unit.triggeredBy.end())
+                    if (taken.insert(trigger).second)
                         unit.triggeredBy.push_back(trigger);
         units.push_back(std::move(unit));
     }
