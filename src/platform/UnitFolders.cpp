@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <map>
+#include <new>
 #include <set>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -428,12 +429,20 @@ std::optional<std::string> UnitFolders::readFile(const std::string& path) {
     if (::fstat(fd.get(), &st) != 0)
         throw UnitFileUnreadable(Join(root_, path) + ": " + std::strerror(errno));
     std::string text;
+    // A sparse file claims terabytes for nothing: with no room to read it whole it is unreadable.
+    const auto grow = [&](size_t size) {
+        try {
+            text.resize(size);
+        } catch (const std::bad_alloc&) {
+            throw UnitFileUnreadable(Join(root_, path) + ": " + std::strerror(ENOMEM));
+        }
+    };
     if (S_ISREG(st.st_mode)) {
-        text.resize(static_cast<size_t>(st.st_size));
+        grow(static_cast<size_t>(st.st_size));
         size_t done = 0;
         for (;;) {
             if (done == text.size())
-                text.resize(text.size() + 65536);
+                grow(text.size() + 65536);
             const ssize_t n = ::read(fd.get(), text.data() + done, text.size() - done);
             if (n < 0) {
                 if (errno == EINTR)
@@ -815,11 +824,12 @@ std::vector<ServiceUnit> UnitFolders::serviceUnits() {
             unit.loadState = info.mode == Resolved::Masked ? "masked" : "not-found";
         }
         unit.unitFileState = stateOf(name, info);
+        // Each trigger once, whether it names the unit or the file that defines it.
+        std::unordered_set<std::string_view> taken;
         for (const std::string& key : {name, info.name})
             if (const auto found = triggers.find(key); found != triggers.end())
                 for (const std::string& trigger : found->second)
-                    if (std::find(unit.triggeredBy.begin(), unit.triggeredBy.end(), trigger) ==
-                        unit.triggeredBy.end())
+                    if (taken.insert(trigger).second)
                         unit.triggeredBy.push_back(trigger);
         units.push_back(std::move(unit));
     }

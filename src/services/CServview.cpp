@@ -2,6 +2,7 @@
 
 #include "database/ListingFormat.h"
 #include "platform/RecordText.h"
+#include "services/ServiceRecord.h"
 #include "services/ServiceWordTables.h"
 #include "session/ConfigValues.h"
 #include "session/KindEntryPoints.h"
@@ -19,10 +20,6 @@
 
 namespace {
 
-// The record's fields, then the code: ten of them, or five for a service whose configuration
-// could not be read.
-constexpr size_t kFullFields = 11;
-constexpr size_t kCutFields = 6;
 // Every line of a services report holds a state word here, and no other report does.
 constexpr size_t kStateField = 3;
 
@@ -82,14 +79,14 @@ std::optional<std::vector<std::string_view>> ParseServsChkReport(std::string_vie
         // A reader that cut the final line feed leaves its carriage return.
         if (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
-        if (raw.empty() || raw.back() != platform::kFieldSeparator)
+        if (raw.size() < 2 || raw.back() != platform::kFieldSeparator)
             return std::nullopt;
-        const std::vector<std::string_view> fields = platform::SplitFields(raw);
-        if (fields.size() != kFullFields && fields.size() != kCutFields)
+        const size_t recordEnd = raw.rfind(platform::kFieldSeparator, raw.size() - 2) + 1;
+        const std::string_view code = raw.substr(recordEnd, raw.size() - 1 - recordEnd);
+        if (!services::HasServiceRecordShape(raw.substr(0, recordEnd)) ||
+            !platform::IsEscapedRecordText(code))
             return std::nullopt;
-        if (!services::ServiceWordTables::IsStateWord(fields[kStateField]))
-            return std::nullopt;
-        if (!std::all_of(fields.begin(), fields.end(), platform::IsEscapedRecordText))
+        if (!services::ServiceWordTables::IsStateWord(platform::FieldAt(raw, kStateField)))
             return std::nullopt;
         lines.push_back(raw);
     }

@@ -1,10 +1,9 @@
 #include "services/ServiceChecker.h"
 
+#include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "services/ServiceEnumeration.h"
 #include "ui/Progress.h"
-
-#include <unordered_set>
 
 namespace services {
 
@@ -52,10 +51,14 @@ int64_t ServiceChecker::prepare(store::OpenedDatabase& opened) {
     std::string line;
     while (reader.next(line))
         stored_.push_back(line);
-    opened.stored.reset();
+    // A line no creation wrote, or a second line of one name, makes the database damaged before
+    // anything is reported of it.
     byName_.reserve(stored_.size());
     for (size_t i = 0; i < stored_.size(); ++i)
-        byName_.try_emplace(std::string(StoredName(stored_[i])), i);
+        if (!HasServiceRecordShape(stored_[i]) ||
+            !byName_.try_emplace(std::string(StoredName(stored_[i])), i).second)
+            platform::ThrowFileCause(platform::kCauseInvalidFile, opened.stored->path());
+    opened.stored.reset();
     return static_cast<int64_t>(stored_.size());
 }
 
@@ -72,13 +75,12 @@ void ServiceChecker::compare(ui::CheckObserver<ServiceChange>& observer) {
 
     ui::CheckTotals totals;
     totals.listed = static_cast<int64_t>(stored_.size());
-    std::unordered_set<std::string_view> listed;
-    listed.reserve(entries.size());
+    // Which stored lines a listed service found.
+    std::vector<bool> found(stored_.size(), false);
     uint64_t checked = 0;
     int64_t identical = 0;
     for (const ServiceEntry& entry : entries) {
         const ServiceRecord record = BuildServiceRecord(source_, entry);
-        listed.insert(EntryName(entry));
         if (observer.cancelRequested()) {
             totals.cancelled = true;
             totals.changed = counts_.added + counts_.removed + counts_.changed;
@@ -90,26 +92,31 @@ void ServiceChecker::compare(ui::CheckObserver<ServiceChange>& observer) {
         if (show_)
             show_->serviceTaken(record, checked);
         std::string live = record.text();
-        const auto found = byName_.find(record.name);
-        if (show_ && found != byName_.end())
-            show_->storedLineTaken();
-        if (found == byName_.end())
+        // Found by the name as the record holds it, escaped.
+        const auto stored = byName_.find(std::string(StoredName(live)));
+        if (stored == byName_.end()) {
             report(observer, {.code = ServiceChangeCode::Added,
                               .name = record.name,
                               .storedRecord = {},
                               .liveRecord = std::move(live)});
-        else if (stored_[found->second] == live)
+            continue;
+        }
+        found[stored->second] = true;
+        if (show_)
+            show_->storedLineTaken();
+        if (stored_[stored->second] == live)
             ++identical;
         else
             report(observer, {.code = ServiceChangeCode::Changed,
                               .name = record.name,
-                              .storedRecord = stored_[found->second],
+                              .storedRecord = stored_[stored->second],
                               .liveRecord = std::move(live)});
     }
-    for (const std::string& line : stored_) {
-        const std::string_view name = StoredName(line);
-        if (listed.contains(name))
+    for (size_t i = 0; i < stored_.size(); ++i) {
+        if (found[i])
             continue;
+        const std::string& line = stored_[i];
+        const std::string_view name = StoredName(line);
         if (show_)
             show_->storedLineTaken();
         report(observer, {.code = ServiceChangeCode::Removed,

@@ -78,7 +78,7 @@ private:
     platform::ServiceSource& source_;
     ServiceCheckShow* show_;
     std::vector<std::string> stored_;
-    // The first stored line of each name.
+    // The stored line of each name, escaped as the line holds it.
     std::unordered_map<std::string, size_t> byName_;
     ServiceCounts counts_;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/RecordText.h"
 
+#include <algorithm>
+
 namespace services {
 
 std::string ServiceRecord::text() const {
@@ -17,6 +19,14 @@ std::string ServiceRecord::text() const {
              {&binaryPath, &startType, &errorControl, &account, &description})
             add(*field);
     return line;
+}
+
+bool HasServiceRecordShape(std::string_view text) {
+    if (text.empty() || text.back() != platform::kFieldSeparator)
+        return false;
+    const std::vector<std::string_view> fields = platform::SplitFields(text);
+    return (fields.size() == 5 || fields.size() == 10) &&
+           std::all_of(fields.begin(), fields.end(), platform::IsEscapedRecordText);
 }
 
 } // namespace services

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace services {
 
@@ -23,5 +24,9 @@ struct ServiceRecord {
     // The line without its line end, every field escaped.
     std::string text() const;
 };
+
+// Whether text has the shape of ServiceRecord::text: five or ten fields, each escaped and followed
+// by 0x7F. A stored line of any other shape was written by no creation.
+bool HasServiceRecordShape(std::string_view text);
 
 } // namespace services

@@ -13,11 +13,15 @@
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
+#include "ui/FailureText.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace std::string_literals;
 
 using Lines = std::vector<std::string>;
 using servicetest::ListedText;
@@ -34,8 +38,16 @@ struct CheckFixture : testsupport::Installation {
     const std::string reportPath = installFolder + "ServsChk084261495k";
     testsupport::ScriptedCheckWindows windows;
 
-    CheckFixture() {
-        testsupport::RecordDatabase(*this, db, "S", ListedText(source));
+    // arrange, if given, changes the machine before the database is made of it; edit, if given,
+    // changes the stored text before it is sealed.
+    explicit CheckFixture(const std::function<void(std::string&)>& edit = {},
+                          const std::function<void(const UnitTree&)>& arrange = {}) {
+        if (arrange)
+            arrange(tree);
+        std::string text = ListedText(source);
+        if (edit)
+            edit(text);
+        testsupport::RecordDatabase(*this, db, "S", text);
         windows.whenCompleted = [](ui::Progress& shown) {
             services::ShowServiceCheckComplete(shown, services::kCheckWindowIds);
         };
@@ -183,6 +195,62 @@ TEST(ServiceCheck, TheComponentReportsInItsSection) {
         for (const int id : {304, 305, 306})
             EXPECT_EQ(section.text(id), "Complete.") << id;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A stored line that no creation writes makes the database damaged: no check stores a report or
+// a time from it. Read as data, such a line would be reported removed in a report its own view
+// refuses, or, as a second line of a name, never be looked at.
+TEST(ServiceCheck, AStoredLineOfAnotherShapeIsDamage) {
+    const std::string del(1, platform::kFieldSeparator);
+    const std::string cut =
+        "x.service" + del + "x" + del + "OWN PROCESS  " + del + "STOPPED" + del + del;
+    for (const std::string& line : {
+             "x.service"s,                              // no separator
+             ""s,                                       // an empty line
+             "x.service" + del + "x" + del,             // two fields
+             cut + "/bin/x" + del,                      // six fields
+             cut + "/bin/x" + del + "R" + del + "extra" + del + "a" + del + "b" + del + "c" + del,
+             cut + "/bin/x",                            // no separator after the last field
+             "x\tservice" + del + cut.substr(cut.find(del) + 1), // a raw control byte
+             "x%zz.service" + del + cut.substr(cut.find(del) + 1), // a % that escapes nothing
+             "DUPLICATE"s,                              // a name stored twice
+         }) {
+        SCOPED_TRACE(platform::EscapeRecordText(line));
+        CheckFixture f([&](std::string& text) {
+            const size_t second = text.find("\r\n") + 2;
+            const std::string inserted =
+                line == "DUPLICATE" ? text.substr(0, second) : line + "\r\n";
+            text.insert(text.find("\r\n", second) + 2, inserted);
+        });
+        EXPECT_EQ(f.check(), database::CheckEnd::NotOpened);
+        EXPECT_EQ(f.prompter.texts(), Lines{ui::CouldntText("check", f.db, "InvalidFile.")});
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        EXPECT_FALSE(f.component(section, cancel).checked);
+        EXPECT_FALSE(platform::TryStat(f.reportPath));
+        EXPECT_FALSE(f.stamped());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Names are found as the records hold them, escaped: a module whose name holds bytes that a record
+// escapes is the same module at the next check, not one removed and one added.
+TEST(ServiceCheck, ANameARecordEscapesIsFoundAgain) {
+    CheckFixture f({}, [](const UnitTree& tree) {
+        testsupport::WriteFile(tree.noModules().procModules,
+                               "odd%mod 4096 0 - Live 0x0\n"
+                               "odd\x7Fmod 4096 0 - Live 0x0\n");
+    });
+    ASSERT_NE(f.databaseText(f.db).find("odd%25mod\x7F"), std::string::npos);
+    EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.report(), "");
 }
 
 } // namespace

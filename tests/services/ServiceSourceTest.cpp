@@ -2,6 +2,7 @@
 #include "platform/FileServiceSource.h"
 #include "platform/KernelModules.h"
 #include "platform/Process.h"
+#include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -150,6 +152,29 @@ TEST(UnitFolders, AnUnreadableRootOrFolderIsAListingErrorAndAMissingFolderIsNot)
     // A unit folder that exists and cannot be read is no empty folder.
     testsupport::MakeSymlink("system", empty.file("etc/systemd/system"));
     EXPECT_THROW(ListUnits(empty.path()), platform::ServiceListingError);
+}
+
+// A unit file of terabytes costs nothing to make sparse; there is no room to read it whole, so it
+// is an unreadable unit (the cut record), and the listing goes on. Listed in a child that may take
+// no more than 64 GiB, so the file can be given no room whatever the system's overcommit policy.
+TEST(UnitFolders, AUnitFileTooLargeToReadIsUnreadableAndTheListingGoesOn) {
+    const UnitTree tree;
+    const std::string sparse = tree.at(std::string(UnitTree::kVendor) + "/sparse.service");
+    tree.write(std::string(UnitTree::kVendor) + "/sparse.service", "[Service]\n");
+    ASSERT_EQ(::truncate(sparse.c_str(), off_t{1} << 42), 0);
+    const int code = testsupport::RunInChild([&] {
+        const rlimit room{rlim_t{64} << 30, rlim_t{64} << 30};
+        if (::setrlimit(RLIMIT_AS, &room) != 0)
+            return 2;
+        const std::map<std::string, ServiceUnit> units = ListUnits(tree.root());
+        const auto unit = units.find("sparse.service");
+        if (unit == units.end())
+            return 3;
+        if (unit->second.loadState != "error" || unit->second.unitFileState != "bad")
+            return 4;
+        return units.count("b.service") == 1 ? 0 : 5;
+    });
+    EXPECT_EQ(code, 0) << "the listing threw (101), or the unit was not unreadable";
 }
 
 TEST(KernelModules, LoadedAndBuiltInModulesWithTheirFiles) {
