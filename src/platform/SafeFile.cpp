@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,25 +221,25 @@ bool SyncDirectoryOf(const std::string& path, int* err) {
     }
 }
 
-namespace {
-
-std::string ReadToEnd(int fd, uint64_t sizeHint, const std::string& path) {
+std::string ReadToEnd(int fd, uint64_t sizeHint, const std::string& pathForErrors) {
     std::string data;
-    data.resize(static_cast<size_t>(sizeHint));
-    size_t got = ReadFull(fd, data.data(), data.size(), path);
-    data.resize(got);
-    // The file may have grown since it was measured (and kernel files report no size).
-    char block[65536];
-    for (;;) {
-        const size_t n = ReadFull(fd, block, sizeof block, path);
-        if (n == 0)
-            break;
-        data.append(block, n);
+    try {
+        data.resize(static_cast<size_t>(sizeHint));
+        size_t got = ReadFull(fd, data.data(), data.size(), pathForErrors);
+        data.resize(got);
+        // The file may have grown since it was measured (and kernel files report no size).
+        char block[65536];
+        for (;;) {
+            const size_t n = ReadFull(fd, block, sizeof block, pathForErrors);
+            if (n == 0)
+                break;
+            data.append(block, n);
+        }
+    } catch (const std::bad_alloc&) {
+        ThrowFileError(ENOMEM, pathForErrors);
     }
     return data;
 }
-
-} // namespace
 
 std::string ReadWholeFile(const std::string& path) {
     OpenedFile file = OpenRegularForRead(path);

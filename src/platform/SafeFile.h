@@ -76,6 +76,10 @@ void StartWriteback(int fd);
 bool SyncDirectoryOf(const std::string& path, int* err = nullptr);
 bool SyncFolder(int folder, int* err = nullptr);
 
+// Reads what is left of the open file fd to its end, with room for sizeHint bytes made first. A
+// file that claims more than there is room for (a sparse one claims terabytes for nothing) throws
+// FileError with ENOMEM, as any other read failure.
+std::string ReadToEnd(int fd, uint64_t sizeHint, const std::string& pathForErrors);
 // Reads a whole regular file into memory.
 std::string ReadWholeFile(const std::string& path);
 // Reads a whole file that the kernel provides (/proc, /sys). Their symlinks ("self", the device

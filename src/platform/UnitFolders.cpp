@@ -1,6 +1,7 @@
 #include "platform/UnitFolders.h"
 
 #include "platform/FileError.h"
+#include "platform/SafeFile.h"
 #include "platform/UnitFileParser.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <map>
-#include <new>
 #include <set>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -75,11 +75,8 @@ std::string InstanceOf(std::string_view name) {
     return std::string(name.substr(at + 1, name.rfind('.') - at - 1));
 }
 
-std::string BaseName(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-std::string DirName(std::string_view path) {
+// The folder of an absolute path: "/" for a file in the root (and for a bare name).
+std::string ParentFolder(std::string_view path) {
     const size_t slash = path.rfind('/');
     return slash == 0 || slash == std::string_view::npos ? "/" : std::string(path.substr(0, slash));
 }
@@ -230,7 +227,7 @@ public:
             if (part == ".")
                 continue;
             if (part == "..") {
-                done = done.empty() ? "" : DirName(done) == "/" ? "" : DirName(done);
+                done = done.empty() ? "" : ParentFolder(done) == "/" ? "" : ParentFolder(done);
                 continue;
             }
             const std::string next = done + "/" + part;
@@ -388,7 +385,8 @@ UnitFolders::UnitFolders(std::string root) : root_(std::move(root)), index_(new 
                     const auto target = ReadLinkIn(sub.get(), innerName.c_str());
                     if (!target)
                         return;
-                    index.links.push_back({folder, false, innerName, BaseName(*target)});
+                    index.links.push_back(
+                        {folder, false, innerName, std::string(BaseName(*target))});
                 });
                 if (!dependencies && !confs.empty())
                     index.dropIns[unit].emplace_back(folder, std::move(confs));
@@ -398,7 +396,7 @@ UnitFolders::UnitFolders(std::string root) : root_(std::move(root)), index_(new 
                 return;
             if (type == DT_LNK)
                 if (const auto target = ReadLinkIn(dir.get(), entry.c_str()))
-                    index.links.push_back({folder, true, entry, BaseName(*target)});
+                    index.links.push_back({folder, true, entry, std::string(BaseName(*target))});
             if (KindOfName(entry) != NameKind::Invalid)
                 index.first.try_emplace(entry, Index::Entry{folder});
             index.names[folder].insert(entry);
@@ -429,31 +427,12 @@ std::optional<std::string> UnitFolders::readFile(const std::string& path) {
     if (::fstat(fd.get(), &st) != 0)
         throw UnitFileUnreadable(Join(root_, path) + ": " + std::strerror(errno));
     std::string text;
-    // A sparse file claims terabytes for nothing: with no room to read it whole it is unreadable.
-    const auto grow = [&](size_t size) {
-        try {
-            text.resize(size);
-        } catch (const std::bad_alloc&) {
-            throw UnitFileUnreadable(Join(root_, path) + ": " + std::strerror(ENOMEM));
-        }
-    };
     if (S_ISREG(st.st_mode)) {
-        grow(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        for (;;) {
-            if (done == text.size())
-                grow(text.size() + 65536);
-            const ssize_t n = ::read(fd.get(), text.data() + done, text.size() - done);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw UnitFileUnreadable(Join(root_, path) + ": " + std::strerror(errno));
-            }
-            if (n == 0)
-                break;
-            done += static_cast<size_t>(n);
+        try {
+            text = ReadToEnd(fd.get(), static_cast<uint64_t>(st.st_size), Join(root_, path));
+        } catch (const FileError& error) {
+            throw UnitFileUnreadable(Join(root_, path) + ": " + std::strerror(error.osError()));
         }
-        text.resize(done);
     } else if (!NullOrEmpty(st)) {
         throw UnitFileUnreadable(Join(root_, path) + ": " + FileCauseName(kCauseInvalidFile));
     }
@@ -476,7 +455,7 @@ UnitFolders::Resolved UnitFolders::resolve(const std::string& listedName) {
     // Looks at one path: a file, a mask or a link to follow.
     const auto load = [&](const std::string& path) -> Step {
         linked = alias = false;
-        const std::string holder = DirName(path);
+        const std::string holder = ParentFolder(path);
         const auto known = std::find(index.folders.begin(), index.folders.end(), holder);
         const auto folder =
             known != index.folders.end()
@@ -495,15 +474,15 @@ UnitFolders::Resolved UnitFolders::resolve(const std::string& listedName) {
                 return Step::Bad;
             const std::string absolute =
                 !target->empty() && target->front() == '/' ? *target : Join(*folder, *target);
-            const auto simplified = view.chase(DirName(absolute), true);
+            const auto simplified = view.chase(ParentFolder(absolute), true);
             if (!simplified)
                 return Step::Bad;
             const std::string destination = Join(*simplified, BaseName(absolute));
-            const std::string destFolder = DirName(destination);
+            const std::string destFolder = ParentFolder(destination);
             const bool inSearchPath = std::find(index.folders.begin(), index.folders.end(),
                                                 destFolder) != index.folders.end();
             if (inSearchPath) {
-                const std::string from = BaseName(path), to = BaseName(destination);
+                const std::string from(BaseName(path)), to(BaseName(destination));
                 const NameKind fromKind = KindOfName(from), toKind = KindOfName(to);
                 if (toKind == NameKind::Invalid || TypeOf(from) != TypeOf(to) ||
                     (fromKind == NameKind::Template && toKind != NameKind::Template) ||
@@ -559,7 +538,7 @@ UnitFolders::Resolved UnitFolders::resolve(const std::string& listedName) {
             info.mode = Resolved::Bad;
             return info;
         }
-        std::string targetName = BaseName(linkTarget);
+        std::string targetName(BaseName(linkTarget));
         if (linked || targetName == info.name) {
             if (load(linkTarget) != Step::Found) {
                 info.mode = Resolved::Bad;
@@ -600,7 +579,7 @@ std::string UnitFolders::stateOf(const std::string& name, const Resolved& info) 
     const bool instance = KindOfName(info.name) == NameKind::Instance;
     if (name != BaseName(info.path) && !instance)
         return "alias";
-    const std::string folder = DirName(info.path);
+    const std::string folder = ParentFolder(info.path);
     for (const char* generator : kGenerators)
         if (folder == generator)
             return "generated";
@@ -705,7 +684,7 @@ std::vector<std::string> NamesOf(const std::string& name, const std::string& fra
     if (KindOfName(name) == NameKind::Instance)
         names.push_back(TemplateOf(name));
     if (!fragmentPath.empty() && BaseName(fragmentPath) != name)
-        names.push_back(BaseName(fragmentPath));
+        names.emplace_back(BaseName(fragmentPath));
     const size_t dot = name.rfind('.');
     const std::string prefix = name.substr(0, std::min(name.find('@'), dot));
     for (size_t dash = prefix.rfind('-', prefix.size() - 2); dash != std::string::npos && dash > 0;
