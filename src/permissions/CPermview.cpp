@@ -1,6 +1,8 @@
 #include "permissions/CPermview.h"
 
 #include "database/ListingFormat.h"
+#include "permissions/PermissionsRecord.h"
+#include "platform/AccessRights.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/MountTable.h"
@@ -16,7 +18,6 @@
 #include <QScreen>
 #include <QTreeWidget>
 #include <array>
-#include <charconv>
 #include <vector>
 
 namespace {
@@ -32,17 +33,7 @@ const session::PermissionColumn& RightColumn(int right) {
 }
 
 std::array<bool, kRightCount> RightsHeld(uint32_t mask) {
-    constexpr struct {
-        uint32_t generic;
-        uint32_t rights;
-    } kGenericMapping[] = {{0x80000000, 0x120089},
-                           {0x40000000, 0x120116},
-                           {0x20000000, 0x1200A0},
-                           {0x10000000, 0x1F01FF}};
-    for (const auto& generic : kGenericMapping)
-        if (mask & generic.generic)
-            mask = (mask & ~generic.generic) | generic.rights;
-    mask &= 0xFFEFFFFF;
+    mask = permissions::NormaliseAccessMask(mask);
     session::PermissionRow row;
     row.mask = mask;
     row.fullControl = (mask & 0xF01FF) == 0xF01FF;
@@ -70,37 +61,13 @@ std::array<int, CPermview::kColumnCount> ColumnWidths() {
 const QColor kCurrentText(255, 0, 0);
 const QColor kCurrentBackground(245, 245, 245);
 
-// One access-control entry as the report holds it, names escaped.
-struct Entry {
-    std::string_view account;
-    std::string_view domain;
-    uint32_t mask = 0;
-};
-
 // A line of the report: the path, escaped, and its entries as recorded or as found now. A line
 // whose path is the previous line's is the one found now.
 struct ReportLine {
     std::string_view path;
-    std::vector<Entry> entries;
+    std::vector<platform::AccessEntryParts> entries;
     bool current = false;
 };
-
-// "account,domain,mask": commas in names are escaped, so an entry has exactly two, and the mask
-// is a decimal number.
-std::optional<Entry> ParseEntry(std::string_view text) {
-    const size_t first = text.find(',');
-    const size_t second = first == std::string_view::npos ? first : text.find(',', first + 1);
-    if (second == std::string_view::npos || text.find(',', second + 1) != std::string_view::npos)
-        return std::nullopt;
-    Entry entry{text.substr(0, first), text.substr(first + 1, second - first - 1)};
-    const std::string_view mask = text.substr(second + 1);
-    const auto [end, error] = std::from_chars(mask.data(), mask.data() + mask.size(), entry.mask);
-    if (mask.empty() || error != std::errc() || end != mask.data() + mask.size() ||
-        !platform::IsEscapedRecordText(entry.account) ||
-        !platform::IsEscapedRecordText(entry.domain))
-        return std::nullopt;
-    return entry;
-}
 
 // Every line is an escaped absolute path and the separator, then each entry followed by the
 // separator; anything else makes the report damaged, wherever it stands.
@@ -120,7 +87,8 @@ std::optional<std::vector<ReportLine>> ParsePermsChkReport(std::string_view text
         line.current = !lines.empty() && lines.back().path == line.path;
         // Two separators in a row leave an empty field, which has no comma and so is damage.
         for (size_t i = 1; i < fields.size(); ++i) {
-            const std::optional<Entry> entry = ParseEntry(fields[i]);
+            const std::optional<platform::AccessEntryParts> entry =
+                platform::SplitAccessEntry(fields[i]);
             if (!entry)
                 return std::nullopt;
             line.entries.push_back(*entry);
@@ -173,7 +141,7 @@ void AppendRows(const ReportLine& line, QTreeWidgetItem* first, const ReportImag
         }
         row->setData(0, Qt::UserRole, line.current ? 0 : 1);
         if (i < line.entries.size()) {
-            const Entry& entry = line.entries[i];
+            const platform::AccessEntryParts& entry = line.entries[i];
             row->setText(2, Shown(entry.account));
             row->setText(3, Shown(entry.domain));
             const std::array<bool, kRightCount> held = RightsHeld(entry.mask);
