@@ -406,6 +406,10 @@ std::string_view RegRootName(RegRoot root) {
     return kRootNames[static_cast<size_t>(root)];
 }
 
+bool IsRegRootName(std::string_view name) {
+    return std::find(kRootNames.begin(), kRootNames.end(), name) != kRootNames.end();
+}
+
 RegRoot RegRootAt(int index) {
     return static_cast<RegRoot>(std::clamp(index, 0, kRegRootCount - 1));
 }

@@ -68,6 +68,8 @@ inline constexpr int kRegRootCount = 5;
 // "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS",
 // "HKEY_CURRENT_CONFIG".
 std::string_view RegRootName(RegRoot root);
+// Whether name is one of the five root keys' names.
+bool IsRegRootName(std::string_view name);
 RegRoot RegRootAt(int index); // 0..4
 
 enum class RegAccess { Read, ReadWrite };

@@ -2,6 +2,7 @@
 
 #include "database/ListingFormat.h"
 #include "platform/RecordText.h"
+#include "platform/Registry.h"
 #include "session/KindEntryPoints.h"
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr int kColumnWidths[] = {170, 240, 100, 100, 100, 1000, 1000};
 constexpr int kColumnCount = static_cast<int>(std::size(kColumnWidths));
-
-// The roots a registry report's paths begin with.
-constexpr std::string_view kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
-                                           "HKEY_LOCAL_MACHINE", "HKEY_USERS",
-                                           "HKEY_CURRENT_CONFIG"};
 
 // A line's code, what the view says of it, and the row's data, which chooses its colours.
 struct Change {
@@ -67,10 +63,6 @@ ReportLine SplitLine(std::string_view line) {
     if (code == "C")
         split.newData = field(5);
     return split;
-}
-
-bool IsRootName(std::string_view root) {
-    return std::find(std::begin(kRootNames), std::end(kRootNames), root) != std::end(kRootNames);
 }
 
 void Colour(QTreeWidgetItem& item, int data) {
@@ -140,7 +132,7 @@ std::optional<int64_t> CRegview::listReport(const std::string& text,
     bool foreign = false;
     listPage(static_cast<int64_t>(lines.size()), [&](int64_t index) -> QTreeWidgetItem* {
         const ReportLine line = SplitLine(lines[static_cast<size_t>(index)]);
-        if (m_nPage == 1 && !IsRootName(line.root)) {
+        if (m_nPage == 1 && !platform::IsRegRootName(line.root)) {
             foreign = true;
             return nullptr;
         }

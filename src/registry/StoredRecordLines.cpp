@@ -112,12 +112,9 @@ bool HasRecordShape(std::string_view line) {
         !platform::IsEscapedRecordText(split.text.substr(0, typeEnd)) ||
         !platform::IsEscapedRecordText(split.text.substr(typeEnd + 1)))
         return false;
-    for (int root = 0; root < platform::kRegRootCount; ++root) {
-        const std::string_view name = platform::RegRootName(platform::RegRootAt(root));
-        if (split.path.starts_with(name) && split.path.substr(name.size()).starts_with('\\'))
-            return true;
-    }
-    return false;
+    const size_t rootEnd = split.path.find('\\');
+    return rootEnd != std::string_view::npos &&
+           platform::IsRegRootName(split.path.substr(0, rootEnd));
 }
 
 StoredRecordPaths::StoredRecordPaths(const crypto::PlainCopy& copy) {
