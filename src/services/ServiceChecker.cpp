@@ -56,7 +56,7 @@ int64_t ServiceChecker::prepare(store::OpenedDatabase& opened) {
     byName_.reserve(stored_.size());
     for (size_t i = 0; i < stored_.size(); ++i)
         if (!HasServiceRecordShape(stored_[i]) ||
-            !byName_.try_emplace(std::string(StoredName(stored_[i])), i).second)
+            !byName_.try_emplace(StoredName(stored_[i]), i).second)
             platform::ThrowFileCause(platform::kCauseInvalidFile, opened.stored->path());
     opened.stored.reset();
     return static_cast<int64_t>(stored_.size());
@@ -93,7 +93,7 @@ void ServiceChecker::compare(ui::CheckObserver<ServiceChange>& observer) {
             show_->serviceTaken(record, checked);
         std::string live = record.text();
         // Found by the name as the record holds it, escaped.
-        const auto stored = byName_.find(std::string(StoredName(live)));
+        const auto stored = byName_.find(StoredName(live));
         if (stored == byName_.end()) {
             report(observer, {.code = ServiceChangeCode::Added,
                               .name = record.name,

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -78,8 +79,8 @@ private:
     platform::ServiceSource& source_;
     ServiceCheckShow* show_;
     std::vector<std::string> stored_;
-    // The stored line of each name, escaped as the line holds it.
-    std::unordered_map<std::string, size_t> byName_;
+    // The stored line of each name, escaped as the line holds it (views into stored_).
+    std::unordered_map<std::string_view, size_t> byName_;
     ServiceCounts counts_;
 };
 
