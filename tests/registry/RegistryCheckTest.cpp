@@ -154,6 +154,13 @@ const std::vector<Scenario>& Scenarios() {
          },
          {"C " + kApp + "Count"},
          {"C " + kApp + "Count"}},
+        {"a value moved, its type changed and its data text the same",
+         [](const platform::Registry& s) {
+             DeleteValue(s, RegRoot::CurrentUser, "Software\\App", "Run");
+             Set(s, RegRoot::CurrentUser, "Software\\App", "Run", reg::kExpandSz, "a.exe\0"s);
+         },
+         {"R " + kApp + "Run", "A " + kApp + "Run"},
+         {"C " + kApp + "Run"}},
         {"a key renamed in case only",
          [](const platform::Registry& s) {
              ASSERT_EQ(s.deleteKey(RegRoot::CurrentUser, "Software\\RunOnce"), reg::kSuccess);
@@ -380,6 +387,10 @@ TEST(VerifyRegistryReport, PairsARemovedValueWithItsAddedRecordOnly) {
         {"moved with other data: one change",
          {k + "v|REG_SZ|a|R", k + "v|REG_DWORD|00000001|A"},
          {k + "v|REG_SZ|a|C|REG_DWORD|00000001"},
+         {0, 0, 1}},
+        {"moved with another type, the same data text: one change",
+         {k + "v|REG_SZ|a|R", k + "v|REG_EXPAND_SZ|a|A"},
+         {k + "v|REG_SZ|a|C|REG_EXPAND_SZ|a"},
          {0, 0, 1}},
         {"no later added record of the path: kept, also last",
          {k + "v|REG_SZ|a|R", "HKEY_CURRENT_USER\\L\\v|REG_SZ|a|A", k + "x|REG_SZ|a|R"},
