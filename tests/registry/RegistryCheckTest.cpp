@@ -544,6 +544,9 @@ TEST(RegistryCheck, ARecordLineOfAnotherShapeIsDamage) {
              key + "N\0l"s + del + "REG_SZ" + del + "a",            // a NUL, stored as %00
              key + "a%Z1b" + del + "REG_SZ" + del + "a",            // no escape after "%"
              key + "Pc" + del + "REG_SZ" + del + "100%",            // nor at the end
+             // At the path of a live value, before its own line: damage, not a change.
+             kTail + "t1" + del + "REG_DWORD",
+             kTail + "t1" + del + "REG_DWORD" + del + "00000005" + del + "C",
          }) {
         SCOPED_TRACE(platform::EscapeRecordText(line));
         RegistryFixture f;
