@@ -154,6 +154,13 @@ const std::vector<Scenario>& Scenarios() {
          },
          {"C " + kApp + "Count"},
          {"C " + kApp + "Count"}},
+        {"a value moved, its type changed and its data text the same",
+         [](const platform::Registry& s) {
+             DeleteValue(s, RegRoot::CurrentUser, "Software\\App", "Run");
+             Set(s, RegRoot::CurrentUser, "Software\\App", "Run", reg::kExpandSz, "a.exe\0"s);
+         },
+         {"R " + kApp + "Run", "A " + kApp + "Run"},
+         {"C " + kApp + "Run"}},
         {"a key renamed in case only",
          [](const platform::Registry& s) {
              ASSERT_EQ(s.deleteKey(RegRoot::CurrentUser, "Software\\RunOnce"), reg::kSuccess);
@@ -381,6 +388,10 @@ TEST(VerifyRegistryReport, PairsARemovedValueWithItsAddedRecordOnly) {
          {k + "v|REG_SZ|a|R", k + "v|REG_DWORD|00000001|A"},
          {k + "v|REG_SZ|a|C|REG_DWORD|00000001"},
          {0, 0, 1}},
+        {"moved with another type, the same data text: one change",
+         {k + "v|REG_SZ|a|R", k + "v|REG_EXPAND_SZ|a|A"},
+         {k + "v|REG_SZ|a|C|REG_EXPAND_SZ|a"},
+         {0, 0, 1}},
         {"no later added record of the path: kept, also last",
          {k + "v|REG_SZ|a|R", "HKEY_CURRENT_USER\\L\\v|REG_SZ|a|A", k + "x|REG_SZ|a|R"},
          {k + "v|REG_SZ|a|R", "HKEY_CURRENT_USER\\L\\v|REG_SZ|a|A", k + "x|REG_SZ|a|R"},
@@ -533,6 +544,9 @@ TEST(RegistryCheck, ARecordLineOfAnotherShapeIsDamage) {
              key + "N\0l"s + del + "REG_SZ" + del + "a",            // a NUL, stored as %00
              key + "a%Z1b" + del + "REG_SZ" + del + "a",            // no escape after "%"
              key + "Pc" + del + "REG_SZ" + del + "100%",            // nor at the end
+             // At the path of a live value, before its own line: damage, not a change.
+             kTail + "t1" + del + "REG_DWORD",
+             kTail + "t1" + del + "REG_DWORD" + del + "00000005" + del + "C",
          }) {
         SCOPED_TRACE(platform::EscapeRecordText(line));
         RegistryFixture f;

@@ -50,6 +50,8 @@ TEST(RegistryRecordTest, TypeNamesAndDataTexts) {
         {reg::kBinary, Bytes({0x0d, 0x0a, 0x7f, 0xff}), "REG_BINARY", "0d 0a 7f ff "},
         {reg::kDword, Bytes({0x78, 0x56, 0x34, 0x12}), "REG_DWORD", "12345678"},
         {reg::kDword, Bytes({0x01}), "REG_DWORD", "00000001"},
+        // Eight lower-case hex digits, whatever the value.
+        {reg::kDword, Bytes({0xEF, 0xCD, 0xAB, 0x89}), "REG_DWORD", "89abcdef"},
         {reg::kDwordBigEndian, Bytes({0x12, 0x34, 0x56, 0x78}), "REG_DWORD_BIG_ENDIAN", "78563412"},
         {reg::kMultiSz, "a\0b\0\0"s, "REG_MULTI_SZ", "61 00 62 00 00 "},
         {reg::kResourceList, Bytes({0x01}), "REG_RESOURCE_LIST", "01 "},

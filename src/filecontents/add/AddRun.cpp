@@ -25,6 +25,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <sys/resource.h>
@@ -397,6 +398,18 @@ std::string ReasonText(const platform::FileError& error) {
     return ui::ReasonText(error.causeName(), error.path());
 }
 
+// "N Files could not be added.\nReason: CAUSE" for each cause, or nothing when none was left out.
+std::string LeftOutText(const std::map<int, int64_t>& leftOut) {
+    std::string text;
+    for (const auto& [cause, files] : leftOut) {
+        if (!text.empty())
+            text += '\n';
+        text += CountText(files) + " could not be added.\n" +
+                ui::ReasonText(platform::FileCauseName(cause));
+    }
+    return text;
+}
+
 class AddRunner {
 public:
     AddRunner(const AddRequest& request, const AddCommand& command, const AddSettings& settings,
@@ -464,6 +477,8 @@ private:
     AddOutcome cancel();
     AddOutcome stopped(const RunStopped& stop);
     AddOutcome finish();
+    // The command's summary, and what the run left out: how many files and why.
+    void summarise();
     void abandon(const platform::FileError& error);
     void closeWindow() {
         if (window_)
@@ -856,6 +871,7 @@ void AddRunner::leaveOutCopyOnDisk() {
 
 void AddRunner::notAddable(const std::string& path, int cause) {
     meter_->giveBack();
+    ++outcome_.filesLeftOut[cause];
     if (request_.notifyNotAddable)
         prompter_.warn(ui::CouldntText("add", path, platform::FileCauseName(cause)));
 }
@@ -998,15 +1014,39 @@ AddOutcome AddRunner::finish() {
     outcome_.databaseChanged = true;
     if (outcome_.filesAdded > 0) {
         closeWindow();
-        command_.summary(request_, outcome_, prompter_);
+        summarise();
     } else {
-        command_.summary(request_, outcome_, prompter_);
+        summarise();
         closeWindow();
     }
     return outcome_;
 }
 
+void AddRunner::summarise() {
+    if (!command_.summary)
+        return;
+    const std::string leftOut = LeftOutText(outcome_.filesLeftOut);
+    if (outcome_.filesAdded > 0 || leftOut.empty()) {
+        command_.summary(request_, outcome_, prompter_);
+        // Each was told as it failed when the user asked for that; otherwise this is all they
+        // learn of them.
+        if (!leftOut.empty() && !request_.notifyNotAddable)
+            prompter_.warn(leftOut);
+        return;
+    }
+    // Files were found and none added: the command's words for that (no files, only empty
+    // folders, all listed) would hide those left out.
+    std::string text = leftOut;
+    if (outcome_.filesListed > 0)
+        text += "\n\n" + ListedPreviouslyText(outcome_.filesListed);
+    prompter_.warn(text);
+}
+
 } // namespace
+
+std::string ListedPreviouslyText(int64_t files) {
+    return CountText(files) + " listed previously.";
+}
 
 void ShowLocationSummary(const AddRequest& request, const AddOutcome& outcome,
                          ui::Prompter& prompter) {
@@ -1017,7 +1057,7 @@ void ShowLocationSummary(const AddRequest& request, const AddOutcome& outcome,
             text += " located in " + request.location;
         text += " successfully added to the database.";
         if (outcome.filesListed >= 1)
-            text += "\n\n" + CountText(outcome.filesListed) + " listed previously.";
+            text += "\n\n" + ListedPreviouslyText(outcome.filesListed);
         prompter.inform(text);
     } else if (outcome.filesListed == 0) {
         prompter.warn(request.location + " contains only empty folders.");

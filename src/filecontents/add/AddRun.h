@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ struct AddOutcome {
     AddEnd end = AddEnd::Failed;
     int64_t filesAdded = 0;
     int64_t filesListed = 0;
+    // The files found and not added, by the cause of their failure (a file-error cause).
+    std::map<int, int64_t> filesLeftOut;
     // The database file changed, so the list is rebuilt.
     bool databaseChanged = false;
 };
@@ -72,6 +75,10 @@ using AddWindowFactory = std::function<std::unique_ptr<ui::Progress>(const std::
 // The summary of "According to Location".
 void ShowLocationSummary(const AddRequest& request, const AddOutcome& outcome,
                          ui::Prompter& prompter);
+
+// "N File listed previously." (or "Files"), the paragraph that ends a summary when files found
+// were listed already.
+std::string ListedPreviouslyText(int64_t files);
 
 inline constexpr const char* kKeepQuestion =
     "Would you like to keep the files added before you pressed Cancel?";
@@ -89,6 +96,8 @@ struct AddCommand {
     // and Cancel reaches them as a stop of the walk. The files of a pre-scan's record are not
     // tested again.
     Criterion criterion = EveryFile();
+    // Empty: the run is part of a creation that ends with its own words, and nothing is said of
+    // what it added or left out.
     AddSummary summary = ShowLocationSummary;
     AddUnits units;
     // What Cancel does with the files added so far: asks whether to keep them, or, in a creation

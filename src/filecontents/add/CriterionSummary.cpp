@@ -22,7 +22,7 @@ void ShowCriterionSummary(const SummaryForms& forms, const AddRequest& request,
         std::string text = CountText(outcome.filesAdded) + location + forms.lines +
                            "\n\n successfully added to the database.";
         if (outcome.filesListed >= 1)
-            text += "\n\n" + CountText(outcome.filesListed) + " listed previously.";
+            text += "\n\n" + ListedPreviouslyText(outcome.filesListed);
         prompter.inform(text);
     } else if (outcome.filesListed == 0) {
         prompter.warn(forms.noneLead + location + forms.noneAfterLocation + forms.lines +

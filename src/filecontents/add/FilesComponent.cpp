@@ -91,7 +91,7 @@ void CreateCompleteFilesComponent(const session::ComponentContext& run,
     ApplyBackupMode(settings, request.backupMode);
 
     AddCommand command = AllFilesCommand();
-    command.summary = [](const AddRequest&, const AddOutcome&, ui::Prompter&) {};
+    command.summary = nullptr; // the creation ends with its own words
     command.onCancel = AddCommand::OnCancel::DropCreation;
 
     const AddOutcome outcome =

@@ -5,6 +5,7 @@
 #include "crypto/StorePaths.h"
 #include "database/FileContentsEntry.h"
 #include "filecontents/add/AddPrescan.h"
+#include "filecontents/add/AllFilesCommand.h"
 #include "filecontents/select/CriterionLines.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
@@ -544,6 +545,58 @@ TEST(AddRun, AFileThatGrowsWhileReadIsReportedNotListed) {
         if (copies) {
             EXPECT_EQ(f.store(), "s");
         }
+    }
+}
+
+// A file cut short while it is added is left out. The add says how many files it left out and
+// why, also when it tells no failure one by one: after the files it added, or in place of the
+// words for none, whichever command ran; never that the folder holds only empty folders.
+TEST(AddRun, FilesLeftOutAreToldInNumberWithTheirCause) {
+    const std::string cutOut = "1 File could not be added.\nReason: SharingViolation. ";
+    const std::string cutTold = ui::CouldntText("add", "@/cut", "SharingViolation. ");
+    const std::string added = "1 File located in @/ successfully added to the database.";
+    const auto steady = [](AddFixture& f) { WriteFile(f.tree + "/steady", "s"); };
+    const struct {
+        const char* name;
+        bool notify;
+        std::function<void(AddFixture&)> arrange; // what else the tree holds
+        std::vector<std::string> told;            // "@" for the tree
+    } cases[] = {
+        {"alone", false, [](AddFixture&) {}, {cutOut}},
+        {"alone, each failure told", true, [](AddFixture&) {}, {cutTold, cutOut}},
+        {"beside a file added", false, steady, {added, cutOut}},
+        {"beside a file added, each failure told", true, steady, {cutTold, added}},
+        {"beside a file listed",
+         false,
+         [](AddFixture& f) {
+             WriteFile(f.tree + "/listed", "l");
+             f.add(f.tree);
+             f.prompter.clear();
+         },
+         {cutOut + "\n\n1 File listed previously."}},
+        {"beside a FIFO",
+         false,
+         [](AddFixture& f) { MakeFifo(f.tree + "/fifo"); },
+         {"1 File could not be added.\nReason: InvalidFile.\n" + cutOut}},
+        {"by All Files", false, [](AddFixture& f) { f.command = AllFilesCommand(); }, {cutOut}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddFixture f;
+        MakeDirs(f.tree);
+        c.arrange(f);
+        const std::string cut = f.tree + "/cut";
+        WriteFile(cut, RandomBytes(3 << 20, 9));
+        const FailingRead cutShort(cut, [&cut] { ASSERT_EQ(::truncate(cut.c_str(), 1000), 0); });
+        const AddOutcome outcome = f.add(f.tree, c.notify);
+        EXPECT_EQ(outcome.end, AddEnd::Finished);
+        const std::vector<std::string> paths = f.paths();
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), cut), 0);
+        std::vector<std::string> told = c.told;
+        for (std::string& text : told)
+            if (const size_t at = text.find('@'); at != std::string::npos)
+                text.replace(at, 1, f.tree);
+        EXPECT_EQ(f.prompter.texts(), told);
     }
 }
 
