@@ -96,6 +96,11 @@ TEST(ServiceRecords, ConfigurationFieldsFollowTheUnitFiles) {
          "[Service]\nExecStart=/bin/old\nExecStart=\nExecStart=/bin/a \\\n  --long \\\n"
          "# a comment inside\n  --more\nExecStart=/bin/b\n",
          "x.service", own, "/bin/a    --long    --more ; /bin/b", "ERROR NORMAL", "", ""},
+        {"a continuation on the last line, with no line end, keeps its assignment",
+         "[Service]\nExecStart=/bin/a \\\n  --last \\", "x.service", own, "/bin/a    --last",
+         "ERROR NORMAL", "", ""},
+        {"so does one followed by a comment alone", "[Service]\nUser=early\nUser=late\\\n# c",
+         "x.service", own, "", "ERROR NORMAL", "late", ""},
         {"reboot is severe", "[Unit]\nFailureAction=reboot-force\n", "x.service", own, "",
          "ERROR SEVERE", "", ""},
         {"power off is critical; a word the manager ignores changes nothing",
