@@ -2,7 +2,6 @@
 
 #include "platform/RecordText.h"
 #include "services/ServiceRecord.h"
-#include "services/ServiceWordTables.h"
 #include "ui/Progress.h"
 
 namespace services {
@@ -55,8 +54,6 @@ database::ReportFormat<ServiceChange> ServiceReportFormat() {
 }
 
 std::optional<std::vector<std::string_view>> ParseServiceReport(std::string_view text) {
-    // Every line of a services report holds a state word here, and no other report does.
-    constexpr size_t kStateField = 3;
     std::vector<std::string_view> lines;
     for (std::string_view raw : platform::SplitLines(text)) {
         // A reader that cut the final line feed leaves its carriage return.
@@ -66,10 +63,10 @@ std::optional<std::vector<std::string_view>> ParseServiceReport(std::string_view
             return std::nullopt;
         const size_t recordEnd = raw.rfind(platform::kFieldSeparator, raw.size() - 2) + 1;
         const std::string_view code = raw.substr(recordEnd, raw.size() - 1 - recordEnd);
+        // The record is one the check takes from the database or builds: the report holds
+        // nothing else, and its state words tell it from another kind's report.
         if (!HasServiceRecordShape(raw.substr(0, recordEnd)) ||
             !platform::IsEscapedRecordText(code))
-            return std::nullopt;
-        if (!ServiceWordTables::IsStateWord(platform::FieldAt(raw, kStateField)))
             return std::nullopt;
         lines.push_back(raw);
     }

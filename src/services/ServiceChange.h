@@ -48,10 +48,10 @@ struct ServiceCounts {
 std::string ServiceReportLines(const ServiceChange& change);
 database::ReportFormat<ServiceChange> ServiceReportFormat();
 
-// The lines of a services report, each without its line end: the escaped fields of a full or a cut
-// record, each followed by DEL, with a state word in the fourth, then the code and DEL. Nothing
-// when any line has another shape, wherever it stands: the report is damaged. A code outside the
-// four is taken; the view shows it as no change.
+// The lines of a services report, each without its line end: a record of the shape a services
+// database holds (HasServiceRecordShape), then the code and DEL. Nothing when any line has another
+// shape, wherever it stands: the report is damaged. A code outside the four is taken; the view
+// shows it as no change.
 std::optional<std::vector<std::string_view>> ParseServiceReport(std::string_view text);
 
 // Where a window shows a services comparison.

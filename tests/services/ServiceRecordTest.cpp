@@ -155,7 +155,15 @@ TEST(ServiceRecords, StateAndControlsComeFromTheManager) {
          "ACCEPT STOP  ACCEPT PAUSE CONTINUE  "},
         {"active", "freezing", false, false, false, false, "PAUSE PENDING", ""},
         {"active", "thawing", false, false, false, false, "CONTINUE PENDING", ""},
-        {"maintenance", "running", true, false, false, false, "", "ACCEPT STOP  "},
+        // Every state the manager names has a word, and so has one it may name later.
+        {"refreshing", "running", true, false, true, false, "RUNNING",
+         "ACCEPT STOP  ACCEPT SHUTDOWN  "},
+        {"maintenance", "running", true, false, false, false, "STOPPED", ""},
+        {"active", "frozen-by-parent", true, true, false, false, "PAUSED",
+         "ACCEPT STOP  ACCEPT PAUSE CONTINUE  "},
+        {"active", "freezing-by-parent", false, false, false, false, "PAUSE PENDING", ""},
+        {"some-later-state", "running", true, false, false, false, "STOPPED", ""},
+        {"active", "some-later-state", true, false, false, false, "RUNNING", "ACCEPT STOP  "},
     };
     for (const Case& c : cases) {
         StubSource source;
