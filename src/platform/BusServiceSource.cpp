@@ -2,8 +2,10 @@
 
 #include "platform/KernelModules.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <systemd/sd-bus.h>
 
 namespace platform {
@@ -156,22 +158,13 @@ void ReadUnitProperties(sd_bus* bus, const std::string& path, ServiceUnit& unit,
 } // namespace
 
 std::string UnitObjectPath(std::string_view unitName) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string path = "/org/freedesktop/systemd1/unit/";
-    if (unitName.empty())
-        return path + "_";
-    for (const char c : unitName) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-            (byte >= '0' && byte <= '9')) {
-            path += c;
-        } else {
-            path += '_';
-            path += kHex[byte >> 4];
-            path += kHex[byte & 15];
-        }
-    }
-    return path;
+    // The manager names its objects with this routine; a copy of it drifts (a leading digit).
+    char* encoded = nullptr;
+    if (sd_bus_path_encode("/org/freedesktop/systemd1/unit", std::string(unitName).c_str(),
+                           &encoded) < 0)
+        throw std::bad_alloc(); // the prefix is valid: memory is all it can lack
+    const std::unique_ptr<char, decltype(&std::free)> path(encoded, &std::free);
+    return path.get();
 }
 
 BusServiceSource::BusServiceSource(std::string address, std::string root, KernelModulePaths modules,

@@ -28,7 +28,7 @@ private:
     std::unique_ptr<UnitFolders> folders_;
 };
 
-// The object path of a unit on the manager's bus.
+// The object path of a unit on the manager's bus, encoded by the manager's own library.
 std::string UnitObjectPath(std::string_view unitName);
 
 } // namespace platform

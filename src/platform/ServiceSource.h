@@ -16,8 +16,10 @@ namespace platform {
 // What the service manager says of a unit while it runs. Absent when no manager runs: a unit
 // read from the disk alone is stopped.
 struct ServiceRuntime {
-    std::string activeState;  // active, reloading, inactive, failed, activating, deactivating
-    std::string freezerState; // running, frozen, freezing, thawing
+    // active, reloading, refreshing, inactive, failed, activating, deactivating, maintenance
+    std::string activeState;
+    // running, frozen, freezing, thawing, frozen-by-parent, freezing-by-parent
+    std::string freezerState;
     bool canStop = false;
     bool canReload = false;
     bool canFreeze = false;

@@ -12,6 +12,7 @@
 #include <linux/openat2.h>
 #include <map>
 #include <set>
+#include <span>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -678,7 +679,7 @@ namespace {
 
 // The names a unit is known by: its own, its template's and that of the file that defines it.
 // Most specific first, then the folders shared by a family of units: "a-b-.service" and
-// "a-.service" for "a-b-c.service", and "service" for every service.
+// "a-.service" for "a-b-c.service", and last "service" for every service.
 std::vector<std::string> NamesOf(const std::string& name, const std::string& fragmentPath) {
     std::vector<std::string> names{name};
     if (KindOfName(name) == NameKind::Instance)
@@ -700,16 +701,23 @@ std::vector<std::string> UnitFolders::dropInsOf(const std::string& name,
                                                 const std::string& fragmentPath) const {
     const Index& index = *index_;
     const std::vector<std::string> names = NamesOf(name, fragmentPath);
-    // By file name: the first folder's copy of a name wins; they apply in name order.
+    // By file name: the first copy met wins; they apply in name order. The unit's own names are
+    // searched folder by folder, and the folder for every unit of its type only after them all,
+    // so a unit's own drop-in overrides one for all, whatever their folders.
     std::map<std::string, std::string> confs;
-    for (size_t folder = 0; folder < index.folders.size(); ++folder)
-        for (const std::string& known : names)
-            if (const auto found = index.dropIns.find(known); found != index.dropIns.end())
-                for (const auto& [holder, files] : found->second)
-                    if (holder == folder)
-                        for (const std::string& file : files)
-                            confs.try_emplace(
-                                file, Join(Join(index.folders[folder], known + ".d"), file));
+    const auto take = [&](std::span<const std::string> known) {
+        for (size_t folder = 0; folder < index.folders.size(); ++folder)
+            for (const std::string& each : known)
+                if (const auto found = index.dropIns.find(each); found != index.dropIns.end())
+                    for (const auto& [holder, files] : found->second)
+                        if (holder == folder)
+                            for (const std::string& file : files)
+                                confs.try_emplace(
+                                    file, Join(Join(index.folders[folder], each + ".d"), file));
+    };
+    const std::span<const std::string> all(names);
+    take(all.first(all.size() - 1));
+    take(all.last(1));
     std::vector<std::string> paths;
     for (auto& [file, path] : confs)
         paths.push_back(path);

@@ -2,8 +2,7 @@
 
 #include "database/ListingFormat.h"
 #include "platform/RecordText.h"
-#include "services/ServiceRecord.h"
-#include "services/ServiceWordTables.h"
+#include "services/ServiceChange.h"
 #include "session/ConfigValues.h"
 #include "session/KindEntryPoints.h"
 #include "session/Settings.h"
@@ -19,9 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Every line of a services report holds a state word here, and no other report does.
-constexpr size_t kStateField = 3;
 
 // A line's code, what the view says of it, and the row's mark, which chooses its colours.
 struct Change {
@@ -70,29 +66,6 @@ std::array<int, CServview::kColumnCount> ColumnWidths() {
     return {100, 120, 66, 90, 100, 110, wide ? 200 : 100, 90, 94, 90, 1000};
 }
 
-// Every line is the escaped fields of a full or a cut record, each followed by the separator, then
-// the code and the separator, with a state word in the fourth field; anything else makes the
-// report damaged, wherever it stands. A code outside the table is shown as no change.
-std::optional<std::vector<std::string_view>> ParseServsChkReport(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (std::string_view raw : platform::SplitLines(text)) {
-        // A reader that cut the final line feed leaves its carriage return.
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        if (raw.size() < 2 || raw.back() != platform::kFieldSeparator)
-            return std::nullopt;
-        const size_t recordEnd = raw.rfind(platform::kFieldSeparator, raw.size() - 2) + 1;
-        const std::string_view code = raw.substr(recordEnd, raw.size() - 1 - recordEnd);
-        if (!services::HasServiceRecordShape(raw.substr(0, recordEnd)) ||
-            !platform::IsEscapedRecordText(code))
-            return std::nullopt;
-        if (!services::ServiceWordTables::IsStateWord(platform::FieldAt(raw, kStateField)))
-            return std::nullopt;
-        lines.push_back(raw);
-    }
-    return lines;
-}
-
 QString Shown(std::string_view text) {
     const std::string shown = platform::ShownRecordText(text);
     return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
@@ -119,7 +92,7 @@ void CServview::Register(ViewFrame& frame) {
 
 std::optional<int64_t> CServview::listReport(const std::string& text,
                                              const std::string& reportPath) {
-    const std::optional<std::vector<std::string_view>> lines = ParseServsChkReport(text);
+    const std::optional<std::vector<std::string_view>> lines = services::ParseServiceReport(text);
     if (!lines) {
         refuse(reportPath);
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "services/ServiceChange.h"
 
 #include "platform/RecordText.h"
+#include "services/ServiceRecord.h"
 #include "ui/Progress.h"
 
 namespace services {
@@ -50,6 +51,26 @@ std::string ServiceReportLines(const ServiceChange& change) {
 
 database::ReportFormat<ServiceChange> ServiceReportFormat() {
     return {.change = ServiceReportLines};
+}
+
+std::optional<std::vector<std::string_view>> ParseServiceReport(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (std::string_view raw : platform::SplitLines(text)) {
+        // A reader that cut the final line feed leaves its carriage return.
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        if (raw.size() < 2 || raw.back() != platform::kFieldSeparator)
+            return std::nullopt;
+        const size_t recordEnd = raw.rfind(platform::kFieldSeparator, raw.size() - 2) + 1;
+        const std::string_view code = raw.substr(recordEnd, raw.size() - 1 - recordEnd);
+        // The record is one the check takes from the database or builds: the report holds
+        // nothing else, and its state words tell it from another kind's report.
+        if (!HasServiceRecordShape(raw.substr(0, recordEnd)) ||
+            !platform::IsEscapedRecordText(code))
+            return std::nullopt;
+        lines.push_back(raw);
+    }
+    return lines;
 }
 
 namespace ids = ui::progress_ids;

@@ -3,8 +3,10 @@
 #include "database/ReportWriter.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui {
 class Progress;
@@ -45,6 +47,12 @@ struct ServiceCounts {
 // live "Ct" DEL; live "A" DEL; stored "R" DEL.
 std::string ServiceReportLines(const ServiceChange& change);
 database::ReportFormat<ServiceChange> ServiceReportFormat();
+
+// The lines of a services report, each without its line end: a record of the shape a services
+// database holds (HasServiceRecordShape), then the code and DEL. Nothing when any line has another
+// shape, wherever it stands: the report is damaged. A code outside the four is taken; the view
+// shows it as no change.
+std::optional<std::vector<std::string_view>> ParseServiceReport(std::string_view text);
 
 // Where a window shows a services comparison.
 struct ServiceShowIds {

@@ -18,26 +18,27 @@ using platform::ModuleState;
 using platform::ServiceUnit;
 using platform::UnitAssignment;
 
+// The word of what the manager says of a unit. It counts a unit as running only while it is
+// active, reloading or refreshing, as its own is-active test does; in any other state, maintenance
+// (its resources being cleaned) and one a later manager may name among them, nothing of it runs.
 std::string_view StateWord(const std::optional<platform::ServiceRuntime>& runtime) {
     if (!runtime)
         return words::kStopped; // no manager runs
     const std::string& freezer = runtime->freezerState;
-    if (freezer == "frozen")
+    if (freezer == "frozen" || freezer == "frozen-by-parent")
         return words::kPaused;
-    if (freezer == "freezing")
+    if (freezer == "freezing" || freezer == "freezing-by-parent")
         return words::kPausePending;
     if (freezer == "thawing")
         return words::kContinuePending;
     const std::string& active = runtime->activeState;
-    if (active == "active" || active == "reloading")
+    if (active == "active" || active == "reloading" || active == "refreshing")
         return words::kRunning;
     if (active == "activating")
         return words::kStartPending;
     if (active == "deactivating")
         return words::kStopPending;
-    if (active == "inactive" || active == "failed")
-        return words::kStopped;
-    return {};
+    return words::kStopped; // inactive, failed, maintenance, or not known
 }
 
 std::string ControlWords(const platform::ServiceRuntime& runtime) {

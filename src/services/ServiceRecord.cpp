@@ -1,6 +1,7 @@
 #include "services/ServiceRecord.h"
 
 #include "platform/RecordText.h"
+#include "services/ServiceWordTables.h"
 
 #include <algorithm>
 
@@ -25,7 +26,11 @@ bool HasServiceRecordShape(std::string_view text) {
     if (text.empty() || text.back() != platform::kFieldSeparator)
         return false;
     const std::vector<std::string_view> fields = platform::SplitFields(text);
-    return (fields.size() == 5 || fields.size() == 10) &&
+    if (fields.size() != 5 && fields.size() != 10)
+        return false;
+    // Earlier creations left the state empty where they had no word for it.
+    const std::string_view state = fields[3];
+    return (state.empty() || ServiceWordTables::IsStateWord(state)) &&
            std::all_of(fields.begin(), fields.end(), platform::IsEscapedRecordText);
 }
 

@@ -11,7 +11,7 @@ struct ServiceRecord {
     std::string name;
     std::string displayName;
     std::string type;     // type words, concatenated
-    std::string state;    // one state word
+    std::string state;    // one state word (empty in a line of an earlier creation)
     std::string controls; // accepted-control words, concatenated; empty while stopped
     bool configurationRead = false;
     // Present when the configuration was read.
@@ -26,7 +26,8 @@ struct ServiceRecord {
 };
 
 // Whether text has the shape of ServiceRecord::text: five or ten fields, each escaped and followed
-// by 0x7F. A stored line of any other shape was written by no creation.
+// by 0x7F, a state word or nothing in the fourth. A stored line of any other shape was written by
+// no creation.
 bool HasServiceRecordShape(std::string_view text);
 
 } // namespace services

@@ -1,9 +1,9 @@
 #include "FakeServiceManager.h"
 
-#include "platform/BusServiceSource.h"
 #include "support/FixtureTree.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -22,6 +22,16 @@ void Must(int r, const char* what) {
     if (r < 0)
         throw std::runtime_error(std::string("fake service manager: ") + what + ": " +
                                  std::strerror(-r));
+}
+
+// A unit's object path as the manager's own library encodes it, and not as the source under test
+// does: the fake answers there alone, so a source that encodes a name otherwise finds no unit.
+std::string ObjectPathOf(const std::string& name) {
+    char* path = nullptr;
+    Must(sd_bus_path_encode("/org/freedesktop/systemd1/unit", name.c_str(), &path), "encode");
+    std::string text(path);
+    std::free(path);
+    return text;
 }
 
 FakeServiceManager* Self(void* userdata) {
@@ -57,7 +67,7 @@ int ListUnits(sd_bus_message* call, void* userdata, sd_bus_error*) {
         if (unit.loaded)
             Must(sd_bus_message_append(reply, "(ssssssouso)", name.c_str(), "",
                                        unit.loadState.c_str(), unit.activeState.c_str(), "dead", "",
-                                       platform::UnitObjectPath(name).c_str(), 0u, "", "/"),
+                                       ObjectPathOf(name).c_str(), 0u, "", "/"),
                  "reply");
     Must(sd_bus_message_close_container(reply), "reply");
     const int r = sd_bus_send(nullptr, reply, nullptr);
@@ -218,7 +228,7 @@ FakeServiceManager::FakeServiceManager(std::map<std::string, FakeUnit> units,
                     sd_bus_error*) -> int {
                      auto* self = static_cast<FakeServiceManager*>(userdata);
                      for (auto& entry : self->units_)
-                         if (platform::UnitObjectPath(entry.first) == path) {
+                         if (ObjectPathOf(entry.first) == path) {
                              *found = &entry;
                              return 1;
                          }

@@ -67,10 +67,22 @@ TEST_F(BusSource, ConfigurationFromTheFilesAndStatesFromTheManager) {
     p.freezerState = "frozen";
     p.canStop = p.canFreeze = p.canReload = true;
     units.at("t.service").activeState = "activating";
-    // Known to the manager alone: referenced, with no unit file.
-    FakeUnit gone;
-    gone.loadState = "not-found";
-    units["gone.service"] = gone;
+    // Known to the manager alone: referenced, with no unit file. Their names hold what an object
+    // path escapes, so each is found only at the path the manager gives it.
+    // Name -> state and controls.
+    const std::map<std::string, std::pair<std::string, std::string>> managerOnly = {
+        {"gone.service", {"STOPPED", ""}},
+        {"1password.service", {"RUNNING", "ACCEPT STOP  "}},
+        {"getty@tty1.service", {"RUNNING", "ACCEPT STOP  "}},
+        {"a_b-c\\x2d.service", {"RUNNING", "ACCEPT STOP  "}},
+    };
+    for (const auto& [name, state] : managerOnly) {
+        FakeUnit gone;
+        gone.loadState = "not-found";
+        gone.activeState = state.first == "RUNNING" ? "active" : "inactive";
+        gone.canStop = true;
+        units[name] = gone;
+    }
     units["socket-only.socket"] = FakeUnit{}; // not a service: not listed
 
     const FakeServiceManager manager(units);
@@ -79,11 +91,12 @@ TEST_F(BusSource, ConfigurationFromTheFilesAndStatesFromTheManager) {
     auto fromBus = RecordsOf(bus);
     const auto fromFiles = RecordsOf(files);
 
-    ASSERT_EQ(fromBus.count("gone.service"), 1u);
-    EXPECT_EQ(
-        fromBus.at("gone.service"),
-        (std::vector<std::string>{"gone.service", "gone.service", "OWN PROCESS  ", "STOPPED", ""}));
-    fromBus.erase("gone.service");
+    for (const auto& [name, state] : managerOnly) {
+        ASSERT_EQ(fromBus.count(name), 1u) << name;
+        EXPECT_EQ(fromBus.at(name), (std::vector<std::string>{name, name, "OWN PROCESS  ",
+                                                              state.first, state.second}));
+        fromBus.erase(name);
+    }
     ASSERT_EQ(fromBus.size(), fromFiles.size());
     const std::map<std::string, std::pair<std::string, std::string>> runtime = {
         {"a.service", {"RUNNING", "ACCEPT STOP  ACCEPT SHUTDOWN  "}},
@@ -99,6 +112,26 @@ TEST_F(BusSource, ConfigurationFromTheFilesAndStatesFromTheManager) {
         }
         EXPECT_EQ(fromBus.at(name), expected) << name;
     }
+}
+
+// A unit's object path is the one the manager's library gives its name: every byte but an ASCII
+// letter or digit, and a leading digit, as "_" and two lower-case hex digits; "_" for no name.
+TEST(UnitObjectPath, EscapesAsTheManagersLibraryDoes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"ssh.service", "ssh_2eservice"},
+        {"getty@tty1.service", "getty_40tty1_2eservice"},
+        {"systemd-journald.service", "systemd_2djournald_2eservice"},
+        {"a_b.service", "a_5fb_2eservice"},
+        {"1password.service", "_31password_2eservice"},
+        {"9", "_39"},
+        {"Ab9.service", "Ab9_2eservice"},
+        {"dev-by\\x2dlabel.service", "dev_2dby_5cx2dlabel_2eservice"},
+        {"\xC3\xBC.service", "_c3_bc_2eservice"},
+        {"", "_"},
+    };
+    for (const auto& [name, escaped] : cases)
+        EXPECT_EQ(platform::UnitObjectPath(name), "/org/freedesktop/systemd1/unit/" + escaped)
+            << name;
 }
 
 TEST_F(BusSource, AManagerThatDoesNotAnswerFailsTheListing) {

@@ -217,6 +217,7 @@ TEST(ServiceCheck, AStoredLineOfAnotherShapeIsDamage) {
              cut + "/bin/x",                            // no separator after the last field
              "x\tservice" + del + cut.substr(cut.find(del) + 1), // a raw control byte
              "x%zz.service" + del + cut.substr(cut.find(del) + 1), // a % that escapes nothing
+             cut.substr(0, cut.find("STOPPED")) + "running" + del + del, // no state word
              "DUPLICATE"s,                              // a name stored twice
          }) {
         SCOPED_TRACE(platform::EscapeRecordText(line));
@@ -251,6 +252,51 @@ TEST(ServiceCheck, ANameARecordEscapesIsFoundAgain) {
     ASSERT_NE(f.databaseText(f.db).find("odd%25mod\x7F"), std::string::npos);
     EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
     EXPECT_EQ(f.report(), "");
+}
+
+} // namespace
+
+namespace {
+
+// Whatever a check writes, the report's reader takes, so the view lists it: every state the manager
+// names gets a word (one it may name later too), and a stored line of an earlier creation that had
+// no word for its state, an empty field, is reported as it stands.
+TEST(ServiceCheck, TheReaderTakesEveryReportACheckWrites) {
+    const std::string vendor(UnitTree::kVendor);
+    CheckFixture f([](std::string& text) {
+        for (const std::string name : {"c.service", "d.service"}) {
+            const size_t state = text.find("\x7FSTOPPED\x7F", text.find(name + "\x7F"));
+            text.erase(state + 1, std::string_view("STOPPED").size());
+        }
+    });
+    const auto runtime = [](std::string active) {
+        platform::ServiceRuntime runtime;
+        runtime.activeState = std::move(active);
+        runtime.freezerState = "running";
+        return runtime;
+    };
+    f.source.runtimes = {{"a.service", runtime("maintenance")},
+                         {"aa-new.service", runtime("maintenance")},
+                         {"b.service", runtime("refreshing")},
+                         {"c.service", runtime("some-later-state")}};
+    f.tree.write(vendor + "/aa-new.service", "[Service]\nExecStart=/bin/new\n");
+    f.tree.write(vendor + "/b.service", "[Service]\nExecStart=/bin/b --changed\n"
+                                        "[Install]\nWantedBy=multi-user.target\n");
+    std::filesystem::remove(f.tree.at(vendor + "/d.service"));
+
+    EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    const std::string report = f.report();
+    const auto lines = services::ParseServiceReport(report);
+    ASSERT_TRUE(lines) << platform::EscapeRecordText(report);
+    Lines shown; // name, state and code of each line
+    for (const std::string_view line : *lines)
+        shown.push_back(std::string(platform::FieldAt(line, 0)) + " " +
+                        std::string(platform::FieldAt(line, 3)) + " " +
+                        std::string(platform::SplitFields(line).back()));
+    EXPECT_EQ(shown,
+              (Lines{"aa-new.service STOPPED A", "b.service STOPPED Cf", "b.service RUNNING Ct",
+                     "c.service  Cf", "c.service STOPPED Ct", "d.service  R"}));
 }
 
 } // namespace

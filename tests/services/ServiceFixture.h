@@ -4,6 +4,7 @@
 #include "platform/FileServiceSource.h"
 #include "services/ServiceEnumeration.h"
 
+#include <map>
 #include <string>
 
 namespace servicetest {
@@ -16,9 +17,15 @@ public:
     platform::ServiceListing list() override {
         if (failing)
             throw platform::ServiceListingError("Couldn't read the unit folders: refused");
-        return FileServiceSource::list();
+        platform::ServiceListing listing = FileServiceSource::list();
+        for (platform::ServiceUnit& unit : listing.units)
+            if (const auto found = runtimes.find(unit.name); found != runtimes.end())
+                unit.runtime = found->second;
+        return listing;
     }
     bool failing = false;
+    // What a manager says of some units, by name; the others are stopped.
+    std::map<std::string, platform::ServiceRuntime> runtimes;
 };
 
 // The records of the source's services as a database holds them; fullRecords, if given, counts

@@ -96,6 +96,11 @@ TEST(ServiceRecords, ConfigurationFieldsFollowTheUnitFiles) {
          "[Service]\nExecStart=/bin/old\nExecStart=\nExecStart=/bin/a \\\n  --long \\\n"
          "# a comment inside\n  --more\nExecStart=/bin/b\n",
          "x.service", own, "/bin/a    --long    --more ; /bin/b", "ERROR NORMAL", "", ""},
+        {"a continuation on the last line, with no line end, keeps its assignment",
+         "[Service]\nExecStart=/bin/a \\\n  --last \\", "x.service", own, "/bin/a    --last",
+         "ERROR NORMAL", "", ""},
+        {"so does one followed by a comment alone", "[Service]\nUser=early\nUser=late\\\n# c",
+         "x.service", own, "", "ERROR NORMAL", "late", ""},
         {"reboot is severe", "[Unit]\nFailureAction=reboot-force\n", "x.service", own, "",
          "ERROR SEVERE", "", ""},
         {"power off is critical; a word the manager ignores changes nothing",
@@ -150,7 +155,15 @@ TEST(ServiceRecords, StateAndControlsComeFromTheManager) {
          "ACCEPT STOP  ACCEPT PAUSE CONTINUE  "},
         {"active", "freezing", false, false, false, false, "PAUSE PENDING", ""},
         {"active", "thawing", false, false, false, false, "CONTINUE PENDING", ""},
-        {"maintenance", "running", true, false, false, false, "", "ACCEPT STOP  "},
+        // Every state the manager names has a word, and so has one it may name later.
+        {"refreshing", "running", true, false, true, false, "RUNNING",
+         "ACCEPT STOP  ACCEPT SHUTDOWN  "},
+        {"maintenance", "running", true, false, false, false, "STOPPED", ""},
+        {"active", "frozen-by-parent", true, true, false, false, "PAUSED",
+         "ACCEPT STOP  ACCEPT PAUSE CONTINUE  "},
+        {"active", "freezing-by-parent", false, false, false, false, "PAUSE PENDING", ""},
+        {"some-later-state", "running", true, false, false, false, "STOPPED", ""},
+        {"active", "some-later-state", true, false, false, false, "RUNNING", "ACCEPT STOP  "},
     };
     for (const Case& c : cases) {
         StubSource source;

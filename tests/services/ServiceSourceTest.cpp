@@ -2,6 +2,7 @@
 #include "platform/FileServiceSource.h"
 #include "platform/KernelModules.h"
 #include "platform/Process.h"
+#include "services/ServiceEnumeration.h"
 #include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
@@ -136,6 +137,66 @@ TEST(UnitFolders, AgreeWithSystemctlOnTheSameRoot) {
         EXPECT_EQ(ours.count(name) ? ours.at(name) : "(not listed)", state) << name;
     for (const auto& [name, state] : ours)
         EXPECT_TRUE(theirs.count(name)) << name << " is not theirs";
+}
+
+// A drop-in in the top-level service.d applies to every service. Of drop-ins of one file name the
+// unit's own (its name's, its template's, its prefixes') win in folder order, /etc over /run over
+// /usr/lib, and one for every service comes only after them; files of other names all apply, in
+// name order. As the manager loads them: each row's user is the one it runs the unit as.
+TEST(UnitFolders, DropInsForEveryServiceAndTheFolderThatWinsAName) {
+    const std::string e(UnitTree::kAdmin), r(UnitTree::kRuntime), v(UnitTree::kVendor);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> dropIns; // path, the user it sets
+        std::string a, bc; // the user of a.service and of b-c.service
+    };
+    const std::vector<Case> cases = {
+        {"service.d applies to every service",
+         {{v + "/service.d/50-all.conf", "all"}},
+         "all",
+         "all"},
+        {"/etc over /run over /usr/lib",
+         {{v + "/service.d/10.conf", "usr"},
+          {e + "/service.d/10.conf", "etc"},
+          {r + "/service.d/10.conf", "run"}},
+         "etc",
+         "etc"},
+        {"/run over /usr/lib",
+         {{v + "/service.d/10.conf", "usr"}, {r + "/service.d/10.conf", "run"}},
+         "run",
+         "run"},
+        {"so in a unit's own folders",
+         {{v + "/a.service.d/10.conf", "usr"}, {r + "/a.service.d/10.conf", "run"}},
+         "run",
+         "frag"},
+        {"a unit's own overrides one for every service, whatever their folders",
+         {{v + "/a.service.d/10.conf", "own"}, {e + "/service.d/10.conf", "etc"}},
+         "own",
+         "etc"},
+        {"a prefix's folder is the unit's own",
+         {{e + "/b-.service.d/10.conf", "prefix"}, {v + "/b-c.service.d/10.conf", "own"}},
+         "frag",
+         "prefix"},
+        {"other names all apply, in name order",
+         {{v + "/service.d/90-late.conf", "late"}, {e + "/a.service.d/10-early.conf", "early"}},
+         "late",
+         "late"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir root;
+        for (const char* name : {"a.service", "b-c.service"})
+            testsupport::WriteFile(root.path() + v + "/" + name,
+                                   "[Service]\nExecStart=/bin/x\nUser=frag\n");
+        for (const auto& [path, user] : c.dropIns)
+            testsupport::WriteFile(root.path() + path, "[Service]\nUser=" + user + "\n");
+        FileServiceSource source(root.path(), UnitTree::NoModules(root.path()));
+        std::map<std::string, std::string> users;
+        for (const services::ServiceEntry& entry : services::EnumerateServices(source))
+            users[services::EntryName(entry)] = services::BuildServiceRecord(source, entry).account;
+        EXPECT_EQ(users,
+                  (std::map<std::string, std::string>{{"a.service", c.a}, {"b-c.service", c.bc}}));
+    }
 }
 
 // Only the machine's own root can have a manager running over it.
