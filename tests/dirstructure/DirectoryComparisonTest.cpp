@@ -457,6 +457,42 @@ TEST_P(DirectoryMutations, FatPairingDropsOneRemovalWithOneAddition) {
     }
 }
 
+// Drives whose mount points extend one another's are drives of their own: each keeps its folders,
+// and the folder where one is mounted belongs to the drive that holds it, never to the drive whose
+// path it extends.
+TEST_P(DirectoryMutations, AMountWhosePathExtendsAnothersIsNoFolderOfIt) {
+    DirectoryFixture f(GetParam());
+    std::vector<std::string> points{f.drive};
+    for (const char* mount : {"srv", "srv2", "media/usb", "media/usb1"}) {
+        points.push_back(f.drive + "/" + mount);
+        WriteFile(points.back() + "/sub/f.txt", mount);
+    }
+    f.mounts = testsupport::FixtureMounts(points);
+    f.create();
+    EXPECT_EQ(f.check().changes, Lines{});
+
+    std::filesystem::remove_all(f.drive + "/srv2/sub");
+    EXPECT_EQ(f.check().changes, (Lines{"DR R/srv2/sub", "R R/srv2/sub/f.txt"}));
+}
+
+// With the trash on a walked drive, its folders and everything in them are no added folders: an
+// item made since the database and trashed is reported once, as made then trashed, and one of the
+// database as moved there.
+TEST_P(DirectoryMutations, FoldersInTheTrashOnAWalkedDriveAreNotAdded) {
+    DirectoryFixture f(GetParam());
+    const auto [homeTrash, driveTrash] = f.trashOnTheDrive();
+    f.create();
+    MakeDirs(f.drive + "/newdir/inner/deepest");
+    f.toTrash("newdir", homeTrash, f.drive + "/");
+    MakeDirs(f.drive + "/other/inner");
+    f.toTrash("other", driveTrash, "");
+    f.toTrash("e", driveTrash, "");
+
+    const Recorder recorder = f.check();
+    EXPECT_EQ(recorder.changes,
+              (Lines{"DB R/e", "DB R/e/sub", "B R/e/sub/f.txt", "DN R/other", "DN R/newdir"}));
+}
+
 // A trash folder is one only when it is a real folder of the trash's user, and so are its files
 // and info folders: what another user plants under those names after the database was made is
 // compared as any other entry, and no item of it counts. Giving a folder away needs root.
