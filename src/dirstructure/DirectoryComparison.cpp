@@ -3,6 +3,7 @@
 #include "crypto/EncryptedFile.h"
 #include "dirstructure/DirectoryCreation.h"
 #include "platform/RecordText.h"
+#include "platform/WalkedTrashFolders.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Progress.h"
@@ -137,6 +138,10 @@ public:
             watcher_->driveStarted(mountPoint);
     }
 
+    void folderMet(const std::string& path, const platform::FileFacts& facts) override {
+        trashFolders_.met(path, facts);
+    }
+
     void file(const std::string& path) override {
         observer_.onItem(path);
         ++owner_.filesExamined_;
@@ -191,7 +196,7 @@ private:
     void CompareFileWithList(const std::string& path) {
         const auto found = owner_.fileLines_.find(PathDigest(path));
         if (found == owner_.fileLines_.end() || found->second < cursor_) {
-            if (!platform::IsRecycleBinFolderPath(owner_.bin_, path))
+            if (!trashFolders_.holds(path))
                 record(path, DirectoryChangeCode::FileAdded);
             return;
         }
@@ -241,7 +246,7 @@ private:
                     removedFolder(folder);
             }
             for (const std::string& folder : driveFolders_)
-                if (!stored.count(folder) && !platform::IsRecycleBinFolderPath(owner_.bin_, folder))
+                if (!stored.count(folder) && !trashFolders_.holds(folder))
                     record(folder, DirectoryChangeCode::FolderAdded);
         }
         drive_.reset();
@@ -341,6 +346,7 @@ private:
     int64_t cursor_ = 0; // the line number of the stored file the reader reads next
     std::vector<platform::RecycleBinItem> binItems_;
     std::unordered_set<std::string> binPaths_;
+    platform::WalkedTrashFolders trashFolders_{owner_.bin_};
     std::vector<std::string> drives_;
     // The stored folders of each drive of today, by index; "" holds those of no drive.
     std::map<std::string, std::vector<size_t>> storedByDrive_;

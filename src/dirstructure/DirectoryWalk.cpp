@@ -17,6 +17,10 @@ public:
 
     void driveStarted(const std::string& mountPoint) override { sink_.driveStarted(mountPoint); }
 
+    void folder(const platform::WalkEntry& entry) override {
+        sink_.folderMet(entry.path, entry.facts);
+    }
+
     // Every entry's streams were listed with it, ahead of the visit.
     void file(const platform::WalkEntry& entry) override {
         sink_.file(entry.path);

@@ -25,6 +25,12 @@ public:
     // ends the walk at once, with nothing more handed on, not even the drive's folders.
     virtual bool stopRequested() { return false; }
     virtual void driveStarted(const std::string& mountPoint) = 0;
+    // Every folder as the walk meets it, the drive's root first, before anything below it; its
+    // line comes with folder() once the drive's files are done.
+    virtual void folderMet(const std::string& path, const platform::FileFacts& facts) {
+        static_cast<void>(path);
+        static_cast<void>(facts);
+    }
     virtual void file(const std::string& path) = 0;
     virtual void folder(const std::string& path) = 0;
     // A stream of the file, folder or drive root at owner.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -42,6 +43,29 @@ std::vector<std::string> TrashInfoNames(int folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The info folder (open to list) and files folder of the trash folder at path, each reached without
+// a symlink; nothing when one cannot be reached or the bin does not own one of the three.
+struct OpenedTrash {
+    UniqueFd info;
+    UniqueFd files;
+};
+std::optional<OpenedTrash> OpenTrash(const RecycleBin& bin, const std::string& path) {
+    try {
+        const UniqueFd trash = OpenFolderNoSymlinks(path);
+        constexpr int kFolder = O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        OpenedTrash opened{UniqueFd(::openat(trash.get(), "info", O_RDONLY | kFolder)),
+                           UniqueFd(::openat(trash.get(), "files", O_PATH | kFolder))};
+        if (!opened.info || !opened.files)
+            return std::nullopt;
+        for (const int folder : {trash.get(), opened.info.get(), opened.files.get()})
+            if (!bin.owns(StatFd(folder, "", path)))
+                return std::nullopt;
+        return opened;
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<std::string> ReadTrashInfo(int folder, const std::string& name,
@@ -135,38 +159,27 @@ RecycleBin RecycleBin::OfInvokingUser(const MountTable& mounts, const AccountLoo
 std::vector<RecycleBinItem> RecycleBin::items() const {
     std::vector<RecycleBinItem> items;
     for (const TrashFolder& trash : folders_) {
+        const std::optional<OpenedTrash> opened = OpenTrash(*this, trash.path);
+        if (!opened)
+            continue; // no trash here, or one that cannot be trusted or reached safely
+        const int info = opened->info.get();
         const std::string infoPath = InFolder(trash.path, "info");
-        UniqueFd info;
-        UniqueFd files;
-        try {
-            info = OpenFolderToList(infoPath);
-            files = OpenFolderNoSymlinks(InFolder(trash.path, "files"));
-        } catch (const FileError&) {
-            continue; // no trash here, or one that cannot be reached safely
-        }
-        for (const std::string& name : TrashInfoNames(info.get())) {
+        for (const std::string& name : TrashInfoNames(info)) {
             const std::optional<std::string> text =
-                ReadTrashInfo(info.get(), name, InFolder(infoPath, name), uid_);
+                ReadTrashInfo(info, name, InFolder(infoPath, name), uid_);
             if (!text)
                 continue;
             std::optional<std::string> path = RecycleBinItemPath(*text, trash.topdir);
             if (!path)
                 continue;
             const std::string stem = name.substr(0, name.size() - kInfoSuffix.size());
-            const std::optional<FileFacts> item = TryStatAt(files.get(), stem);
+            const std::optional<FileFacts> item = TryStatAt(opened->files.get(), stem);
             if (!item || item->uid != uid_)
                 continue;
             items.push_back({std::move(*path), item->isDirectory()});
         }
     }
     return items;
-}
-
-bool IsRecycleBinFolderPath(const RecycleBin& bin, std::string_view path) {
-    return std::any_of(bin.folders().begin(), bin.folders().end(), [path](const TrashFolder& t) {
-        return path.starts_with(t.path) &&
-               (path.size() == t.path.size() || path[t.path.size()] == '/');
-    });
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileFacts.h"
 #include "platform/MountTable.h"
 #include "platform/UserFolders.h"
 
@@ -10,8 +11,10 @@
 #include <vector>
 
 // The Recycle Bin is the trash of the desktop user who started the program: the home trash and a
-// trash folder at the top of every drive. Whoever may write a trash folder could plant items in
-// it, so an item counts only when both of its files belong to that user.
+// trash folder at the top of every drive. Whoever may write where a trash folder lies could make
+// one, and whoever may write a trash folder could plant items in it, so a trash folder counts only
+// when it and its files and info folders are real folders of that user, and an item only when both
+// of its files belong to that user.
 namespace platform {
 
 struct TrashFolder {
@@ -38,19 +41,21 @@ public:
     // Sorted bytewise by path, each once.
     const std::vector<TrashFolder>& folders() const { return folders_; }
 
+    // Whether a folder that has a trash folder's path, or that of its files or info folder, is one
+    // by these facts (never followed): a real folder, not a symlink, of the user's.
+    bool owns(const FileFacts& facts) const { return facts.isDirectory() && facts.uid == uid_; }
+
     // The items of every trash folder, in the order of the folders and, within one, of the names
     // of their .trashinfo files. An item counts when its .trashinfo (a regular file, reached
     // without a symlink) and its entry in files/ are the user's and its path is good; whatever
-    // cannot be read is no item, and a trash folder that cannot be reached holds none.
+    // cannot be read is no item, and a trash folder that cannot be reached, or that is no trash
+    // folder by owns(), holds none.
     std::vector<RecycleBinItem> items() const;
 
 private:
     uint32_t uid_ = 0;
     std::vector<TrashFolder> folders_;
 };
-
-// Whether path is one of the bin's trash folders or lies below one.
-bool IsRecycleBinFolderPath(const RecycleBin& bin, std::string_view path);
 
 // The path a .trashinfo text says its item had: the value of Path= in its [Trash Info] group,
 // percent-decoded. With topdir empty (the home trash) it must be absolute; otherwise it must be

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/xattr.h>
@@ -149,13 +150,28 @@ struct DirectoryFixture : testsupport::Installation {
         crypto::EncryptFromMemory(paths.trash, trashed, key, crypto::IndexIv());
     }
 
-    // Moves a file or folder of the drive into the trash, as a desktop does.
-    void toTrash(const std::string& relative) {
+    // Moves a file or folder of the drive into the home trash, as a desktop does.
+    void toTrash(const std::string& relative) { toTrash(relative, trash, drive + "/"); }
+
+    // Moves it into the trash folder into, whose items name their paths from named: the drive's
+    // own trash names them below the drive.
+    void toTrash(const std::string& relative, const std::string& into, const std::string& named) {
         const std::string name = std::filesystem::path(relative).filename();
-        MakeDirs(trash + "/files");
-        std::filesystem::rename(drive + "/" + relative, trash + "/files/" + name);
-        WriteFile(trash + "/info/" + name + ".trashinfo",
-                  "[Trash Info]\nPath=" + drive + "/" + relative + "\n");
+        MakeDirs(into + "/files");
+        std::filesystem::rename(drive + "/" + relative, into + "/files/" + name);
+        WriteFile(into + "/info/" + name + ".trashinfo",
+                  "[Trash Info]\nPath=" + named + relative + "\n");
+    }
+
+    // The user's trash on the walked drive: the home trash below it (its folders made before the
+    // database, the trash itself not) and the drive's own trash at its top.
+    std::pair<std::string, std::string> trashOnTheDrive() {
+        const std::string homeOnDrive = drive + "/home";
+        MakeDirs(homeOnDrive + "/.local/share");
+        bin = platform::RecycleBin(platform::UserAccount{::getuid(), ::getgid(), homeOnDrive},
+                                   {drive});
+        return {homeOnDrive + "/.local/share/Trash",
+                drive + "/.Trash-" + std::to_string(::getuid())};
     }
 
     Recorder check(dirstructure::DirectoryComparisonOptions options = {},
@@ -438,6 +454,112 @@ TEST_P(DirectoryMutations, FatPairingDropsOneRemovalWithOneAddition) {
         ASSERT_GE(watcher.shown.size(), 2u);
         EXPECT_EQ(watcher.shown[1].filesAdded + watcher.shown[1].filesRemoved, 2u);
         EXPECT_EQ(watcher.shown.back(), f.counts);
+    }
+}
+
+// Drives whose mount points extend one another's are drives of their own: each keeps its folders,
+// and the folder where one is mounted belongs to the drive that holds it, never to the drive whose
+// path it extends.
+TEST_P(DirectoryMutations, AMountWhosePathExtendsAnothersIsNoFolderOfIt) {
+    DirectoryFixture f(GetParam());
+    std::vector<std::string> points{f.drive};
+    for (const char* mount : {"srv", "srv2", "media/usb", "media/usb1"}) {
+        points.push_back(f.drive + "/" + mount);
+        WriteFile(points.back() + "/sub/f.txt", mount);
+    }
+    f.mounts = testsupport::FixtureMounts(points);
+    f.create();
+    EXPECT_EQ(f.check().changes, Lines{});
+
+    std::filesystem::remove_all(f.drive + "/srv2/sub");
+    EXPECT_EQ(f.check().changes, (Lines{"DR R/srv2/sub", "R R/srv2/sub/f.txt"}));
+}
+
+// With the trash on a walked drive, its folders and everything in them are no added folders: an
+// item made since the database and trashed is reported once, as made then trashed, and one of the
+// database as moved there.
+TEST_P(DirectoryMutations, FoldersInTheTrashOnAWalkedDriveAreNotAdded) {
+    DirectoryFixture f(GetParam());
+    const auto [homeTrash, driveTrash] = f.trashOnTheDrive();
+    f.create();
+    MakeDirs(f.drive + "/newdir/inner/deepest");
+    f.toTrash("newdir", homeTrash, f.drive + "/");
+    MakeDirs(f.drive + "/other/inner");
+    f.toTrash("other", driveTrash, "");
+    f.toTrash("e", driveTrash, "");
+
+    const Recorder recorder = f.check();
+    EXPECT_EQ(recorder.changes,
+              (Lines{"DB R/e", "DB R/e/sub", "B R/e/sub/f.txt", "DN R/other", "DN R/newdir"}));
+}
+
+// A trash folder is one only when it is a real folder of the trash's user, and so are its files
+// and info folders: what another user plants under those names after the database was made is
+// compared as any other entry, and no item of it counts. Giving a folder away needs root.
+TEST_P(DirectoryMutations, AFolderUnderTheTrashNameThatIsNotTheUsersIsNoTrash) {
+    const auto giveAway = [](const std::string& path) {
+        ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
+    };
+    using Plant = std::function<void(DirectoryFixture & f, const std::string& homeTrash,
+                                     const std::string& driveTrash)>;
+    const struct {
+        const char* planted;
+        bool needsRoot;
+        Plant plant;
+        Lines changes; // the drive's trash written "T", the home trash "H"
+    } cases[] = {
+        {"the drive's trash a symlink",
+         false,
+         [](DirectoryFixture& f, const std::string&, const std::string& driveTrash) {
+             std::filesystem::remove_all(driveTrash);
+             WriteFile(f.file("elsewhere/files/x"), "x");
+             WriteFile(f.file("elsewhere/info/x.trashinfo"), "[Trash Info]\nPath=x\n");
+             testsupport::MakeSymlink(f.file("elsewhere"), driveTrash);
+         },
+         {"A T", "FN R/y"}},
+        {"the drive's trash another user's",
+         true,
+         [&](DirectoryFixture&, const std::string&, const std::string& driveTrash) {
+             giveAway(driveTrash);
+         },
+         {"A T/files/x", "A T/info/x.trashinfo", "DA T", "DA T/files", "DA T/info", "FN R/y"}},
+        {"the home trash's info a symlink",
+         false,
+         [](DirectoryFixture& f, const std::string& homeTrash, const std::string&) {
+             std::filesystem::rename(homeTrash + "/info", f.file("info"));
+             testsupport::MakeSymlink(f.file("info"), homeTrash + "/info");
+         },
+         {"A H/info", "FN R/x"}},
+        {"the home trash's files another user's",
+         true,
+         [&](DirectoryFixture&, const std::string& homeTrash, const std::string&) {
+             giveAway(homeTrash + "/files");
+         },
+         {"A H/files/y", "DA H/files", "FN R/x"}},
+    };
+    for (const auto& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(c.planted);
+        DirectoryFixture f(GetParam());
+        const auto [homeTrash, driveTrash] = f.trashOnTheDrive();
+        f.create();
+        WriteFile(f.drive + "/x", "x");
+        f.toTrash("x", driveTrash, "");
+        WriteFile(f.drive + "/y", "y");
+        f.toTrash("y", homeTrash, f.drive + "/");
+        c.plant(f, homeTrash, driveTrash);
+
+        Lines expected;
+        for (std::string line : c.changes) {
+            const size_t at = line.find(' ') + 1;
+            if (line[at] == 'T')
+                line.replace(at, 1, "R" + driveTrash.substr(f.drive.size()));
+            else if (line[at] == 'H')
+                line.replace(at, 1, "R" + homeTrash.substr(f.drive.size()));
+            expected.push_back(line);
+        }
+        EXPECT_EQ(f.check().changes, expected);
     }
 }
 

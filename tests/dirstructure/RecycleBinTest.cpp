@@ -1,13 +1,13 @@
 #include "platform/RecycleBin.h"
 
 #include "platform/MountTable.h"
+#include "platform/WalkedTrashFolders.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-using platform::IsRecycleBinFolderPath;
 using platform::RecycleBin;
 using platform::RecycleBinItem;
 using platform::RecycleBinItemPath;
@@ -106,7 +106,9 @@ TEST(RecycleBin, ListsTheItemsTheUserOwns) {
                                                             "/docs/dir DN", drive + "/sub/v.txt"}));
 }
 
-// CI runs as root, which may give files away; elsewhere the case is skipped.
+// Of items and of trash folders, only those of the user count: an item of the user's in a trash
+// folder, or a files or info folder, that another user made holds none. CI runs as root, which
+// may give files away; elsewhere the case is skipped.
 TEST(RecycleBin, ForeignOwnedItemsAreIgnored) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give a file to another user";
@@ -118,12 +120,18 @@ TEST(RecycleBin, ForeignOwnedItemsAreIgnored) {
     Trash(home, "file-foreign", Info("/file-foreign"));
     ASSERT_EQ(::chown((home + "/info/info-foreign.trashinfo").c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chown((home + "/files/file-foreign").c_str(), 65534, 65534), 0);
+    const std::string volumeTrash = "/.Trash-" + std::to_string(user.uid);
+    std::vector<std::string> drives;
+    for (const char* foreign : {"", "/files", "/info"}) {
+        drives.push_back(dir.file("vol" + std::to_string(drives.size())));
+        Trash(drives.back() + volumeTrash, "planted", Info("planted"));
+        ASSERT_EQ(::chown((drives.back() + volumeTrash + foreign).c_str(), 65534, 65534), 0);
+    }
 
-    EXPECT_EQ(Shown(RecycleBin(user, {}).items()), std::vector<std::string>{"/mine"});
+    EXPECT_EQ(Shown(RecycleBin(user, drives).items()), std::vector<std::string>{"/mine"});
 }
 
-// The trash folders of the invoking user: the home trash and one at the top of every real mount;
-// a path lies in one only when it is the folder or below it.
+// The trash folders of the invoking user: the home trash and one at the top of every real mount.
 TEST(RecycleBin, FoldersOfTheInvokingUser) {
     const platform::MountTable mounts =
         platform::MountTable::Parse("1 0 8:1 / / rw - ext4 /dev/a rw\n"
@@ -143,17 +151,55 @@ TEST(RecycleBin, FoldersOfTheInvokingUser) {
                                "/.Trash-" + uid + " @/", "/home/u/.local/share/Trash @",
                                "/media/disk/.Trash-" + uid + " @/media/disk"}));
     }
+}
 
-    const std::string trash = "/media/disk/.Trash-" + uid;
+// A walk holds what it meets in a trash folder only when the folder is a real folder of the
+// user's, and then not in its files or info folder unless that is one too; a path lies in a
+// folder only when it is the folder or below it.
+TEST(RecycleBin, AWalkHoldsOnlyWhatLiesInTheUsersOwnTrashFolders) {
+    const uint32_t uid = 1000;
+    const RecycleBin bin({uid, uid, "/home/u"}, {"/", "/media/disk"});
+    const std::string trash = "/media/disk/.Trash-1000";
+    const std::string home = "/home/u/.local/share/Trash";
+    const auto facts = [](platform::FileKind kind, uint32_t owner) {
+        platform::FileFacts made;
+        made.kind = kind;
+        made.uid = owner;
+        return made;
+    };
+    const platform::FileFacts mine = facts(platform::FileKind::Directory, uid);
+    platform::WalkedTrashFolders walked(bin);
+    EXPECT_FALSE(walked.holds(trash + "/files/x")) << "not met yet";
+
+    for (const std::string& folder :
+         {trash, trash + "/files", trash + "/info", home, home + "/info"})
+        walked.met(folder, mine);
+    walked.met(home + "/files", facts(platform::FileKind::Directory, 0));
+    walked.met("/.Trash-1000", facts(platform::FileKind::Symlink, uid));
     const std::pair<std::string, bool> cases[] = {
         {trash, true},
+        {trash + "/files", true},
         {trash + "/files/x", true},
-        {"/home/u/.local/share/Trash/info", true},
+        {trash + "/expunged/y", true},
+        {home + "/info/x.trashinfo", true},
+        {home + "/directorysizes", true},
+        // Another user's files folder, and what lies in it.
+        {home + "/files", false},
+        {home + "/files/x", false},
+        {home + "/filesx", true},
+        // A symlink under the trash's name is no trash folder.
+        {"/.Trash-1000", false},
+        {"/.Trash-1000/files/x", false},
         {trash + "2", false},
         {trash + "2/files/x", false},
         {"/media/disk", false},
         {"/home/u/.local/share/Trashcan", false},
     };
-    for (const auto& [path, inside] : cases)
-        EXPECT_EQ(IsRecycleBinFolderPath(bin, path), inside) << path;
+    for (const auto& [path, held] : cases)
+        EXPECT_EQ(walked.holds(path), held) << path;
+
+    // Met again as another user's, the trash folder holds nothing of itself or below.
+    walked.met(trash, facts(platform::FileKind::Directory, 0));
+    EXPECT_FALSE(walked.holds(trash));
+    EXPECT_FALSE(walked.holds(trash + "/files/x"));
 }

@@ -9,6 +9,7 @@
 
 #include <acl/libacl.h>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -101,6 +102,54 @@ TEST(PermissionsRecord, APathLongerThanTheSystemTakesIsRead) {
                   std::string::npos);
     }
     ::close(file);
+}
+
+// Paths of one byte less than the system takes in one call (PATH_MAX counts the final NUL), of
+// PATH_MAX and of one byte more: a file's and a folder's lists are read whole, each way they are
+// read (from the mode, the access list, a folder's default list), and a chmod shows.
+TEST(PermissionsRecord, PathsAroundTheLongestTheSystemTakesAreRead) {
+    testsupport::TempDir dir;
+    // Deep enough that a last name of 2 to 254 bytes makes each length.
+    const testsupport::DeepFolder deep = testsupport::MakeDeepFolders(dir.path(), PATH_MAX - 254);
+    const std::string owner = testsupport::UserName(::geteuid());
+    const std::string group = testsupport::GroupName(::getegid());
+    const std::string root = testsupport::UserName(0);
+    const std::string inDeep = "/proc/self/fd/" + std::to_string(deep.fd.get()) + "/";
+    for (const size_t length : {PATH_MAX - 1, PATH_MAX, PATH_MAX + 1}) {
+        for (const bool folder : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (folder ? " folder" : " file"));
+            const std::string name(length - deep.path.size() - 1, folder ? 'g' : 'f');
+            const std::string path = deep.path + "/" + name;
+            ASSERT_EQ(path.size(), length);
+            if (folder) {
+                ASSERT_EQ(::mkdirat(deep.fd.get(), name.c_str(), 0750), 0);
+            } else {
+                const int file = ::openat(deep.fd.get(), name.c_str(),
+                                          O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0640);
+                ASSERT_GE(file, 0);
+                ::close(file);
+            }
+            // The mode as a folder or a file has it: execute for the folder's owner and group.
+            const std::string ownerRights = folder ? "131519" : "131487";
+            const std::string groupRights = folder ? "131241" : "131209";
+            ASSERT_EQ(::fchmodat(deep.fd.get(), name.c_str(), folder ? 0750 : 0640, 0), 0);
+            EXPECT_EQ(Record(path), owner + ",Owner," + ownerRights + "|" + group +
+                                        ",Owning Group," + groupRights + "|Everyone,Other,0|");
+            ASSERT_EQ(::fchmodat(deep.fd.get(), name.c_str(), folder ? 0700 : 0600, 0), 0);
+            EXPECT_EQ(Record(path), owner + ",Owner," + ownerRights + "|" + group +
+                                        ",Owning Group,0|Everyone,Other,0|");
+            if (!testsupport::SetAclText(inDeep + name, ACL_TYPE_ACCESS,
+                                         "u::rw-,u:0:r--,g::---,m::r--,o::---"))
+                continue;
+            if (folder) {
+                ASSERT_TRUE(testsupport::SetAclText(inDeep + name, ACL_TYPE_DEFAULT,
+                                                    "u::rwx,g::---,g:0:r-x,m::r-x,o::---"));
+            }
+            const std::string entries = Record(path);
+            EXPECT_NE(entries.find(root + ",User,131209|"), std::string::npos) << entries;
+            EXPECT_EQ(entries.find(",Default Group,") != std::string::npos, folder) << entries;
+        }
+    }
 }
 
 // A path whose folder can't be searched is there but unreadable: the no-list text, never "gone".
