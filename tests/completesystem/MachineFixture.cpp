@@ -51,11 +51,15 @@ MachineFixture::MachineFixture(bool databaseCopies)
 
 database::CreationResult MachineFixture::create() {
     window.answerWith(true);
+    return create(window);
+}
+
+database::CreationResult MachineFixture::create(ui::Progress& progress) {
     return completesystem::CreateCompleteSystemDatabase(
         sys, {.store = context,
               .settings = settings,
               .kinds = kinds,
-              .progress = window,
+              .progress = progress,
               .choose = [] { return completesystem::CreationChoices{}; },
               .showWindow = [] {}});
 }

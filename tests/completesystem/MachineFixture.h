@@ -25,6 +25,8 @@ struct MachineFixture : Installation {
     explicit MachineFixture(bool databaseCopies = false);
 
     database::CreationResult create();
+    // The same in another window.
+    database::CreationResult create(ui::Progress& progress);
 
     const std::string sys = databasePath("sys");
     session::StoreContext context = store();
