@@ -16,6 +16,7 @@
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "database/DatabaseCommands.h"
+#include "database/UnfinishedCreation.h"
 #include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "dirstructure/QtDirectoryCreation.h"
@@ -171,13 +172,16 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     if (!accepted || m_sessionEnding)
         return Start::EndWithoutWindow;
     // With the index open, the working copies that a run which never reached its clean-up left of
-    // any registered database go too.
+    // any registered database go too, and a complete system whose creation it cut short, which
+    // can't be checked, goes on the user's word.
     if (!folders.backupFolder.empty()) {
         session::RegistrySettings settings(prompter());
-        database::WipeRegisteredWorkingCopies(
-            {crypto::DatabaseIndexPath(folders), m_FileKey, m_IndexIv,
-             crypto::StoreCall{crypto::MissingInput::Silent, {}, nullptr, nullptr}},
-            store::ReadBackupCopySettings(settings));
+        const crypto::DatabaseIndexAccess index{
+            crypto::DatabaseIndexPath(folders), m_FileKey, m_IndexIv,
+            crypto::StoreCall{crypto::MissingInput::Silent, {}, nullptr, nullptr}};
+        database::WipeRegisteredWorkingCopies(index, store::ReadBackupCopySettings(settings));
+        database::OfferToRemoveUnfinishedCreations(index, {m_FileKey, m_IndexIv, prompter()},
+                                                   settings);
     }
 
     if (screen.m_bReset)

@@ -97,7 +97,11 @@ database::CreationResult CreateCompleteSystemDatabase(const std::string& path,
         registryStore->encryptAsAppended(target.copies);
         const bool registered = runComponent(Kind::Registry);
         registryStore.reset();
-        return registered && runComponent(Kind::Services);
+        if (!registered)
+            return false;
+        // The services component runs to its end once it starts: Cancel can do nothing there.
+        context.progress.enableCancel(false);
+        return runComponent(Kind::Services);
     };
     return database::RunFilledCreation(
         path, session::Kind::CompleteSystem, store, context.settings, context.progress,

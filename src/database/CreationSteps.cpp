@@ -30,6 +30,9 @@ void ShowCreationComplete(ui::Progress& window, const std::vector<int>& fields, 
 
 void AwaitCreationOk(ui::Progress& window) {
     window.enableCancel(false);
+    // A press made once the creation could no longer stop (its commit, a component that runs to
+    // its end) is no answer: only OK ends the wait.
+    window.checkCancel();
     window.enableProceed(true);
     window.waitForAnswer();
     window.finish();

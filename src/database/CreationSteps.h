@@ -42,7 +42,8 @@ std::optional<CreationCommitPlace> CreationCommitPlaceOf(const session::StoreCon
 // fields "Complete." and the phase line (statusId, when not 0) emptied.
 void ShowCreationComplete(ui::Progress& window, const std::vector<int>& fields, int statusId,
                           int markId = 0);
-// A creation's own window after that: Cancel off, OK on; waits for OK and takes the window down.
+// A creation's own window after that: Cancel off and a press of it still pending dropped, OK on;
+// waits for OK and takes the window down.
 void AwaitCreationOk(ui::Progress& window);
 
 } // namespace database

@@ -10,6 +10,7 @@ target_sources(darirudizi_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DeleteDatabase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FilledCreation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrintListing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UnfinishedCreation.cpp
 )
 
 # Qt windows, views and dialogs.

@@ -16,15 +16,22 @@ bool IsKind(const crypto::DatabaseIndexRecord& record, std::string_view letter) 
     return record.kind.size() >= 1 && std::string_view(record.kind).substr(0, 1) == letter;
 }
 
-// The records of a complete system's components stand one after another from `first`.
+// The records of a complete system's components stand one after another from `first`, each named
+// by the complete system's path and its letter: the components a cut-short creation left, followed
+// by databases of the later components' kinds, are no complete system.
 bool ComponentsFollow(const std::vector<crypto::DatabaseIndexRecord>& records, size_t first,
                       std::span<const session::Component> components) {
-    if (records.size() - first < components.size() ||
-        records[first].path.size() < components.front().letter.size())
+    const std::string_view firstPath = records[first].path;
+    const std::string_view firstLetter = components.front().letter;
+    if (records.size() - first < components.size() || !firstPath.ends_with(firstLetter))
         return false;
-    for (size_t k = 0; k < components.size(); ++k)
-        if (!IsKind(records[first + k], components[k].letter))
+    const std::string_view path = firstPath.substr(0, firstPath.size() - firstLetter.size());
+    for (size_t k = 0; k < components.size(); ++k) {
+        const std::string& component = records[first + k].path;
+        if (!IsKind(records[first + k], components[k].letter) || !component.starts_with(path) ||
+            std::string_view(component).substr(path.size()) != components[k].letter)
             return false;
+    }
     return true;
 }
 

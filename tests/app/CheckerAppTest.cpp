@@ -9,6 +9,7 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/EncryptedString.h"
 #include "crypto/PreparedCommit.h"
+#include "database/UnfinishedCreation.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/check/RestoreFile.h"
 #include "platform/Registry.h"
@@ -222,6 +223,38 @@ TEST(CheckerApp, StartWipesWhatACrashLeftOfARegisteredDatabase) {
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
     EXPECT_FALSE(std::filesystem::exists(leftover));
+    checker.mainFrame()->close();
+}
+
+// A complete system whose creation a run cut short, between its components, is named once the
+// password opens the index, and Yes removes its records and files; a whole one beside it stays.
+TEST(CheckerApp, StartOffersToRemoveACompleteSystemWhoseCreationWasCutShort) {
+    Installation setup;
+    const std::string cut = setup.databasePath("cut");
+    const std::string whole = setup.databasePath("whole");
+    std::string index;
+    for (const std::string& path : {cut, whole}) {
+        index += crypto::FormatDatabaseIndexRecord(path, '0', "1", {}, std::string(32, 'a'));
+        for (const char* letter : {"D", "P", "R", "S"})
+            if (path == whole || letter == std::string("D"))
+                index += crypto::FormatDatabaseIndexRecord(path + letter, {}, letter, {},
+                                                           std::string(32, 'a'));
+    }
+    crypto::EncryptFromMemory(setup.indexPath, index, crypto::DeriveFileKey("pw"),
+                              crypto::IndexIv());
+    for (const std::string& path : {cut, whole})
+        for (const char* suffix : {"", "D", "P", "R", "S"})
+            WriteFile(path + suffix, path == cut && suffix == std::string("P") ? "" : "stored");
+    setup.willShow({Type("pw")});
+    setup.prompter.queue(ui::Answer::Yes);
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    EXPECT_EQ(setup.prompter.texts(),
+              std::vector<std::string>{database::UnfinishedCreationQuestion(cut)});
+    for (const char* suffix : {"", "D", "P", "R", "S"}) {
+        EXPECT_FALSE(std::filesystem::exists(cut + suffix)) << suffix;
+        EXPECT_TRUE(std::filesystem::exists(whole + suffix)) << suffix;
+    }
     checker.mainFrame()->close();
 }
 

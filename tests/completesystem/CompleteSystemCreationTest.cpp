@@ -3,6 +3,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
+#include "database/UnfinishedCreation.h"
 #include "platform/FileError.h"
 #include "session/DatabaseKind.h"
 #include "support/FixtureTree.h"
@@ -177,4 +178,37 @@ TEST(CompleteSystemCreation, CancelOrFailureAnywhereLeavesNothingOfTheDatabase) 
             f.expectNothingOfSys();
         }
     }
+}
+
+// A creation cut short is found from what is stored: the records of some but not all of its
+// components after its own, or none while the file of its first component lies empty beside it.
+// A file-contents database, also beside a file of that name that holds something, and a whole
+// complete system are not; nor is one whose later kinds' records belong to other databases.
+TEST(CompleteSystemCreation, ACreationThatDidNotFinishIsFoundFromWhatIsStored) {
+    testsupport::Installation f;
+    const auto path = [&f](const char* name) { return f.databasePath(name); };
+    std::string index;
+    const auto record = [&index](const std::string& at, const std::string& kind) {
+        const bool main = !crypto::IsKindLetter(kind);
+        index += crypto::FormatDatabaseIndexRecord(at, main ? std::optional('1') : std::nullopt,
+                                                   kind, {}, std::string(32, 'a'));
+    };
+    record(path("files"), "1");
+    record(path("stray"), "2");
+    testsupport::WriteFile(path("strayD"), "someone's");
+    record(path("made"), "3");
+    testsupport::WriteFile(path("madeD"), "");
+    record(path("cut"), "4");
+    record(path("cutD"), "D");
+    record(path("cutP"), "P");
+    record(path("whole"), "5");
+    for (const char* letter : {"D", "P", "R", "S"})
+        record(path("whole") + letter, letter);
+    record(path("cut2"), "6");
+    for (const char* letter : {"D", "P"})
+        record(path("cut2") + letter, letter);
+    record(path("registry"), "R");
+    record(path("services"), "S");
+    EXPECT_EQ(database::UnfinishedCompleteSystems(index),
+              (Lines{path("made"), path("cut"), path("cut2")}));
 }

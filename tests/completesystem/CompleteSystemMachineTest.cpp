@@ -1,12 +1,12 @@
+#include "MachineFixture.h"
 #include "completesystem/CompleteSystemCreation.h"
 #include "crypto/DatabaseIndex.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "dirstructure/DirectoryComponent.h"
-#include "dirstructure/DirectoryLists.h"
 #include "filecontents/add/FilesComponent.h"
-#include "platform/Registry.h"
-#include "registry/RegistryCreation.h"
+#include "permissions/PermissionsCheck.h"
+#include "session/ComponentReport.h"
 #include "store/DatabaseAccess.h"
 #include "store/EncryptedDatabaseStore.h"
 #include "support/FixtureTree.h"
@@ -25,55 +25,44 @@ namespace {
 using session::Kind;
 using Lines = std::vector<std::string>;
 
-// A machine whose one drive holds the installation, the complete system among its databases; the
-// directory structure and the registry are the real components, the others stand-ins that make
-// nothing.
+// Every file of the complete system is listed by its directory structure as the file a check
+// will find, and every component is sealed.
 TEST(CompleteSystemMachine, ListsEveryComponentFileAndSealsWhatItMade) {
-    testsupport::Installation f;
-    const std::string sys = f.databasePath("sys");
-    session::StoreContext context = f.store();
-    testsupport::WriteFile(f.tree + "/a.txt", "a");
-    const platform::MountTable mounts =
-        platform::MountTable::Parse("1 0 254:0 / " + f.root + " rw - ext4 /dev/vda rw\n");
-    const platform::RecycleBin bin{platform::UserAccount{::getuid(), ::getgid(), f.file("home")},
-                                   {}};
-    const platform::Registry registry;
-    ASSERT_TRUE(database::CreateDatabasePass({f.databaseFolder, "sys", Kind::CompleteSystem, '1'},
-                                             f.openDatabase(), context, f.settings)
-                    .created);
-
-    session::KindEntryPointTable kinds;
-    for (const Kind kind : {Kind::FileContents, Kind::Permissions, Kind::Services})
-        kinds.registerKind(kind, {.componentCreate = [](const session::ComponentContext&) {}});
-    kinds.registerKind(
-        Kind::DirectoryStructure, {.componentCreate = [&](const session::ComponentContext& run) {
-            dirstructure::CreateCompleteDirectoryComponent(run, {context, f.settings, mounts, bin});
-        }});
-    kinds.registerKind(
-        Kind::Registry, {.componentCreate = [&](const session::ComponentContext& run) {
-            registry::CreateRegistryComponentFile(run, {context, f.settings, registry});
-        }});
-    testsupport::RecordingProgress window;
-    window.answerWith(true);
-    ASSERT_EQ(completesystem::CreateCompleteSystemDatabase(
-                  sys, {.store = context,
-                        .settings = f.settings,
-                        .kinds = kinds,
-                        .progress = window,
-                        .choose = [] { return completesystem::CreationChoices{}; },
-                        .showWindow = [] {}}),
-              database::CreationResult::Created);
+    testsupport::MachineFixture f;
+    ASSERT_EQ(f.create(), database::CreationResult::Created);
     EXPECT_EQ(f.prompter.texts(), Lines{});
-
-    // Every file of the complete system is listed as the file a check will find.
-    const Lines listed = testsupport::Lines(f.databaseText(sys + "D"));
-    for (const std::string& file : session::ComponentPaths(sys))
+    const Lines listed = testsupport::Lines(f.databaseText(f.sys + "D"));
+    for (const std::string& file : session::ComponentPaths(f.sys))
         EXPECT_NE(std::ranges::find(listed, file), listed.end()) << file;
     EXPECT_NE(std::ranges::find(listed, f.tree + "/a.txt"), listed.end());
-    for (const std::string& component : {sys + "D", sys + "R"})
-        EXPECT_TRUE(f.sealHolds(component)) << component;
-    EXPECT_EQ(window.text(ui::progress_ids::kRegistryComponentTotal), "Complete.");
-    EXPECT_EQ(window.waits(), 1);
+    for (const std::string& file : {f.sys, f.sys + "D", f.sys + "P", f.sys + "R", f.sys + "S"})
+        EXPECT_TRUE(f.sealHolds(file)) << file;
+    EXPECT_EQ(f.window.text(ui::progress_ids::kRegistryComponentTotal), "Complete.");
+    EXPECT_EQ(f.window.waits(), 1);
+}
+
+// With a backup copy kept of every database, the copies of the complete system's files lie in the
+// walked folders from the first walk on: the directory structure and the permissions list them,
+// and their checks right after the creation report nothing.
+TEST(CompleteSystemMachine, ACheckRightAfterACreationWithDatabaseCopiesReportsNothing) {
+    testsupport::MachineFixture f(true);
+    ASSERT_EQ(f.create(), database::CreationResult::Created);
+    ASSERT_EQ(f.prompter.texts(), Lines{});
+    for (const std::string& file : database::FamilyFilesAndCopies(
+             Kind::CompleteSystem, f.sys, store::ReadBackupCopySettings(f.settings)))
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+
+    testsupport::RecordingProgress window;
+    session::ComponentCancelState cancel;
+    const session::ComponentContext run{f.sys, window, cancel};
+    EXPECT_TRUE(dirstructure::CheckCompleteDirectoryComponent(run, f.directory).checked);
+    EXPECT_TRUE(
+        permissions::CheckPermissionsComponent(run, {f.context, f.settings, f.mounts}).checked);
+    EXPECT_FALSE(cancel.completeCheckCancelled);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    for (const Kind kind : {Kind::DirectoryStructure, Kind::Permissions})
+        EXPECT_EQ(session::ComponentReport::Current(f.installFolder, kind).read(f.context).text, "")
+            << session::KindRow(kind).name;
 }
 
 // The whole installation as the one drive, holding a tree with dot files, a chain of twelve

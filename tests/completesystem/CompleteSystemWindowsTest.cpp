@@ -1,3 +1,4 @@
+#include "MachineFixture.h"
 #include "app/CMainFrame.h"
 #include "completesystem/CCompadding.h"
 #include "completesystem/CCompcreate.h"
@@ -9,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,6 +81,44 @@ TEST(CompleteSystemWindows, CreationWindowHasASectionPerComponent) {
         window.setStatusIconAt(mark, ui::Progress::StatusIcon::Complete);
         EXPECT_FALSE(window.markPicture(mark).isNull()) << mark;
     }
+}
+
+// The services component runs to its end once it starts: Cancel is greyed out meanwhile, and a
+// press of Esc or the close box then is no answer to the wait that follows. The creation ends as
+// every creation does, "Complete." in every section, and only OK ends the wait.
+TEST(CompleteSystemWindows, ACancelWhileTheServicesAreListedLeavesTheWaitForOk) {
+    testsupport::MachineFixture f;
+    CCompadding window;
+    window.showProgress();
+    session::KindEntryPoints services = f.kinds.of(session::Kind::Services);
+    bool cancelOffered = true;
+    services.componentCreate = [&window, &cancelOffered, listServices = services.componentCreate](
+                                   const session::ComponentContext& run) {
+        cancelOffered = window.cancelButton()->isEnabled();
+        window.cancelButton()->click();
+        QTest::keyClick(&window, Qt::Key_Escape);
+        window.close();
+        listServices(run);
+    };
+    f.kinds.registerKind(session::Kind::Services, std::move(services));
+
+    std::vector<std::string> shownAtTheWait;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (!window.proceedButton()->isEnabled() || !shownAtTheWait.empty())
+            return;
+        for (const int id : {ids::kFilesLeft, ids::kScanTotal, ids::kPermissionsTotal,
+                             ids::kRegistryComponentTotal, ids::kServicesTotal})
+            shownAtTheWait.push_back(window.shownText(id).toStdString());
+        EXPECT_FALSE(window.cancelButton()->isEnabled());
+        window.proceedButton()->click();
+    });
+    answer.start(10);
+    EXPECT_EQ(f.create(window), database::CreationResult::Created);
+    EXPECT_FALSE(cancelOffered);
+    EXPECT_EQ(shownAtTheWait, std::vector<std::string>(5, "Complete."));
+    EXPECT_TRUE(f.sealHolds(f.sys + "S"));
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{});
 }
 
 // The All Files body with the complete system's texts; it returns the choice as All Files does.

@@ -121,6 +121,9 @@ TEST_F(OpenDatabaseTest, ABackupCopyCannotBeOpenedByPath) {
     EXPECT_TRUE(captions.empty());
 }
 
+// A complete system is offered only with the records of every component after its own, each
+// named by its path and letter: the components a cut-short creation left ("cut"), followed by
+// databases of the later kinds, are none.
 TEST(DatabasesOfKindTest, ListsTheRegisteredDatabasesOfEachKind) {
     using session::Kind;
     const auto record = [](const std::string& path, std::optional<char> digit,
@@ -132,7 +135,8 @@ TEST(DatabasesOfKindTest, ListsTheRegisteredDatabasesOfEachKind) {
         record("/db/files", '0', "3") + record("/db/dirs", {}, "D") + record("/db/all", '1', "4") +
         record("/db/allD", {}, "D") + record("/db/allP", {}, "P") + record("/db/allR", {}, "R") +
         record("/db/allS", {}, "S") + record("/db/perms", {}, "P") + record("/db/cut", '0', "5") +
-        record("/db/cutD", {}, "D") + record("/db/cutP", {}, "P") + record("/db/svc", {}, "S");
+        record("/db/cutD", {}, "D") + record("/db/cutP", {}, "P") + record("/db/reg", {}, "R") +
+        record("/db/svc", {}, "S");
     using List = std::vector<std::string>;
     EXPECT_EQ(database::DatabasesOfKind(index, Kind::FileContents),
               (List{"/db/files", "/db/all", "/db/cut"}));
@@ -140,7 +144,7 @@ TEST(DatabasesOfKindTest, ListsTheRegisteredDatabasesOfEachKind) {
               (List{"/db/dirs", "/db/allD", "/db/cutD"}));
     EXPECT_EQ(database::DatabasesOfKind(index, Kind::Permissions),
               (List{"/db/allP", "/db/perms", "/db/cutP"}));
-    EXPECT_EQ(database::DatabasesOfKind(index, Kind::Registry), (List{"/db/allR"}));
+    EXPECT_EQ(database::DatabasesOfKind(index, Kind::Registry), (List{"/db/allR", "/db/reg"}));
     EXPECT_EQ(database::DatabasesOfKind(index, Kind::CompleteSystem), (List{"/db/all"}));
     EXPECT_EQ(database::DatabasesOfKind(index, Kind::Services), (List{"/db/allS", "/db/svc"}));
     EXPECT_EQ(database::DigestDigitOf(index, "/db/all"), '1');

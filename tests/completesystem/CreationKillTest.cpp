@@ -1,0 +1,134 @@
+#include "MachineFixture.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/PreparedCommit.h"
+#include "database/DeleteDatabase.h"
+#include "database/OpenDatabase.h"
+#include "database/ShutdownCleanup.h"
+#include "database/UnfinishedCreation.h"
+#include "platform/SafeFile.h"
+#include "store/DatabaseAccess.h"
+#include "support/CrashRun.h"
+#include "support/FixtureTree.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+// Step 2n is just before the n-th rename of the run, step 2n + 1 just after it.
+int g_renames = 0;
+int g_crashAtStep = -1;
+
+} // namespace
+
+extern "C" {
+// Whether the bytes reached the disk is not what a kill of the process tests: what the process
+// wrote is in place for the next start. Syncs are passed over so that every step runs quickly.
+int __wrap_fsync(int) {
+    return 0;
+}
+int __wrap_fdatasync(int) {
+    return 0;
+}
+
+int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
+
+int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    const int step = 2 * g_renames++;
+    if (step == g_crashAtStep)
+        testsupport::CrashNow();
+    const int result = __real_renameat(fromFolder, from, toFolder, to);
+    if (step + 1 == g_crashAtStep)
+        testsupport::CrashNow();
+    return result;
+}
+}
+
+namespace {
+
+using session::Kind;
+using Lines = std::vector<std::string>;
+using Files = std::map<std::string, std::string>;
+
+Files StoredFiles(const testsupport::Installation& f) {
+    Files files;
+    for (const std::string& name : f.files())
+        files.emplace(name, testsupport::ReadFile(f.root + "/" + name));
+    return files;
+}
+
+// What start-up does before it looks for unfinished creations: a commit cut short finished or
+// undone, and the working copies of the registered databases wiped.
+void Recover(testsupport::MachineFixture& f) {
+    crypto::CompletePendingCommit(crypto::InstallationPaths{f.backupFolder, {}, f.installFolder});
+    database::WipeRegisteredWorkingCopies(f.indexAccess(),
+                                          store::ReadBackupCopySettings(f.settings));
+}
+
+std::vector<std::string> Asked(testsupport::MachineFixture& f, ui::Answer answer) {
+    f.prompter.clear();
+    f.prompter.queue(answer);
+    database::OfferToRemoveUnfinishedCreations(f.indexAccess(), f.context, f.settings);
+    return f.prompter.texts();
+}
+
+// A complete system's creation, with a backup copy kept of every database, cut short at each of
+// its renames in turn, then the program started again. Cut anywhere before its last rename, the
+// start names it in one question: No keeps every stored file as it is, and the open dialog offers
+// it to no check; Yes leaves nothing of it, no record, file, copy, backup store, plain copy or
+// temporary, and the next start asks nothing. Cut after its last rename, it is whole: nothing is
+// asked, and it is offered with every component sealed.
+TEST(CompleteSystemCreationKill, AStartAfterACreationCutShortOffersToRemoveIt) {
+    int unfinished = 0;
+    bool whole = false;
+    for (int step = 0;; ++step) {
+        SCOPED_TRACE(step);
+        testsupport::MachineFixture f(true);
+        const std::string number =
+            crypto::ParseDatabaseIndexRecord(
+                database::FindDatabaseParts(f.indexText(), f.sys).records.at(0))
+                ->kind;
+        const bool killed = testsupport::EndsKilled([&] {
+            g_renames = 0;
+            g_crashAtStep = step;
+            f.create();
+        });
+        Recover(f);
+        const Files kept = StoredFiles(f);
+        const Lines asked = Asked(f, ui::Answer::No);
+        EXPECT_TRUE(StoredFiles(f) == kept) << "No keeps every stored file";
+        const Lines listed = database::DatabasesOfKind(f.indexText(), Kind::CompleteSystem);
+        if (asked.empty()) {
+            whole = true;
+            EXPECT_EQ(listed, Lines{f.sys});
+            for (const std::string& file :
+                 {f.sys, f.sys + "D", f.sys + "P", f.sys + "R", f.sys + "S"})
+                EXPECT_TRUE(f.sealHolds(file)) << file;
+            if (!killed)
+                break;
+            continue;
+        }
+        ++unfinished;
+        EXPECT_FALSE(whole) << "cut after a step that left it whole";
+        EXPECT_EQ(asked, Lines{database::UnfinishedCreationQuestion(f.sys)});
+        EXPECT_EQ(listed, Lines{});
+
+        EXPECT_EQ(Asked(f, ui::Answer::Yes), asked);
+        EXPECT_EQ(database::FindDatabaseParts(f.indexText(), f.sys).records, Lines{});
+        for (const std::string& name : f.files()) {
+            EXPECT_FALSE((f.root + "/" + name).starts_with(f.sys)) << name;
+            EXPECT_FALSE(name.ends_with("Backup File " + number) ||
+                         name.ends_with("Backup Index " + number))
+                << name;
+            EXPECT_FALSE(platform::IsTemporaryName(std::filesystem::path(name).filename().string()))
+                << name;
+        }
+        EXPECT_EQ(testsupport::PlainCopiesUnder(f.root, f.tree + "/a.txt"), Lines{});
+        EXPECT_EQ(Asked(f, ui::Answer::Yes), Lines{}) << "the next start";
+    }
+    EXPECT_GT(unfinished, 0);
+}
+
+} // namespace
