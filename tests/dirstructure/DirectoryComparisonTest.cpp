@@ -299,24 +299,35 @@ TEST_P(DirectoryMutations, TheTrashAccountsForWhatWasMovedThere) {
     EXPECT_EQ(f.counts.foldersCreatedThenBinned, 1u);
 }
 
-// Streams of files, folders and the drive's root; "x" beside "xy" is a stream of its own.
+// Streams of files, folders and the drive's root; "x" beside "xy" is a stream of its own. The
+// security names (capabilities, labels) are streams too, where the file system takes them.
 TEST_P(DirectoryMutations, StreamsAreComparedByExactName) {
     DirectoryFixture f(GetParam());
     if (!SetStream(f.drive + "/a.txt", "user.xy"))
         GTEST_SKIP() << "no user extended attributes here";
     ASSERT_TRUE(SetStream(f.drive + "/d", "user.kept"));
     ASSERT_TRUE(SetStream(f.drive, "user.gone"));
+    const bool security = SetStream(f.drive + "/a.txt", "security.t");
     f.create();
     ASSERT_EQ(::lremovexattr((f.drive + "/a.txt").c_str(), "user.xy"), 0);
     ASSERT_TRUE(SetStream(f.drive + "/a.txt", "user.x"));
     ASSERT_EQ(::lremovexattr(f.drive.c_str(), "user.gone"), 0);
     ASSERT_TRUE(SetStream(f.drive, "user.root"));
+    if (security) {
+        ASSERT_EQ(::lremovexattr((f.drive + "/a.txt").c_str(), "security.t"), 0);
+        ASSERT_TRUE(SetStream(f.drive + "/z.txt", "security.t"));
+    }
 
     const Recorder recorder = f.check();
-    EXPECT_EQ(recorder.changes, (Lines{"AR R/a.txt:user.xy", "AR R/:user.gone", "AA R/a.txt:user.x",
-                                       "AA R/:user.root"}));
-    EXPECT_EQ(f.counts.streamsAdded, 2u);
-    EXPECT_EQ(f.counts.streamsRemoved, 2u);
+    Lines expected = {"AR R/a.txt:user.xy", "AR R/:user.gone", "AA R/a.txt:user.x",
+                      "AA R/:user.root"};
+    if (security) {
+        expected.insert(expected.begin(), "AR R/a.txt:security.t");
+        expected.insert(expected.end() - 1, "AA R/z.txt:security.t");
+    }
+    EXPECT_EQ(recorder.changes, expected);
+    EXPECT_EQ(f.counts.streamsAdded, security ? 3u : 2u);
+    EXPECT_EQ(f.counts.streamsRemoved, security ? 3u : 2u);
 }
 
 // The folders of a mount that is gone are removed under the mount above it; its files are the
