@@ -20,6 +20,7 @@
 #include "support/CheckRuns.h"
 #include "support/ChildProcess.h"
 #include "support/FailingStore.h"
+#include "support/FailingStreamList.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -622,6 +623,31 @@ TEST(DirectoryComparison, TheScheduledPassesLogEachChangeAndTheTotals) {
             EXPECT_TRUE(f.window.finished());
             EXPECT_EQ(f.window.position(), ui::kProgressUpper);
         }
+    }
+}
+
+// A file or folder whose streams cannot be listed is logged as not checked, and its stored streams
+// are not taken for removed; the streams of the others are still compared.
+TEST(DirectoryComparison, StreamsThatCannotBeListedAreNotCheckedNeverRemoved) {
+    for (const std::string owner : {"a.txt", "d"}) {
+        SCOPED_TRACE(owner);
+        LoggedFixture f;
+        const std::string path = f.drive + "/" + owner;
+        if (!SetStream(path, "user.s"))
+            GTEST_SKIP() << "no user extended attributes here";
+        ASSERT_TRUE(SetStream(f.drive + "/z.txt", "user.k"));
+        f.create();
+        ASSERT_EQ(::lremovexattr((f.drive + "/z.txt").c_str(), "user.k"), 0);
+
+        const testsupport::FailingStreamList unlistable(path);
+        const std::string log = f.pass(false);
+        EXPECT_NE(log.find(" checked.\r\n\r\nCouldn't check " + path +
+                           "\r\nReason: Generic.\r\n\r\n"
+                           "Alternate Data Stream removed:   " +
+                           f.drive + "/z.txt:user.k\r\n\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("\r\n1 Alternate Data Streams removed.\r\n"), std::string::npos) << log;
     }
 }
 
