@@ -49,7 +49,7 @@ struct CheckOutcome {
 CheckOutcome RunCheck(BenchInstallation& inst, const std::string& path,
                       const platform::MountTable& mounts, const platform::RecycleBin& bin) {
     const session::StoreContext store = inst.store();
-    dirstructure::DirectoryComparison comparison(store, mounts, bin);
+    dirstructure::DirectoryComparison comparison(store, inst.settings, mounts, bin);
     database::KindComparisonRun<dirstructure::DirectoryChangeRecord> run(
         comparison,
         dirstructure::DirectoryReportFormat());

@@ -1,9 +1,12 @@
 #include "dirstructure/DirectoryComparison.h"
 
+#include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "dirstructure/DirectoryCreation.h"
 #include "platform/RecordText.h"
 #include "platform/WalkedTrashFolders.h"
+#include "store/BackupCopy.h"
+#include "store/DatabaseAccess.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Progress.h"
@@ -47,6 +50,40 @@ std::string StreamKey(std::string_view owner, std::string_view name) {
     return key;
 }
 
+// A companion list read whole, or the sentence that names why it could not be.
+template <class List> struct ListRead {
+    std::optional<List> list;
+    std::string failure;
+};
+
+// A missing list is named here, with its path, rather than by the decryption.
+constexpr crypto::StoreCall kMissingListNamedByReader{crypto::MissingInput::Silent, "", nullptr,
+                                                      nullptr};
+
+template <class Parse>
+auto ReadCompanionList(const session::StoreContext& store, const std::string& path,
+                       const Parse& parse) {
+    ListRead<decltype(parse(std::string_view(), path))> read;
+    try {
+        const crypto::DecryptedText text =
+            crypto::DecryptToMemory(path, store.key, store.indexIv, kMissingListNamedByReader);
+        if (text.missing)
+            read.failure =
+                crypto::MissingFileMessage(crypto::kComponentDecryptFile.referenceCode, path);
+        else
+            read.list = parse(text.text, path);
+    } catch (const ui::DamagedFile& error) {
+        read.failure = error.what();
+    } catch (const platform::FileError& error) {
+        read.failure = ui::CouldntText("read", path, error.causeName());
+    }
+    return read;
+}
+
+std::string CopyComparedText(const std::string& copyPath) {
+    return "Its backup copy " + copyPath + " is compared in its place.";
+}
+
 } // namespace
 
 bool NeedsFatAdjustment(const platform::MountTable& mounts, const std::string& folder) {
@@ -62,10 +99,12 @@ size_t DirectoryComparison::DigestHash::operator()(const crypto::Md5Digest& dige
 }
 
 DirectoryComparison::DirectoryComparison(const session::StoreContext& store,
+                                         session::Settings& settings,
                                          const platform::MountTable& mounts,
                                          const platform::RecycleBin& bin,
                                          DirectoryComparisonOptions options)
-    : store_(store), mounts_(mounts), bin_(bin), options_(std::move(options)) {}
+    : store_(store), settings_(settings), mounts_(mounts), bin_(bin), options_(std::move(options)) {
+}
 
 DirectoryComparison::~DirectoryComparison() = default;
 
@@ -87,20 +126,29 @@ int64_t DirectoryComparison::prepare(store::OpenedDatabase& opened) {
             throw platform::FileError(platform::kCauseInvalidFile, 0, opened.path);
     }
 
-    // A companion that is missing has been told by the decryption and counts as empty; one that
-    // can't be read or doesn't parse is told here and nothing is compared with it.
-    auto read = [this](const std::string& path, bool& damaged, auto parse) {
-        damaged = false;
+    // An empty list would report every folder, stream or trashed item of the machine as new, so a
+    // companion that can't be taken as it is stands for nothing: its proved copy is compared in
+    // its place, or nothing is. Only then are the settings and the index read.
+    const auto provedCopy = [this, &opened](const std::string& path) {
         try {
-            const crypto::DecryptedText text = crypto::DecryptToMemory(
-                path, store_.key, store_.indexIv,
-                crypto::CallFor(crypto::kComponentDecryptFile, &store_.prompter));
-            return parse(text.text, path);
-        } catch (const ui::DamagedFile& error) {
-            store_.prompter.warn(error.what());
-        } catch (const platform::FileError& error) {
-            store_.prompter.warn(ui::CouldntText("read", path, error.causeName()));
+            return store::ProvedCompanionCopy(crypto::ReadDatabaseIndex(opened.index), opened.path,
+                                              path, store::ReadBackupCopySettings(settings_));
+        } catch (const platform::FileError&) {
+            return std::optional<std::string>();
         }
+    };
+    auto read = [&](const std::string& path, bool& damaged, const auto& parse) {
+        damaged = false;
+        auto stored = ReadCompanionList(store_, path, parse);
+        if (stored.list)
+            return std::move(*stored.list);
+        if (const std::optional<std::string> copy = provedCopy(path)) {
+            if (auto copied = ReadCompanionList(store_, *copy, parse); copied.list) {
+                store_.prompter.warn(stored.failure + "\n\n" + CopyComparedText(*copy));
+                return std::move(*copied.list);
+            }
+        }
+        store_.prompter.warn(stored.failure);
         damaged = true;
         return decltype(parse(std::string_view(), path)){};
     };

@@ -19,6 +19,10 @@
 #include <utility>
 #include <vector>
 
+namespace session {
+class Settings;
+}
+
 namespace ui {
 class Progress;
 }
@@ -69,14 +73,17 @@ bool NeedsFatAdjustment(const platform::MountTable& mounts, const std::string& f
 
 class DirectoryComparison : public store::Comparison<DirectoryChangeRecord> {
 public:
-    // mounts and bin are what the walk and the trash tests see now; all are held by reference.
-    DirectoryComparison(const session::StoreContext& store, const platform::MountTable& mounts,
-                        const platform::RecycleBin& bin, DirectoryComparisonOptions options = {});
+    // settings name the companions' backup copies; mounts and bin are what the walk and the trash
+    // tests see now; all are held by reference.
+    DirectoryComparison(const session::StoreContext& store, session::Settings& settings,
+                        const platform::MountTable& mounts, const platform::RecycleBin& bin,
+                        DirectoryComparisonOptions options = {});
     ~DirectoryComparison() override;
 
     // Reads the file list (counted and indexed) and the companions; returns the number of stored
-    // files. A companion that is missing or damaged has been told and counts as empty; its
-    // comparison is left out when damaged.
+    // files. A companion that is missing, can't be read or doesn't parse is never taken for an
+    // empty one: it is named, and its backup copy is compared in its place where the database's
+    // own copy proves it (store::ProvedCompanionCopy); else nothing is compared with it.
     int64_t prepare(store::OpenedDatabase& opened) override;
     void compare(ui::CheckObserver<DirectoryChangeRecord>& observer) override;
 
@@ -93,6 +100,7 @@ private:
     };
 
     const session::StoreContext& store_;
+    session::Settings& settings_;
     const platform::MountTable& mounts_;
     const platform::RecycleBin& bin_;
     DirectoryComparisonOptions options_;
@@ -101,6 +109,8 @@ private:
     int64_t storedFiles_ = 0;
     // The line number of each stored file, by the digest of its path.
     std::unordered_map<crypto::Md5Digest, int64_t, DigestHash> fileLines_;
+    // Each list's flag is set when neither it nor a proved copy could be read: nothing is
+    // compared with it.
     std::vector<std::string> storedFolders_;
     bool foldersDamaged_ = false;
     std::vector<std::pair<std::string, std::string>> storedStreams_;

@@ -23,7 +23,7 @@ database::ComponentOutcome CheckCompleteDirectoryComponent(const session::Compon
 
     // The section has no phase line.
     DirectoryCheckShow show([&section] { return &section; }, false);
-    DirectoryComparison comparison(setup.store, setup.mounts, setup.bin,
+    DirectoryComparison comparison(setup.store, setup.settings, setup.mounts, setup.bin,
                                    {.lists = lists,
                                     .fatAdjustment = setup.fatAdjustment,
                                     .walk = setup.walk,

@@ -54,7 +54,7 @@ std::vector<std::string> DirectoryLogTotals(const DirectoryCounts& counts) {
 
 LoggedDirectoryPass::LoggedDirectoryPass(Setup setup)
     : show_(setup.show), watcher_([this] { return window_; }),
-      comparison_(setup.store, setup.mounts, setup.bin,
+      comparison_(setup.store, setup.settings, setup.mounts, setup.bin,
                   {.fatAdjustment = setup.fatAdjustment, .watcher = &watcher_}),
       pass_({.kind = session::Kind::DirectoryStructure,
              .comparison = comparison_,

@@ -26,6 +26,7 @@ class LoggedDirectoryPass : public schedule::PassKind, private schedule::PassSho
 public:
     struct Setup {
         const session::StoreContext& store;
+        session::Settings& settings;        // naming the lists' backup copies
         const platform::MountTable& mounts; // the machine as it is now
         const platform::RecycleBin& bin;
         bool fatAdjustment = false;

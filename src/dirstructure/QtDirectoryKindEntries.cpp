@@ -38,9 +38,10 @@ struct MachineNow {
 // One comparison of the machine as it is now, shown in the window its run opens (none in a
 // background pass): the standalone, component and scheduled runs all build it here.
 struct ShownComparison {
-    ShownComparison(const DirectoryMachine& source, const session::StoreContext& store)
+    ShownComparison(const DirectoryMachine& source, const session::StoreContext& store,
+                    session::Settings& settings)
         : machine(source, store), show([this] { return window; }),
-          comparison(store, machine.mounts, machine.bin,
+          comparison(store, settings, machine.mounts, machine.bin,
                      {.fatAdjustment = machine.fat, .watcher = &show}) {}
 
     ui::Progress* window = nullptr;
@@ -65,7 +66,7 @@ void RunCheck(CMainFrame& frame, const DirectoryMachine& source) {
     const database::OpenHooks hooks =
         frame.idleView() ? frame.idleView()->m_openHooks : database::OpenHooks{};
     const session::StoreContext store = frame.store();
-    ShownComparison check(source, store);
+    ShownComparison check(source, store, frame.settings());
     database::KindComparisonRun<DirectoryChangeRecord> run(check.comparison,
                                                            DirectoryReportFormat());
     database::RunFrameCheck(
@@ -92,6 +93,7 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
                 OpenCheckWindow(frame, &context.view, databasePath, {}));
         }));
     LoggedDirectoryPass kind({.store = store,
+                              .settings = frame.settings(),
                               .mounts = machine.mounts,
                               .bin = machine.bin,
                               .fatAdjustment = machine.fat,

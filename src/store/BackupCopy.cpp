@@ -66,6 +66,33 @@ std::optional<std::string> BackupCopyTarget(std::string_view indexText,
     return name;
 }
 
+std::optional<std::string> CompanionCopyName(std::string_view indexText,
+                                             const std::string& companionPath,
+                                             const BackupCopySettings& settings) {
+    auto name = BackupCopyName(companionPath, settings);
+    if (!name || platform::SameFile(companionPath, *name) || RegisteredDatabaseAt(*name, indexText))
+        return std::nullopt;
+    return name;
+}
+
+std::optional<std::string> ProvedCompanionCopy(std::string_view indexText,
+                                               const std::string& databasePath,
+                                               const std::string& companionPath,
+                                               const BackupCopySettings& settings) {
+    const auto record = crypto::FindDatabaseIndexRecord(indexText, databasePath);
+    const auto databaseCopy = BackupCopyName(databasePath, settings);
+    if (!record || !databaseCopy || platform::SameFile(databasePath, *databaseCopy) ||
+        RegisteredDatabaseAt(*databaseCopy, indexText))
+        return std::nullopt;
+    try {
+        if (crypto::SealOfFile(*databaseCopy) != record->seal)
+            return std::nullopt;
+    } catch (const platform::FileError&) {
+        return std::nullopt;
+    }
+    return CompanionCopyName(indexText, companionPath, settings);
+}
+
 bool MakeBackupCopy(const crypto::DatabaseIndexAccess& index, const std::string& databasePath,
                     const BackupCopySettings& settings) {
     if (!settings.keepCopies)

@@ -35,6 +35,23 @@ std::optional<std::string> BackupCopyTarget(std::string_view indexText,
                                             const std::string& databasePath,
                                             const BackupCopySettings& settings);
 
+// The name of the copy of a list kept beside a registered database (a companion), by
+// BackupCopyName; nothing where that name is the list itself or a registered database (or one of
+// its attached files), which no copy may take the place of. Writer and reader both find it here.
+std::optional<std::string> CompanionCopyName(std::string_view indexText,
+                                             const std::string& companionPath,
+                                             const BackupCopySettings& settings);
+
+// The copy of the companion at companionPath of the registered database at databasePath that may
+// stand in for the companion, whether or not it exists. A list carries no seal of its own, but
+// its copy is written by the same commit as the database's copy, so it is proved only while the
+// database's copy (a file of its own) still holds the seal of the database's record; nothing
+// otherwise. Reads the database's copy whole.
+std::optional<std::string> ProvedCompanionCopy(std::string_view indexText,
+                                               const std::string& databasePath,
+                                               const std::string& companionPath,
+                                               const BackupCopySettings& settings);
+
 // Makes or renews the copy of the registered database at databasePath when copies are kept. Only
 // a stored file that matches the seal of its record in the index is copied, so a changed database
 // never overwrites the copy that could restore it; and no copy is written over a registered

@@ -179,10 +179,7 @@ std::optional<std::string> CompanionCopyTarget(std::string_view indexText,
                                                const BackupCopySettings& copies) {
     if (!BackupCopyTarget(indexText, databasePath, copies))
         return std::nullopt;
-    auto name = BackupCopyName(companionPath, copies);
-    if (!name || platform::SameFile(companionPath, *name) || RegisteredDatabaseAt(*name, indexText))
-        return std::nullopt;
-    return name;
+    return CompanionCopyName(indexText, companionPath, copies);
 }
 
 void WarnCopyNotWritten(const crypto::DatabaseIndexAccess& index, const std::string& stored,

@@ -143,8 +143,10 @@ void PutBack(const Installation& f, const Files& files) {
 
 // A database with its backup database copy beside it, and one run that changes its stored files.
 struct Scene {
+    explicit Scene(const std::string& name = "stock.dat") : db(f.databasePath(name)) {}
+
     Installation f;
-    const std::string db = f.databasePath("stock.dat");
+    const std::string db;
     std::optional<int64_t> store; // the backup store the run appends to
     Files before;
 
@@ -212,7 +214,7 @@ struct CompanionScene : Scene {
     static constexpr const char* kLists[] = {"d", "a", "Bn"};
     bool encryptedAsAppended = false;
 
-    CompanionScene() {
+    explicit CompanionScene(const std::string& name = "stock.dat") : Scene(name) {
         f.writeDatabase(db, "/data/one.txt\r\n");
         for (const std::string list : kLists)
             crypto::EncryptFromMemory(db + list, "/data/" + list + "\r\n", f.key,
@@ -333,6 +335,32 @@ TEST(StoredDatabaseCommit, CompanionListsGoIntoPlaceWithTheirDatabase) {
                       testsupport::ReadFile(path));
         }
         EXPECT_EQ(f.files().size(), scene.before.size()) << "nothing is left beside them";
+    }
+}
+
+// A list's copy is named from the list's own path: beside "pair" (no dot, so the character is
+// simply appended) the copy of "paird" is "paird~". A database registered under that name is never
+// written over by it; the other lists still get their copies.
+TEST(StoredDatabaseCommit, AListsCopyIsNeverWrittenOverARegisteredDatabase) {
+    for (const std::string list : CompanionScene::kLists) {
+        SCOPED_TRACE(list);
+        CompanionScene scene("pair");
+        Installation& f = scene.f;
+        const std::string registered = scene.db + list + "~";
+        ASSERT_EQ(store::BackupCopyName(scene.db + list, Installation::Copies()), registered);
+        f.appendIndexLine(Installation::Record(registered, "D"));
+        testsupport::WriteFile(registered, "another database's bytes");
+
+        EXPECT_EQ(scene.commit(), CommitState::Stored);
+        EXPECT_EQ(testsupport::ReadFile(registered), "another database's bytes");
+        for (const std::string other : CompanionScene::kLists) {
+            if (other == list)
+                continue;
+            EXPECT_EQ(testsupport::ReadFile(scene.db + other + "~"),
+                      testsupport::ReadFile(scene.db + other))
+                << other;
+        }
+        EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{});
     }
 }
 

@@ -60,7 +60,7 @@ public:
         auto opened = store::OpenForWork(context_, db_, database::CheckOpenNeeds(),
                                          database::CheckOpenTeller(inst_.prompter, db_));
         ASSERT_TRUE(opened);
-        dirstructure::DirectoryComparison comparison(context_, mounts_, bin_);
+        dirstructure::DirectoryComparison comparison(context_, inst_.settings, mounts_, bin_);
         comparison.prepare(*opened);
         comparison.compare(observer);
         EXPECT_EQ(inst_.prompter.texts(), std::vector<std::string>{});

@@ -11,6 +11,7 @@
 #include "dirstructure/DirectoryLog.h"
 #include "platform/FileTime.h"
 #include "platform/RecordText.h"
+#include "platform/SafeFile.h"
 #include "schedule/ComparisonPass.h"
 #include "schedule/TrayProgressBar.h"
 #include "session/ComponentReport.h"
@@ -20,6 +21,7 @@
 #include "support/CheckRuns.h"
 #include "support/ChildProcess.h"
 #include "support/FailingStore.h"
+#include "support/FailingStreamList.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -185,7 +187,8 @@ struct DirectoryFixture : testsupport::Installation {
         EXPECT_TRUE(opened);
         if (!opened)
             return recorder;
-        dirstructure::DirectoryComparison comparison(context, mounts, bin, std::move(options));
+        dirstructure::DirectoryComparison comparison(context, settings, mounts, bin,
+                                                     std::move(options));
         comparison.prepare(*opened);
         comparison.compare(recorder);
         counts = comparison.counts();
@@ -315,24 +318,35 @@ TEST_P(DirectoryMutations, TheTrashAccountsForWhatWasMovedThere) {
     EXPECT_EQ(f.counts.foldersCreatedThenBinned, 1u);
 }
 
-// Streams of files, folders and the drive's root; "x" beside "xy" is a stream of its own.
+// Streams of files, folders and the drive's root; "x" beside "xy" is a stream of its own. The
+// security names (capabilities, labels) are streams too, where the file system takes them.
 TEST_P(DirectoryMutations, StreamsAreComparedByExactName) {
     DirectoryFixture f(GetParam());
     if (!SetStream(f.drive + "/a.txt", "user.xy"))
         GTEST_SKIP() << "no user extended attributes here";
     ASSERT_TRUE(SetStream(f.drive + "/d", "user.kept"));
     ASSERT_TRUE(SetStream(f.drive, "user.gone"));
+    const bool security = SetStream(f.drive + "/a.txt", "security.t");
     f.create();
     ASSERT_EQ(::lremovexattr((f.drive + "/a.txt").c_str(), "user.xy"), 0);
     ASSERT_TRUE(SetStream(f.drive + "/a.txt", "user.x"));
     ASSERT_EQ(::lremovexattr(f.drive.c_str(), "user.gone"), 0);
     ASSERT_TRUE(SetStream(f.drive, "user.root"));
+    if (security) {
+        ASSERT_EQ(::lremovexattr((f.drive + "/a.txt").c_str(), "security.t"), 0);
+        ASSERT_TRUE(SetStream(f.drive + "/z.txt", "security.t"));
+    }
 
     const Recorder recorder = f.check();
-    EXPECT_EQ(recorder.changes, (Lines{"AR R/a.txt:user.xy", "AR R/:user.gone", "AA R/a.txt:user.x",
-                                       "AA R/:user.root"}));
-    EXPECT_EQ(f.counts.streamsAdded, 2u);
-    EXPECT_EQ(f.counts.streamsRemoved, 2u);
+    Lines expected = {"AR R/a.txt:user.xy", "AR R/:user.gone", "AA R/a.txt:user.x",
+                      "AA R/:user.root"};
+    if (security) {
+        expected.insert(expected.begin(), "AR R/a.txt:security.t");
+        expected.insert(expected.end() - 1, "AA R/z.txt:security.t");
+    }
+    EXPECT_EQ(recorder.changes, expected);
+    EXPECT_EQ(f.counts.streamsAdded, security ? 3u : 2u);
+    EXPECT_EQ(f.counts.streamsRemoved, security ? 3u : 2u);
 }
 
 // The folders of a mount that is gone are removed under the mount above it; its files are the
@@ -351,9 +365,9 @@ TEST_P(DirectoryMutations, AMountGoneIsReportedUnderTheMountAboveIt) {
     EXPECT_EQ(recorder.changes, (Lines{"DR R/mnt/sub", "R R/mnt/g.txt", "R R/mnt/sub/h.txt"}));
 }
 
-// A damaged companion is named and nothing is compared with it; a missing one is told and counts
-// as empty; a damaged file list (a line that is no path, or a path listed twice, which no walk
-// writes) stops the check before it starts.
+// A damaged or missing companion without a copy is named and nothing is compared with it; a
+// damaged file list (a line that is no path, or a path listed twice, which no walk writes) stops
+// the check before it starts.
 TEST(DirectoryComparison, DamagedAndMissingListsAreTold) {
     DirectoryFixture f;
     f.create();
@@ -366,7 +380,7 @@ TEST(DirectoryComparison, DamagedAndMissingListsAreTold) {
     const Lines shown = f.prompter.texts();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], ui::DamagedFileText(f.db + "d"));
-    EXPECT_NE(shown[1].find("A required file does not exist!"), std::string::npos);
+    EXPECT_EQ(shown[1], crypto::MissingFileMessage("CCDN", f.db + "a"));
 
     const std::string twice = dirstructure::FileListLine(f.drive + "/a.txt");
     for (const std::string& files : {std::string("/ok\r\nno-path\r\n"), twice + twice}) {
@@ -374,7 +388,7 @@ TEST(DirectoryComparison, DamagedAndMissingListsAreTold) {
         auto opened = store::OpenForWork(f.context, f.db, database::CheckOpenNeeds(),
                                          database::CheckOpenTeller(f.prompter, f.db));
         ASSERT_TRUE(opened);
-        dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin);
+        dirstructure::DirectoryComparison comparison(f.context, f.settings, f.mounts, f.bin);
         try {
             comparison.prepare(*opened);
             ADD_FAILURE() << "a damaged file list was compared: " << files;
@@ -563,6 +577,90 @@ TEST_P(DirectoryMutations, AFolderUnderTheTrashNameThatIsNotTheUsersIsNoTrash) {
     }
 }
 
+// A companion list that is missing or damaged is named with its path and never read as empty, so
+// an unchanged machine gets no change reported. Its backup copy is compared in its place where the
+// database's own copy, written in the same commit, still holds the database's seal; else nothing is
+// compared with the list. A change that only the list shows tells which it was.
+TEST_P(DirectoryMutations, AMissingOrDamagedListIsNamedAndItsProvedCopyComparedInItsPlace) {
+    enum class Loss { Missing, MissingWithoutCopy, MissingCopyUnproved, Damaged };
+    struct List {
+        std::string dirstructure::DirectoryListPaths::*path;
+        std::function<void(DirectoryFixture&)> change;
+        std::string changed;
+    };
+    const List lists[] = {
+        {&dirstructure::DirectoryListPaths::folders,
+         [](DirectoryFixture& f) { std::filesystem::remove(f.drive + "/dir2"); }, "DR R/dir2"},
+        {&dirstructure::DirectoryListPaths::streams,
+         [](DirectoryFixture& f) {
+             ASSERT_EQ(::lremovexattr((f.drive + "/z.txt").c_str(), "user.s"), 0);
+         },
+         "AR R/z.txt:user.s"},
+        {&dirstructure::DirectoryListPaths::trash,
+         [](DirectoryFixture& f) {
+             WriteFile(f.drive + "/new.txt", "made then trashed");
+             f.toTrash("new.txt");
+         },
+         "FN R/new.txt"},
+    };
+    const Loss losses[] = {Loss::Missing, Loss::MissingWithoutCopy, Loss::MissingCopyUnproved,
+                           Loss::Damaged};
+    for (const List& row : lists) {
+        DirectoryFixture f(GetParam());
+        const dirstructure::DirectoryListPaths paths = f.lists();
+        const std::string list = paths.*row.path;
+        SCOPED_TRACE(list);
+        if (!SetStream(f.drive + "/z.txt", "user.s"))
+            GTEST_SKIP() << "no user extended attributes here";
+        f.toTrash("a.txt");
+        f.create();
+        // The copies the commit of a creation writes with the lists.
+        const store::BackupCopySettings copies = store::ReadBackupCopySettings(f.settings);
+        for (const std::string& stored : {paths.files, paths.folders, paths.streams, paths.trash})
+            platform::CopyFileAtomically(stored, *store::BackupCopyName(stored, copies));
+        const std::string copy = *store::BackupCopyName(list, copies);
+        const std::string databaseCopy = *store::BackupCopyName(paths.files, copies);
+        const std::string listBytes = testsupport::ReadFile(list);
+        const std::string copyBytes = testsupport::ReadFile(copy);
+        const std::string databaseCopyBytes = testsupport::ReadFile(databaseCopy);
+
+        const auto lose = [&](Loss loss) {
+            WriteFile(copy, copyBytes);
+            WriteFile(databaseCopy, databaseCopyBytes);
+            if (loss == Loss::Damaged)
+                crypto::EncryptFromMemory(list, "relative/folder\r\n", f.key, crypto::IndexIv());
+            else
+                std::filesystem::remove(list);
+            if (loss == Loss::MissingWithoutCopy)
+                std::filesystem::remove(copy);
+            if (loss == Loss::MissingCopyUnproved)
+                testsupport::Installation::Tamper(databaseCopy);
+        };
+        const auto copyCompared = [](Loss loss) {
+            return loss == Loss::Missing || loss == Loss::Damaged;
+        };
+        for (const Loss loss : losses) {
+            SCOPED_TRACE(static_cast<int>(loss));
+            lose(loss);
+            std::string told = loss == Loss::Damaged ? ui::DamagedFileText(list)
+                                                     : crypto::MissingFileMessage("CCDN", list);
+            if (copyCompared(loss))
+                told += "\n\nIts backup copy " + copy + " is compared in its place.";
+            EXPECT_EQ(f.check().changes, Lines{});
+            EXPECT_EQ(f.prompter.texts(), Lines{told});
+            f.prompter.clear();
+        }
+        row.change(f);
+        for (const Loss loss : losses) {
+            SCOPED_TRACE(static_cast<int>(loss));
+            lose(loss);
+            EXPECT_EQ(f.check().changes, copyCompared(loss) ? Lines{row.changed} : Lines{});
+        }
+        WriteFile(list, listBytes);
+        EXPECT_EQ(f.check().changes, Lines{row.changed}) << "the list itself shows it too";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, DirectoryMutations,
                          ::testing::Values(Frame::Comparison, Frame::Component),
                          [](const ::testing::TestParamInfo<Frame>& info) {
@@ -581,7 +679,8 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReportAndShowsTheWalk) {
     ChosenDatabase windows(f.db);
     dirstructure::DirectoryCheckShow show(
         [&windows]() -> ui::Progress* { return windows.entries < 0 ? nullptr : &windows.window; });
-    dirstructure::DirectoryComparison comparison(f.context, f.mounts, f.bin, {.watcher = &show});
+    dirstructure::DirectoryComparison comparison(f.context, f.settings, f.mounts, f.bin,
+                                                 {.watcher = &show});
     database::KindComparisonRun<DirectoryChangeRecord> run(comparison,
                                                            dirstructure::DirectoryReportFormat());
     int shown = 0;
@@ -676,7 +775,7 @@ struct LoggedFixture : DirectoryFixture {
                                        .changeSound = ui::ChangeSoundFor(0, ""),
                                        .sessionEnding = sessionEnding});
         dirstructure::LoggedDirectoryPass kind(
-            {.store = context, .mounts = mounts, .bin = bin, .show = show});
+            {.store = context, .settings = settings, .mounts = mounts, .bin = bin, .show = show});
         schedule::SchedulingState scheduling;
         testsupport::RunScheduledPass(*this, db, kind, 1767225598, mailer, scheduling,
                                       background ? &tray : nullptr);
@@ -733,6 +832,31 @@ TEST(DirectoryComparison, TheScheduledPassesLogEachChangeAndTheTotals) {
             EXPECT_TRUE(f.window.finished());
             EXPECT_EQ(f.window.position(), ui::kProgressUpper);
         }
+    }
+}
+
+// A file or folder whose streams cannot be listed is logged as not checked, and its stored streams
+// are not taken for removed; the streams of the others are still compared.
+TEST(DirectoryComparison, StreamsThatCannotBeListedAreNotCheckedNeverRemoved) {
+    for (const std::string owner : {"a.txt", "d"}) {
+        SCOPED_TRACE(owner);
+        LoggedFixture f;
+        const std::string path = f.drive + "/" + owner;
+        if (!SetStream(path, "user.s"))
+            GTEST_SKIP() << "no user extended attributes here";
+        ASSERT_TRUE(SetStream(f.drive + "/z.txt", "user.k"));
+        f.create();
+        ASSERT_EQ(::lremovexattr((f.drive + "/z.txt").c_str(), "user.k"), 0);
+
+        const testsupport::FailingStreamList unlistable(path);
+        const std::string log = f.pass(false);
+        EXPECT_NE(log.find(" checked.\r\n\r\nCouldn't check " + path +
+                           "\r\nReason: Generic.\r\n\r\n"
+                           "Alternate Data Stream removed:   " +
+                           f.drive + "/z.txt:user.k\r\n\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("\r\n1 Alternate Data Streams removed.\r\n"), std::string::npos) << log;
     }
 }
 

@@ -1,10 +1,8 @@
 #include "support/FailingRead.h"
 
+#include "support/ArmedFailure.h"
 #include "support/DescriptorPath.h"
 
-#include <atomic>
-#include <mutex>
-#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -20,34 +18,25 @@ struct Armed {
     std::function<void()> afterFirstRead;
 };
 
-std::mutex g_mutex;
-std::optional<Armed> g_armed;
-// Read without the lock, so reads go straight through while nothing is armed.
-std::atomic<bool> g_anyArmed{false};
+ArmedFailure<Armed> g_failure;
 
 } // namespace
 
 FailingRead::FailingRead(std::string path, int error) {
-    const std::lock_guard lock(g_mutex);
-    g_armed = Armed{std::move(path), error, 0, false, {}};
-    g_anyArmed = true;
+    g_failure.arm(Armed{std::move(path), error, 0, false, {}});
 }
 
 FailingRead::FailingRead(std::string path, std::function<void()> afterFirstRead) {
-    const std::lock_guard lock(g_mutex);
-    g_armed = Armed{std::move(path), 0, 0, true, std::move(afterFirstRead)};
-    g_anyArmed = true;
+    g_failure.arm(Armed{std::move(path), 0, 0, true, std::move(afterFirstRead)});
 }
 
 FailingRead::~FailingRead() {
-    const std::lock_guard lock(g_mutex);
-    g_armed.reset();
-    g_anyArmed = false;
+    g_failure.disarm();
 }
 
 int FailingRead::refusals() const {
-    const std::lock_guard lock(g_mutex);
-    return g_armed->refusals;
+    const auto lock = g_failure.lock();
+    return g_failure.state()->refusals;
 }
 
 } // namespace testsupport
@@ -56,17 +45,18 @@ extern "C" {
 ssize_t __real_read(int fd, void* data, size_t size);
 
 ssize_t __wrap_read(int fd, void* data, size_t size) {
-    using testsupport::g_armed;
-    if (testsupport::g_anyArmed.load()) {
+    using testsupport::g_failure;
+    if (g_failure.anyArmed()) {
         const std::string path = testsupport::DescriptorPath(fd);
-        std::unique_lock lock(testsupport::g_mutex);
-        if (g_armed && path == g_armed->path) {
-            if (!g_armed->acts) {
-                ++g_armed->refusals;
-                errno = g_armed->error;
+        auto lock = g_failure.lock();
+        auto& armed = g_failure.state();
+        if (armed && path == armed->path) {
+            if (!armed->acts) {
+                ++armed->refusals;
+                errno = armed->error;
                 return -1;
             }
-            const std::function<void()> action = std::exchange(g_armed->afterFirstRead, {});
+            const std::function<void()> action = std::exchange(armed->afterFirstRead, {});
             lock.unlock();
             const ssize_t got = __real_read(fd, data, size);
             if (action)
