@@ -100,7 +100,8 @@ struct BenchMachine {
     using Step = std::function<void(const session::ComponentContext&)>;
     using CheckStep = std::function<database::ComponentOutcome(const session::ComponentContext&)>;
 
-    void registerKind(session::KindEntryPointTable& kinds, Kind kind, Step create, CheckStep check) {
+    void registerKind(session::KindEntryPointTable& kinds, Kind kind, Step create,
+                      CheckStep check) {
         kinds.registerKind(
             kind, {.componentCreate =
                        [this, kind, create](const session::ComponentContext& run) {
@@ -110,14 +111,15 @@ struct BenchMachine {
                            create(run);
                            timing = {kindbench::SecondsSince(start), PeakMbSinceLast(), 0, true};
                        },
-                   .componentCheck = [this, kind, check](const session::ComponentContext& run) {
-                       Timing& timing = checked[kind];
-                       PeakMbSinceLast();
-                       const auto start = std::chrono::steady_clock::now();
-                       const database::ComponentOutcome outcome = check(run);
-                       timing = {kindbench::SecondsSince(start), PeakMbSinceLast(), outcome.totals.changed,
-                                 outcome.checked};
-                   }});
+                   .componentCheck =
+                       [this, kind, check](const session::ComponentContext& run) {
+                           Timing& timing = checked[kind];
+                           PeakMbSinceLast();
+                           const auto start = std::chrono::steady_clock::now();
+                           const database::ComponentOutcome outcome = check(run);
+                           timing = {kindbench::SecondsSince(start), PeakMbSinceLast(),
+                                     outcome.totals.changed, outcome.checked};
+                       }});
     }
 
     session::KindEntryPointTable kinds() {
@@ -152,7 +154,9 @@ struct BenchMachine {
         registerKind(
             table, Kind::Registry,
             [this](const session::ComponentContext& run) {
-                registry::CreateRegistryComponentFile(run, {store, inst.settings, registry});
+                registry::CreateRegistryDatabase(
+                    database::CreationTarget::Component(run, Kind::Registry),
+                    {store, inst.settings, registry, run.progress});
             },
             [this](const session::ComponentContext& run) {
                 return registry::CheckCompleteRegistryComponent(
@@ -261,13 +265,13 @@ int main(int argc, char** argv) {
     };
     SilentProgress window;
     auto start = std::chrono::steady_clock::now();
-    const database::CreationResult created = completesystem::CreateCompleteSystemDatabase(
-        path, {.store = machine.store,
-               .settings = inst.settings,
-               .kinds = kinds,
-               .progress = window,
-               .choose = choose,
-               .showWindow = [] {}});
+    const database::CreationResult created =
+        completesystem::CreateCompleteSystemDatabase(path, {.store = machine.store,
+                                                            .settings = inst.settings,
+                                                            .kinds = kinds,
+                                                            .progress = window,
+                                                            .choose = choose,
+                                                            .showWindow = [] {}});
     const double creation = kindbench::SecondsSince(start) - prescan.seconds;
     if (created != database::CreationResult::Created || inst.prompter.shown != 0) {
         std::fprintf(stderr, "the creation did not complete: %s\n", inst.prompter.last.c_str());
@@ -278,8 +282,11 @@ int main(int argc, char** argv) {
     chosen.fill(true);
     BenchCompleteCheckWindows windows(inst, path, chosen);
     start = std::chrono::steady_clock::now();
-    const completesystem::CompleteCheckEnd end = completesystem::CheckCompleteSystemDatabase(
-        {.store = machine.store, .settings = inst.settings, .windows = windows, .entryPoints = kinds});
+    const completesystem::CompleteCheckEnd end =
+        completesystem::CheckCompleteSystemDatabase({.store = machine.store,
+                                                     .settings = inst.settings,
+                                                     .windows = windows,
+                                                     .entryPoints = kinds});
     const double check = kindbench::SecondsSince(start);
     if (end != completesystem::CompleteCheckEnd::ReportShown || inst.prompter.shown != 0) {
         std::fprintf(stderr, "the check did not run to its end: %s\n", inst.prompter.last.c_str());

@@ -41,12 +41,12 @@ struct CompleteCreationContext {
 };
 
 // Fills the complete system at path, whose own record and empty file the create command has
-// made: the choices, then the file contents, directory structure and permissions components, the
-// registry component into a store opened here for it, the services component, "Complete." and
-// the wait for OK. The files of every component exist (empty) before the first walk, so the
-// directory structure lists them as a later check finds them. Ended by the user in the choices or
-// in a component, or by a failure (the cause told): nothing of the database is left, its window
-// closed.
+// made: the choices, then the file contents, directory structure, permissions, registry and
+// services components, the completion and the wait for OK. The files of every component exist
+// (empty) before the first walk, so the walks list them as a later check finds them. Ended by the
+// user in the choices or in a component, or by a failure (the cause told): nothing of the
+// database is left, its window closed. The driver alone removes it; a component only says it
+// ended.
 database::CreationResult CreateCompleteSystemDatabase(const std::string& path,
                                                       const CompleteCreationContext& context);
 

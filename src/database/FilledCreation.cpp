@@ -1,8 +1,11 @@
 #include "database/FilledCreation.h"
 
 #include "crypto/EncryptedFile.h"
+#include "database/ComponentFile.h"
 #include "database/DeleteDatabase.h"
 #include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/SafeFile.h"
 #include "session/StoreContext.h"
 #include "store/ListingFailed.h"
 #include "store/StoredDatabase.h"
@@ -10,50 +13,165 @@
 #include "ui/Progress.h"
 #include "ui/Prompter.h"
 
+#include <cerrno>
 #include <optional>
 
 namespace database {
 
-store::StoredDatabase& OpenFilledDatabase(std::optional<store::StoredDatabase>& slot,
-                                          const std::string& path,
-                                          const session::StoreContext& store,
-                                          ui::Progress& progress,
-                                          const store::BackupCopySettings& copies) {
-    slot.emplace(path, store.key, crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter));
-    // A creation only appends until its commit: no plain copy need hold the lines.
-    slot->encryptAsAppendedAlone(copies);
-    progress.enableProceed(false);
-    return *slot;
+namespace {
+
+// The names that follow the path: a database's companions, or a component's file and then its
+// companions.
+std::vector<std::string> TargetSuffixes(const CreationTarget& target) {
+    if (target.component())
+        return session::ComponentSuffixes(session::ComponentOf(target.kind));
+    std::vector<std::string> suffixes{""};
+    for (const std::string_view suffix : session::KindRow(target.kind).companionSuffixes)
+        suffixes.emplace_back(suffix);
+    return suffixes;
 }
 
-CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
-                                 const session::StoreContext& store, session::Settings& settings,
-                                 ui::Progress& progress, const FilledCreation& creation) {
+// An empty file at path unless one is there: the create command made the file of a database of
+// its own, the complete system's driver every file of its components, with their copies.
+void MakeEmptyWhereMissing(const std::string& path) {
+    int err = 0;
+    if (!platform::TryStat(path, &err) && err == ENOENT)
+        platform::AtomicReplaceContents(path, "");
+}
+
+// Every file the creation will write exists before its fill, empty, so that a walk lists each as
+// the file a later check finds, with the mode its commit keeps.
+void MakeTargetFiles(const CreationTarget& target, const store::BackupCopySettings& copies) {
+    std::vector<std::string> files{target.file()};
+    for (std::string& list : target.companions())
+        files.push_back(std::move(list));
+    for (const std::string& file : files) {
+        MakeEmptyWhereMissing(file);
+        if (copies.keepCopies)
+            if (const std::optional<std::string> copy = store::BackupCopyName(file, copies))
+                MakeEmptyWhereMissing(*copy);
+    }
+}
+
+// What a creation that ends short leaves: a component stops its run, whose driver then removes
+// the whole complete system; a database of its own goes at once.
+void EndShort(const CreationTarget& target, const session::StoreContext& store,
+              session::Settings& settings) {
+    if (target.component())
+        target.run->creationCancelled = true;
+    else
+        CleanUpCreation(target.path, target.kind, store, settings);
+}
+
+// The fill of a creation whose stored files the run holds (in database and companions, so that
+// they go before a clean-up): made, opened, filled, and committed with their copies.
+CreationResult FillAndCommit(const CreationTarget& target, const CreationCommitPlace& place,
+                             const session::StoreContext& store, ui::Progress& progress,
+                             const FilledCreation& creation,
+                             std::optional<store::StoredDatabase>& database,
+                             std::vector<store::StoredDatabase>& companions) {
+    MakeTargetFiles(target, place.copies);
+    const crypto::StoreCall call = crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter);
+    database.emplace(target.file(), store.key, call);
+    // A creation only appends until its commit: no plain copy need hold the lines.
+    database->encryptAsAppendedAlone(place.copies);
+    for (const std::string& list : target.companions())
+        companions.emplace_back(list, store.indexIv, store.key, call);
+    CreationFiles files{*database, companions};
+    if (!creation.fill(files))
+        return CreationResult::Cancelled;
+    if (creation.end.statusId != 0)
+        progress.setText(creation.end.statusId, std::string(kCreationCompletingText));
+    progress.pump();
+    std::vector<store::StoredDatabase*> beside;
+    for (store::StoredDatabase& list : companions)
+        beside.push_back(&list);
+    if (target.component()) {
+        FinishComponentFile(*database, session::ComponentOf(target.kind), place.index, place.copies,
+                            beside);
+    } else {
+        store::StoredDatabase::CommitExtras extras;
+        extras.companions = beside;
+        database->commit(place.index, place.copies, extras);
+    }
+    return CreationResult::Created;
+}
+
+} // namespace
+
+CreationTarget CreationTarget::Database(std::string path, session::Kind kind) {
+    return {.path = std::move(path), .kind = kind};
+}
+
+CreationTarget CreationTarget::Component(const session::ComponentContext& run, session::Kind kind) {
+    return {.path = run.completeSystemPath, .kind = kind, .run = &run.cancel};
+}
+
+std::string CreationTarget::file() const {
+    return path + TargetSuffixes(*this).front();
+}
+
+std::vector<std::string> CreationTarget::companions() const {
+    std::vector<std::string> lists;
+    const std::vector<std::string> suffixes = TargetSuffixes(*this);
+    for (auto suffix = suffixes.begin() + 1; suffix != suffixes.end(); ++suffix)
+        lists.push_back(path + *suffix);
+    return lists;
+}
+
+CreationResult RunFilledCreation(const CreationTarget& target, const session::StoreContext& store,
+                                 session::Settings& settings, ui::Progress& progress,
+                                 const FilledCreation& creation) {
+    std::optional<store::StoredDatabase> database;
+    std::vector<store::StoredDatabase> companions;
     // Whatever way the creation ends short, the plain copies go first, then every file made.
     const auto endShort = [&](CreationResult result) {
-        if (creation.dropPlainCopies)
-            creation.dropPlainCopies();
-        CleanUpCreation(path, kind, store, settings);
-        progress.finish();
+        database.reset();
+        companions.clear();
+        EndShort(target, store, settings);
+        if (!target.component())
+            progress.finish();
         return result;
     };
-    const std::optional<CreationCommitPlace> target = CreationCommitPlaceOf(store, settings);
-    if (!target)
+    const std::optional<CreationCommitPlace> place = CreationCommitPlaceOf(store, settings);
+    if (!place)
         return endShort(CreationResult::Failed);
+    progress.enableProceed(false);
     try {
-        if (!creation.fill(*target))
-            return endShort(CreationResult::Cancelled);
+        const CreationResult filled =
+            creation.storeItself
+                ? creation.storeItself(*place)
+                : FillAndCommit(target, *place, store, progress, creation, database, companions);
+        if (filled != CreationResult::Created)
+            return endShort(filled);
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());
         return endShort(CreationResult::Failed);
     } catch (const store::ListingFailed& error) {
-        store.prompter.error(ui::CouldntText("create", path, error.what()));
+        store.prompter.error(ui::CouldntText("create", target.path, error.what()));
         return endShort(CreationResult::Failed);
     }
-    ShowCreationComplete(progress, creation.completeFields, 0, creation.completeMark.value_or(0));
-    if (creation.awaitOk)
+    const CreationEnd& end = creation.end;
+    if (end.barId != 0)
+        progress.setBarPosition(end.barId, ui::kProgressUpper);
+    if (!end.completeFields.empty())
+        ShowCreationComplete(progress, end.completeFields, end.statusId, end.markId);
+    if (!target.component())
         AwaitCreationOk(progress);
     return CreationResult::Created;
+}
+
+bool ReadCreationMachine(const CreationTarget& target, const session::StoreContext& store,
+                         session::Settings& settings, const std::function<void()>& read) {
+    try {
+        read();
+        return true;
+    } catch (const platform::FileError& error) {
+        // Without what it records there is nothing to fill.
+        store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
+        EndShort(target, store, settings);
+        return false;
+    }
 }
 
 } // namespace database

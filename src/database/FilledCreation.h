@@ -2,12 +2,10 @@
 
 #include "database/CreationSteps.h"
 #include "session/DatabaseKind.h"
-#include "store/BackupCopy.h"
+#include "session/KindEntryPoints.h"
 
 #include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace session {
@@ -21,41 +19,80 @@ namespace store {
 class StoredDatabase;
 }
 
-// What the kinds that fill their new database by walking the machine share around their walk.
+// The one run of every creation that fills a new database: a database of its own in its window,
+// a complete system, and each of its components in the driver's window. The run makes the files it
+// will write before the fill, so that a walk lists them as the files a later check finds; opens
+// the database and its companions, commits them with their backup copies once the fill is done,
+// and shows the end. A database of its own that does not complete leaves nothing behind; a
+// component returns its outcome and leaves the complete system to its driver.
 namespace database {
 
+// The database a creation fills.
+struct CreationTarget {
+    // One of its own at path, whose record and empty file the create command has written.
+    static CreationTarget Database(std::string path, session::Kind kind);
+    // The component of the kind of the complete system that run creates: its file and record are
+    // the creation's to make, and an end short of it stops run.
+    static CreationTarget Component(const session::ComponentContext& run, session::Kind kind);
 
-// How a kind fills the empty database at path, whose record the create command has written.
-struct FilledCreation {
-    // Walks, stores and commits to target: false when the user cancelled. Throws
-    // platform::FileError when something can't be stored, store::ListingFailed when the walk fails.
-    std::function<bool(const CreationCommitPlace& target)> fill;
-    // Lets the kind's plain copies go, before the files of a creation that ends short are removed.
-    std::function<void()> dropPlainCopies;
-    // The window's fields that say "Complete." once the commit is done.
-    std::vector<int> completeFields;
-    // The mark that shows the tick, in a window with one per section; none: the window's own.
-    std::optional<int> completeMark = std::nullopt;
-    // A creation in its own window waits for OK; a complete system's component leaves the wait,
-    // and the window, to its driver.
-    bool awaitOk = true;
+    bool component() const { return run != nullptr; }
+    // The file the creation fills, and the lists beside it in the kind row's order.
+    std::string file() const;
+    std::vector<std::string> companions() const;
+
+    // The database, or the complete system of a component.
+    std::string path;
+    session::Kind kind;
+    session::ComponentCancelState* run = nullptr;
 };
 
-// Opens the empty database at path in slot, its lines to be encrypted as they are appended (and
-// written into the backup copy that copies ask for, beside it), with the window's Proceed held off
-// until the fill is done.
-store::StoredDatabase& OpenFilledDatabase(std::optional<store::StoredDatabase>& slot,
-                                          const std::string& path,
-                                          const session::StoreContext& store,
-                                          ui::Progress& progress,
-                                          const store::BackupCopySettings& copies = {});
+// The stored files of a creation, open for its fill.
+struct CreationFiles {
+    // Only appended to until the commit.
+    store::StoredDatabase& database;
+    // Its companions (under the index vector) in the kind row's order, each written whole.
+    std::vector<store::StoredDatabase>& companions;
+};
 
-// Runs the fill. One that completes ends with the tick, "Complete." in each field and, with
-// awaitOk, Cancel greyed out and the wait for OK; one that is cancelled, fails (the cause told), or finds no backup
-// folder leaves nothing of the database: its files and its record go through CleanUpCreation.
-// The window is finished either way.
-CreationResult RunFilledCreation(const std::string& path, session::Kind kind,
-                                 const session::StoreContext& store, session::Settings& settings,
-                                 ui::Progress& progress, const FilledCreation& creation);
+// How the window shows a creation that completes.
+struct CreationEnd {
+    // Say "Complete."; none: the run shows no end (the complete system's own end shows the
+    // section of the component that gives none).
+    std::vector<int> completeFields = {};
+    // The phase line: "Completing..." during the commit, then emptied; 0 for none.
+    int statusId = 0;
+    // The mark that shows the tick, in a window with one per section; 0: the window's own.
+    int markId = 0;
+    // The bar that ends full; 0 for none.
+    int barId = 0;
+};
+
+struct FilledCreation {
+    // Appends the database's lines and writes its companions: false when the user cancelled.
+    // Throws platform::FileError when something can't be stored, store::ListingFailed when what
+    // is recorded can't be listed.
+    std::function<bool(CreationFiles& files)> fill = {};
+    // In place of fill, for a creation whose database is written by another run (the file
+    // contents' add) or by its components (a complete system): it stores and commits what it
+    // writes, and the run makes, opens and commits nothing. Failed once it has told why.
+    std::function<CreationResult(const CreationCommitPlace& target)> storeItself = {};
+    CreationEnd end = {};
+};
+
+// Runs the creation in progress (the window of a database of its own, or the driver's). One that
+// completes ends with the tick and "Complete." in each field and, for a database of its own, Cancel
+// greyed out and the wait for OK. One that is cancelled, fails (the cause told) or finds no backup
+// folder: a database of its own leaves nothing (its files and its record go through
+// CleanUpCreation) and its window is finished; a component stops its run and leaves the window,
+// and the clean-up, to the driver.
+CreationResult RunFilledCreation(const CreationTarget& target, const session::StoreContext& store,
+                                 session::Settings& settings, ui::Progress& progress,
+                                 const FilledCreation& creation);
+
+// Reads what a creation takes from the machine (its drives) before its window opens. A read that
+// fails is told ("Couldn't read") and ends the creation: nothing is left of a database of its own,
+// and a component stops its run. False then.
+bool ReadCreationMachine(const CreationTarget& target, const session::StoreContext& store,
+                         session::Settings& settings, const std::function<void()>& read);
 
 } // namespace database

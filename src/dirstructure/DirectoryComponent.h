@@ -31,9 +31,9 @@ struct DirectoryComponentSetup {
 // Writes the component's four lists of the complete system at run.completeSystemPath, whose own
 // record the creation has written, and finishes its file: its record appended and sealed, the
 // lists and the backup copies in the same commit. The section shows the walk, its bar spread over
-// run.preScanFiles, and ends "Complete." with its mark; the window stays open for the next
-// component. Cancel during the walk, or a failure, removes every part of the complete system and
-// its records, closes the window and sets run.cancel.creationCancelled.
+// run.preScanFiles, and ends complete with its mark; the window stays open for the next
+// component. Cancel during the walk, or a failure (the cause told), sets
+// run.cancel.creationCancelled and leaves the complete system to the driver.
 CreationResult CreateCompleteDirectoryComponent(const session::ComponentContext& run,
                                                 const DirectoryComponentSetup& setup);
 

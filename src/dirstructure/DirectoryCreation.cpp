@@ -1,24 +1,14 @@
 #include "dirstructure/DirectoryCreation.h"
 
-#include "crypto/EncryptedFile.h"
-#include "database/ComponentFile.h"
-#include "database/CreationSteps.h"
-#include "database/DeleteDatabase.h"
-#include "dirstructure/DirectoryCheckShow.h"
+#include "database/FilledCreation.h"
 #include "dirstructure/DirectoryComponent.h"
 #include "dirstructure/DirectoryLists.h"
-#include "platform/SafeFile.h"
-#include "session/StoreContext.h"
-#include "store/DatabaseAccess.h"
 #include "store/StoredDatabase.h"
 #include "ui/Progress.h"
 #include "ui/ProgressMeter.h"
-#include "ui/Prompter.h"
 #include "ui/PumpPacer.h"
 
-#include <functional>
 #include <optional>
-#include <vector>
 
 namespace dirstructure {
 
@@ -81,170 +71,55 @@ private:
     uint64_t streams_ = 0;
 };
 
-// What a standalone database and a complete system's component tell apart in their creation.
-struct ListsPlan {
-    DirectoryListPaths lists;
-    // The file list is made here (a standalone one was made by the create command).
-    bool makeFileList = false;
-    // The bar the walk moves, over this many files; 0: the window has none.
-    int barId = 0;
-    int64_t expectedFiles = 0;
-    // After the walk, before the lists go into place.
-    std::function<void()> walked = {};
-    // Puts the file list and its companions into place with the seal and the copies, in one
-    // commit.
-    std::function<void(store::StoredDatabase& files, std::vector<store::StoredDatabase*>& lists,
-                       const crypto::DatabaseIndexAccess& index,
-                       const store::BackupCopySettings& copies)>
-        commit;
-    // Removes whatever of the database is there, once the creation ends short.
-    std::function<void()> cleanUp;
-};
-
-// The one creation of the four lists: every file of the database made empty before the walk (so
-// the lists hold them as a later check finds them), the walk, the lists, and their commit. Cleans
-// up and closes the window whenever it ends short; the window's completion is the caller's.
-CreationResult CreateLists(const ListsPlan& plan, const DirectoryCreationContext& context) {
-    const session::StoreContext& store = context.store;
+// The walk of every drive into the four lists: the file list appended as the walk goes, the
+// folder, stream and trash lists written once it is done. False when the user cancelled.
+bool FillLists(database::CreationFiles& files, const DirectoryCreationContext& context, int barId,
+               int64_t expectedFiles) {
     ui::Progress& progress = context.progress;
-    const DirectoryListPaths& lists = plan.lists;
-    std::optional<store::StoredDatabase> files;
-    std::vector<store::StoredDatabase> companions;
-    // Whatever way the creation ends short, the plain copies go first, then every file made.
-    const auto cleanUp = [&] {
-        files.reset();
-        companions.clear();
-        plan.cleanUp();
-        progress.finish();
-    };
-    const std::optional<database::CreationCommitPlace> place =
-        database::CreationCommitPlaceOf(store, context.settings);
-    if (!place) {
-        cleanUp();
-        return CreationResult::Failed;
-    }
-    const store::BackupCopySettings& copies = place->copies;
-    const crypto::StoreCall call = crypto::CallFor(crypto::kComponentDecryptFile, &store.prompter);
-
-    try {
-        if (plan.makeFileList)
-            platform::AtomicReplaceContents(lists.files, "");
-        for (const std::string& list : {lists.folders, lists.streams, lists.trash})
-            crypto::EncryptFromMemory(list, "", store.key, store.indexIv);
-        if (copies.keepCopies) {
-            for (const std::string& stored :
-                 {lists.files, lists.folders, lists.streams, lists.trash})
-                if (const std::optional<std::string> copy = store::BackupCopyName(stored, copies))
-                    platform::AtomicReplaceContents(*copy, "");
-        }
-        files.emplace(lists.files, store.key, call);
-        // Encrypted as the walk appends it, so the commit is left little of the largest list.
-        files->encryptAsAppended();
-        companions.reserve(3);
-        for (const std::string& list : {lists.folders, lists.streams, lists.trash})
-            companions.emplace_back(list, store.indexIv, store.key, call);
-    } catch (const platform::FileError& error) {
-        store.prompter.error(error.what());
-        cleanUp();
-        return CreationResult::Failed;
-    }
-
     progress.setText(ids::kStreamsAdded, "0");
-    DirectoryListWriter writer([&files](std::string_view lines) { files->append(lines); });
-    CreationSink sink(writer, progress, plan.barId, plan.expectedFiles);
-    try {
-        if (!WalkDirectoryStructure(context.mounts, context.walk, sink)) {
-            cleanUp();
-            return CreationResult::Cancelled;
-        }
-        writer.flush();
-        sink.showCounts();
-        progress.setText(ids::kScanDrive, std::string(database::kCreationAllDrivesText));
-        if (plan.walked)
-            plan.walked();
-        progress.pump();
-        writer.trashItems(context.bin.items());
-        companions[0].rewrite(writer.folders());
-        companions[1].rewrite(writer.streams());
-        companions[2].rewrite(writer.trash());
-        std::vector<store::StoredDatabase*> besideFiles;
-        for (store::StoredDatabase& list : companions)
-            besideFiles.push_back(&list);
-        plan.commit(*files, besideFiles, place->index, copies);
-    } catch (const platform::FileError& error) {
-        store.prompter.error(error.what());
-        cleanUp();
-        return CreationResult::Failed;
-    }
-    return CreationResult::Created;
+    store::StoredDatabase& fileList = files.database;
+    DirectoryListWriter writer([&fileList](std::string_view lines) { fileList.append(lines); });
+    CreationSink sink(writer, progress, barId, expectedFiles);
+    if (!WalkDirectoryStructure(context.mounts, context.walk, sink))
+        return false;
+    writer.flush();
+    sink.showCounts();
+    progress.setText(ids::kScanDrive, std::string(database::kCreationAllDrivesText));
+    writer.trashItems(context.bin.items());
+    // The companions in the kind row's order: folders, streams, trash.
+    files.companions.at(0).rewrite(writer.folders());
+    files.companions.at(1).rewrite(writer.streams());
+    files.companions.at(2).rewrite(writer.trash());
+    return true;
 }
 
 } // namespace
 
 CreationResult CreateDirectoryStructureDatabase(const std::string& path,
                                                 const DirectoryCreationContext& context) {
-    ui::Progress& progress = context.progress;
-    progress.enableProceed(false);
-    const CreationResult result = CreateLists(
-        {.lists = StandaloneListPaths(path),
-         .walked =
-             [&progress] {
-                 progress.setText(ids::kScanStatus, std::string(database::kCreationCompletingText));
-             },
-         .commit =
-             [](store::StoredDatabase& files, std::vector<store::StoredDatabase*>& lists,
-                const crypto::DatabaseIndexAccess& index, const store::BackupCopySettings& copies) {
-                 store::StoredDatabase::CommitExtras extras;
-                 extras.companions = lists;
-                 files.commit(index, copies, extras);
-             },
-         .cleanUp =
-             [&] {
-                 database::CleanUpCreation(path, session::Kind::DirectoryStructure, context.store,
-                                           context.settings);
-             }},
-        context);
-    if (result != CreationResult::Created)
-        return result;
-
-    database::ShowCreationComplete(progress, {ids::kScanDrive, ids::kScanFile, ids::kScanTotal},
-                                   ids::kScanStatus);
-    database::AwaitCreationOk(progress);
-    return CreationResult::Created;
+    return database::RunFilledCreation(
+        database::CreationTarget::Database(path, session::Kind::DirectoryStructure), context.store,
+        context.settings, context.progress,
+        {.fill = [&](database::CreationFiles& files) { return FillLists(files, context, 0, 0); },
+         .end = {.completeFields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal},
+                 .statusId = ids::kScanStatus}});
 }
 
 CreationResult CreateCompleteDirectoryComponent(const session::ComponentContext& run,
                                                 const DirectoryComponentSetup& setup) {
-    const std::string& completeSystem = run.completeSystemPath;
-    ui::Progress& section = run.progress;
-    const CreationResult result = CreateLists(
-        {.lists = ComponentListPaths(completeSystem),
-         .makeFileList = true,
-         .barId = ids::kDirectoryCreationBar,
-         .expectedFiles = run.preScanFiles,
-         .commit =
-             [](store::StoredDatabase& files, std::vector<store::StoredDatabase*>& lists,
-                const crypto::DatabaseIndexAccess& index, const store::BackupCopySettings& copies) {
-                 database::FinishComponentFile(files, CompleteSystemComponent(), index, copies,
-                                               lists);
+    const DirectoryCreationContext context{setup.store, setup.settings, setup.mounts,
+                                           setup.bin,   run.progress,   setup.walk};
+    return database::RunFilledCreation(
+        database::CreationTarget::Component(run, session::Kind::DirectoryStructure), setup.store,
+        setup.settings, run.progress,
+        {.fill =
+             [&](database::CreationFiles& files) {
+                 return FillLists(files, context, ids::kDirectoryCreationBar, run.preScanFiles);
              },
-         // The complete system is not whole without this component: all of it goes, and the
-         // driver creates nothing more.
-         .cleanUp =
-             [&] {
-                 database::CleanUpCreation(completeSystem, session::Kind::CompleteSystem,
-                                           setup.store, setup.settings);
-                 run.cancel.creationCancelled = true;
-             }},
-        {setup.store, setup.settings, setup.mounts, setup.bin, section, setup.walk});
-    if (result != CreationResult::Created)
-        return result;
-
-    section.setBarPosition(ids::kDirectoryCreationBar, ui::kProgressUpper);
-    for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal, ids::kStreamsAdded})
-        section.setText(field, std::string(kCompleteText));
-    section.setStatusIconAt(ids::kDirectoryMark, ui::Progress::StatusIcon::Complete);
-    return CreationResult::Created;
+         .end = {.completeFields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal,
+                                    ids::kStreamsAdded},
+                 .markId = ids::kDirectoryMark,
+                 .barId = ids::kDirectoryCreationBar}});
 }
 
 } // namespace dirstructure

@@ -35,9 +35,9 @@ struct DirectoryCreationContext {
 
 using CreationResult = database::CreationResult;
 
-// Fills the empty database at path, whose record the create command has written. The run's own
-// files (the companions and the backup copies) exist, empty, before the walk, so the lists hold
-// them as a later check finds them.
+// Fills the empty database at path, whose record the create command has written, in its window
+// (database::RunFilledCreation): the walk, the phase line during the commit, then the completion
+// and the wait for OK.
 CreationResult CreateDirectoryStructureDatabase(const std::string& path,
                                                 const DirectoryCreationContext& context);
 

@@ -1,12 +1,9 @@
 #include "dirstructure/QtDirectoryCreation.h"
 
 #include "app/CMainFrame.h"
-#include "database/DeleteDatabase.h"
+#include "database/FilledCreation.h"
 #include "dirstructure/CDirscreate.h"
 #include "dirstructure/DirectoryCreation.h"
-#include "platform/FileError.h"
-#include "ui/FailureText.h"
-#include "ui/Prompter.h"
 
 #include <optional>
 
@@ -18,15 +15,10 @@ void RegisterDirectoryCreation(CMainFrame& frame, DirectoryMachine machine) {
     entries.create = [&frame, machine = std::move(machine)](const std::string& path) {
         const session::StoreContext store = frame.store();
         std::optional<platform::MountTable> read;
-        try {
-            read.emplace(machine.mounts());
-        } catch (const platform::FileError& error) {
-            // Without the drives there is nothing to record: the empty database goes again.
-            store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
-            database::CleanUpCreation(path, session::Kind::DirectoryStructure, store,
-                                      frame.settings());
+        if (!database::ReadCreationMachine(
+                database::CreationTarget::Database(path, session::Kind::DirectoryStructure), store,
+                frame.settings(), [&] { read.emplace(machine.mounts()); }))
             return;
-        }
         const platform::MountTable& mounts = *read;
         const platform::RecycleBin bin = machine.bin(mounts);
         CDirscreate window(&frame);

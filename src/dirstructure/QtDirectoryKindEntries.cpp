@@ -1,7 +1,7 @@
 #include "app/CMainFrame.h"
 #include "app/KindPassEntries.h"
 #include "app/VIVerozave.h"
-#include "database/DeleteDatabase.h"
+#include "database/FilledCreation.h"
 #include "database/FrameCheckWindows.h"
 #include "dirstructure/CDirscheck.h"
 #include "dirstructure/DirectoryCheckShow.h"
@@ -116,15 +116,12 @@ std::optional<MachineNow> ComponentMachine(const DirectoryMachine& source,
 void CreateComponent(CMainFrame& frame, const DirectoryMachine& source,
                      const session::ComponentContext& run) {
     const session::StoreContext store = frame.store();
-    const std::optional<MachineNow> machine = ComponentMachine(source, store);
-    if (!machine) {
-        // Without the drives the complete system can't be whole: it goes, as after a Cancel.
-        database::CleanUpCreation(run.completeSystemPath, session::Kind::CompleteSystem, store,
-                                  frame.settings());
-        run.cancel.creationCancelled = true;
-        run.progress.finish();
+    std::optional<MachineNow> machine;
+    // Without the drives the complete system can't be whole.
+    if (!database::ReadCreationMachine(
+            database::CreationTarget::Component(run, session::Kind::DirectoryStructure), store,
+            frame.settings(), [&] { machine.emplace(source, store); }))
         return;
-    }
     CreateCompleteDirectoryComponent(
         run, {store, frame.settings(), machine->mounts, machine->bin, machine->fat});
 }

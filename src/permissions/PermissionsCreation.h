@@ -47,14 +47,16 @@ struct PermissionsCreationContext {
 using CreationResult = database::CreationResult;
 
 // Fills the empty database at path, whose record the create command has written, showing the
-// walk in window (the ids of the creation window).
+// walk in window (the ids of the creation window). Every folder and file gets its line, the
+// database's own files and their copies included: they exist, empty, before the walk, and their
+// entries are those its commit keeps.
 CreationResult CreatePermissionsDatabase(const std::string& path,
                                          const PermissionsCreationContext& context,
                                          ui::Progress& window);
 
-// Writes the permissions component of the complete system being created (its path + "P"), in the
-// driver's window, and appends its record sealed. When it does not complete, the whole complete
-// system goes (its files, components and records) and the run's creation is marked cancelled.
+// Writes the permissions component of the complete system being created, in the driver's window,
+// and appends its record sealed. When it does not complete, the run's creation is marked
+// cancelled and the complete system left to the driver.
 CreationResult CreatePermissionsComponent(const session::ComponentContext& run,
                                           const PermissionsCreationContext& context);
 

@@ -1,12 +1,9 @@
 #include "permissions/QtPermissionsKind.h"
 
 #include "app/CMainFrame.h"
-#include "database/DeleteDatabase.h"
+#include "database/FilledCreation.h"
 #include "permissions/CPermscreate.h"
 #include "permissions/PermissionsCreation.h"
-#include "platform/FileError.h"
-#include "ui/FailureText.h"
-#include "ui/Prompter.h"
 
 #include <memory>
 #include <optional>
@@ -15,18 +12,14 @@ namespace permissions {
 
 namespace {
 
-// The drives, or nothing once a table that cannot be read has been said and the database that
-// was to be filled (path, of kind) is gone again.
+// The drives, or nothing once a table that cannot be read has been told and the creation of
+// target ended.
 std::optional<platform::MountTable> DrivesFor(CMainFrame& frame, const PermissionsMachine& machine,
-                                              const std::string& path, session::Kind kind) {
-    try {
-        return machine.mounts();
-    } catch (const platform::FileError& error) {
-        const session::StoreContext store = frame.store();
-        store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
-        database::CleanUpCreation(path, kind, store, frame.settings());
-        return std::nullopt;
-    }
+                                              const database::CreationTarget& target) {
+    std::optional<platform::MountTable> mounts;
+    database::ReadCreationMachine(target, frame.store(), frame.settings(),
+                                  [&] { mounts.emplace(machine.mounts()); });
+    return mounts;
 }
 
 } // namespace
@@ -36,8 +29,8 @@ void RegisterPermissionsKind(CMainFrame& frame, PermissionsMachine machine) {
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(session::Kind::Permissions);
     entries.create = [&frame, source](const std::string& path) {
-        const std::optional<platform::MountTable> mounts =
-            DrivesFor(frame, *source, path, session::Kind::Permissions);
+        const std::optional<platform::MountTable> mounts = DrivesFor(
+            frame, *source, database::CreationTarget::Database(path, session::Kind::Permissions));
         if (!mounts)
             return;
         CPermscreate window(&frame);
@@ -46,14 +39,10 @@ void RegisterPermissionsKind(CMainFrame& frame, PermissionsMachine machine) {
         CreatePermissionsDatabase(path, {frame.store(), frame.settings(), *mounts}, window);
     };
     entries.componentCreate = [&frame, source](const session::ComponentContext& run) {
-        const std::optional<platform::MountTable> mounts =
-            DrivesFor(frame, *source, run.completeSystemPath, session::Kind::CompleteSystem);
-        if (!mounts) {
-            run.cancel.creationCancelled = true;
-            run.progress.finish();
-            return;
-        }
-        CreatePermissionsComponent(run, {frame.store(), frame.settings(), *mounts});
+        const std::optional<platform::MountTable> mounts = DrivesFor(
+            frame, *source, database::CreationTarget::Component(run, session::Kind::Permissions));
+        if (mounts)
+            CreatePermissionsComponent(run, {frame.store(), frame.settings(), *mounts});
     };
     table.registerKind(session::Kind::Permissions, std::move(entries));
 }

@@ -78,12 +78,14 @@ void RegisterRegistryKind(CMainFrame& frame) {
         CRegcreate window(&frame);
         window.setWindowTitle(QString::fromStdString(std::string(kCreationTitle) + path));
         window.showProgress();
-        CreateRegistryDatabaseFile(path, {store, frame.settings(), registry, window});
+        CreateRegistryDatabase(database::CreationTarget::Database(path, session::Kind::Registry),
+                               {store, frame.settings(), registry, window});
     };
     entries.componentCreate = [&frame](const session::ComponentContext& run) {
         const session::StoreContext store = frame.store();
         const platform::Registry registry;
-        CreateRegistryComponentFile(run, {store, frame.settings(), registry});
+        CreateRegistryDatabase(database::CreationTarget::Component(run, session::Kind::Registry),
+                               {store, frame.settings(), registry, run.progress});
     };
     table.registerKind(session::Kind::Registry, std::move(entries));
 }

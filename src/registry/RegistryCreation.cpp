@@ -1,16 +1,9 @@
 #include "registry/RegistryCreation.h"
 
-#include "database/ComponentFile.h"
-#include "database/DeleteDatabase.h"
 #include "database/FilledCreation.h"
-#include "platform/FileError.h"
 #include "platform/HugePageRoom.h"
-#include "session/StoreContext.h"
 #include "store/StoredDatabase.h"
 #include "ui/Progress.h"
-#include "ui/Prompter.h"
-
-#include <optional>
 
 namespace registry {
 
@@ -75,7 +68,13 @@ private:
     bool noticeShown_ = false;
 };
 
-bool CreateRoot(int rootIndex, RegistryCreationRun& run) {
+} // namespace
+
+RegistryCreationRun::RegistryCreationRun(const platform::Registry& registry, ui::Progress& progress,
+                                         RegistryCreationFields fields, store::StoredDatabase& out)
+    : registry(registry), progress(progress), fields(fields), out(out) {}
+
+bool CreateRegistryRoot(int rootIndex, RegistryCreationRun& run) {
     run.state.rootIndex = rootIndex;
     run.state.keyPath.clear();
     run.progress.setText(run.fields.root, std::string(run.state.rootName()));
@@ -87,76 +86,24 @@ bool CreateRoot(int rootIndex, RegistryCreationRun& run) {
     return true;
 }
 
-} // namespace
-
-RegistryCreationRun::RegistryCreationRun(const platform::Registry& registry, ui::Progress& progress,
-                                         RegistryCreationFields fields, store::StoredDatabase& out)
-    : registry(registry), progress(progress), fields(fields), out(out) {}
-
-bool CreateRegistryDatabase(int rootIndex, RegistryCreationRun& run) {
-    return CreateRoot(rootIndex, run);
-}
-
-bool CreateCompleteRegistryComponent(int rootIndex, RegistryCreationRun& run) {
-    return CreateRoot(rootIndex, run);
-}
-
-CreationResult CreateRegistryDatabaseFile(const std::string& path,
-                                          const RegistryCreationContext& context) {
-    const session::StoreContext& store = context.store;
+CreationResult CreateRegistryDatabase(const database::CreationTarget& target,
+                                      const RegistryCreationContext& context) {
     ui::Progress& progress = context.progress;
-    std::optional<store::StoredDatabase> out;
-    const auto fill = [&](const database::CreationCommitPlace& target) {
-        database::OpenFilledDatabase(out, path, store, progress, target.copies);
-        progress.setText(kCreationWindowFields.notice, "");
-        RegistryCreationRun run(context.registry, progress, kCreationWindowFields, *out);
+    const RegistryCreationFields fields =
+        target.component() ? kComponentFields : kCreationWindowFields;
+    const auto fill = [&](database::CreationFiles& files) {
+        progress.setText(fields.notice, "");
+        RegistryCreationRun run(context.registry, progress, fields, files.database);
         for (int root = 0; root < platform::kRegRootCount; ++root)
-            if (!CreateRegistryDatabase(root, run))
+            if (!CreateRegistryRoot(root, run))
                 return false;
-        progress.pump();
-        out->commit(target.index, target.copies);
         return true;
     };
-    return database::RunFilledCreation(
-        path, session::Kind::Registry, store, context.settings, progress,
-        {.fill = fill,
-         .dropPlainCopies = [&] { out.reset(); },
-         .completeFields = {kCreationWindowFields.root, kCreationWindowFields.key,
-                            kCreationWindowFields.total}});
-}
-
-void CreateRegistryComponentFile(const session::ComponentContext& run,
-                                 const RegistryComponentContext& context) {
-    const session::StoreContext& store = context.store;
-    const auto endShort = [&] {
-        database::CleanUpCreation(run.completeSystemPath, session::Kind::CompleteSystem, store,
-                                  context.settings);
-        run.cancel.creationCancelled = true;
-    };
-    const std::optional<database::CreationCommitPlace> target =
-        database::CreationCommitPlaceOf(store, context.settings);
-    if (!target) {
-        endShort();
-        return;
-    }
-    try {
-        RegistryCreationRun creation(context.registry, run.progress, kComponentFields,
-                                     *run.registryStore);
-        run.progress.setText(kComponentFields.notice, "");
-        for (int root = 0; root < platform::kRegRootCount; ++root) {
-            if (!CreateCompleteRegistryComponent(root, creation)) {
-                endShort();
-                return;
-            }
-        }
-        run.progress.pump();
-        database::FinishComponentFile(*run.registryStore,
-                                      session::ComponentOf(session::Kind::Registry), target->index,
-                                      target->copies);
-    } catch (const platform::FileError& error) {
-        store.prompter.error(error.what());
-        endShort();
-    }
+    database::CreationEnd end;
+    if (!target.component())
+        end.completeFields = {fields.root, fields.key, fields.total};
+    return database::RunFilledCreation(target, context.store, context.settings, progress,
+                                       {.fill = fill, .end = end});
 }
 
 } // namespace registry

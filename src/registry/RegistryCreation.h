@@ -49,40 +49,27 @@ public:
     std::string lines;
 };
 
-// One root of a registry database: its lines appended to the run's database. Throws
-// platform::FileError when they can't be stored. False when the user cancelled (state.cancelled).
-bool CreateRegistryDatabase(int rootIndex, RegistryCreationRun& run);
-// The same for one root of a complete system's registry component.
-bool CreateCompleteRegistryComponent(int rootIndex, RegistryCreationRun& run);
+// One root of a registry database, or of a complete system's registry component: its lines
+// appended to the run's database. Throws platform::FileError when they can't be stored. False
+// when the user cancelled (state.cancelled).
+bool CreateRegistryRoot(int rootIndex, RegistryCreationRun& run);
 
 // What a creation works with; all held by reference.
 struct RegistryCreationContext {
     const session::StoreContext& store;
     session::Settings& settings;
     const platform::Registry& registry;
+    // The creation window, or the complete-system driver's.
     ui::Progress& progress;
 };
 
 using CreationResult = database::CreationResult;
 
-// Fills the empty database at path, whose record the create command has written: roots 0 to 4,
-// then the commit, the completion and the wait for OK.
-CreationResult CreateRegistryDatabaseFile(const std::string& path,
-                                          const RegistryCreationContext& context);
-
-// What the registry component of a complete system works with besides the driver's run.
-struct RegistryComponentContext {
-    const session::StoreContext& store;
-    session::Settings& settings;
-    const platform::Registry& registry;
-};
-
-// The registry component of the complete system at run.completeSystemPath: roots 0 to 4 appended
-// to the store the driver opened for it (run.registryStore), shown in the registry section of the
-// driver's window, then finished with its record, seal and backup copy in one commit. Cancel, or a
-// store that fails (the cause told), removes the whole complete system made so far and sets
-// run.cancel.creationCancelled.
-void CreateRegistryComponentFile(const session::ComponentContext& run,
-                                 const RegistryComponentContext& context);
+// Fills the registry database of target (database::RunFilledCreation): roots 0 to 4 into its
+// file, then the commit with its record and backup copy. A database of its own ends with the
+// completion and the wait for OK in the creation window's fields; a component shows its walk in
+// the registry section of the driver's window, whose end the driver shows.
+CreationResult CreateRegistryDatabase(const database::CreationTarget& target,
+                                      const RegistryCreationContext& context);
 
 } // namespace registry

@@ -1,13 +1,10 @@
 #include "services/ServiceCreation.h"
 
-#include "database/ComponentFile.h"
 #include "services/ServiceEnumeration.h"
-#include "session/StoreContext.h"
 #include "store/StoredDatabase.h"
 #include "ui/Progress.h"
 #include "ui/PumpPacer.h"
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,21 +18,12 @@ constexpr size_t kAppendBytes = 1 << 20;
 // What a services database and a complete system's services component tell apart in their
 // creation.
 struct CreationPlan {
-    // The stored file the records go to.
-    std::string file;
     ServiceCreationFields fields;
     // The standalone creation honours Cancel between services; a component only pumps.
     bool cancellable = true;
     // Shown in the name field once every service is listed.
     std::optional<std::string_view> listedText = std::nullopt;
-    // What goes when the creation ends short: the database, or the whole complete system.
-    std::string family;
-    session::Kind familyKind;
-    // Puts the stored file into place with its sealed record and its backup copy, in one commit.
-    std::function<void(store::StoredDatabase& out, const database::CreationCommitPlace& target)>
-        commit;
-    std::optional<int> completeMark = std::nullopt;
-    bool awaitOk = true;
+    int completeMark = 0;
 };
 
 // Lists the services and appends each record to out, showing the count of full records, paced by
@@ -83,69 +71,40 @@ bool AppendServiceRecords(const CreationPlan& plan, platform::ServiceSource& sou
     return true;
 }
 
-// The one creation of a services file: the records, the commit, and the end the plan asks for.
-database::CreationResult CreateServices(const CreationPlan& plan,
+// The one creation of a services file: the records, then the end the plan asks for.
+database::CreationResult CreateServices(const database::CreationTarget& target,
+                                        const CreationPlan& plan,
                                         const ServiceCreationContext& context) {
-    const session::StoreContext& store = context.store;
     ui::Progress& progress = context.progress;
     const ServiceCreationFields& fields = plan.fields;
-    std::optional<store::StoredDatabase> out;
-    const auto fill = [&](const database::CreationCommitPlace& target) {
-        database::OpenFilledDatabase(out, plan.file, store, progress, target.copies);
-        if (fields.status != 0)
-            progress.setText(fields.status, "");
-        if (!AppendServiceRecords(plan, context.source, progress, *out))
-            return false;
-        progress.pump();
-        plan.commit(*out, target);
-        return true;
-    };
-    return database::RunFilledCreation(plan.family, plan.familyKind, store, context.settings,
-                                       progress,
-                                       {.fill = fill,
-                                        .dropPlainCopies = [&] { out.reset(); },
-                                        .completeFields = {fields.file, fields.total, fields.name},
-                                        .completeMark = plan.completeMark,
-                                        .awaitOk = plan.awaitOk});
+    return database::RunFilledCreation(
+        target, context.store, context.settings, progress,
+        {.fill =
+             [&](database::CreationFiles& files) {
+                 if (fields.status != 0)
+                     progress.setText(fields.status, "");
+                 return AppendServiceRecords(plan, context.source, progress, files.database);
+             },
+         .end = {.completeFields = {fields.file, fields.total, fields.name},
+                 .markId = plan.completeMark}});
 }
 
 } // namespace
 
 database::CreationResult CreateServicesDatabase(const std::string& path,
                                                 const ServiceCreationContext& context) {
-    return CreateServices(
-        {.file = path,
-         .fields = kCreationWindowFields,
-         .family = path,
-         .familyKind = session::Kind::Services,
-         .commit =
-             [](store::StoredDatabase& out, const database::CreationCommitPlace& target) {
-                 out.commit(target.index, target.copies);
-             }},
-        context);
+    return CreateServices(database::CreationTarget::Database(path, session::Kind::Services),
+                          {.fields = kCreationWindowFields}, context);
 }
 
 database::CreationResult CreateCompleteServicesComponent(const session::ComponentContext& run,
                                                          const ServiceComponentSetup& setup) {
-    const session::Component& part = session::ComponentOf(session::Kind::Services);
-    const database::CreationResult result = CreateServices(
-        {.file = run.completeSystemPath + std::string(part.letter),
-         .fields = kComponentFields,
-         .cancellable = false,
-         .listedText = database::kCreationAllDrivesText,
-         .family = run.completeSystemPath,
-         .familyKind = session::Kind::CompleteSystem,
-         .commit =
-             [&part](store::StoredDatabase& out, const database::CreationCommitPlace& target) {
-                 database::FinishComponentFile(out, part, target.index, target.copies);
-             },
-         .completeMark = ui::progress_ids::kServicesMark,
-         .awaitOk = false},
-        {setup.store, setup.settings, setup.source, run.progress});
-    // The complete system is not whole without this component: the driver creates nothing more.
-    if (result != database::CreationResult::Created)
-        run.cancel.creationCancelled = true;
-    return result;
+    return CreateServices(database::CreationTarget::Component(run, session::Kind::Services),
+                          {.fields = kComponentFields,
+                           .cancellable = false,
+                           .listedText = database::kCreationAllDrivesText,
+                           .completeMark = ui::progress_ids::kServicesMark},
+                          {setup.store, setup.settings, setup.source, run.progress});
 }
 
 } // namespace services

@@ -59,9 +59,9 @@ struct ServiceComponentSetup {
 // The services component of the complete system at run.completeSystemPath, whose file the driver
 // has made empty: the same records, in the services section of the driver's window ("All" once
 // listed), finished with its own sealed record and its backup copy in one commit, the section
-// then "Complete." with its mark. Cancel is not asked: once it runs it runs to its end. A listing
-// or a store that fails is told with its cause, removes the whole complete system made so far,
-// closes the window and sets run.cancel.creationCancelled.
+// then complete with its mark. Cancel is not asked: once it runs it runs to its end. A listing
+// or a store that fails is told with its cause and sets run.cancel.creationCancelled, the
+// complete system left to the driver.
 database::CreationResult CreateCompleteServicesComponent(const session::ComponentContext& run,
                                                          const ServiceComponentSetup& setup);
 

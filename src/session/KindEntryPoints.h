@@ -12,9 +12,6 @@
 // Where the work of each kind starts: filled at start-up by the folders that implement the kinds,
 // read by the commands, the complete-system check and the schedule. A slot left empty means the
 // kind cannot do that yet, and the command that would start it stays disabled.
-namespace store {
-class StoredDatabase;
-}
 namespace ui {
 class Progress;
 }
@@ -37,9 +34,6 @@ struct ComponentContext {
     // The kind's section of the driver's window.
     ui::Progress& progress;
     ComponentCancelState& cancel;
-    // The store the driver opened for P + "R", which the registry component fills; none for the
-    // other components.
-    store::StoredDatabase* registryStore = nullptr;
     // The run's backup choice for the file contents: 0 no copies, 1 plain copies ("P"),
     // 2 encrypted copies ("N").
     int fileBackupChoice = 0;

@@ -74,13 +74,14 @@ struct DriverFixture : testsupport::Installation {
         EXPECT_EQ(run.fileBackupChoice, 2);
         EXPECT_EQ(run.preScanFiles, 7);
         EXPECT_EQ(&run.progress, &window);
-        EXPECT_EQ(run.registryStore != nullptr, kind == Kind::Registry);
         EXPECT_TRUE(windowShown);
         if (kind == Kind::DirectoryStructure)
             for (const std::string& file : session::ComponentPaths(sys))
                 if (std::filesystem::exists(file))
                     presentAtDirectoryWalk.push_back(file);
         const std::string letter = LetterOf(kind);
+        // Each component opens its own file, which the driver made empty.
+        EXPECT_EQ(testsupport::ReadFile(sys + letter), "") << letter;
         if (!letter.empty()) {
             testsupport::WriteFile(sys + letter, "made");
             appendIndexLine(Record(sys + letter, letter));

@@ -9,6 +9,7 @@
 #include "session/ComponentReport.h"
 #include "store/DatabaseAccess.h"
 #include "store/EncryptedDatabaseStore.h"
+#include "support/FailingStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
@@ -63,6 +64,29 @@ TEST(CompleteSystemMachine, ACheckRightAfterACreationWithDatabaseCopiesReportsNo
     for (const Kind kind : {Kind::DirectoryStructure, Kind::Permissions})
         EXPECT_EQ(session::ComponentReport::Current(f.installFolder, kind).read(f.context).text, "")
             << session::KindRow(kind).name;
+}
+
+// A component whose file can't be stored tells why and stops its run, and removes nothing: the
+// complete system, its record and the window stay for the driver, which alone removes them.
+TEST(CompleteSystemMachine, AComponentThatEndsShortLeavesTheCompleteSystemToItsDriver) {
+    for (const Kind kind : {Kind::FileContents, Kind::DirectoryStructure, Kind::Permissions,
+                            Kind::Registry, Kind::Services}) {
+        SCOPED_TRACE(session::KindRow(kind).name);
+        testsupport::MachineFixture f;
+        session::ComponentCancelState cancel;
+        {
+            testsupport::FailingStore disk(f.databaseFolder, 0);
+            f.kinds.of(kind).componentCreate({.completeSystemPath = f.sys,
+                                              .progress = f.window,
+                                              .cancel = cancel,
+                                              .preScanFiles = 1});
+        }
+        EXPECT_TRUE(cancel.creationCancelled);
+        EXPECT_EQ(f.prompter.texts().size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists(f.sys));
+        EXPECT_EQ(database::FindDatabaseParts(f.indexText(), f.sys).records.size(), 1u);
+        EXPECT_FALSE(f.window.finished());
+    }
 }
 
 // The whole installation as the one drive, holding a tree with dot files, a chain of twelve
@@ -138,10 +162,10 @@ struct PrescanFixture : testsupport::Installation {
         counted = request.filesToAdd;
         if (!lateFile.empty())
             testsupport::WriteFile(lateFile, "late");
-        return completesystem::CreationChoices{
-            .preScanFiles = request.filesToAdd,
-            .preScanBytes = request.bytesToAdd,
-            .preScanRecord = handRecord ? request.record : nullptr};
+        return completesystem::CreationChoices{.preScanFiles = request.filesToAdd,
+                                               .preScanBytes = request.bytesToAdd,
+                                               .preScanRecord =
+                                                   handRecord ? request.record : nullptr};
     }
 
     database::CreationResult run() {
@@ -208,10 +232,9 @@ TEST(CompleteSystemMachine, TheFilesComponentAddsTheFilesOfThePreScansRecord) {
             if (path != f.lateFile)
                 listed[hand].push_back(path.substr(f.root.size()));
         }
-        EXPECT_EQ(std::ranges::count(testsupport::Lines(f.databaseText(f.full)), f.lateFile,
-                                     [](const std::string& line) {
-                                         return line.substr(0, line.find('\x7F'));
-                                     }),
+        EXPECT_EQ(std::ranges::count(
+                      testsupport::Lines(f.databaseText(f.full)), f.lateFile,
+                      [](const std::string& line) { return line.substr(0, line.find('\x7F')); }),
                   hand ? 0 : 1);
     }
     std::ranges::sort(listed[true]);

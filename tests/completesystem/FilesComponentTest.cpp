@@ -3,6 +3,7 @@
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "store/EncryptedDatabaseStore.h"
+#include "support/ComponentInDriver.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
@@ -33,15 +34,18 @@ struct FilesFixture : testsupport::Installation {
         EXPECT_TRUE(outcome.created);
     }
 
-    void run(int backupChoice) {
+    database::CreationResult run(int backupChoice) {
+        return create({.completeSystemPath = sys,
+                       .progress = window,
+                       .cancel = cancel,
+                       .fileBackupChoice = backupChoice,
+                       .preScanFiles = 2,
+                       .preScanBytes = 16});
+    }
+    database::CreationResult create(const session::ComponentContext& run) {
         store::EncryptedDatabaseStore storage(context, backupFolder);
-        filecontents::CreateCompleteFilesComponent({.completeSystemPath = sys,
-                                                    .progress = window,
-                                                    .cancel = cancel,
-                                                    .fileBackupChoice = backupChoice,
-                                                    .preScanFiles = 2,
-                                                    .preScanBytes = 16},
-                                                   {context, settings, storage, mounts});
+        return filecontents::CreateCompleteFilesComponent(run,
+                                                          {context, settings, storage, mounts});
     }
 
     uint64_t backupBytes() {
@@ -61,7 +65,7 @@ TEST(FilesComponentCreation, ListsEveryFileAndEndsItsSectionComplete) {
     for (const int choice : {0, 1}) {
         SCOPED_TRACE(choice);
         FilesFixture f;
-        f.run(choice);
+        EXPECT_EQ(f.run(choice), database::CreationResult::Created);
         EXPECT_FALSE(f.cancel.creationCancelled);
         EXPECT_EQ(f.prompter.texts(), Lines{});
         const Lines lines = testsupport::Lines(f.databaseText(f.sys));
@@ -79,12 +83,23 @@ TEST(FilesComponentCreation, ListsEveryFileAndEndsItsSectionComplete) {
     }
 }
 
-// Cancel asks nothing: the complete system goes with its record and the driver is told to stop.
+// Cancel asks nothing: the driver is told to stop, and the complete system goes with its record.
 TEST(FilesComponentCreation, CancelRemovesTheCompleteSystemWithoutAQuestion) {
     FilesFixture f;
     f.window.pressCancel();
-    f.run(1);
-    EXPECT_TRUE(f.cancel.creationCancelled);
+    database::CreationResult created = database::CreationResult::Created;
+    const testsupport::DriverRun driver = testsupport::CreateThroughDriver(
+        f, f.sys, session::Kind::FileContents,
+        [&f, &created](session::ComponentContext run) {
+            run.fileBackupChoice = 1;
+            run.preScanFiles = 2;
+            run.preScanBytes = 16;
+            created = f.create(run);
+        },
+        f.window);
+    EXPECT_EQ(created, database::CreationResult::Cancelled);
+    EXPECT_EQ(driver.result, database::CreationResult::Cancelled);
+    EXPECT_TRUE(driver.componentStopped);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     EXPECT_FALSE(std::filesystem::exists(f.sys));
     EXPECT_TRUE(database::FindDatabaseParts(f.indexText(), f.sys).records.empty());

@@ -39,10 +39,12 @@ MachineFixture::MachineFixture(bool databaseCopies)
                        {.componentCreate = [this](const session::ComponentContext& run) {
                            permissions::CreatePermissionsComponent(run, permissionsSetup);
                        }});
-    kinds.registerKind(
-        Kind::Registry, {.componentCreate = [this](const session::ComponentContext& run) {
-            registry::CreateRegistryComponentFile(run, {context, settings, settingsStore});
-        }});
+    kinds.registerKind(Kind::Registry,
+                       {.componentCreate = [this](const session::ComponentContext& run) {
+                           registry::CreateRegistryDatabase(
+                               database::CreationTarget::Component(run, Kind::Registry),
+                               {context, settings, settingsStore, run.progress});
+                       }});
     kinds.registerKind(
         Kind::Services, {.componentCreate = [this](const session::ComponentContext& run) {
             services::CreateCompleteServicesComponent(run, {context, settings, serviceSource});

@@ -20,6 +20,7 @@
 #include "store/OpenForWork.h"
 #include "support/CheckRuns.h"
 #include "support/ChildProcess.h"
+#include "support/ComponentInDriver.h"
 #include "support/FailingStore.h"
 #include "support/FailingStreamList.h"
 #include "support/FixtureMounts.h"
@@ -1073,6 +1074,18 @@ struct ComponentFixture : DirectoryFixture {
                                                               {context, settings, mounts, bin});
     }
 
+    // The complete system created by its driver, this component real and the others standing in;
+    // the component's own outcome in created.
+    testsupport::DriverRun createThroughDriver(dirstructure::CreationResult& created) {
+        return testsupport::CreateThroughDriver(
+            *this, completeSystem, session::Kind::DirectoryStructure,
+            [&](const session::ComponentContext& run) {
+                created = dirstructure::CreateCompleteDirectoryComponent(
+                    run, {context, settings, mounts, bin});
+            },
+            section);
+    }
+
     std::optional<std::string> copyOf(const std::string& path) {
         return store::BackupCopyName(path, store::ReadBackupCopySettings(settings));
     }
@@ -1160,8 +1173,8 @@ TEST(DirectoryComponent, WithoutAPreScanCountTheBarOnlyFillsAtTheEnd) {
               std::vector<int64_t>{ui::kProgressUpper});
 }
 
-// Cancel during the walk removes exactly the complete system's parts and records, and the run
-// stops; a file that only looks like a backup copy, and another database, stay.
+// Cancel during the walk stops the run, and its driver removes exactly the complete system's parts
+// and records; a file that only looks like a backup copy, and another database, stay.
 TEST(DirectoryComponent, CancelledCreationRemovesExactlyTheCompleteSystemsParts) {
     ComponentFixture f;
     const std::string sys = f.completeSystem;
@@ -1172,8 +1185,11 @@ TEST(DirectoryComponent, CancelledCreationRemovesExactlyTheCompleteSystemsParts)
     f.appendIndexLine(testsupport::Installation::Record(other, "D"));
     f.section.cancelAfterPumps(3);
 
-    EXPECT_EQ(f.create(), dirstructure::CreationResult::Cancelled);
-    EXPECT_TRUE(f.cancel.creationCancelled);
+    dirstructure::CreationResult created = dirstructure::CreationResult::Created;
+    const testsupport::DriverRun driver = f.createThroughDriver(created);
+    EXPECT_EQ(created, dirstructure::CreationResult::Cancelled);
+    EXPECT_EQ(driver.result, dirstructure::CreationResult::Cancelled);
+    EXPECT_TRUE(driver.componentStopped);
     EXPECT_TRUE(f.section.finished());
     EXPECT_EQ(f.indexText(), testsupport::Installation::Record(other, "D"));
     for (const std::string& suffix : {std::string(), std::string("D"), std::string("Dd"),

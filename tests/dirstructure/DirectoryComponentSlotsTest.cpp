@@ -3,6 +3,7 @@
 #include "dirstructure/DirectoryKindEntries.h"
 #include "platform/FileError.h"
 #include "session/ComponentReport.h"
+#include "support/ComponentInDriver.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
@@ -67,13 +68,16 @@ TEST_F(ComponentSlots, CreateAndCheckRunOnTheRegisteredMachine) {
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
 }
 
-// Without the drives the complete system can't be whole: it is said, and it goes.
+// Without the drives the complete system can't be whole: it is said, the run stops, and its
+// driver removes it.
 TEST_F(ComponentSlots, AMountTableThatCannotBeReadEndsTheCreation) {
     const session::KindEntryPoints& entries = registered([]() -> platform::MountTable {
         throw platform::FileError::FromErrno(EACCES, "/proc/self/mountinfo");
     });
-    entries.componentCreate({sys, section, cancel});
-    EXPECT_TRUE(cancel.creationCancelled);
+    const testsupport::DriverRun driver = testsupport::CreateThroughDriver(
+        inst, sys, Kind::DirectoryStructure, entries.componentCreate, section);
+    EXPECT_EQ(driver.result, database::CreationResult::Cancelled);
+    EXPECT_TRUE(driver.componentStopped);
     EXPECT_TRUE(section.finished());
     EXPECT_FALSE(std::filesystem::exists(sys));
     EXPECT_EQ(inst.indexText(), "");

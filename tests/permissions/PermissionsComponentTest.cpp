@@ -2,6 +2,7 @@
 #include "database/DeleteDatabase.h"
 #include "permissions/PermissionsCreation.h"
 #include "permissions/PermissionsRecord.h"
+#include "support/ComponentInDriver.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -22,7 +23,8 @@ bool Exists(const std::string& path) {
 }
 
 // A complete system "full" whose file-contents and directory components are written, each file
-// with its backup copy, beside "full2", whose parts are all there; and a drive of three files.
+// with its backup copy (or, for its driver, only its own file, record and copy), beside "full2",
+// whose parts are all there; and a drive of three files.
 struct ComponentFixture : Installation {
     const std::string sys = databasePath("full");
     const std::string other = sys + "2";
@@ -33,10 +35,11 @@ struct ComponentFixture : Installation {
     testsupport::RecordingProgress window;
     session::ComponentCancelState cancel;
 
-    ComponentFixture() {
+    explicit ComponentFixture(bool componentsWritten = true) {
         setConfig(session::Setting::BackupEachDatabase, "1");
         for (const std::string& suffix : written) {
-            makeFile(sys + suffix);
+            if (componentsWritten || suffix.empty())
+                makeFile(sys + suffix);
             makeFile(other + suffix);
         }
         makeFile(other + "P");
@@ -54,13 +57,24 @@ struct ComponentFixture : Installation {
     }
 
     CreationResult run(uint64_t expectedFiles) {
-        return permissions::CreatePermissionsComponent({.completeSystemPath = sys,
-                                                        .progress = window,
-                                                        .cancel = cancel,
-                                                        .registryStore = nullptr,
-                                                        .fileBackupChoice = 0,
-                                                        .preScanFiles = static_cast<int64_t>(expectedFiles)},
-                                                       {context, settings, mounts});
+        return permissions::CreatePermissionsComponent(
+            {.completeSystemPath = sys,
+             .progress = window,
+             .cancel = cancel,
+             .fileBackupChoice = 0,
+             .preScanFiles = static_cast<int64_t>(expectedFiles)},
+            {context, settings, mounts});
+    }
+
+    // The complete system created by its driver, this component real and the others standing in;
+    // the component's own outcome in created.
+    testsupport::DriverRun runThroughDriver(uint64_t expectedFiles, CreationResult& created) {
+        return testsupport::CreateThroughDriver(
+            *this, sys, session::Kind::Permissions,
+            [&](const session::ComponentContext& run) {
+                created = permissions::CreatePermissionsComponent(run, {context, settings, mounts});
+            },
+            window, static_cast<int64_t>(expectedFiles));
     }
 };
 
@@ -111,13 +125,16 @@ TEST(PermissionsComponent, WithoutACountTheBarFillsAtTheEnd) {
     EXPECT_EQ(f.window.barPositions().at(kComponentCreationIds.bar), std::vector<int64_t>{65000});
 }
 
-// Cancel takes the whole complete system away, the parts that have no record yet included, and
-// marks the run cancelled; "full2" keeps every part and record.
+// Cancel marks the run cancelled, and its driver takes the whole complete system away, the parts
+// that have no record yet included; "full2" keeps every part and record.
 TEST(PermissionsComponent, CancelRemovesExactlyTheCompleteSystemsParts) {
-    ComponentFixture f;
+    ComponentFixture f(false);
     f.window.cancelAfterPumps(2);
-    ASSERT_EQ(f.run(4), CreationResult::Cancelled);
-    EXPECT_TRUE(f.cancel.creationCancelled);
+    CreationResult created = CreationResult::Created;
+    const testsupport::DriverRun driver = f.runThroughDriver(4, created);
+    ASSERT_EQ(created, CreationResult::Cancelled);
+    EXPECT_EQ(driver.result, CreationResult::Cancelled);
+    EXPECT_TRUE(driver.componentStopped);
     EXPECT_TRUE(f.window.finished());
     EXPECT_EQ(f.prompter.texts(), Lines{});
     EXPECT_EQ(f.indexText(), f.othersRecords());

@@ -2,9 +2,11 @@
 
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
+#include "permissions/PermissionsCheck.h"
 #include "permissions/PermissionsRecord.h"
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
+#include "support/CheckRuns.h"
 #include "support/FailingStore.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
@@ -123,9 +125,9 @@ TEST(PermissionsCreation, EveryFolderAndFileGetsALineInWalkOrder) {
     EXPECT_TRUE(f.window.finished());
 }
 
-// The database's own file and its copy, which the commit replaces, get no line; the other
-// database's do.
-TEST(PermissionsCreation, TheRunsOwnFilesAreLeftOut) {
+// The database's own file and its copy exist before the walk and get their lines, with the
+// entries the commit keeps, as the other database's do: a check right after reports nothing.
+TEST(PermissionsCreation, TheRunsOwnFilesAreListedAsACheckFindsThem) {
     CreationFixture f;
     f.mounts = testsupport::FixtureMounts({f.root});
     ASSERT_EQ(f.run(), CreationResult::Created);
@@ -133,10 +135,20 @@ TEST(PermissionsCreation, TheRunsOwnFilesAreLeftOut) {
     const auto has = [&paths](const std::string& path) {
         return std::find(paths.begin(), paths.end(), path) != paths.end();
     };
-    EXPECT_FALSE(has(f.made));
-    EXPECT_FALSE(has(f.made + "~"));
+    EXPECT_TRUE(has(f.made));
+    EXPECT_TRUE(has(f.made + "~"));
     EXPECT_TRUE(has(f.other));
     EXPECT_TRUE(has(f.drive + "/a.txt"));
+
+    testsupport::ScriptedCheckWindows windows(f.made);
+    permissions::PermissionsComparison comparison(f.mounts);
+    database::KindComparisonRun<permissions::PermissionsChange> check(
+        comparison, permissions::PermissionsReportFormat());
+    testsupport::RunStandaloneCheckOf(session::Kind::Permissions, f.context, f.settings, windows,
+                                      check);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    EXPECT_EQ(comparison.counts().changed, 0);
+    EXPECT_EQ(comparison.counts().examined, static_cast<int64_t>(paths.size()));
 }
 
 // A path of 4,000 bytes is recorded whole, with its entries read; so is one longer than the

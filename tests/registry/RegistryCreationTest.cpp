@@ -6,6 +6,7 @@
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "store/DatabaseAccess.h"
+#include "support/ComponentInDriver.h"
 #include "support/FailingStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -39,7 +40,9 @@ struct CreationFixture : testsupport::MadeDatabases {
     }
 
     registry::CreationResult run() {
-        return registry::CreateRegistryDatabaseFile(made, {context, settings, registry, window});
+        return registry::CreateRegistryDatabase(
+            database::CreationTarget::Database(made, session::Kind::Registry),
+            {context, settings, registry, window});
     }
 };
 
@@ -120,23 +123,29 @@ TEST(RegistryCreation, AFullDiskDropsTheDatabaseAndNamesTheCause) {
 
 namespace {
 
-// A complete system "full" under way: its record and file written, and the store its driver
-// opened for the registry component.
+// A complete system "full" under way: its record and file written.
 struct ComponentFixture : CreationFixture {
     const std::string sys = databasePath("full");
     testsupport::RecordingProgress driverWindow;
     session::ComponentCancelState cancel;
-    std::optional<store::StoredDatabase> component;
 
     ComponentFixture() {
         appendIndexLine(Record(sys + "*1", "9"));
         testsupport::WriteFile(sys, "");
-        component.emplace(sys + "R", crypto::PlainCopy::Create(sys + "R.w", 0), key);
     }
 
-    void runComponent() {
-        registry::CreateRegistryComponentFile({sys, driverWindow, cancel, &*component},
-                                              {context, settings, registry});
+    registry::CreationResult create(const session::ComponentContext& run) {
+        return registry::CreateRegistryDatabase(
+            database::CreationTarget::Component(run, session::Kind::Registry),
+            {context, settings, registry, run.progress});
+    }
+    registry::CreationResult runComponent() { return create({sys, driverWindow, cancel}); }
+    // The complete system created by its driver, this component real and the others standing in;
+    // the component's own outcome in created.
+    testsupport::DriverRun runThroughDriver(registry::CreationResult& created) {
+        return testsupport::CreateThroughDriver(
+            *this, sys, session::Kind::Registry,
+            [&](const session::ComponentContext& run) { created = create(run); }, driverWindow);
     }
 };
 
@@ -148,7 +157,7 @@ TEST(RegistryComponentCreation, HoldsTheSameLinesAsARegistryDatabase) {
     ComponentFixture f;
     f.window.answerWith(true);
     ASSERT_EQ(f.run(), registry::CreationResult::Created);
-    f.runComponent();
+    EXPECT_EQ(f.runComponent(), registry::CreationResult::Created);
     EXPECT_FALSE(f.cancel.creationCancelled);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     const std::string lines = f.databaseText(f.made);
@@ -166,8 +175,8 @@ TEST(RegistryComponentCreation, HoldsTheSameLinesAsARegistryDatabase) {
     EXPECT_EQ(f.driverWindow.waits(), 0);
 }
 
-// Cancel in a root, or a disk that fills as the component is stored: the complete system made so
-// far goes, with its records; "made" stays, and the driver is told to stop.
+// Cancel in a root, or a disk that fills as the component is stored: the driver is told to stop,
+// and the complete system made so far goes, with its records; "made" stays.
 TEST(RegistryComponentCreation, CancelOrAFullDiskRemovesTheCompleteSystem) {
     for (const bool full : {false, true}) {
         SCOPED_TRACE(full);
@@ -182,9 +191,13 @@ TEST(RegistryComponentCreation, CancelOrAFullDiskRemovesTheCompleteSystem) {
                 if (f.driverWindow.text(registry::kComponentFields.root) == "HKEY_LOCAL_MACHINE")
                     f.driverWindow.pressCancel();
             };
-        f.runComponent();
+        registry::CreationResult created = registry::CreationResult::Created;
+        const testsupport::DriverRun driver = f.runThroughDriver(created);
         disk.reset();
-        EXPECT_TRUE(f.cancel.creationCancelled);
+        EXPECT_EQ(created,
+                  full ? registry::CreationResult::Failed : registry::CreationResult::Cancelled);
+        EXPECT_EQ(driver.result, registry::CreationResult::Cancelled);
+        EXPECT_TRUE(driver.componentStopped);
         EXPECT_EQ(f.prompter.texts().size(), full ? 1u : 0u);
         EXPECT_EQ(f.filesContaining("/full"), Lines{});
         EXPECT_TRUE(database::FindDatabaseParts(f.indexText(), f.sys).records.empty());
@@ -202,10 +215,11 @@ TEST(RegistryCreation, ShowsAnAwkwardKeyNameOnOneLine) {
     ComponentFixture f;
     platform::RegKey key;
     ASSERT_EQ(f.registry.createKey(RegRoot::CurrentUser, "line\nbreak%\x7F", key), reg::kSuccess);
+    store::StoredDatabase out(f.sys + "R", crypto::PlainCopy::Create(f.sys + "R.w", 0), f.key);
     registry::RegistryCreationRun run(f.registry, f.driverWindow, registry::kCreationWindowFields,
-                                      *f.component);
+                                      out);
     run.shown = ui::PumpPacer(std::chrono::milliseconds(0)); // every key shown
-    ASSERT_TRUE(registry::CreateRegistryDatabase(static_cast<int>(RegRoot::CurrentUser), run));
+    ASSERT_TRUE(registry::CreateRegistryRoot(static_cast<int>(RegRoot::CurrentUser), run));
     const Lines& shown = f.driverWindow.textHistory().at(registry::kCreationWindowFields.key);
     EXPECT_NE(std::find(shown.begin(), shown.end(), "line\u240Abreak%\u2421"), shown.end());
     for (const std::string& text : shown)
@@ -233,9 +247,10 @@ TEST(RegistryCreation, AnEarlierCopyAtTheCopysNameIsNeverLost) {
             testsupport::RecordingProgress window;
             window.onPump = [&window] { window.pressCancel(); };
             const platform::Registry registry;
-            EXPECT_EQ(
-                registry::CreateRegistryDatabaseFile(path, {context, f.settings, registry, window}),
-                registry::CreationResult::Cancelled);
+            EXPECT_EQ(registry::CreateRegistryDatabase(
+                          database::CreationTarget::Database(path, session::Kind::Registry),
+                          {context, f.settings, registry, window}),
+                      registry::CreationResult::Cancelled);
         } else {
             EXPECT_EQ(f.prompter.texts(), Lines{"The file " + *copy + " already exists."});
         }

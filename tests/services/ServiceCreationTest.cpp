@@ -1,10 +1,12 @@
+#include "services/ServiceCreation.h"
+
 #include "ServiceFixture.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/Md5.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
-#include "services/ServiceCreation.h"
 #include "store/DatabaseAccess.h"
+#include "support/ComponentInDriver.h"
 #include "support/FailingStore.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -101,8 +103,8 @@ TEST(ServiceCreation, FailureOrCancelLeavesNothing) {
 
 namespace {
 
-// A complete system "full" under way: its record written, and its file and its services file
-// made empty by the driver, beside the two services databases.
+// A complete system "full" under way: its record and its file written, beside the two services
+// databases.
 struct ComponentFixture : CreationFixture {
     const std::string sys = databasePath("full");
     testsupport::RecordingProgress driverWindow;
@@ -111,13 +113,25 @@ struct ComponentFixture : CreationFixture {
     ComponentFixture() {
         appendIndexLine(Record(sys + "*1", "9"));
         testsupport::WriteFile(sys, "");
-        testsupport::WriteFile(sys + "S", "");
     }
 
+    // With its services file made empty, as the driver makes it.
     CreationResult runComponent() {
+        testsupport::WriteFile(sys + "S", "");
         return services::CreateCompleteServicesComponent(
             {.completeSystemPath = sys, .progress = driverWindow, .cancel = cancel},
             {context, settings, source});
+    }
+    // The complete system created by its driver, this component real and the others standing in;
+    // the component's own outcome in created.
+    testsupport::DriverRun runThroughDriver(CreationResult& created) {
+        return testsupport::CreateThroughDriver(
+            *this, sys, session::Kind::Services,
+            [&](const session::ComponentContext& run) {
+                created =
+                    services::CreateCompleteServicesComponent(run, {context, settings, source});
+            },
+            driverWindow);
     }
 };
 
@@ -166,8 +180,8 @@ TEST(ServiceComponentCreation, HoldsTheSameLinesAsAServicesDatabaseSealed) {
 }
 
 // A listing that fails, or a disk that fills as the component is stored: the cause is told once,
-// the complete system made so far goes with its records, the window closes and the driver is told
-// to stop; the services databases beside it stay.
+// the driver is told to stop, and the complete system made so far goes with its records and the
+// window closes; the services databases beside it stay.
 TEST(ServiceComponentCreation, FailureRemovesTheCompleteSystem) {
     for (const bool listingFails : {true, false}) {
         SCOPED_TRACE(listingFails);
@@ -178,9 +192,12 @@ TEST(ServiceComponentCreation, FailureRemovesTheCompleteSystem) {
             f.source.failing = true;
         else
             disk.emplace(f.databaseFolder, 16);
-        EXPECT_EQ(f.runComponent(), CreationResult::Failed);
+        CreationResult created = CreationResult::Created;
+        const testsupport::DriverRun driver = f.runThroughDriver(created);
+        EXPECT_EQ(created, CreationResult::Failed);
+        EXPECT_EQ(driver.result, CreationResult::Cancelled);
         disk.reset();
-        EXPECT_TRUE(f.cancel.creationCancelled);
+        EXPECT_TRUE(driver.componentStopped);
         ASSERT_EQ(f.prompter.texts().size(), 1u);
         EXPECT_NE(f.prompter.texts()[0].find(listingFails ? "refused" : "space"), std::string::npos)
             << f.prompter.texts()[0];

@@ -198,7 +198,8 @@ TEST(DatabaseKindTable, FindsTheKindBehindNumbersLettersAndFields) {
 TEST(DatabaseKindTable, AttachedNamesAreCompanionsComponentsAndTheirCompanions) {
     Words suffixes = session::AttachedSuffixes();
     std::sort(suffixes.begin(), suffixes.end());
-    // The directory component keeps "a" and "Bn" beside the complete system itself, not at P + "Da".
+    // The directory component keeps "a" and "Bn" beside the complete system itself, not at P +
+    // "Da".
     EXPECT_EQ(suffixes, (Words{"Bn", "D", "Dd", "P", "R", "S", "a", "d"}));
 
     const auto components = session::KindRow(Kind::CompleteSystem).components;
@@ -207,8 +208,8 @@ TEST(DatabaseKindTable, AttachedNamesAreCompanionsComponentsAndTheirCompanions) 
     EXPECT_EQ(session::ComponentSuffixes(components[2]), (Words{"R"}));
 
     EXPECT_EQ(session::ComponentPaths("/db/full"),
-              (Words{"/db/fullD", "/db/fullDd", "/db/fulla", "/db/fullBn", "/db/fullP",
-                     "/db/fullR", "/db/fullS"}));
+              (Words{"/db/fullD", "/db/fullDd", "/db/fulla", "/db/fullBn", "/db/fullP", "/db/fullR",
+                     "/db/fullS"}));
 }
 
 // The directory component of a complete system at P + "D" keeps "a" and "Bn" at P + "a" and
@@ -239,7 +240,7 @@ TEST(KindEntryPointTable, AComponentStepSharesTheRunsContextWithItsDriver) {
         }});
     testsupport::RecordingProgress progress;
     session::ComponentCancelState cancel;
-    table.of(Kind::DirectoryStructure).componentCreate({"/db/full", progress, cancel, nullptr, 2});
+    table.of(Kind::DirectoryStructure).componentCreate({"/db/full", progress, cancel, 2});
     EXPECT_EQ(seen, "/db/full 2");
     EXPECT_EQ(progress.text(ui::progress_ids::kFile), "walking");
     EXPECT_TRUE(cancel.creationCancelled);

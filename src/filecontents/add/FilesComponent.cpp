@@ -4,9 +4,7 @@
 #include "database/FilledCreation.h"
 #include "filecontents/add/AllFilesCommand.h"
 #include "filecontents/add/PrescanRecord.h"
-#include "session/Settings.h"
 #include "session/StoreContext.h"
-#include "store/DatabaseAccess.h"
 #include "ui/Progress.h"
 
 #include <memory>
@@ -73,8 +71,8 @@ AddRequest PrescanCompleteSystem(const CriteriaDialogFunction& dialog, PrescanCo
     return PrescanAddAllFiles(dialog, context, storage, prompter, openSearchWindow);
 }
 
-void CreateCompleteFilesComponent(const session::ComponentContext& run,
-                                  const FilesComponentSetup& setup) {
+database::CreationResult CreateCompleteFilesComponent(const session::ComponentContext& run,
+                                                      const FilesComponentSetup& setup) {
     AddRequest request;
     request.cancelled = false;
     request.location = std::string(kAllLocations);
@@ -83,31 +81,40 @@ void CreateCompleteFilesComponent(const session::ComponentContext& run,
     request.record = std::dynamic_pointer_cast<const PrescanRecord>(run.preScanRecord);
     request.backupMode = static_cast<BackupMode>(run.fileBackupChoice);
 
-    AddSettings settings;
-    settings.databasePath = run.completeSystemPath;
-    settings.algorithm = setup.algorithm;
-    settings.backupCopy = store::ReadBackupCopySettings(setup.settings);
-    settings.heldFiles = HeldFiles(run.completeSystemPath, settings.backupCopy);
-    ApplyBackupMode(settings, request.backupMode);
-
     AddCommand command = AllFilesCommand();
     command.summary = nullptr; // the creation ends with its own words
     command.onCancel = AddCommand::OnCancel::DropCreation;
 
-    const AddOutcome outcome =
-        RunAdd(request, command, settings, setup.storage, setup.mounts, setup.store.prompter,
-               [&run](const std::string&) { return std::make_unique<FilesSection>(run.progress); });
-    if (outcome.end != AddEnd::Finished) {
-        database::CleanUpCreation(run.completeSystemPath, session::Kind::CompleteSystem,
-                                  setup.store, setup.settings);
-        run.progress.finish();
-        run.cancel.creationCancelled = true;
-        return;
-    }
-    run.progress.setBarPosition(ids::kFilesCreationBar, ui::kProgressUpper);
-    for (const int field : {ids::kFile, ids::kFilesLeft, ids::kDataLeft})
-        run.progress.setText(field, std::string(database::kCreationCompleteText));
-    run.progress.setStatusIconAt(ids::kFilesMark, ui::Progress::StatusIcon::Complete);
+    // The add stores the complete system's own file itself, and tells why when it fails.
+    const auto add = [&](const database::CreationCommitPlace& target) {
+        AddSettings settings;
+        settings.databasePath = run.completeSystemPath;
+        settings.algorithm = setup.algorithm;
+        settings.backupCopy = target.copies;
+        settings.heldFiles = HeldFiles(run.completeSystemPath, settings.backupCopy);
+        ApplyBackupMode(settings, request.backupMode);
+        const AddOutcome outcome = RunAdd(
+            request, command, settings, setup.storage, setup.mounts, setup.store.prompter,
+            [&run](const std::string&) { return std::make_unique<FilesSection>(run.progress); });
+        switch (outcome.end) {
+        case AddEnd::Finished:
+            return database::CreationResult::Created;
+        case AddEnd::CancelledKept:
+        case AddEnd::CancelledDropped:
+            return database::CreationResult::Cancelled;
+        case AddEnd::Failed:
+        case AddEnd::NoRecord:
+            break;
+        }
+        return database::CreationResult::Failed;
+    };
+    return database::RunFilledCreation(
+        database::CreationTarget::Component(run, session::Kind::FileContents), setup.store,
+        setup.settings, run.progress,
+        {.storeItself = add,
+         .end = {.completeFields = {ids::kFile, ids::kFilesLeft, ids::kDataLeft},
+                 .markId = ids::kFilesMark,
+                 .barId = ids::kFilesCreationBar}});
 }
 
 } // namespace filecontents

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/DigestAlgorithm.h"
+#include "database/CreationSteps.h"
 #include "filecontents/add/AddPrescan.h"
 #include "platform/MountTable.h"
 #include "session/KindEntryPoints.h"
@@ -34,11 +35,11 @@ AddRequest PrescanCompleteSystem(const CriteriaDialogFunction& dialog, PrescanCo
                                  const SearchWindowFactory& openSearchWindow);
 
 // The "All Files" add over "*" into run.completeSystemPath, with the run's backup choice in place
-// of the configured one, its bar and texts in the file-contents section; it ends "Complete." with
+// of the configured one, its bar and texts in the file-contents section; it ends complete with
 // the section's mark and the bar full, the window left open for the next component. Cancel (no
-// question asked) or a failure (the cause told) removes the whole complete system, closes the
-// window and sets run.cancel.creationCancelled.
-void CreateCompleteFilesComponent(const session::ComponentContext& run,
-                                  const FilesComponentSetup& setup);
+// question asked) or a failure (the cause told) sets run.cancel.creationCancelled and leaves the
+// complete system to the driver.
+database::CreationResult CreateCompleteFilesComponent(const session::ComponentContext& run,
+                                                      const FilesComponentSetup& setup);
 
 } // namespace filecontents

@@ -1,7 +1,6 @@
 #include "filecontents/add/QtFilesComponent.h"
 
 #include "app/CMainFrame.h"
-#include "database/DeleteDatabase.h"
 #include "filecontents/add/FilesComponent.h"
 #include "store/EncryptedDatabaseStore.h"
 #include "ui/Progress.h"
@@ -16,10 +15,8 @@ void CreateComponent(CMainFrame& frame, const std::function<platform::MountTable
                      const session::ComponentContext& run) {
     const session::StoreContext store = frame.store();
     const std::optional<std::string> backupFolder = store.backupFolder();
+    // Without the backup folder the complete system can't be whole: the driver removes it.
     if (!backupFolder) {
-        database::CleanUpCreation(run.completeSystemPath, session::Kind::CompleteSystem, store,
-                                  frame.settings());
-        run.progress.finish();
         run.cancel.creationCancelled = true;
         return;
     }
