@@ -181,45 +181,67 @@ bool FieldReads(Field field, std::string_view text) {
     return false;
 }
 
+// Words are a few bytes long: compared in place, they cost less than a call that compares.
+bool SameBytes(const char* a, std::string_view b) {
+    for (size_t i = 0; i < b.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 bool Fits(const LineShape& shape, std::string_view line) {
     return line.size() >= shape.before.size() + shape.after.size() &&
-           line.starts_with(shape.before) && line.ends_with(shape.after) &&
+           SameBytes(line.data(), shape.before) &&
+           SameBytes(line.data() + line.size() - shape.after.size(), shape.after) &&
            FieldReads(shape.field,
                       line.substr(shape.before.size(),
                                   line.size() - shape.before.size() - shape.after.size()));
 }
 
-// The shapes a line may have, by its first byte: those whose words begin with it, and those that
-// begin with their field.
-class ShapesByFirstByte {
+bool IsCountByte(char c) {
+    return IsDigit(c) || c == '-';
+}
+
+// The shapes worth trying on a line: a count's by the byte after the blank that follows the
+// count (where their words differ), any other line's by its first byte, the shapes that open
+// with a path last. Nearly every line then fits the first shape it is tried on.
+class ShapeIndex {
 public:
-    ShapesByFirstByte() {
+    ShapeIndex() {
         for (const LineShape& shape : kKindLines) {
             if (!shape.before.empty())
-                add(static_cast<unsigned char>(shape.before.front()), shape);
+                byFirstByte_[Key(shape.before.front())].push_back(&shape);
             else if (shape.field == Field::Count)
-                for (const char first : std::string_view("-0123456789"))
-                    add(static_cast<unsigned char>(first), shape);
-            else
-                for (size_t first = 0; first < shapes_.size(); ++first)
-                    add(first, shape);
+                countsByWord_[Key(shape.after.at(1))].push_back(&shape);
         }
+        for (const LineShape& shape : kKindLines)
+            if (shape.before.empty() && shape.field != Field::Count)
+                for (std::vector<const LineShape*>& shapes : byFirstByte_)
+                    shapes.push_back(&shape);
     }
-    const std::vector<const LineShape*>& operator[](char first) const {
-        return shapes_[static_cast<unsigned char>(first)];
+
+    const std::vector<const LineShape*>& shapesFor(std::string_view line) const {
+        if (!IsCountByte(line.front()))
+            return byFirstByte_[Key(line.front())];
+        size_t words = 1;
+        while (words < line.size() && IsCountByte(line[words]))
+            ++words;
+        return words + 1 < line.size() ? countsByWord_[Key(line[words + 1])] : none_;
     }
 
 private:
-    void add(size_t first, const LineShape& shape) { shapes_[first].push_back(&shape); }
+    static size_t Key(char c) { return static_cast<unsigned char>(c); }
 
-    std::array<std::vector<const LineShape*>, 256> shapes_;
+    std::array<std::vector<const LineShape*>, 256> byFirstByte_;
+    std::array<std::vector<const LineShape*>, 256> countsByWord_;
+    std::vector<const LineShape*> none_;
 };
 
 bool IsKindLine(std::string_view line) {
-    static const ShapesByFirstByte shapes;
+    static const ShapeIndex index;
     if (line.empty())
         return true;
-    for (const LineShape* shape : shapes[line.front()])
+    for (const LineShape* shape : index.shapesFor(line))
         if (Fits(*shape, line))
             return true;
     return platform::AccessRightBits(line).has_value();
