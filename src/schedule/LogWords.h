@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <string_view>
 
-// The words of the scheduled-checking log. Every pass writes its lines with these, and the log
-// viewer picks a line's picture by the same words, so a line written and a line recognised can
-// never drift apart. A kind that logs new lines adds its words here.
+// The words of the scheduled-checking log. Every pass writes its lines with these, the log's
+// readers take a line only in a shape made of them (LogLayout), and the log viewer picks a line's
+// picture by the same words, so a line written and a line recognised can never drift apart. A
+// kind that logs new lines adds its words here and their shapes to the layout.
 namespace schedule::logwords {
 
 // Log and mail lines end CR LF, written explicitly whatever the platform.

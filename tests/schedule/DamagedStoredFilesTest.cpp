@@ -3,10 +3,10 @@
 // not read as written, says what the user can do, and writes and shows nothing from it.
 //
 // A flipped byte of a stored file spoils the whole block of sixteen it decrypts in (and one bit of
-// the next). Each file here is its writer's own text and every block of it holds some of the
-// writer's fixed bytes (words, separators, line ends), so no flip can decrypt to a file its writer
-// could have written, and every offset must be named. (A block wholly inside a long name could:
-// a name on disk may hold any bytes.)
+// the next). Each file here is its writer's own text, and every block of it holds some of the
+// writer's fixed bytes (words, separators, line ends) or lies in a field of fixed form (a digest),
+// so no flip can decrypt to a file its writer could have written, and every offset must be named.
+// (A block wholly inside a long name could: a name on disk may hold any bytes.)
 
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"

@@ -4,7 +4,8 @@
 //
 // A flipped byte spoils the whole block of sixteen it decrypts in. Each report here is its
 // writer's own text, and every block of it holds some of the writer's fixed bytes (separators,
-// codes, line ends), so no flip can decrypt to a report its writer could have written.
+// codes, line ends) or lies in a field of fixed form (a digest), so no flip can decrypt to a
+// report its writer could have written.
 // The registry report has no row: its view reads no more than the root names of its first page.
 
 #include "app/CMainFrame.h"
