@@ -67,10 +67,6 @@ std::map<std::string, std::string> FilesUnder(const std::string& folder) {
     return files;
 }
 
-std::string DamagedWith(const std::string& path, std::string_view offer) {
-    return ui::DamagedFileText(path) + "\n" + std::string(offer);
-}
-
 struct DamagedStoredFiles : ::testing::Test {
     DamagedStoredFiles() {
         inst.frame.m_logIv = crypto::LogIv();
@@ -156,25 +152,25 @@ TEST_F(DamagedStoredFiles, EachReaderNamesTheFileOnceAndWritesNothing) {
         std::string text; // as its writer writes it
         crypto::Iv iv;
         std::function<void()> read;
-        std::string damaged; // what the reader says of it damaged
+        std::string offer; // said after the sentence that names the file, if anything
     } readers[] = {
         {"permissions record", recordPath,
          "root,Owner,131519\nroot,Owning Group,131241\nEveryone,Other,131241\n", crypto::LogIv(),
-         [this] { readPermissions(); }, DamagedWith(recordPath, session::kRecordFolderAnewOffer)},
+         [this] { readPermissions(); }, std::string(session::kRecordFolderAnewOffer)},
         {"checking schedule", inst.schedulePath,
          store::ScheduleLineFor("/srv/db/one") + store::ScheduleLineFor("/srv/db/four") +
              store::ScheduleLineFor("/srv/db/twelve"),
          crypto::ScheduleIv(), [this] { walkSchedule(); },
-         DamagedWith(inst.schedulePath, store::kDamagedScheduleChecksNothing)},
+         std::string(store::kDamagedScheduleChecksNothing)},
         {"kept log", keptLog, schedule::KeptLineEnds(entry), crypto::LogIv(),
-         [this] { viewer().ViewLogFile(); }, DamagedWith(keptLog, schedule::kDamagedKeptLogOffer)},
+         [this] { viewer().ViewLogFile(); }, std::string(schedule::kDamagedKeptLogOffer)},
         // Asked whether to empty it, the user says No.
         {"session log", sessionLog, entry, crypto::LogIv(),
          [this] {
              inst.prompter.queue(ui::Answer::No);
              viewer().ScheduledLogSummary();
          },
-         DamagedWith(sessionLog, schedule::kDamagedSessionLogQuestion)},
+         std::string(schedule::kDamagedSessionLogQuestion)},
         {"saved report", savedReport,
          filecontents::FormatFileChkLine(
              {"/srv/a.txt", std::string(32, 'a'), 19, 0x20, time, time, false}) +
@@ -182,21 +178,19 @@ TEST_F(DamagedStoredFiles, EachReaderNamesTheFileOnceAndWritesNothing) {
              filecontents::FormatFileChkLine(
                  {"/srv/a.txt", std::string(32, 'b'), 9, 0x20, time, time, true}) +
              "\r\n",
-         crypto::IndexIv(), [this] { readSavedReport(); }, session::DamagedReportText(savedReport)},
+         crypto::IndexIv(), [this] { readSavedReport(); },
+         std::string(session::kDamagedReportOffer)},
         {"folder list", lists.folders,
          dirstructure::FolderListLine("/srv") + dirstructure::FolderListLine("/srv/db") +
              dirstructure::FolderListLine("/srv/data"),
-         crypto::IndexIv(), [this] { readList(lists.folders, dirstructure::ReadFolderList); },
-         ui::DamagedFileText(lists.folders)},
+         crypto::IndexIv(), [this] { readList(lists.folders, dirstructure::ReadFolderList); }, ""},
         {"stream list", lists.streams,
          dirstructure::StreamListLine("/srv/a", "user.x") +
              dirstructure::StreamListLine("/srv/b", "user.tag"),
-         crypto::IndexIv(), [this] { readList(lists.streams, dirstructure::ReadStreamList); },
-         ui::DamagedFileText(lists.streams)},
+         crypto::IndexIv(), [this] { readList(lists.streams, dirstructure::ReadStreamList); }, ""},
         {"trash list", lists.trash,
          dirstructure::TrashListLine("/srv/old") + dirstructure::TrashListLine("/srv/gone.txt"),
-         crypto::IndexIv(), [this] { readList(lists.trash, dirstructure::ReadTrashList); },
-         ui::DamagedFileText(lists.trash)},
+         crypto::IndexIv(), [this] { readList(lists.trash, dirstructure::ReadTrashList); }, ""},
     };
     for (const auto& reader : readers) {
         SCOPED_TRACE(reader.what);
@@ -223,7 +217,10 @@ TEST_F(DamagedStoredFiles, EachReaderNamesTheFileOnceAndWritesNothing) {
             passes = 0;
             windows.rowsShown = 0;
             reader.read();
-            EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{reader.damaged});
+            const std::string named = ui::DamagedFileText(reader.path);
+            EXPECT_EQ(inst.prompter.texts(),
+                      std::vector<std::string>{reader.offer.empty() ? named
+                                                                    : named + "\n" + reader.offer});
             EXPECT_TRUE(FilesUnder(inst.root) == before) << "a file was written";
             EXPECT_EQ(passes, 0);
             EXPECT_EQ(windows.rowsShown, 0u);
