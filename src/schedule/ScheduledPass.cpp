@@ -5,7 +5,7 @@
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
-#include "schedule/LogFiles.h"
+#include "schedule/LogLayout.h"
 #include "schedule/LogMailer.h"
 #include "schedule/LogWords.h"
 #include "schedule/PassTray.h"
@@ -34,7 +34,7 @@ std::string IndexPathIn(const std::string& backupFolder) {
 void AppendToEncryptedLog(const std::string& logPath, std::string_view text,
                           const crypto::FileKey& key, const crypto::Iv& iv) {
     crypto::DecryptedText log = crypto::DecryptToMemory(logPath, key, iv, kMissingIsEmpty);
-    if (!ReadsAsLogText(log.text))
+    if (!LogReadsAsWritten(log.text))
         throw ui::DamagedFile(logPath);
     log.text.append(text);
     crypto::EncryptFromMemory(logPath, log.text, key, iv);
