@@ -8,6 +8,7 @@
 #include "support/FailingStore.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TmpfsMount.h"
+#include "ui/FailureText.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -430,11 +431,12 @@ TEST(Removal, DamagedStoredFilesStopItWithTheirCauseAndNothingWritten) {
              cutBy(index, 3);
              return "No files were removed from " + f.database + ".\nReason: ";
          }},
+        // The index lists copies the Backup File does not hold: it does not read whole.
         {"backup file short",
          [&](RemovalFixture& f) {
              cutBy(crypto::BackupStoreOf(f.backupFolder, f.number).filePath, 1);
-             return "No files were removed from " + f.database + ".\nReason: EndOfFile. (" +
-                    crypto::BackupStoreOf(f.backupFolder, f.number).filePath + ")";
+             return "No files were removed from " + f.database + ".\n" +
+                    ui::DamagedFileText(crypto::BackupStoreOf(f.backupFolder, f.number).indexPath);
          }},
     };
     for (const Case& c : cases) {
