@@ -232,4 +232,24 @@ bool OfferWholeDatabaseIndexRecords(const std::string& indexPath, const crypto::
     }
 }
 
+void OfferDatabaseIndexRepair(const std::string& indexPath, const crypto::FileKey& key,
+                              const crypto::Iv& iv, ui::Prompter& prompter, std::time_t now) {
+    const PasswordTestResult result = TestPasswordKey(indexPath, key, iv);
+    switch (result.verdict) {
+    case PasswordVerdict::IndexDamaged:
+        OfferDatabaseIndexCopy(indexPath, result, prompter);
+        return;
+    case PasswordVerdict::IndexAndCopyDamaged:
+        OfferWholeDatabaseIndexRecords(indexPath, key, iv, result, prompter, now);
+        return;
+    case PasswordVerdict::Accepted:
+    case PasswordVerdict::FirstStart:
+    case PasswordVerdict::Rejected:
+    case PasswordVerdict::IndexMissing:
+    case PasswordVerdict::IndexUnreadable:
+        break;
+    }
+    prompter.error(ui::DamagedFileText(indexPath));
+}
+
 } // namespace session

@@ -58,4 +58,11 @@ bool OfferWholeDatabaseIndexRecords(const std::string& indexPath, const crypto::
                                     const crypto::Iv& iv, const PasswordTestResult& damaged,
                                     ui::Prompter& prompter, std::time_t now);
 
+// A Database Index found damaged during a session, where it no longer gives the record of a
+// database: names it and offers, under the session's key (the one start-up proved), what the
+// password test offers at start-up: its last good copy in its place, or the records that still
+// read whole. Where neither can be offered, only names it.
+void OfferDatabaseIndexRepair(const std::string& indexPath, const crypto::FileKey& key,
+                              const crypto::Iv& iv, ui::Prompter& prompter, std::time_t now);
+
 } // namespace session

@@ -83,6 +83,7 @@ std::optional<RemovalTarget> Guard(const RemovalContext& context, RemovalOutcome
                 prompter.error(FailedText(path, *error));
                 break;
             case store::OpenStop::NoBackupFolder: // the registry error was shown
+            case store::OpenStop::IndexDamaged:   // said, with the offer of its copy
                 break;
             }
         });

@@ -2,6 +2,7 @@
 #include "crypto/PreparedCommit.h"
 #include "filecontents/add/CriteriaCommands.h"
 #include "filecontents/check/RestoreFile.h"
+#include "session/PasswordCheck.h"
 #include "store/OpenForWork.h"
 #include "store/StoredDatabase.h"
 #include "support/CrashRun.h"
@@ -117,7 +118,7 @@ TEST(RemoveAllFiles, EmptiesTheDatabaseAndItsStoreInOneCommit) {
 // No entries: nothing at all. The backup copy shown, no record, or a record whose backup number
 // is not decimal digits: refused before any file is named. "11x" read as far as its digits go
 // would name the neighbour's store.
-TEST(RemoveAllFiles, DoesNothingWithoutEntriesAndRefusesTheBackupCopyARecordOrItsNumber) {
+TEST(RemoveAllFiles, DoesNothingWithoutEntriesAndRefusesTheBackupCopyOrADatabaseWithoutItsRecord) {
     RemovalFixture f;
     RemovalContext empty = f.context();
     empty.entryCount = 0;
@@ -147,13 +148,14 @@ TEST(RemoveAllFiles, DoesNothingWithoutEntriesAndRefusesTheBackupCopyARecordOrIt
         return std::string(line.substr(0, kind)) + std::to_string(f.neighbourNumber) + "x" +
                std::string(line.substr(line.find('\x7F', kind)));
     }));
-    // A backup number with garbage behind it is no number, so the record is no record: it is
-    // never read as the neighbour's number.
+    // A backup number with garbage behind it is no number, so the record does not read whole:
+    // it is never read as the neighbour's number, and the index is named damaged, its copy
+    // offered as start-up offers it.
+    const std::string question =
+        session::TestPasswordKey(f.indexPath, f.key, crypto::IndexIv()).reason;
+    f.prompter.queue(ui::Answer::No);
     EXPECT_EQ(RemoveAllFiles(f.context()).end, RemoveEnd::Failed);
-    EXPECT_EQ(f.prompter.texts(),
-              std::vector<std::string>{"The database " + f.database +
-                                       " has no record in the Database Index.\n\nNo files were "
-                                       "removed."});
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{question});
     EXPECT_EQ(f.listedNames().size(), f.files.size());
     EXPECT_EQ(f.neighbourFiles(), neighbour);
 }
