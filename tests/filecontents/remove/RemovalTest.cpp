@@ -433,6 +433,18 @@ TEST(Removal, DamagedStoredFilesStopItWithTheirCauseAndNothingWritten) {
              cutBy(index, 3);
              return "No files were removed from " + f.database + ".\nReason: ";
          }},
+        // One byte flipped in the index, 16 in front of the first digit of the first copy's
+        // stored length: "16.00" reads "06.00", and the block before it is spoilt.
+        {"a byte of the backup index flipped",
+         [&](RemovalFixture& f) {
+             const std::string index = crypto::BackupStoreOf(f.backupFolder, f.number).indexPath;
+             const size_t digit = f.backupIndexText(f.number).find("\x7FN\x7F") + 3;
+             std::string bytes = ReadFile(index);
+             bytes[digit - 16] ^= '1' ^ '0';
+             WriteFile(index, bytes);
+             return "No files were removed from " + f.database + ".\n" +
+                    ui::DamagedFileText(index);
+         }},
         // The index lists copies the Backup File does not hold: it does not read whole.
         {"backup file short",
          [&](RemovalFixture& f) {
