@@ -154,13 +154,19 @@ std::optional<PassDatabase> ScheduledPass::openDatabase(const std::string& datab
     // Without the backup folder the open stops untold: the settings' reader has said why. A
     // missing index reads as empty, so the entry says there is no record rather than a message
     // box stopping a pass that may run hidden.
+    // A damaged index is named in the entry, as any reason the database was not checked.
     std::optional<store::OpenedDatabase> opened = store::OpenForWork(
         env_.store, databasePath,
-        store::OpenNeeds{.indexEntryPoint = crypto::kDatabaseWorkDecryptFileWithKey},
+        store::OpenNeeds{.indexEntryPoint = crypto::kDatabaseWorkDecryptFileWithKey,
+                         .offerIndexRepair = false},
         [&](store::OpenStop stop, const platform::FileError* error) {
             changes = 1;
             if (error)
                 entry = notCheckedEntry(databasePath, error->causeName());
+            else if (stop == store::OpenStop::IndexDamaged)
+                entry = notCheckedEntry(databasePath,
+                                        platform::EscapeRecordText(ui::DamagedFileText(
+                                            IndexPathIn(env_.store.backupFolder().value_or("")))));
             else if (stop == store::OpenStop::NoRecord)
                 entry = newEntry(databasePath, DatabaseLineEnding::NoIndexRecord);
             else
