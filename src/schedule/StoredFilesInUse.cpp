@@ -2,7 +2,7 @@
 
 #include "crypto/EncryptedFile.h"
 #include "platform/FileError.h"
-#include "schedule/LogFiles.h"
+#include "schedule/LogLayout.h"
 #include "session/FolderPermissions.h"
 #include "store/CheckingSchedule.h"
 #include "ui/DamagedFile.h"
@@ -23,7 +23,7 @@ bool ScheduleOpens(const std::string& path, const crypto::FileKey& key) {
 }
 
 bool LogOpens(const std::string& path, const crypto::FileKey& key) {
-    return ReadsAsLogText(
+    return LogReadsAsWritten(
         crypto::DecryptToMemory(path, key, crypto::LogIv(), kMissingIsEmpty).text);
 }
 

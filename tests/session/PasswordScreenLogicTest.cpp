@@ -6,6 +6,7 @@
 #include "session/PasswordCheck.h"
 #include "session/PasswordReset.h"
 #include "support/FixtureTree.h"
+#include "support/LoggedPassRun.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "ui/FailureText.h"
@@ -387,7 +388,7 @@ struct EmptyIndexInstallation {
 // the password must open what is, and one that opens nothing is refused.
 TEST(DatabaseIndexPasswordTest, AnEmptyIndexBesideOtherStoredFilesIsNoFirstStart) {
     using session::PasswordVerdict;
-    const std::string log = "\r\n07:05:09   3.11.2006\r\nDatabase: /srv/db/one checked.\r\n";
+    const std::string log = testsupport::LogEntryText("/srv/db/one");
     const struct {
         const char* what;
         std::function<void(EmptyIndexInstallation&)> store;
