@@ -94,11 +94,6 @@ int PathColumnWidth() {
     return width == 1600 ? 440 : width == 1280 ? 324 : kColumnWidths[1];
 }
 
-QString Shown(std::string_view text) {
-    const std::string shown = platform::ShownRecordText(text);
-    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
-}
-
 } // namespace
 
 CRegview::CRegview(ViewFrame& frame, QWidget* parent)

@@ -66,11 +66,6 @@ std::array<int, CServview::kColumnCount> ColumnWidths() {
     return {100, 120, 66, 90, 100, 110, wide ? 200 : 100, 90, 94, 90, 1000};
 }
 
-QString Shown(std::string_view text) {
-    const std::string shown = platform::ShownRecordText(text);
-    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
-}
-
 } // namespace
 
 CServview::CServview(ViewFrame& frame, QWidget* parent)
