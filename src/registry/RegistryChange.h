@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/ReportWriter.h"
+#include "ui/ChangeColours.h"
 
 #include <cstdint>
 #include <string>
@@ -11,8 +12,8 @@ class Progress;
 }
 
 // What a check of a registry database finds: one change per stored or live record, the line of
-// the "RegChk" report, the pairing of a value reported removed and added again, and the counts the
-// windows and the scheduled log show.
+// the "RegChk" report written and read back, the pairing of a value reported removed and added
+// again, and the counts the windows and the scheduled log show.
 namespace registry {
 
 enum class RegistryChangeCode {
@@ -50,6 +51,31 @@ struct RegistryCounts {
 // "C" DEL live text DEL.
 std::string RegistryReportLine(const RegistryChange& change);
 database::ReportFormat<RegistryChange> RegistryReportFormat();
+
+// What a report view shows of a code: its words and its row.
+struct RegistryReportCode {
+    std::string_view status;
+    ui::ReportRowStyle row;
+};
+
+// One line of a report as read back: its fields, each empty where the line has none.
+struct RegChkLine {
+    std::string_view path;
+    std::string_view type; // with data: as recorded, or for an added record as found
+    std::string_view data;
+    std::string_view code;
+    std::string_view newType; // with newData: as found, on a "C" line only
+    std::string_view newData;
+
+    // The path cut at its first "\": the root's name (empty without one) and the rest.
+    std::string_view root() const;
+    std::string_view below() const;
+    // What the view shows of the code; a code of no change the table knows shows nothing.
+    const RegistryReportCode& reportCode() const;
+};
+// Reads a report line without its line end. The view lists lines of any shape; only their root
+// names tell a registry report from another.
+RegChkLine ReadRegChkLine(std::string_view line);
 
 // Where a window shows a registry comparison: CRegcheck's lines, or the registry section of the
 // complete-system window.
