@@ -26,7 +26,7 @@ constexpr CodeRow kCodes[] = {
     {"R", {"Removed.", ui::RowOnList(2, colours::kDarkGreen)}},
     {"A", {"Added.", ui::RowOnList(1, colours::kBlue)}},
 };
-constexpr RegistryReportCode kOtherCode = {{}, {}};
+constexpr RegistryReportCode kOtherCode = {{}, ui::PlainRow(0)};
 
 // A record's text after its path, as a change holds it.
 std::string TypeAndData(const RegChkLine& line) {

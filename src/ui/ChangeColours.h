@@ -30,7 +30,10 @@ struct ReportRowStyle {
     std::optional<Rgb> background;
 };
 
-// A row in its own text colour on the list's ground, or on light grey.
+// A row in the list's own colours; in its own text colour on the list's ground, or on light grey.
+constexpr ReportRowStyle PlainRow(int mark) {
+    return {.mark = mark, .text = std::nullopt, .background = std::nullopt};
+}
 constexpr ReportRowStyle RowOnList(int mark, Rgb text) {
     return {.mark = mark, .text = text, .background = std::nullopt};
 }
@@ -39,8 +42,7 @@ constexpr ReportRowStyle RowOnGrey(int mark, Rgb text) {
 }
 
 // The rows of a report that pairs each line as recorded with the line as the check found it.
-inline constexpr ReportRowStyle kRecordedRow{
-    .mark = 1, .text = std::nullopt, .background = std::nullopt};
+inline constexpr ReportRowStyle kRecordedRow = PlainRow(1);
 inline constexpr ReportRowStyle kFoundRow = RowOnGrey(0, colours::kRed);
 
 } // namespace ui
