@@ -36,7 +36,7 @@ struct PermsChkLine {
     // The entries, their names escaped.
     std::vector<platform::AccessEntryParts> entryParts() const;
     // Recorded rows as the list draws its own, those found now in red on light grey.
-    const ui::ReportRowStyle& row() const { return current ? ui::kFoundRow : ui::kRecordedRow; }
+    ui::ReportRowStyle row() const { return ui::PairedLineRow(current); }
 };
 
 // The lines of a report text, each of the shape a permissions database holds

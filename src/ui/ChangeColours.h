@@ -41,8 +41,10 @@ constexpr ReportRowStyle RowOnGrey(int mark, Rgb text) {
     return {.mark = mark, .text = text, .background = colours::kLightGrey};
 }
 
-// The rows of a report that pairs each line as recorded with the line as the check found it.
-inline constexpr ReportRowStyle kRecordedRow = PlainRow(1);
-inline constexpr ReportRowStyle kFoundRow = RowOnGrey(0, colours::kRed);
+// The row of a line of a report that pairs each line as recorded with the line as the check found
+// it: a recorded line in the list's own colours, a found one in red on light grey.
+constexpr ReportRowStyle PairedLineRow(bool found) {
+    return found ? RowOnGrey(0, colours::kRed) : PlainRow(1);
+}
 
 } // namespace ui
