@@ -1,8 +1,6 @@
 #include "registry/CRegview.h"
 
 #include "database/ListingFormat.h"
-#include "platform/RecordText.h"
-#include "platform/Registry.h"
 #include "registry/RegistryChange.h"
 #include "session/KindEntryPoints.h"
 #include "windows/ReportChain.h"
@@ -12,6 +10,7 @@
 #include <QScreen>
 #include <QTreeWidget>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -51,18 +50,16 @@ std::optional<int64_t> CRegview::listReport(const std::string& text,
     list.headerItem()->setIcon(0, headerFolder);
     list.headerItem()->setIcon(1, headerFolder);
 
-    const std::vector<std::string_view> lines = platform::SplitLines(text);
+    const std::optional<std::vector<registry::RegChkLine>> lines =
+        registry::ParseRegChkReport(text);
+    if (!lines) {
+        refuse(reportPath);
+        return std::nullopt;
+    }
     const int rowImage = inverted() ? database::images::kFolderInverted : database::images::kFolder;
     const QIcon rowIcon = images().at(rowImage);
-    // Every line of the first page must begin with a root name; later pages are not looked at.
-    bool foreign = false;
-    listPage(static_cast<int64_t>(lines.size()), [&](int64_t index) -> QTreeWidgetItem* {
-        const registry::RegChkLine line =
-            registry::ReadRegChkLine(lines[static_cast<size_t>(index)]);
-        if (m_nPage == 1 && !platform::IsRegRootName(line.root())) {
-            foreign = true;
-            return nullptr;
-        }
+    listPage(static_cast<int64_t>(lines->size()), [&](int64_t index) {
+        const registry::RegChkLine& line = (*lines)[static_cast<size_t>(index)];
         const registry::RegistryReportCode& change = line.reportCode();
         auto* item = new QTreeWidgetItem(
             QStringList{Shown(line.root()), Shown(line.below()), Text(change.status),
@@ -72,12 +69,6 @@ std::optional<int64_t> CRegview::listReport(const std::string& text,
         styleRow(*item, change.row);
         return item;
     });
-    if (foreign) {
-        // The sentence that names the report says nothing of it is listed.
-        list.clear();
-        refuse(reportPath);
-        return std::nullopt;
-    }
     // Only a report with no lines at all has nothing to report; a page past its end does.
-    return static_cast<int64_t>(lines.size());
+    return static_cast<int64_t>(lines->size());
 }

@@ -4,8 +4,10 @@
 #include "ui/ChangeColours.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui {
 class Progress;
@@ -70,12 +72,17 @@ struct RegChkLine {
     // The path cut at its first "\": the root's name (empty without one) and the rest.
     std::string_view root() const;
     std::string_view below() const;
-    // What the view shows of the code; a code of no change the table knows shows nothing.
+    // What the view shows of the code; a code of no change the table knows (a line the report's
+    // reader refuses) shows nothing.
     const RegistryReportCode& reportCode() const;
 };
-// Reads a report line without its line end. The view lists lines of any shape; only their root
-// names tell a registry report from another.
+// Reads the fields of a report line without its line end, whatever its shape: for the pairing
+// pass over a report just written.
 RegChkLine ReadRegChkLine(std::string_view line);
+// The lines of a report text, each as RegistryReportLine writes it: a record of the shape every
+// creation writes, a code the table knows and, after "C", the type and data found, every field
+// ended by DEL and every line by LF. None when any line, on whatever page, reads otherwise.
+std::optional<std::vector<RegChkLine>> ParseRegChkReport(std::string_view text);
 
 // Where a window shows a registry comparison: CRegcheck's lines, or the registry section of the
 // complete-system window.

@@ -31,12 +31,17 @@ TEST(RegistryReportCodec, EveryChangeTheWriterWritesReadsBackTheSame) {
         {RegistryChangeCode::Changed, "HKEY_CURRENT_CONFIG\\\\Mode", Text("REG_SZ", ""),
          Text("REG_MULTI_SZ", "a%00b")},
     };
-    for (const RegistryChange& change : changes) {
-        const std::string line = registry::RegistryReportLine(change);
-        SCOPED_TRACE(platform::EscapeRecordText(line));
-        ASSERT_TRUE(line.ends_with('\n'));
-        const registry::RegChkLine read =
-            registry::ReadRegChkLine(std::string_view(line).substr(0, line.size() - 1));
+    std::string report;
+    for (const RegistryChange& change : changes)
+        report += registry::RegistryReportLine(change);
+
+    const auto lines = registry::ParseRegChkReport(report);
+    ASSERT_TRUE(lines) << platform::EscapeRecordText(report);
+    ASSERT_EQ(lines->size(), changes.size());
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const RegistryChange& change = changes[i];
+        const registry::RegChkLine& read = (*lines)[i];
+        SCOPED_TRACE(platform::EscapeRecordText(change.path));
         EXPECT_EQ(read.path, change.path);
         EXPECT_EQ(read.code, registry::CodeText(change.code));
         const bool added = change.code == RegistryChangeCode::Added;
