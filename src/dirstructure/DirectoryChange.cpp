@@ -2,25 +2,68 @@
 
 #include "platform/RecordText.h"
 
-#include <array>
+#include <algorithm>
 
 namespace dirstructure {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kCodeTexts = {"A",  "R",  "B",  "DA", "DR",
-                                                         "DB", "AA", "AR", "FN", "DN"};
+namespace colours = ui::colours;
+
+using Picture = DirectoryReportCode::Picture;
+
+using ui::RowOnGrey;
+using ui::RowOnList;
+
+// Each code as the report writes it and as the view shows it, in the order of DirectoryChangeCode.
+constexpr DirectoryReportCode kReportCodes[] = {
+    {DirectoryChangeCode::FileAdded, "A", "File added.", RowOnList(3, colours::kBlue),
+     Picture::None, false},
+    {DirectoryChangeCode::FileRemoved, "R", "File removed.", RowOnGrey(2, colours::kRed),
+     Picture::None, false},
+    {DirectoryChangeCode::FileMovedToBin, "B", "File moved to Recycle Bin.",
+     RowOnGrey(1, colours::kDarkRed), Picture::Bin, false},
+    {DirectoryChangeCode::FolderAdded, "DA", "Directory added.", RowOnList(6, colours::kBlue),
+     Picture::None, true},
+    {DirectoryChangeCode::FolderRemoved, "DR", "Directory removed.", RowOnGrey(5, colours::kRed),
+     Picture::None, true},
+    {DirectoryChangeCode::FolderMovedToBin, "DB", "Directory moved to Recycle Bin.",
+     RowOnGrey(4, colours::kDarkRed), Picture::Bin, true},
+    {DirectoryChangeCode::StreamAdded, "AA", "Alternate Data Stream Added.",
+     RowOnList(10, colours::kRowGreen), Picture::Stream, false},
+    {DirectoryChangeCode::StreamRemoved, "AR", "Alternate Data Stream Removed.",
+     RowOnGrey(9, colours::kDarkGreen), Picture::Stream, false},
+    {DirectoryChangeCode::FileCreatedThenBinned, "FN",
+     "File created then moved to Recycle Bin between database checks.",
+     RowOnList(7, colours::kViolet), Picture::Bin, false},
+    {DirectoryChangeCode::FolderCreatedThenBinned, "DN",
+     "Directory created then moved to Recycle Bin between database checks.",
+     RowOnList(8, colours::kViolet), Picture::Bin, true},
+};
+
+// The table is looked up by code.
+constexpr bool InCodeOrder() {
+    for (size_t i = 0; i < std::size(kReportCodes); ++i)
+        if (static_cast<size_t>(kReportCodes[i].code) != i)
+            return false;
+    return true;
+}
+static_assert(InCodeOrder());
 
 } // namespace
 
+const DirectoryReportCode& ReportCodeOf(DirectoryChangeCode code) {
+    return kReportCodes[static_cast<size_t>(code)];
+}
+
 std::string_view CodeText(DirectoryChangeCode code) {
-    return kCodeTexts[static_cast<size_t>(code)];
+    return ReportCodeOf(code).text;
 }
 
 bool ParseCodeText(std::string_view text, DirectoryChangeCode& code) {
-    for (size_t i = 0; i < kCodeTexts.size(); ++i)
-        if (kCodeTexts[i] == text) {
-            code = static_cast<DirectoryChangeCode>(i);
+    for (const DirectoryReportCode& known : kReportCodes)
+        if (known.text == text) {
+            code = known.code;
             return true;
         }
     return false;
@@ -34,6 +77,29 @@ std::string DirectoryReportLine(const DirectoryChangeRecord& record) {
 
 database::ReportFormat<DirectoryChangeRecord> DirectoryReportFormat() {
     return {.change = DirectoryReportLine};
+}
+
+DirectoryChangeRecord DirChkLine::change() const {
+    return {platform::UnescapeRecordText(subject), code->code};
+}
+
+std::optional<std::vector<DirChkLine>> ParseDirChkReport(std::string_view text) {
+    std::vector<DirChkLine> lines;
+    for (std::string_view raw : platform::SplitLines(text)) {
+        // A reader that cut the final line feed leaves its carriage return.
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != 2 ||
+            raw.back() != platform::kFieldSeparator)
+            return std::nullopt;
+        const std::string_view subject = platform::FieldAt(raw, 0);
+        DirectoryChangeCode code{};
+        if (!platform::IsEscapedAbsolutePath(subject) ||
+            !ParseCodeText(platform::FieldAt(raw, 1), code))
+            return std::nullopt;
+        lines.push_back({subject, &ReportCodeOf(code)});
+    }
+    return lines;
 }
 
 void DirectoryCounts::count(const DirectoryChangeRecord& record) {

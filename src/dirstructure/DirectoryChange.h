@@ -1,13 +1,16 @@
 #pragma once
 
 #include "database/ReportWriter.h"
+#include "ui/ChangeColours.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a check of a directory-structure database finds: one change per item, the line of the
-// "DirChk" report, and the ten counts its windows show.
+// "DirChk" report written and read back, and the ten counts its windows show.
 namespace dirstructure {
 
 // The report's name for the directory-structure check.
@@ -42,6 +45,33 @@ struct DirectoryChangeRecord {
 // The report line: the subject escaped, 0x7F, the code, 0x7F, CR LF.
 std::string DirectoryReportLine(const DirectoryChangeRecord& record);
 database::ReportFormat<DirectoryChangeRecord> DirectoryReportFormat();
+
+// A code as the report writes it, and what a report view shows of it: its words, its row and the
+// picture of its status column.
+struct DirectoryReportCode {
+    enum class Picture { None, Bin, Stream };
+
+    DirectoryChangeCode code;
+    std::string_view text;
+    std::string_view status;
+    ui::ReportRowStyle row;
+    Picture picture;
+    bool folder; // the subject is a folder; else a file or, for a stream, its file
+};
+const DirectoryReportCode& ReportCodeOf(DirectoryChangeCode code);
+
+// One line of a "DirChk" report as read back.
+struct DirChkLine {
+    std::string_view subject; // escaped, as the report holds it
+    const DirectoryReportCode* code;
+
+    DirectoryChangeRecord change() const;
+};
+
+// The lines of a report text: each the subject (an escaped absolute path, for a stream followed by
+// ':' and its name), 0x7F, one of the codes and 0x7F. Nothing when any line has another shape,
+// wherever it stands: the report is damaged.
+std::optional<std::vector<DirChkLine>> ParseDirChkReport(std::string_view text);
 
 // The counts of a check's window, one per code.
 struct DirectoryCounts {

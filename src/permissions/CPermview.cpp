@@ -1,6 +1,7 @@
 #include "permissions/CPermview.h"
 
 #include "database/ListingFormat.h"
+#include "permissions/PermissionsChange.h"
 #include "permissions/PermissionsRecord.h"
 #include "platform/AccessRights.h"
 #include "platform/FileError.h"
@@ -58,51 +59,6 @@ std::array<int, CPermview::kColumnCount> ColumnWidths() {
             100};
 }
 
-const QColor kCurrentText(255, 0, 0);
-const QColor kCurrentBackground(245, 245, 245);
-
-// A line of the report: the path, escaped, and its entries as recorded or as found now. A line
-// whose path is the previous line's is the one found now.
-struct ReportLine {
-    std::string_view path;
-    std::vector<platform::AccessEntryParts> entries;
-    bool current = false;
-};
-
-// Every line is an escaped absolute path and the separator, then each entry followed by the
-// separator; anything else makes the report damaged, wherever it stands.
-std::optional<std::vector<ReportLine>> ParsePermsChkReport(std::string_view text) {
-    std::vector<ReportLine> lines;
-    for (std::string_view raw : platform::SplitLines(text)) {
-        // A reader that cut the final line feed leaves its carriage return.
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        if (raw.empty() || raw.back() != platform::kFieldSeparator)
-            return std::nullopt;
-        const std::vector<std::string_view> fields = platform::SplitFields(raw);
-        if (fields.empty() || !platform::IsEscapedAbsolutePath(fields.front()))
-            return std::nullopt;
-        ReportLine line;
-        line.path = fields.front();
-        line.current = !lines.empty() && lines.back().path == line.path;
-        // Two separators in a row leave an empty field, which has no comma and so is damage.
-        for (size_t i = 1; i < fields.size(); ++i) {
-            const std::optional<platform::AccessEntryParts> entry =
-                platform::SplitAccessEntry(fields[i]);
-            if (!entry)
-                return std::nullopt;
-            line.entries.push_back(*entry);
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
-QString Shown(std::string_view text) {
-    const std::string shown = platform::ShownRecordText(text);
-    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
-}
-
 std::unordered_set<std::string> MountPoints() {
     std::unordered_set<std::string> points;
     try {
@@ -126,41 +82,6 @@ void SetImage(QTreeWidgetItem& item, int column, const QIcon& icon, int index) {
     item.setData(column, CPermview::kImageRole, index);
 }
 
-// The rows of one line, one per entry, the first of them the row that names the file: a line
-// without entries keeps that one row, with name and location only.
-void AppendRows(const ReportLine& line, QTreeWidgetItem* first, const ReportImageList& images,
-                QList<QTreeWidgetItem*>& rows) {
-    const QIcon tick = images.at(CPermview::kTickImage);
-    const QIcon cross = images.at(CPermview::kCrossImage);
-    const size_t rowCount = std::max<size_t>(line.entries.size(), 1);
-    for (size_t i = 0; i < rowCount; ++i) {
-        QTreeWidgetItem* row = first;
-        if (i > 0) {
-            row = new QTreeWidgetItem;
-            SetImage(*row, 0, images.at(CPermview::kFurtherRowImage), CPermview::kFurtherRowImage);
-        }
-        row->setData(0, Qt::UserRole, line.current ? 0 : 1);
-        if (i < line.entries.size()) {
-            const platform::AccessEntryParts& entry = line.entries[i];
-            row->setText(2, Shown(entry.account));
-            row->setText(3, Shown(entry.domain));
-            const std::array<bool, kRightCount> held = RightsHeld(entry.mask);
-            for (int right = 0; right < kRightCount; ++right) {
-                const bool isHeld = held[static_cast<size_t>(right)];
-                SetImage(*row, CPermview::kFirstRightColumn + right, isHeld ? tick : cross,
-                         isHeld ? CPermview::kTickImage : CPermview::kCrossImage);
-            }
-        }
-        if (line.current) {
-            for (int column = 0; column < CPermview::kColumnCount; ++column) {
-                row->setForeground(column, kCurrentText);
-                row->setBackground(column, kCurrentBackground);
-            }
-        }
-        rows << row;
-    }
-}
-
 } // namespace
 
 CPermview::CPermview(ViewFrame& frame, QWidget* parent)
@@ -178,6 +99,36 @@ void CPermview::Register(ViewFrame& frame) {
         session::Kind::Permissions, [&frame] { ReplaceActiveView(frame, new CPermview(frame)); });
 }
 
+// The rows of one line, one per entry, the first of them the row that names the file: a line
+// without entries keeps that one row, with name and location only.
+void CPermview::appendRows(const permissions::PermsChkLine& line, QTreeWidgetItem* first,
+                           QList<QTreeWidgetItem*>& rows) {
+    const QIcon tick = images().at(kTickImage);
+    const QIcon cross = images().at(kCrossImage);
+    const std::vector<platform::AccessEntryParts> entries = line.entryParts();
+    const size_t rowCount = std::max<size_t>(entries.size(), 1);
+    for (size_t i = 0; i < rowCount; ++i) {
+        QTreeWidgetItem* row = first;
+        if (i > 0) {
+            row = new QTreeWidgetItem;
+            SetImage(*row, 0, images().at(kFurtherRowImage), kFurtherRowImage);
+        }
+        if (i < entries.size()) {
+            const platform::AccessEntryParts& entry = entries[i];
+            row->setText(2, Shown(entry.account));
+            row->setText(3, Shown(entry.domain));
+            const std::array<bool, kRightCount> held = RightsHeld(entry.mask);
+            for (int right = 0; right < kRightCount; ++right) {
+                const bool isHeld = held[static_cast<size_t>(right)];
+                SetImage(*row, kFirstRightColumn + right, isHeld ? tick : cross,
+                         isHeld ? kTickImage : kCrossImage);
+            }
+        }
+        styleRow(*row, line.row());
+        rows << row;
+    }
+}
+
 bool CPermview::directlyInADrive(std::string_view escapedPath) const {
     const std::string_view parent = platform::DirName(escapedPath);
     return parent == "/" || m_mountPoints.count(platform::UnescapeRecordText(parent)) != 0;
@@ -185,7 +136,8 @@ bool CPermview::directlyInADrive(std::string_view escapedPath) const {
 
 std::optional<int64_t> CPermview::listReport(const std::string& text,
                                              const std::string& reportPath) {
-    const std::optional<std::vector<ReportLine>> lines = ParsePermsChkReport(text);
+    const std::optional<std::vector<permissions::PermsChkLine>> lines =
+        permissions::ParsePermsChkReport(text);
     if (!lines) {
         refuse(reportPath);
         return std::nullopt;
@@ -199,7 +151,7 @@ std::optional<int64_t> CPermview::listReport(const std::string& text,
 
     listPageRows(
         static_cast<int64_t>(lines->size()), [&](int64_t index, QList<QTreeWidgetItem*>& rows) {
-            const ReportLine& line = (*lines)[static_cast<size_t>(index)];
+            const permissions::PermsChkLine& line = (*lines)[static_cast<size_t>(index)];
             // The root folder has lines of its own; its name is the path.
             const std::string_view base = platform::BaseName(line.path);
             const std::string_view name = base.empty() ? line.path : base;
@@ -211,7 +163,7 @@ std::optional<int64_t> CPermview::listReport(const std::string& text,
             SetImage(*first, 0, images().at(nameImage), nameImage);
             const int locationImage = directlyInADrive(line.path) ? kRootFolder : folderImage;
             SetImage(*first, 1, images().at(locationImage), locationImage);
-            AppendRows(line, first, images(), rows);
+            appendRows(line, first, rows);
             return true;
         });
     return static_cast<int64_t>(lines->size());

@@ -6,6 +6,10 @@
 #include <string_view>
 #include <unordered_set>
 
+namespace permissions {
+struct PermsChkLine;
+}
+
 // The view of a permissions report: for every changed file its access-control entries as recorded,
 // then in red on light grey those the check found, one row per entry with a tick or a cross for
 // each right.
@@ -38,6 +42,8 @@ public:
 private:
     std::optional<int64_t> listReport(const std::string& text,
                                       const std::string& reportPath) override;
+    void appendRows(const permissions::PermsChkLine& line, QTreeWidgetItem* first,
+                    QList<QTreeWidgetItem*>& rows);
     bool directlyInADrive(std::string_view escapedPath) const;
 
     // The mount points when the view was made: a file directly in one lies in a drive's root.

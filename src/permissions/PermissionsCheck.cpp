@@ -11,10 +11,6 @@ namespace ids = ui::progress_ids;
 
 } // namespace
 
-database::ReportFormat<PermissionsChange> PermissionsReportFormat() {
-    return {.change = PermissionsChangeRecord};
-}
-
 database::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
                                                      const PermissionsCheckContext& context) {
     std::optional<database::ComponentCheck> frame =

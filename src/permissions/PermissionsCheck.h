@@ -10,12 +10,9 @@ class Settings;
 struct StoreContext;
 } // namespace session
 
-// The permissions kind's checks as the shared frames run them: the report's format and the
-// component check of a complete system.
+// The permissions kind's checks as the shared frames run them: the component check of a complete
+// system.
 namespace permissions {
-
-// One PermissionsChangeRecord a change.
-database::ReportFormat<PermissionsChange> PermissionsReportFormat();
 
 // The completion mark of the permissions group of the complete-system check window.
 inline constexpr int kComponentCheckMark = ui::progress_ids::kPermissionsMark;

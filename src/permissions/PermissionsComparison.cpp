@@ -14,27 +14,11 @@ namespace {
 namespace ids = ui::progress_ids;
 namespace words = schedule::logwords;
 
-void AppendLine(std::string& text, std::string_view path, std::string_view entries) {
-    text += path;
-    text += platform::kFieldSeparator;
-    text += entries;
-    text += platform::kCrLf;
-}
-
 std::string Total(int64_t count, std::string_view words) {
     return std::to_string(count) + std::string(words);
 }
 
 } // namespace
-
-std::string PermissionsChangeRecord(const PermissionsChange& change) {
-    std::string record;
-    record.reserve(2 * change.storedPath.size() + change.recorded.size() + change.current.size() +
-                   6);
-    AppendLine(record, change.storedPath, change.recorded);
-    AppendLine(record, change.storedPath, change.current);
-    return record;
-}
 
 void LogPermissionsChange(const PermissionsChange& change, schedule::ScheduledLogEntry& entry) {
     std::string block = std::string(words::kPermissionsFor) + change.storedPath +

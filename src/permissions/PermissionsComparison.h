@@ -1,5 +1,6 @@
 #pragma once
 
+#include "permissions/PermissionsChange.h"
 #include "platform/MountTable.h"
 #include "schedule/ScheduledLogEntry.h"
 #include "store/Comparison.h"
@@ -21,17 +22,6 @@ class Progress;
 // entries against the entries of its path read again through the record builder. The standalone,
 // component and scheduled checks all run it.
 namespace permissions {
-
-// One path whose entries differ from the recorded ones.
-struct PermissionsChange {
-    std::string path;       // as it is on disk
-    std::string storedPath; // escaped, as the line holds it
-    std::string recorded;   // the stored entries field, each entry followed by 0x7F
-    std::string current;    // the entries now, in the same form
-};
-
-// The report's record of a change: the line as recorded, then the current line, each ending CR LF.
-std::string PermissionsChangeRecord(const PermissionsChange& change);
 
 // The log's block of a change: the path, then each recorded and each current entry in words.
 void LogPermissionsChange(const PermissionsChange& change, schedule::ScheduledLogEntry& entry);

@@ -204,7 +204,7 @@ ServiceListing BusServiceSource::list() {
         Check(r, "read");
     }
 
-    folders_ = std::make_unique<UnitFolders>(root_);
+    unitFiles_ = std::make_unique<UnitFileReader>(root_);
     ServiceListing listing;
     for (const auto& [name, fileState] : names) {
         ServiceUnit unit;
@@ -212,7 +212,7 @@ ServiceListing BusServiceSource::list() {
         std::string propertyState;
         ReadUnitProperties(bus.get(), UnitObjectPath(name), unit, propertyState);
         unit.unitFileState = fileState.empty() ? propertyState : fileState;
-        folders_->addLinksOf(unit);
+        unitFiles_->addLinksOf(unit);
         listing.units.push_back(std::move(unit));
     }
     listing.modules = ListKernelModules(modules_);
@@ -220,9 +220,9 @@ ServiceListing BusServiceSource::list() {
 }
 
 UnitFileTexts BusServiceSource::readUnitFiles(const ServiceUnit& unit) {
-    if (!folders_)
-        folders_ = std::make_unique<UnitFolders>(root_);
-    return folders_->readUnitFiles(unit);
+    if (!unitFiles_)
+        unitFiles_ = std::make_unique<UnitFileReader>(root_);
+    return unitFiles_->readUnitFiles(unit);
 }
 
 } // namespace platform

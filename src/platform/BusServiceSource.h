@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ServiceSource.h"
-#include "platform/UnitFolders.h"
+#include "platform/UnitFileReader.h"
 
 #include <chrono>
 #include <memory>
@@ -25,7 +25,7 @@ private:
     std::string root_;
     KernelModulePaths modules_;
     std::chrono::milliseconds timeout_;
-    std::unique_ptr<UnitFolders> folders_;
+    std::unique_ptr<UnitFileReader> unitFiles_;
 };
 
 // The object path of a unit on the manager's bus, encoded by the manager's own library.

@@ -8,17 +8,17 @@ FileServiceSource::FileServiceSource(std::string root, KernelModulePaths modules
     : root_(std::move(root)), modules_(std::move(modules)) {}
 
 ServiceListing FileServiceSource::list() {
-    folders_ = std::make_unique<UnitFolders>(root_);
+    unitFiles_ = std::make_unique<UnitFileReader>(root_);
     ServiceListing listing;
-    listing.units = folders_->serviceUnits();
+    listing.units = unitFiles_->serviceUnits();
     listing.modules = ListKernelModules(modules_);
     return listing;
 }
 
 UnitFileTexts FileServiceSource::readUnitFiles(const ServiceUnit& unit) {
-    if (!folders_)
-        folders_ = std::make_unique<UnitFolders>(root_);
-    return folders_->readUnitFiles(unit);
+    if (!unitFiles_)
+        unitFiles_ = std::make_unique<UnitFileReader>(root_);
+    return unitFiles_->readUnitFiles(unit);
 }
 
 } // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ServiceSource.h"
-#include "platform/UnitFolders.h"
+#include "platform/UnitFileReader.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +18,7 @@ public:
 private:
     std::string root_;
     KernelModulePaths modules_;
-    std::unique_ptr<UnitFolders> folders_;
+    std::unique_ptr<UnitFileReader> unitFiles_;
 };
 
 } // namespace platform

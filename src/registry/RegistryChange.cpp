@@ -1,9 +1,11 @@
 #include "registry/RegistryChange.h"
 
 #include "platform/RecordText.h"
+#include "registry/StoredRecordLines.h"
 #include "ui/Progress.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -13,16 +15,26 @@ namespace {
 
 constexpr char kDel = platform::kFieldSeparator;
 
-struct ReportFields {
-    std::string_view path;
-    std::string_view type;
-    std::string_view data;
-    std::string_view code;
-};
+namespace colours = ui::colours;
 
-ReportFields Split(std::string_view line) {
-    return {platform::FieldAt(line, 0), platform::FieldAt(line, 1), platform::FieldAt(line, 2),
-            platform::FieldAt(line, 3)};
+// Each code as the report writes it and as the view shows it, in the order of RegistryChangeCode.
+struct CodeRow {
+    std::string_view text;
+    RegistryReportCode shown;
+};
+constexpr CodeRow kCodes[] = {
+    {"C", {"Changed.", ui::RowOnGrey(3, colours::kRed)}},
+    {"R", {"Removed.", ui::RowOnList(2, colours::kDarkGreen)}},
+    {"A", {"Added.", ui::RowOnList(1, colours::kBlue)}},
+};
+constexpr RegistryReportCode kOtherCode = {{}, ui::PlainRow(0)};
+
+// A record's text after its path, as a change holds it.
+std::string TypeAndData(const RegChkLine& line) {
+    std::string text(line.type);
+    text += kDel;
+    text += line.data;
+    return text;
 }
 
 // The path up to its last "\": the records of this key and of every key whose path begins so
@@ -35,15 +47,7 @@ std::string_view KeyPart(std::string_view path) {
 } // namespace
 
 std::string_view CodeText(RegistryChangeCode code) {
-    switch (code) {
-    case RegistryChangeCode::Changed:
-        return "C";
-    case RegistryChangeCode::Removed:
-        return "R";
-    case RegistryChangeCode::Added:
-        return "A";
-    }
-    return {};
+    return kCodes[static_cast<size_t>(code)].text;
 }
 
 void RegistryCounts::count(const RegistryChange& change) {
@@ -79,6 +83,68 @@ database::ReportFormat<RegistryChange> RegistryReportFormat() {
     return {.change = RegistryReportLine};
 }
 
+std::string_view RegChkLine::root() const {
+    const size_t slash = path.find('\\');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string_view RegChkLine::below() const {
+    const size_t slash = path.find('\\');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+const RegistryReportCode& RegChkLine::reportCode() const {
+    for (const CodeRow& known : kCodes)
+        if (known.text == code)
+            return known.shown;
+    return kOtherCode;
+}
+
+RegChkLine ReadRegChkLine(std::string_view line) {
+    // The fields in place: the pairing pass reads every line of a report.
+    std::array<std::string_view, 6> fields{};
+    for (size_t i = 0, start = 0; i < fields.size() && start < line.size(); ++i) {
+        const size_t end = std::min(line.find(kDel, start), line.size());
+        fields[i] = line.substr(start, end - start);
+        start = end + 1;
+    }
+    // The type and data found now follow only a change's code.
+    const bool changed = fields[3] == CodeText(RegistryChangeCode::Changed);
+    return {.path = fields[0],
+            .type = fields[1],
+            .data = fields[2],
+            .code = fields[3],
+            .newType = changed ? fields[4] : std::string_view(),
+            .newData = changed ? fields[5] : std::string_view()};
+}
+
+std::optional<std::vector<RegChkLine>> ParseRegChkReport(std::string_view text) {
+    const std::string_view changedCode = CodeText(RegistryChangeCode::Changed);
+    std::vector<RegChkLine> lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view raw = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        if (raw.empty() || raw.back() != kDel)
+            return std::nullopt;
+        const RegChkLine line = ReadRegChkLine(raw);
+        const bool changed = line.code == changedCode;
+        const auto separators = std::count(raw.begin(), raw.end(), kDel);
+        if (separators != (changed ? 6 : 4) || &line.reportCode() == &kOtherCode)
+            return std::nullopt;
+        // The record as stored, or as found for an added one, then what was found of a changed one.
+        const std::string_view record =
+            raw.substr(0, static_cast<size_t>(line.code.data() - raw.data()) - 1);
+        if (!HasRecordShape(record) || (changed && !(platform::IsEscapedRecordText(line.newType) &&
+                                                     platform::IsEscapedRecordText(line.newData))))
+            return std::nullopt;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 namespace ids = ui::progress_ids;
 
 const RegistryShowIds kCheckWindowIds = {.root = ids::kRegistryRoot,
@@ -111,10 +177,12 @@ void VerifyRegistryReport(std::string& report, RegistryCounts& counts, ui::Progr
     if (window)
         window->setText(ids.notice, std::string(kVerifyingText));
     const std::vector<std::string_view> lines = platform::SplitLines(report);
-    std::vector<ReportFields> fields;
+    std::vector<RegChkLine> fields;
     fields.reserve(lines.size());
     for (const std::string_view line : lines)
-        fields.push_back(Split(line));
+        fields.push_back(ReadRegChkLine(line));
+    const std::string_view addedCode = CodeText(RegistryChangeCode::Added);
+    const std::string_view removedCode = CodeText(RegistryChangeCode::Removed);
     // An added record that paired with a removed one; each pairs once.
     std::vector<bool> consumed(lines.size(), false);
     // The added records of each path, in order, so that a removed record's partner is a lookup
@@ -122,7 +190,7 @@ void VerifyRegistryReport(std::string& report, RegistryCounts& counts, ui::Progr
     // otherwise be read over once for each of them.
     std::unordered_map<std::string_view, std::vector<size_t>> added;
     for (size_t i = 0; i < lines.size(); ++i)
-        if (fields[i].code == "A")
+        if (fields[i].code == addedCode)
             added[fields[i].path].push_back(i);
     // The end of the records after i whose paths begin with key: found once for a run of them and
     // kept for the removed records further on in it.
@@ -138,10 +206,10 @@ void VerifyRegistryReport(std::string& report, RegistryCounts& counts, ui::Progr
     std::string paired;
     paired.reserve(report.size());
     for (size_t i = 0; i < lines.size(); ++i) {
-        const ReportFields& line = fields[i];
-        if (line.code == "A" && consumed[i])
+        const RegChkLine& line = fields[i];
+        if (line.code == addedCode && consumed[i])
             continue;
-        if (line.code != "R") {
+        if (line.code != removedCode) {
             paired += lines[i];
             paired += '\n';
             continue;
@@ -165,13 +233,13 @@ void VerifyRegistryReport(std::string& report, RegistryCounts& counts, ui::Progr
         consumed[partner] = true;
         --counts.removed;
         --counts.added;
-        const ReportFields& found = fields[partner];
+        const RegChkLine& found = fields[partner];
         if (found.type != line.type || found.data != line.data) {
             ++counts.changed;
-            paired += platform::JoinFieldsTerminated(
-                {std::string(line.path), std::string(line.type), std::string(line.data), "C",
-                 std::string(found.type), std::string(found.data)});
-            paired += '\n';
+            paired += RegistryReportLine({.code = RegistryChangeCode::Changed,
+                                          .path = std::string(line.path),
+                                          .storedText = TypeAndData(line),
+                                          .liveText = TypeAndData(found)});
         }
         if (window)
             ShowRegistryCounts(*window, ids, counts);

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "database/ReportWriter.h"
+#include "ui/ChangeColours.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui {
 class Progress;
 }
 
 // What a check of a registry database finds: one change per stored or live record, the line of
-// the "RegChk" report, the pairing of a value reported removed and added again, and the counts the
-// windows and the scheduled log show.
+// the "RegChk" report written and read back, the pairing of a value reported removed and added
+// again, and the counts the windows and the scheduled log show.
 namespace registry {
 
 enum class RegistryChangeCode {
@@ -50,6 +53,36 @@ struct RegistryCounts {
 // "C" DEL live text DEL.
 std::string RegistryReportLine(const RegistryChange& change);
 database::ReportFormat<RegistryChange> RegistryReportFormat();
+
+// What a report view shows of a code: its words and its row.
+struct RegistryReportCode {
+    std::string_view status;
+    ui::ReportRowStyle row;
+};
+
+// One line of a report as read back: its fields, each empty where the line has none.
+struct RegChkLine {
+    std::string_view path;
+    std::string_view type; // with data: as recorded, or for an added record as found
+    std::string_view data;
+    std::string_view code;
+    std::string_view newType; // with newData: as found, on a "C" line only
+    std::string_view newData;
+
+    // The path cut at its first "\": the root's name (empty without one) and the rest.
+    std::string_view root() const;
+    std::string_view below() const;
+    // What the view shows of the code; a code of no change the table knows (a line the report's
+    // reader refuses) shows nothing.
+    const RegistryReportCode& reportCode() const;
+};
+// Reads the fields of a report line without its line end, whatever its shape: for the pairing
+// pass over a report just written.
+RegChkLine ReadRegChkLine(std::string_view line);
+// The lines of a report text, each as RegistryReportLine writes it: a record of the shape every
+// creation writes, a code the table knows and, after "C", the type and data found, every field
+// ended by DEL and every line by LF. None when any line, on whatever page, reads otherwise.
+std::optional<std::vector<RegChkLine>> ParseRegChkReport(std::string_view text);
 
 // Where a window shows a registry comparison: CRegcheck's lines, or the registry section of the
 // complete-system window.

@@ -203,8 +203,8 @@ RegistryValueRecord ValueRecordUnder(std::string_view pathPrefix,
     return record;
 }
 
-void AppendValueLineUnder(std::string& out, std::string_view pathPrefix,
-                          std::string_view valueName, uint32_t type, std::string_view data) {
+void AppendValueLineUnder(std::string& out, std::string_view pathPrefix, std::string_view valueName,
+                          uint32_t type, std::string_view data) {
     out += pathPrefix;
     platform::AppendEscapedRecordText(out, valueName);
     out += platform::kFieldSeparator;

@@ -77,8 +77,8 @@ RegistryValueRecord ValueRecordUnder(std::string_view pathPrefix,
                                      const platform::RegValueView& value);
 // The line of ValueRecordUnder's record with its line end (appendLineTo), appended to out without
 // a record made: for writers of many lines.
-void AppendValueLineUnder(std::string& out, std::string_view pathPrefix,
-                          std::string_view valueName, uint32_t type, std::string_view data);
+void AppendValueLineUnder(std::string& out, std::string_view pathPrefix, std::string_view valueName,
+                          uint32_t type, std::string_view data);
 RegistryValueRecord NoValuesRecord(platform::RegRoot root, std::string_view keyPath);
 RegistryValueRecord UndefinedRecord(platform::RegRoot root, std::string_view keyPath);
 RegistryValueRecord ErrorRecord(platform::RegRoot root, std::string_view keyPath,

@@ -184,18 +184,19 @@ private:
     void apart(std::string_view prefix, const platform::RegValueView& value, bool large) {
         if (read_.apart.empty())
             read_.apart.reserve(value.count); // held in place while their lines are written
-        KeyRead::LineApart& held =
-            read_.apart.emplace_back(KeyRead::LineApart{{}, lines_->size(), read_.lineCount, large});
-        writing_.push_back(std::async(longLines_ == LongLines::SideBySide
-                                          ? std::launch::async | std::launch::deferred
-                                          : std::launch::deferred,
-                                      [&held, prefix, value] {
-            // Room for the longest the line can be (every name byte escaped, the longest type
-            // name, hex data), readied for megabytes written once.
-            held.line.reserve(prefix.size() + 3 * value.name.size() + 64 + 3 * value.data.size());
-            platform::PrepareRoom(held.line);
-            AppendValueLineUnder(held.line, prefix, value.name, value.type, value.data);
-        }));
+        KeyRead::LineApart& held = read_.apart.emplace_back(
+            KeyRead::LineApart{{}, lines_->size(), read_.lineCount, large});
+        writing_.push_back(std::async(
+            longLines_ == LongLines::SideBySide ? std::launch::async | std::launch::deferred
+                                                : std::launch::deferred,
+            [&held, prefix, value] {
+                // Room for the longest the line can be (every name byte escaped, the longest type
+                // name, hex data), readied for megabytes written once.
+                held.line.reserve(prefix.size() + 3 * value.name.size() + 64 +
+                                  3 * value.data.size());
+                platform::PrepareRoom(held.line);
+                AppendValueLineUnder(held.line, prefix, value.name, value.type, value.data);
+            }));
     }
 
     KeyRead& read_;
@@ -272,7 +273,8 @@ std::vector<KeyToRead> ListKey(const platform::Registry& registry, platform::Reg
     valuesSize = 0;
     platform::RegKey key;
     KeyRead listed;
-    if (OpenToRead(registry, root, at, key) != kSuccess || key.readSubkeys(listed.subkeys) != kSuccess)
+    if (OpenToRead(registry, root, at, key) != kSuccess ||
+        key.readSubkeys(listed.subkeys) != kSuccess)
         return {};
     valuesSize = key.storedValuesSize();
     listed.path = at.path;
@@ -394,15 +396,18 @@ std::vector<WalkJob> SplitTop(const platform::Registry& registry, platform::RegR
 class RegistryReaders {
 public:
     explicit RegistryReaders(const platform::Registry& store)
-        : registry(store), pipeline([this](WalkJob& job, const platform::StopFlag& stop) {
-              if (!job.keyOnly)
-                  return ReadSubtrees(registry, job.root, std::move(job.subtrees), job.asLines,
-                                      stop);
-              if (job.early.valid())
-                  return job.early.get();
-              return ReadKeyOnly(registry, job.root, std::move(job.subtrees.front()),
-                                 job.asLines);
-          }, {.workers = ReaderCount(), .maxInFlight = kJobsInFlight}) {}
+        : registry(store),
+          pipeline(
+              [this](WalkJob& job, const platform::StopFlag& stop) {
+                  if (!job.keyOnly)
+                      return ReadSubtrees(registry, job.root, std::move(job.subtrees), job.asLines,
+                                          stop);
+                  if (job.early.valid())
+                      return job.early.get();
+                  return ReadKeyOnly(registry, job.root, std::move(job.subtrees.front()),
+                                     job.asLines);
+              },
+              {.workers = ReaderCount(), .maxInFlight = kJobsInFlight}) {}
 
     // The jobs of one root, and how many of them went to the workers.
     struct RootJobs {

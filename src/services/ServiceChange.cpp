@@ -22,10 +22,22 @@ void ServiceCounts::count(const ServiceChange& change) {
 
 namespace {
 
+namespace colours = ui::colours;
+
+// Each code as the report writes it and as the view shows it.
+constexpr ServiceReportCode kAddedCode{"A", "Added", ui::RowOnList(1, colours::kBlue)};
+constexpr ServiceReportCode kRemovedCode{"R", "Removed", ui::RowOnGrey(2, colours::kRed)};
+constexpr ServiceReportCode kOldDetailsCode{"Cf", "Changed - Old Details", ui::PlainRow(3)};
+constexpr ServiceReportCode kNewDetailsCode{"Ct", "Changed - New Details",
+                                            ui::RowOnGrey(4, colours::kDarkRed), true};
+constexpr ServiceReportCode kOtherCode{{}, {}, ui::PlainRow(0)};
+constexpr const ServiceReportCode* kReportCodes[] = {&kAddedCode, &kRemovedCode, &kOldDetailsCode,
+                                                     &kNewDetailsCode};
+
 // A record's fields already end in DEL: the code is one more field.
-void AppendLine(std::string& out, std::string_view record, std::string_view code) {
+void AppendLine(std::string& out, std::string_view record, const ServiceReportCode& code) {
     out += record;
-    out += code;
+    out += code.text;
     out += platform::kFieldSeparator;
     out += '\n';
 }
@@ -36,14 +48,14 @@ std::string ServiceReportLines(const ServiceChange& change) {
     std::string lines;
     switch (change.code) {
     case ServiceChangeCode::Changed:
-        AppendLine(lines, change.storedRecord, "Cf");
-        AppendLine(lines, change.liveRecord, "Ct");
+        AppendLine(lines, change.storedRecord, kOldDetailsCode);
+        AppendLine(lines, change.liveRecord, kNewDetailsCode);
         break;
     case ServiceChangeCode::Added:
-        AppendLine(lines, change.liveRecord, "A");
+        AppendLine(lines, change.liveRecord, kAddedCode);
         break;
     case ServiceChangeCode::Removed:
-        AppendLine(lines, change.storedRecord, "R");
+        AppendLine(lines, change.storedRecord, kRemovedCode);
         break;
     }
     return lines;
@@ -53,8 +65,15 @@ database::ReportFormat<ServiceChange> ServiceReportFormat() {
     return {.change = ServiceReportLines};
 }
 
-std::optional<std::vector<std::string_view>> ParseServiceReport(std::string_view text) {
-    std::vector<std::string_view> lines;
+const ServiceReportCode& ServsChkLine::reportCode() const {
+    for (const ServiceReportCode* known : kReportCodes)
+        if (known->text == code)
+            return *known;
+    return kOtherCode;
+}
+
+std::optional<std::vector<ServsChkLine>> ParseServiceReport(std::string_view text) {
+    std::vector<ServsChkLine> lines;
     for (std::string_view raw : platform::SplitLines(text)) {
         // A reader that cut the final line feed leaves its carriage return.
         if (!raw.empty() && raw.back() == '\r')
@@ -62,13 +81,13 @@ std::optional<std::vector<std::string_view>> ParseServiceReport(std::string_view
         if (raw.size() < 2 || raw.back() != platform::kFieldSeparator)
             return std::nullopt;
         const size_t recordEnd = raw.rfind(platform::kFieldSeparator, raw.size() - 2) + 1;
+        const std::string_view record = raw.substr(0, recordEnd);
         const std::string_view code = raw.substr(recordEnd, raw.size() - 1 - recordEnd);
         // The record is one the check takes from the database or builds: the report holds
         // nothing else, and its state words tell it from another kind's report.
-        if (!HasServiceRecordShape(raw.substr(0, recordEnd)) ||
-            !platform::IsEscapedRecordText(code))
+        if (!HasServiceRecordShape(record) || !platform::IsEscapedRecordText(code))
             return std::nullopt;
-        lines.push_back(raw);
+        lines.push_back({record, code});
     }
     return lines;
 }

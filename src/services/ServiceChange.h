@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/ReportWriter.h"
+#include "ui/ChangeColours.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,8 +13,8 @@ namespace ui {
 class Progress;
 }
 
-// What a check of a services database finds, the lines of the "ServsChk" report and the counts the
-// windows show.
+// What a check of a services database finds, the lines of the "ServsChk" report written and read
+// back, and the counts the windows show.
 namespace services {
 
 enum class ServiceChangeCode {
@@ -48,11 +49,28 @@ struct ServiceCounts {
 std::string ServiceReportLines(const ServiceChange& change);
 database::ReportFormat<ServiceChange> ServiceReportFormat();
 
-// The lines of a services report, each without its line end: a record of the shape a services
-// database holds (HasServiceRecordShape), then the code and DEL. Nothing when any line has another
-// shape, wherever it stands: the report is damaged. A code outside the four is taken; the view
-// shows it as no change.
-std::optional<std::vector<std::string_view>> ParseServiceReport(std::string_view text);
+// What a report view shows of a code: its words, its row, and whether its picture is the warning
+// of a service's new details rather than the service's own.
+struct ServiceReportCode {
+    std::string_view text; // as the report writes it
+    std::string_view status;
+    ui::ReportRowStyle row;
+    bool warningPicture = false;
+};
+
+// One line of a report as read back.
+struct ServsChkLine {
+    std::string_view record; // the record's fields, each followed by DEL, as stored
+    std::string_view code;
+
+    // What the view shows of the code; a code outside the four shows as no change.
+    const ServiceReportCode& reportCode() const;
+};
+
+// The lines of a services report: a record of the shape a services database holds
+// (HasServiceRecordShape), then the code and DEL. Nothing when any line has another shape,
+// wherever it stands: the report is damaged. A code outside the four is taken.
+std::optional<std::vector<ServsChkLine>> ParseServiceReport(std::string_view text);
 
 // Where a window shows a services comparison.
 struct ServiceShowIds {

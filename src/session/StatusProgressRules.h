@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/MainFrameState.h"
+#include "ui/Rgb.h"
 
 #include <optional>
 #include <string_view>
@@ -9,12 +10,7 @@
 // of the operation, its range, its place in the pane and the pacing of the busy cursors.
 namespace statusprogress {
 
-struct Rgb {
-    int red = 0;
-    int green = 0;
-    int blue = 0;
-    bool operator==(const Rgb&) const = default;
-};
+using Rgb = ui::Rgb;
 
 inline constexpr int kBusyCursorCount = 12;
 inline constexpr int kMaxBarWidth = 200;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ui/ChangeColours.h"
 #include "windows/ProgressWindow.h"
+#include "windows/QtColour.h"
 
 #include <functional>
 #include <initializer_list>
@@ -13,14 +15,14 @@ class CheckWindow : public ProgressWindow {
     Q_OBJECT
 
 public:
-    static constexpr QColor kAdded{0, 0, 255};
-    static constexpr QColor kRemoved{255, 0, 0};
-    static constexpr QColor kChanged{255, 0, 0};
+    static constexpr QColor kAdded = QtColour(ui::colours::kBlue);
+    static constexpr QColor kRemoved = QtColour(ui::colours::kRed);
+    static constexpr QColor kChanged = QtColour(ui::colours::kRed);
     // What the registry and services checks count as removed, and streams removed.
-    static constexpr QColor kDarkGreen{0, 180, 0};
-    static constexpr QColor kGreen{0, 240, 0};
-    static constexpr QColor kTrashed{180, 0, 0};
-    static constexpr QColor kMadeThenTrashed{200, 0, 255};
+    static constexpr QColor kDarkGreen = QtColour(ui::colours::kDarkGreen);
+    static constexpr QColor kGreen = QtColour(ui::colours::kGreen);
+    static constexpr QColor kTrashed = QtColour(ui::colours::kDarkRed);
+    static constexpr QColor kMadeThenTrashed = QtColour(ui::colours::kViolet);
     static constexpr QColor kBar{255, 255, 0};
 
     // A count the window shows: its label, its control and its colour.

@@ -2,6 +2,7 @@
 
 #include "database/ListingFormat.h"
 #include "platform/FileError.h"
+#include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/ComponentReport.h"
 #include "session/ConfigValues.h"
@@ -9,6 +10,7 @@
 #include "session/Settings.h"
 #include "ui/Prompter.h"
 #include "windows/FileTypeCache.h"
+#include "windows/QtColour.h"
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
 
@@ -61,6 +63,24 @@ int ReportView::fileTypeImage(const QString& fileName) {
                                             : *m_typeImages.insert(key, m_images.append(type.icon));
 }
 
+void ReportView::styleRow(QTreeWidgetItem& row, const ui::ReportRowStyle& style) const {
+    row.setData(0, Qt::UserRole, style.mark);
+    for (int column = 0; column < m_list->columnCount(); ++column) {
+        if (style.text)
+            row.setForeground(column, QtColour(*style.text));
+        if (style.background)
+            row.setBackground(column, QtColour(*style.background));
+    }
+}
+
+QString ReportView::Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString ReportView::Shown(std::string_view escaped) {
+    return Text(platform::ShownRecordText(escaped));
+}
+
 void ReportView::applyColours() {
     QPalette palette = m_list->palette();
     palette.setColor(QPalette::Base, inverted() ? Qt::black : Qt::white);
@@ -83,8 +103,7 @@ std::optional<session::ComponentReport> ReportView::chooseReport() {
 }
 
 void ReportView::OnInitialUpdate() {
-    m_frame.SetTitle(
-        QString::fromUtf8(m_texts.title.data(), static_cast<qsizetype>(m_texts.title.size())));
+    m_frame.SetTitle(Text(m_texts.title));
     m_list->clear();
     m_images.clear();
     m_typeImages.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/DatabaseKind.h"
+#include "ui/ChangeColours.h"
 #include "ui/CommandTarget.h"
 #include "windows/ReportImageList.h"
 
@@ -85,6 +86,12 @@ protected:
     // Says that the report at this path does not read as a report of this kind: it is named as
     // damaged, and nothing of it is listed.
     void refuse(const std::string& reportPath);
+    // Gives a row the mark and the colours of its kind of change, across every column.
+    void styleRow(QTreeWidgetItem& row, const ui::ReportRowStyle& style) const;
+    // A text of the view's own, and a field of the report as a person reads it (escapes decoded,
+    // control characters drawn as their pictures).
+    static QString Text(std::string_view text);
+    static QString Shown(std::string_view escaped);
 
     bool inverted() const;
     bool gridLines() const;

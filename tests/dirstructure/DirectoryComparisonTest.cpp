@@ -211,15 +211,11 @@ struct DirectoryFixture : testsupport::Installation {
                   ui::Progress::StatusIcon::Complete);
         EXPECT_EQ(section.barPosition(ui::progress_ids::kDirectoryCheckBar), ui::kProgressUpper);
         const std::string text = report();
-        for (std::string_view line : platform::SplitLines(text)) {
-            const std::vector<std::string_view> fields =
-                platform::SplitFields(platform::StripLineEnd(line));
-            dirstructure::DirectoryChangeRecord change;
-            EXPECT_TRUE(fields.size() >= 2 && dirstructure::ParseCodeText(fields[1], change.code))
-                << line;
-            change.subject = platform::UnescapeRecordText(fields.at(0));
-            recorder.onChange(change);
-        }
+        const auto lines = dirstructure::ParseDirChkReport(text);
+        EXPECT_TRUE(lines) << platform::EscapeRecordText(text);
+        for (const dirstructure::DirChkLine& line :
+             lines.value_or(std::vector<dirstructure::DirChkLine>{}))
+            recorder.onChange(line.change());
         recorder.onFinished(outcome.totals);
         counts = CountsShown(section);
         return recorder;

@@ -84,18 +84,12 @@ TEST_F(RegistryReportView, EveryCodeShowsItsColumnsAndColours) {
          1,
          QColor(0, 0, 255),
          list},
-        // A value that could not be read has one field fewer, so no code where the code stands.
-        {"error form",
-         std::string("HKEY_CLASSES_ROOT\\.txt\\gone") + kDel + "Error" + kDel + "R" + kDel + "\n",
-         {"HKEY_CLASSES_ROOT", ".txt\\gone", "", "Error", "R", ""},
-         0,
-         list,
-         list},
-        {"unknown code",
-         Line("HKEY_USERS\\S-1\\x", "REG_DWORD", "00000001", "X"),
-         {"HKEY_USERS", "S-1\\x", "", "REG_DWORD", "00000001", ""},
-         0,
-         list,
+        // A value that could not be read.
+        {"error record",
+         Line("HKEY_CLASSES_ROOT\\.txt\\gone", "Error", "Error", "R"),
+         {"HKEY_CLASSES_ROOT", ".txt\\gone", "Removed.", "Error", "Error", ""},
+         2,
+         QColor(0, 180, 0),
          list},
     };
     std::string text;
@@ -164,12 +158,31 @@ TEST_F(RegistryReportView, MissingEmptyAndForeignReportsSaySo) {
          "/home/ann/notes.txt\x7F"
          "A\x7F\r\n",
          damaged},
+        // Every line reads as the check writes it, however far on it stands.
+        {"a field fewer", good + "HKEY_CLASSES_ROOT\\.txt\\gone\x7F" + "Error\x7F" + "R\x7F\n",
+         damaged},
+        {"unknown code", good + Line("HKEY_USERS\\S-1\\x", "REG_DWORD", "00000001", "X"), damaged},
+        {"found values after an added record",
+         good + "HKEY_USERS\\S-1\\x\x7FREG_SZ\x7F" + "a\x7F" + "A\x7FREG_SZ\x7F" + "b\x7F\n",
+         damaged},
+        {"no found values after a change", good + Line("HKEY_USERS\\S-1\\x", "REG_SZ", "a", "C"),
+         damaged},
+        {"unescaped byte in the data", good + Line("HKEY_USERS\\S-1\\x", "REG_SZ", "a\tb", "A"),
+         damaged},
+        {"unescaped byte in a found value",
+         good + Changed("HKEY_USERS\\S-1\\x", "REG_SZ", "a", "REG_SZ", "b\x01"), damaged},
+        {"lines ended CR LF",
+         "HKEY_USERS\\S-1\\a\x7FREG_SZ\x7Fon\x7F"
+         "A\x7F\r\n",
+         damaged},
+        {"last line without its end", good + good.substr(0, good.size() - 1), damaged},
     };
     expectEachRefused(cases);
 }
 
-// Pages hold Config15 lines each, and there is always a page after the last full one.
-TEST_F(RegistryReportView, PagesHoldConfig15LinesAndOnlyTheFirstIsLookedAt) {
+// Pages hold Config15 lines each, and there is always a page after the last full one. Every line
+// is read, on every page.
+TEST_F(RegistryReportView, PagesHoldConfig15LinesAndEveryLineIsRead) {
     constexpr int kPerPage = 1000; // the least the setting takes
     ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::RowsPerPage, "1000"));
     CRegview::Register(frame);
@@ -191,8 +204,8 @@ TEST_F(RegistryReportView, PagesHoldConfig15LinesAndOnlyTheFirstIsLookedAt) {
     EXPECT_EQ(rows(*view()), 0);
     EXPECT_TRUE(inst.prompter.texts().empty());
 
-    // 2R + 1 lines, the last a foreign one: pages after the first are listed as they stand.
-    writeReport(numbered(2 * kPerPage) + Added("elsewhere\\x"));
+    // 2R + 1 lines: each page lists its own.
+    writeReport(numbered(2 * kPerPage) + Added("HKEY_USERS\\x"));
     ASSERT_TRUE(frame.kindEntryPoints().showReport(Kind::Registry));
     EXPECT_EQ(frame.state().m_pageText, "Page: 1 of 3");
     const int expected[] = {kPerPage, kPerPage, 1};
@@ -205,10 +218,17 @@ TEST_F(RegistryReportView, PagesHoldConfig15LinesAndOnlyTheFirstIsLookedAt) {
         frame.RunCommand(frame::cmd::kViewNextReport); // outside a chain: the next page
     }
     EXPECT_EQ(view()->m_nPage, 3);
-    EXPECT_EQ(row(*view(), 0)->text(0), "elsewhere");
+    EXPECT_EQ(row(*view(), 0)->text(0), "HKEY_USERS");
     EXPECT_TRUE(inst.prompter.texts().empty());
     frame.RunCommand(frame::cmd::kViewPreviousReport);
     EXPECT_EQ(view()->m_nPage, 2);
+
+    // A foreign line on the last page makes the report damaged on the first.
+    const Fill foreign = fillOver<CRegview>(numbered(2 * kPerPage) + Added("elsewhere\\x"));
+    EXPECT_EQ(foreign.rows, 0);
+    EXPECT_EQ(foreign.texts,
+              std::vector<std::string>{session::DamagedReportText(current().path())});
+    writeReport(numbered(2 * kPerPage));
 
     expectCloseRemovesTheReport();
 }

@@ -290,10 +290,10 @@ TEST(ServiceCheck, TheReaderTakesEveryReportACheckWrites) {
     const auto lines = services::ParseServiceReport(report);
     ASSERT_TRUE(lines) << platform::EscapeRecordText(report);
     Lines shown; // name, state and code of each line
-    for (const std::string_view line : *lines)
-        shown.push_back(std::string(platform::FieldAt(line, 0)) + " " +
-                        std::string(platform::FieldAt(line, 3)) + " " +
-                        std::string(platform::SplitFields(line).back()));
+    for (const services::ServsChkLine& line : *lines)
+        shown.push_back(std::string(platform::FieldAt(line.record, 0)) + " " +
+                        std::string(platform::FieldAt(line.record, 3)) + " " +
+                        std::string(line.code));
     EXPECT_EQ(shown,
               (Lines{"aa-new.service STOPPED A", "b.service STOPPED Cf", "b.service RUNNING Ct",
                      "c.service  Cf", "c.service STOPPED Ct", "d.service  R"}));

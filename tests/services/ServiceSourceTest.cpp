@@ -38,7 +38,7 @@ std::string FindSystemctl() {
     return {};
 }
 
-TEST(UnitFolders, StartStatesFollowTheFoldersLinksAndInstallSections) {
+TEST(UnitFileReader, StartStatesFollowTheFoldersLinksAndInstallSections) {
     const UnitTree tree;
     const auto units = ListUnits(tree.root());
     const std::map<std::string, std::string> expected = {
@@ -59,7 +59,7 @@ TEST(UnitFolders, StartStatesFollowTheFoldersLinksAndInstallSections) {
     EXPECT_EQ(got, expected);
 }
 
-TEST(UnitFolders, ConfigurationFilesLinksAndTriggersOfAUnit) {
+TEST(UnitFileReader, ConfigurationFilesLinksAndTriggersOfAUnit) {
     const UnitTree tree;
     const auto units = ListUnits(tree.root());
     const ServiceUnit& p = units.at("p.service");
@@ -82,7 +82,7 @@ TEST(UnitFolders, ConfigurationFilesLinksAndTriggersOfAUnit) {
 }
 
 // The names and start states are those the service manager's own tool gives for the same root.
-TEST(UnitFolders, AgreeWithSystemctlOnTheSameRoot) {
+TEST(UnitFileReader, AgreeWithSystemctlOnTheSameRoot) {
     const std::string systemctl = FindSystemctl();
     if (systemctl.empty())
         GTEST_SKIP() << "systemctl is not installed";
@@ -143,7 +143,7 @@ TEST(UnitFolders, AgreeWithSystemctlOnTheSameRoot) {
 // unit's own (its name's, its template's, its prefixes') win in folder order, /etc over /run over
 // /usr/lib, and one for every service comes only after them; files of other names all apply, in
 // name order. As the manager loads them: each row's user is the one it runs the unit as.
-TEST(UnitFolders, DropInsForEveryServiceAndTheFolderThatWinsAName) {
+TEST(UnitFileReader, DropInsForEveryServiceAndTheFolderThatWinsAName) {
     const std::string e(UnitTree::kAdmin), r(UnitTree::kRuntime), v(UnitTree::kVendor);
     struct Case {
         const char* what;
@@ -200,13 +200,13 @@ TEST(UnitFolders, DropInsForEveryServiceAndTheFolderThatWinsAName) {
 }
 
 // Only the machine's own root can have a manager running over it.
-TEST(UnitFolders, ARootOtherThanTheMachinesIsReadFromItsFolders) {
+TEST(UnitFileReader, ARootOtherThanTheMachinesIsReadFromItsFolders) {
     const UnitTree tree;
     const auto source = platform::MakeServiceSource(tree.root(), tree.noModules());
     EXPECT_EQ(source->list().units.size(), ListUnits(tree.root()).size());
 }
 
-TEST(UnitFolders, AnUnreadableRootOrFolderIsAListingErrorAndAMissingFolderIsNot) {
+TEST(UnitFileReader, AnUnreadableRootOrFolderIsAListingErrorAndAMissingFolderIsNot) {
     testsupport::TempDir empty;
     EXPECT_TRUE(ListUnits(empty.path()).empty());
     EXPECT_THROW(ListUnits(empty.file("missing")), platform::ServiceListingError);
@@ -218,7 +218,7 @@ TEST(UnitFolders, AnUnreadableRootOrFolderIsAListingErrorAndAMissingFolderIsNot)
 // A unit file of terabytes costs nothing to make sparse; there is no room to read it whole, so it
 // is an unreadable unit (the cut record), and the listing goes on. Listed in a child that may take
 // no more than 64 GiB, so the file can be given no room whatever the system's overcommit policy.
-TEST(UnitFolders, AUnitFileTooLargeToReadIsUnreadableAndTheListingGoesOn) {
+TEST(UnitFileReader, AUnitFileTooLargeToReadIsUnreadableAndTheListingGoesOn) {
     const UnitTree tree;
     const std::string sparse = tree.at(std::string(UnitTree::kVendor) + "/sparse.service");
     tree.write(std::string(UnitTree::kVendor) + "/sparse.service", "[Service]\n");

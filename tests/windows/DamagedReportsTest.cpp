@@ -6,7 +6,6 @@
 // writer's own text, and every block of it holds some of the writer's fixed bytes (separators,
 // codes, line ends) or lies in a field of fixed form (a digest), so no flip can decrypt to a
 // report its writer could have written.
-// The registry report has no row: its view reads no more than the root names of its first page.
 
 #include "app/CMainFrame.h"
 #include "dirstructure/CDirview.h"
@@ -16,6 +15,8 @@
 #include "permissions/CPermview.h"
 #include "permissions/PermissionsComparison.h"
 #include "platform/FileTime.h"
+#include "registry/CRegview.h"
+#include "registry/RegistryChange.h"
 #include "services/CServview.h"
 #include "services/ServiceChange.h"
 #include "services/ServiceRecord.h"
@@ -54,6 +55,21 @@ std::string PermsChkReport() {
         {"/srv/a", "/srv/a", "ann,Owner,131519\x7F", "ann,Owner,131209\x7F"});
 }
 
+// Paths short after their roots, so that every block holds a root's name or a separator.
+std::string RegChkReport() {
+    using registry::RegistryChangeCode;
+    const auto typeAndData = [](std::string type, std::string_view data) {
+        return type + '\x7F' + std::string(data);
+    };
+    return registry::RegistryReportLine({RegistryChangeCode::Changed, "HKEY_USERS\\.DEFAULT\\Mode",
+                                         typeAndData("REG_SZ", "a"), typeAndData("REG_SZ", "b")}) +
+           registry::RegistryReportLine({RegistryChangeCode::Removed,
+                                         "HKEY_CURRENT_USER\\Software\\Id",
+                                         typeAndData("REG_DWORD", "00001388"), ""}) +
+           registry::RegistryReportLine({RegistryChangeCode::Added, "HKEY_LOCAL_MACHINE\\Software",
+                                         "", typeAndData("REG_SZ", " ")});
+}
+
 std::string ServsChkReport() {
     services::ServiceRecord stored;
     stored.name = "a.service";
@@ -83,6 +99,7 @@ TEST(DamagedReports, EachKindsViewNamesItsReportOnceAndListsNothing) {
         {Kind::FileContents, FileChkReport(), Make<CFileview>},
         {Kind::DirectoryStructure, DirChkReport(), Make<CDirview>},
         {Kind::Permissions, PermsChkReport(), Make<CPermview>},
+        {Kind::Registry, RegChkReport(), Make<CRegview>},
         {Kind::Services, ServsChkReport(), Make<CServview>},
     };
     for (const auto& shown : views) {

@@ -9,8 +9,6 @@
 
 namespace {
 
-const QColor kCurrentText(255, 0, 0);
-const QColor kCurrentBackground(245, 245, 245);
 constexpr int kColumnWidths[] = {160, 210, 145, 152, 324, 72, 122, 122};
 
 } // namespace
@@ -51,13 +49,7 @@ std::optional<int64_t> CFileview::listReport(const std::string& text,
                         QString::fromStdString(row.attributes),
                         QString::fromStdString(row.modified), QString::fromStdString(row.created)});
         item->setIcon(0, type.icon);
-        item->setData(0, Qt::UserRole, line.current ? 0 : 1);
-        if (line.current) {
-            for (int column = 0; column < item->columnCount(); ++column) {
-                item->setForeground(column, kCurrentText);
-                item->setBackground(column, kCurrentBackground);
-            }
-        }
+        styleRow(*item, line.row());
         return item;
     });
     // Only a report with no lines at all has nothing to report; a page past its end does.

@@ -1,6 +1,5 @@
 #include "filecontents/check/CompleteFilesComponent.h"
 
-#include "database/FileContentsEntry.h"
 #include "database/FilledCreation.h"
 #include "filecontents/check/FileChkReport.h"
 #include "filecontents/check/ScheduledFilePasses.h"
@@ -16,36 +15,7 @@ namespace {
 
 namespace ids = ui::progress_ids;
 
-std::string ReportLine(const FileChkLine& line) {
-    return FormatFileChkLine(line) + std::string(database::kEntryLineEnd);
-}
-
 } // namespace
-
-database::ReportFormat<FileContentsChange> FileChkReportFormat() {
-    return {.change = [](const FileContentsChange& change) {
-        FileChkLine recorded;
-        recorded.path = change.path;
-        recorded.digest = change.recordedDigest;
-        if (change.entry) {
-            recorded.size = change.entry->size;
-            recorded.attributeCode = change.entry->attributeCode;
-            recorded.modified = change.entry->modified;
-            recorded.created = change.entry->created;
-        } else {
-            recorded.size = static_cast<uint64_t>(change.recordedSize);
-        }
-        const platform::FileFacts& now = change.now.facts;
-        const FileChkLine found{.path = change.path,
-                                .digest = change.now.hex,
-                                .size = now.size,
-                                .attributeCode = database::AttributeCode(now.attributes),
-                                .modified = now.lastWrite,
-                                .created = now.creation,
-                                .current = true};
-        return ReportLine(recorded) + ReportLine(found);
-    }};
-}
 
 database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
                                                        const FilesComponentCheckSetup& setup) {

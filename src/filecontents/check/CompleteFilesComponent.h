@@ -16,10 +16,6 @@ class Settings;
 // the digest decides; nothing is asked and the database is never changed.
 namespace filecontents {
 
-// The "FileChk" report's record of a changed file: the entry as the database recorded it, then
-// the values found, each line ended CR LF.
-database::ReportFormat<FileContentsChange> FileChkReportFormat();
-
 struct FilesComponentCheckSetup {
     const session::StoreContext& store;
     session::Settings& settings;

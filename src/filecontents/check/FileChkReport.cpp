@@ -3,6 +3,7 @@
 #include "crypto/DigestAlgorithm.h"
 #include "database/FileContentsEntry.h"
 #include "database/ListingFormat.h"
+#include "filecontents/check/FileContentsChecker.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 
@@ -13,6 +14,10 @@ namespace filecontents {
 namespace {
 
 constexpr size_t kReportFields = 8;
+
+std::string ReportLine(const FileChkLine& line) {
+    return FormatFileChkLine(line) + std::string(database::kEntryLineEnd);
+}
 
 } // namespace
 
@@ -54,6 +59,31 @@ std::string FormatFileChkLine(const FileChkLine& line) {
     entry.modified = line.modified;
     entry.created = line.created;
     return database::FormatEntryLine(entry);
+}
+
+database::ReportFormat<FileContentsChange> FileChkReportFormat() {
+    return {.change = [](const FileContentsChange& change) {
+        FileChkLine recorded;
+        recorded.path = change.path;
+        recorded.digest = change.recordedDigest;
+        if (change.entry) {
+            recorded.size = change.entry->size;
+            recorded.attributeCode = change.entry->attributeCode;
+            recorded.modified = change.entry->modified;
+            recorded.created = change.entry->created;
+        } else {
+            recorded.size = static_cast<uint64_t>(change.recordedSize);
+        }
+        const platform::FileFacts& now = change.now.facts;
+        const FileChkLine found{.path = change.path,
+                                .digest = change.now.hex,
+                                .size = now.size,
+                                .attributeCode = database::AttributeCode(now.attributes),
+                                .modified = now.lastWrite,
+                                .created = now.creation,
+                                .current = true};
+        return ReportLine(recorded) + ReportLine(found);
+    }};
 }
 
 FileChkRow MakeFileChkRow(const FileChkLine& line, bool inverted) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "database/ReportWriter.h"
 #include "platform/FileTime.h"
+#include "ui/ChangeColours.h"
 
 #include <cstdint>
 #include <optional>
@@ -8,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
-// The file-contents report ("FileChk") as its view reads it: pairs of lines, the entry as the
-// database recorded it and then the values the check found, each line eight fields each ended by
-// 0x7F, its digest in lower-case hexadecimal of a digest's length. A report is judged by that
-// structure alone; whether its files still exist says nothing about it.
+// The file-contents report ("FileChk") as the check writes it and its view reads it: pairs of
+// lines, the entry as the database recorded it and then the values the check found, each line
+// eight fields each ended by 0x7F, its digest in lower-case hexadecimal of a digest's length. A
+// report is judged by that structure alone; whether its files still exist says nothing about it.
 namespace filecontents {
+
+struct FileContentsChange;
 
 struct FileChkLine {
     std::string path;
@@ -22,6 +26,9 @@ struct FileChkLine {
     platform::FileTime modified;
     platform::FileTime created;
     bool current = false; // the second line of its pair: the values found by the check
+
+    // Recorded lines as the list draws its own, those found in red on light grey.
+    ui::ReportRowStyle row() const { return ui::PairedLineRow(current); }
 };
 
 // The lines of a report text; empty when any line does not have the report's shape.
@@ -29,6 +36,10 @@ std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text
 
 // The report's own line: its fields each followed by 0x7F (the writer ends it CR LF).
 std::string FormatFileChkLine(const FileChkLine& line);
+
+// The report's record of a changed file: the entry as the database recorded it, then the values
+// found, each line ended CR LF.
+database::ReportFormat<FileContentsChange> FileChkReportFormat();
 
 // The texts of one row of the report view.
 struct FileChkRow {

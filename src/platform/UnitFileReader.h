@@ -11,18 +11,19 @@
 
 namespace platform {
 
-// The unit folders below a root, read as `systemctl --root=ROOT list-unit-files` reads them: the
-// folders in precedence order (the first that holds a name wins), masks (a link to /dev/null or an
-// empty file), aliases and linked files, templates, drop-ins, and the .wants/ and .requires/ links
-// that enable a unit (an .upholds/ link enables nothing to that tool, so it is a dependency only).
-// Symlinks are followed inside the root only: an absolute target is read below it. No manager
-// runs, so every unit is stopped. The folder list is the manager's whole search path, generator
-// and transient folders included, so that generated units are listed as the tool lists them.
-class UnitFolders {
+// The unit files below a root, listed and read as `systemctl --root=ROOT list-unit-files` reads
+// them: the unit folders in precedence order (the first that holds a name wins), masks (a link to
+// /dev/null or an empty file), aliases and linked files, templates, drop-ins, and the .wants/ and
+// .requires/ links that enable a unit (an .upholds/ link enables nothing to that tool, so it is a
+// dependency only). Symlinks are followed inside the root only: an absolute target is read below
+// it. No manager runs, so every unit is stopped. The folder list is the manager's whole search
+// path, generator and transient folders included, so that generated units are listed as the tool
+// lists them.
+class UnitFileReader {
 public:
     // Throws ServiceListingError when the root or a unit folder that exists cannot be read.
-    explicit UnitFolders(std::string root);
-    ~UnitFolders();
+    explicit UnitFileReader(std::string root);
+    ~UnitFileReader();
 
     // Every service unit that the folders name.
     std::vector<ServiceUnit> serviceUnits();

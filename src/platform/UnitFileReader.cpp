@@ -1,4 +1,4 @@
-#include "platform/UnitFolders.h"
+#include "platform/UnitFileReader.h"
 
 #include "platform/FileError.h"
 #include "platform/SafeFile.h"
@@ -141,7 +141,7 @@ InstallRules ReadInstallRules(const std::vector<UnitAssignment>& assignments) {
 
 } // namespace
 
-struct UnitFolders::Index {
+struct UnitFileReader::Index {
     struct Entry {
         size_t folder;
     };
@@ -167,7 +167,7 @@ struct UnitFolders::Index {
         upholdsLinks;
 };
 
-struct UnitFolders::Resolved {
+struct UnitFileReader::Resolved {
     enum Mode { Regular, Masked, Bad } mode = Bad;
     std::string path; // the file, or the mask
     std::string name; // the unit it turned out to be
@@ -330,7 +330,7 @@ using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 } // namespace
 
-UnitFolders::UnitFolders(std::string root) : root_(std::move(root)), index_(new Index) {
+UnitFileReader::UnitFileReader(std::string root) : root_(std::move(root)), index_(new Index) {
     rootFd_ = UniqueFd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!rootFd_)
         throw ServiceListingError("Couldn't read the unit folders below " + root_ + ": " +
@@ -409,9 +409,9 @@ UnitFolders::UnitFolders(std::string root) : root_(std::move(root)), index_(new 
     }
 }
 
-UnitFolders::~UnitFolders() = default;
+UnitFileReader::~UnitFileReader() = default;
 
-std::optional<std::string> UnitFolders::readFile(const std::string& path) {
+std::optional<std::string> UnitFileReader::readFile(const std::string& path) {
     if (const auto cached = texts_.find(path); cached != texts_.end())
         return cached->second;
     const RootView view(rootFd_.get());
@@ -444,7 +444,7 @@ std::optional<std::string> UnitFolders::readFile(const std::string& path) {
 // Follows a name to the file that defines it, as the manager's install logic does: the first
 // folder that holds the name, then its links, an alias by the name it points to and a linked file
 // by its path, a template for an instance with no file of its own.
-UnitFolders::Resolved UnitFolders::resolve(const std::string& listedName) {
+UnitFileReader::Resolved UnitFileReader::resolve(const std::string& listedName) {
     const RootView view(rootFd_.get());
     const Index& index = *index_;
     enum class Step { Found, Missing, Bad };
@@ -571,7 +571,7 @@ UnitFolders::Resolved UnitFolders::resolve(const std::string& listedName) {
 }
 
 // The start state `list-unit-files` gives a unit.
-std::string UnitFolders::stateOf(const std::string& name, const Resolved& info) {
+std::string UnitFileReader::stateOf(const std::string& name, const Resolved& info) {
     const Index& index = *index_;
     if (info.mode == Resolved::Bad || info.unreadable)
         return "bad";
@@ -697,8 +697,8 @@ std::vector<std::string> NamesOf(const std::string& name, const std::string& fra
 
 } // namespace
 
-std::vector<std::string> UnitFolders::dropInsOf(const std::string& name,
-                                                const std::string& fragmentPath) const {
+std::vector<std::string> UnitFileReader::dropInsOf(const std::string& name,
+                                                   const std::string& fragmentPath) const {
     const Index& index = *index_;
     const std::vector<std::string> names = NamesOf(name, fragmentPath);
     // By file name: the first copy met wins; they apply in name order. The unit's own names are
@@ -724,7 +724,7 @@ std::vector<std::string> UnitFolders::dropInsOf(const std::string& name,
     return paths;
 }
 
-void UnitFolders::addLinksOf(ServiceUnit& unit) const {
+void UnitFileReader::addLinksOf(ServiceUnit& unit) const {
     const Index& index = *index_;
     const std::vector<std::string> names = NamesOf(unit.name, unit.fragmentPath);
     const auto gather = [&names](const auto& map, std::vector<std::string>& into) {
@@ -737,7 +737,7 @@ void UnitFolders::addLinksOf(ServiceUnit& unit) const {
     gather(index.upholdsLinks, unit.upholdsLinks);
 }
 
-UnitFileTexts UnitFolders::readUnitFiles(const ServiceUnit& unit) {
+UnitFileTexts UnitFileReader::readUnitFiles(const ServiceUnit& unit) {
     UnitFileTexts texts;
     if (!unit.fragmentPath.empty() && unit.loadState != "masked")
         texts.fragment = readFile(unit.fragmentPath);
@@ -749,7 +749,7 @@ UnitFileTexts UnitFolders::readUnitFiles(const ServiceUnit& unit) {
     return texts;
 }
 
-std::vector<ServiceUnit> UnitFolders::serviceUnits() {
+std::vector<ServiceUnit> UnitFileReader::serviceUnits() {
     const Index& index = *index_;
     // Which timers, sockets and paths start which services.
     std::unordered_map<std::string, std::vector<std::string>> triggers;

@@ -1,0 +1,56 @@
+#include "permissions/PermissionsChange.h"
+
+#include "permissions/PermissionsRecord.h"
+#include "platform/RecordText.h"
+
+namespace permissions {
+
+namespace {
+
+void AppendLine(std::string& text, std::string_view path, std::string_view entries) {
+    text += path;
+    text += platform::kFieldSeparator;
+    text += entries;
+    text += platform::kCrLf;
+}
+
+} // namespace
+
+std::string PermissionsChangeRecord(const PermissionsChange& change) {
+    std::string record;
+    record.reserve(2 * change.storedPath.size() + change.recorded.size() + change.current.size() +
+                   6);
+    AppendLine(record, change.storedPath, change.recorded);
+    AppendLine(record, change.storedPath, change.current);
+    return record;
+}
+
+database::ReportFormat<PermissionsChange> PermissionsReportFormat() {
+    return {.change = PermissionsChangeRecord};
+}
+
+std::vector<platform::AccessEntryParts> PermsChkLine::entryParts() const {
+    std::vector<platform::AccessEntryParts> parts;
+    // The line was read whole, so every entry splits.
+    for (const std::string_view entry : PermissionsEntries(entries))
+        parts.push_back(*platform::SplitAccessEntry(entry));
+    return parts;
+}
+
+std::optional<std::vector<PermsChkLine>> ParsePermsChkReport(std::string_view text) {
+    std::vector<PermsChkLine> lines;
+    for (std::string_view raw : platform::SplitLines(text)) {
+        // A reader that cut the final line feed leaves its carriage return.
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        if (raw.empty() || raw.back() != platform::kFieldSeparator ||
+            !HasPermissionsRecordShape(raw))
+            return std::nullopt;
+        const PermissionsRecord record = SplitPermissionsRecord(raw);
+        const bool current = !lines.empty() && lines.back().path == record.path;
+        lines.push_back({record.path, record.entries, current});
+    }
+    return lines;
+}
+
+} // namespace permissions

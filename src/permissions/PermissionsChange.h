@@ -1,0 +1,47 @@
+#pragma once
+
+#include "database/ReportWriter.h"
+#include "platform/AccessRights.h"
+#include "ui/ChangeColours.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a check of a permissions database finds, and the lines of the "PermsChk" report written and
+// read back.
+namespace permissions {
+
+// One path whose entries differ from the recorded ones.
+struct PermissionsChange {
+    std::string path;       // as it is on disk
+    std::string storedPath; // escaped, as the line holds it
+    std::string recorded;   // the stored entries field, each entry followed by 0x7F
+    std::string current;    // the entries now, in the same form
+};
+
+// The report's record of a change: the line as recorded, then the current line, each ending CR LF.
+std::string PermissionsChangeRecord(const PermissionsChange& change);
+// One PermissionsChangeRecord a change.
+database::ReportFormat<PermissionsChange> PermissionsReportFormat();
+
+// One line of a report as read back: a path and its entries as recorded or, on the line after one
+// of the same path, as the check found them.
+struct PermsChkLine {
+    std::string_view path;    // escaped, as the report holds it
+    std::string_view entries; // each entry followed by 0x7F; empty when there are none
+    bool current = false;
+
+    // The entries, their names escaped.
+    std::vector<platform::AccessEntryParts> entryParts() const;
+    // Recorded rows as the list draws its own, those found now in red on light grey.
+    ui::ReportRowStyle row() const { return ui::PairedLineRow(current); }
+};
+
+// The lines of a report text, each of the shape a permissions database holds
+// (HasPermissionsRecordShape) with 0x7F after the path even when no entries follow. Nothing when
+// any line has another shape, wherever it stands: the report is damaged.
+std::optional<std::vector<PermsChkLine>> ParsePermsChkReport(std::string_view text);
+
+} // namespace permissions
