@@ -98,9 +98,10 @@ struct Deleted {
 
 // Adds a value to one key in a hundred and deletes one value in a hundred; returns what was
 // deleted. keysChanged gets the keys a value went into.
-std::vector<Deleted> ChangeOnePercent(const platform::Registry& store,
-                                      const std::vector<std::pair<platform::RegRoot, std::string>>& keys,
-                                      std::vector<size_t>& keysChanged) {
+std::vector<Deleted>
+ChangeOnePercent(const platform::Registry& store,
+                 const std::vector<std::pair<platform::RegRoot, std::string>>& keys,
+                 std::vector<size_t>& keysChanged) {
     std::vector<Deleted> deleted;
     unsigned long seen = 0;
     for (size_t k = 0; k < keys.size(); ++k) {
@@ -116,8 +117,8 @@ std::vector<Deleted> ChangeOnePercent(const platform::Registry& store,
         for (platform::RegValueData& gone : doomed)
             if (key.deleteValue(gone.name) == reg::kSuccess)
                 deleted.push_back({keys[k].first, keys[k].second, std::move(gone)});
-        if (k % 100 == 7 && key.setValue("Added by the bench", reg::kDword, "\x01\x02\x03\x04") ==
-                                reg::kSuccess)
+        if (k % 100 == 7 &&
+            key.setValue("Added by the bench", reg::kDword, "\x01\x02\x03\x04") == reg::kSuccess)
             keysChanged.push_back(k);
     }
     return deleted;
@@ -145,7 +146,8 @@ void Undo(const platform::Registry& store,
 int main(int argc, char** argv) {
     const std::string what = argc > 4 ? argv[4] : "all";
     if (argc < 3 || (what != "all" && what != "create" && what != "walk")) {
-        std::fprintf(stderr, "usage: registry_create_bench STORE WORK [ROUNDS] [all|create|walk]\n");
+        std::fprintf(stderr,
+                     "usage: registry_create_bench STORE WORK [ROUNDS] [all|create|walk]\n");
         return 2;
     }
     const std::string storeFolder = std::filesystem::absolute(argv[1]);
@@ -170,9 +172,9 @@ int main(int argc, char** argv) {
             registry::RegistryWalkState state;
             const auto start = std::chrono::steady_clock::now();
             walkAll(counted, state);
-            std::printf("walk %.3f\n",
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                            .count());
+            std::printf(
+                "walk %.3f\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         return 0;
     }
@@ -192,8 +194,7 @@ int main(int argc, char** argv) {
     const std::string indexPath = work + "/backup/Database Index";
     // The standalone check; its seconds and the changes reported.
     const auto timedCheck = [&](uint64_t& changes) {
-        treebench::SilentProgress* none = nullptr;
-        registry::RegistryReportRun run(store, registry::kCheckWindowIds, [none] { return none; });
+        registry::RegistryReportRun run(store, registry::kCheckWindowIds);
         const double seconds = kindbench::TimedStandaloneCheck(session::Kind::Registry, context,
                                                                settings, database, run, prompter);
         changes = run.counts().added + run.counts().removed + run.counts().changed;
@@ -236,9 +237,9 @@ int main(int argc, char** argv) {
         const std::vector<Deleted> deleted = ChangeOnePercent(store, listing.keys, keysChanged);
         const double changed = timedCheck(changesReported);
         Undo(store, listing.keys, deleted, keysChanged);
-        std::printf("%lu %lu %llu %.3f %.0f %.0f %.1f %.3f %.3f %llu\n", counts.keys,
-                    counts.values, static_cast<unsigned long long>(walked.entries), seconds,
-                    counts.keys / seconds, counts.values / seconds, mb, unchanged, changed,
+        std::printf("%lu %lu %llu %.3f %.0f %.0f %.1f %.3f %.3f %llu\n", counts.keys, counts.values,
+                    static_cast<unsigned long long>(walked.entries), seconds, counts.keys / seconds,
+                    counts.values / seconds, mb, unchanged, changed,
                     static_cast<unsigned long long>(changesReported));
     }
     return 0;

@@ -11,6 +11,7 @@
 #include "session/StoreContext.h"
 #include "store/DatabaseAccess.h"
 #include "store/StoredDatabase.h"
+#include "ui/Completion.h"
 #include "ui/Progress.h"
 #include "ui/ProgressMeter.h"
 #include "ui/Prompter.h"
@@ -241,9 +242,9 @@ CreationResult CreateCompleteDirectoryComponent(const session::ComponentContext&
         return result;
 
     section.setBarPosition(ids::kDirectoryCreationBar, ui::kProgressUpper);
-    for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal, ids::kStreamsAdded})
-        section.setText(field, std::string(kCompleteText));
-    section.setStatusIconAt(ids::kDirectoryMark, ui::Progress::StatusIcon::Complete);
+    ui::ShowCompletion(
+        section, {.fields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal, ids::kStreamsAdded},
+                  .markId = ids::kDirectoryMark});
     return CreationResult::Created;
 }
 

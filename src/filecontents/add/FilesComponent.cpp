@@ -7,6 +7,7 @@
 #include "session/Settings.h"
 #include "session/StoreContext.h"
 #include "store/DatabaseAccess.h"
+#include "ui/Completion.h"
 #include "ui/Progress.h"
 
 #include <memory>
@@ -105,9 +106,8 @@ void CreateCompleteFilesComponent(const session::ComponentContext& run,
         return;
     }
     run.progress.setBarPosition(ids::kFilesCreationBar, ui::kProgressUpper);
-    for (const int field : {ids::kFile, ids::kFilesLeft, ids::kDataLeft})
-        run.progress.setText(field, std::string(database::kCreationCompleteText));
-    run.progress.setStatusIconAt(ids::kFilesMark, ui::Progress::StatusIcon::Complete);
+    ui::ShowCompletion(run.progress, {.fields = {ids::kFile, ids::kFilesLeft, ids::kDataLeft},
+                                      .markId = ids::kFilesMark});
 }
 
 } // namespace filecontents
