@@ -6,14 +6,17 @@
 // Writes a kept log of LINES lines (default 1,000,000) as passes write them, appended as the
 // summary appends them (CR CR LF), encrypted to LOG_FILE, then loads it ROUNDS times (default 5)
 // and prints the best time with the key and vector, so that compare.sh can run openssl on the
-// same file.
+// same file. A load that does not find the log as its writers write it stops the run: the
+// reader's check would have ended early and the time would say nothing.
 
 #include "crypto/EncryptedFile.h"
 #include "crypto/HexText.h"
 #include "schedule/LogDocument.h"
 #include "schedule/LogFiles.h"
+#include "schedule/ScheduledLogEntry.h"
 #include "ui/StatusBar.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,26 +24,31 @@
 
 namespace {
 
-// One pass's entry over a database with one changed file: 27 lines.
+// One pass's entry over a database with one changed file, restored, as the pass writes it:
+// 30 lines.
 std::string Entry(long number) {
     const std::string n = std::to_string(number);
-    return "\r\n07:05:09   3.11.2006\r\nDatabase: /srv/databases/db" + n +
-           " checked.\r\n\r\nFile name: /var/www/site/page" + n +
-           ".html has been changed! \r\nFile type: HTML Document\r\n"
-           "Digest value when added: 9e107d9d372bb6826bd81d3542a419d6\r\n"
-           "Digest value now: e4d909c290d0fb1ca068ffaddf22cbd0\r\n"
-           "Size when added: 2.1 KB\r\nSize now: 2.4 KB\r\n"
-           "Attributes when added: Normal\r\nAttributes now: Normal\r\n"
-           "Creation time when added: 10:11:12   1.2.2024\r\n"
-           "Creation time now: 10:11:12   1.2.2024\r\n"
-           "Modification time when added: 10:11:12   1.2.2024\r\n"
-           "Modification time now: 08:09:10   3.4.2024\r\n"
-           "Auto restore enabled.\r\n/var/www/site/page" +
-           n +
-           ".html successfully restored.\r\n\r\n120 Files checked. \r\n"
-           "0 Files unchecked. \r\n1 File changed. \r\n119 Files unchanged. \r\n\r\n"
-           "Email notification turned off.\r\n\r\n" +
-           std::string(85, '_') + "\r\n";
+    const std::string page = "/var/www/site/page" + n + ".html";
+    schedule::ScheduledLogEntry entry(
+        "/srv/databases/db" + n, schedule::DatabaseLineEnding::Checked, "07:05:09   3.11.2006");
+    for (const std::string& line :
+         {"File name: " + page + " has been changed!", std::string("File type: HTML Document."),
+          std::string("Digest value when added: 9e107d9d372bb6826bd81d3542a419d6"),
+          std::string("Digest value now: e4d909c290d0fb1ca068ffaddf22cbd0"),
+          std::string("Size when added: 2150 Bytes.  [2.10 KB]."),
+          std::string("Size now: 2458 Bytes.  [2.40 KB]."),
+          std::string("Attributes when added: Archive."), std::string("Attributes now: Archive."),
+          std::string("Creation time when added: 10:11:12   1.2.2024"),
+          std::string("Creation time now: 10:11:12   1.2.2024"),
+          std::string("Modification time when added: 10:11:12   1.2.2024"),
+          std::string("Modification time now: 08:09:10   3.4.2024"), std::string(),
+          std::string("Auto restore enabled."), page + " successfully restored.",
+          std::string("Changed file deleted."), std::string()})
+        entry.addLine(line);
+    entry.addTotals({"120 Files checked. ", "0 Files unchecked. ", "1 File changed. ",
+                     "119 Files unchanged. "});
+    entry.close(schedule::EmailPart::TurnedOff);
+    return entry.text();
 }
 
 } // namespace
@@ -61,7 +69,7 @@ int main(int argc, char** argv) {
     for (long number = 0; written < lines; ++number) {
         const std::string entry = Entry(number);
         session += entry;
-        written += 27;
+        written += static_cast<long>(std::count(entry.begin(), entry.end(), '\n'));
     }
     crypto::EncryptFromMemory(path, schedule::KeptLineEnds(session), key, iv);
 
@@ -76,6 +84,10 @@ int main(int argc, char** argv) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count());
         rows = log.rowCount();
+        if (!log.readsAsWritten()) {
+            std::fprintf(stderr, "the log does not read as its writers write it\n");
+            return 1;
+        }
         databases = 0;
         for (size_t i = 0; i < rows; ++i)
             databases += log.rowImage(i) == schedule::kImageDatabase ? 1 : 0;

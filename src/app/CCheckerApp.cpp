@@ -35,6 +35,7 @@
 #include "platform/SafeFile.h"
 #include "registry/CRegview.h"
 #include "registry/RegistryKindEntries.h"
+#include "schedule/StoredFilesInUse.h"
 #include "services/ServicesKindEntries.h"
 #include "services/CServview.h"
 #include "session/ConfigValues.h"
@@ -354,7 +355,11 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
         return IndexState::Missing;
     const std::string indexPath = crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName);
     const session::PasswordTestResult result =
-        session::TestPasswordKey(indexPath, m_FileKey, m_IndexIv);
+        session::TestPasswordKey(indexPath, m_FileKey, m_IndexIv, [this] {
+            const auto folders = session::ReadInstallationFolders(prompter());
+            return folders ? schedule::StoredFilesInUse(*folders)
+                           : std::vector<session::KeyedFile>{};
+        });
     switch (result.verdict) {
     case session::PasswordVerdict::Accepted:
         return IndexState::Accepted;

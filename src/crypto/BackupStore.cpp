@@ -6,11 +6,13 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,9 +35,15 @@ uint64_t SumOfStoredLengths(std::span<const BackupIndexEntry> entries) {
     return sum;
 }
 
-uint64_t ScanCount(std::string_view text) {
-    const std::optional<double> value = platform::ScanLeadingDouble(text);
-    return value && *value > 0 ? static_cast<uint64_t>(*value) : 0;
+// A count written as `write` writes it, and only so: digits with no sign, blank or leading zero,
+// and whatever the writer puts behind them.
+template <typename Write>
+std::optional<uint64_t> CountWrittenBy(std::string_view text, const Write& write) {
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data() || write(value) != text)
+        return std::nullopt;
+    return value;
 }
 
 // Reads consecutive bytes of the backup file from an offset.
@@ -104,26 +112,27 @@ bool EnsureBackupStore(const BackupStoreAccess& access, bool indexToo) {
     return fileMissing;
 }
 
-BackupIndexEntry ParseBackupIndexEntry(std::string_view line) {
+std::optional<BackupIndexEntry> ParseBackupIndexEntry(std::string_view line) {
     line = platform::StripLineEnd(line);
-    BackupIndexEntry entry;
-    const size_t first = line.find(platform::kFieldSeparator);
-    const size_t last = line.rfind(platform::kFieldSeparator);
-    const size_t beforeLast = last == std::string_view::npos || last == 0
-                                  ? std::string_view::npos
-                                  : line.rfind(platform::kFieldSeparator, last - 1);
-    if (first == std::string_view::npos || beforeLast == std::string_view::npos ||
-        beforeLast == first) {
-        entry.path = platform::UnescapeRecordText(line);
-        entry.letter = '\0';
-        return entry;
-    }
-    entry.path = platform::UnescapeRecordText(line.substr(0, first));
-    const std::string_view letter = line.substr(first + 1, beforeLast - first - 1);
-    entry.letter = letter.empty() ? '\0' : letter.front();
-    entry.storedLength = ScanCount(line.substr(beforeLast + 1, last - beforeLast - 1));
-    entry.size = ScanCount(line.substr(last + 1));
-    return entry;
+    const std::vector<std::string_view> fields = platform::SplitFields(line);
+    // A separator behind the last field makes no field of its own.
+    if (fields.size() != 4 || line.ends_with(platform::kFieldSeparator))
+        return std::nullopt;
+    const std::string_view path = fields[0];
+    const std::string_view letter = fields[1];
+    if (!platform::IsEscapedAbsolutePath(path) || (letter != std::string_view(&kCopyEncrypted, 1) &&
+                                                   letter != std::string_view(&kCopyPlain, 1)))
+        return std::nullopt;
+    const std::optional<uint64_t> storedLength = CountWrittenBy(fields[2], [](uint64_t value) {
+        return platform::FormatFixed(static_cast<double>(value), 2);
+    });
+    const std::optional<uint64_t> size =
+        CountWrittenBy(fields[3], [](uint64_t value) { return platform::FormatUnsigned(value); });
+    if (!storedLength || !size ||
+        *storedLength != BackupCopyEncoder::StoredLength(letter.front(), *size))
+        return std::nullopt;
+    return BackupIndexEntry{platform::UnescapeRecordText(path), letter.front(), *storedLength,
+                            *size};
 }
 
 std::string FormatBackupIndexEntry(const BackupIndexEntry& entry) {
@@ -134,11 +143,23 @@ std::string FormatBackupIndexEntry(const BackupIndexEntry& entry) {
            std::string(platform::kCrLf);
 }
 
-std::vector<BackupIndexEntry> ParseBackupIndex(std::string_view text) {
+std::optional<std::vector<BackupIndexEntry>> ParseBackupIndex(std::string_view text) {
     std::vector<BackupIndexEntry> entries;
-    for (const std::string_view line : platform::SplitLines(text))
-        entries.push_back(ParseBackupIndexEntry(line));
+    for (const std::string_view line : platform::SplitLines(text)) {
+        std::optional<BackupIndexEntry> entry = ParseBackupIndexEntry(line);
+        if (!entry)
+            return std::nullopt;
+        entries.push_back(std::move(*entry));
+    }
     return entries;
+}
+
+std::vector<BackupIndexEntry> WholeBackupIndex(const BackupStore& store, std::string_view text,
+                                               std::optional<uint64_t> backupFileSize) {
+    std::optional<std::vector<BackupIndexEntry>> entries = ParseBackupIndex(text);
+    if (!entries || (backupFileSize && SumOfStoredLengths(*entries) > *backupFileSize))
+        throw ui::DamagedFile(store.indexPath);
+    return std::move(*entries);
 }
 
 BackupStore BackupStoreOf(std::string_view backupFolder, int64_t number) {
@@ -172,15 +193,22 @@ std::string ReadBackupIndexText(const BackupStoreAccess& access) {
         .text;
 }
 
-std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access) {
-    return ParseBackupIndex(ReadBackupIndexText(access));
+std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access,
+                                              bool backupFileLost) {
+    const std::string text = ReadBackupIndexText(access);
+    std::optional<uint64_t> backupFileSize;
+    if (!backupFileLost)
+        if (const std::optional<platform::FileFacts> file =
+                platform::TryStat(access.store.filePath))
+            backupFileSize = file->size;
+    return WholeBackupIndex(access.store, text, backupFileSize);
 }
 
 std::optional<BackupCopyLocation> FindBackupCopy(std::span<const BackupIndexEntry> entries,
                                                  std::string_view path) {
     uint64_t offset = 0;
     for (const BackupIndexEntry& entry : entries) {
-        if (entry.letter != '\0' && entry.path == path)
+        if (entry.path == path)
             return BackupCopyLocation{entry, offset};
         offset += entry.storedLength;
     }
@@ -258,9 +286,9 @@ BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
         EncryptFromMemory(store.indexPath, indexText_, access_.key, store.iv);
     }
     file_ = platform::OpenRegularForUpdate(store.filePath);
-    const uint64_t end = SumOfStoredLengths(ParseBackupIndex(indexText_));
-    if (SizeOfFd(file_.get(), store.filePath) < end)
-        platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
+    // The end the index gives is where the file is cut: only an index that reads whole gives it.
+    const uint64_t end = SumOfStoredLengths(
+        WholeBackupIndex(store, indexText_, SizeOfFd(file_.get(), store.filePath)));
     CutTo(file_.get(), end, store.filePath);
     openedIndexText_ = indexText_;
     initial_ = {end, indexText_.size()};
@@ -522,6 +550,11 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
     const bool copiesLost = EnsureBackupStore(access, true);
     const std::string indexText = copiesLost ? std::string() : ReadBackupIndexText(access);
     const std::vector<std::string_view> lines = platform::SplitLines(indexText);
+    const platform::OpenedFile old = platform::OpenRegularForRead(store.filePath);
+    // Every length below comes from the index: a rebuild from one that does not read whole would
+    // cut the copies it keeps at the wrong bytes.
+    const std::vector<BackupIndexEntry> entries =
+        WholeBackupIndex(store, indexText, old.facts.size);
     const auto heldSource = [&](const std::string& path) {
         return rebuild.source ? rebuild.source(path) : nullptr;
     };
@@ -529,12 +562,9 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
         const platform::OpenedFile* held = heldSource(path);
         return held ? held->facts.size : SizeOfSource(path);
     };
-    std::vector<BackupIndexEntry> entries;
     std::vector<CopyFate> fates;
     uint64_t total = 0, moved = 0;
-    for (const std::string_view line : lines) {
-        entries.push_back(ParseBackupIndexEntry(line));
-        const BackupIndexEntry& entry = entries.back();
+    for (const BackupIndexEntry& entry : entries) {
         fates.push_back(rebuild.decide ? rebuild.decide(entry) : CopyFate::Keep);
         total += entry.storedLength;
         if (fates.back() == CopyFate::Keep)
@@ -547,9 +577,6 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
     for (const std::string& path : added)
         moved += sizeOfSource(path);
 
-    const platform::OpenedFile old = platform::OpenRegularForRead(store.filePath);
-    if (total > old.facts.size) // copies the index lists are gone
-        platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
     const bool keepsAll = std::all_of(fates.begin(), fates.end(),
                                       [](CopyFate fate) { return fate == CopyFate::Keep; });
     if (!copiesLost && keepsAll && added.empty() && total == old.facts.size)

@@ -41,13 +41,16 @@ struct BackupIndexEntry {
     uint64_t size = 0;         // the file's size when copied
 };
 
-// A line of the index, with or without its line end. Field 2 is the text between the first two
-// separators, field 3 the text between the last two, field 4 the text behind the last. A line
-// without three separators gives an entry of stored length 0 and letter '\0'.
-BackupIndexEntry ParseBackupIndexEntry(std::string_view line);
+// A line of the index, with or without its line end, read as FormatBackupIndexEntry writes it:
+// four fields, an escaped absolute path, the letter N or P, the stored length with its two
+// decimals and the size, both exactly as written, and a stored length that a copy of that size
+// takes. Nothing for any other line: the index carries no check of its own, so a line that does
+// not read so is damage, and a length taken from it would cut the Backup File wrongly.
+std::optional<BackupIndexEntry> ParseBackupIndexEntry(std::string_view line);
 // The line as appended: fields separated by 0x7F, none after the last, ending CR LF.
 std::string FormatBackupIndexEntry(const BackupIndexEntry& entry);
-std::vector<BackupIndexEntry> ParseBackupIndex(std::string_view text);
+// Every line of the text read so; nothing when any line does not read whole.
+std::optional<std::vector<BackupIndexEntry>> ParseBackupIndex(std::string_view text);
 
 struct BackupStore {
     std::string indexPath;
@@ -69,7 +72,16 @@ int64_t CreateBackupStore(std::string_view backupFolder, int64_t firstNumber);
 
 // The index as text and entries; a missing index shows the "LVDN" message and reads as empty.
 std::string ReadBackupIndexText(const BackupStoreAccess& access);
-std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access);
+// The entries of the index text of store, read whole: every line as ParseBackupIndexEntry reads
+// it and, given the Backup File's size, copies that all lie within it. Anything else throws
+// ui::DamagedFile naming the index, and nothing may be written from it.
+std::vector<BackupIndexEntry> WholeBackupIndex(const BackupStore& store, std::string_view text,
+                                               std::optional<uint64_t> backupFileSize);
+// The stored index read whole, against the Backup File as it stands (a missing one has a message
+// of its own). backupFileLost: the Backup File was missing and has been made again, empty, so the
+// copies the index lists are gone rather than the index damaged.
+std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access,
+                                              bool backupFileLost = false);
 
 struct BackupCopyLocation {
     BackupIndexEntry entry;
@@ -234,9 +246,10 @@ public:
 // bytes behind the end the index gives: no line names them, nothing reads them, and the next
 // opening cuts them off. A commit still pending in the store's folder is finished before anything
 // is read (CompletePendingCommit; its FileError stops the opening). A missing Backup File is made
-// again empty (EnsureBackupStore) and its index emptied. Copies made whole ahead are written by a
-// thread of its own (platform::AppendBehind), many at once, while the caller lists the next files;
-// every other change to the file waits for it first.
+// again empty (EnsureBackupStore) and its index emptied. An index that does not read whole
+// (WholeBackupIndex) throws ui::DamagedFile: nothing is cut or appended. Copies made whole ahead
+// are written by a thread of its own (platform::AppendBehind), many at once, while the caller
+// lists the next files; every other change to the file waits for it first.
 class BackupStoreWriter final : public BackupAppender {
 public:
     BackupStoreWriter(BackupStoreAccess access, char letter);
@@ -341,8 +354,8 @@ struct BackupRebuild {
 // File gone, so are the copies its index listed, and the rebuild starts from none. A rebuild that
 // would write the store as it stands (every copy kept, none added, no bytes behind the last copy)
 // prepares nothing. Kept copies are moved without being decrypted, by the kernel where the file
-// systems allow it. Throws platform::FileError; one naming a copied file's path means that file
-// could not be read, one naming the Backup File that it is shorter than its index says.
+// systems allow it. Throws platform::FileError when a copied file could not be read, and
+// ui::DamagedFile, with nothing prepared, when the index does not read whole (WholeBackupIndex).
 void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
                         PreparedCommit& commit);
 

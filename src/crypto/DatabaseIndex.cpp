@@ -8,6 +8,7 @@
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "ui/DamagedFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -67,6 +68,11 @@ bool IsWrittenInteger(std::string_view field) {
     if (field.empty() || field.size() > 18 || (field.size() > 1 && field.front() == '0'))
         return false;
     return std::all_of(field.begin(), field.end(), IsDigit);
+}
+
+// A backup number as the creation writes it ("%d" of a count from one): digits alone.
+bool IsBackupNumber(std::string_view field) {
+    return IsWrittenInteger(field) && field.front() != '-';
 }
 
 bool IsTimeHalf(std::string_view field) {
@@ -135,7 +141,7 @@ bool DatabaseIndexRecordReadsWhole(std::string_view line) {
         if (!IsEscapedPath(path))
             return false;
     } else {
-        if (!IsWrittenInteger(kind) || path.size() < 2 || path[path.size() - 2] != '*' ||
+        if (!IsBackupNumber(kind) || path.size() < 2 || path[path.size() - 2] != '*' ||
             !DigestAlgorithmFromDigit(path.back()))
             return false;
         path.remove_suffix(2);
@@ -183,8 +189,8 @@ DatabaseIndexSalvage SalvageDatabaseIndex(std::string_view text) {
 }
 
 std::optional<int64_t> DatabaseIndexRecord::backupNumber() const {
-    // Written as the record writes it, and never negative, so that it names no other store.
-    if (IsKindLetter(kind) || !IsWrittenInteger(kind) || kind.front() == '-')
+    // Written as the record writes it, so that it names no other store.
+    if (!IsBackupNumber(kind))
         return std::nullopt;
     return platform::ScanLeadingInteger(kind);
 }
@@ -323,7 +329,11 @@ std::string ReadDatabaseIndex(const DatabaseIndexAccess& access) {
 
 std::optional<DatabaseIndexRecord> FindDatabaseIndexRecord(const DatabaseIndexAccess& access,
                                                            std::string_view path) {
-    return FindDatabaseIndexRecord(ReadDatabaseIndex(access), path);
+    const std::string text = ReadDatabaseIndex(access);
+    std::optional<DatabaseIndexRecord> record = FindDatabaseIndexRecord(text, path);
+    if (!record && !DatabaseIndexReadsWhole(text))
+        throw ui::DamagedFile(access.indexPath);
+    return record;
 }
 
 SealState VerifyDatabaseSeal(const DatabaseIndexAccess& access, const std::string& databasePath) {

@@ -116,12 +116,15 @@ struct DatabaseIndexAccess {
 // The plain text of the index ("" when it is missing and the call allows that).
 std::string ReadDatabaseIndex(const DatabaseIndexAccess& access);
 
+// The same from the stored index. An index that holds no whole record of the database but a line
+// that does not read whole throws ui::DamagedFile naming it: that line may be the record, spoilt,
+// so the database is neither unregistered nor to be opened as one without a seal.
 std::optional<DatabaseIndexRecord> FindDatabaseIndexRecord(const DatabaseIndexAccess& access,
                                                            std::string_view path);
 
 enum class SealState { Match, Changed, NoRecord };
 // Compares the seal of the stored database file with its record's. Throws platform::FileError
-// when the database file cannot be read.
+// when the database file cannot be read, and ui::DamagedFile as FindDatabaseIndexRecord does.
 SealState VerifyDatabaseSeal(const DatabaseIndexAccess& access, const std::string& databasePath);
 
 // The one writer of the index: stores the text encrypted, atomically, and then refreshes the

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 namespace crypto {
 
@@ -41,6 +44,18 @@ inline size_t DigestByteLength(DigestAlgorithm algorithm) {
 // Characters of the lower-case hexadecimal digest: 32, 40, 64 or 128.
 inline size_t DigestHexLength(DigestAlgorithm algorithm) {
     return 2 * DigestByteLength(algorithm);
+}
+
+// Whether text is a digest as the digesters write it: lower-case hexadecimal of one of the
+// digests' lengths.
+inline bool IsDigestText(std::string_view text) {
+    constexpr DigestAlgorithm kAlgorithms[] = {DigestAlgorithm::Md5, DigestAlgorithm::Sha1,
+                                               DigestAlgorithm::Sha256, DigestAlgorithm::Sha512};
+    if (std::none_of(std::begin(kAlgorithms), std::end(kAlgorithms),
+                     [&](DigestAlgorithm a) { return DigestHexLength(a) == text.size(); }))
+        return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 } // namespace crypto

@@ -124,7 +124,10 @@ private:
             result_.skipped.push_back(store.indexPath);
             return;
         }
-        const std::vector<BackupIndexEntry> entries = ParseBackupIndex(index.text);
+        // Re-keyed by the lengths of an index that does not read whole, the copies would be cut
+        // at the wrong bytes: the change stops here, with nothing written.
+        const std::vector<BackupIndexEntry> entries =
+            WholeBackupIndex(store, index.text, std::nullopt);
         if (HasEncryptedCopies(entries) && planned_.insert(store.filePath).second)
             items_.push_back({store.filePath,
                               [this, store, entries](const std::string& copy) {

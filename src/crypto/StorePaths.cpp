@@ -41,8 +41,20 @@ std::string ProgramPermissionsPath(const InstallationPaths& paths) {
     return InFolder(paths.installFolder, kProgramPermissionsName);
 }
 
+namespace {
+constexpr std::string_view kBackupIndexName = "Backup Index ";
+}
+
 std::string BackupIndexPath(std::string_view backupFolder, int64_t number) {
-    return InFolder(backupFolder, "Backup Index " + platform::FormatInteger(number));
+    return InFolder(backupFolder, std::string(kBackupIndexName) + platform::FormatInteger(number));
+}
+
+bool IsBackupIndexName(std::string_view name) {
+    if (!name.starts_with(kBackupIndexName))
+        return false;
+    const std::string_view number = name.substr(kBackupIndexName.size());
+    return !number.empty() &&
+           platform::FormatInteger(platform::ScanLeadingInteger(number).value_or(-1)) == number;
 }
 
 std::string BackupFilePath(std::string_view backupFolder, int64_t number) {

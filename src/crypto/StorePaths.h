@@ -53,6 +53,8 @@ std::string ProgramPermissionsPath(const InstallationPaths& paths);
 
 // "Backup Index N" and "Backup File N" in the backup folder.
 std::string BackupIndexPath(std::string_view backupFolder, int64_t number);
+// Whether a name in the backup folder is that of a "Backup Index N".
+bool IsBackupIndexName(std::string_view name);
 std::string BackupFilePath(std::string_view backupFolder, int64_t number);
 
 } // namespace crypto

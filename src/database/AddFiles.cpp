@@ -136,12 +136,15 @@ private:
     }
 
     // The store is looked up once: Config5, the backup number the open step read and Config17.
-    // Nothing is backed up when copies are off or the database has no record.
+    // Nothing is backed up when copies are off or the database has no record, which is said.
     const BackupTarget* backupTarget() {
         if (!backupLookedUp_) {
             backupLookedUp_ = true;
-            if (settings_.isOn(session::Setting::BackupListedFiles))
+            if (settings_.isOn(session::Setting::BackupListedFiles)) {
                 backup_ = findBackupTarget();
+                if (!backup_)
+                    prompter_.warn(NoBackupStoreAddMessage(database_.path));
+            }
         }
         return backup_ ? &*backup_ : nullptr;
     }
@@ -228,6 +231,11 @@ std::string CountText(int count, std::string_view what) {
 }
 
 } // namespace
+
+std::string NoBackupStoreAddMessage(const std::string& databasePath) {
+    return "The Database Index names no backup store for " + databasePath +
+           ", so no backup copies are made of the files added to it.";
+}
 
 std::string ChangedDatabaseAddMessage(const std::string& databasePath) {
     return databasePath + " database file has been changed and no files can be added to it!";

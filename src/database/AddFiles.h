@@ -37,6 +37,10 @@ struct AddFilesSummary {
 // is added to it, and neither its seal nor its backup copy is renewed from it.
 std::string ChangedDatabaseAddMessage(const std::string& databasePath);
 
+// What an add with backup copies on says, once, of a database whose record names no backup store
+// (or that has no record): its files are added without copies.
+std::string NoBackupStoreAddMessage(const std::string& databasePath);
+
 // The one summary of a drop or a paste (possibly empty).
 std::string AddSummaryText(const AddFilesSummary& summary, bool pasted);
 

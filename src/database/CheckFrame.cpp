@@ -74,6 +74,7 @@ store::OpenStopTeller CheckOpenTeller(ui::Prompter& prompter, const std::string&
     return [&prompter, path](store::OpenStop stop, const platform::FileError* error) {
         switch (stop) {
         case store::OpenStop::NoBackupFolder:
+        case store::OpenStop::IndexDamaged: // said, with the offer of its copy
             return;
         case store::OpenStop::NoRecord:
         case store::OpenStop::NoBackupNumber:

@@ -5,8 +5,12 @@
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "session/ConfigValues.h"
+#include "session/PasswordCheck.h"
+#include "ui/DamagedFile.h"
 #include "ui/ProgressMeter.h"
 #include "ui/Prompter.h"
+
+#include <ctime>
 
 namespace database {
 
@@ -151,8 +155,15 @@ bool CheckDatabaseFromPath(const std::string& path, const OpenContext& context,
     frame.m_currentPage = 1;
     frame.m_pageCount = 1;
 
-    const auto record =
-        crypto::FindDatabaseIndexRecord(crypto::ReadDatabaseIndex(context.index), path);
+    std::optional<crypto::DatabaseIndexRecord> record;
+    try {
+        record = crypto::FindDatabaseIndexRecord(context.index, path);
+    } catch (const ui::DamagedFile& damaged) {
+        // Not a database the index no longer knows: the index itself is damaged.
+        session::OfferDatabaseIndexRepair(damaged.path(), context.index.key, context.index.iv,
+                                          prompter, std::time(nullptr));
+        return false;
+    }
     if (!record || !record->digestDigit) {
         prompter.inform(path + std::string(kNotRegisteredText));
         return false;

@@ -67,8 +67,9 @@ SelfCheckResult RunSelfCheck(const std::string& path, const OpenContext& context
 SelfCheckResult CheckChosenDatabase(const std::string& path, const OpenContext& context);
 
 // Opening a file-contents database by path (the recent-database list): the path must have a
-// record with a digest digit, else the "is either a backup database" message and false. The
-// integrity display is reset first.
+// record with a digest digit, else the "is either a backup database" message and false; an index
+// that no longer gives the record is named as damaged, with its copy offered, and gives false too.
+// The integrity display is reset first.
 bool CheckDatabaseFromPath(const std::string& path, const OpenContext& context,
                            ui::Prompter& prompter);
 

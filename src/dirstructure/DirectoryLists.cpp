@@ -31,9 +31,13 @@ void AppendStreamLine(std::string& out, std::string_view owner, std::string_view
 
 template <class Parsed, class Parse>
 std::vector<Parsed> ReadList(std::string_view text, const std::string& path, Parse parse) {
+    // Every line is written with its CR LF: a list whose last line lacks it was cut or spoilt.
+    const std::optional<std::vector<std::string_view>> written = platform::SplitCrLfLines(text);
+    if (!written)
+        throw ui::DamagedFile(path);
     std::vector<Parsed> lines;
-    for (std::string_view line : platform::SplitLines(text)) {
-        auto parsed = parse(platform::StripLineEnd(line));
+    for (const std::string_view line : *written) {
+        auto parsed = parse(line);
         if (!parsed)
             throw ui::DamagedFile(path);
         lines.push_back(std::move(*parsed));

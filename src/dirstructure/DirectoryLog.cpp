@@ -2,6 +2,7 @@
 
 #include "dirstructure/DirectoryCheckShow.h"
 #include "platform/RecordText.h"
+#include "schedule/LogWords.h"
 
 #include <array>
 #include <string_view>
@@ -10,18 +11,20 @@ namespace dirstructure {
 
 namespace {
 
+namespace words = schedule::logwords;
+
 // In the order of DirectoryChangeCode.
 constexpr std::array<std::string_view, 10> kLogTexts = {
-    "File added:   ",
-    "File removed:   ",
-    "File moved to Recycle Bin:   ",
-    "Directory added:   ",
-    "Directory removed:   ",
-    "Directory moved to Recycle Bin:   ",
-    "Alternate Data Stream added:   ",
-    "Alternate Data Stream removed:   ",
-    "File created then moved to Recycle Bin between database checks:   ",
-    "Directory created then moved to Recycle Bin between database checks:   ",
+    words::kFileAddedLine,
+    words::kFileRemovedLine,
+    words::kFileToRecycleLine,
+    words::kDirectoryAddedLine,
+    words::kDirectoryRemovedLine,
+    words::kDirectoryToRecycleLine,
+    words::kStreamAddedLine,
+    words::kStreamRemovedLine,
+    words::kFileCreatedToRecycleLine,
+    words::kDirectoryCreatedToRecycleLine,
 };
 
 } // namespace
@@ -33,18 +36,16 @@ std::string DirectoryLogLine(const DirectoryChangeRecord& change) {
 
 std::vector<std::string> DirectoryLogTotals(const DirectoryCounts& counts) {
     const std::pair<uint32_t, std::string_view> lines[] = {
-        {counts.filesAdded, " Files Added."},
-        {counts.filesRemoved, " Files Removed."},
-        {counts.filesMovedToBin, " Files moved to Recycle Bin."},
-        {counts.filesCreatedThenBinned,
-         " Files created then moved to Recycle Bin between database checks."},
-        {counts.foldersAdded, " Directories Added."},
-        {counts.foldersRemoved, " Directories Removed."},
-        {counts.foldersMovedToBin, " Directories moved to Recycle Bin."},
-        {counts.foldersCreatedThenBinned,
-         " Directories created then moved to Recycle Bin between database checks."},
-        {counts.streamsAdded, " Alternate Data Streams added."},
-        {counts.streamsRemoved, " Alternate Data Streams removed."},
+        {counts.filesAdded, words::kFilesAddedTotal},
+        {counts.filesRemoved, words::kFilesRemovedTotal},
+        {counts.filesMovedToBin, words::kFilesToRecycleTotal},
+        {counts.filesCreatedThenBinned, words::kFilesCreatedToRecycleTotal},
+        {counts.foldersAdded, words::kDirectoriesAddedTotal},
+        {counts.foldersRemoved, words::kDirectoriesRemovedTotal},
+        {counts.foldersMovedToBin, words::kDirectoriesToRecycleTotal},
+        {counts.foldersCreatedThenBinned, words::kDirectoriesCreatedToRecycleTotal},
+        {counts.streamsAdded, words::kStreamsAddedTotal},
+        {counts.streamsRemoved, words::kStreamsRemovedTotal},
     };
     std::vector<std::string> totals;
     for (const auto& [count, label] : lines)

@@ -3,6 +3,7 @@
 #include "permissions/PermissionsRecord.h"
 #include "platform/AccessRights.h"
 #include "platform/RecordText.h"
+#include "schedule/LogWords.h"
 
 #include <optional>
 
@@ -21,12 +22,15 @@ std::string AccessEntryLines(std::string_view entry) {
     // A sealed database holds only whole entries; anything else is shown whole as the account,
     // with no rights.
     const std::optional<platform::AccessEntryParts> parts = platform::SplitAccessEntry(entry);
-    std::string lines = "Account: ";
+    std::string lines(schedule::logwords::kAccount);
     lines += platform::ShownRecordText(parts ? parts->account : entry);
-    lines += "\nDomain: ";
+    lines += "\n";
+    lines += schedule::logwords::kDomain;
     if (parts)
         lines += platform::ShownRecordText(parts->domain);
-    lines += "\nPermissions: \n";
+    lines += "\n";
+    lines += schedule::logwords::kPermissionsLabel;
+    lines += "\n";
     if (parts)
         for (const std::string_view word : AccessRightWords(parts->mask)) {
             lines += word;

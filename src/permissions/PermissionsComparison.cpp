@@ -4,6 +4,7 @@
 #include "permissions/PermissionsRecord.h"
 #include "platform/FileError.h"
 #include "platform/RecordText.h"
+#include "schedule/LogWords.h"
 #include "ui/Progress.h"
 
 namespace permissions {
@@ -11,6 +12,7 @@ namespace permissions {
 namespace {
 
 namespace ids = ui::progress_ids;
+namespace words = schedule::logwords;
 
 void AppendLine(std::string& text, std::string_view path, std::string_view entries) {
     text += path;
@@ -35,11 +37,12 @@ std::string PermissionsChangeRecord(const PermissionsChange& change) {
 }
 
 void LogPermissionsChange(const PermissionsChange& change, schedule::ScheduledLogEntry& entry) {
-    std::string block = "The Permissions for " + change.storedPath + " have been changed!\n\n";
-    block += "Previous Permissions: \n\n";
+    std::string block = std::string(words::kPermissionsFor) + change.storedPath +
+                        std::string(words::kHaveBeenChanged) + "\n\n";
+    block += std::string(words::kPreviousPermissions) + "\n\n";
     for (const std::string_view stored : PermissionsEntries(change.recorded))
         block += AccessEntryLines(stored);
-    block += "\n\nNew Permissions: \n\n";
+    block += "\n\n" + std::string(words::kNewPermissions) + "\n\n";
     for (const std::string_view current : PermissionsEntries(change.current))
         block += AccessEntryLines(current);
     block += "\n";
@@ -52,11 +55,11 @@ void LogPermissionsChange(const PermissionsChange& change, schedule::ScheduledLo
 // says "Files" unless exactly one path is unchanged.
 std::vector<std::string> PermissionsLogTotals(const PermissionsCounts& counts) {
     const int64_t unchanged = counts.checked - counts.changed;
-    return {Total(counts.checked, " File Permissions checked. "),
-            Total(0, " File Permissions unchecked. "),
-            Total(counts.changed, " File Permissions changed. "),
-            Total(unchanged, unchanged == 1 ? " File Permissions unchanged. "
-                                            : " Files Permissions unchanged. ")};
+    return {Total(counts.checked, words::kPermissionsChecked),
+            Total(0, words::kPermissionsUnchecked),
+            Total(counts.changed, words::kPermissionsChanged),
+            Total(unchanged,
+                  unchanged == 1 ? words::kPermissionUnchanged : words::kPermissionsUnchanged)};
 }
 
 const ui::Completion kCheckWindowCompletion = {

@@ -90,6 +90,18 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return lines;
 }
 
+std::optional<std::vector<std::string_view>> SplitCrLfLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t end = text.find(kCrLf);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end + kCrLf.size());
+    }
+    return lines;
+}
+
 std::vector<std::string_view> SplitFields(std::string_view line) {
     std::vector<std::string_view> fields;
     size_t start = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,10 @@ private:
 
 // Splits text held in memory into lines by the same rule.
 std::vector<std::string_view> SplitLines(std::string_view text);
+
+// Splits text whose every line its writer ended CR LF: the lines without their line ends, or
+// nothing when a line, the last one too, does not end so.
+std::optional<std::vector<std::string_view>> SplitCrLfLines(std::string_view text);
 
 // Strips one trailing "\r\n" or "\n".
 std::string_view StripLineEnd(std::string_view line);

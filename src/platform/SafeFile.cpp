@@ -318,6 +318,26 @@ bool IsTemporaryName(std::string_view name) {
            IsLowerHex(random, 6);
 }
 
+std::vector<std::string> NamesInFolder(const std::string& path) {
+    const UniqueFd listed = OpenFolderToList(path);
+    const int copy = ::dup(listed.get());
+    DIR* stream = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!stream) {
+        const int error = errno;
+        if (copy >= 0)
+            ::close(copy);
+        ThrowFileError(error, path);
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(stream);
+    return names;
+}
+
 void RemoveTemporariesIn(const std::string& folder) {
     UniqueFd listed;
     try {

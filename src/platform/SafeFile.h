@@ -165,6 +165,10 @@ bool IsTemporaryName(std::string_view name);
 // path: only regular files of such names, never a symlink, and the folder reached without
 // following one. Best effort: what cannot be listed or removed stays.
 void RemoveTemporariesIn(const std::string& folder);
+
+// The names of the entries of the folder at path, in the order the folder gives them, without "."
+// and "..": the folder reached without following a symlink. Throws FileError.
+std::vector<std::string> NamesInFolder(const std::string& path);
 // A unique temporary name in the folder of path, for building a replacement beside it.
 std::string TemporaryNameBeside(const std::string& path);
 // The path of name in the folder of path.

@@ -2,11 +2,14 @@
 
 #include "platform/RecordText.h"
 #include "registry/RegistryRecord.h"
+#include "schedule/LogWords.h"
 #include "ui/Progress.h"
 
 namespace registry {
 
 namespace {
+
+namespace words = schedule::logwords;
 
 // The type and data of a "type DEL data" text; a text without DEL is all data.
 std::pair<std::string_view, std::string_view> TypeAndData(std::string_view text) {
@@ -77,31 +80,31 @@ void LogRegistryChange(const RegistryChange& change, schedule::ScheduledLogEntry
     case RegistryChangeCode::Changed: {
         const auto [oldType, oldValue] = TypeAndData(change.storedText);
         const auto [newType, newValue] = TypeAndData(change.liveText);
-        entry.addLine("Changed Registry Value: ");
-        entry.addLine("Key:  " + change.path);
-        entry.addLine("Old Type:  " + std::string(oldType));
-        entry.addLine("New Type:  " + std::string(newType));
-        entry.addLine("Old Value:  " + std::string(oldValue));
-        entry.addLine("New Value:  " + std::string(newValue));
+        entry.addLine(words::kChangedRegistryValue);
+        entry.addLine(std::string(words::kRegistryKey) + change.path);
+        entry.addLine(std::string(words::kRegistryOldType) + std::string(oldType));
+        entry.addLine(std::string(words::kRegistryNewType) + std::string(newType));
+        entry.addLine(std::string(words::kRegistryOldValue) + std::string(oldValue));
+        entry.addLine(std::string(words::kRegistryNewValue) + std::string(newValue));
         entry.addLine("");
         return;
     }
     case RegistryChangeCode::Removed: {
         const auto [type, value] = TypeAndData(change.storedText);
-        entry.addLine("Removed Registry Subkey: ");
-        entry.addLine("Key:  " + change.path);
-        entry.addLine("Type:  " + std::string(type));
-        entry.addLine("Value:  " + std::string(value));
+        entry.addLine(words::kRemovedRegistrySubkey);
+        entry.addLine(std::string(words::kRegistryKey) + change.path);
+        entry.addLine(std::string(words::kRegistryType) + std::string(type));
+        entry.addLine(std::string(words::kRegistryValue) + std::string(value));
         entry.addLine("");
         entry.addLine("");
         return;
     }
     case RegistryChangeCode::Added: {
         const auto [type, value] = TypeAndData(change.liveText);
-        entry.addLine("New Registry Subkey: ");
-        entry.addLine("Key:  " + change.path);
-        entry.addLine("Type:  " + std::string(type));
-        entry.addLine("Value:  " + std::string(value));
+        entry.addLine(words::kNewRegistrySubkey);
+        entry.addLine(std::string(words::kRegistryKey) + change.path);
+        entry.addLine(std::string(words::kRegistryType) + std::string(type));
+        entry.addLine(std::string(words::kRegistryValue) + std::string(value));
         entry.addLine("");
         return;
     }
@@ -109,9 +112,9 @@ void LogRegistryChange(const RegistryChange& change, schedule::ScheduledLogEntry
 }
 
 std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts) {
-    return {std::to_string(counts.added) + " New Registry Subkeys",
-            std::to_string(counts.removed) + " Removed Registry Subkeys",
-            std::to_string(counts.changed) + " Changed Registry Values"};
+    return {std::to_string(counts.added) + std::string(words::kNewRegistrySubkeys),
+            std::to_string(counts.removed) + std::string(words::kRemovedRegistrySubkeys),
+            std::to_string(counts.changed) + std::string(words::kChangedRegistryValues)};
 }
 
 schedule::ComparisonPass<RegistryChange> RegistryPassKind(RegistryChecker& checker,

@@ -1,7 +1,7 @@
 #include "schedule/LogDocument.h"
 
 #include "crypto/EncryptedFile.h"
-#include "schedule/LogFiles.h"
+#include "schedule/LogLayout.h"
 #include "schedule/LogWords.h"
 #include "ui/StatusBar.h"
 
@@ -28,7 +28,10 @@ LogDocument LogDocument::Load(std::string stored, const crypto::FileKey& key, co
     log.text_ = std::move(stored);
     log.decryptInPlace(key, iv);
     log.cutLongValues_ = cutLongValues;
-    log.readsAsWritten_ = ReadsAsLogText(log.text_);
+    log.readsAsWritten_ = LogReadsAsWritten(log.text_);
+    // The rows end before the last LF.
+    if (!log.text_.empty() && log.text_.back() == '\n')
+        log.text_.pop_back();
     log.analyseRows(invertedColours, status);
     return log;
 }
@@ -50,7 +53,7 @@ void LogDocument::decryptInPlace(const crypto::FileKey& key, const crypto::Iv& i
     size_t readAt = 0;
     size_t writeAt = 0;
     const uint64_t length = crypto::DecryptBlocks(
-        key, iv, text_.size() / 16, crypto::EndRule::Trimmed, 0,
+        key, iv, text_.size() / 16, crypto::EndRule::LineEnd, 0,
         [&](uint8_t* data, size_t size) {
             std::memcpy(data, buffer + readAt, size);
             readAt += size;
@@ -70,8 +73,10 @@ void LogDocument::analyseRows(bool invertedColours, ui::StatusBar& status) {
     images_.reserve(size / 24 + 1);
     // The rows are found and pictured in one pass over the text, so the bar moves by the share of
     // the text done.
-    const size_t steps = std::min(size, kMostSteps);
-    const size_t bytesPerStep = steps == 0 ? 1 : (size + steps - 1) / steps;
+    const size_t most = std::min(size, kMostSteps);
+    const size_t bytesPerStep = most == 0 ? 1 : (size + most - 1) / most;
+    // A step is taken at the end of each whole share, so that many make the bar full.
+    const size_t steps = size / bytesPerStep;
     status.beginProgress(kAnalysingText, static_cast<int64_t>(steps));
     size_t nextStep = bytesPerStep;
 

@@ -45,7 +45,7 @@ public:
     LogImage rowImage(size_t index) const { return images_[index]; }
     // A row was longer than the cut and was shown cut.
     bool hadLongValues() const { return hadLongValues_; }
-    // The text reads as log text (ReadsAsLogText).
+    // The text reads as a log its writers wrote (LogReadsAsWritten).
     bool readsAsWritten() const { return readsAsWritten_; }
 
 private:

@@ -4,10 +4,10 @@
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
+#include "schedule/LogLayout.h"
 #include "session/MaskedPassword.h"
 #include "ui/DamagedFile.h"
 
-#include <algorithm>
 #include <string.h>
 
 namespace schedule {
@@ -20,13 +20,6 @@ StoredLog ReadStoredLog(const std::string& path) {
             throw;
         return {};
     }
-}
-
-bool ReadsAsLogText(std::string_view text) {
-    return std::none_of(text.begin(), text.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return (c < 0x20 && c != '\r' && c != '\n') || c == 0x7F;
-    });
 }
 
 std::string KeptLineEnds(std::string_view text) {
@@ -51,7 +44,7 @@ void AppendSessionLog(const std::string& sessionPath, const std::string& keptPat
     crypto::DecryptedText kept = crypto::DecryptToMemory(keptPath, key, logIv, missingIsEmpty);
     if (session.text.empty() && !kept.missing)
         return;
-    if (!ReadsAsLogText(kept.text))
+    if (!LogReadsAsWritten(kept.text))
         throw ui::DamagedFile(keptPath);
     kept.text += KeptLineEnds(session.text);
     crypto::EncryptFromMemory(keptPath, kept.text, key, logIv);

@@ -19,11 +19,6 @@ struct StoredLog {
 };
 StoredLog ReadStoredLog(const std::string& path);
 
-// Whether a log's text holds only what log lines are made of: text bytes and line ends. Every name
-// and outside text in a log is escaped, so any other byte means the file is damaged (or was
-// decrypted with another key).
-bool ReadsAsLogText(std::string_view text);
-
 // The session log's text as the kept log takes it: every LF becomes CR LF, so a line that ended
 // CR LF ends CR CR LF.
 std::string KeptLineEnds(std::string_view text);

@@ -5,7 +5,7 @@
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
-#include "schedule/LogFiles.h"
+#include "schedule/LogLayout.h"
 #include "schedule/LogMailer.h"
 #include "schedule/LogWords.h"
 #include "schedule/PassTray.h"
@@ -34,7 +34,7 @@ std::string IndexPathIn(const std::string& backupFolder) {
 void AppendToEncryptedLog(const std::string& logPath, std::string_view text,
                           const crypto::FileKey& key, const crypto::Iv& iv) {
     crypto::DecryptedText log = crypto::DecryptToMemory(logPath, key, iv, kMissingIsEmpty);
-    if (!ReadsAsLogText(log.text))
+    if (!LogReadsAsWritten(log.text))
         throw ui::DamagedFile(logPath);
     log.text.append(text);
     crypto::EncryptFromMemory(logPath, log.text, key, iv);
@@ -154,13 +154,19 @@ std::optional<PassDatabase> ScheduledPass::openDatabase(const std::string& datab
     // Without the backup folder the open stops untold: the settings' reader has said why. A
     // missing index reads as empty, so the entry says there is no record rather than a message
     // box stopping a pass that may run hidden.
+    // A damaged index is named in the entry, as any reason the database was not checked.
     std::optional<store::OpenedDatabase> opened = store::OpenForWork(
         env_.store, databasePath,
-        store::OpenNeeds{.indexEntryPoint = crypto::kDatabaseWorkDecryptFileWithKey},
+        store::OpenNeeds{.indexEntryPoint = crypto::kDatabaseWorkDecryptFileWithKey,
+                         .offerIndexRepair = false},
         [&](store::OpenStop stop, const platform::FileError* error) {
             changes = 1;
             if (error)
                 entry = notCheckedEntry(databasePath, error->causeName());
+            else if (stop == store::OpenStop::IndexDamaged)
+                entry = notCheckedEntry(databasePath,
+                                        platform::EscapeRecordText(ui::DamagedFileText(
+                                            IndexPathIn(env_.store.backupFolder().value_or("")))));
             else if (stop == store::OpenStop::NoRecord)
                 entry = newEntry(databasePath, DatabaseLineEnding::NoIndexRecord);
             else

@@ -3,6 +3,7 @@
 #include "crypto/EncryptedFile.h"
 #include "platform/Process.h"
 #include "platform/RecordText.h"
+#include "schedule/LogWords.h"
 #include "schedule/MailMessage.h"
 #include "session/Settings.h"
 #include "store/MailRecipient.h"
@@ -19,7 +20,6 @@ namespace schedule {
 namespace {
 
 constexpr std::string_view kDefaultSendmail = "/usr/sbin/sendmail";
-constexpr std::string_view kFailureVerb = "mail the log to";
 
 std::string FirstLine(std::string_view text) {
     return std::string(text.substr(0, text.find_first_of("\r\n")));
@@ -56,7 +56,8 @@ std::optional<std::string> FailureCause(const platform::ChildResult& result,
 }
 
 std::string FailureLine(std::string_view recipient, std::string_view cause) {
-    return ui::CouldntLine(kFailureVerb, platform::EscapeRecordText(recipient), cause);
+    return ui::CouldntLine(logwords::kMailFailureVerb, platform::EscapeRecordText(recipient),
+                           cause);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "services/ServicePass.h"
 
 #include "platform/RecordText.h"
+#include "schedule/LogWords.h"
 
 #include <array>
 #include <string_view>
@@ -9,15 +10,18 @@ namespace services {
 
 namespace {
 
+namespace words = schedule::logwords;
+
 constexpr size_t kCutFields = 5;
 
 // The labels of the ten fields; the state's differs between the two blocks.
 constexpr std::array<std::string_view, 10> kLabels = {
-    "Service Name: ", "Display Name: ", "Service Type: ",  "",           "Controls Accepted: ",
-    "Binary Path: ",  "Startup Type: ", "Error Control: ", "Logon As: ", "Description: "};
+    words::kServiceNameLabel,      words::kDisplayNameLabel,
+    words::kServiceTypeLabel,      "",
+    words::kControlsAcceptedLabel, words::kBinaryPathLabel,
+    words::kStartupTypeLabel,      words::kErrorControlLabel,
+    words::kLogonAsLabel,          words::kDescriptionLabel};
 constexpr size_t kStateField = 3;
-constexpr std::string_view kStoredState = "Current Status: ";
-constexpr std::string_view kLiveState = "Current status: ";
 
 void AddBlock(std::string_view record, size_t fields, std::string_view stateLabel,
               schedule::ScheduledLogEntry& entry) {
@@ -28,14 +32,14 @@ void AddBlock(std::string_view record, size_t fields, std::string_view stateLabe
 
 // The stored block shows all ten labels, whatever the line holds.
 void AddStoredBlock(std::string_view line, schedule::ScheduledLogEntry& entry) {
-    AddBlock(line, kLabels.size(), kStoredState, entry);
+    AddBlock(line, kLabels.size(), words::kStoredStateLabel, entry);
 }
 
 // The block of now shows the configuration only when it was read (a full record).
 void AddLiveBlock(std::string_view record, schedule::ScheduledLogEntry& entry) {
     const size_t fields =
         platform::SplitFields(record).size() > kCutFields ? kLabels.size() : kCutFields;
-    AddBlock(record, fields, kLiveState, entry);
+    AddBlock(record, fields, words::kLiveStateLabel, entry);
 }
 
 std::string Counted(uint64_t count, std::string_view one, std::string_view more) {
@@ -48,26 +52,27 @@ void LogServiceChange(const ServiceChange& change, schedule::ScheduledLogEntry& 
     switch (change.code) {
     case ServiceChangeCode::Changed:
         // The name as the record holds it, escaped.
-        entry.addLine("Service " + std::string(platform::FieldAt(change.liveRecord, 0)) +
-                      " has been changed!");
+        entry.addLine(std::string(words::kService) +
+                      std::string(platform::FieldAt(change.liveRecord, 0)) +
+                      std::string(words::kHasBeenChanged));
         entry.addLine("");
-        entry.addLine("Service Previously: ");
+        entry.addLine(words::kServicePreviously);
         AddStoredBlock(change.storedRecord, entry);
         entry.addLine("");
         entry.addLine("");
-        entry.addLine("Service now: ");
+        entry.addLine(words::kServiceNow);
         AddLiveBlock(change.liveRecord, entry);
         entry.addLine("");
         entry.addLine("");
         return;
     case ServiceChangeCode::Added:
-        entry.addLine("New Service detected! ");
+        entry.addLine(words::kNewServiceDetected);
         entry.addLine("");
         AddLiveBlock(change.liveRecord, entry);
         entry.addLine("");
         return;
     case ServiceChangeCode::Removed:
-        entry.addLine("Service Removed! ");
+        entry.addLine(words::kServiceRemovedLine);
         entry.addLine("");
         AddStoredBlock(change.storedRecord, entry);
         return;
@@ -79,10 +84,10 @@ std::vector<std::string> ServiceLogTotals(uint64_t checked, const ServiceCounts&
     std::vector<std::string> totals;
     if (!cancelled)
         totals.emplace_back();
-    totals.push_back(std::to_string(checked) + " Services Checked. ");
-    totals.push_back(Counted(counts.changed, " Service Changed. ", " Services Changed. "));
-    totals.push_back(Counted(counts.added, " New Service. ", " New Services. "));
-    totals.push_back(Counted(counts.removed, " Removed Service. ", " Removed Services. "));
+    totals.push_back(std::to_string(checked) + std::string(words::kServicesChecked));
+    totals.push_back(Counted(counts.changed, words::kServiceChanged, words::kServicesChanged));
+    totals.push_back(Counted(counts.added, words::kNewService, words::kNewServices));
+    totals.push_back(Counted(counts.removed, words::kRemovedService, words::kRemovedServices));
     return totals;
 }
 

@@ -200,20 +200,28 @@ bool FolderPermissions::store(std::string_view text) {
     }
 }
 
+std::optional<std::string> ReadPermissionsRecordText(const std::string& path,
+                                                     const crypto::FileKey& key,
+                                                     const crypto::Iv& logIv) {
+    crypto::DecryptedText record = crypto::DecryptToMemory(
+        path, key, logIv, crypto::StoreCall{crypto::MissingInput::Silent, {}, nullptr, nullptr},
+        crypto::EndRule::Trimmed);
+    if (record.missing)
+        return std::nullopt;
+    // The trimmed text lacks its final LF; the record's text had one after every line.
+    return std::move(record.text) + "\n";
+}
+
 FolderPermissions::RecordRead FolderPermissions::readRecord(std::string& text) {
     const std::optional<std::string> folder = installFolder();
     if (!folder)
         return RecordRead::Failed;
     const std::string path = RecordPath(*folder);
     try {
-        crypto::DecryptedText record = crypto::DecryptToMemory(
-            path, store_.key, logIv_,
-            crypto::StoreCall{crypto::MissingInput::Silent, {}, nullptr, nullptr},
-            crypto::EndRule::Trimmed);
-        if (record.missing)
+        std::optional<std::string> record = ReadPermissionsRecordText(path, store_.key, logIv_);
+        if (!record)
             return RecordRead::Missing;
-        // The trimmed text lacks its final LF; the record's text had one after every line.
-        text = std::move(record.text) + "\n";
+        text = std::move(*record);
         if (!RowsOfRecord(text)) {
             prompter_.error(ui::DamagedFileText(path) + "\n" + std::string(kRecordFolderAnewOffer));
             return RecordRead::Damaged;

@@ -69,6 +69,13 @@ PermissionRow RowOf(const platform::AclEntry& entry);
 // record is damaged, and none of it is a right anyone had.
 std::optional<std::vector<PermissionRow>> RowsOfRecord(std::string_view text);
 
+// The text of the record at path under key and the log vector, each line ended by LF; nothing when
+// there is no record. Throws platform::FileError when it can't be read. Whether it reads as
+// written is RowsOfRecord's to say.
+std::optional<std::string> ReadPermissionsRecordText(const std::string& path,
+                                                     const crypto::FileKey& key,
+                                                     const crypto::Iv& logIv);
+
 // One line "account,domain,mask" and LF per entry.
 std::string FolderPermissionsText(const std::vector<platform::AclEntry>& entries);
 

@@ -1,10 +1,12 @@
 #include "session/PasswordCheck.h"
 
+#include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
+#include "platform/FileTime.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/PasswordReset.h"
@@ -145,10 +147,99 @@ std::string BothDamagedQuestion(const std::string& indexPath, const IndexReading
     }
     const std::string keep =
         salvage.wholeCount == 0
-            ? std::string("start an empty Database Index, under this password,")
+            ? std::string("start an empty Database Index, under this password")
             : "keep the " + Records(salvage.wholeCount) + " that read whole as the Database Index";
     return text + "\n\nWould you like to " + keep +
            "? The damaged files are kept beside it under new names.";
+}
+
+// Whether the file holds anything a key could be tested on: a missing or empty one proves none.
+std::optional<platform::FileFacts> HoldingFile(const std::string& path) {
+    std::optional<platform::FileFacts> facts = platform::TryStat(path);
+    if (!facts || !facts->isRegular() || facts->size == 0)
+        return std::nullopt;
+    return facts;
+}
+
+// A damaged index kept aside opens under the key its records that read whole show.
+bool KeptIndexOpens(const std::string& path, const crypto::FileKey& key) {
+    const IndexReading reading = ReadIndexUnder(path, key, crypto::IndexIv());
+    return reading.state == IndexState::Accepts ||
+           (reading.state == IndexState::Rejects && reading.salvage.showsTheRightKey());
+}
+
+// A backup index opens under the key that makes a line of it read as its writer wrote it (one
+// spoilt line leaves the others whole; under another key none is).
+bool BackupIndexOpens(const std::string& path, const crypto::FileKey& key) {
+    try {
+        std::string text =
+            crypto::DecryptToMemory(path, key, crypto::BackupIv(path), crypto::StoreCall{}).text;
+        const std::vector<std::string_view> lines = platform::SplitLines(text);
+        const bool opens = std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
+            return crypto::ParseBackupIndexEntry(line).has_value();
+        });
+        Erase(text);
+        return opens;
+    } catch (const platform::FileError&) {
+        return false;
+    }
+}
+
+// The files kept in the index's folder that a key can be tested on, written since the last reset:
+// the damaged indexes set aside and the backup indexes.
+std::vector<KeyedFile> KeptFilesBeside(const std::string& indexPath) {
+    const std::string folder(platform::DirName(indexPath));
+    std::vector<std::string> names;
+    try {
+        names = platform::NamesInFolder(folder);
+    } catch (const platform::FileError&) {
+        return {};
+    }
+    const std::string copyPath = crypto::DatabaseIndexCopyPath(indexPath);
+    std::optional<std::time_t> reset;
+    for (const std::string& name : names)
+        if (const auto time = TimeAside(name, indexPath, kResetLabel))
+            reset = std::max(reset.value_or(*time), *time);
+    std::vector<KeyedFile> kept;
+    for (const std::string& name : names) {
+        const std::string path = platform::InFolder(folder, name);
+        const bool damagedIndex = TimeAside(name, indexPath, kDamagedLabel).has_value() ||
+                                  TimeAside(name, copyPath, kDamagedLabel).has_value();
+        if (!damagedIndex && !crypto::IsBackupIndexName(name))
+            continue;
+        const std::optional<platform::FileFacts> facts = HoldingFile(path);
+        if (!facts)
+            continue;
+        int64_t written = 0;
+        uint32_t nanoseconds = 0;
+        platform::FileTimeToUnix(facts->lastWrite, written, nanoseconds);
+        if (reset && written <= *reset)
+            continue; // under the key the reset gave up
+        const auto opens = damagedIndex ? KeptIndexOpens : BackupIndexOpens;
+        kept.push_back(
+            {path, [path, opens](const crypto::FileKey& key) { return opens(path, key); }});
+    }
+    return kept;
+}
+
+// The verdict on an empty index (whose copy holds no records): a first start only where nothing
+// else is stored under a password.
+PasswordVerdict EmptyIndexVerdict(const std::string& indexPath, const crypto::FileKey& key,
+                                  const KeyedFilesInUse& inUse) {
+    // The files in use are under the key in force whenever they hold anything (a password
+    // change re-keys them, a reset empties them); the kept ones only when none does.
+    std::vector<KeyedFile> files;
+    if (inUse)
+        for (KeyedFile& file : inUse())
+            if (HoldingFile(file.path))
+                files.push_back(std::move(file));
+    if (files.empty())
+        files = KeptFilesBeside(indexPath);
+    if (files.empty())
+        return PasswordVerdict::FirstStart;
+    const bool opens = std::any_of(files.begin(), files.end(),
+                                   [&](const KeyedFile& file) { return file.opens(key); });
+    return opens ? PasswordVerdict::Accepted : PasswordVerdict::Rejected;
 }
 
 } // namespace
@@ -158,7 +249,7 @@ bool DatabaseIndexAcceptsKey(std::string_view plainIndex) {
 }
 
 PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::FileKey& key,
-                                   const crypto::Iv& iv) {
+                                   const crypto::Iv& iv, const KeyedFilesInUse& inUse) {
     IndexReading index = ReadIndexUnder(indexPath, key, iv);
     if (index.state == IndexState::Accepts)
         return {PasswordVerdict::Accepted, {}};
@@ -180,7 +271,7 @@ PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::F
             return {PasswordVerdict::IndexUnreadable, UnreadableIndexMessage(*copy.error)};
         if (copy.state == IndexState::Rejects)
             return {PasswordVerdict::Rejected, {}};
-        return {PasswordVerdict::FirstStart, {}};
+        return {EmptyIndexVerdict(indexPath, key, inUse), {}};
     case IndexState::Accepts:
     case IndexState::Rejects:
         break;
@@ -219,7 +310,7 @@ bool OfferWholeDatabaseIndexRecords(const std::string& indexPath, const crypto::
         // Nothing the damaged files hold is lost: they are copied aside before anything is written.
         for (const std::string& path : {indexPath, copyPath})
             if (platform::TryStat(path))
-                platform::CopyFileAtomically(path, NameAside(path, "damaged", now));
+                platform::CopyFileAtomically(path, NameAside(path, kDamagedLabel, now));
         crypto::StoreDatabaseIndex({indexPath, key, iv, crypto::StoreCall{}}, records);
         Erase(records);
         return true;
@@ -230,6 +321,26 @@ bool OfferWholeDatabaseIndexRecords(const std::string& indexPath, const crypto::
                        "\n\nThe Database Index has not been changed.");
         return false;
     }
+}
+
+void OfferDatabaseIndexRepair(const std::string& indexPath, const crypto::FileKey& key,
+                              const crypto::Iv& iv, ui::Prompter& prompter, std::time_t now) {
+    const PasswordTestResult result = TestPasswordKey(indexPath, key, iv);
+    switch (result.verdict) {
+    case PasswordVerdict::IndexDamaged:
+        OfferDatabaseIndexCopy(indexPath, result, prompter);
+        return;
+    case PasswordVerdict::IndexAndCopyDamaged:
+        OfferWholeDatabaseIndexRecords(indexPath, key, iv, result, prompter, now);
+        return;
+    case PasswordVerdict::Accepted:
+    case PasswordVerdict::FirstStart:
+    case PasswordVerdict::Rejected:
+    case PasswordVerdict::IndexMissing:
+    case PasswordVerdict::IndexUnreadable:
+        break;
+    }
+    prompter.error(ui::DamagedFileText(indexPath));
 }
 
 } // namespace session

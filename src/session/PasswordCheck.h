@@ -3,8 +3,10 @@
 #include "crypto/FileKey.h"
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui {
 class Prompter;
@@ -17,9 +19,21 @@ namespace session {
 // are noise and fail.
 bool DatabaseIndexAcceptsKey(std::string_view plainIndex);
 
+// A stored file other than the Database Index that the installation's key encrypts, and whether a
+// key opens it: what it decrypts to under the key reads as its writer writes it.
+struct KeyedFile {
+    std::string path;
+    std::function<bool(const crypto::FileKey& key)> opens;
+};
+// The stored files in use that the key encrypts besides the index (the checking schedule, the
+// logs, the folder-permissions record), asked for only when the index holds no record.
+using KeyedFilesInUse = std::function<std::vector<KeyedFile>()>;
+
 enum class PasswordVerdict {
     Accepted,
-    FirstStart, // an empty index, with no copy that holds records: any password may be set
+    // An empty index, with no copy that holds records and nothing else stored under a password:
+    // any password may be set.
+    FirstStart,
     Rejected,
     IndexMissing,    // no "Database Index" file
     IndexUnreadable, // there, but unreadable or not a whole encrypted file
@@ -42,8 +56,13 @@ struct PasswordTestResult {
 // the index is damaged rather than the password wrong (or the start a first one). When the copy
 // fails too, records of the index (or of the copy) that read whole between the spoilt ones still
 // show that the key is right: both are damaged, which a wrong password never makes them look.
+// An empty index is a first start only while nothing else is stored under a password: where a
+// file in use holds anything, the key is tested on those files, and where none does, on the
+// damaged indexes kept beside the index and the backup indexes, written since the last reset
+// (which gives up the key they are under). A key that opens one of them is accepted; one that
+// opens none is refused.
 PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::FileKey& key,
-                                   const crypto::Iv& iv);
+                                   const crypto::Iv& iv, const KeyedFilesInUse& inUse = {});
 
 // Asks the question of an IndexDamaged result and, on Yes, puts the copy back in place of the
 // index. True when it was put back; a failure is told to the user and changes nothing.
@@ -57,5 +76,12 @@ bool OfferDatabaseIndexCopy(const std::string& indexPath, const PasswordTestResu
 bool OfferWholeDatabaseIndexRecords(const std::string& indexPath, const crypto::FileKey& key,
                                     const crypto::Iv& iv, const PasswordTestResult& damaged,
                                     ui::Prompter& prompter, std::time_t now);
+
+// A Database Index found damaged during a session, where it no longer gives the record of a
+// database: names it and offers, under the session's key (the one start-up proved), what the
+// password test offers at start-up: its last good copy in its place, or the records that still
+// read whole. Where neither can be offered, only names it.
+void OfferDatabaseIndexRepair(const std::string& indexPath, const crypto::FileKey& key,
+                              const crypto::Iv& iv, ui::Prompter& prompter, std::time_t now);
 
 } // namespace session

@@ -36,7 +36,9 @@ struct BackupLookupOptions {
 };
 
 // The backup copy of filePath in the database at databasePath. Throws platform::FileError when a
-// missing Backup File cannot be made again.
+// missing Backup File cannot be made again, and ui::DamagedFile when the Database Index no longer
+// gives the database's record (crypto::FindDatabaseIndexRecord) or the store's index does not
+// read whole: no copy either gives can be trusted to be the file's.
 BackupCopyOfFile FindBackupCopyOf(const session::StoreContext& store,
                                   const std::string& databasePath, const std::string& filePath,
                                   const BackupLookupOptions& options = {});

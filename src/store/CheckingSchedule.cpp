@@ -36,21 +36,19 @@ std::string ScheduleLineFor(std::string_view path) {
 }
 
 bool ScheduleReadsAsWritten(std::string_view scheduleText) {
-    bool asWritten = true;
-    ForEachRawLine(scheduleText, [&](std::string_view line) {
-        line = platform::StripLineEnd(line);
-        if (!asWritten || line.empty())
-            return;
-        const size_t separator = line.find(platform::kFieldSeparator);
-        if (separator == std::string_view::npos ||
-            !platform::IsEscapedAbsolutePath(line.substr(0, separator))) {
-            asWritten = false;
-            return;
-        }
-        for (const std::string_view field : platform::SplitFields(line.substr(separator + 1)))
-            asWritten = asWritten && platform::IsEscapedRecordText(field);
-    });
-    return asWritten;
+    const std::optional<std::vector<std::string_view>> lines =
+        platform::SplitCrLfLines(scheduleText);
+    return lines && std::all_of(lines->begin(), lines->end(), [](std::string_view line) {
+               if (line.empty())
+                   return true;
+               const size_t separator = line.find(platform::kFieldSeparator);
+               if (separator == std::string_view::npos ||
+                   !platform::IsEscapedAbsolutePath(line.substr(0, separator)))
+                   return false;
+               const std::vector<std::string_view> fields =
+                   platform::SplitFields(line.substr(separator + 1));
+               return std::all_of(fields.begin(), fields.end(), platform::IsEscapedRecordText);
+           });
 }
 
 std::vector<std::string> SchedulePaths(std::string_view scheduleText) {
@@ -93,9 +91,6 @@ CheckingSchedule::AddResult CheckingSchedule::add(std::string_view databasePath)
     std::string text = read();
     if (ScheduleLists(text, databasePath))
         return AddResult::AlreadyListed;
-    // A last line written without its line end gets one, so the new line stands on its own.
-    if (!text.empty() && text.back() != '\n')
-        text += platform::kCrLf;
     text += ScheduleLineFor(databasePath);
     crypto::EncryptFromMemory(path_, text, key_, iv_);
     return AddResult::Added;

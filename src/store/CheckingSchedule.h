@@ -23,8 +23,8 @@ std::string ScheduleLinePath(std::string_view line);
 // The line an Add appends: the path escaped, 0x7F, CR LF.
 std::string ScheduleLineFor(std::string_view path);
 // Whether the text reads as the schedule is written: every line an escaped absolute path, 0x7F and
-// any further fields in escaped text, ended by its line end (the last line may lack it); an empty
-// line names nothing. Anything else is a damaged file, never a list of paths.
+// any further fields in escaped text, ended by CR LF (the last line too); an empty line names
+// nothing. Anything else is a damaged file, never a list of paths.
 bool ScheduleReadsAsWritten(std::string_view scheduleText);
 // The path of every line, in file order; empty lines name nothing and are passed over.
 std::vector<std::string> SchedulePaths(std::string_view scheduleText);

@@ -20,7 +20,8 @@ public:
     virtual ~DatabaseStore() = default;
 
     // Field 2 of the database's Database Index record, the record found by its exact path; empty
-    // when the database has no record.
+    // when the database has no record. Throws ui::DamagedFile when the index holds no whole
+    // record of it but lines that do not read whole (crypto::FindDatabaseIndexRecord).
     virtual std::optional<std::string> backupNumber(const std::string& databasePath) = 0;
 
     // Opens the stored database to read it, whether or not it matches its seal. Throws
@@ -28,7 +29,7 @@ public:
     virtual StoredDatabase open(const std::string& databasePath) = 0;
     // Opens the stored database for a change when it still matches the seal of its Database
     // Index record (a database without a record has no seal to fail); nothing when it has
-    // changed. Throws platform::FileError.
+    // changed. Throws platform::FileError, and ui::DamagedFile as backupNumber does.
     virtual std::optional<StoredDatabase> openSealed(const std::string& databasePath) = 0;
     // Stores the opened database's copy over the stored file with its record re-sealed from the
     // new file, when copies are kept the backup database copy renewed from it, and with backup

@@ -7,6 +7,7 @@
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "store/OpenForWork.h"
+#include "ui/DamagedFile.h"
 #include "ui/Prompter.h"
 
 #include <vector>
@@ -49,13 +50,18 @@ StoredDatabase EncryptedDatabaseStore::open(const std::string& databasePath) {
 }
 
 std::optional<StoredDatabase> EncryptedDatabaseStore::openSealed(const std::string& databasePath) {
-    std::optional<OpenedDatabase> opened = OpenForWork(
-        store_, databasePath,
-        OpenNeeds{.record = false, .copy = OpenNeeds::Copy::Change, .backupFolder = backupFolder_},
-        [](OpenStop, const platform::FileError* error) {
-            if (error)
-                throw *error;
-        });
+    std::optional<OpenedDatabase> opened =
+        OpenForWork(store_, databasePath,
+                    OpenNeeds{.record = false,
+                              .copy = OpenNeeds::Copy::Change,
+                              .backupFolder = backupFolder_,
+                              .offerIndexRepair = false},
+                    [this](OpenStop stop, const platform::FileError* error) {
+                        if (error)
+                            throw *error;
+                        if (stop == OpenStop::IndexDamaged)
+                            throw ui::DamagedFile(indexAccess().indexPath);
+                    });
     if (!opened)
         return std::nullopt; // changed: it no longer matches its seal
     return std::move(opened->stored);

@@ -3,9 +3,12 @@
 #include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
 #include "platform/OrderedPipeline.h"
+#include "session/PasswordCheck.h"
 #include "store/DatabaseAccess.h"
+#include "ui/DamagedFile.h"
 
 #include <chrono>
+#include <ctime>
 #include <exception>
 
 namespace store {
@@ -98,6 +101,12 @@ std::optional<OpenedDatabase> OpenForWork(const session::StoreContext& store,
         if (tell)
             tell(OpenStop::FileError, &error);
         return std::nullopt;
+    } catch (const ui::DamagedFile& damaged) {
+        // Only the record lookup throws it, before anything is opened.
+        if (needs.offerIndexRepair)
+            session::OfferDatabaseIndexRepair(damaged.path(), store.key, store.indexIv,
+                                              store.prompter, std::time(nullptr));
+        stop = OpenStop::IndexDamaged;
     }
     if (stop) {
         opened.reset();

@@ -33,12 +33,19 @@ struct OpenNeeds {
     // The backup folder when the caller has read it already (a store made for it); else the
     // settings are read.
     std::optional<std::string> backupFolder = std::nullopt;
+    // A Database Index that no longer gives the database's record (OpenStop::IndexDamaged) is
+    // named, and its copy offered, through the store's prompter; a hidden pass tells it its own
+    // way.
+    bool offerIndexRepair = true;
 };
 
 // Why an open stopped.
 enum class OpenStop {
     NoBackupFolder, // the settings' reader has already said why
     NoRecord,
+    // The Database Index holds no whole record of the database but lines that do not read
+    // whole, one of which may be it: never opened as unregistered, nor without its seal test.
+    IndexDamaged,
     NoBackupNumber,
     SealBroken,
     FileError, // a file could not be read or a pending commit could not be finished
@@ -60,9 +67,10 @@ struct OpenedDatabase {
 };
 
 // Opens the database at path as needs asks, or returns nothing once tell has been called with the
-// reason (never for NoBackupFolder, which the settings' reader tells itself). A database without a
-// record, when none is needed, has no seal to fail. A teller may throw the error it is given; it
-// then leaves the open as it is, with nothing opened.
+// reason (never for NoBackupFolder, which the settings' reader tells itself; IndexDamaged after
+// the offer needs asks for). A database without a record, when none is needed, has no seal to
+// fail. A teller may throw the error it is given; it then leaves the open as it is, with nothing
+// opened.
 std::optional<OpenedDatabase> OpenForWork(const session::StoreContext& store,
                                           const std::string& path, const OpenNeeds& needs,
                                           const OpenStopTeller& tell);

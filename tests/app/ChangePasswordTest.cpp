@@ -14,6 +14,7 @@
 #include "session/PasswordCheck.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/LoggedPassRun.h"
 #include "support/gui/Screenshot.h"
 
 #include <QApplication>
@@ -368,7 +369,8 @@ TEST_F(ChangePasswordTest, AChangeThroughTheMenuLetOnlyTheNewPasswordInAtTheNext
 // with the file the re-keyed copy replaces nor written under the old key into a re-keyed log.
 TEST_F(ChangePasswordTest, ALogLineQueuedDuringTheChangeIsWrittenAfterItUnderTheNewKey) {
     const std::string sessionLog = db.scheduleFolder + "Scheduled Checking Log File~";
-    crypto::EncryptFromMemory(sessionLog, "earlier entry\r\n", kOldKey, crypto::LogIv());
+    const std::string earlier = testsupport::LogEntryText("/srv/db/one");
+    crypto::EncryptFromMemory(sessionLog, earlier, kOldKey, crypto::LogIv());
     db.setConfig(session::Setting::EmailRecipient, "");
     db.prompter.queue(Answer::Yes); // a report to re-key: the picker shows once all is prepared
     db.prompter.queue(Answer::No);
@@ -382,8 +384,7 @@ TEST_F(ChangePasswordTest, ALogLineQueuedDuringTheChangeIsWrittenAfterItUnderThe
     QCoreApplication::processEvents();
     ASSERT_EQ(frame->state().m_fileKey, kNewKey);
     EXPECT_EQ(crypto::DecryptBytes(ReadFile(sessionLog), kNewKey, crypto::LogIv()),
-              "earlier entry\r\nCouldn't mail the log to (none). Reason: No e-mail address is "
-              "set.\r\n");
+              earlier + "Couldn't mail the log to (none). Reason: No e-mail address is set.\r\n");
 }
 
 TEST_F(ChangePasswordTest, AFailureHalfWayKeepsTheOldPasswordWorking) {

@@ -173,7 +173,7 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
                 "[Unit]\nDescription=Weekly backup\n[Service]\nExecStart=/usr/bin/backup\n");
 
     testsupport::FileDialogAnswer chosen{database};
-    testsupport::AnswerFileDialog(chosen);
+    const testsupport::FileDialogAnswering answering(chosen);
     frame.RunCommand(frame::cmd::kCheckDatabase);
     answer.stop();
     EXPECT_TRUE(selected);

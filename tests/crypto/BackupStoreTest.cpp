@@ -2,14 +2,15 @@
 
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
+#include "crypto/StoreTestSupport.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
-#include "crypto/StoreTestSupport.h"
 #include "support/BackupCopies.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "ui/DamagedFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -93,10 +94,72 @@ TEST(BackupIndexLine, SizesOf4GiBAndMoreAreKeptWhole) {
     EXPECT_EQ(line, "/big/disk image\x7FN\x7F"
                     "5368709136.00\x7F"
                     "5368709123\r\n");
-    const BackupIndexEntry back = ParseBackupIndexEntry(line);
-    EXPECT_EQ(back.storedLength, entry.storedLength);
-    EXPECT_EQ(back.size, entry.size);
-    EXPECT_EQ(back.path, entry.path);
+    const std::optional<BackupIndexEntry> back = ParseBackupIndexEntry(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->storedLength, entry.storedLength);
+    EXPECT_EQ(back->size, entry.size);
+    EXPECT_EQ(back->path, entry.path);
+}
+
+// A line reads only as FormatBackupIndexEntry writes it: a length read from anything else could
+// cut the Backup File at the wrong bytes.
+TEST(BackupIndexLine, OnlyLinesAsTheWriterWritesThemRead) {
+    const std::string del = "\x7F";
+    const auto line = [&](const std::string& path, const std::string& letter,
+                          const std::string& stored, const std::string& size) {
+        return path + del + letter + del + stored + del + size;
+    };
+    struct Case {
+        const char* what;
+        std::string line;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"an encrypted copy", line("/d/a", "N", "32.00", "17") + "\r\n", true},
+        {"a plain copy without a line end", line("/d/a", "P", "17.00", "17"), true},
+        {"an empty file", line("/d/a", "N", "0.00", "0") + "\n", true},
+        {"an escaped path", line("/d/100%25%0A", "P", "1.00", "1"), true},
+        {"a relative path", line("d/a", "P", "1.00", "1"), false},
+        {"a control byte in the path", line("/d/\x01", "P", "1.00", "1"), false},
+        {"a '%' that escapes nothing", line("/d/100%", "P", "1.00", "1"), false},
+        {"another letter", line("/d/a", "X", "1.00", "1"), false},
+        {"two letters", line("/d/a", "NP", "32.00", "17"), false},
+        {"a length without its decimals", line("/d/a", "P", "17", "17"), false},
+        {"a length with one decimal", line("/d/a", "P", "17.0", "17"), false},
+        {"a length with a leading zero", line("/d/a", "P", "017.00", "17"), false},
+        {"a length with a sign", line("/d/a", "P", "+17.00", "17"), false},
+        {"a negative length", line("/d/a", "P", "-17.00", "17"), false},
+        {"a length with a blank", line("/d/a", "P", " 17.00", "17"), false},
+        {"a size with a leading zero", line("/d/a", "P", "17.00", "017"), false},
+        {"a size with decimals", line("/d/a", "P", "17.00", "17.00"), false},
+        {"a size with a blank behind it", line("/d/a", "P", "17.00", "17 "), false},
+        {"an empty size", line("/d/a", "P", "0.00", ""), false},
+        {"a plain length that is not the size", line("/d/a", "P", "16.00", "17"), false},
+        {"an encrypted length of too few blocks", line("/d/a", "N", "16.00", "17"), false},
+        {"an encrypted length of too many blocks", line("/d/a", "N", "48.00", "17"), false},
+        {"three fields", "/d/a" + del + "P" + del + "1.00", false},
+        {"five fields", line("/d/a", "P", "1.00", "1") + del + "1", false},
+        {"a separator behind the last field", line("/d/a", "P", "1.00", "1") + del, false},
+        {"an empty line", "\r\n", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseBackupIndexEntry(c.line).has_value(), c.reads) << c.what;
+    EXPECT_EQ(ParseBackupIndexEntry(line("/d/100%25%0A", "P", "1.00", "1"))->path, "/d/100%\n");
+
+    // A whole index: every line, and copies that lie within the Backup File when its size is
+    // known.
+    const BackupStore store{"/b/Backup Index 1", "/b/Backup File 1", {}};
+    const std::string text =
+        line("/d/a", "N", "32.00", "17") + "\r\n" + line("/d/b", "P", "5.00", "5") + "\r\n";
+    EXPECT_EQ(WholeBackupIndex(store, text, 37).size(), 2u);
+    EXPECT_EQ(WholeBackupIndex(store, text, std::nullopt).size(), 2u);
+    EXPECT_THROW(WholeBackupIndex(store, text, 36), ui::DamagedFile);
+    EXPECT_THROW(WholeBackupIndex(store, text + "noise\r\n", std::nullopt), ui::DamagedFile);
+    try {
+        WholeBackupIndex(store, text, 0);
+    } catch (const ui::DamagedFile& damaged) {
+        EXPECT_EQ(damaged.path(), store.indexPath);
+    }
 }
 
 TEST_F(BackupStoreTest, CopiesAreFoundByExactPath) {
@@ -130,11 +193,13 @@ TEST_F(BackupStoreTest, AMissingBackupFileIsRepairedAndTheLossSaid) {
 TEST_F(BackupStoreTest, ExtractionBeyondTheEndIsRefused) {
     const std::string a = source("a", 100);
     StoreBackupCopy(access(), a, kCopyEncrypted);
-    ASSERT_EQ(::truncate(access().store.filePath.c_str(), 96), 0);
     const auto location = FindBackupCopy(access(), a);
     ASSERT_TRUE(location);
+    ASSERT_EQ(::truncate(access().store.filePath.c_str(), 96), 0);
     EXPECT_THROW(ExtractBackupCopy(access(), *location, dir.file("out")), platform::FileError);
     EXPECT_FALSE(platform::TryStat(dir.file("out")));
+    // Read again, the index lists a copy the Backup File does not hold: it does not read whole.
+    EXPECT_THROW(FindBackupCopy(access(), a), ui::DamagedFile);
 }
 
 TEST_F(BackupStoreTest, AFailedAppendCutsTheBackupFileBack) {
@@ -267,7 +332,7 @@ TEST_F(BackupStoreTest, ARebuildKeepsReplacesAndDropsCopiesOrLeavesTheOldStore) 
     const std::vector<Failure> failures = {
         {"replaced file gone", {}, b, fileBefore.size(), b},
         {"added file gone", {d, gone}, "", fileBefore.size(), gone},
-        {"short backup file", {d}, "", fileBefore.size() - 1, access().store.filePath},
+        {"short backup file", {d}, "", fileBefore.size() - 1, access().store.indexPath},
     };
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.what);
@@ -280,6 +345,8 @@ TEST_F(BackupStoreTest, ARebuildKeepsReplacesAndDropsCopiesOrLeavesTheOldStore) 
             ADD_FAILURE() << "no error";
         } catch (const platform::FileError& error) {
             EXPECT_EQ(error.path(), failure.errorPath);
+        } catch (const ui::DamagedFile& damaged) {
+            EXPECT_EQ(damaged.path(), failure.errorPath); // the index, which lists more
         }
         if (!failure.away.empty()) {
             ASSERT_EQ(::rename(gone.c_str(), failure.away.c_str()), 0);

@@ -7,6 +7,7 @@
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "ui/DamagedFile.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST_F(DatabaseIndexTest, RewritesKeepLongAndMalformedLinesAndDropBlankFirstLine
     EXPECT_EQ(index(), longLine + malformed +
                            Record(other, "P", "1" + kDel + "2" + kDel + SealOfFile(other) + kDel));
     EXPECT_EQ(FindDatabaseIndexRecord(access(), longPath)->path, longPath);
-    EXPECT_FALSE(FindDatabaseIndexRecord(access(), longPath.substr(0, 600)));
+    EXPECT_FALSE(FindDatabaseIndexRecord(index(), longPath.substr(0, 600)));
 }
 
 TEST_F(DatabaseIndexTest, SealStatesAndFailures) {
@@ -222,7 +223,9 @@ TEST_F(DatabaseIndexTest, AnIndexThatDoesNotReadWholeNeverGoesOverItsCopy) {
     std::string damaged = ReadFile(indexPath);
     damaged[5] = static_cast<char>(damaged[5] ^ 0x20);
     WriteFile(indexPath, damaged);
-    EXPECT_FALSE(FindDatabaseIndexRecord(access(), sales));
+    EXPECT_FALSE(FindDatabaseIndexRecord(index(), sales));
+    // The stored index read for the record says so: the record may be in the spoilt line.
+    EXPECT_THROW(FindDatabaseIndexRecord(access(), sales), ui::DamagedFile);
 
     UpdateDatabaseIndexLastChecked(access(), sales);
     EXPECT_EQ(ReadFile(copyPath), goodCopy) << "a rewrite";

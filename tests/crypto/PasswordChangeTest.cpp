@@ -11,6 +11,7 @@
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "ui/DamagedFile.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -195,7 +196,8 @@ TEST_F(PasswordChangeTest, AfterTheChangeOnlyTheNewPasswordOpensEverything) {
         EXPECT_NE(DecryptBytes(ReadFile(file.path), oldKey, file.iv), file.plain) << file.path;
     const DatabaseIndexAccess oldIndex{DatabaseIndexPath(paths), oldKey, IndexIv(),
                                        StoreCall{MissingInput::Throw, {}, nullptr, nullptr}};
-    EXPECT_FALSE(FindDatabaseIndexRecord(oldIndex, filesDb));
+    EXPECT_THROW(FindDatabaseIndexRecord(oldIndex, filesDb), ui::DamagedFile)
+        << "under the old key the index is noise";
     EXPECT_EQ(ReadFile(DatabaseIndexCopyPath(DatabaseIndexPath(paths))),
               ReadFile(DatabaseIndexPath(paths)))
         << "the last good copy opens under the new password";

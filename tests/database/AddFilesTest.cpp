@@ -9,6 +9,7 @@
 #include "crypto/StorePaths.h"
 #include "database/FileContentsEntry.h"
 #include "platform/RecordText.h"
+#include "session/PasswordCheck.h"
 #include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -99,6 +100,43 @@ TEST_F(AddFixture, HundredByteFileGoesIntoBackupEncryptedOrPlain) {
     EXPECT_EQ(testsupport::ReadFile(db + "~"), testsupport::ReadFile(db));
     EXPECT_EQ(progress.position(), ui::kProgressUpper);
     EXPECT_EQ(progress.text(ui::progress_ids::kDataLeft), "0 bytes.");
+}
+
+// The copies of an add go only into the store a record names. A record whose number is not
+// written as the program writes it does not read whole: the add stops with the damaged index named
+// as start-up names it, before anything is written, the seal untested or not. A database the index
+// has no record of is added to without copies, which is said once.
+TEST_F(AddFixture, CopiesGoOnlyIntoTheStoreARecordNames) {
+    const std::string file = inst.databasePath("a.txt");
+    testsupport::WriteFile(file, "hello");
+    const std::string other = Installation::Record(inst.databasePath("stock2") + "*2", "9");
+    for (const std::string number : {"-1", "006"}) {
+        SCOPED_TRACE(number);
+        inst.writeIndex(other + Installation::Record(db + "*2", number));
+        const std::string question =
+            session::TestPasswordKey(inst.indexPath, inst.key, crypto::IndexIv()).reason;
+        const std::vector<std::string> before = inst.files();
+        const std::string index = testsupport::ReadFile(inst.indexPath);
+        const std::string stored = testsupport::ReadFile(db);
+        inst.prompter.clear();
+        inst.prompter.queue(ui::Answer::No);
+        EXPECT_EQ(AddSpecificFile(database, file, progress, inst.store(), inst.settings),
+                  AddStatus::NotAdded);
+        EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{question});
+        EXPECT_EQ(testsupport::ReadFile(inst.indexPath), index);
+        EXPECT_EQ(testsupport::ReadFile(db), stored);
+        EXPECT_EQ(backupFileSize(), 0u);
+        EXPECT_EQ(inst.files(), before);
+    }
+
+    inst.writeIndex(other);
+    inst.prompter.clear();
+    EXPECT_EQ(AddSpecificFile(database, file, progress, inst.store(), inst.settings),
+              AddStatus::Added);
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{database::NoBackupStoreAddMessage(db)});
+    EXPECT_EQ(entryPaths(), std::vector<std::string>{file});
+    EXPECT_EQ(backupFileSize(), 0u);
 }
 
 TEST_F(AddFixture, EntryHoldsTheDigestAndFactsOfTheFile) {

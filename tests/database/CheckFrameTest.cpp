@@ -5,8 +5,10 @@
 #include "database/CheckFrame.h"
 
 #include "crypto/EncryptedFile.h"
+#include "platform/RecordText.h"
 #include "schedule/ComparisonPass.h"
 #include "session/KindEntryPoints.h"
+#include "session/PasswordCheck.h"
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
 #include "support/CheckRuns.h"
@@ -18,6 +20,7 @@
 #include "support/RecordingProgressRef.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/ScopedTimeZone.h"
+#include "ui/FailureText.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +268,37 @@ TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {
         EXPECT_EQ(f.prompter.texts(),
                   std::vector<std::string>{other + std::string(database::kNotRegisteredText)});
         EXPECT_EQ(f.windows.opened, 0);
+    }
+    {
+        // A byte flipped in the database's record since start-up: the index is named damaged and
+        // its copy offered, in start-up's words, never the database taken for an unregistered one.
+        SCOPED_TRACE("its record spoilt");
+        FrameFixture f;
+        f.spoilIndexRecord(f.db);
+        const session::PasswordTestResult startup =
+            session::TestPasswordKey(f.indexPath, f.key, crypto::IndexIv());
+        ASSERT_EQ(startup.verdict, session::PasswordVerdict::IndexDamaged);
+        f.prompter.queue(ui::Answer::Yes);
+        EXPECT_EQ(f.standalone(), database::CheckEnd::NotOpened);
+        EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{startup.reason});
+        EXPECT_EQ(f.windows.opened, 0);
+        EXPECT_TRUE(crypto::FindDatabaseIndexRecord(f.indexText(), f.db)) << "the copy is back";
+    }
+    {
+        // A pass that may run hidden asks nothing: its entry names the damaged index.
+        SCOPED_TRACE("its record spoilt, logged pass");
+        FrameFixture f;
+        f.spoilIndexRecord(f.db);
+        const std::string index = testsupport::ReadFile(f.indexPath);
+        testsupport::RecordingSoundPlayer sound;
+        NoShow show(sound);
+        const std::string log = f.loggedPass(show);
+        EXPECT_NE(log.find(platform::EscapeRecordText(ui::DamagedFileText(f.indexPath))),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(testsupport::LoggedNames(log).empty());
+        EXPECT_TRUE(f.prompter.texts().empty());
+        EXPECT_EQ(testsupport::ReadFile(f.indexPath), index);
     }
 }
 

@@ -19,10 +19,11 @@ bool Exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path));
 }
 
+// A line with further fields, ended CR LF as every line of a schedule is.
 std::string ScheduleLine(const std::string& path) {
     return path + "\x7F"
                   "1\x7F"
-                  "0\x7F\n";
+                  "0\x7F\r\n";
 }
 
 struct DeleteFixture : ::testing::Test {

@@ -1,5 +1,6 @@
 #include "database/OpenDatabase.h"
 
+#include "session/PasswordCheck.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
@@ -118,6 +119,22 @@ TEST_F(OpenDatabaseTest, ABackupCopyCannotBeOpenedByPath) {
     EXPECT_FALSE(database::CheckDatabaseFromPath(path + "~", Context(), db.prompter));
     EXPECT_TRUE(db.prompter.sawText(
         path + "~ is either a backup database or an old database that is no longer valid."));
+    EXPECT_TRUE(captions.empty());
+}
+
+// Its record spoilt since start-up: the index is named damaged, with its copy offered as start-up
+// offers it, not the database taken for one the index does not know.
+TEST_F(OpenDatabaseTest, ASpoiltRecordNamesTheIndexAndOffersItsCopy) {
+    const std::string path = db.databasePath("stock");
+    db.makeDatabase(session::Kind::FileContents, path,
+                    DatabaseContents().listing(Installation::Entries(1)));
+    db.spoilIndexRecord(path);
+    const std::string question =
+        session::TestPasswordKey(db.indexPath, db.key, crypto::IndexIv()).reason;
+    db.prompter.clear();
+    db.prompter.queue(ui::Answer::No);
+    EXPECT_FALSE(database::CheckDatabaseFromPath(path, Context(), db.prompter));
+    EXPECT_EQ(db.prompter.texts(), std::vector<std::string>{question});
     EXPECT_TRUE(captions.empty());
 }
 

@@ -738,7 +738,10 @@ TEST(DirectoryLists, LinesReadBackAsWrittenAndNothingElseReads) {
     for (const std::string_view bad : {"/a", "/a\x7f", "rel\x7fname", "/a\x7fx\x7fy", "/a\x7f%z"})
         EXPECT_FALSE(dirstructure::ParseStreamListLine(bad)) << bad;
     EXPECT_THROW(dirstructure::ReadTrashList("/ok\r\n/bad/\r\n", "/db/Bn"), ui::DamagedFile);
-    EXPECT_EQ(dirstructure::ReadFolderList("/a\r\n/b\n", "/db/d"), (Lines{"/a", "/b"}));
+    EXPECT_EQ(dirstructure::ReadFolderList("/a\r\n/b\r\n", "/db/d"), (Lines{"/a", "/b"}));
+    // Every line is written with its CR LF.
+    for (const std::string_view cut : {"/a\r\n/b\n", "/a\r\n/b", "/a\r\n/b\r"})
+        EXPECT_THROW(dirstructure::ReadFolderList(cut, "/db/d"), ui::DamagedFile) << cut;
     // A folder or a stream is listed once, or it would be reported removed twice; one path may
     // be trashed twice.
     EXPECT_THROW(dirstructure::ReadFolderList("/a\r\n/b\r\n/a\r\n", "/db/d"), ui::DamagedFile);

@@ -62,14 +62,18 @@ TEST(ScheduleLineTest, RemovingKeepsEveryOtherLineByteForByte) {
 }
 
 // A schedule reads as written when every line is an escaped absolute path, the separator and
-// escaped fields, ended by its line end (the last line may lack one); anything else is damage.
+// escaped fields, ended by CR LF as Add writes it, the last line too; anything else is damage.
 TEST(ScheduleLineTest, OnlyLinesAsWrittenReadAsASchedule) {
     const std::string alpha = "/db/alpha" + kDel + "\r\n";
     for (const std::string& good :
-         {std::string(), alpha, alpha + "/db/b%0Ac" + kDel + "1" + kDel + "more\n",
-          alpha + "\r\n" + alpha, alpha + "/db/last" + kDel, "/db/\xC3\xA9" + kDel + "\n"})
+         {std::string(), alpha, alpha + "/db/b%0Ac" + kDel + "1" + kDel + "more\r\n",
+          alpha + "\r\n" + alpha, "/db/\xC3\xA9 \xFF" + kDel + "\r\n"})
         EXPECT_TRUE(store::ScheduleReadsAsWritten(good)) << good;
     for (const std::string& bad : {
+             alpha + "/db/last" + kDel,
+             alpha + "/db/last" + kDel + "\r",
+             alpha + "/db/last" + kDel + "\n",
+             alpha + "/db/last" + kDel + "\n" + alpha,
              alpha + "db/relative" + kDel + "\r\n",
              alpha + "/db/no separator\r\n",
              alpha + kDel + "\r\n",

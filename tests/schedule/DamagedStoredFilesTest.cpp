@@ -1,11 +1,20 @@
-// Every reader of a stored file, fed the file damaged: one byte flipped in it, or bytes that were
-// never one of ours. Each names the file once, in the one sentence for a file that does not read
-// as written, says what the user can do, and writes nothing.
+// Every reader of a stored file, fed the file damaged: each byte of it flipped in turn, or bytes
+// that were never one of ours. Each names the file once, in the one sentence for a file that does
+// not read as written, says what the user can do, and writes and shows nothing from it.
+//
+// A flipped byte of a stored file spoils the whole block of sixteen it decrypts in (and one bit of
+// the next). Each file here is its writer's own text, and every block of it holds some of the
+// writer's fixed bytes (words, separators, line ends) or lies in a field of fixed form (a digest),
+// so no flip can decrypt to a file its writer could have written, and every offset must be named.
+// (A block wholly inside a long name could: a name on disk may hold any bytes.)
 
 #include "crypto/EncryptedFile.h"
+#include "crypto/StorePaths.h"
+#include "dirstructure/DirectoryLists.h"
 #include "filecontents/check/FileChkReport.h"
 #include "platform/FileTime.h"
 #include "schedule/LogDocument.h"
+#include "schedule/LogFiles.h"
 #include "schedule/LogViewer.h"
 #include "schedule/LogViewerWindows.h"
 #include "schedule/SchedulingControl.h"
@@ -15,14 +24,18 @@
 #include "store/CheckingSchedule.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/LoggedPassRun.h"
 #include "support/ManualTimers.h"
 #include "support/RecordingSoundPlayer.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/OperationGuard.h"
 #include "ui/StatusBar.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -44,6 +57,15 @@ struct EscapedWindows : schedule::LogViewerWindows {
     std::optional<std::string> chooseImportPath() override { return std::nullopt; }
     size_t rowsShown = 0;
 };
+
+// Every file under a folder, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path()] = testsupport::ReadFile(entry.path());
+    return files;
+}
 
 struct DamagedStoredFiles : ::testing::Test {
     DamagedStoredFiles() {
@@ -74,17 +96,11 @@ struct DamagedStoredFiles : ::testing::Test {
         control.startWindow();
         timers.advance(10'000);
     }
-    // The kept log in "View Log File".
-    void viewKeptLog() {
-        int cut = 1, useAlternative = 0, viewingKept = 0;
-        crypto::FileKey alternativeKey{};
-        std::string importedPath, logName;
-        QuietStatusBar status;
-        schedule::LogViewer viewer(
+    schedule::LogViewer viewer() {
+        return schedule::LogViewer(
             {cut, useAlternative, alternativeKey, importedPath, viewingKept, logName},
             {inst.key, inst.frame.m_logIv, inst.scheduleFolder, false, inst.prompter, status,
              windows});
-        viewer.ViewLogFile();
     }
     // A saved file-contents report, as its view reads it.
     void readSavedReport() {
@@ -93,41 +109,88 @@ struct DamagedStoredFiles : ::testing::Test {
         if (!filecontents::ParseFileChkReport(text.text))
             inst.prompter.error(session::DamagedReportText(savedReport));
     }
+    // A companion list of a directory-structure database, as its comparison reads it.
+    template <class Read> void readList(const std::string& path, Read read) {
+        try {
+            read(crypto::DecryptToMemory(
+                     path, inst.key, inst.frame.m_indexIv,
+                     crypto::CallFor(crypto::kComponentDecryptFile, &inst.prompter))
+                     .text,
+                 path);
+        } catch (const ui::DamagedFile& damaged) {
+            inst.prompter.warn(damaged.what());
+        }
+    }
 
     Installation inst;
     const std::string recordPath = inst.installFolder + "Permissions";
     const std::string keptLog = inst.scheduleFolder + std::string(crypto::kCheckingLogName);
+    const std::string sessionLog = inst.scheduleFolder + std::string(crypto::kSessionLogName);
     const std::string savedReport = inst.file("kept reportF");
+    const dirstructure::DirectoryListPaths lists =
+        dirstructure::StandaloneListPaths(inst.databasePath("machine"));
+    QuietStatusBar status;
     EscapedWindows windows;
+    int cut = 1, useAlternative = 0, viewingKept = 0;
+    crypto::FileKey alternativeKey{};
+    std::string importedPath, logName;
     int passes = 0;
 };
 
 TEST_F(DamagedStoredFiles, EachReaderNamesTheFileOnceAndWritesNothing) {
-    // Fixed texts under the fixture's fixed key: a flip spoils the same bytes on every run.
+    const platform::FileTime time = platform::FileTimeFromUnix(1700000000, 0);
+    const std::string entry = testsupport::LogEntryText(
+        "/srv/db/one",
+        {"File name: /srv/a.txt has been changed!", "File type: Text Document.",
+         "Digest value when added: " + std::string(32, 'a'),
+         "Digest value now: " + std::string(32, 'b'), "Size when added: 19 Bytes. ",
+         "Size now: 9 Bytes. ", "Auto restore turned off.", ""},
+        {"2 Files checked. ", "0 Files unchecked. ", "1 File changed. ", "1 File unchanged. "});
     const struct {
         const char* what;
         std::string path;
-        std::string text;
+        std::string text; // as its writer writes it
         crypto::Iv iv;
         std::function<void()> read;
-        std::string offer;
+        std::string offer; // said after the sentence that names the file, if anything
     } readers[] = {
         {"permissions record", recordPath,
          "root,Owner,131519\nroot,Owning Group,131241\nEveryone,Other,131241\n", crypto::LogIv(),
          [this] { readPermissions(); }, std::string(session::kRecordFolderAnewOffer)},
         {"checking schedule", inst.schedulePath,
-         "/srv/db/one\x7F\r\n/srv/db/two\x7F\r\n/srv/db/three\x7F\r\n", crypto::ScheduleIv(),
-         [this] { walkSchedule(); }, std::string(store::kDamagedScheduleChecksNothing)},
-        {"kept log", keptLog,
-         "\r\n07:05:09   3.11.2006\r\nDatabase: /srv/db/one checked.\r\n\r\n0 Files changed. "
-         "\r\n",
-         crypto::LogIv(), [this] { viewKeptLog(); }, std::string(schedule::kDamagedKeptLogOffer)},
+         store::ScheduleLineFor("/srv/db/one") + store::ScheduleLineFor("/srv/db/four") +
+             store::ScheduleLineFor("/srv/db/twelve"),
+         crypto::ScheduleIv(), [this] { walkSchedule(); },
+         std::string(store::kDamagedScheduleChecksNothing)},
+        {"kept log", keptLog, schedule::KeptLineEnds(entry), crypto::LogIv(),
+         [this] { viewer().ViewLogFile(); }, std::string(schedule::kDamagedKeptLogOffer)},
+        // Asked whether to empty it, the user says No.
+        {"session log", sessionLog, entry, crypto::LogIv(),
+         [this] {
+             inst.prompter.queue(ui::Answer::No);
+             viewer().ScheduledLogSummary();
+         },
+         std::string(schedule::kDamagedSessionLogQuestion)},
         {"saved report", savedReport,
-         filecontents::FormatFileChkLine({"/srv/data/a.txt", std::string(32, 'a'), 12, 0x20,
-                                          platform::FileTimeFromUnix(1700000000, 0),
-                                          platform::FileTimeFromUnix(1700000000, 0), false}) +
+         filecontents::FormatFileChkLine(
+             {"/srv/a.txt", std::string(32, 'a'), 19, 0x20, time, time, false}) +
+             "\r\n" +
+             filecontents::FormatFileChkLine(
+                 {"/srv/a.txt", std::string(32, 'b'), 9, 0x20, time, time, true}) +
              "\r\n",
-         crypto::IndexIv(), [this] { readSavedReport(); }, ""},
+         crypto::IndexIv(), [this] { readSavedReport(); },
+         std::string(session::kDamagedReportOffer)},
+        {"folder list", lists.folders,
+         dirstructure::FolderListLine("/srv") + dirstructure::FolderListLine("/srv/db") +
+             dirstructure::FolderListLine("/srv/data"),
+         crypto::IndexIv(), [this] { readList(lists.folders, dirstructure::ReadFolderList); }, ""},
+        {"stream list", lists.streams,
+         dirstructure::StreamListLine("/srv/a", "user.x") +
+             dirstructure::StreamListLine("/srv/b", "user.tag"),
+         crypto::IndexIv(), [this] { readList(lists.streams, dirstructure::ReadStreamList); }, ""},
+        {"trash list", lists.trash,
+         dirstructure::TrashListLine("/srv/old") + dirstructure::TrashListLine("/srv/gone.txt"),
+         crypto::IndexIv(), [this] { readList(lists.trash, dirstructure::ReadTrashList); }, ""},
     };
     for (const auto& reader : readers) {
         SCOPED_TRACE(reader.what);
@@ -136,22 +199,33 @@ TEST_F(DamagedStoredFiles, EachReaderNamesTheFileOnceAndWritesNothing) {
         reader.read();
         ASSERT_TRUE(inst.prompter.texts().empty())
             << "the whole file reads: " << inst.prompter.texts().front();
-        std::string flipped = testsupport::ReadFile(reader.path);
-        flipped[flipped.size() / 2] ^= 0x01;
-        for (const std::string& bytes : {flipped, testsupport::RandomBytes(4096, 29)}) {
-            testsupport::WriteFile(reader.path, bytes);
+        // The summary merged the session log and emptied it: it is written again.
+        crypto::EncryptFromMemory(reader.path, reader.text, inst.key, reader.iv);
+
+        const std::string stored = testsupport::ReadFile(reader.path);
+        std::vector<std::string> damaged{testsupport::RandomBytes(4096, 29)};
+        for (size_t offset = 0; offset < stored.size(); ++offset) {
+            damaged.push_back(stored);
+            damaged.back()[offset] ^= 0x01;
+        }
+        for (size_t i = 0; i < damaged.size(); ++i) {
+            SCOPED_TRACE(i == 0 ? std::string("never ours")
+                                : "byte " + std::to_string(i - 1) + " flipped");
+            testsupport::WriteFile(reader.path, damaged[i]);
+            const std::map<std::string, std::string> before = FilesUnder(inst.root);
             inst.prompter.clear();
             passes = 0;
             windows.rowsShown = 0;
             reader.read();
-            const std::string expected =
-                reader.offer.empty() ? session::DamagedReportText(reader.path)
-                                     : ui::DamagedFileText(reader.path) + "\n" + reader.offer;
-            EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{expected});
-            EXPECT_EQ(testsupport::ReadFile(reader.path), bytes);
+            const std::string named = ui::DamagedFileText(reader.path);
+            EXPECT_EQ(inst.prompter.texts(),
+                      std::vector<std::string>{reader.offer.empty() ? named
+                                                                    : named + "\n" + reader.offer});
+            EXPECT_TRUE(FilesUnder(inst.root) == before) << "a file was written";
             EXPECT_EQ(passes, 0);
             EXPECT_EQ(windows.rowsShown, 0u);
         }
+        std::filesystem::remove(reader.path);
     }
 }
 

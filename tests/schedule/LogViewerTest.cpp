@@ -9,6 +9,7 @@
 #include "schedule/LogViewerWindows.h"
 #include "schedule/ShownLogLine.h"
 #include "support/FixtureTree.h"
+#include "support/LoggedPassRun.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "ui/FailureText.h"
@@ -201,17 +202,21 @@ protected:
     std::string logName;
 };
 
+// A failed mail's line, as the kept log holds it once the session log it stood in was appended.
+const std::string kEarlier =
+    "Couldn't mail the log to (none). Reason: No e-mail address is set.\r\r\n";
+
 const std::string kEntry = "\r\n07:05:09   3.11.2006\r\nDatabase: /db/a checked.\r\n\r\n"
                            "3 Files changed. \r\n0 Files unchecked. \r\n2 Files unchecked. \r\n"
                            "\r\nEmail notification turned off.\r\n\r\n" +
                            std::string(85, '_') + "\r\n";
 
 TEST_F(LogViewerTest, AppendedTotalsEndInFourBlanksAndKeepTheirPictures) {
-    WriteLog(kept(), "earlier\n");
+    WriteLog(kept(), kEarlier);
     WriteLog(session(), kEntry);
     viewer().ScheduledLogSummary();
 
-    EXPECT_EQ(Plain(kept()), "earlier\n" + schedule::KeptLineEnds(kEntry));
+    EXPECT_EQ(Plain(kept()), kEarlier + schedule::KeptLineEnds(kEntry));
     EXPECT_NE(Plain(kept()).find("3 Files changed. \r\r\n"), std::string::npos);
     EXPECT_EQ(Bytes(session()), "");
 
@@ -233,7 +238,7 @@ TEST_F(LogViewerTest, AppendedTotalsEndInFourBlanksAndKeepTheirPictures) {
 }
 
 TEST_F(LogViewerTest, OverwriteMakesTheKeptLogAByteCopyAndEmptiesTheSessionLog) {
-    WriteLog(kept(), "old kept log\n");
+    WriteLog(kept(), kEarlier);
     WriteLog(session(), kEntry);
     const std::string stored = Bytes(session());
     windows.actions = {1};
@@ -244,7 +249,7 @@ TEST_F(LogViewerTest, OverwriteMakesTheKeptLogAByteCopyAndEmptiesTheSessionLog) 
 }
 
 TEST_F(LogViewerTest, AnEmptySessionLogLeavesTheKeptLogAsItWas) {
-    WriteLog(kept(), "old kept log\n");
+    WriteLog(kept(), kEarlier);
     const std::string before = Bytes(kept());
     platform::AtomicReplaceContents(session(), "");
     viewer().ScheduledLogSummary();
@@ -265,20 +270,20 @@ TEST_F(LogViewerTest, AMergeIntoADamagedKeptLogKeepsBothLogs) {
 }
 
 TEST_F(LogViewerTest, LongValuesAreCutUntilTheUserAsksForThemOnce) {
-    const std::string longLine = "Changed Registry value " + std::string(20000, 'v');
-    WriteLog(kept(), "Database: /db/r checked.\r\n" + longLine + "\r\n");
+    const std::string longLine = "New Value:  " + std::string(20000, 'v');
+    WriteLog(kept(), testsupport::LogEntryText("/db/r", {longLine}));
 
     prompter.queue(ui::Answer::Yes);
     viewer().ViewLogFile();
     ASSERT_EQ(windows.shown.size(), 1u);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{schedule::kLargeValuesQuestion});
-    EXPECT_EQ(windows.shown[0][1].size(), longLine.size() + 1);
+    EXPECT_EQ(windows.shown[0][4].size(), longLine.size() + 2);
     EXPECT_EQ(cut, 1);
 
     prompter.queue(ui::Answer::No);
     viewer().ViewLogFile();
     ASSERT_EQ(windows.shown.size(), 2u);
-    EXPECT_EQ(windows.shown[1][1], longLine.substr(0, schedule::ShownLogLine::kCutLength));
+    EXPECT_EQ(windows.shown[1][4], longLine.substr(0, schedule::ShownLogLine::kCutLength));
     EXPECT_EQ(prompter.texts().size(), 2u);
     EXPECT_EQ(viewingKept, 0);
 }
@@ -332,7 +337,8 @@ TEST_F(LogViewerTest, BadImportsGetAMessageAndNothingIsWritten) {
     const std::string otherPassword = dir.file("other password");
     WriteLog(otherPassword, kEntry, crypto::DeriveFileKey("other"));
     const std::string longLine = dir.file("long line");
-    WriteLog(longLine, "Database: /d checked.\r\n" + std::string(20000, 'a') + "\r\n");
+    WriteLog(longLine,
+             testsupport::LogEntryText("/d", {"File added:   /" + std::string(20000, 'a')}));
 
     struct Case {
         std::string path;
@@ -359,7 +365,7 @@ TEST_F(LogViewerTest, BadImportsGetAMessageAndNothingIsWritten) {
         EXPECT_EQ(cut, 1);
         EXPECT_EQ(importedPath, "");
     }
-    EXPECT_EQ(windows.shown[0][1].size(), schedule::ShownLogLine::kCutLength);
+    EXPECT_EQ(windows.shown[0][4].size(), schedule::ShownLogLine::kCutLength);
 }
 
 // A file that is not a log is told so from its first blocks: a large file of zeros is neither read

@@ -10,6 +10,7 @@
 #include "schedule/SchedulingControl.h"
 #include "session/FrameCommands.h"
 #include "support/Installation.h"
+#include "support/LoggedPassRun.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "support/gui/Screenshot.h"
@@ -28,17 +29,15 @@ namespace {
 
 const crypto::FileKey kKey = crypto::DeriveFileKey("present password");
 
-const std::string kLog =
-    "\r\n07:05:09   3.11.2006\r\nDatabase: /srv/databases/web-root checked.\r\n\r\n"
-    "File name: /var/www/index.html has been changed! \r\nFile type: HTML Document\r\n"
-    "Digest value when added: 9e107d9d372bb6826bd81d3542a419d6\r\n"
-    "Digest value now: e4d909c290d0fb1ca068ffaddf22cbd0\r\n"
-    "Size when added: 2.1 KB\r\nSize now: 2.4 KB\r\n"
-    "Attributes when added: Normal\r\nAttributes now: Normal\r\n"
-    "Auto restore enabled.\r\n/var/www/index.html successfully restored.\r\n\r\n"
-    "12 Files checked. \r\n0 Files unchecked. \r\n1 File changed. \r\n"
-    "11 Files unchanged. \r\n\r\nEmail notification turned off.\r\n\r\n" +
-    std::string(85, '_') + "\r\n";
+const std::string kLog = testsupport::LogEntryText(
+    "/srv/databases/web-root",
+    {"File name: /var/www/index.html has been changed!", "File type: HTML Document.",
+     "Digest value when added: 9e107d9d372bb6826bd81d3542a419d6",
+     "Digest value now: e4d909c290d0fb1ca068ffaddf22cbd0", "Size when added: 2.1 KB",
+     "Size now: 2.4 KB", "Attributes when added: Normal", "Attributes now: Normal", "",
+     "Auto restore enabled.", "/var/www/index.html successfully restored.", "Changed file deleted.",
+     ""},
+    {"12 Files checked. ", "0 Files unchecked. ", "1 File changed. ", "11 Files unchanged. "});
 
 schedule::LogDocument Loaded(const std::string& text) {
     ui::NoStatusBar status;

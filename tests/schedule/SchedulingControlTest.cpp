@@ -8,6 +8,7 @@
 #include "support/Installation.h"
 #include "support/ManualTimers.h"
 #include "support/RecordingSoundPlayer.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/OperationGuard.h"
 
@@ -305,24 +306,27 @@ TEST_F(ControlTest, AWindowPassStartsCheckingAgainWithTheSettingsOfNow) {
     EXPECT_EQ(control.state().m_nCountdownSeconds, 20);
 }
 
-// A schedule whose last line lost its line end (written by hand, or by another version): a
-// database added to it gets a line of its own, and the next walk checks both.
-TEST_F(ControlTest, ADatabaseAddedAfterALastLineWithoutItsLineEndIsCheckedByTheNextWalk) {
+// A schedule whose last line lost its CR LF is not one Add wrote (a spoilt final block reads so):
+// Add writes nothing to it, and the walk names it and checks nothing, not even the lines before.
+TEST_F(ControlTest, AScheduleWhoseLastLineLostItsLineEndIsDamaged) {
     registerFileContentsPasses();
-    const std::string files = inst.databasePath("files"), added = inst.databasePath("added");
-    std::string last = store::ScheduleLineFor(files);
+    const std::string files = inst.databasePath("files"), cut = inst.databasePath("cut");
+    std::string last = store::ScheduleLineFor(cut);
     last.resize(last.size() - 2); // without its CR LF
-    inst.writeSchedule(last);
-    ASSERT_EQ(store::ScheduleOf(inst.store(), crypto::kScheduleDecryptFile)->add(added),
-              store::CheckingSchedule::AddResult::Added);
-    EXPECT_EQ(inst.scheduleText(), store::ScheduleLineFor(files) + store::ScheduleLineFor(added));
+    inst.writeSchedule(store::ScheduleLineFor(files) + last);
+    const std::string stored = testsupport::ReadFile(inst.schedulePath);
+    EXPECT_THROW(store::ScheduleOf(inst.store(), crypto::kScheduleDecryptFile)
+                     ->add(inst.databasePath("added")),
+                 ui::DamagedFile);
+    EXPECT_EQ(testsupport::ReadFile(inst.schedulePath), stored);
 
     interval("0", "0", "10", "P");
     control.startWindow();
     timers.advance(10'000);
-    EXPECT_EQ(runs, (std::vector<PassRun>{{files, Kind::FileContents, WalkMode::Standard, true},
-                                          {added, Kind::FileContents, WalkMode::Standard, true}}));
-    EXPECT_TRUE(inst.prompter.texts().empty());
+    EXPECT_TRUE(runs.empty());
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{ui::DamagedFileText(inst.schedulePath) + "\n" +
+                                       std::string(store::kDamagedScheduleChecksNothing)});
 }
 
 TEST_F(ControlTest, FiringsDuringAPassOrAnotherOperationStartNoSecondWalk) {

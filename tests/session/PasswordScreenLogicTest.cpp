@@ -1,14 +1,22 @@
+#include "crypto/BackupStore.h"
 #include "crypto/EncryptedFile.h"
+#include "crypto/StorePaths.h"
+#include "schedule/StoredFilesInUse.h"
 #include "session/MaskedPassword.h"
 #include "session/PasswordCheck.h"
 #include "session/PasswordReset.h"
 #include "support/FixtureTree.h"
+#include "support/LoggedPassRun.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "ui/FailureText.h"
 
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <vector>
 
 using session::MaskedPassword;
@@ -330,8 +338,143 @@ TEST(DatabaseIndexPasswordTest, AnIndexWithNoWholeRecordStartsEmptyUnderTheSameK
     EXPECT_TRUE(session::OfferWholeDatabaseIndexRecords(index, key, iv, result, prompter, now));
     EXPECT_EQ(crypto::DecryptBytes(ReadFile(index), key, iv), "");
     EXPECT_EQ(ReadFile(index + ".damaged-20251214T054012Z"), damaged) << "nothing is lost";
-    EXPECT_EQ(session::TestPasswordKey(index, key, iv).verdict,
-              session::PasswordVerdict::FirstStart);
+    EXPECT_NE(result.reason.find("start an empty Database Index, under this password? "),
+              std::string::npos)
+        << result.reason;
+    // The index kept aside is under the key: the next start is no first one, and only that key
+    // opens the installation.
+    EXPECT_EQ(session::TestPasswordKey(index, key, iv).verdict, session::PasswordVerdict::Accepted);
+    EXPECT_EQ(session::TestPasswordKey(index, crypto::DeriveFileKey("another"), iv).verdict,
+              session::PasswordVerdict::Rejected);
+}
+
+namespace {
+
+// An installation whose Database Index and its copy are empty, with one other stored file.
+struct EmptyIndexInstallation {
+    TempDir dir;
+    const crypto::InstallationPaths folders{dir.path() + "/backup/", dir.path() + "/schedule/",
+                                            dir.path() + "/install/"};
+    const std::string index = crypto::DatabaseIndexPath(folders);
+    const crypto::FileKey key = crypto::DeriveFileKey("right");
+
+    EmptyIndexInstallation() {
+        WriteFile(index, "");
+        WriteFile(crypto::DatabaseIndexCopyPath(index), "");
+        std::filesystem::create_directories(folders.checkingScheduleFolder);
+        std::filesystem::create_directories(folders.installFolder);
+    }
+    session::PasswordVerdict verdict(const std::string& password) {
+        return session::TestPasswordKey(index, crypto::DeriveFileKey(password), crypto::IndexIv(),
+                                        [this] { return schedule::StoredFilesInUse(folders); })
+            .verdict;
+    }
+    std::string backupIndex() { return crypto::BackupIndexPath(folders.backupFolder, 3); }
+    void writeBackupIndex() {
+        crypto::EncryptFromMemory(backupIndex(),
+                                  crypto::FormatBackupIndexEntry({"/srv/a", 'P', 5, 5}), key,
+                                  crypto::BackupIv(backupIndex()));
+    }
+    // Sets the file's modification time, in seconds since 1970.
+    static void Touch(const std::string& path, std::time_t when) {
+        const struct timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+};
+
+} // namespace
+
+// An empty index is a first start only where nothing else is stored under a password; otherwise
+// the password must open what is, and one that opens nothing is refused.
+TEST(DatabaseIndexPasswordTest, AnEmptyIndexBesideOtherStoredFilesIsNoFirstStart) {
+    using session::PasswordVerdict;
+    const std::string log = testsupport::LogEntryText("/srv/db/one");
+    const struct {
+        const char* what;
+        std::function<void(EmptyIndexInstallation&)> store;
+        PasswordVerdict right, wrong;
+    } rows[] = {
+        {"nothing else", [](EmptyIndexInstallation&) {}, PasswordVerdict::FirstStart,
+         PasswordVerdict::FirstStart},
+        {"empty files of every kind",
+         [](EmptyIndexInstallation& i) {
+             for (const std::string& path :
+                  {crypto::CheckingSchedulePath(i.folders), crypto::CheckingLogPath(i.folders),
+                   crypto::ProgramPermissionsPath(i.folders), i.backupIndex(),
+                   i.index + ".damaged-20251214T054012Z"})
+                 WriteFile(path, "");
+         },
+         PasswordVerdict::FirstStart, PasswordVerdict::FirstStart},
+        {"a damaged index kept aside",
+         [](EmptyIndexInstallation& i) {
+             crypto::EncryptFromMemory(i.index + ".damaged-20251214T054012Z",
+                                       Record("/db/a", kSeal) + "\n", i.key, crypto::IndexIv());
+         },
+         PasswordVerdict::Accepted, PasswordVerdict::Rejected},
+        {"a backup store", [](EmptyIndexInstallation& i) { i.writeBackupIndex(); },
+         PasswordVerdict::Accepted, PasswordVerdict::Rejected},
+        {"a checking schedule",
+         [](EmptyIndexInstallation& i) {
+             crypto::EncryptFromMemory(crypto::CheckingSchedulePath(i.folders),
+                                       "/srv/db/one\x7F\r\n", i.key, crypto::ScheduleIv());
+         },
+         PasswordVerdict::Accepted, PasswordVerdict::Rejected},
+        {"a kept log",
+         [&](EmptyIndexInstallation& i) {
+             crypto::EncryptFromMemory(crypto::CheckingLogPath(i.folders), log, i.key,
+                                       crypto::LogIv());
+         },
+         PasswordVerdict::Accepted, PasswordVerdict::Rejected},
+        {"a session log",
+         [&](EmptyIndexInstallation& i) {
+             crypto::EncryptFromMemory(crypto::SessionLogPath(i.folders), log, i.key,
+                                       crypto::LogIv());
+         },
+         PasswordVerdict::Accepted, PasswordVerdict::Rejected},
+        {"a folder-permissions record",
+         [](EmptyIndexInstallation& i) {
+             crypto::EncryptFromMemory(crypto::ProgramPermissionsPath(i.folders),
+                                       "root,Owner,131519\nEveryone,Other,131241\n", i.key,
+                                       crypto::LogIv());
+         },
+         PasswordVerdict::Accepted, PasswordVerdict::Rejected},
+        // The files in use are under the key in force (a password change re-keys them); an index
+        // kept aside from before the change is not, and does not let the old password in.
+        {"a schedule beside a damaged index of an older password",
+         [](EmptyIndexInstallation& i) {
+             crypto::EncryptFromMemory(i.index + ".damaged-20251214T054012Z",
+                                       Record("/db/a", kSeal) + "\n",
+                                       crypto::DeriveFileKey("wrong"), crypto::IndexIv());
+             crypto::EncryptFromMemory(crypto::CheckingSchedulePath(i.folders),
+                                       "/srv/db/one\x7F\r\n", i.key, crypto::ScheduleIv());
+         },
+         PasswordVerdict::Accepted, PasswordVerdict::Rejected},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EmptyIndexInstallation installation;
+        row.store(installation);
+        EXPECT_EQ(installation.verdict("right"), row.right);
+        EXPECT_EQ(installation.verdict("wrong"), row.wrong);
+    }
+}
+
+// The reset gives up the key: what was stored before it proves nothing, and the next password is a
+// first one, however little the reset found to set aside. What is stored after it counts again.
+TEST(DatabaseIndexPasswordTest, AResetGivesUpTheKeyOfWhatWasStoredBeforeIt) {
+    EmptyIndexInstallation installation;
+    installation.writeBackupIndex();
+    crypto::EncryptFromMemory(installation.index + ".damaged-20251214T054012Z",
+                              Record("/db/a", kSeal) + "\n", installation.key, crypto::IndexIv());
+    const std::time_t reset = std::time(nullptr) + 3600; // after every file written so far
+    EXPECT_TRUE(session::ResetForgottenPassword(installation.folders, reset).empty())
+        << "nothing held anything to set aside";
+    EXPECT_EQ(installation.verdict("another"), session::PasswordVerdict::FirstStart);
+
+    installation.writeBackupIndex();
+    EmptyIndexInstallation::Touch(installation.backupIndex(), reset + 60);
+    EXPECT_EQ(installation.verdict("another"), session::PasswordVerdict::Rejected);
+    EXPECT_EQ(installation.verdict("right"), session::PasswordVerdict::Accepted);
 }
 
 TEST(MaskedPasswordTest, EachKeystrokeMovesIntoTheHiddenText) {

@@ -7,6 +7,7 @@
 #include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "session/ConfigValues.h"
+#include "session/PasswordCheck.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingCheckObserver.h"
@@ -30,6 +31,8 @@ std::string NameOf(OpenStop stop) {
         return "NoBackupFolder";
     case OpenStop::NoRecord:
         return "NoRecord";
+    case OpenStop::IndexDamaged:
+        return "IndexDamaged";
     case OpenStop::NoBackupNumber:
         return "NoBackupNumber";
     case OpenStop::SealBroken:
@@ -53,6 +56,10 @@ void WriteNumberField(Installation& f, const std::string& db, const std::string&
 }
 
 constexpr const char* kAddedLine = "/data/added.txt|7|x\r\n";
+
+// What the rows write for the question the password test asks at start-up of a damaged index
+// whose copy the key opens.
+constexpr const char* kDamagedIndex = "(the damaged-index question)";
 
 // A commit that had reached its renames when it was cut short: the database's new version is in
 // place, the index re-sealed for it is still beside the index, and the journal says "commit".
@@ -116,27 +123,32 @@ std::vector<Row> Rows(const std::string& db) {
          {"NoRecord", checkNoRecord},
          {"Failed", removalNoRecord}},
         // A number not written as the record writes it is no number, and a record holding one
-        // does not read whole: no reader takes it for a store's number.
+        // does not read whole: the index is damaged, said with the offer of its last good copy
+        // (kDamagedIndex), never a database without a record.
         {"number with a leading zero",
-         [](Installation& f, const std::string& db) { WriteNumberField(f, db, "01"); },
-         {"NoRecord"},
-         {},
-         {"NoRecord", checkNoRecord},
-         {"Failed", removalNoRecord}},
+         [](Installation& f, const std::string& db) { WriteNumberField(f, db, "001"); },
+         {"IndexDamaged"},
+         {kDamagedIndex},
+         {"IndexDamaged", kDamagedIndex},
+         {"Failed", kDamagedIndex}},
         {"number with a trailing blank",
          [](Installation& f, const std::string& db) { WriteNumberField(f, db, "1 "); },
-         {"NoRecord"},
-         {},
-         {"NoRecord", checkNoRecord},
-         {"Failed", removalNoRecord}},
-        // Read whole, but naming no store: the check needs none to compare.
+         {"IndexDamaged"},
+         {kDamagedIndex},
+         {"IndexDamaged", kDamagedIndex},
+         {"Failed", kDamagedIndex}},
         {"negative number",
          [](Installation& f, const std::string& db) { WriteNumberField(f, db, "-1"); },
-         {"NoBackupNumber"},
-         {},
-         {"Completed"},
-         {"Failed", "The Database Index record of " + db +
-                        " names no backup store.\n\nNo files were removed."}},
+         {"IndexDamaged"},
+         {kDamagedIndex},
+         {"IndexDamaged", kDamagedIndex},
+         {"Failed", kDamagedIndex}},
+        {"a byte flipped in the record",
+         [](Installation& f, const std::string& db) { f.spoilIndexRecord(db); },
+         {"IndexDamaged"},
+         {kDamagedIndex},
+         {"IndexDamaged", kDamagedIndex},
+         {"Failed", kDamagedIndex}},
         {"seal broken",
          [](Installation&, const std::string& db) { Installation::Tamper(db); },
          {"SealBroken"},
@@ -193,7 +205,19 @@ struct RowFixture : Installation {
                          DatabaseContents().listing(Installation::Entries(2)).withBackupStore(0));
         row.damage(*this, db);
         prompter.clear();
+        damagedIndexQuestion = session::TestPasswordKey(indexPath, key, crypto::IndexIv()).reason;
     }
+
+    // What the prompter showed, the question of a damaged index written kDamagedIndex.
+    std::vector<std::string> shown() const {
+        std::vector<std::string> texts = prompter.texts();
+        for (std::string& text : texts)
+            if (!damagedIndexQuestion.empty() && text == damagedIndexQuestion)
+                text = kDamagedIndex;
+        return texts;
+    }
+
+    std::string damagedIndexQuestion; // empty where the index is not damaged
 };
 
 std::string NameOf(filecontents::CheckResult::End end) {
@@ -205,6 +229,8 @@ std::string NameOf(filecontents::CheckResult::End end) {
         return "NoSettings";
     case End::NoRecord:
         return "NoRecord";
+    case End::IndexDamaged:
+        return "IndexDamaged";
     case End::SealChanged:
         return "SealChanged";
     case End::Completed:
@@ -248,7 +274,7 @@ struct NoDialogs : filecontents::CheckDialogs {
 
 // What the prompter showed, with the database's path (a temporary folder's) written "DB".
 void AppendShown(RowFixture& f, std::vector<std::string>& seen) {
-    for (std::string text : f.prompter.texts()) {
+    for (std::string text : f.shown()) {
         for (size_t at = text.find(f.db); at != std::string::npos; at = text.find(f.db, at))
             text.replace(at, f.db.size(), "DB");
         seen.push_back(text);
@@ -312,7 +338,7 @@ TEST(OpenForWork, TellsWhyItStopsOrOpensTheDatabaseAsItStands) {
                 }
             });
         EXPECT_EQ(told, row.told);
-        EXPECT_EQ(f.prompter.texts(), row.shown);
+        EXPECT_EQ(f.shown(), row.shown);
         EXPECT_FALSE(platform::TryStat(crypto::DatabaseWorkingCopyName(db)))
             << "no plain copy on the disk";
         if (!row.told.empty() || !row.shown.empty()) {
@@ -359,6 +385,14 @@ TEST(OpenForWork, ADatabaseWithoutARecordHasNoSealToFailUnlessARecordIsNeeded) {
     const auto tell = [&](OpenStop stop, const platform::FileError*) { told.push_back(stop); };
     EXPECT_FALSE(store::OpenForWork(f.store(), db, noRecordNeeded, tell));
     EXPECT_EQ(told, std::vector<OpenStop>{OpenStop::SealBroken});
+
+    // A record that does not read whole may still be the database's: it is no database without
+    // a record, and never opened as one.
+    WriteNumberField(f, db, "001");
+    told.clear();
+    f.prompter.queue(ui::Answer::No);
+    EXPECT_FALSE(store::OpenForWork(f.store(), db, noRecordNeeded, tell));
+    EXPECT_EQ(told, std::vector<OpenStop>{OpenStop::IndexDamaged});
 
     f.writeIndex("");
     told.clear();

@@ -185,6 +185,23 @@ void Installation::Tamper(const std::string& path) {
     WriteFile(path, bytes);
 }
 
+void Installation::spoilIndexRecord(const std::string& path) {
+    const std::string text = indexText();
+    for (const std::string_view line : platform::SplitLines(text)) {
+        if (!crypto::LineIsRecordOf(line, path))
+            continue;
+        size_t seal = static_cast<size_t>(line.data() - text.data());
+        for (int field = 0; field < 4; ++field)
+            seal = text.find('\x7F', seal) + 1;
+        const size_t block = (seal + 15) / 16 * 16; // the seal's 32 digits hold a whole block
+        std::string bytes = ReadFile(indexPath);
+        bytes[block] ^= 0x01;
+        WriteFile(indexPath, bytes);
+        return;
+    }
+    ADD_FAILURE() << "no record of " << path;
+}
+
 std::vector<std::string> Installation::files() const {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))

@@ -120,6 +120,10 @@ public:
     static std::vector<database::FileContentsEntry> Entries(int count, int first = 1);
     // Changes one byte of a stored file, keeping its length.
     static void Tamper(const std::string& path);
+    // Flips a byte of the stored Database Index as the disk might: the cipher block it lies in is
+    // wholly inside the seal of the record of path, so that record, spoilt, no longer reads whole
+    // under any key. The index's copy stays as it was.
+    void spoilIndexRecord(const std::string& path);
     // Every file below the root, relative to it, sorted.
     std::vector<std::string> files() const;
     // Those of them whose path holds the text.

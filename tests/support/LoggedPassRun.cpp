@@ -1,5 +1,6 @@
 #include "support/LoggedPassRun.h"
 
+#include "schedule/ScheduledLogEntry.h"
 #include "schedule/TrayProgressBar.h"
 #include "support/FixtureTree.h"
 
@@ -20,6 +21,17 @@ void ExpectGoldenLog(const Installation& inst, const std::string& folder, const 
     if (std::getenv("DARIRUDIZI_WRITE_GOLDEN"))
         WriteFile(path, text);
     EXPECT_EQ(text, ReadFile(path)) << "golden file " << path;
+}
+
+std::string LogEntryText(const std::string& databasePath, const std::vector<std::string>& lines,
+                         const std::vector<std::string>& totals) {
+    schedule::ScheduledLogEntry entry(databasePath, schedule::DatabaseLineEnding::Checked,
+                                      "07:05:09   3.3.2024");
+    for (const std::string& line : lines)
+        entry.addLine(line);
+    entry.addTotals(totals);
+    entry.close(schedule::EmailPart::TurnedOff);
+    return entry.text();
 }
 
 int FullTraySlots(int64_t entries, int64_t steps) {

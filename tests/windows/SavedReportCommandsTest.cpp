@@ -19,8 +19,8 @@
 
 using session::Kind;
 
-using testsupport::AnswerFileDialog;
 using testsupport::FileDialogAnswer;
+using testsupport::FileDialogAnswering;
 
 namespace {
 
@@ -53,8 +53,10 @@ struct SavedReportCommands : ::testing::Test {
     // Runs a command whose file dialog is answered with path (none: Cancel).
     FileDialogAnswer run(int command, std::optional<std::string> path) {
         FileDialogAnswer answer{std::move(path)};
-        AnswerFileDialog(answer);
-        frame.RunCommand(command);
+        {
+            const FileDialogAnswering answering(answer);
+            frame.RunCommand(command);
+        }
         return answer;
     }
     CFileview* reportView() const { return dynamic_cast<CFileview*>(frame.activeView()); }

@@ -120,6 +120,8 @@ CheckResult CheckEngine::run(const std::string& databasePath, int64_t listedCoun
                 prompter.warn(databasePath +
                               " database file has been changed and cannot be checked!");
                 result.end = CheckResult::End::SealChanged;
+            } else if (stop == store::OpenStop::IndexDamaged) {
+                result.end = CheckResult::End::IndexDamaged;
             } else {
                 RecordedAlgorithm(std::nullopt, databasePath, prompter, result);
             }

@@ -58,6 +58,7 @@ struct CheckResult {
         NothingListed, // the database lists no file: nothing happened
         NoSettings,    // the backup folder could not be read
         NoRecord,      // no Database Index record: the digest is unknown
+        IndexDamaged,  // the Database Index no longer gives its record: said, its copy offered
         SealChanged,   // the stored database does not match its seal
         Completed,     // the walk reached the end and the summary was shown
         Cancelled,

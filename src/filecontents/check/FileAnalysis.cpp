@@ -6,6 +6,7 @@
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
 #include "store/BackupLookup.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "ui/StatusBar.h"
@@ -44,8 +45,14 @@ void OpenBackupCopy(const AnalysisRequest& request, const session::StoreContext&
                     std::unique_ptr<AnalysisRowReader>& reader) {
     backedUp = false;
     ui::Prompter& prompter = context.prompter;
-    const store::BackupCopyOfFile found = store::FindBackupCopyOf(
-        context, request.databasePath, request.filePath, {crypto::kTrimmedTextDecrypt, true});
+    store::BackupCopyOfFile found;
+    try {
+        found = store::FindBackupCopyOf(context, request.databasePath, request.filePath,
+                                        {crypto::kTrimmedTextDecrypt, true});
+    } catch (const ui::DamagedFile& damaged) {
+        prompter.error(damaged.what());
+        return;
+    }
     if (found.stop != store::BackupCopyOfFile::Stop::None || !found.copy)
         return;
     const std::optional<crypto::BackupCopyLocation>& copy = found.copy;

@@ -1,5 +1,6 @@
 #include "filecontents/check/FileChkReport.h"
 
+#include "crypto/DigestAlgorithm.h"
 #include "database/FileContentsEntry.h"
 #include "database/ListingFormat.h"
 #include "platform/FileFacts.h"
@@ -29,7 +30,7 @@ std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text
         if (!platform::IsEscapedAbsolutePath(raw.substr(0, raw.find(platform::kFieldSeparator))))
             return std::nullopt;
         const std::optional<database::FileContentsEntry> entry = database::ParseEntryLine(raw);
-        if (!entry)
+        if (!entry || !crypto::IsDigestText(entry->digest))
             return std::nullopt;
         FileChkLine line;
         line.path = entry->path;

@@ -10,8 +10,8 @@
 
 // The file-contents report ("FileChk") as its view reads it: pairs of lines, the entry as the
 // database recorded it and then the values the check found, each line eight fields each ended by
-// 0x7F. A report is judged by that structure alone; whether its files still exist says nothing
-// about it.
+// 0x7F, its digest in lower-case hexadecimal of a digest's length. A report is judged by that
+// structure alone; whether its files still exist says nothing about it.
 namespace filecontents {
 
 struct FileChkLine {

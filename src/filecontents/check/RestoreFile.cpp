@@ -11,6 +11,7 @@
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
 #include "store/BackupLookup.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/StatusBar.h"
 
@@ -258,8 +259,12 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     ui::StatusBar& status = env.status ? *env.status : noStatus;
     const std::string& filePath = request.filePath;
 
-    const store::BackupCopyOfFile found =
-        store::FindBackupCopyOf(env.store, request.databasePath, filePath);
+    store::BackupCopyOfFile found;
+    try {
+        found = store::FindBackupCopyOf(env.store, request.databasePath, filePath);
+    } catch (const ui::DamagedFile& damaged) {
+        return Failed(RestoreFailure::IndexDamaged, damaged.what());
+    }
     if (found.stop == store::BackupCopyOfFile::Stop::NoBackupFolder)
         return Failed(RestoreFailure::Registry, std::string(session::kRegistryErrorText));
     if (found.stop == store::BackupCopyOfFile::Stop::NoBackupNumber)
@@ -398,6 +403,7 @@ RestoreOutcome RestoreWithMessages(const RestoreRequest& request, const RestoreE
         env.store.prompter.warn(outcome.reason);
         break;
     case RestoreFailure::NoRecord:
+    case RestoreFailure::IndexDamaged:
         env.store.prompter.warn(outcome.reason);
         break;
     case RestoreFailure::Placement: {

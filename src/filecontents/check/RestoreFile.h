@@ -66,6 +66,8 @@ enum class RestoreFailure {
     NoRecord,          // the database has no Database Index record
     MissingBackupFile, // Backup File N was missing (an empty one was made)
     NotBackedUp,       // the file has no line in the Backup Index
+    IndexDamaged,      // the Database Index or the Backup Index does not read whole: no copy is
+                       // taken from what it gives
     BackupModified,    // the copy does not give the recorded digest
     Drive,             // no temporary could be made on the file's drive, of a kind that says why
     Folder,            // the file's folder could not be reached (a symlinked folder) or written

@@ -167,7 +167,9 @@ void LoggedFileContentsPass::restoreAutomatically(const FileContentsChange& chan
         entry.addLine(keepChanged ? words::kChangedFileMoved : words::kChangedFileDeleted);
     } else {
         entry.addLine(path + std::string(words::kCouldNotBeRestored));
-        entry.addLine(ui::ReasonText(outcome.reason));
+        // The reason is a message's text, its paths as they are and its lines broken: escaped,
+        // it stays one line of the log, and no name in it can break that line or forge another.
+        entry.addLine(ui::ReasonText(platform::EscapeRecordText(outcome.reason)));
     }
     entry.addLine({});
 }

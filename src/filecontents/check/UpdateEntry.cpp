@@ -3,6 +3,7 @@
 #include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
@@ -50,7 +51,7 @@ bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std
     crypto::BackupRebuild rebuild;
     rebuild.letter = letter;
     rebuild.decide = [&](const crypto::BackupIndexEntry& entry) {
-        if (found || entry.letter == '\0' || entry.path != filePath)
+        if (found || entry.path != filePath)
             return crypto::CopyFate::Keep;
         found = true;
         return crypto::CopyFate::Replace;
@@ -84,6 +85,16 @@ bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std
     return true;
 }
 
+namespace {
+
+std::string NotUpdatedText(const std::string& filePath) {
+    return "The entry of " + filePath +
+           " could not be updated; the database, its backup copies and the Database Index are as "
+           "they were.\n";
+}
+
+} // namespace
+
 UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::DatabaseIndexAccess& index,
                                 ui::Prompter& prompter, ui::StatusBar& status,
                                 const std::function<void()>& pump) {
@@ -112,10 +123,10 @@ UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::Databas
         }
         return UpdateOutcome::Committed;
     } catch (const platform::FileError& error) {
-        prompter.warn("The entry of " + update.filePath +
-                      " could not be updated; the database, its backup copies and the Database "
-                      "Index are as they were.\n" +
-                      ui::ReasonText(error.causeName()));
+        prompter.warn(NotUpdatedText(update.filePath) + ui::ReasonText(error.causeName()));
+        return UpdateOutcome::KeptOld;
+    } catch (const ui::DamagedFile& damaged) {
+        prompter.warn(NotUpdatedText(update.filePath) + damaged.what());
         return UpdateOutcome::KeptOld;
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/RecordText.h"
 #include "store/OpenForWork.h"
 #include "store/StoredDatabase.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 
 #include <algorithm>
@@ -45,9 +46,12 @@ std::string ChangedText(const std::string& path) {
     return path + " database file has been changed and no files can be removed from it!";
 }
 
+std::string FailedText(const std::string& path, const std::string& reason) {
+    return "No files were removed from " + path + ".\n" + reason;
+}
+
 std::string FailedText(const std::string& path, const platform::FileError& error) {
-    return "No files were removed from " + path + ".\n" +
-           ui::ReasonText(error.causeName(), error.path());
+    return FailedText(path, ui::ReasonText(error.causeName(), error.path()));
 }
 
 // Opens the database for the removal through the open step: its record with its backup number,
@@ -79,6 +83,7 @@ std::optional<RemovalTarget> Guard(const RemovalContext& context, RemovalOutcome
                 prompter.error(FailedText(path, *error));
                 break;
             case store::OpenStop::NoBackupFolder: // the registry error was shown
+            case store::OpenStop::IndexDamaged:   // said, with the offer of its copy
                 break;
             }
         });
@@ -345,6 +350,10 @@ RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& c
     } catch (const platform::FileError& error) {
         prompter.error(FailedText(path, error));
         return outcome;
+    } catch (const ui::DamagedFile& damaged) {
+        // Its store's index: the store is rebuilt from nothing that does not read whole.
+        prompter.error(FailedText(path, damaged.what()));
+        return outcome;
     }
     if (command.readyAfter && context.status)
         context.status->endProgress("Ready");
@@ -377,6 +386,10 @@ RemovalOutcome RemoveAllFiles(const RemovalContext& context) {
     } catch (const platform::FileError& error) {
         status.endProgress("Ready");
         prompter.error(FailedText(path, error));
+        return outcome;
+    } catch (const ui::DamagedFile& damaged) {
+        status.endProgress("Ready");
+        prompter.error(FailedText(path, damaged.what()));
         return outcome;
     }
     status.endProgress("Ready");

@@ -187,4 +187,16 @@ TEST(FileChkReport, AReportIsJudgedByItsStructure) {
     for (const std::string& path :
          {std::string("gone/away.txt"), std::string("/gone/a\x01y"), std::string("/gone/100%")})
         EXPECT_FALSE(ParseFileChkReport(path + line.substr(line.find('\x7F')) + "\r\n")) << path;
+    // A digest reads only as a digester writes it: lower-case hexadecimal of a digest's length.
+    const auto readsWithDigest = [&recorded](const std::string& digest) {
+        FileChkLine line = recorded;
+        line.digest = digest;
+        return ParseFileChkReport(FormatFileChkLine(line) + "\r\n").has_value();
+    };
+    for (const size_t length : {32, 40, 64, 128})
+        EXPECT_TRUE(readsWithDigest(std::string(length, 'f'))) << length;
+    for (const std::string& digest :
+         {std::string(), std::string(32, 'A'), std::string(31, 'a'), std::string(33, 'a'),
+          std::string(31, 'a') + "g", std::string(31, 'a') + "\xE1"})
+        EXPECT_FALSE(readsWithDigest(digest)) << digest;
 }

@@ -5,6 +5,7 @@
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/SafeFile.h"
 #include "support/TmpfsMount.h"
+#include "ui/FailureText.h"
 #include "ui/PumpPacer.h"
 #include "ui/StatusBar.h"
 
@@ -370,8 +371,9 @@ TEST(Restore, FailuresLeaveTheFileAndSayWhy) {
     EXPECT_TRUE(platform::TryStat(f.backupAccess().store.filePath));
 }
 
-TEST(Restore, ABackupNumberNotWrittenAsTheRecordWritesItNamesNoStore) {
-    for (const std::string& written : {std::string("0"), std::string(" "), std::string("+")}) {
+TEST(Restore, ABackupNumberNotWrittenAsTheRecordWritesItIsADamagedIndex) {
+    for (const std::string& written :
+         {std::string("0"), std::string(" "), std::string("+"), std::string("-")}) {
         SCOPED_TRACE("'" + written + "'");
         CheckFixture f;
         const std::string file = f.tree + "/a.txt";
@@ -379,8 +381,9 @@ TEST(Restore, ABackupNumberNotWrittenAsTheRecordWritesItNamesNoStore) {
         f.makeDatabase({file}, crypto::DigestAlgorithm::Sha512);
         const std::string digest = Sha512(file);
         WriteFile(file, "changed");
-        // Leading zeros, a trailing blank or a sign: the number still scans, but no reader takes
-        // it, so the store of that number is never read for this database.
+        // Leading zeros, a trailing blank or a sign: the number still scans, but the record does
+        // not read whole, so the store of that number is never read for this database and the
+        // index is named damaged.
         const std::string number = std::to_string(f.backupNumber);
         const std::string field = "\x7F" + number + "\x7F";
         const std::string spoilt =
@@ -394,11 +397,8 @@ TEST(Restore, ABackupNumberNotWrittenAsTheRecordWritesItNamesNoStore) {
         const RestoreOutcome outcome =
             RestoreWithMessages(RequestFor(f, file, digest, ChangedFileAction::Delete),
                                 f.restoreEnvironment(), RestorePlace::CheckAllFiles);
-        EXPECT_EQ(outcome.failure, RestoreFailure::NoRecord);
-        EXPECT_EQ(f.prompter.texts(),
-                  (std::vector<std::string>{f.database +
-                                            " has no record in the Database Index, so its backup "
-                                            "copies cannot be found."}));
+        EXPECT_EQ(outcome.failure, RestoreFailure::IndexDamaged);
+        EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{ui::DamagedFileText(f.indexPath)});
         EXPECT_EQ(ReadFile(file), "changed");
     }
 }

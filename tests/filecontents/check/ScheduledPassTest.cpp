@@ -9,6 +9,8 @@
 #include "crypto/StorePaths.h"
 #include "filecontents/check/ScheduledFilePasses.h"
 #include "platform/FileTime.h"
+#include "platform/RecordText.h"
+#include "schedule/LogLayout.h"
 #include "schedule/LogWords.h"
 #include "support/FailingRead.h"
 #include "support/FixtureTree.h"
@@ -157,6 +159,27 @@ TEST(LoggedPass, ChangedFileBlockWithAutoRestoreOffAndOneSound) {
     EXPECT_EQ(f.sound.played.size(), 1u) << "the change sound plays once a pass";
     EXPECT_EQ(ReadFile(files[1]), "now a little longer than it was\n") << "nothing restored";
     EXPECT_NE(f.databaseText().find("file1.txt"), std::string::npos);
+}
+
+// The reason a restore failed is a message's text, with the file's name in it as it is: the entry
+// writes it escaped on its one line, so a name with a line break leaves the log as its reader
+// takes it, and the next pass can append to it.
+TEST(LoggedPass, AFailedRestoreLogsItsReasonEscapedOnOneLine) {
+    PassFixture f;
+    const std::string odd = f.tree("odd\nname.txt");
+    WriteFile(odd, "contents\n");
+    f.makeDatabase({odd}, crypto::DigestAlgorithm::Md5, 0); // a backup store with no copies
+    f.setConfig(session::Setting::AutoRestore, "1");
+    WriteFile(odd, "tampered\n");
+    f.runContinuous();
+
+    const std::string log = f.sessionLog();
+    const std::string escaped = platform::EscapeRecordText(odd);
+    EXPECT_NE(log.find(escaped + " could not be restored.\r\nReason: " + escaped +
+                       " was not backed up.\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(schedule::LogReadsAsWritten(log));
 }
 
 TEST(LoggedPass, AutoRestoreDeletesOrMovesTheChangedFile) {

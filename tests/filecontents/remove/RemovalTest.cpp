@@ -2,12 +2,14 @@
 #include "crypto/PreparedCommit.h"
 #include "filecontents/add/CriteriaCommands.h"
 #include "filecontents/check/RestoreFile.h"
+#include "session/PasswordCheck.h"
 #include "store/OpenForWork.h"
 #include "store/StoredDatabase.h"
 #include "support/CrashRun.h"
 #include "support/FailingStore.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TmpfsMount.h"
+#include "ui/FailureText.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -116,7 +118,7 @@ TEST(RemoveAllFiles, EmptiesTheDatabaseAndItsStoreInOneCommit) {
 // No entries: nothing at all. The backup copy shown, no record, or a record whose backup number
 // is not decimal digits: refused before any file is named. "11x" read as far as its digits go
 // would name the neighbour's store.
-TEST(RemoveAllFiles, DoesNothingWithoutEntriesAndRefusesTheBackupCopyARecordOrItsNumber) {
+TEST(RemoveAllFiles, DoesNothingWithoutEntriesAndRefusesTheBackupCopyOrADatabaseWithoutItsRecord) {
     RemovalFixture f;
     RemovalContext empty = f.context();
     empty.entryCount = 0;
@@ -146,13 +148,14 @@ TEST(RemoveAllFiles, DoesNothingWithoutEntriesAndRefusesTheBackupCopyARecordOrIt
         return std::string(line.substr(0, kind)) + std::to_string(f.neighbourNumber) + "x" +
                std::string(line.substr(line.find('\x7F', kind)));
     }));
-    // A backup number with garbage behind it is no number, so the record is no record: it is
-    // never read as the neighbour's number.
+    // A backup number with garbage behind it is no number, so the record does not read whole:
+    // it is never read as the neighbour's number, and the index is named damaged, its copy
+    // offered as start-up offers it.
+    const std::string question =
+        session::TestPasswordKey(f.indexPath, f.key, crypto::IndexIv()).reason;
+    f.prompter.queue(ui::Answer::No);
     EXPECT_EQ(RemoveAllFiles(f.context()).end, RemoveEnd::Failed);
-    EXPECT_EQ(f.prompter.texts(),
-              std::vector<std::string>{"The database " + f.database +
-                                       " has no record in the Database Index.\n\nNo files were "
-                                       "removed."});
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{question});
     EXPECT_EQ(f.listedNames().size(), f.files.size());
     EXPECT_EQ(f.neighbourFiles(), neighbour);
 }
@@ -430,11 +433,24 @@ TEST(Removal, DamagedStoredFilesStopItWithTheirCauseAndNothingWritten) {
              cutBy(index, 3);
              return "No files were removed from " + f.database + ".\nReason: ";
          }},
+        // One byte flipped in the index, 16 in front of the first digit of the first copy's
+        // stored length: "16.00" reads "06.00", and the block before it is spoilt.
+        {"a byte of the backup index flipped",
+         [&](RemovalFixture& f) {
+             const std::string index = crypto::BackupStoreOf(f.backupFolder, f.number).indexPath;
+             const size_t digit = f.backupIndexText(f.number).find("\x7FN\x7F") + 3;
+             std::string bytes = ReadFile(index);
+             bytes[digit - 16] ^= '1' ^ '0';
+             WriteFile(index, bytes);
+             return "No files were removed from " + f.database + ".\n" +
+                    ui::DamagedFileText(index);
+         }},
+        // The index lists copies the Backup File does not hold: it does not read whole.
         {"backup file short",
          [&](RemovalFixture& f) {
              cutBy(crypto::BackupStoreOf(f.backupFolder, f.number).filePath, 1);
-             return "No files were removed from " + f.database + ".\nReason: EndOfFile. (" +
-                    crypto::BackupStoreOf(f.backupFolder, f.number).filePath + ")";
+             return "No files were removed from " + f.database + ".\n" +
+                    ui::DamagedFileText(crypto::BackupStoreOf(f.backupFolder, f.number).indexPath);
          }},
     };
     for (const Case& c : cases) {

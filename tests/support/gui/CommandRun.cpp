@@ -59,7 +59,7 @@ bool CommandRun::run(Command command, const std::string& target, Cast kindWindow
         frame.RunCommand(frame::cmd::kCreateDatabase);
     } else {
         FileDialogAnswer chosen{target};
-        AnswerFileDialog(chosen);
+        const FileDialogAnswering answering(chosen);
         frame.RunCommand(frame::cmd::kCheckDatabase);
     }
     return offered;

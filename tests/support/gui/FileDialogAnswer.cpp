@@ -4,17 +4,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTimer>
 
 namespace testsupport {
 
-void AnswerFileDialog(FileDialogAnswer& answer) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, &answer] {
+FileDialogAnswering::FileDialogAnswering(FileDialogAnswer& answer) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, &answer] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
-        timer->deleteLater();
+        timer_.stop();
         answer.title = dialog->windowTitle();
         answer.filters = dialog->nameFilters();
         if (!answer.path) {
@@ -26,7 +24,7 @@ void AnswerFileDialog(FileDialogAnswer& answer) {
         dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed.fileName());
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    timer->start(20);
+    timer_.start(20);
 }
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <optional>
 #include <string>
 
@@ -14,8 +15,18 @@ struct FileDialogAnswer {
     QStringList filters = {};
 };
 
-// Answers the next file dialog: goes to the folder and types the name, as a user does. The answer
-// lives until the dialog has been answered.
-void AnswerFileDialog(FileDialogAnswer& answer);
+// Answers the next file dialog while it lives: goes to the folder and types the name, as a user
+// does. It owns the timer that waits for the dialog, so a command that opens none (Check while a
+// report is shown) leaves nothing behind to answer a later test's dialog into an answer that is
+// gone. Made before the command runs, kept until it returns.
+class FileDialogAnswering {
+public:
+    explicit FileDialogAnswering(FileDialogAnswer& answer);
+    FileDialogAnswering(const FileDialogAnswering&) = delete;
+    FileDialogAnswering& operator=(const FileDialogAnswering&) = delete;
+
+private:
+    QTimer timer_;
+};
 
 } // namespace testsupport

@@ -95,7 +95,7 @@ protected:
     // Chooses a saved report with View Saved Report, as a user does.
     void viewSavedReport(const std::string& path) {
         FileDialogAnswer answer{path};
-        AnswerFileDialog(answer);
+        const FileDialogAnswering answering(answer);
         frame.RunCommand(frame::cmd::kViewSavedReport);
     }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+// The scheduled-checking log as its writers lay it out. An entry is an empty line, the time stamp,
+// the database line and an empty line, then the lines its kind writes (each a shape of the log's
+// words: fixed words around at most one field), then the e-mail lines, an empty line and the rule;
+// between entries stand the lines of mails that could not be sent. Every line ends CR LF, or
+// CR CR LF once the kept log has taken it in. Stored logs carry no check of their own, so this is
+// how a reader tells a damaged log (or one decrypted with another key) from one a pass wrote.
+namespace schedule {
+
+// Whether text, a log decrypted whole to its last line end, holds only those lines in that order.
+// A field takes only what its writer puts there: names escaped (any byte but the control bytes,
+// and '%' only as "%XX", since a name on disk may be any bytes), numbers, times and table words in
+// printable ASCII, digests in lower-case hexadecimal of a digest's length.
+bool LogReadsAsWritten(std::string_view text);
+
+} // namespace schedule

@@ -1,0 +1,163 @@
+// A Backup Index that does not read whole, met by every operation that reads a store through it:
+// the removal and the renewal, which rewrite the store, the add, which appends to it, and the
+// restore, which takes a copy from it. Each names the index once, as damaged, and leaves every
+// stored file as it was.
+
+#include "CheckFixture.h"
+#include "crypto/FileDigest.h"
+#include "database/AddFiles.h"
+#include "filecontents/check/RestoreFile.h"
+#include "filecontents/check/UpdateEntry.h"
+#include "filecontents/remove/RemovalRun.h"
+#include "support/RecordingProgressRef.h"
+#include "ui/CommandGuard.h"
+#include "ui/FailureText.h"
+
+#include <functional>
+#include <map>
+#include <unistd.h>
+
+using namespace checktest;
+using namespace filecontents;
+using namespace testsupport;
+
+namespace {
+
+// Every file of the installation and the tree, with its bytes.
+std::map<std::string, std::string> EveryFile(CheckFixture& f) {
+    std::map<std::string, std::string> bytes;
+    for (const std::string& name : f.files())
+        bytes[name] = ReadFile(f.file(name));
+    return bytes;
+}
+
+// The stored index, under the right key, with the stored length and size of its first copy (48
+// and 40 as written) written as given.
+void RewriteFirstCopy(CheckFixture& f, const std::string& lengthAndSize) {
+    const crypto::BackupStore store = f.backupAccess().store;
+    std::string text = f.backupIndexText(f.backupNumber);
+    const std::string written = "\x7F"
+                                "48.00\x7F"
+                                "40\r\n";
+    const size_t at = text.find(written);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, written.size(), "\x7F" + lengthAndSize + "\r\n");
+    crypto::EncryptFromMemory(store.indexPath, text, f.key, store.iv);
+}
+
+} // namespace
+
+TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
+    const struct {
+        const char* what;
+        std::function<void(CheckFixture&)> damage;
+    } damages[] = {
+        // The cipher byte 16 in front of the first digit of the first line's stored length: the
+        // length shrinks from 48 to 28, and the block before it, in the path, is spoilt.
+        {"a byte flipped",
+         [](CheckFixture& f) {
+             const std::string path = f.backupAccess().store.indexPath;
+             const size_t digit = f.backupIndexText(f.backupNumber).find("\x7FN\x7F") + 3;
+             std::string bytes = ReadFile(path);
+             bytes[digit - 16] ^= '4' ^ '2';
+             WriteFile(path, bytes);
+         }},
+        {"a length that no copy of its size takes",
+         [](CheckFixture& f) {
+             RewriteFirstCopy(f, "64.00\x7F"
+                                 "40");
+         }},
+        {"copies beyond the end of the Backup File",
+         [](CheckFixture& f) {
+             RewriteFirstCopy(f, "64.00\x7F"
+                                 "50");
+         }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        CheckFixture f;
+        std::vector<std::string> files;
+        for (const char* name : {"a", "b", "c"}) {
+            files.push_back(f.tree + "/" + name);
+            WriteFile(files.back(), std::string(40, *name));
+        }
+        f.makeDatabase(files, crypto::DigestAlgorithm::Md5);
+        const std::string digest = crypto::DigestFile(files[1], crypto::DigestAlgorithm::Md5).hex;
+        WriteFile(files[1], "changed since it was listed");
+        damage.damage(f);
+        const std::string damaged = ui::DamagedFileText(f.backupAccess().store.indexPath);
+        const session::StoreContext store = f.store();
+        const struct {
+            const char* what;
+            std::function<void()> run;
+            std::string said;
+        } operations[] = {
+            {"removal of one entry",
+             [&] {
+                 RemovalCommand first;
+                 first.test = [](const ListedLine& line, const CriterionContext&) {
+                     return line.number == 0 ? Verdict::Match : Verdict::NoMatch;
+                 };
+                 first.summary = [](int64_t, ui::Prompter& prompter) {
+                     prompter.inform("removed");
+                 };
+                 RecordingProgress window;
+                 RunRemoval({{f.database, f.database},
+                             3,
+                             store,
+                             Installation::Copies(),
+                             [&](const std::string&) {
+                                 return std::make_unique<RecordingProgressRef>(window);
+                             },
+                             nullptr,
+                             {}},
+                            first);
+             },
+             "No files were removed from " + f.database + ".\n" + damaged},
+            {"update with the copy renewed",
+             [&] {
+                 crypto::PlainCopy updated = crypto::PlainCopy::Create(f.database + ".plain", 0);
+                 updated.append(f.databaseText());
+                 ui::NoStatusBar status;
+                 CommitEntryUpdate(
+                     {f.database, updated, files[1],
+                      EntryUpdate::Renewal{f.backupAccess().store, crypto::kCopyEncrypted, {}}},
+                     f.indexAccess(), f.prompter, status, {});
+             },
+             "The entry of " + files[1] +
+                 " could not be updated; the database, its backup copies and the Database "
+                 "Index are as they were.\n" +
+                 damaged},
+            {"add of a file with its copy",
+             [&] {
+                 const std::string added = f.tree + "/added";
+                 WriteFile(added, "added");
+                 RecordingProgress window;
+                 // As the command runs it: what escapes is shown.
+                 ui::RunReportingErrors(f.prompter, [&] {
+                     database::AddSpecificFile({f.database, '0'}, added, window, store, f.settings);
+                 });
+                 ::unlink(added.c_str());
+             },
+             damaged},
+            {"restore",
+             [&] {
+                 RestoreRequest request;
+                 request.databasePath = f.database;
+                 request.filePath = files[1];
+                 request.action = ChangedFileAction::Delete;
+                 request.expectedDigest = digest;
+                 RestoreWithMessages(request, f.restoreEnvironment(), RestorePlace::CheckAllFiles);
+             },
+             damaged},
+        };
+        for (const auto& operation : operations) {
+            SCOPED_TRACE(operation.what);
+            const std::map<std::string, std::string> before = EveryFile(f);
+            f.prompter.clear();
+            operation.run();
+            EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{operation.said});
+            EXPECT_TRUE(EveryFile(f) == before) << "a stored file was written";
+        }
+    }
+}
