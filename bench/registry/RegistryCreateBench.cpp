@@ -194,8 +194,7 @@ int main(int argc, char** argv) {
     const std::string indexPath = work + "/backup/Database Index";
     // The standalone check; its seconds and the changes reported.
     const auto timedCheck = [&](uint64_t& changes) {
-        treebench::SilentProgress* none = nullptr;
-        registry::RegistryReportRun run(store, registry::kCheckWindowIds, [none] { return none; });
+        registry::RegistryReportRun run(store, registry::kCheckWindowIds);
         const double seconds = kindbench::TimedStandaloneCheck(session::Kind::Registry, context,
                                                                settings, database, run, prompter);
         changes = run.counts().added + run.counts().removed + run.counts().changed;

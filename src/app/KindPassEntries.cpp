@@ -41,12 +41,18 @@ void LoggedPassContext::run(const std::string& databasePath, schedule::PassKind&
     schedule::ScheduledPass(view.PassEnvironmentFor(background)).run(databasePath, kind);
 }
 
-schedule::WindowPassShow::Setup LoggedPassContext::showSetup(
-    int itemId,
-    std::function<std::unique_ptr<ui::Progress>(const std::string& databasePath)> openWindow) {
+schedule::WindowPassShow::Setup
+LoggedPassContext::showSetup(const database::KindCheckWindow& window) {
     session::Settings& settings = frame.settings();
-    return {.openWindow = background ? nullptr : std::move(openWindow),
-            .itemId = itemId,
+    std::function<std::unique_ptr<ui::Progress>(const std::string&)> openWindow;
+    if (!background)
+        openWindow = [open = window.open, owner = &view](const std::string& databasePath) {
+            return open(owner, databasePath);
+        };
+    return {.openWindow = std::move(openWindow),
+            .itemId = window.itemId,
+            .completion = window.completion,
+            .hooks = database::FrameWindowHooks(frame),
             .tray = tray,
             .sound = sound,
             .changeSound =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/FrameCheckWindows.h"
 #include "schedule/ComparisonPass.h"
 #include "session/DatabaseKind.h"
 
@@ -34,12 +35,10 @@ struct LoggedPassContext {
     std::function<bool()> sessionEnding;
     // Runs the kind's part inside the frame of every logging pass.
     void run(const std::string& databasePath, schedule::PassKind& kind);
-    // The show of a pass that needs nothing of its own: the kind's window from openWindow in a
-    // window pass (none in the background), the item in hand in itemId, the tray, the change
-    // sound the settings name and the end of the session.
-    schedule::WindowPassShow::Setup showSetup(
-        int itemId,
-        std::function<std::unique_ptr<ui::Progress>(const std::string& databasePath)> openWindow);
+    // The show of a pass that needs nothing of its own: the kind's check window over the view in
+    // a window pass (none in the background), wired as every window the frames open, the tray,
+    // the change sound the settings name and the end of the session.
+    schedule::WindowPassShow::Setup showSetup(const database::KindCheckWindow& window);
 };
 
 struct KindPasses {

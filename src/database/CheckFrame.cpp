@@ -161,8 +161,11 @@ std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame) 
                       CheckOpenTeller(store.prompter, frame.path));
 }
 
-std::optional<ComparisonRun::Report> Compare(ComparisonRun& run, CheckFeedback& feedback,
-                                             ui::Prompter& prompter, const std::string& path) {
+// The comparison shows itself in the window while it runs.
+std::optional<ComparisonRun::Report> Compare(ComparisonRun& run, ui::Progress& window,
+                                             CheckFeedback& feedback, ui::Prompter& prompter,
+                                             const std::string& path) {
+    const ui::ShownIn shown(run.show(), &window);
     try {
         return run.compare(feedback);
     } catch (const platform::FileError& error) {
@@ -228,10 +231,12 @@ CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
         return CheckEnd::NotOpened;
 
     std::unique_ptr<ui::Progress> window = frame.windows.openWindow(path, prepared->entries);
+    ui::ShowWired(*window, frame.hooks);
     window->setRange(ui::kProgressLower, ui::kProgressUpper);
     CheckFeedback feedback(window.get(), prepared->entries, frame.itemId,
                            [&window] { return window->checkCancel(); });
-    const std::optional<ComparisonRun::Report> report = Compare(run, feedback, prompter, path);
+    const std::optional<ComparisonRun::Report> report =
+        Compare(run, *window, feedback, prompter, path);
     if (!report) {
         window->finish();
         return CheckEnd::NotOpened;
@@ -250,7 +255,7 @@ CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
     RecordLastChecked(*prepared, prompter);
 
     window->setPosition(ui::kProgressUpper);
-    frame.windows.completed(*window);
+    ui::ShowCompletion(*window, frame.completion);
     // View Report is the window's second button.
     window->enableProceed(true);
     const bool view = window->waitForAnswer();
@@ -282,7 +287,7 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
     if (frame.countId != 0)
         feedback.countInto(frame.countId);
     const std::optional<ComparisonRun::Report> report =
-        Compare(run, feedback, frame.store.prompter, frame.path);
+        Compare(run, frame.section, feedback, frame.store.prompter, frame.path);
     if (!report)
         return {};
     if (report->totals.cancelled) {
@@ -293,8 +298,7 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
         return {false, report->totals};
     RecordLastChecked(*prepared, frame.store.prompter);
     SetBar(frame.section, frame.barId, ui::kProgressUpper);
-    if (frame.completed)
-        frame.completed(frame.section);
+    ui::ShowCompletion(frame.section, frame.completion);
     return {true, report->totals};
 }
 

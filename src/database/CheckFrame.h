@@ -8,7 +8,9 @@
 #include "session/StoreContext.h"
 #include "store/Comparison.h"
 #include "store/OpenForWork.h"
+#include "ui/Completion.h"
 #include "ui/Progress.h"
+#include "ui/WindowShow.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,8 +27,9 @@ class Settings;
 // choice of database, self-check, fall-back, window and final wait, and the component check of a
 // complete system, in its section of the complete-system window. Both write the kind's report
 // through one report writer; the scheduled passes run the same comparison in
-// schedule::ComparisonPass. A kind gives its comparison, its report format and its windows, and
-// writes no loop of its own.
+// schedule::ComparisonPass. A kind gives its comparison with what it shows, its report format, its
+// windows and the fields of its ending; the frames hand the window over, wire Help and Cancel, and
+// write the ending. A kind writes no loop of its own.
 namespace database {
 
 inline constexpr std::string_view kEmptyDatabaseText = " is an empty database.";
@@ -34,7 +37,8 @@ inline constexpr std::string_view kEmptyDatabaseText = " is an empty database.";
 inline constexpr std::string_view kLastCheckedNotRecordedText =
     "The time of this check could not be recorded in the Database Index; the index is as it was.";
 
-// One comparison with its report format, its change type put aside, as the frames run it.
+// One comparison with its report format, its change type put aside, as the frames run it, and
+// what it shows in the window the frame hands it (none: nothing).
 class ComparisonRun {
 public:
     virtual ~ComparisonRun() = default;
@@ -44,12 +48,14 @@ public:
         ui::CheckTotals totals;
     };
     virtual Report compare(CheckFeedback& feedback) = 0;
+    virtual ui::WindowShow* show() { return nullptr; }
 };
 
 template <class Change> class KindComparisonRun : public ComparisonRun {
 public:
-    KindComparisonRun(store::Comparison<Change>& comparison, ReportFormat<Change> format)
-        : comparison_(comparison), format_(std::move(format)) {}
+    KindComparisonRun(store::Comparison<Change>& comparison, ReportFormat<Change> format,
+                      ui::WindowShow* show = nullptr)
+        : comparison_(comparison), format_(std::move(format)), show_(show) {}
 
     int64_t prepare(store::OpenedDatabase& opened) override { return comparison_.prepare(opened); }
     Report compare(CheckFeedback& feedback) override {
@@ -57,10 +63,12 @@ public:
         comparison_.compare(writer);
         return {writer.text(), writer.totals()};
     }
+    ui::WindowShow* show() override { return show_; }
 
 private:
     store::Comparison<Change>& comparison_;
     ReportFormat<Change> format_;
+    ui::WindowShow* show_;
 };
 
 // The open step as the frames call it; store::OpenForWork, or a stand-in in a test.
@@ -86,12 +94,9 @@ public:
     virtual std::optional<std::string> choose() = 0;
     // The self-check of the chosen database in its window (CheckChosenDatabase).
     virtual SelfCheckResult selfCheck(const std::string& path) = 0;
-    // The kind's progress window for the database, captioned and shown; the bar's range and the
-    // item in hand are the frame's to set.
+    // The kind's progress window for the database, captioned; showing it, its bar's range, the
+    // item in hand, Help, Cancel and the ending are the frame's.
     virtual std::unique_ptr<ui::Progress> openWindow(const std::string& path, int64_t entries) = 0;
-    // The window once the report is stored: the kind's completion texts. View Report, the
-    // window's second button, is enabled by the frame.
-    virtual void completed(ui::Progress&) {}
 };
 
 struct StandaloneCheck {
@@ -101,6 +106,9 @@ struct StandaloneCheck {
     StandaloneCheckWindows& windows;
     const session::KindEntryPointTable& entryPoints;
     int itemId = ui::progress_ids::kCheckFile; // where the window shows the item in hand
+    // The window once the report is stored, before View Report is offered.
+    ui::Completion completion = {};
+    ui::WindowHooks hooks = {};
     DatabaseOpener open = store::OpenForWork;
 };
 
@@ -131,8 +139,8 @@ struct ComponentCheck {
     // The section's bar in a window with one per section (its range the window's); 0: the
     // window's own bar.
     int barId = 0;
-    // The section once the report is stored: the kind's completion texts and mark.
-    std::function<void(ui::Progress& section)> completed = {};
+    // The section once the report is stored: the kind's fields and mark.
+    ui::Completion completion = {};
     DatabaseOpener open = store::OpenForWork;
     // The driver has just tested this file's seal (the complete system's own file), so it is not
     // read twice and there is no fall-back of the component's own.

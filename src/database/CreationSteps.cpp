@@ -18,14 +18,7 @@ std::optional<CreationCommitPlace> CreationCommitPlaceOf(const session::StoreCon
 
 void ShowCreationComplete(ui::Progress& window, const std::vector<int>& fields, int statusId,
                           int markId) {
-    if (markId != 0)
-        window.setStatusIconAt(markId, ui::Progress::StatusIcon::Complete);
-    else
-        window.setStatusIcon(ui::Progress::StatusIcon::Complete);
-    for (const int field : fields)
-        window.setText(field, std::string(kCreationCompleteText));
-    if (statusId != 0)
-        window.setText(statusId, "");
+    ui::ShowCompletion(window, {.fields = fields, .emptiedId = statusId, .markId = markId});
 }
 
 void AwaitCreationOk(ui::Progress& window) {

@@ -2,6 +2,7 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "store/BackupCopy.h"
+#include "ui/Completion.h"
 
 #include <optional>
 #include <string_view>
@@ -26,7 +27,6 @@ enum class CreationResult {
 };
 
 inline constexpr std::string_view kCreationCompletingText = "Completing...";
-inline constexpr std::string_view kCreationCompleteText = "Complete.";
 inline constexpr std::string_view kCreationAllDrivesText = "All";
 
 // Where a creation commits: the Database Index and the backup copies the settings ask for.
@@ -38,8 +38,9 @@ struct CreationCommitPlace {
 std::optional<CreationCommitPlace> CreationCommitPlaceOf(const session::StoreContext& store,
                                                          session::Settings& settings);
 
-// A finished creation in its window: the completion mark (the window's own when markId is 0), the
-// fields "Complete." and the phase line (statusId, when not 0) emptied.
+// A finished creation in its window, as ui::ShowCompletion writes every run's end: the completion
+// mark (the window's own when markId is 0), the fields "Complete." and the phase line (statusId,
+// when not 0) emptied.
 void ShowCreationComplete(ui::Progress& window, const std::vector<int>& fields, int statusId,
                           int markId = 0);
 // A creation's own window after that: Cancel off and a press of it still pending dropped, OK on;

@@ -1,8 +1,26 @@
 #include "database/FrameCheckWindows.h"
 
 #include "app/CMainFrame.h"
+#include "app/VIVerozave.h"
 
 namespace database {
+
+namespace {
+
+OpenHooks IdleViewHooks(CMainFrame& frame) {
+    return frame.idleView() ? frame.idleView()->m_openHooks : OpenHooks{};
+}
+
+} // namespace
+
+bool XpStyleBars(CMainFrame& frame) {
+    return frame.state().m_xpStyleProgressBars == 1;
+}
+
+ui::WindowHooks FrameWindowHooks(CMainFrame& frame) {
+    return {.openHelp = IdleViewHooks(frame).openHelp,
+            .clearIntegrityPane = [&frame] { frame.ClearDatabaseIntegrityPane(); }};
+}
 
 std::optional<std::string> FrameCheckWindows::choose() {
     return ChooseDatabase(frame_, kind_, hooks_);
@@ -12,26 +30,21 @@ SelfCheckResult FrameCheckWindows::selfCheck(const std::string& path) {
     return SelfCheckChosen(frame_, path);
 }
 
-std::unique_ptr<ui::Progress> FrameCheckWindows::openWindow(const std::string& path,
-                                                            int64_t entries) {
-    return window_.open(path, entries);
-}
-
-void FrameCheckWindows::completed(ui::Progress& window) {
-    if (window_.completed)
-        window_.completed(window);
+std::unique_ptr<ui::Progress> FrameCheckWindows::openWindow(const std::string& path, int64_t) {
+    return open_(&frame_, path);
 }
 
 CheckEnd RunFrameCheck(CMainFrame& frame, session::Kind kind, ComparisonRun& run,
-                       KindCheckWindow window, OpenHooks hooks) {
-    const int itemId = window.itemId;
-    FrameCheckWindows windows(frame, kind, std::move(window), std::move(hooks));
+                       KindCheckWindow window) {
+    FrameCheckWindows windows(frame, kind, std::move(window.open), IdleViewHooks(frame));
     return RunStandaloneCheck({.kind = kind,
                                .store = frame.store(),
                                .settings = frame.settings(),
                                .windows = windows,
                                .entryPoints = frame.kindEntryPoints(),
-                               .itemId = itemId,
+                               .itemId = window.itemId,
+                               .completion = std::move(window.completion),
+                               .hooks = FrameWindowHooks(frame),
                                .open = store::OpenForWork},
                               run);
 }

@@ -3,48 +3,85 @@
 #include "database/CheckFrame.h"
 #include "database/OpenDatabaseCommand.h"
 
+#include <QString>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CMainFrame;
+class QWidget;
 
-// The standalone check frame in the main window: what a kind's check slot calls.
+// The standalone check frame in the main window: what a kind's check slot calls. The window pass
+// opens the same window through LoggedPassContext.
 namespace database {
 
-// Opens the kind's progress window over the main window, captioned for the database.
+// Makes the kind's check window over owner (the main window, or the idle view in a pass),
+// captioned for the database; the frame wires and shows it.
 using KindWindowOpener =
-    std::function<std::unique_ptr<ui::Progress>(const std::string& path, int64_t entries)>;
+    std::function<std::unique_ptr<ui::Progress>(QWidget* owner, const std::string& path)>;
 
-// The kind's check window: how it opens, where it shows the item in hand, and what it shows once
-// the report is stored.
+// The kind's check window: how it is made, where it shows the item in hand, and the fields that end
+// a check that ran through.
 struct KindCheckWindow {
     KindWindowOpener open;
     int itemId = ui::progress_ids::kCheckFile;
-    std::function<void(ui::Progress& window)> completed = {};
+    ui::Completion completion = {};
 };
+
+// Whether the kinds' windows draw their bars in the XP style, as the main window's state says.
+bool XpStyleBars(CMainFrame& frame);
+
+// A kind's window of class Window over owner, captioned with title, for the frame to wire and
+// show.
+template <class Window>
+std::unique_ptr<Window> MakeKindWindow(CMainFrame& frame, QWidget* owner,
+                                       const std::string& title) {
+    auto window = std::make_unique<Window>(owner, XpStyleBars(frame));
+    window->setWindowTitle(QString::fromStdString(title));
+    return window;
+}
+
+// The kind's check window of class Window, of the standalone check and of the window pass:
+// captioned with title and the database's path, its first texts shown by start (if any).
+template <class Window>
+KindCheckWindow CheckWindowOf(CMainFrame& frame, std::string_view title, int itemId,
+                              ui::Completion completion, void (*start)(ui::Progress&) = nullptr) {
+    return {.open = [&frame, title = std::string(title), start](
+                        QWidget* owner, const std::string& path) -> std::unique_ptr<ui::Progress> {
+                std::unique_ptr<Window> window = MakeKindWindow<Window>(frame, owner, title + path);
+                if (start)
+                    start(*window);
+                return window;
+            },
+            .itemId = itemId,
+            .completion = std::move(completion)};
+}
+
+// What every window a frame opens in the main window is wired to: Help to the idle view's help
+// opener, Cancel to the clearing of the integrity pane.
+ui::WindowHooks FrameWindowHooks(CMainFrame& frame);
 
 // The open command's dialog and self-check, and the kind's window.
 class FrameCheckWindows : public StandaloneCheckWindows {
 public:
-    FrameCheckWindows(CMainFrame& frame, session::Kind kind, KindCheckWindow window,
+    FrameCheckWindows(CMainFrame& frame, session::Kind kind, KindWindowOpener open,
                       OpenHooks hooks = {})
-        : frame_(frame), kind_(kind), window_(std::move(window)), hooks_(std::move(hooks)) {}
+        : frame_(frame), kind_(kind), open_(std::move(open)), hooks_(std::move(hooks)) {}
 
     std::optional<std::string> choose() override;
     SelfCheckResult selfCheck(const std::string& path) override;
     std::unique_ptr<ui::Progress> openWindow(const std::string& path, int64_t entries) override;
-    void completed(ui::Progress& window) override;
 
 private:
     CMainFrame& frame_;
     session::Kind kind_;
-    KindCheckWindow window_;
+    KindWindowOpener open_;
     OpenHooks hooks_;
 };
 
 // The standalone check of a database of kind, chosen by the user, in the kind's window.
 CheckEnd RunFrameCheck(CMainFrame& frame, session::Kind kind, ComparisonRun& run,
-                       KindCheckWindow window, OpenHooks hooks = {});
+                       KindCheckWindow window);
 
 } // namespace database

@@ -31,18 +31,16 @@ void ShowDirectoryCheckStart(ui::Progress& window) {
     window.setText(ids::kScanTotal, "0");
 }
 
-void ShowWalkComplete(ui::Progress& window) {
-    for (const int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
-        window.setText(id, std::string(kCompleteText));
-    window.setText(ids::kScanStatus, "");
-}
+const ui::Completion kCheckWindowCompletion = {
+    .fields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal}, .emptiedId = ids::kScanStatus};
+const ui::Completion kComponentCompletion = {
+    .fields = {ids::kScanFile, ids::kScanTotal, ids::kScanDrive}, .markId = ids::kDirectoryMark};
 
-DirectoryCheckShow::DirectoryCheckShow(std::function<ui::Progress*()> window, bool statusLine,
-                                       ui::PumpPacer pacer)
-    : window_(std::move(window)), statusLine_(statusLine), pacer_(std::move(pacer)) {}
+DirectoryCheckShow::DirectoryCheckShow(bool statusLine, ui::PumpPacer pacer)
+    : statusLine_(statusLine), pacer_(std::move(pacer)) {}
 
 void DirectoryCheckShow::driveStarted(const std::string& mountPoint) {
-    if (ui::Progress* window = window_())
+    if (ui::Progress* window = this->window())
         window->setText(ids::kScanDrive, mountPoint);
 }
 
@@ -50,7 +48,7 @@ void DirectoryCheckShow::fileExamined(int64_t examined) {
     examined_ = examined;
     if (!pacer_.due())
         return;
-    if (ui::Progress* window = window_()) {
+    if (ui::Progress* window = this->window()) {
         pacer_.restart();
         showExamined(*window);
     }
@@ -61,12 +59,12 @@ void DirectoryCheckShow::showExamined(ui::Progress& window) {
 }
 
 void DirectoryCheckShow::counted(const DirectoryCounts& counts) {
-    if (ui::Progress* window = window_())
+    if (ui::Progress* window = this->window())
         ShowDirectoryCounts(*window, counts);
 }
 
 void DirectoryCheckShow::phaseStarted(DirectoryCheckPhase phase) {
-    ui::Progress* window = window_();
+    ui::Progress* window = this->window();
     if (!window)
         return;
     // The walk is over once the first pass starts: every drive is done.

@@ -3,26 +3,21 @@
 #include "database/CreationSteps.h"
 #include "dirstructure/DirectoryChange.h"
 #include "dirstructure/DirectoryComparison.h"
+#include "ui/Completion.h"
 #include "ui/PumpPacer.h"
+#include "ui/WindowShow.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 
-namespace ui {
-class Progress;
-}
-
 // What a directory-structure check shows in its window beside the report or the log: the drive
 // walked, the files examined, the ten counts, the phase and the end. The standalone, component and
-// scheduled runs all show it through this one watcher of the comparison; a creation ends its
-// window the same way.
+// scheduled runs all show it through this one watcher of the comparison.
 namespace dirstructure {
 
 // The check window's caption, followed by the database's path.
 inline constexpr std::string_view kCheckTitle = "Checking directory structure database: ";
 inline constexpr std::string_view kAllDrivesText = database::kCreationAllDrivesText;
-inline constexpr std::string_view kCompleteText = database::kCreationCompleteText;
 inline constexpr std::string_view kStreamsPhaseText =
     "Checking For Alternate Data Stream Differences...";
 inline constexpr std::string_view kRecycleBinPhaseText =
@@ -35,17 +30,18 @@ void ShowDirectoryCounts(ui::Progress& window, const DirectoryCounts& counts);
 // The window of a check that has just opened: every count and the files examined at "0".
 void ShowDirectoryCheckStart(ui::Progress& window);
 
-// The window of a walk that has ended, a creation's or a check's: "Complete." in the drive, file
-// and files lines, and the phase emptied.
-void ShowWalkComplete(ui::Progress& window);
+// The end of a check that ran through: the completion in the drive, file and files lines of the
+// check window, and its phase emptied, in a standalone check and a window pass alike; in the file,
+// files and drive lines of the complete-system section, with its tick.
+extern const ui::Completion kCheckWindowCompletion;
+extern const ui::Completion kComponentCompletion;
 
-class DirectoryCheckShow : public DirectoryCheckWatcher {
+// Shows the check in the window the frame hands over; with none (a background pass) it shows
+// nothing.
+class DirectoryCheckShow : public DirectoryCheckWatcher, public ui::WindowShow {
 public:
-    // window: where the check is shown, asked each time, since it opens after the comparison is
-    // prepared; none (a background pass) shows nothing. statusLine: the window has a phase line
-    // (a complete-system section has none).
-    explicit DirectoryCheckShow(std::function<ui::Progress*()> window, bool statusLine = true,
-                                ui::PumpPacer pacer = ui::PumpPacer());
+    // statusLine: the window has a phase line (a complete-system section has none).
+    explicit DirectoryCheckShow(bool statusLine = true, ui::PumpPacer pacer = ui::PumpPacer());
 
     void driveStarted(const std::string& mountPoint) override;
     // The count of files goes to the window at the pace of its pumps, and in full before the
@@ -57,7 +53,6 @@ public:
 private:
     void showExamined(ui::Progress& window);
 
-    std::function<ui::Progress*()> window_;
     bool statusLine_;
     ui::PumpPacer pacer_;
     int64_t examined_ = 0;

@@ -22,21 +22,17 @@ database::ComponentOutcome CheckCompleteDirectoryComponent(const session::Compon
     ShowDirectoryCounts(section, {});
 
     // The section has no phase line.
-    DirectoryCheckShow show([&section] { return &section; }, false);
+    DirectoryCheckShow show(false);
     DirectoryComparison comparison(setup.store, setup.settings, setup.mounts, setup.bin,
                                    {.lists = lists,
                                     .fatAdjustment = setup.fatAdjustment,
                                     .walk = setup.walk,
                                     .watcher = &show});
-    database::KindComparisonRun<DirectoryChangeRecord> compared(comparison,
-                                                                DirectoryReportFormat());
+    database::KindComparisonRun<DirectoryChangeRecord> compared(comparison, DirectoryReportFormat(),
+                                                                &show);
     frame->itemId = ids::kScanFile;
     frame->barId = ids::kDirectoryCheckBar;
-    frame->completed = [](ui::Progress& done) {
-        for (const int field : {ids::kScanFile, ids::kScanTotal, ids::kScanDrive})
-            done.setText(field, std::string(kCompleteText));
-        done.setStatusIconAt(ids::kDirectoryMark, ui::Progress::StatusIcon::Complete);
-    };
+    frame->completion = kComponentCompletion;
     return database::RunComponentCheck(*frame, compared);
 }
 

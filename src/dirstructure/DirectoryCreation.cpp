@@ -4,6 +4,7 @@
 #include "dirstructure/DirectoryComponent.h"
 #include "dirstructure/DirectoryLists.h"
 #include "store/StoredDatabase.h"
+#include "ui/Completion.h"
 #include "ui/Progress.h"
 #include "ui/ProgressMeter.h"
 #include "ui/PumpPacer.h"

@@ -54,40 +54,22 @@ std::vector<std::string> DirectoryLogTotals(const DirectoryCounts& counts) {
 }
 
 LoggedDirectoryPass::LoggedDirectoryPass(Setup setup)
-    : show_(setup.show), watcher_([this] { return window_; }),
-      comparison_(setup.store, setup.settings, setup.mounts, setup.bin,
+    : comparison_(setup.store, setup.settings, setup.mounts, setup.bin,
                   {.fatAdjustment = setup.fatAdjustment, .watcher = &watcher_}),
       pass_({.kind = session::Kind::DirectoryStructure,
              .comparison = comparison_,
              .logChange =
-                 [this](const DirectoryChangeRecord& change, schedule::ScheduledLogEntry&) {
-                     lines_.push_back(DirectoryLogLine(change));
+                 [](const DirectoryChangeRecord& change, schedule::ScheduledLogEntry& entry) {
+                     entry.addLine(DirectoryLogLine(change));
                  },
              .shownName = {},
-             .totals = {},
-             .show = *this}) {}
-
-schedule::PassFeedback::Setup LoggedDirectoryPass::open(const std::string& databasePath,
-                                                        int64_t entries) {
-    schedule::PassFeedback::Setup setup = show_.open(databasePath, entries);
-    window_ = setup.window;
-    return setup;
-}
-
-schedule::KindOutcome LoggedDirectoryPass::check(schedule::ScheduledLogEntry& entry) {
-    lines_.clear();
-    schedule::KindOutcome outcome = pass_.check(entry);
-    window_ = nullptr; // closed with the comparison
-    if (outcome.cancelled && !outcome.sessionEnded) {
-        outcome.changes = 0; // no change line was written
-        return outcome;
-    }
-    entry.addLine({});
-    for (const std::string& line : lines_)
-        entry.addLine(line);
-    if (!outcome.cancelled)
-        outcome.totals = DirectoryLogTotals(comparison_.counts());
-    return outcome;
-}
+             .totals =
+                 [this](const schedule::LoggedCounts& counts) {
+                     return counts.cancelled ? std::vector<std::string>{}
+                                             : DirectoryLogTotals(comparison_.counts());
+                 },
+             .show = setup.show,
+             .display = &watcher_,
+             .holdChangeLines = true}) {}
 
 } // namespace dirstructure

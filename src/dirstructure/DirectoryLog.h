@@ -19,10 +19,10 @@ std::string DirectoryLogLine(const DirectoryChangeRecord& change);
 std::vector<std::string> DirectoryLogTotals(const DirectoryCounts& counts);
 
 // The directory-structure kind of a logging pass: its comparison run through the adapter every
-// kind's pass shares, the counts kept in the window the show opens. The change lines are held
+// kind's pass shares, shown in the check window when there is one. The change lines are held
 // until the comparison ends: Cancel leaves none of them and no totals in the entry, only the
 // frame's mark; the end of the session keeps what was found, without totals.
-class LoggedDirectoryPass : public schedule::PassKind, private schedule::PassShow {
+class LoggedDirectoryPass : public schedule::PassKind {
 public:
     struct Setup {
         const session::StoreContext& store;
@@ -36,17 +36,14 @@ public:
 
     session::Kind kind() const override { return session::Kind::DirectoryStructure; }
     int64_t prepare(schedule::PassDatabase& database) override { return pass_.prepare(database); }
-    schedule::KindOutcome check(schedule::ScheduledLogEntry& entry) override;
+    schedule::KindOutcome check(schedule::ScheduledLogEntry& entry) override {
+        return pass_.check(entry);
+    }
 
 private:
-    schedule::PassFeedback::Setup open(const std::string& databasePath, int64_t entries) override;
-
-    schedule::PassShow& show_;
-    ui::Progress* window_ = nullptr;
     DirectoryCheckShow watcher_;
     DirectoryComparison comparison_;
     schedule::ComparisonPass<DirectoryChangeRecord> pass_;
-    std::vector<std::string> lines_;
 };
 
 } // namespace dirstructure

@@ -35,50 +35,21 @@ struct MachineNow {
     bool fat;
 };
 
-// One comparison of the machine as it is now, shown in the window its run opens (none in a
-// background pass): the standalone, component and scheduled runs all build it here.
-struct ShownComparison {
-    ShownComparison(const DirectoryMachine& source, const session::StoreContext& store,
-                    session::Settings& settings)
-        : machine(source, store), show([this] { return window; }),
-          comparison(store, settings, machine.mounts, machine.bin,
-                     {.fatAdjustment = machine.fat, .watcher = &show}) {}
-
-    ui::Progress* window = nullptr;
-    MachineNow machine;
-    DirectoryCheckShow show;
-    DirectoryComparison comparison;
-};
-
-std::unique_ptr<CDirscheck> OpenCheckWindow(CMainFrame& frame, QWidget* owner,
-                                            const std::string& path,
-                                            const database::OpenHooks& hooks) {
-    auto window = std::make_unique<CDirscheck>(owner, frame.state().m_xpStyleProgressBars == 1);
-    window->setWindowTitle(QString::fromStdString(std::string(kCheckTitle) + path));
-    if (hooks.openHelp)
-        window->setHelpHandler(hooks.openHelp);
-    ShowDirectoryCheckStart(*window);
-    window->showProgress();
-    return window;
+// The check window, of the standalone check and of the window pass.
+database::KindCheckWindow CheckWindowOf(CMainFrame& frame) {
+    return database::CheckWindowOf<CDirscheck>(frame, kCheckTitle, ui::progress_ids::kScanFile,
+                                               kCheckWindowCompletion, ShowDirectoryCheckStart);
 }
 
 void RunCheck(CMainFrame& frame, const DirectoryMachine& source) {
-    const database::OpenHooks hooks =
-        frame.idleView() ? frame.idleView()->m_openHooks : database::OpenHooks{};
     const session::StoreContext store = frame.store();
-    ShownComparison check(source, store, frame.settings());
-    database::KindComparisonRun<DirectoryChangeRecord> run(check.comparison,
-                                                           DirectoryReportFormat());
-    database::RunFrameCheck(
-        frame, session::Kind::DirectoryStructure, run,
-        {.open = [&](const std::string& path, int64_t) -> std::unique_ptr<ui::Progress> {
-             auto window = OpenCheckWindow(frame, &frame, path, hooks);
-             check.window = window.get();
-             return window;
-         },
-         .itemId = ui::progress_ids::kScanFile,
-         .completed = ShowWalkComplete},
-        hooks);
+    const MachineNow machine(source, store);
+    DirectoryCheckShow show;
+    DirectoryComparison comparison(store, frame.settings(), machine.mounts, machine.bin,
+                                   {.fatAdjustment = machine.fat, .watcher = &show});
+    database::KindComparisonRun<DirectoryChangeRecord> run(comparison, DirectoryReportFormat(),
+                                                           &show);
+    database::RunFrameCheck(frame, session::Kind::DirectoryStructure, run, CheckWindowOf(frame));
 }
 
 void RunLoggedPass(LoggedPassContext& context, const std::string& path,
@@ -86,12 +57,7 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
     CMainFrame& frame = context.frame;
     const session::StoreContext store = frame.store();
     const MachineNow machine(source, store);
-    // The background pass makes no window.
-    schedule::WindowPassShow show(context.showSetup(
-        ui::progress_ids::kScanFile, [&frame, &context](const std::string& databasePath) {
-            return std::unique_ptr<ui::Progress>(
-                OpenCheckWindow(frame, &context.view, databasePath, {}));
-        }));
+    schedule::WindowPassShow show(context.showSetup(CheckWindowOf(frame)));
     LoggedDirectoryPass kind({.store = store,
                               .settings = frame.settings(),
                               .mounts = machine.mounts,

@@ -11,6 +11,9 @@ namespace ids = ui::progress_ids;
 
 } // namespace
 
+const ui::Completion kComponentCompletion = {
+    .fields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal}, .markId = kComponentCheckMark};
+
 database::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
                                                      const PermissionsCheckContext& context) {
     std::optional<database::ComponentCheck> frame =
@@ -22,15 +25,13 @@ database::ComponentOutcome CheckPermissionsComponent(const session::ComponentCon
     for (const int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
         section.setText(id, "");
     section.setText(ids::kChangedCount, "0");
-    PermissionsCheckShow show([&section] { return &section; });
+    PermissionsCheckShow show;
     PermissionsComparison comparison(context.mounts, &show);
-    database::KindComparisonRun<PermissionsChange> kindRun(comparison, PermissionsReportFormat());
+    database::KindComparisonRun<PermissionsChange> kindRun(comparison, PermissionsReportFormat(),
+                                                           &show);
     frame->itemId = ids::kScanFile;
     frame->barId = kComponentCheckBar;
-    frame->completed = [&show](ui::Progress& shown) {
-        show.complete(shown, false);
-        shown.setStatusIconAt(kComponentCheckMark, ui::Progress::StatusIcon::Complete);
-    };
+    frame->completion = kComponentCompletion;
     return database::RunComponentCheck(*frame, kindRun);
 }
 

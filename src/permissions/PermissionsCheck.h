@@ -18,6 +18,9 @@ namespace permissions {
 inline constexpr int kComponentCheckMark = ui::progress_ids::kPermissionsMark;
 // The permissions bar of the complete-system check window.
 inline constexpr int kComponentCheckBar = ui::progress_ids::kPermissionsCheckBar;
+// The end of a component that ran through: its completion in the drive, file and count lines,
+// and the tick.
+extern const ui::Completion kComponentCompletion;
 
 struct PermissionsCheckContext {
     const session::StoreContext& store;

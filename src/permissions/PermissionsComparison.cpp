@@ -46,11 +46,11 @@ std::vector<std::string> PermissionsLogTotals(const PermissionsCounts& counts) {
                   unchanged == 1 ? words::kPermissionUnchanged : words::kPermissionsUnchanged)};
 }
 
-PermissionsCheckShow::PermissionsCheckShow(std::function<ui::Progress*()> window)
-    : window_(std::move(window)) {}
+const ui::Completion kCheckWindowCompletion = {
+    .fields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal}, .emptiedId = ids::kScanStatus};
 
 void PermissionsCheckShow::driveShown(const std::string& mountPoint) {
-    if (ui::Progress* window = window_())
+    if (ui::Progress* window = this->window())
         window->setText(ids::kScanDrive, mountPoint);
 }
 
@@ -61,8 +61,13 @@ void PermissionsCheckShow::counted(const PermissionsCounts& counts) {
         showCounts();
 }
 
+void PermissionsCheckShow::finished(const PermissionsCounts& counts) {
+    counts_ = counts;
+    showCounts();
+}
+
 void PermissionsCheckShow::showCounts() {
-    ui::Progress* window = window_();
+    ui::Progress* window = this->window();
     if (!window)
         return;
     pacer_.restart();
@@ -76,14 +81,6 @@ void PermissionsCheckShow::showCounts() {
 void ShowPermissionsCheckStart(ui::Progress& window) {
     window.setText(ids::kScanTotal, "0");
     window.setText(ids::kChangedCount, "0");
-}
-
-void PermissionsCheckShow::complete(ui::Progress& window, bool statusLine) {
-    showCounts();
-    for (const int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
-        window.setText(id, "Complete.");
-    if (statusLine)
-        window.setText(ids::kScanStatus, "");
 }
 
 PermissionsComparison::PermissionsComparison(const platform::MountTable& mounts,
@@ -146,6 +143,8 @@ void PermissionsComparison::compare(ui::CheckObserver<PermissionsChange>& observ
         totals.checked = counts_.examined;
         totals.changed = counts_.changed;
         totals.identical = counts_.examined - counts_.changed;
+        if (watcher_)
+            watcher_->finished(counts_);
     }
     observer.onFinished(totals);
 }

@@ -5,7 +5,9 @@
 #include "schedule/ScheduledLogEntry.h"
 #include "store/Comparison.h"
 #include "store/StoredDatabase.h"
+#include "ui/Completion.h"
 #include "ui/PumpPacer.h"
+#include "ui/WindowShow.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,10 +15,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace ui {
-class Progress;
-}
 
 // The one comparison of a permissions database with the machine as it is now: each stored line's
 // entries against the entries of its path read again through the record builder. The standalone,
@@ -36,33 +34,34 @@ struct PermissionsCounts {
 std::vector<std::string> PermissionsLogTotals(const PermissionsCounts& counts);
 
 // What a comparison tells its window beside the changes: the drive of the path in hand and the
-// counts.
+// counts, and the counts again once it has run through.
 class PermissionsCheckWatcher {
 public:
     virtual ~PermissionsCheckWatcher() = default;
     virtual void driveShown(const std::string& mountPoint) = 0;
     virtual void counted(const PermissionsCounts& counts) = 0;
+    virtual void finished(const PermissionsCounts& counts) = 0;
 };
 
 // The check window's caption, followed by the database's path.
 inline constexpr std::string_view kCheckTitle = "Checking All Files In Permissions Database: ";
 
-// Shows a check in the window its run opens (none in a background pass): the drive, the files
-// examined and the changed count, the counts at the pace of the window's pumps.
-class PermissionsCheckShow : public PermissionsCheckWatcher {
-public:
-    explicit PermissionsCheckShow(std::function<ui::Progress*()> window);
+// The end of a check that ran through: its completion in the drive, file and count lines, and the
+// status line emptied, in a standalone check and a window pass alike.
+extern const ui::Completion kCheckWindowCompletion;
 
+// Shows a check in the window the frame hands over (none in a background pass): the drive, the
+// files examined and the changed count, the counts at the pace of the window's pumps and in full
+// at the end.
+class PermissionsCheckShow : public PermissionsCheckWatcher, public ui::WindowShow {
+public:
     void driveShown(const std::string& mountPoint) override;
     void counted(const PermissionsCounts& counts) override;
-    // The counts in full, as the check leaves them.
-    void showCounts();
-    // The end of a check that ran through: the counts in full, then "Complete." in the drive, file
-    // and count lines, and the status line (where the window has one) emptied.
-    void complete(ui::Progress& window, bool statusLine = true);
+    void finished(const PermissionsCounts& counts) override;
 
 private:
-    std::function<ui::Progress*()> window_;
+    void showCounts();
+
     ui::PumpPacer pacer_;
     PermissionsCounts counts_;
     int64_t shownChanged_ = -1;

@@ -1,6 +1,5 @@
 #include "app/CMainFrame.h"
 #include "app/KindPassEntries.h"
-#include "app/VIVerozave.h"
 #include "database/FrameCheckWindows.h"
 #include "permissions/CPermscheck.h"
 #include "permissions/PermissionsCheck.h"
@@ -26,68 +25,34 @@ platform::MountTable DrivesNow(const PermissionsMachine& machine) {
     }
 }
 
-// One comparison of the machine as it is now, shown in the window its run opens (none in a
+// One comparison of the machine as it is now, shown in the window its frame hands over (none in a
 // background pass).
 struct ShownComparison {
     explicit ShownComparison(const PermissionsMachine& machine)
-        : mounts(DrivesNow(machine)), show([this] { return window; }), comparison(mounts, &show) {}
+        : mounts(DrivesNow(machine)), comparison(mounts, &show) {}
 
-    ui::Progress* window = nullptr;
     platform::MountTable mounts;
     PermissionsCheckShow show;
     PermissionsComparison comparison;
 };
 
-std::unique_ptr<CPermscheck> OpenCheckWindow(CMainFrame& frame, QWidget* owner,
-                                             const std::string& path,
-                                             const database::OpenHooks& hooks) {
-    auto window = std::make_unique<CPermscheck>(owner, frame.state().m_xpStyleProgressBars == 1);
-    window->setWindowTitle(QString::fromStdString(std::string(kCheckTitle) + path));
-    if (hooks.openHelp)
-        window->setHelpHandler(hooks.openHelp);
-    ShowPermissionsCheckStart(*window);
-    window->showProgress();
-    return window;
-}
-
-// The window's Cancel empties the integrity pane, whatever it showed.
-void ClearIntegrityPane(CMainFrame& frame) {
-    frame.state().m_showDbIntegrityIcon = 0;
-    frame.state().m_dbIntegrityText.clear();
-    frame.SetPaneText(1, "");
+// The check window, of the standalone check and of the window pass.
+database::KindCheckWindow CheckWindowOf(CMainFrame& frame) {
+    return database::CheckWindowOf<CPermscheck>(frame, kCheckTitle, ui::progress_ids::kScanFile,
+                                                kCheckWindowCompletion, ShowPermissionsCheckStart);
 }
 
 void RunCheck(CMainFrame& frame, const PermissionsMachine& machine) {
-    const database::OpenHooks hooks =
-        frame.idleView() ? frame.idleView()->m_openHooks : database::OpenHooks{};
     ShownComparison check(machine);
-    database::KindComparisonRun<PermissionsChange> run(check.comparison, PermissionsReportFormat());
-    const database::CheckEnd end = database::RunFrameCheck(
-        frame, session::Kind::Permissions, run,
-        {.open = [&](const std::string& path, int64_t) -> std::unique_ptr<ui::Progress> {
-             auto window = OpenCheckWindow(frame, &frame, path, hooks);
-             check.window = window.get();
-             return window;
-         },
-         .itemId = ui::progress_ids::kScanFile,
-         .completed = [&check](ui::Progress& window) { check.show.complete(window); }},
-        hooks);
-    check.window = nullptr;
-    if (end == database::CheckEnd::Cancelled || end == database::CheckEnd::ReportDropped)
-        ClearIntegrityPane(frame);
+    database::KindComparisonRun<PermissionsChange> run(check.comparison, PermissionsReportFormat(),
+                                                       &check.show);
+    database::RunFrameCheck(frame, session::Kind::Permissions, run, CheckWindowOf(frame));
 }
 
 void RunLoggedPass(LoggedPassContext& context, const std::string& path,
                    const PermissionsMachine& machine) {
-    CMainFrame& frame = context.frame;
     ShownComparison check(machine);
-    // The background pass makes no window.
-    schedule::WindowPassShow show(context.showSetup(
-        ui::progress_ids::kScanFile, [&frame, &context, &check](const std::string& database) {
-            auto window = OpenCheckWindow(frame, &context.view, database, {});
-            check.window = window.get();
-            return std::unique_ptr<ui::Progress>(std::move(window));
-        }));
+    schedule::WindowPassShow show(context.showSetup(CheckWindowOf(context.frame)));
     schedule::ComparisonPass<PermissionsChange> kind({.kind = session::Kind::Permissions,
                                                       .comparison = check.comparison,
                                                       .logChange = LogPermissionsChange,
@@ -97,9 +62,9 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
                                                               return PermissionsLogTotals(
                                                                   check.comparison.counts());
                                                           },
-                                                      .show = show});
+                                                      .show = show,
+                                                      .display = &check.show});
     context.run(path, kind);
-    check.window = nullptr;
 }
 
 } // namespace

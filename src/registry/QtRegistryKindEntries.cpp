@@ -1,6 +1,5 @@
 #include "app/CMainFrame.h"
 #include "app/KindPassEntries.h"
-#include "app/VIVerozave.h"
 #include "database/FrameCheckWindows.h"
 #include "platform/Registry.h"
 #include "registry/CRegcheck.h"
@@ -15,55 +14,23 @@ namespace registry {
 
 namespace {
 
-std::unique_ptr<CRegcheck> OpenCheckWindow(CMainFrame& frame, QWidget* owner,
-                                           const database::OpenHooks& hooks,
-                                           const std::string& path) {
-    auto window = std::make_unique<CRegcheck>(owner, frame.state().m_xpStyleProgressBars == 1);
-    if (hooks.openHelp)
-        window->setHelpHandler(hooks.openHelp);
-    window->setWindowTitle(QString::fromStdString("Checking Registry Database: " + path));
-    // Cancel in the check's window also takes the database's integrity off the status bar.
-    window->setCancelHook([&frame] { frame.ClearDatabaseIntegrityPane(); });
-    window->showProgress();
-    return window;
-}
-
-void ShowComplete(ui::Progress& window) {
-    for (const int id : {kCheckWindowIds.key, kCheckWindowIds.total, kCheckWindowIds.root})
-        window.setText(id, std::string(kCompleteText));
+// The check window, of the standalone check and of the window pass.
+database::KindCheckWindow CheckWindowOf(CMainFrame& frame) {
+    return database::CheckWindowOf<CRegcheck>(frame, "Checking Registry Database: ", 0,
+                                              kCheckWindowCompletion);
 }
 
 void RunCheck(CMainFrame& frame, const platform::Registry& registry) {
-    const database::OpenHooks hooks =
-        frame.idleView() ? frame.idleView()->m_openHooks : database::OpenHooks{};
-    ui::Progress* shown = nullptr;
-    RegistryReportRun run(registry, kCheckWindowIds, [&shown] { return shown; });
-    database::RunFrameCheck(
-        frame, session::Kind::Registry, run,
-        {.open = [&](const std::string& path, int64_t) -> std::unique_ptr<ui::Progress> {
-             auto window = OpenCheckWindow(frame, &frame, hooks, path);
-             shown = window.get();
-             return window;
-         },
-         .itemId = 0,
-         .completed = ShowComplete},
-        hooks);
+    RegistryReportRun run(registry, kCheckWindowIds);
+    database::RunFrameCheck(frame, session::Kind::Registry, run, CheckWindowOf(frame));
 }
 
 void RunLoggedPass(LoggedPassContext& context, const std::string& path,
                    const platform::Registry& registry) {
-    CMainFrame& frame = context.frame;
-    ui::Progress* shown = nullptr;
-    ProgressRegistryShow display(kCheckWindowIds, [&shown] { return shown; });
+    ProgressRegistryShow display(kCheckWindowIds);
     RegistryChecker checker(registry, &display);
-    // The background pass makes no window.
-    schedule::WindowPassShow show(
-        context.showSetup(0, [&frame, &context, &shown](const std::string& databasePath) {
-            auto window = OpenCheckWindow(frame, &context.view, {}, databasePath);
-            shown = window.get();
-            return std::unique_ptr<ui::Progress>(std::move(window));
-        }));
-    schedule::ComparisonPass<RegistryChange> kind = RegistryPassKind(checker, show);
+    schedule::WindowPassShow show(context.showSetup(CheckWindowOf(context.frame)));
+    schedule::ComparisonPass<RegistryChange> kind = RegistryPassKind(checker, display, show);
     context.run(path, kind);
 }
 

@@ -19,10 +19,17 @@ std::pair<std::string_view, std::string_view> TypeAndData(std::string_view text)
     return {text.substr(0, del), text.substr(del + 1)};
 }
 
+namespace ids = ui::progress_ids;
+
 } // namespace
 
+const ui::Completion kCheckWindowCompletion = {
+    .fields = {ids::kRegistryKey, ids::kRegistryTotal, ids::kRegistryRoot}};
+const ui::Completion kComponentCompletion = {.fields = {ids::kScanDrive, ids::kScanTotal},
+                                             .markId = ids::kRegistryMark};
+
 void ProgressRegistryShow::keyStarted(const RegistryWalkState& state) {
-    ui::Progress* window = window_();
+    ui::Progress* window = this->window();
     if (!window)
         return;
     window->setText(ids_.root, std::string(state.rootName()));
@@ -33,12 +40,12 @@ void ProgressRegistryShow::keyStarted(const RegistryWalkState& state) {
 }
 
 void ProgressRegistryShow::largeValue(bool shown) {
-    if (ui::Progress* window = window_())
+    if (ui::Progress* window = this->window())
         window->setText(ids_.notice, shown ? std::string(kLargeValueNotice) : std::string());
 }
 
 void ProgressRegistryShow::compared(const RegistryCounts& counts, uint64_t compared) {
-    ui::Progress* window = window_();
+    ui::Progress* window = this->window();
     if (!window)
         return;
     if (counts != shownCounts_ || compared == 1) {
@@ -50,7 +57,7 @@ void ProgressRegistryShow::compared(const RegistryCounts& counts, uint64_t compa
 }
 
 void ProgressRegistryShow::finished(const RegistryCounts& counts, uint64_t compared) {
-    ui::Progress* window = window_();
+    ui::Progress* window = this->window();
     if (!window)
         return;
     shownCounts_ = counts;
@@ -63,7 +70,7 @@ database::ComparisonRun::Report RegistryReportRun::compare(database::CheckFeedba
     Report report = run.compare(feedback);
     counts_ = checker_.counts();
     if (!report.totals.cancelled)
-        VerifyRegistryReport(report.text, counts_, window_(), ids_);
+        VerifyRegistryReport(report.text, counts_, show_.window(), ids_);
     return report;
 }
 
@@ -111,6 +118,7 @@ std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts) {
 }
 
 schedule::ComparisonPass<RegistryChange> RegistryPassKind(RegistryChecker& checker,
+                                                          ProgressRegistryShow& display,
                                                           schedule::PassShow& show) {
     return schedule::ComparisonPass<RegistryChange>({.kind = session::Kind::Registry,
                                                      .comparison = checker,
@@ -121,12 +129,12 @@ schedule::ComparisonPass<RegistryChange> RegistryPassKind(RegistryChecker& check
                                                              return RegistryLogTotals(
                                                                  checker.counts());
                                                          },
-                                                     .show = show});
+                                                     .show = show,
+                                                     .display = &display});
 }
 
 database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
                                                           const session::ComponentContext& run) {
-    namespace ids = ui::progress_ids;
     ui::Progress& section = run.progress;
     const RegistryShowIds& shown = kComponentSectionIds;
     const char* labels[] = {"Registry Key:", "Sub Key:", "Total Number Of Entries:"};
@@ -138,14 +146,10 @@ database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponen
         run, check.store, check.settings, session::Kind::Registry, run.completeSystemPath + "R");
     if (!frame)
         return {};
-    RegistryReportRun report(check.registry, shown, [&section] { return &section; });
+    RegistryReportRun report(check.registry, shown);
     frame->itemId = 0;
     frame->barId = ids::kRegistryCheckBar;
-    frame->completed = [&shown](ui::Progress& done) {
-        done.setText(shown.root, std::string(kCompleteText));
-        done.setText(shown.total, std::string(kCompleteText));
-        done.setStatusIconAt(ids::kRegistryMark, ui::Progress::StatusIcon::Complete);
-    };
+    frame->completion = kComponentCompletion;
     frame->open = check.open;
     return database::RunComponentCheck(*frame, report);
 }

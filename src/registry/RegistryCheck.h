@@ -7,6 +7,8 @@
 #include "schedule/ComparisonPass.h"
 #include "schedule/ScheduledLogEntry.h"
 #include "session/KindEntryPoints.h"
+#include "ui/Completion.h"
+#include "ui/WindowShow.h"
 
 #include <functional>
 #include <string>
@@ -16,15 +18,18 @@
 // windows show, the scheduled log's blocks and the component check of a complete system.
 namespace registry {
 
-inline constexpr std::string_view kCompleteText = "Complete.";
+// The fields that show the completion once a check has run through: the three lines of the check
+// window, in a standalone check and a window pass alike; the root and the total of the
+// complete-system section, which shows its tick too, the key keeping the last one shown.
+extern const ui::Completion kCheckWindowCompletion;
+extern const ui::Completion kComponentCompletion;
 
-// Shows the comparison in the window window() gives, if any: the root and key as each key is
-// taken up, the counts as they change, and the large-value notice. The total is paced, as each
+// Shows the comparison in the window the frame hands over, if any: the root and key as each key
+// is taken up, the counts as they change, and the large-value notice. The total is paced, as each
 // record is compared, and shown whole at the end.
-class ProgressRegistryShow : public RegistryCheckShow {
+class ProgressRegistryShow : public RegistryCheckShow, public ui::WindowShow {
 public:
-    ProgressRegistryShow(RegistryShowIds ids, std::function<ui::Progress*()> window)
-        : ids_(ids), window_(std::move(window)) {}
+    explicit ProgressRegistryShow(RegistryShowIds ids) : ids_(ids) {}
 
     void keyStarted(const RegistryWalkState& state) override;
     void largeValue(bool shown) override;
@@ -33,29 +38,27 @@ public:
 
 private:
     RegistryShowIds ids_;
-    std::function<ui::Progress*()> window_;
     RegistryCounts shownCounts_;
     ui::PumpPacer pacer_;
 };
 
 // The comparison as the standalone and component frames run it: the checker showing itself in the
-// window window() gives, if any, the report written through the report writer, then paired in
+// window the frame hands over, the report written through the report writer, then paired in
 // memory.
 class RegistryReportRun : public database::ComparisonRun {
 public:
-    RegistryReportRun(const platform::Registry& registry, RegistryShowIds ids,
-                      std::function<ui::Progress*()> window)
-        : ids_(ids), window_(window), show_(ids, std::move(window)), checker_(registry, &show_) {}
+    RegistryReportRun(const platform::Registry& registry, RegistryShowIds ids)
+        : ids_(ids), show_(ids), checker_(registry, &show_) {}
 
     int64_t prepare(store::OpenedDatabase& opened) override { return checker_.prepare(opened); }
     Report compare(database::CheckFeedback& feedback) override;
+    ui::WindowShow* show() override { return &show_; }
 
     // The counts after the pairing pass.
     const RegistryCounts& counts() const { return counts_; }
 
 private:
     RegistryShowIds ids_;
-    std::function<ui::Progress*()> window_;
     ProgressRegistryShow show_;
     RegistryChecker checker_;
     RegistryCounts counts_;
@@ -69,9 +72,9 @@ void LogRegistryChange(const RegistryChange& change, schedule::ScheduledLogEntry
 std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts);
 
 // The registry part of a logging pass, in a window or in the tray: the checker's changes as blocks,
-// its counts as the totals.
-schedule::ComparisonPass<RegistryChange> RegistryPassKind(RegistryChecker& checker,
-                                                          schedule::PassShow& show);
+// its counts as the totals, the display (the checker's show) in the window if there is one.
+schedule::ComparisonPass<RegistryChange>
+RegistryPassKind(RegistryChecker& checker, ProgressRegistryShow& display, schedule::PassShow& show);
 
 // The registry component of a complete-system check: P + "R" through the component frame, its
 // report paired and stored as the current registry report, the section showing it.

@@ -25,6 +25,7 @@ WindowPassShow::~WindowPassShow() = default;
 PassFeedback::Setup WindowPassShow::open(const std::string& databasePath, int64_t entries) {
     window_ = setup_.openWindow ? setup_.openWindow(databasePath) : nullptr;
     if (window_) {
+        ui::ShowWired(*window_, setup_.hooks);
         const uint64_t total = static_cast<uint64_t>(entries > 0 ? entries : 0);
         window_->setRange(ui::kProgressLower, ui::kProgressUpper);
         // The bar follows the entries taken up.
@@ -39,7 +40,8 @@ PassFeedback::Setup WindowPassShow::open(const std::string& databasePath, int64_
             .sound = setup_.sound,
             .changeSound = setup_.changeSound,
             .sessionEnding = setup_.sessionEnding,
-            .meterCountsItems = true};
+            .meterCountsItems = true,
+            .completion = setup_.completion};
 }
 
 } // namespace schedule

@@ -5,6 +5,9 @@
 #include "schedule/ScheduledPass.h"
 #include "store/Comparison.h"
 #include "store/OpenForWork.h"
+#include "ui/Completion.h"
+#include "ui/Progress.h"
+#include "ui/WindowShow.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,14 +17,14 @@
 #include <vector>
 
 namespace ui {
-class Progress;
 class ProgressMeter;
 class SoundPlayer;
 } // namespace ui
 
 // A kind's part in a logging pass, made from its comparison: the comparison runs into
 // LoggedCheckObserver, so a scheduled pass reports the same changes in the same order as the
-// standalone and component checks, and the kind gives only its log lines and totals.
+// standalone and component checks, and the kind gives only its log lines and totals, what its
+// comparison shows, and the options its log or its tray needs.
 namespace schedule {
 
 // The database as the frame hands it to its kind, in the shape the open step gives every
@@ -40,13 +43,17 @@ public:
 };
 
 // The show of a kind's pass that needs nothing of its own: the kind's window in a window pass,
-// with a bar over the entries and the item in hand in itemId; the tray in a background pass.
+// wired to the main window's Help and Cancel, with a bar over the entries, the item in hand in
+// itemId and the kind's completion at the end; the tray in a background pass.
 class WindowPassShow : public PassShow {
 public:
     struct Setup {
-        // The kind's window for the database, captioned and shown; none in a background pass.
+        // The kind's window for the database, captioned, for the show to wire and show; none in
+        // a background pass.
         std::function<std::unique_ptr<ui::Progress>(const std::string& databasePath)> openWindow;
         int itemId = 0;
+        ui::Completion completion = {};
+        ui::WindowHooks hooks = {};
         PassTray* tray = nullptr;
         ui::SoundPlayer& sound;
         std::optional<ui::SoundRequest> changeSound;
@@ -74,6 +81,13 @@ public:
         typename LoggedCheckObserver<Change>::ShownName shownName = {};
         Totals totals = {};
         PassShow& show;
+        // What the comparison shows in the pass's window, handed the window once it is open.
+        ui::WindowShow* display = nullptr;
+        // The change lines are held until the comparison ends, then added as one block after an
+        // empty line: a Cancel leaves none of them (only the frame's mark), the end of the
+        // session keeps what was found.
+        bool holdChangeLines = false;
+        TraySteps traySteps = TraySteps::PerItem;
     };
 
     explicit ComparisonPass(Setup setup) : setup_(std::move(setup)) {}
@@ -86,14 +100,34 @@ public:
         return entries_;
     }
     KindOutcome check(ScheduledLogEntry& entry) override {
-        PassFeedback feedback(setup_.show.open(path_, entries_));
-        LoggedCheckObserver<Change> observer(entry, feedback, setup_.logChange, setup_.shownName);
+        PassFeedback::Setup shown = setup_.show.open(path_, entries_);
+        shown.traySteps = setup_.traySteps;
+        const ui::ShownIn display(setup_.display, shown.window);
+        PassFeedback feedback(std::move(shown));
+        ScheduledLogEntry held;
+        typename LoggedCheckObserver<Change>::ChangeLogger logChange = setup_.logChange;
+        if (setup_.holdChangeLines)
+            logChange = [this, &held](const Change& change, ScheduledLogEntry&) {
+                setup_.logChange(change, held);
+            };
+        LoggedCheckObserver<Change> observer(entry, feedback, std::move(logChange),
+                                             setup_.shownName);
         setup_.comparison.compare(observer);
         const LoggedCounts& counts = feedback.counts();
-        return {.changes = counts.changed,
-                .totals = setup_.totals ? setup_.totals(counts) : std::vector<std::string>{},
-                .cancelled = counts.cancelled,
-                .sessionEnded = counts.sessionEnded};
+        KindOutcome outcome{.changes = counts.changed,
+                            .totals =
+                                setup_.totals ? setup_.totals(counts) : std::vector<std::string>{},
+                            .cancelled = counts.cancelled,
+                            .sessionEnded = counts.sessionEnded};
+        if (setup_.holdChangeLines) {
+            if (counts.cancelled && !counts.sessionEnded) {
+                outcome.changes = 0; // no change line was written
+            } else {
+                entry.addLine({});
+                entry.addBlock(held);
+            }
+        }
+        return outcome;
     }
 
 private:

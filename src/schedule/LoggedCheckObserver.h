@@ -39,6 +39,7 @@ public:
         entry_.addCouldntCheck(name, error.causeName());
         feedback_.unreadable();
     }
+    void onStoredEntry() override { feedback_.storedEntryTaken(); }
     void onFinished(const ui::CheckTotals& totals) override { feedback_.finished(totals); }
 
 private:

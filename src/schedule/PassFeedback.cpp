@@ -14,7 +14,12 @@ void PassFeedback::itemTaken(const std::string& name, const std::string& shown) 
         if (setup_.meterCountsItems)
             setup_.meter->advance(1);
     }
-    if (setup_.tray)
+    if (setup_.tray && setup_.traySteps == TraySteps::PerItem)
+        setup_.tray->stepTrayProgress();
+}
+
+void PassFeedback::storedEntryTaken() {
+    if (setup_.tray && setup_.traySteps == TraySteps::PerStoredEntry)
         setup_.tray->stepTrayProgress();
 }
 
@@ -53,8 +58,11 @@ void PassFeedback::finished(const ui::CheckTotals& totals) {
     counts_.unchanged = counts_.checked - counts_.changed;
     if (setup_.meter && !totals.cancelled)
         setup_.meter->fill();
-    if (setup_.window)
-        setup_.window->finish();
+    if (!setup_.window)
+        return;
+    if (!totals.cancelled)
+        ui::ShowCompletion(*setup_.window, setup_.completion);
+    setup_.window->finish();
 }
 
 } // namespace schedule

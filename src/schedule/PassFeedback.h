@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/CheckObserver.h"
+#include "ui/Completion.h"
 #include "ui/SoundPlayer.h"
 
 #include <cstdint>
@@ -28,9 +29,14 @@ struct LoggedCounts {
     bool sessionEnded = false;
 };
 
+// What the tray's bar steps for: each item the comparison takes up, or each of its stored
+// entries, for a kind whose items are not its stored entries (so the bar still ends full).
+enum class TraySteps { PerItem, PerStoredEntry };
+
 // What a logging pass shows while it runs, whatever the kind: the progress window of a window
-// pass, whose Cancel stops it; the tray's bar and alert in a background pass; the change sound,
-// once a pass. The end of the session stops either between reads.
+// pass, whose Cancel stops it and which ends with the kind's completion when the comparison runs
+// through; the tray's bar and alert in a background pass; the change sound, once a pass. The end
+// of the session stops either between reads.
 class PassFeedback {
 public:
     struct Setup {
@@ -42,10 +48,13 @@ public:
         std::function<bool()> sessionEnding;
         // The meter counts items taken up rather than bytes read (a kind that reads no contents).
         bool meterCountsItems = false;
+        ui::Completion completion = {};
+        TraySteps traySteps = TraySteps::PerItem;
     };
     explicit PassFeedback(Setup setup) : setup_(std::move(setup)) {}
 
     void itemTaken(const std::string& name, const std::string& shown);
+    void storedEntryTaken();
     void read(uint64_t bytesOfItem);
     bool cancelRequested();
     void changeFound();

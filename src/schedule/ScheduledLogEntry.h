@@ -39,6 +39,8 @@ public:
     // The empty line, the time stamp, the database line (the path escaped) and an empty line.
     ScheduledLogEntry(std::string_view databasePath, DatabaseLineEnding ending,
                       std::string_view timeStamp);
+    // A block of lines held apart from the entry until it is added to it (addBlock).
+    ScheduledLogEntry() = default;
 
     // One line of the kind's; it ends CR LF here.
     void addLine(std::string_view line);
@@ -47,6 +49,7 @@ public:
     void addCancelMark();
     // An empty line, the kind's totals and an empty line.
     void addTotals(const std::vector<std::string>& totals);
+    void addBlock(const ScheduledLogEntry& block) { text_ += block.text_; }
     // The e-mail lines, an empty line and the rule. Nothing is added after it.
     void close(EmailPart email);
 

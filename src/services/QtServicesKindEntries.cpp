@@ -1,51 +1,30 @@
-#include "services/ServicesKindEntries.h"
-
 #include "app/CMainFrame.h"
 #include "app/KindPassEntries.h"
-#include "app/VIVerozave.h"
 #include "database/FrameCheckWindows.h"
-#include "services/CServscheck.h"
 #include "services/CServcreate.h"
+#include "services/CServscheck.h"
 #include "services/ServiceChecker.h"
 #include "services/ServiceComponent.h"
 #include "services/ServiceCreation.h"
 #include "services/ServicePass.h"
+#include "services/ServicesKindEntries.h"
 
 namespace services {
 
 namespace {
 
-// Cancel in the check's window also takes the database's integrity off the status bar.
-void ClearIntegrityPane(CMainFrame& frame) {
-    frame.state().m_showDbIntegrityIcon = 0;
-    frame.state().m_dbIntegrityText.clear();
-    frame.SetPaneText(1, "");
+inline constexpr std::string_view kCheckTitle = "Checking All Services In Services Database: ";
+
+// The check window, of the standalone check and of the window pass.
+database::KindCheckWindow CheckWindowOf(CMainFrame& frame) {
+    return database::CheckWindowOf<CServscheck>(frame, kCheckTitle, 0, kCheckWindowCompletion);
 }
 
 void RunCheck(CMainFrame& frame, platform::ServiceSource& source) {
-    const database::OpenHooks hooks =
-        frame.idleView() ? frame.idleView()->m_openHooks : database::OpenHooks{};
-    ui::Progress* shown = nullptr;
-    ProgressServiceShow show(kCheckWindowIds, [&shown] { return shown; });
+    ProgressServiceShow show(kCheckWindowIds);
     ServiceChecker checker(source, &show);
-    database::KindComparisonRun<ServiceChange> run(checker, ServiceReportFormat());
-    database::RunFrameCheck(
-        frame, session::Kind::Services, run,
-        {.open = [&](const std::string& path, int64_t) -> std::unique_ptr<ui::Progress> {
-             auto window =
-                 std::make_unique<CServscheck>(&frame, frame.state().m_xpStyleProgressBars == 1);
-             if (hooks.openHelp)
-                 window->setHelpHandler(hooks.openHelp);
-             window->setWindowTitle(
-                 QString::fromStdString("Checking All Services In Services Database: " + path));
-             window->setCancelHook([&frame] { ClearIntegrityPane(frame); });
-             window->showProgress();
-             shown = window.get();
-             return window;
-         },
-         .itemId = 0,
-         .completed = [](ui::Progress& window) { ShowServiceCheckComplete(window, kCheckWindowIds); }},
-        hooks);
+    database::KindComparisonRun<ServiceChange> run(checker, ServiceReportFormat(), &show);
+    database::RunFrameCheck(frame, session::Kind::Services, run, CheckWindowOf(frame));
 }
 
 // The window pass shows two windows, as designed: the outer one over the whole pass, whose bar
@@ -53,26 +32,21 @@ void RunCheck(CMainFrame& frame, platform::ServiceSource& source) {
 // the pass. The background pass makes none.
 void RunLoggedPass(LoggedPassContext& context, const std::string& path,
                    platform::ServiceSource& source) {
+    CMainFrame& frame = context.frame;
     std::unique_ptr<CServscheck> outer;
-    ui::Progress* shown = nullptr;
-    const auto open = [&context](const std::string& title) {
-        auto window = std::make_unique<CServscheck>(
-            &context.view, context.frame.state().m_xpStyleProgressBars == 1);
-        window->setWindowTitle(QString::fromStdString(title));
-        window->showProgress();
-        return window;
-    };
     {
-        ProgressServiceShow display(kCheckWindowIds, [&shown] { return shown; });
-        schedule::WindowPassShow show(context.showSetup(0, [&](const std::string& databasePath) {
-            outer = open("Checking All Files In Services Database: " + databasePath);
-            auto window = open("Checking All Services In Services Database: " + databasePath);
-            shown = window.get();
-            return std::unique_ptr<ui::Progress>(std::move(window));
-        }));
-        LoggedServicesPass pass({.source = source, .show = show, .display = &display});
+        // The outer window opens first, under the services window.
+        database::KindCheckWindow window = CheckWindowOf(frame);
+        window.open = [&frame, &outer, open = window.open](QWidget* owner,
+                                                           const std::string& databasePath) {
+            outer = database::MakeKindWindow<CServscheck>(
+                frame, owner, "Checking All Files In Services Database: " + databasePath);
+            ui::ShowWired(*outer, database::FrameWindowHooks(frame));
+            return open(owner, databasePath);
+        };
+        schedule::WindowPassShow show(context.showSetup(window));
+        LoggedServicesPass pass({.source = source, .show = show});
         context.run(path, pass);
-        shown = nullptr;
     }
     if (outer) {
         outer->setPosition(ui::kProgressUpper);

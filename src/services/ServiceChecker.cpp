@@ -16,12 +16,16 @@ std::string_view StoredName(std::string_view line) {
 
 } // namespace
 
+const ui::Completion kCheckWindowCompletion = {.fields = {ui::progress_ids::kServiceName,
+                                                          ui::progress_ids::kServiceFile,
+                                                          ui::progress_ids::kServiceTotal}};
+
 void ProgressServiceShow::serviceTaken(const ServiceRecord& record, uint64_t checked) {
     if (record.configurationRead) {
         name_ = record.name;
         file_ = record.binaryPath;
     }
-    ui::Progress* window = window_();
+    ui::Progress* window = this->window();
     if (!window || !pacer_.due())
         return;
     pacer_.restart();
@@ -31,13 +35,8 @@ void ProgressServiceShow::serviceTaken(const ServiceRecord& record, uint64_t che
 }
 
 void ProgressServiceShow::counted(const ServiceCounts& counts) {
-    if (ui::Progress* window = window_())
+    if (ui::Progress* window = this->window())
         ShowServiceCounts(*window, ids_, counts);
-}
-
-void ShowServiceCheckComplete(ui::Progress& window, const ServiceShowIds& ids) {
-    for (const int id : {ids.name, ids.file, ids.total})
-        window.setText(id, "Complete.");
 }
 
 ServiceChecker::ServiceChecker(platform::ServiceSource& source, ServiceCheckShow* show)
@@ -71,13 +70,13 @@ void ServiceChecker::report(ui::CheckObserver<ServiceChange>& observer, ServiceC
 
 void ServiceChecker::compare(ui::CheckObserver<ServiceChange>& observer) {
     counts_ = {};
+    checked_ = 0;
     const std::vector<ServiceEntry> entries = ListServicesToStore(source_);
 
     ui::CheckTotals totals;
     totals.listed = static_cast<int64_t>(stored_.size());
     // Which stored lines a listed service found.
     std::vector<bool> found(stored_.size(), false);
-    uint64_t checked = 0;
     int64_t identical = 0;
     for (const ServiceEntry& entry : entries) {
         const ServiceRecord record = BuildServiceRecord(source_, entry);
@@ -88,9 +87,9 @@ void ServiceChecker::compare(ui::CheckObserver<ServiceChange>& observer) {
             return;
         }
         observer.onItem(record.name);
-        ++checked;
+        ++checked_;
         if (show_)
-            show_->serviceTaken(record, checked);
+            show_->serviceTaken(record, checked_);
         std::string live = record.text();
         // Found by the name as the record holds it, escaped.
         const auto stored = byName_.find(StoredName(live));
@@ -102,8 +101,7 @@ void ServiceChecker::compare(ui::CheckObserver<ServiceChange>& observer) {
             continue;
         }
         found[stored->second] = true;
-        if (show_)
-            show_->storedLineTaken();
+        observer.onStoredEntry();
         if (stored_[stored->second] == live)
             ++identical;
         else
@@ -117,15 +115,14 @@ void ServiceChecker::compare(ui::CheckObserver<ServiceChange>& observer) {
             continue;
         const std::string& line = stored_[i];
         const std::string_view name = StoredName(line);
-        if (show_)
-            show_->storedLineTaken();
+        observer.onStoredEntry();
         report(observer, {.code = ServiceChangeCode::Removed,
                           .name = std::string(name),
                           .storedRecord = line,
                           .liveRecord = {}});
     }
     totals.changed = counts_.added + counts_.removed + counts_.changed;
-    totals.checked = static_cast<int64_t>(checked);
+    totals.checked = static_cast<int64_t>(checked_);
     totals.identical = identical;
     observer.onFinished(totals);
 }

@@ -5,8 +5,9 @@
 #include "services/ServiceRecord.h"
 #include "store/Comparison.h"
 #include "store/StoredDatabase.h"
-
+#include "ui/Completion.h"
 #include "ui/PumpPacer.h"
+#include "ui/WindowShow.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,31 +32,28 @@ public:
         static_cast<void>(checked);
     }
     virtual void counted(const ServiceCounts& counts) { static_cast<void>(counts); }
-    // A stored line was taken up: a listed service found it, or it was found removed. Every
-    // stored line of a distinct name is taken up once, so a meter over the stored lines ends full.
-    virtual void storedLineTaken() {}
 };
 
-// Shows the comparison in the window window() gives, if any: the last service whose configuration
-// was read with its binary path, and the services checked, paced; the counts as they change.
-class ProgressServiceShow : public ServiceCheckShow {
+// Shows the comparison in the window the frame hands over, if any: the last service whose
+// configuration was read with its binary path, and the services checked, paced; the counts as
+// they change.
+class ProgressServiceShow : public ServiceCheckShow, public ui::WindowShow {
 public:
-    ProgressServiceShow(ServiceShowIds ids, std::function<ui::Progress*()> window)
-        : ids_(ids), window_(std::move(window)) {}
+    explicit ProgressServiceShow(ServiceShowIds ids) : ids_(ids) {}
 
     void serviceTaken(const ServiceRecord& record, uint64_t checked) override;
     void counted(const ServiceCounts& counts) override;
 
 private:
     ServiceShowIds ids_;
-    std::function<ui::Progress*()> window_;
     ui::PumpPacer pacer_;
     std::string name_;
     std::string file_;
 };
 
-// The texts of a services window once its report is stored.
-void ShowServiceCheckComplete(ui::Progress& window, const ServiceShowIds& ids);
+// The fields of the check window that show the completion once a check has run through, in a
+// standalone check and a window pass alike.
+extern const ui::Completion kCheckWindowCompletion;
 
 class ServiceChecker : public store::Comparison<ServiceChange> {
 public:
@@ -68,10 +66,13 @@ public:
     // Lists the services (a listing that fails throws store::ListingFailed, before anything is
     // reported); each is changed when a stored line of its name holds another record and new when
     // none is stored. Then every stored line whose name was not listed is removed, in stored
-    // order.
+    // order. Every stored line of a distinct name is taken up once (onStoredEntry): a listed
+    // service finds it, or it is found removed.
     void compare(ui::CheckObserver<ServiceChange>& observer) override;
 
     const ServiceCounts& counts() const { return counts_; }
+    // The services taken up by the last compare.
+    uint64_t checked() const { return checked_; }
 
 private:
     void report(ui::CheckObserver<ServiceChange>& observer, ServiceChange change);
@@ -82,6 +83,7 @@ private:
     // The stored line of each name, escaped as the line holds it (views into stored_).
     std::unordered_map<std::string_view, size_t> byName_;
     ServiceCounts counts_;
+    uint64_t checked_ = 0;
 };
 
 } // namespace services

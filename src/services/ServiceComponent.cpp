@@ -15,6 +15,9 @@ const ServiceShowIds kComponentSectionIds = {.name = ids::kServiceName,
                                              .added = ids::kServiceAdded,
                                              .removed = ids::kServiceRemoved,
                                              .changed = ids::kServiceSectionChanged};
+const ui::Completion kComponentCompletion = {
+    .fields = {ids::kServiceName, ids::kServiceFile, ids::kServiceTotal},
+    .markId = ids::kServiceSectionMark};
 
 database::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponentCheck& check,
                                                           const session::ComponentContext& run) {
@@ -31,15 +34,12 @@ database::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponent
         section.setText(id, "");
     ShowServiceCounts(section, shown, {});
 
-    ProgressServiceShow show(shown, [&section] { return &section; });
+    ProgressServiceShow show(shown);
     ServiceChecker checker(check.source, &show);
-    database::KindComparisonRun<ServiceChange> compared(checker, ServiceReportFormat());
+    database::KindComparisonRun<ServiceChange> compared(checker, ServiceReportFormat(), &show);
     frame->itemId = 0;
     frame->barId = ids::kServiceSectionBar;
-    frame->completed = [&shown](ui::Progress& done) {
-        ShowServiceCheckComplete(done, shown);
-        done.setStatusIconAt(ids::kServiceSectionMark, ui::Progress::StatusIcon::Complete);
-    };
+    frame->completion = kComponentCompletion;
     frame->open = check.open;
     return database::RunComponentCheck(*frame, compared);
 }

@@ -11,6 +11,9 @@
 namespace services {
 
 extern const ServiceShowIds kComponentSectionIds;
+// The section's fields that show the completion once the component has been checked, and its
+// tick.
+extern const ui::Completion kComponentCompletion;
 
 struct ServiceComponentCheck {
     session::StoreContext store;

@@ -92,52 +92,18 @@ std::vector<std::string> ServiceLogTotals(uint64_t checked, const ServiceCounts&
 }
 
 LoggedServicesPass::LoggedServicesPass(Setup setup)
-    : show_(setup.show), display_(setup.display), checker_(setup.source, this),
+    : checker_(setup.source, &display_),
       pass_({.kind = session::Kind::Services,
              .comparison = checker_,
              .logChange = LogServiceChange,
              .shownName = {},
              .totals =
                  [this](const schedule::LoggedCounts& counts) {
-                     return ServiceLogTotals(checked_, checker_.counts(), counts.cancelled);
+                     return ServiceLogTotals(checker_.checked(), checker_.counts(),
+                                             counts.cancelled);
                  },
-             .show = *this}) {}
-
-schedule::PassFeedback::Setup LoggedServicesPass::open(const std::string& databasePath,
-                                                       int64_t entries) {
-    schedule::PassFeedback::Setup setup = show_.open(databasePath, entries);
-    tray_ = setup.tray;
-    if (tray_)
-        setup.tray = this;
-    return setup;
-}
-
-void LoggedServicesPass::serviceTaken(const ServiceRecord& record, uint64_t checked) {
-    checked_ = checked;
-    if (display_)
-        display_->serviceTaken(record, checked);
-}
-
-void LoggedServicesPass::counted(const ServiceCounts& counts) {
-    if (display_)
-        display_->counted(counts);
-}
-
-void LoggedServicesPass::storedLineTaken() {
-    if (tray_)
-        tray_->stepTrayProgress();
-}
-
-void LoggedServicesPass::passStarted(session::Kind kind, int64_t entryCount) {
-    tray_->passStarted(kind, entryCount);
-}
-
-void LoggedServicesPass::signalScheduledChange() {
-    tray_->signalScheduledChange();
-}
-
-void LoggedServicesPass::passEnded(bool finished) {
-    tray_->passEnded(finished);
-}
+             .show = setup.show,
+             .display = &display_,
+             .traySteps = schedule::TraySteps::PerStoredEntry}) {}
 
 } // namespace services

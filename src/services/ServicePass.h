@@ -2,7 +2,6 @@
 
 #include "platform/ServiceSource.h"
 #include "schedule/ComparisonPass.h"
-#include "schedule/PassTray.h"
 #include "schedule/ScheduledLogEntry.h"
 #include "services/ServiceChange.h"
 #include "services/ServiceChecker.h"
@@ -27,19 +26,15 @@ std::vector<std::string> ServiceLogTotals(uint64_t checked, const ServiceCounts&
                                           bool cancelled);
 
 // The services kind of a logging pass, in a window or in the tray: the one services checker run
-// through the frame every kind's pass shares. The tray's bar steps once for each stored line taken
-// up (rather than for each service listed), so it ends full whatever was added or removed.
-class LoggedServicesPass : public schedule::PassKind,
-                           private schedule::PassShow,
-                           private ServiceCheckShow,
-                           private schedule::PassTray {
+// through the frame every kind's pass shares, shown in the check window when there is one. The
+// tray's bar steps once for each stored line taken up (rather than for each service listed), so
+// it ends full whatever was added or removed.
+class LoggedServicesPass : public schedule::PassKind {
 public:
     struct Setup {
         platform::ServiceSource& source;
         // The window pass's window and the tray, the sound and the end of the session.
         schedule::PassShow& show;
-        // What the window shows of the comparison; none in the background.
-        ServiceCheckShow* display = nullptr;
     };
     explicit LoggedServicesPass(Setup setup);
 
@@ -50,23 +45,7 @@ public:
     }
 
 private:
-    schedule::PassFeedback::Setup open(const std::string& databasePath, int64_t entries) override;
-
-    void serviceTaken(const ServiceRecord& record, uint64_t checked) override;
-    void counted(const ServiceCounts& counts) override;
-    void storedLineTaken() override;
-
-    // The tray as the feedback sees it: changes go through, its steps (one per service listed)
-    // are dropped.
-    void passStarted(session::Kind kind, int64_t entryCount) override;
-    void stepTrayProgress() override {}
-    void signalScheduledChange() override;
-    void passEnded(bool finished) override;
-
-    schedule::PassShow& show_;
-    ServiceCheckShow* display_;
-    schedule::PassTray* tray_ = nullptr;
-    uint64_t checked_ = 0;
+    ProgressServiceShow display_{kCheckWindowIds};
     ServiceChecker checker_;
     schedule::ComparisonPass<ServiceChange> pass_;
 };

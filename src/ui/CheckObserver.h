@@ -40,6 +40,9 @@ public:
     virtual CheckDecision onChange(const Change& change) = 0;
     // The item could not be read, so it was not compared.
     virtual void onUnreadable(const std::string& name, const platform::FileError& error) = 0;
+    // The checker takes up one of the entries it stored, where its items are not those entries
+    // (a listing of now, matched with the stored ones by name).
+    virtual void onStoredEntry() {}
     // Called once, when the check ends or is cancelled.
     virtual void onFinished(const CheckTotals& totals) = 0;
 };

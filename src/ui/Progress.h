@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ui {
@@ -18,10 +19,10 @@ inline constexpr int kPercent = 1004;       // the bar's percentage
 inline constexpr int kBackupPercent = 1007; // the second bar's percentage
 
 // The directory-structure windows (and their section of the complete-system windows).
-inline constexpr int kScanDrive = 304;         // the mount point being walked
-inline constexpr int kScanFile = 305;          // the file being walked
-inline constexpr int kScanTotal = 306;         // files walked (checked or listed) so far
-inline constexpr int kScanStatus = 307;        // the phase the check or creation is in
+inline constexpr int kScanDrive = 304;  // the mount point being walked
+inline constexpr int kScanFile = 305;   // the file being walked
+inline constexpr int kScanTotal = 306;  // files walked (checked or listed) so far
+inline constexpr int kScanStatus = 307; // the phase the check or creation is in
 inline constexpr int kFilesAdded = 308;
 inline constexpr int kFilesRemoved = 309;
 inline constexpr int kFoldersAdded = 310;
@@ -30,7 +31,7 @@ inline constexpr int kFilesTrashed = 312;      // files moved to the trash
 inline constexpr int kFoldersTrashed = 313;    // folders moved to the trash
 inline constexpr int kFilesMadeTrashed = 1328; // files created then moved to the trash
 inline constexpr int kFoldersMadeTrashed = 1329;
-inline constexpr int kStreamsAdded = 1375;     // at creation: the streams listed
+inline constexpr int kStreamsAdded = 1375; // at creation: the streams listed
 inline constexpr int kStreamsRemoved = 1376;
 // The directory section's bar in the complete-system creation and check windows, and its mark.
 inline constexpr int kDirectoryCreationBar = 1006;
@@ -49,10 +50,10 @@ inline constexpr int kRegistryTotal = 1332; // records compared so far
 inline constexpr int kChangedCount = 1330;
 
 // The services windows.
-inline constexpr int kServiceName = 304;    // the last service whose configuration was read
-inline constexpr int kServiceFile = 305;    // its binary path
-inline constexpr int kServiceTotal = 306;   // services listed, or checked, so far
-inline constexpr int kServiceStatus = 307;  // stays empty
+inline constexpr int kServiceName = 304;   // the last service whose configuration was read
+inline constexpr int kServiceFile = 305;   // its binary path
+inline constexpr int kServiceTotal = 306;  // services listed, or checked, so far
+inline constexpr int kServiceStatus = 307; // stays empty
 inline constexpr int kServiceChanged = 1330;
 inline constexpr int kServiceAdded = 1369;
 inline constexpr int kServiceRemoved = 1370;
@@ -180,6 +181,32 @@ public:
 
     // Takes the window down; the owner takes input again.
     virtual void finish() = 0;
+
+    // Shows a window made hidden, as a frame opens one once it has wired it; a window on show
+    // stays as it is.
+    virtual void showProgress() {}
+    // Where the window's Help button shows its topic; windows without Help ignore it.
+    virtual void setHelpHandler(std::function<void(const std::string& topic)> openHelp) {
+        static_cast<void>(openHelp);
+    }
+    // Runs as Cancel (or Esc, or the close box) is pressed, before the flag is raised; windows
+    // whose Cancel stops no check ignore it.
+    virtual void setCancelHook(std::function<void()> hook) { static_cast<void>(hook); }
 };
+
+// What the main window gives every window a frame opens for a check: Help shows the window's
+// topic, and Cancel also clears the main window's database-integrity pane. Either may be empty.
+struct WindowHooks {
+    std::function<void(const std::string& topic)> openHelp;
+    std::function<void()> clearIntegrityPane;
+};
+
+// The window a frame has just made, wired to the main window's hooks, then shown: no press can
+// come before the window is wired.
+inline void ShowWired(Progress& window, const WindowHooks& hooks) {
+    window.setHelpHandler(hooks.openHelp);
+    window.setCancelHook(hooks.clearIntegrityPane);
+    window.showProgress();
+}
 
 } // namespace ui

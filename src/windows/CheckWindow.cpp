@@ -1,5 +1,7 @@
 #include "windows/CheckWindow.h"
 
+#include "ui/Completion.h"
+
 void CheckWindow::addCountRows(std::span<const CountRow> rows) {
     for (const CountRow& row : rows)
         addLabelledText(tr(row.label), row.controlId, row.colour);
@@ -8,7 +10,7 @@ void CheckWindow::addCountRows(std::span<const CountRow> rows) {
 void CheckWindow::finishLayoutWithRoomFor(std::initializer_list<int> figures, int completeId) {
     for (const int id : figures)
         setText(id, "4294967295");
-    setText(completeId, "Complete.  ");
+    setText(completeId, std::string(ui::kCompleteText) + "  ");
     finishLayout();
     for (const int id : figures)
         setText(id, "");

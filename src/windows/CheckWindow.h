@@ -32,7 +32,7 @@ public:
         QColor colour;
     };
 
-    void setCancelHook(std::function<void()> hook) { cancelHook_ = std::move(hook); }
+    void setCancelHook(std::function<void()> hook) override { cancelHook_ = std::move(hook); }
 
 protected:
     using ProgressWindow::ProgressWindow;

@@ -29,7 +29,7 @@ public:
     ~ProgressWindow() override;
 
     // Shows the window; the owner (the main window) takes no input until it is finished.
-    void showProgress();
+    void showProgress() override;
 
     void setText(int controlId, const std::string& text) override;
     void setFileIcon(const std::string& path) override;
@@ -72,7 +72,7 @@ public:
     QWidget* control(int controlId) const;
 
     // Where the Help button's topic is shown (the frame's help opener).
-    void setHelpHandler(std::function<void(const std::string& topic)> openHelp) {
+    void setHelpHandler(std::function<void(const std::string& topic)> openHelp) override {
         openHelp_ = std::move(openHelp);
     }
     // Whether the second bar, its percentage and its label take part (false once disabled).
@@ -140,7 +140,7 @@ private:
     std::map<int, QLabel*> figures_;  // counts and sizes, always whole
     std::map<int, QLabel*> labels_;   // the labels that can be renamed
     QLabel* fileIcon_ = nullptr;
-    QLabel* statusMark_ = nullptr;      // the file icon, else the first mark
+    QLabel* statusMark_ = nullptr; // the file icon, else the first mark
     std::map<int, QLabel*> marks_;
     struct AddressedBar {
         QProgressBar* bar;

@@ -67,19 +67,16 @@ struct FrameFixture : testsupport::Installation {
                                          const std::string& path) {
         database::KindComparisonRun<testsupport::ListChange> run(comparison,
                                                                  testsupport::ListReportFormat());
-        return database::RunComponentCheck({.store = store(),
-                                            .settings = settings,
-                                            .path = db,
-                                            .section = section,
-                                            .cancel = cancel,
-                                            .report = session::ComponentReport(kKind, path),
-                                            .itemId = ui::progress_ids::kCheckFile,
-                                            .completed =
-                                                [](ui::Progress& done) {
-                                                    done.setText(ui::progress_ids::kCheckFile,
-                                                                 "Complete.");
-                                                }},
-                                           run);
+        return database::RunComponentCheck(
+            {.store = store(),
+             .settings = settings,
+             .path = db,
+             .section = section,
+             .cancel = cancel,
+             .report = session::ComponentReport(kKind, path),
+             .itemId = ui::progress_ids::kCheckFile,
+             .completion = {.fields = {ui::progress_ids::kCheckFile}}},
+            run);
     }
 
     // One logged pass; returns the session log.

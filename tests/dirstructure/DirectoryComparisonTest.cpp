@@ -674,16 +674,15 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReportAndShowsTheWalk) {
     std::filesystem::remove(f.drive + "/dir2");
 
     ChosenDatabase windows(f.db);
-    dirstructure::DirectoryCheckShow show(
-        [&windows]() -> ui::Progress* { return windows.entries < 0 ? nullptr : &windows.window; });
+    dirstructure::DirectoryCheckShow show;
     dirstructure::DirectoryComparison comparison(f.context, f.settings, f.mounts, f.bin,
                                                  {.watcher = &show});
-    database::KindComparisonRun<DirectoryChangeRecord> run(comparison,
-                                                           dirstructure::DirectoryReportFormat());
+    database::KindComparisonRun<DirectoryChangeRecord> run(
+        comparison, dirstructure::DirectoryReportFormat(), &show);
     int shown = 0;
-    windows.whenCompleted = dirstructure::ShowWalkComplete;
     EXPECT_EQ(testsupport::RunStandaloneCheckOf(session::Kind::DirectoryStructure, f.context,
                                                 f.settings, windows, run,
+                                                dirstructure::kCheckWindowCompletion,
                                                 ui::progress_ids::kScanFile, [&shown] { ++shown; }),
               database::CheckEnd::ReportShown);
     EXPECT_EQ(shown, 1);

@@ -7,6 +7,7 @@
 #include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "dirstructure/QtDirectoryCreation.h"
+#include "session/ComponentReport.h"
 #include "session/FrameCommands.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -119,7 +120,7 @@ TEST(DirectoryWindowsTest, CheckWindowShowsTheCountsInTheirColours) {
                                                .foldersCreatedThenBinned = 0,
                                                .streamsAdded = 3,
                                                .streamsRemoved = 0});
-    dirstructure::ShowWalkComplete(window);
+    ui::ShowCompletion(window, dirstructure::kCheckWindowCompletion);
     ExpectWholeFigures(window, {ids::kScanTotal, ids::kFilesAdded, ids::kFilesRemoved});
     testsupport::CheckScreenshot(
         window, {QStringLiteral("Checking directory structure database: /var/db/machine")},
@@ -233,7 +234,8 @@ std::vector<std::string> ShownCounts(const ProgressWindow& window) {
 } // namespace
 
 // The kind from the menus, on a fixture machine: Create lists the drive, the tree changes, Check
-// counts the changes in its window, and View Report lists them.
+// counts the changes in its window, and View Report lists them; Cancel there drops the report and
+// empties the integrity pane.
 TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
     testsupport::Installation inst;
     const std::string drive = inst.file("drive");
@@ -277,6 +279,15 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
     std::filesystem::rename(drive + "/docs/letter.txt", trash + "/files/letter.txt");
     testsupport::WriteFile(trash + "/info/letter.txt.trashinfo",
                            "[Trash Info]\nPath=" + drive + "/docs/letter.txt\n");
+
+    // Cancel at View Report drops the report and empties the integrity pane the self-check
+    // filled.
+    ASSERT_TRUE(run.check<CDirscheck>(database, {}, testsupport::CommandRun::Answer::Cancel));
+    EXPECT_FALSE(std::filesystem::exists(
+        session::ComponentReport::Current(inst.installFolder, session::Kind::DirectoryStructure)
+            .path()));
+    EXPECT_EQ(run.frame.state().m_dbIntegrityText, "");
+    EXPECT_EQ(run.frame.state().m_showDbIntegrityIcon, 0);
 
     QString checkedTitle;
     std::vector<std::string> counts;

@@ -15,10 +15,8 @@
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
+#include "support/gui/CheckWindowWatch.h"
 
-#include <QApplication>
-#include <QPushButton>
-#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -99,35 +97,6 @@ struct PassFixture {
     }
 };
 
-// Watches the check windows a pass shows while it pumps: their titles, and Cancel pressed in
-// them when asked.
-class CheckWindowWatch {
-public:
-    explicit CheckWindowWatch(bool cancel) {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this, cancel] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* window = qobject_cast<CDirscheck*>(widget);
-                if (!window || !window->isVisible())
-                    continue;
-                const std::string title = window->windowTitle().toStdString();
-                if (titles.empty() || titles.back() != title)
-                    titles.push_back(title);
-                if (cancel)
-                    for (QPushButton* button : window->findChildren<QPushButton*>())
-                        if (button->text() == "Cancel")
-                            button->click();
-            }
-        });
-        timer_.start();
-    }
-
-    std::vector<std::string> titles;
-
-private:
-    QTimer timer_;
-};
-
 // The window pass runs in the standard walk mode, where the kind has no pass of its own: the
 // logged pass runs in its check window there too.
 TEST(ScheduledDirectoryPass, EntriesOfBothPassesByteForByte) {
@@ -158,14 +127,23 @@ TEST(ScheduledDirectoryPass, EntriesOfBothPassesByteForByte) {
         c.change(f);
         const session::KindEntryPoints entries =
             f.frame->kindEntryPoints().of(session::Kind::DirectoryStructure);
+        std::vector<std::string> topics;
+        f.frame->idleView()->m_openHooks.openHelp = [&topics](const std::string& topic) {
+            topics.push_back(topic);
+        };
         {
-            CheckWindowWatch watch(c.cancel);
+            testsupport::CheckWindowWatch watch(testsupport::KindWindow<CDirscheck>, {}, c.cancel);
             (c.background ? entries.backgroundPass : entries.scheduledWindowPass)(f.db);
-            if (c.background || c.golden == std::string("missing"))
+            if (c.background || c.golden == std::string("missing")) {
                 EXPECT_EQ(watch.titles, std::vector<std::string>{});
-            else
+            } else {
                 EXPECT_EQ(watch.titles, std::vector<std::string>{
                                             "Checking directory structure database: " + f.db});
+                EXPECT_EQ(topics,
+                          std::vector<std::string>{std::string(
+                              session::KindRow(session::Kind::DirectoryStructure).checkHelpTopic)})
+                    << "Help in the pass's window";
+            }
         }
         f.expectGolden(c.golden, f.sessionLog());
         if (c.background) {

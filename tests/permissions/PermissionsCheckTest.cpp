@@ -46,13 +46,11 @@ using namespace std::string_literals;
 
 namespace ids = ui::progress_ids;
 
-// The check's windows, with the kind's show in the check window.
+// The check's windows, with the kind's show for the check window.
 struct ChosenDatabase : testsupport::ScriptedCheckWindows {
-    explicit ChosenDatabase(std::string path) : ScriptedCheckWindows(std::move(path)) {
-        whenCompleted = [this](ui::Progress& shown) { show.complete(shown); };
-    }
+    using ScriptedCheckWindows::ScriptedCheckWindows;
 
-    permissions::PermissionsCheckShow show{[this]() -> ui::Progress* { return &window; }};
+    permissions::PermissionsCheckShow show;
 };
 
 // The window of a pass whose Cancel is pressed as the given line is taken up.
@@ -108,10 +106,11 @@ struct CheckFixture : testsupport::Installation {
 
     database::CheckEnd standalone(ChosenDatabase& windows) {
         permissions::PermissionsComparison comparison(mounts, &windows.show);
-        database::KindComparisonRun<PermissionsChange> run(comparison,
-                                                           permissions::PermissionsReportFormat());
+        database::KindComparisonRun<PermissionsChange> run(
+            comparison, permissions::PermissionsReportFormat(), &windows.show);
         return testsupport::RunStandaloneCheckOf(session::Kind::Permissions, context, settings,
-                                                 windows, run, ids::kScanFile);
+                                                 windows, run, permissions::kCheckWindowCompletion,
+                                                 ids::kScanFile);
     }
 
     database::ComponentOutcome component(testsupport::RecordingProgress& window,

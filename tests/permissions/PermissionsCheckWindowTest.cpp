@@ -1,3 +1,5 @@
+#include "app/VIVerozave.h"
+#include "crypto/FileKey.h"
 #include "permissions/CPermscheck.h"
 #include "permissions/CPermscreate.h"
 #include "permissions/PermissionsComparison.h"
@@ -7,6 +9,7 @@
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/gui/CheckWindowWatch.h"
 #include "support/gui/CommandRun.h"
 #include "support/gui/Screenshot.h"
 
@@ -22,7 +25,7 @@ namespace ids = ui::progress_ids;
 
 // The kind from the menus, on a fixture machine: Create records the drive, a file is chmodded,
 // Check counts it in red in CPermscheck, and Cancel at View Report drops the report and empties
-// the integrity pane.
+// the integrity pane; the scheduled window pass shows the same window.
 TEST(PermissionsCheckWindowTest, CreateThenCheckFromTheCommands) {
     testsupport::Installation inst;
     const std::string drive = inst.file("drive");
@@ -70,6 +73,20 @@ TEST(PermissionsCheckWindowTest, CreateThenCheckFromTheCommands) {
     EXPECT_EQ(run.frame.state().m_dbIntegrityText, "");
     EXPECT_EQ(run.frame.state().m_showDbIntegrityIcon, 0);
     EXPECT_TRUE(crypto::FindDatabaseIndexRecord(inst.indexText(), database)->lastChecked);
+
+    // The scheduled window pass shows the same window, its Help on the same topic.
+    std::vector<std::string> topics;
+    run.frame.idleView()->m_openHooks.openHelp = [&topics](const std::string& topic) {
+        topics.push_back(topic);
+    };
+    run.frame.state().m_logIv = crypto::LogIv();
+    {
+        testsupport::CheckWindowWatch watch(testsupport::KindWindow<CPermscheck>);
+        run.frame.kindEntryPoints().of(session::Kind::Permissions).scheduledWindowPass(database);
+        EXPECT_EQ(watch.titles, std::vector<std::string>{title.toStdString()});
+    }
+    EXPECT_EQ(topics, std::vector<std::string>{std::string(
+                          session::KindRow(session::Kind::Permissions).checkHelpTopic)});
 }
 
 } // namespace

@@ -145,7 +145,7 @@ TEST(PermissionsCreation, TheRunsOwnFilesAreListedAsACheckFindsThem) {
     database::KindComparisonRun<permissions::PermissionsChange> check(
         comparison, permissions::PermissionsReportFormat());
     testsupport::RunStandaloneCheckOf(session::Kind::Permissions, f.context, f.settings, windows,
-                                      check);
+                                      check, permissions::kCheckWindowCompletion);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     EXPECT_EQ(comparison.counts().changed, 0);
     EXPECT_EQ(comparison.counts().examined, static_cast<int64_t>(paths.size()));

@@ -122,10 +122,9 @@ struct RegistryFixture : testsupport::Installation {
 
     database::CheckEnd standalone(ScriptedWindows& windows) {
         windows.chosen = db;
-        registry::RegistryReportRun run(live, registry::kCheckWindowIds,
-                                        [&windows] { return windows.shown; });
+        registry::RegistryReportRun run(live, registry::kCheckWindowIds);
         return testsupport::RunStandaloneCheckOf(session::Kind::Registry, store(), settings,
-                                                 windows, run);
+                                                 windows, run, registry::kCheckWindowCompletion);
     }
 
     database::ComponentOutcome component(ui::Progress& section,
@@ -143,11 +142,10 @@ struct RegistryFixture : testsupport::Installation {
     std::string loggedPass(schedule::PassTray* tray = nullptr, ui::Progress* window = nullptr) {
         testsupport::RecordingLogMailer mailer;
         testsupport::FixedPassShow show(sound, window, tray, ui::SoundRequest{});
-        registry::ProgressRegistryShow display(registry::kCheckWindowIds,
-                                               [window] { return window; });
+        registry::ProgressRegistryShow display(registry::kCheckWindowIds);
         registry::RegistryChecker checker(live, &display);
         schedule::ComparisonPass<registry::RegistryChange> kind =
-            registry::RegistryPassKind(checker, show);
+            registry::RegistryPassKind(checker, display, show);
         schedule::SchedulingState scheduling;
         testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer,
                                       scheduling, tray);

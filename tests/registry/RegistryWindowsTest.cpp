@@ -1,10 +1,13 @@
 #include "RegistryCheckFixture.h"
 #include "app/CMainFrame.h"
+#include "app/VIVerozave.h"
+#include "crypto/FileKey.h"
 #include "registry/CRegcheck.h"
 #include "registry/CRegview.h"
 #include "registry/RegistryKindEntries.h"
 #include "session/FrameCommands.h"
 #include "support/RecordingProgress.h"
+#include "support/gui/CheckWindowWatch.h"
 #include "support/gui/Screenshot.h"
 #include "support/gui/ShownLabel.h"
 
@@ -86,8 +89,8 @@ TEST(RegistryWindowsTest, CheckWindowShowsTheCountsAndCancelClearsThroughItsHook
     window.finish();
 }
 
-// The kind's entries in a main window: the Check command in Registry mode, and the component slot
-// whose report the registry report view then lists.
+// The kind's entries in a main window: the Check command in Registry mode, the component slot
+// whose report the registry report view then lists, and the scheduled window pass.
 TEST(RegistryWindowsTest, RegisteredChecksReachTheFrameAndTheReportView) {
     using namespace registrytest;
     testsupport::Installation inst;
@@ -121,6 +124,31 @@ TEST(RegistryWindowsTest, RegisteredChecksReachTheFrameAndTheReportView) {
     const auto* view = dynamic_cast<ReportView*>(frame.activeView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->listControl()->topLevelItemCount(), 1);
+
+    // The scheduled window pass, in the check window: Help on the check's topic, and at its end
+    // "Complete." where the standalone check shows it.
+    frame.RunCommand(frame::cmd::kRegistryMode);
+    frame.state().m_logIv = crypto::LogIv();
+    std::vector<std::string> topics;
+    frame.idleView()->m_openHooks.openHelp = [&topics](const std::string& topic) {
+        topics.push_back(topic);
+    };
+    const std::string settings = inst.databasePath("settings");
+    testsupport::RecordDatabase(inst, settings, "R", DatabaseText(live));
+    const std::string title = "Checking Registry Database: " + settings;
+    {
+        testsupport::CheckWindowWatch watch(
+            testsupport::KindWindow<CRegcheck>,
+            {ids::kRegistryRoot, ids::kRegistryKey, ids::kRegistryTotal});
+        entries.scheduledWindowPass(settings);
+        EXPECT_EQ(watch.titles, std::vector<std::string>{title});
+        EXPECT_EQ(watch.lastTexts[title],
+                  (std::map<int, std::string>{{ids::kRegistryRoot, "Complete."},
+                                              {ids::kRegistryKey, "Complete."},
+                                              {ids::kRegistryTotal, "Complete."}}));
+    }
+    EXPECT_EQ(topics, std::vector<std::string>{
+                          std::string(session::KindRow(session::Kind::Registry).checkHelpTopic)});
 }
 
 } // namespace

@@ -48,9 +48,6 @@ struct CheckFixture : testsupport::Installation {
         if (edit)
             edit(text);
         testsupport::RecordDatabase(*this, db, "S", text);
-        windows.whenCompleted = [](ui::Progress& shown) {
-            services::ShowServiceCheckComplete(shown, services::kCheckWindowIds);
-        };
     }
 
     // The live record of one unit, as the checker builds it.
@@ -73,13 +70,12 @@ struct CheckFixture : testsupport::Installation {
     database::CheckEnd check() {
         windows.chosen = db;
         windows.window.answerWith(true);
-        services::ProgressServiceShow show(services::kCheckWindowIds,
-                                           [this] { return &windows.window; });
+        services::ProgressServiceShow show(services::kCheckWindowIds);
         services::ServiceChecker checker(source, &show);
-        database::KindComparisonRun<services::ServiceChange> run(checker,
-                                                                 services::ServiceReportFormat());
+        database::KindComparisonRun<services::ServiceChange> run(
+            checker, services::ServiceReportFormat(), &show);
         return testsupport::RunStandaloneCheckOf(session::Kind::Services, store(), settings,
-                                                 windows, run);
+                                                 windows, run, services::kCheckWindowCompletion);
     }
 
     database::ComponentOutcome component(ui::Progress& section,
@@ -187,8 +183,7 @@ TEST(ServiceCheck, TheComponentReportsInItsSection) {
         }
         EXPECT_TRUE(outcome.checked);
         EXPECT_EQ(f.prompter.texts(), Lines{});
-        EXPECT_EQ(f.report(),
-                  changedFrom + "Cf\x7F\n" + f.liveRecord("b.service") + "Ct\x7F\n");
+        EXPECT_EQ(f.report(), changedFrom + "Cf\x7F\n" + f.liveRecord("b.service") + "Ct\x7F\n");
         EXPECT_TRUE(f.stamped());
         EXPECT_EQ(section.text(1333), "1");
         EXPECT_EQ(section.text(1369), "0");
@@ -209,16 +204,16 @@ TEST(ServiceCheck, AStoredLineOfAnotherShapeIsDamage) {
     const std::string cut =
         "x.service" + del + "x" + del + "OWN PROCESS  " + del + "STOPPED" + del + del;
     for (const std::string& line : {
-             "x.service"s,                              // no separator
-             ""s,                                       // an empty line
-             "x.service" + del + "x" + del,             // two fields
-             cut + "/bin/x" + del,                      // six fields
+             "x.service"s,                  // no separator
+             ""s,                           // an empty line
+             "x.service" + del + "x" + del, // two fields
+             cut + "/bin/x" + del,          // six fields
              cut + "/bin/x" + del + "R" + del + "extra" + del + "a" + del + "b" + del + "c" + del,
-             cut + "/bin/x",                            // no separator after the last field
-             "x\tservice" + del + cut.substr(cut.find(del) + 1), // a raw control byte
-             "x%zz.service" + del + cut.substr(cut.find(del) + 1), // a % that escapes nothing
+             cut + "/bin/x", // no separator after the last field
+             "x\tservice" + del + cut.substr(cut.find(del) + 1),         // a raw control byte
+             "x%zz.service" + del + cut.substr(cut.find(del) + 1),       // a % that escapes nothing
              cut.substr(0, cut.find("STOPPED")) + "running" + del + del, // no state word
-             "DUPLICATE"s,                              // a name stored twice
+             "DUPLICATE"s,                                               // a name stored twice
          }) {
         SCOPED_TRACE(platform::EscapeRecordText(line));
         CheckFixture f([&](std::string& text) {
@@ -245,9 +240,8 @@ namespace {
 // escapes is the same module at the next check, not one removed and one added.
 TEST(ServiceCheck, ANameARecordEscapesIsFoundAgain) {
     CheckFixture f({}, [](const UnitTree& tree) {
-        testsupport::WriteFile(tree.noModules().procModules,
-                               "odd%mod 4096 0 - Live 0x0\n"
-                               "odd\x7Fmod 4096 0 - Live 0x0\n");
+        testsupport::WriteFile(tree.noModules().procModules, "odd%mod 4096 0 - Live 0x0\n"
+                                                             "odd\x7Fmod 4096 0 - Live 0x0\n");
     });
     ASSERT_NE(f.databaseText(f.db).find("odd%25mod\x7F"), std::string::npos);
     EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);

@@ -8,9 +8,9 @@
 #include "crypto/DatabaseIndex.h"
 #include "platform/FileServiceSource.h"
 #include "platform/RecordText.h"
+#include "support/CheckRuns.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
-#include "support/CheckRuns.h"
 #include "support/LoggedPassRun.h"
 #include "support/RecordingLogMailer.h"
 #include "support/RecordingPassTray.h"
@@ -58,9 +58,7 @@ struct PassFixture : testsupport::Installation {
                                        .sound = sound,
                                        .changeSound = ui::SoundRequest{},
                                        .sessionEnding = {}});
-        services::ProgressServiceShow display(services::kCheckWindowIds,
-                                              [window] { return window; });
-        services::LoggedServicesPass kind({.source = source, .show = show, .display = &display});
+        services::LoggedServicesPass kind({.source = source, .show = show});
         schedule::SchedulingState scheduling;
         testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer,
                                       scheduling, tray);

@@ -1,4 +1,6 @@
 #include "UnitTree.h"
+#include "app/VIVerozave.h"
+#include "crypto/FileKey.h"
 #include "platform/FileServiceSource.h"
 #include "services/CServcreate.h"
 #include "services/CServscheck.h"
@@ -7,6 +9,7 @@
 #include "services/ServicesKindEntries.h"
 #include "session/FrameCommands.h"
 #include "support/Installation.h"
+#include "support/gui/CheckWindowWatch.h"
 #include "support/gui/CommandRun.h"
 #include "support/gui/Screenshot.h"
 
@@ -24,7 +27,8 @@ namespace ids = ui::progress_ids;
 
 // The kind from the menus over a fixture unit tree: Create records its services, one unit is
 // changed, one added and one removed, Check counts each in its own line, and View Report lists
-// them, the removed one first as the list runs from the report's last line.
+// them, the removed one first as the list runs from the report's last line; the scheduled window
+// pass shows the same window.
 TEST(ServicesWindowsTest, CreateThenCheckFromTheCommands) {
     testsupport::Installation inst;
     const testsupport::UnitTree tree;
@@ -86,6 +90,31 @@ TEST(ServicesWindowsTest, CreateThenCheckFromTheCommands) {
     EXPECT_EQ(run.frame.state().m_pageText, "Page: 1 of 1");
     testsupport::CheckScreenshot(run.frame, {"Darirudizi - Services Report.", QSize(1280, 800)},
                                  "services-report.png");
+
+    // The scheduled window pass: the outer window over the whole pass and the services window,
+    // Help in both, and at the end "Complete." where the standalone check shows it.
+    run.enterMode(frame::cmd::kServicesMode);
+    run.frame.state().m_logIv = crypto::LogIv();
+    std::vector<std::string> topics;
+    run.frame.idleView()->m_openHooks.openHelp = [&topics](const std::string& topic) {
+        topics.push_back(topic);
+    };
+    {
+        testsupport::CheckWindowWatch watch(
+            testsupport::KindWindow<CServscheck>,
+            {ids::kServiceName, ids::kServiceFile, ids::kServiceTotal, ids::kServiceAdded});
+        run.frame.kindEntryPoints().of(session::Kind::Services).scheduledWindowPass(database);
+        EXPECT_EQ(watch.titles,
+                  (std::vector<std::string>{"Checking All Files In Services Database: " + database,
+                                            checkedTitle.toStdString()}));
+        EXPECT_EQ(watch.lastTexts[checkedTitle.toStdString()],
+                  (std::map<int, std::string>{{ids::kServiceName, "Complete."},
+                                              {ids::kServiceFile, "Complete."},
+                                              {ids::kServiceTotal, "Complete."},
+                                              {ids::kServiceAdded, "1"}}));
+    }
+    const std::string topic(session::KindRow(session::Kind::Services).checkHelpTopic);
+    EXPECT_EQ(topics, (std::vector<std::string>{topic, topic}));
 }
 
 } // namespace

@@ -23,7 +23,8 @@ void RecordDatabase(Installation& inst, const std::string& path, const std::stri
 database::CheckEnd RunStandaloneCheckOf(session::Kind kind, const session::StoreContext& store,
                                         session::Settings& settings,
                                         database::StandaloneCheckWindows& windows,
-                                        database::ComparisonRun& run, int itemId,
+                                        database::ComparisonRun& run,
+                                        const ui::Completion& completion, int itemId,
                                         std::function<void()> reportView) {
     session::KindEntryPointTable table;
     table.registerReportView(kind, std::move(reportView));
@@ -32,7 +33,8 @@ database::CheckEnd RunStandaloneCheckOf(session::Kind kind, const session::Store
                                          .settings = settings,
                                          .windows = windows,
                                          .entryPoints = table,
-                                         .itemId = itemId},
+                                         .itemId = itemId,
+                                         .completion = completion},
                                         run);
 }
 

@@ -33,16 +33,10 @@ public:
     RecordingProgress* shown = &window; // the window the check opens
     int opened = 0;
     int64_t entries = -1; // the count the window was opened with
-    // The kind's completion texts in the window, if any.
-    std::function<void(ui::Progress&)> whenCompleted;
 
     std::optional<std::string> choose() override { return chosen; }
     database::SelfCheckResult selfCheck(const std::string&) override { return selfCheckResult; }
     std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t count) override;
-    void completed(ui::Progress& window) override {
-        if (whenCompleted)
-            whenCompleted(window);
-    }
 };
 
 // Writes a database of the text and records it in the Database Index as a database of the kind
@@ -50,12 +44,13 @@ public:
 void RecordDatabase(Installation& inst, const std::string& path, const std::string& kind,
                     const std::string& text);
 
-// The standalone check of a database of the kind in its frame, with the kind's comparison run.
-// The kind's report view is the one given (a stand-in by default), so View Report can be offered.
+// The standalone check of a database of the kind in its frame, with the kind's comparison run and
+// the fields of its window's ending. The kind's report view is the one given (a stand-in by
+// default), so View Report can be offered.
 database::CheckEnd RunStandaloneCheckOf(
     session::Kind kind, const session::StoreContext& store, session::Settings& settings,
-    database::StandaloneCheckWindows& windows, database::ComparisonRun& run, int itemId = 0,
-    std::function<void()> reportView = [] {});
+    database::StandaloneCheckWindows& windows, database::ComparisonRun& run,
+    const ui::Completion& completion, int itemId = 0, std::function<void()> reportView = [] {});
 
 // Shows a logged pass in the given window, or in none (with a tray, as in the background); the
 // session ends when the test says so.

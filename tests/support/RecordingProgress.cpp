@@ -37,10 +37,16 @@ void RecordingProgress::setSecondaryPosition(int64_t position) {
     secondaryPosition_ = position;
 }
 
+void RecordingProgress::pressCancel() {
+    if (cancelHook_)
+        cancelHook_();
+    cancelPressed_ = true;
+}
+
 void RecordingProgress::pump() {
     ++pumps_;
     if (cancelAfter_ >= 0 && pumps_ == cancelAfter_)
-        cancelPressed_ = true;
+        pressCancel();
     if (onPump)
         onPump();
 }
@@ -61,6 +67,8 @@ bool RecordingProgress::checkProceed() {
 
 bool RecordingProgress::waitForAnswer() {
     ++waits_;
+    if (!answer_ && cancelHook_)
+        cancelHook_();
     return answer_;
 }
 

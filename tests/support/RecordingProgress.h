@@ -39,10 +39,19 @@ public:
     void enableCancel(bool enabled) override { cancelEnabled_ = enabled; }
     bool waitForAnswer() override;
     void finish() override { finished_ = true; }
+    void setHelpHandler(std::function<void(const std::string& topic)> openHelp) override {
+        openHelp_ = std::move(openHelp);
+    }
+    void setCancelHook(std::function<void()> hook) override { cancelHook_ = std::move(hook); }
 
-    // Test controls.
+    // Test controls. A press of Cancel (also the answer Cancel to waitForAnswer()) runs the hook
+    // first, as the windows do; Help shows the topic through the handler, if any.
     void cancelAfterPumps(int pumps) { cancelAfter_ = pumps; }
-    void pressCancel() { cancelPressed_ = true; }
+    void pressCancel();
+    void pressHelp(const std::string& topic) {
+        if (openHelp_)
+            openHelp_(topic);
+    }
     void pressProceed() { proceedPressed_ = true; }
     void answerWith(bool proceed) { answer_ = proceed; }
     std::function<void()> onPump;
@@ -93,6 +102,8 @@ private:
     bool answer_ = true;
     bool finished_ = false;
     bool secondaryDisabled_ = false;
+    std::function<void(const std::string& topic)> openHelp_;
+    std::function<void()> cancelHook_;
 };
 
 } // namespace testsupport

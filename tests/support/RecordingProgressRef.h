@@ -31,6 +31,10 @@ public:
     void enableCancel(bool enabled) override { t_.enableCancel(enabled); }
     bool waitForAnswer() override { return t_.waitForAnswer(); }
     void finish() override { t_.finish(); }
+    void setHelpHandler(std::function<void(const std::string& topic)> openHelp) override {
+        t_.setHelpHandler(std::move(openHelp));
+    }
+    void setCancelHook(std::function<void()> hook) override { t_.setCancelHook(std::move(hook)); }
 
 private:
     RecordingProgress& t_;

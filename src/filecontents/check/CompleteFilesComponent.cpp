@@ -40,11 +40,8 @@ database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentC
     frame->itemId = ids::kScanFile;
     frame->countId = ids::kScanTotal;
     frame->barId = ids::kFilesCheckBar;
-    frame->completed = [](ui::Progress& done) {
-        for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
-            done.setText(field, std::string(database::kCreationCompleteText));
-        done.setStatusIconAt(ids::kFilesMark, ui::Progress::StatusIcon::Complete);
-    };
+    frame->completion = {.fields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal},
+                         .markId = ids::kFilesMark};
     frame->open = setup.open;
     frame->sealTested = true;
     return database::RunComponentCheck(*frame, compared);
