@@ -19,7 +19,8 @@ class Settings;
 
 // Opening a stored database for work, the one way every command, check and pass does it, in this
 // order and once: the backup folder, a commit left pending finished, the Database Index access,
-// the database's record, its letter and backup number, the seal test and the plain copy.
+// the database's record, its letter and backup number, the seal test, the plain copy and the
+// lists beside it that the work reads with it.
 namespace store {
 
 // A list kept beside the database (a companion) that the work reads whole with it.
