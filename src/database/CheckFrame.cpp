@@ -62,11 +62,12 @@ void CheckFeedback::finished(const ui::CheckTotals&) {
         SetBar(*window_, barId_, meter_->position());
 }
 
-store::OpenNeeds CheckOpenNeeds() {
+store::OpenNeeds CheckOpenNeeds(store::Companions companions) {
     store::OpenNeeds needs;
     needs.record = true;
     needs.sealTest = false;
     needs.copy = store::OpenNeeds::Copy::Read;
+    needs.companions = std::move(companions);
     return needs;
 }
 
@@ -119,22 +120,24 @@ std::optional<Prepared> OpenAndPrepare(const session::StoreContext& store,
                                        const DatabaseOpener& open, const std::string& path,
                                        ComparisonRun& run) {
     return Prepare(store,
-                   open(store, path, CheckOpenNeeds(), CheckOpenTeller(store.prompter, path)), path,
-                   run);
+                   open(store, path, CheckOpenNeeds(run.companions(path)),
+                        CheckOpenTeller(store.prompter, path)),
+                   path, run);
 }
 
 // A component has no open command before it: its seal is tested as it is opened, and a
 // component that fails it (or is missing, or has no record) goes through the fall-back first.
-std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame) {
+std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame,
+                                                   ComparisonRun& run) {
     const session::StoreContext& store = frame.store;
     if (frame.sealTested)
-        return frame.open(store, frame.path, CheckOpenNeeds(),
+        return frame.open(store, frame.path, CheckOpenNeeds(run.companions(frame.path)),
                           CheckOpenTeller(store.prompter, frame.path));
     std::optional<SelfCheckResult> failed;
     if (!platform::TryStat(frame.path)) {
         failed = SelfCheckResult::Missing;
     } else {
-        store::OpenNeeds needs = CheckOpenNeeds();
+        store::OpenNeeds needs = CheckOpenNeeds(run.companions(frame.path));
         needs.sealTest = true;
         const store::OpenStopTeller tell = CheckOpenTeller(store.prompter, frame.path);
         std::optional<store::OpenedDatabase> opened = frame.open(
@@ -157,7 +160,7 @@ std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame) 
         frame.cancel.completeCheckCancelled = true;
     if (!fallBack.goesOn)
         return std::nullopt;
-    return frame.open(store, frame.path, CheckOpenNeeds(),
+    return frame.open(store, frame.path, CheckOpenNeeds(run.companions(frame.path)),
                       CheckOpenTeller(store.prompter, frame.path));
 }
 
@@ -271,7 +274,7 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
     if (frame.cancel.completeCheckCancelled)
         return {};
     const std::optional<Prepared> prepared =
-        Prepare(frame.store, OpenComponent(frame), frame.path, run);
+        Prepare(frame.store, OpenComponent(frame, run), frame.path, run);
     if (!prepared)
         return {};
     if (frame.barId == 0)

@@ -42,6 +42,7 @@ inline constexpr std::string_view kLastCheckedNotRecordedText =
 class ComparisonRun {
 public:
     virtual ~ComparisonRun() = default;
+    virtual store::Companions companions(const std::string& /*path*/) { return {}; }
     virtual int64_t prepare(store::OpenedDatabase& opened) = 0;
     struct Report {
         std::string text;
@@ -57,6 +58,9 @@ public:
                       ui::WindowShow* show = nullptr)
         : comparison_(comparison), format_(std::move(format)), show_(show) {}
 
+    store::Companions companions(const std::string& path) override {
+        return comparison_.companions(path);
+    }
     int64_t prepare(store::OpenedDatabase& opened) override { return comparison_.prepare(opened); }
     Report compare(CheckFeedback& feedback) override {
         ReportWriter<Change> writer(format_, feedback);
@@ -76,10 +80,10 @@ using DatabaseOpener = std::function<std::optional<store::OpenedDatabase>(
     const session::StoreContext& store, const std::string& path, const store::OpenNeeds& needs,
     const store::OpenStopTeller& tell)>;
 
-// What a check opens the database for: the record and the plain copy to read. The self-check has
-// just tested the seal (or the fall-back restored a copy proved against it), so it is not read
-// twice.
-store::OpenNeeds CheckOpenNeeds();
+// What a check opens the database for: the record, the plain copy to read and the companions
+// the comparison reads with it. The self-check has just tested the seal (or the fall-back
+// restored a copy proved against it), so it is not read twice.
+store::OpenNeeds CheckOpenNeeds(store::Companions companions = {});
 
 // Says why the open step stopped a check, in the words the checks use.
 store::OpenStopTeller CheckOpenTeller(ui::Prompter& prompter, const std::string& path);

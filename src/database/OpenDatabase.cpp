@@ -103,24 +103,23 @@ SelfCheckResult RunSelfCheck(const std::string& path, const OpenContext& context
     meter.fill();
 
     SelfCheckResult result = SelfCheckResult::Intact;
-    const std::string indexText = crypto::ReadDatabaseIndex(context.index);
-    for (const std::string_view line : platform::SplitLines(indexText)) {
-        if (!crypto::LineIsRecordOf(line, path))
-            continue;
-        const auto record = crypto::ParseDatabaseIndexRecord(line);
-        if (!record)
-            continue;
-        if (record->seal == digest.hex) {
-            window->setText(ui::progress_ids::kStatus, std::string(kSelfCheckOkText));
-            window->setStatusIcon(ui::Progress::StatusIcon::Intact);
-            ShowIntegrity(context.frame, true);
-        } else {
-            result = SelfCheckResult::Changed;
-            context.frame.m_sealState = static_cast<int>(result);
-            window->setText(ui::progress_ids::kStatus, std::string(kSelfCheckChangedText));
-            window->setStatusIcon(ui::Progress::StatusIcon::Changed);
-            ShowIntegrity(context.frame, false);
-        }
+    std::optional<crypto::DatabaseIndexRecord> record;
+    try {
+        record = crypto::FindDatabaseIndexRecord(context.index, path);
+    } catch (const ui::DamagedFile&) {
+        // No verdict without a whole record; the open step of the work that follows names the
+        // damaged index, with its copy offered.
+    }
+    if (record && record->seal == digest.hex) {
+        window->setText(ui::progress_ids::kStatus, std::string(kSelfCheckOkText));
+        window->setStatusIcon(ui::Progress::StatusIcon::Intact);
+        ShowIntegrity(context.frame, true);
+    } else if (record) {
+        result = SelfCheckResult::Changed;
+        context.frame.m_sealState = static_cast<int>(result);
+        window->setText(ui::progress_ids::kStatus, std::string(kSelfCheckChangedText));
+        window->setStatusIcon(ui::Progress::StatusIcon::Changed);
+        ShowIntegrity(context.frame, false);
     }
     window->enableOk(true);
     window->waitForAnswer();

@@ -1,20 +1,14 @@
 #include "dirstructure/DirectoryComparison.h"
 
-#include "crypto/DatabaseIndex.h"
-#include "crypto/EncryptedFile.h"
 #include "dirstructure/DirectoryCreation.h"
 #include "platform/RecordText.h"
 #include "platform/WalkedTrashFolders.h"
-#include "store/BackupCopy.h"
-#include "store/DatabaseAccess.h"
-#include "ui/DamagedFile.h"
-#include "ui/FailureText.h"
 #include "ui/Progress.h"
-#include "ui/Prompter.h"
 
 #include <cstring>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace dirstructure {
@@ -50,40 +44,6 @@ std::string StreamKey(std::string_view owner, std::string_view name) {
     return key;
 }
 
-// A companion list read whole, or the sentence that names why it could not be.
-template <class List> struct ListRead {
-    std::optional<List> list;
-    std::string failure;
-};
-
-// A missing list is named here, with its path, rather than by the decryption.
-constexpr crypto::StoreCall kMissingListNamedByReader{crypto::MissingInput::Silent, "", nullptr,
-                                                      nullptr};
-
-template <class Parse>
-auto ReadCompanionList(const session::StoreContext& store, const std::string& path,
-                       const Parse& parse) {
-    ListRead<decltype(parse(std::string_view(), path))> read;
-    try {
-        const crypto::DecryptedText text =
-            crypto::DecryptToMemory(path, store.key, store.indexIv, kMissingListNamedByReader);
-        if (text.missing)
-            read.failure =
-                crypto::MissingFileMessage(crypto::kComponentDecryptFile.referenceCode, path);
-        else
-            read.list = parse(text.text, path);
-    } catch (const ui::DamagedFile& error) {
-        read.failure = error.what();
-    } catch (const platform::FileError& error) {
-        read.failure = ui::CouldntText("read", path, error.causeName());
-    }
-    return read;
-}
-
-std::string CopyComparedText(const std::string& copyPath) {
-    return "Its backup copy " + copyPath + " is compared in its place.";
-}
-
 } // namespace
 
 bool NeedsFatAdjustment(const platform::MountTable& mounts, const std::string& folder) {
@@ -108,8 +68,33 @@ DirectoryComparison::DirectoryComparison(const session::StoreContext& store,
 
 DirectoryComparison::~DirectoryComparison() = default;
 
+store::Companions DirectoryComparison::companions(const std::string& path) {
+    const DirectoryListPaths lists = options_.lists.value_or(StandaloneListPaths(path));
+    const auto list = [this](const std::string& listPath, auto& stored, bool& damaged,
+                             const auto& parse) {
+        damaged = true;
+        return store::CompanionList{
+            listPath, store_.indexIv,
+            [this, &stored, &damaged, parse](std::string_view text, const std::string& readFrom) {
+                stored = parse(text, readFrom);
+                damaged = false;
+                --listsUnopened_;
+            },
+            [this, &stored] {
+                stored = {};
+                --listsUnopened_;
+            }};
+    };
+    store::Companions companions{
+        {list(lists.folders, storedFolders_, foldersDamaged_, ReadFolderList),
+         list(lists.streams, storedStreams_, streamsDamaged_, ReadStreamList),
+         list(lists.trash, storedTrash_, trashDamaged_, ReadTrashList)},
+        &settings_};
+    listsUnopened_ = companions.lists.size();
+    return companions;
+}
+
 int64_t DirectoryComparison::prepare(store::OpenedDatabase& opened) {
-    const DirectoryListPaths lists = options_.lists.value_or(StandaloneListPaths(opened.path));
     fileList_.reset();
     fileList_.emplace(std::move(*opened.stored));
     opened.stored.reset();
@@ -125,36 +110,10 @@ int64_t DirectoryComparison::prepare(store::OpenedDatabase& opened) {
         if (!path || !fileLines_.emplace(PathDigest(*path), storedFiles_).second)
             throw platform::FileError(platform::kCauseInvalidFile, 0, opened.path);
     }
-
-    // An empty list would report every folder, stream or trashed item of the machine as new, so a
-    // companion that can't be taken as it is stands for nothing: its proved copy is compared in
-    // its place, or nothing is. Only then are the settings and the index read.
-    const auto provedCopy = [this, &opened](const std::string& path) {
-        try {
-            return store::ProvedCompanionCopy(crypto::ReadDatabaseIndex(opened.index), opened.path,
-                                              path, store::ReadBackupCopySettings(settings_));
-        } catch (const platform::FileError&) {
-            return std::optional<std::string>();
-        }
-    };
-    auto read = [&](const std::string& path, bool& damaged, const auto& parse) {
-        damaged = false;
-        auto stored = ReadCompanionList(store_, path, parse);
-        if (stored.list)
-            return std::move(*stored.list);
-        if (const std::optional<std::string> copy = provedCopy(path)) {
-            if (auto copied = ReadCompanionList(store_, *copy, parse); copied.list) {
-                store_.prompter.warn(stored.failure + "\n\n" + CopyComparedText(*copy));
-                return std::move(*copied.list);
-            }
-        }
-        store_.prompter.warn(stored.failure);
-        damaged = true;
-        return decltype(parse(std::string_view(), path)){};
-    };
-    storedFolders_ = read(lists.folders, foldersDamaged_, ReadFolderList);
-    storedStreams_ = read(lists.streams, streamsDamaged_, ReadStreamList);
-    storedTrash_ = read(lists.trash, trashDamaged_, ReadTrashList);
+    // Lists never opened would stand for nothing without a word: a frame that did not ask for
+    // them is a fault of the program.
+    if (listsUnopened_ != 0)
+        throw std::logic_error("the directory lists of " + opened.path + " were not opened");
     return storedFiles_;
 }
 

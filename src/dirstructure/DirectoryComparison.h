@@ -80,10 +80,11 @@ public:
                         DirectoryComparisonOptions options = {});
     ~DirectoryComparison() override;
 
-    // Reads the file list (counted and indexed) and the companions; returns the number of stored
-    // files. A companion that is missing, can't be read or doesn't parse is never taken for an
-    // empty one: it is named, and its backup copy is compared in its place where the database's
-    // own copy proves it (store::ProvedCompanionCopy); else nothing is compared with it.
+    // The folder, stream and trash lists beside the file list at path, which the open step opens
+    // (a damaged one named, its proved copy taken in its place, or nothing compared with it).
+    store::Companions companions(const std::string& path) override;
+    // Reads the file list (counted and indexed); returns the number of stored files. The
+    // companions must have been opened with it.
     int64_t prepare(store::OpenedDatabase& opened) override;
     void compare(ui::CheckObserver<DirectoryChangeRecord>& observer) override;
 
@@ -110,7 +111,8 @@ private:
     // The line number of each stored file, by the digest of its path.
     std::unordered_map<crypto::Md5Digest, int64_t, DigestHash> fileLines_;
     // Each list's flag is set when neither it nor a proved copy could be read: nothing is
-    // compared with it.
+    // compared with it. The count falls as the open step takes each up or leaves it out.
+    size_t listsUnopened_ = 0;
     std::vector<std::string> storedFolders_;
     bool foldersDamaged_ = false;
     std::vector<std::pair<std::string, std::string>> storedStreams_;

@@ -35,6 +35,9 @@ public:
     explicit LoggedDirectoryPass(Setup setup);
 
     session::Kind kind() const override { return session::Kind::DirectoryStructure; }
+    store::Companions companions(const std::string& path) override {
+        return pass_.companions(path);
+    }
     int64_t prepare(schedule::PassDatabase& database) override { return pass_.prepare(database); }
     schedule::KindOutcome check(schedule::ScheduledLogEntry& entry) override {
         return pass_.check(entry);

@@ -93,6 +93,9 @@ public:
     explicit ComparisonPass(Setup setup) : setup_(std::move(setup)) {}
 
     session::Kind kind() const override { return setup_.kind; }
+    store::Companions companions(const std::string& path) override {
+        return setup_.comparison.companions(path);
+    }
     int64_t prepare(PassDatabase& database) override {
         path_ = database.path;
         store::OpenedDatabase opened = OpenedFromPass(database);

@@ -77,7 +77,7 @@ void ScheduledPass::run(const std::string& databasePath, PassKind& kind) {
 
     std::optional<ScheduledLogEntry> early;
     int64_t changes = 0;
-    std::optional<PassDatabase> database = openDatabase(databasePath, early, changes);
+    std::optional<PassDatabase> database = openDatabase(databasePath, kind, early, changes);
     int64_t entries = 0;
     if (database) {
         try {
@@ -141,6 +141,7 @@ void ScheduledPass::logKindWithoutPass(const std::string& databasePath, session:
 }
 
 std::optional<PassDatabase> ScheduledPass::openDatabase(const std::string& databasePath,
+                                                        PassKind& kind,
                                                         std::optional<ScheduledLogEntry>& entry,
                                                         int64_t& changes) {
     const std::optional<platform::FileFacts> facts = platform::TryStat(databasePath);
@@ -158,7 +159,8 @@ std::optional<PassDatabase> ScheduledPass::openDatabase(const std::string& datab
     std::optional<store::OpenedDatabase> opened = store::OpenForWork(
         env_.store, databasePath,
         store::OpenNeeds{.indexEntryPoint = crypto::kDatabaseWorkDecryptFileWithKey,
-                         .offerIndexRepair = false},
+                         .offerIndexRepair = false,
+                         .companions = kind.companions(databasePath)},
         [&](store::OpenStop stop, const platform::FileError* error) {
             changes = 1;
             if (error)

@@ -7,6 +7,7 @@
 #include "schedule/SchedulingControl.h"
 #include "session/DatabaseKind.h"
 #include "session/StoreContext.h"
+#include "store/OpenForWork.h"
 #include "store/StoredDatabase.h"
 
 #include <cstdint>
@@ -54,6 +55,8 @@ class PassKind {
 public:
     virtual ~PassKind() = default;
     virtual session::Kind kind() const = 0;
+    // The lists beside the database at path that the open step opens with it.
+    virtual store::Companions companions(const std::string& /*path*/) { return {}; }
     // Takes the database over and returns how many entries it will take up (the tray's bar is
     // measured in them).
     virtual int64_t prepare(PassDatabase& database) = 0;
@@ -86,7 +89,7 @@ public:
 
 private:
     // The database ready for its kind, or nothing when an entry for it has already been made.
-    std::optional<PassDatabase> openDatabase(const std::string& databasePath,
+    std::optional<PassDatabase> openDatabase(const std::string& databasePath, PassKind& kind,
                                              std::optional<ScheduledLogEntry>& entry,
                                              int64_t& changes);
     // Closes the entry, mails it and appends it to the session log. sessionEnded: no mail may

@@ -4,6 +4,7 @@
 #include "ui/CheckObserver.h"
 
 #include <cstdint>
+#include <string>
 
 namespace store {
 
@@ -14,6 +15,9 @@ namespace store {
 template <class Change> class Comparison {
 public:
     virtual ~Comparison() = default;
+    // The lists beside the database at path that the comparison reads with it: the open step
+    // opens them for prepare, which then finds them taken up or left out.
+    virtual Companions companions(const std::string& /*path*/) { return {}; }
     // Takes the opened database over and returns how many entries the comparison will take up:
     // the measure of the progress bars and of the tray. Throws platform::FileError.
     virtual int64_t prepare(OpenedDatabase& opened) = 0;

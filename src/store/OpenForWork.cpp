@@ -4,8 +4,11 @@
 #include "platform/FileError.h"
 #include "platform/OrderedPipeline.h"
 #include "session/PasswordCheck.h"
+#include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
 #include "ui/DamagedFile.h"
+#include "ui/FailureText.h"
+#include "ui/Prompter.h"
 
 #include <chrono>
 #include <ctime>
@@ -80,6 +83,60 @@ std::optional<OpenStop> OpenSteps(OpenedDatabase& opened, const session::StoreCo
     return std::nullopt;
 }
 
+// A missing list is named by the open step, with its path, rather than by the decryption.
+constexpr crypto::StoreCall kMissingListNamedHere{crypto::MissingInput::Silent, "", nullptr,
+                                                  nullptr};
+
+// The list at path (the companion, or its copy) decrypted and taken up: nothing, or the sentence
+// that names why it could not be. The plain text lives only while the list takes it up.
+std::optional<std::string> TakeCompanion(const session::StoreContext& store,
+                                         const CompanionList& list, const std::string& path) {
+    try {
+        const crypto::DecryptedText text =
+            crypto::DecryptToMemory(path, store.key, list.iv, kMissingListNamedHere);
+        if (text.missing)
+            return crypto::MissingFileMessage(crypto::kComponentDecryptFile.referenceCode, path);
+        list.take(text.text, path);
+        return std::nullopt;
+    } catch (const ui::DamagedFile& error) {
+        return error.what();
+    } catch (const platform::FileError& error) {
+        return ui::CouldntText("read", path, error.causeName());
+    }
+}
+
+// The copy that may stand in for the list, read only once the list has failed.
+std::optional<std::string> ProvedCopyOf(const OpenedDatabase& opened, const CompanionList& list,
+                                        session::Settings* settings) {
+    if (!settings)
+        return std::nullopt;
+    try {
+        return ProvedCompanionCopy(crypto::ReadDatabaseIndex(opened.index), opened.path, list.path,
+                                   ReadBackupCopySettings(*settings));
+    } catch (const platform::FileError&) {
+        return std::nullopt;
+    }
+}
+
+// An empty list would report every item it holds as new, so a list that can't be taken as it is
+// stands for nothing: its proved copy is taken in its place, or nothing is.
+void OpenCompanions(const OpenedDatabase& opened, const session::StoreContext& store,
+                    const Companions& companions) {
+    for (const CompanionList& list : companions.lists) {
+        const std::optional<std::string> failure = TakeCompanion(store, list, list.path);
+        if (!failure)
+            continue;
+        if (const std::optional<std::string> copy = ProvedCopyOf(opened, list, companions.copies);
+            copy && !TakeCompanion(store, list, *copy)) {
+            store.prompter.warn(*failure + "\n\nIts backup copy " + *copy +
+                                " is compared in its place.");
+            continue;
+        }
+        store.prompter.warn(*failure);
+        list.leftOut();
+    }
+}
+
 } // namespace
 
 std::optional<OpenedDatabase> OpenForWork(const session::StoreContext& store,
@@ -114,6 +171,7 @@ std::optional<OpenedDatabase> OpenForWork(const session::StoreContext& store,
             tell(*stop, nullptr);
         return std::nullopt;
     }
+    OpenCompanions(*opened, store, needs.companions);
     return opened;
 }
 

@@ -10,11 +10,40 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+namespace session {
+class Settings;
+}
 
 // Opening a stored database for work, the one way every command, check and pass does it, in this
 // order and once: the backup folder, a commit left pending finished, the Database Index access,
-// the database's record, its letter and backup number, the seal test and the plain copy.
+// the database's record, its letter and backup number, the seal test, the plain copy and the
+// lists beside it that the work reads with it.
 namespace store {
+
+// A list kept beside the database (a companion) that the work reads whole with it.
+struct CompanionList {
+    std::string path;
+    crypto::Iv iv; // the vector it is stored under
+    // Takes up the list's plain text as read from the path given (the list, or its proved backup
+    // copy); throws ui::DamagedFile naming that path when the text does not read as the list.
+    std::function<void(std::string_view text, const std::string& path)> take;
+    // Neither the list nor a proved copy could be taken: nothing is to be compared with it.
+    std::function<void()> leftOut;
+};
+
+// The companions of the database the work needs, opened once the database is. A list that is
+// missing, can't be read or doesn't parse is never taken for an empty one: it is named with its
+// path, and its backup copy is taken in its place where the database's own copy proves it
+// (ProvedCompanionCopy); else it is left out.
+struct Companions {
+    std::vector<CompanionList> lists;
+    // Names the lists' backup copies, read only when a list can't be taken as it is; none: no
+    // copy stands in.
+    session::Settings* copies = nullptr;
+};
 
 // What the caller goes on to need of the database.
 struct OpenNeeds {
@@ -37,6 +66,7 @@ struct OpenNeeds {
     // named, and its copy offered, through the store's prompter; a hidden pass tells it its own
     // way.
     bool offerIndexRepair = true;
+    Companions companions = {};
 };
 
 // Why an open stopped.

@@ -136,6 +136,13 @@ TEST_F(OpenDatabaseTest, ASpoiltRecordNamesTheIndexAndOffersItsCopy) {
     EXPECT_FALSE(database::CheckDatabaseFromPath(path, Context(), db.prompter));
     EXPECT_EQ(db.prompter.texts(), std::vector<std::string>{question});
     EXPECT_TRUE(captions.empty());
+
+    // Chosen in the dialog, its self-check gives no verdict and leaves the naming to the open.
+    db.prompter.clear();
+    EXPECT_EQ(database::CheckChosenDatabase(path, Context()), SelfCheckResult::Intact);
+    EXPECT_EQ(window->text(ui::progress_ids::kStatus), "");
+    EXPECT_EQ(db.frame.m_showDbIntegrityIcon, 0);
+    EXPECT_TRUE(db.prompter.texts().empty());
 }
 
 // A complete system is offered only with the records of every component after its own, each

@@ -1,5 +1,3 @@
-#include "support/CheckerSuite.h"
-
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "database/CheckFrame.h"
@@ -7,6 +5,7 @@
 #include "dirstructure/DirectoryWalk.h"
 #include "platform/FileTime.h"
 #include "store/OpenForWork.h"
+#include "support/CheckerSuite.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 
@@ -57,10 +56,11 @@ public:
     std::string unreadableCause() const { return {}; }
 
     void check(ui::CheckObserver<Change>& observer) {
-        auto opened = store::OpenForWork(context_, db_, database::CheckOpenNeeds(),
-                                         database::CheckOpenTeller(inst_.prompter, db_));
-        ASSERT_TRUE(opened);
         dirstructure::DirectoryComparison comparison(context_, inst_.settings, mounts_, bin_);
+        auto opened =
+            store::OpenForWork(context_, db_, database::CheckOpenNeeds(comparison.companions(db_)),
+                               database::CheckOpenTeller(inst_.prompter, db_));
+        ASSERT_TRUE(opened);
         comparison.prepare(*opened);
         comparison.compare(observer);
         EXPECT_EQ(inst_.prompter.texts(), std::vector<std::string>{});

@@ -183,13 +183,14 @@ struct DirectoryFixture : testsupport::Installation {
         recorder.cancelAt = cancelAt;
         if (frame == Frame::Component)
             return checkComponent(options, recorder);
-        auto opened = store::OpenForWork(context, db, database::CheckOpenNeeds(),
-                                         database::CheckOpenTeller(prompter, db));
+        dirstructure::DirectoryComparison comparison(context, settings, mounts, bin,
+                                                     std::move(options));
+        auto opened =
+            store::OpenForWork(context, db, database::CheckOpenNeeds(comparison.companions(db)),
+                               database::CheckOpenTeller(prompter, db));
         EXPECT_TRUE(opened);
         if (!opened)
             return recorder;
-        dirstructure::DirectoryComparison comparison(context, settings, mounts, bin,
-                                                     std::move(options));
         comparison.prepare(*opened);
         comparison.compare(recorder);
         counts = comparison.counts();
@@ -382,10 +383,11 @@ TEST(DirectoryComparison, DamagedAndMissingListsAreTold) {
     const std::string twice = dirstructure::FileListLine(f.drive + "/a.txt");
     for (const std::string& files : {std::string("/ok\r\nno-path\r\n"), twice + twice}) {
         f.writeLists(files, "", "", "");
-        auto opened = store::OpenForWork(f.context, f.db, database::CheckOpenNeeds(),
+        dirstructure::DirectoryComparison comparison(f.context, f.settings, f.mounts, f.bin);
+        auto opened = store::OpenForWork(f.context, f.db,
+                                         database::CheckOpenNeeds(comparison.companions(f.db)),
                                          database::CheckOpenTeller(f.prompter, f.db));
         ASSERT_TRUE(opened);
-        dirstructure::DirectoryComparison comparison(f.context, f.settings, f.mounts, f.bin);
         try {
             comparison.prepare(*opened);
             ADD_FAILURE() << "a damaged file list was compared: " << files;
@@ -831,6 +833,35 @@ TEST(DirectoryComparison, TheScheduledPassesLogEachChangeAndTheTotals) {
             EXPECT_TRUE(f.window.finished());
             EXPECT_EQ(f.window.position(), ui::kProgressUpper);
         }
+    }
+}
+
+// A scheduled pass has its lists opened by the open step as every check has: a missing folder
+// list is named, and its proved copy compared in its place; without a copy nothing is compared
+// with it.
+TEST(DirectoryComparison, AScheduledPassComparesAMissingListsProvedCopyInItsPlace) {
+    for (const bool copyKept : {true, false}) {
+        SCOPED_TRACE(copyKept);
+        LoggedFixture f;
+        f.create();
+        const store::BackupCopySettings copies = store::ReadBackupCopySettings(f.settings);
+        const dirstructure::DirectoryListPaths paths = f.lists();
+        for (const std::string& stored : {paths.files, paths.folders})
+            platform::CopyFileAtomically(stored, *store::BackupCopyName(stored, copies));
+        const std::string copy = *store::BackupCopyName(paths.folders, copies);
+        std::filesystem::remove(paths.folders);
+        if (!copyKept)
+            std::filesystem::remove(copy);
+        std::filesystem::remove(f.drive + "/dir2");
+
+        const std::string log = f.pass(false);
+        std::string told = crypto::MissingFileMessage("CCDN", paths.folders);
+        if (copyKept)
+            told += "\n\nIts backup copy " + copy + " is compared in its place.";
+        EXPECT_EQ(f.prompter.texts(), Lines{told});
+        EXPECT_EQ(log.find("Directory removed:   " + f.drive + "/dir2\r\n") != std::string::npos,
+                  copyKept)
+            << log;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "support/RecordingCheckObserver.h"
 #include "support/RecordingProgress.h"
 #include "support/RecordingSoundPlayer.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 
 #include <functional>
@@ -401,6 +402,43 @@ TEST(OpenForWork, ADatabaseWithoutARecordHasNoSealToFailUnlessARecordIsNeeded) {
     EXPECT_FALSE(opened->record);
     EXPECT_FALSE(opened->stored) << "nothing decrypted for Copy::None";
     EXPECT_TRUE(told.empty());
+}
+
+// A companion is opened only with its database, once it has passed: a database that stops opens
+// none. One that can't be taken is named, and with no copy to stand in it is left out.
+TEST(OpenForWork, OpensTheCompanionsOnlyWithTheDatabase) {
+    Installation f;
+    const std::string db = f.databasePath("dirs");
+    f.makeDatabase(session::Kind::FileContents, db,
+                   DatabaseContents().listing(Installation::Entries(1)));
+    const std::string list = db + "d";
+    crypto::EncryptFromMemory(list, "/a\r\n", f.key, crypto::IndexIv());
+    std::vector<std::string> seen;
+    bool damaged = false;
+    OpenNeeds needs{.sealTest = true};
+    needs.companions.lists.push_back({list, crypto::IndexIv(),
+                                      [&](std::string_view text, const std::string& path) {
+                                          if (damaged)
+                                              throw ui::DamagedFile(path);
+                                          seen.push_back(path + " " + std::string(text));
+                                      },
+                                      [&] { seen.push_back("left out"); }});
+    const auto open = [&] { return store::OpenForWork(f.store(), db, needs, {}).has_value(); };
+
+    EXPECT_TRUE(open());
+    EXPECT_EQ(seen, std::vector<std::string>{list + " /a\r\n"});
+    damaged = true;
+    seen.clear();
+    EXPECT_TRUE(open());
+    EXPECT_EQ(seen, std::vector<std::string>{"left out"});
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{ui::DamagedFileText(list)});
+
+    Installation::Tamper(db);
+    seen.clear();
+    f.prompter.clear();
+    EXPECT_FALSE(open());
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(f.prompter.texts().empty());
 }
 
 } // namespace
