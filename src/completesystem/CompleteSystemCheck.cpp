@@ -1,9 +1,7 @@
 #include "completesystem/CompleteSystemCheck.h"
 
-#include "database/FallBackToBackupDatabase.h"
 #include "platform/SafeFile.h"
 #include "session/ComponentReport.h"
-#include "store/DatabaseAccess.h"
 #include "ui/Progress.h"
 
 namespace completesystem {
@@ -16,24 +14,34 @@ void DeleteCurrentReports(const std::string& installFolder) {
         platform::RemoveIfExists(report);
 }
 
-// The window comes down on every way out, an exception included.
-class WindowUp {
+// The chosen components in the check's window, each through its kind's component check.
+class ComponentsInWindow : public database::CheckInWindow {
 public:
-    explicit WindowUp(std::unique_ptr<ui::Progress> window) : window_(std::move(window)) {}
-    ~WindowUp() { close(); }
-    WindowUp(const WindowUp&) = delete;
-    WindowUp& operator=(const WindowUp&) = delete;
+    ComponentsInWindow(const CompleteCheck& check, const std::string& path,
+                       const ComponentChoice& chosen)
+        : check_(check), path_(path), chosen_(chosen) {}
 
-    ui::Progress& operator*() const { return *window_; }
-    ui::Progress* operator->() const { return window_.get(); }
-    void close() {
-        if (window_)
-            window_->finish();
-        window_.reset();
+    std::unique_ptr<ui::Progress> openWindow() override {
+        return check_.windows.openWindow(path_, chosen_);
+    }
+    bool run(ui::Progress& window) override {
+        session::ComponentCancelState cancel;
+        for (size_t i = 0; i < kComponents.size() && !cancel.completeCheckCancelled; ++i) {
+            if (!chosen_[i])
+                continue;
+            const session::KindEntryPoints::ComponentStep& step =
+                check_.entryPoints.of(kComponents[i]).componentCheck;
+            if (step)
+                step({.completeSystemPath = path_, .progress = window, .cancel = cancel});
+        }
+        // A Cancel left pending by a component that does not poll ends the check too.
+        return !cancel.completeCheckCancelled && !window.checkCancel();
     }
 
 private:
-    std::unique_ptr<ui::Progress> window_;
+    const CompleteCheck& check_;
+    const std::string& path_;
+    const ComponentChoice& chosen_;
 };
 
 } // namespace
@@ -46,20 +54,12 @@ std::optional<session::Kind> FirstChosen(const ComponentChoice& chosen) {
 }
 
 CompleteCheckEnd CheckCompleteSystemDatabase(const CompleteCheck& check) {
-    const std::optional<std::string> chosenPath = check.windows.choose();
-    if (!chosenPath)
-        return CompleteCheckEnd::NotChosen;
-    // The components' files are named from the database's own path, also after a restore.
-    const std::string path = *chosenPath;
-    const database::SelfCheckResult result = check.windows.selfCheck(path);
-    if (result != database::SelfCheckResult::Intact) {
-        const database::FallBackOutcome fallBack = database::FallBackToBackupDatabase(
-            check.store, path, result, store::ReadBackupCopySettings(check.settings),
-            database::FallBackUse::Restore);
-        if (!fallBack.goesOn)
-            return CompleteCheckEnd::Refused;
-    }
-
+    // The components' files are named from the database's own path, which a restore keeps.
+    const database::ProvedChoice proved =
+        database::ChooseAndProve(check.windows, check.store, check.settings);
+    if (!proved.path)
+        return proved.end == database::CheckEnd::Refused ? CompleteCheckEnd::Refused
+                                                         : CompleteCheckEnd::NotChosen;
     const std::optional<std::string> installFolder = check.store.installFolder();
     if (!installFolder)
         return CompleteCheckEnd::NotOpened;
@@ -68,26 +68,8 @@ CompleteCheckEnd CheckCompleteSystemDatabase(const CompleteCheck& check) {
         return CompleteCheckEnd::NotSelected;
     DeleteCurrentReports(*installFolder);
 
-    WindowUp window(check.windows.openWindow(path, *chosen));
-    session::ComponentCancelState cancel;
-    for (size_t i = 0; i < kComponents.size() && !cancel.completeCheckCancelled; ++i) {
-        if (!(*chosen)[i])
-            continue;
-        const session::KindEntryPoints::ComponentStep& step =
-            check.entryPoints.of(kComponents[i]).componentCheck;
-        if (step)
-            step({.completeSystemPath = path, .progress = *window, .cancel = cancel});
-    }
-
-    bool view = false;
-    if (!cancel.completeCheckCancelled) {
-        // View Report is the window's second button; a Cancel left pending by a component that
-        // does not poll is the answer.
-        window->enableProceed(true);
-        view = !window->checkCancel() && window->waitForAnswer();
-    }
-    window.close();
-    if (!view) {
+    ComponentsInWindow components(check, *proved.path, *chosen);
+    if (database::RunInWindow(components, check.hooks) != database::WindowEnd::ViewReport) {
         // The times of the components already checked stay recorded.
         DeleteCurrentReports(*installFolder);
         return CompleteCheckEnd::Cancelled;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/OpenDatabase.h"
+#include "database/CheckFrame.h"
 #include "session/DatabaseKind.h"
 #include "session/KindEntryPoints.h"
 #include "session/StoreContext.h"
@@ -17,15 +17,21 @@ namespace ui {
 class Progress;
 }
 
-// The check of a complete-system database: the choice of the database and its self-check, the
-// choice of components, then each chosen component through its kind's component check, in the
-// order their reports chain. The driver holds no comparison of its own.
+// The check of a complete-system database in the steps of every check (database::ChooseAndProve,
+// database::RunInWindow): the choice of the database and its proof, the choice of components,
+// then, in the window, each chosen component through its kind's component check, in the order
+// their reports chain, and the final wait. The driver holds no comparison of its own.
 namespace completesystem {
 
-// The components in the order they are checked and their reports are chained.
-inline constexpr std::array<session::Kind, 5> kComponents = {
-    session::Kind::FileContents, session::Kind::DirectoryStructure, session::Kind::Permissions,
-    session::Kind::Registry, session::Kind::Services};
+// The kinds of the components, in their order (session::kCompleteSystemComponents): the order
+// they are checked in and their reports are chained.
+inline constexpr std::array<session::Kind, session::kCompleteSystemComponents.size()> kComponents =
+    [] {
+        std::array<session::Kind, session::kCompleteSystemComponents.size()> kinds{};
+        for (size_t i = 0; i < kinds.size(); ++i)
+            kinds[i] = session::kCompleteSystemComponents[i].kind;
+        return kinds;
+    }();
 
 // The components the user chose, in the order of kComponents.
 using ComponentChoice = std::array<bool, kComponents.size()>;
@@ -35,15 +41,12 @@ std::optional<session::Kind> FirstChosen(const ComponentChoice& chosen);
 
 // What the check asks of the user interface: the open command's dialog and self-check, the scan
 // selection, the check's window and the report chain, or a test's stand-ins.
-class CompleteCheckWindows {
+class CompleteCheckWindows : public database::CheckChoiceWindows {
 public:
-    virtual ~CompleteCheckWindows() = default;
-    // The database to check; nothing when the user cancels.
-    virtual std::optional<std::string> choose() = 0;
-    virtual database::SelfCheckResult selfCheck(const std::string& path) = 0;
     // The scan selection, every box ticked; nothing when the user cancels.
     virtual std::optional<ComponentChoice> selectComponents() = 0;
-    // The check's window shown for the database, the sections of unchosen components disabled.
+    // The check's window for the database, the sections of unchosen components disabled; the
+    // frame wires and shows it.
     virtual std::unique_ptr<ui::Progress> openWindow(const std::string& path,
                                                      const ComponentChoice& chosen) = 0;
     // The report views, chained, starting at this component's.
@@ -55,6 +58,7 @@ struct CompleteCheck {
     session::Settings& settings; // the backup copies, for the fall-back
     CompleteCheckWindows& windows;
     const session::KindEntryPointTable& entryPoints;
+    ui::WindowHooks hooks = {};
 };
 
 enum class CompleteCheckEnd {

@@ -69,16 +69,14 @@ database::CreationResult CreateCompleteSystemDatabase(const std::string& path,
         return !cancel.creationCancelled;
     };
     const auto components = [&](const database::CreationCommitPlace&) {
-        using session::Kind;
-        for (const Kind kind :
-             {Kind::FileContents, Kind::DirectoryStructure, Kind::Permissions, Kind::Registry}) {
-            if (!runComponent(kind))
+        for (const session::Component& component : session::kCompleteSystemComponents) {
+            // The services component runs to its end once it starts: Cancel can do nothing there.
+            if (component.kind == session::Kind::Services)
+                context.progress.enableCancel(false);
+            if (!runComponent(component.kind))
                 return database::CreationResult::Cancelled;
         }
-        // The services component runs to its end once it starts: Cancel can do nothing there.
-        context.progress.enableCancel(false);
-        return runComponent(Kind::Services) ? database::CreationResult::Created
-                                            : database::CreationResult::Cancelled;
+        return database::CreationResult::Created;
     };
     // The components store themselves; the registry section shows the end of the whole.
     return database::RunFilledCreation(

@@ -4,6 +4,7 @@
 #include "completesystem/CScanselection.h"
 #include "completesystem/CompleteSystemCheck.h"
 #include "completesystem/CompleteSystemCheckEntries.h"
+#include "database/FrameCheckWindows.h"
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/check/CompleteFilesComponent.h"
 #include "windows/ReportChain.h"
@@ -39,13 +40,8 @@ public:
     std::unique_ptr<ui::Progress> openWindow(const std::string& path,
                                              const ComponentChoice& chosen) override {
         auto window =
-            std::make_unique<CCompcheck>(&frame_, frame_.state().m_xpStyleProgressBars == 1);
-        if (hooks_.openHelp)
-            window->setHelpHandler(hooks_.openHelp);
-        window->setWindowTitle(QString::fromStdString(kWindowTitle + path));
+            database::MakeKindWindow<CCompcheck>(frame_, &frame_, std::string(kWindowTitle) + path);
         window->showChosen(chosen);
-        window->setCancelHook([this] { frame_.ClearDatabaseIntegrityPane(); });
-        window->showProgress();
         return window;
     }
     void showReports(session::Kind first) override {
@@ -65,7 +61,8 @@ void RunCheck(CMainFrame& frame) {
     CheckCompleteSystemDatabase({.store = frame.store(),
                                  .settings = frame.settings(),
                                  .windows = windows,
-                                 .entryPoints = frame.kindEntryPoints()});
+                                 .entryPoints = frame.kindEntryPoints(),
+                                 .hooks = database::FrameWindowHooks(frame)});
 }
 
 } // namespace

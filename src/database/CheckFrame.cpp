@@ -201,29 +201,109 @@ void RecordLastChecked(const Prepared& prepared, ui::Prompter& prompter) {
     }
 }
 
+// The window comes down on every way out, an exception included.
+class WindowUp {
+public:
+    explicit WindowUp(std::unique_ptr<ui::Progress> window) : window_(std::move(window)) {}
+    ~WindowUp() { close(); }
+    WindowUp(const WindowUp&) = delete;
+    WindowUp& operator=(const WindowUp&) = delete;
+
+    ui::Progress& operator*() const { return *window_; }
+    ui::Progress* operator->() const { return window_.get(); }
+    void close() {
+        if (window_)
+            window_->finish();
+        window_.reset();
+    }
+
+private:
+    std::unique_ptr<ui::Progress> window_;
+};
+
+// The standalone check's comparison in the kind's window, its report stored and its time recorded.
+class StandaloneInWindow : public CheckInWindow {
+public:
+    StandaloneInWindow(const StandaloneCheck& frame, ComparisonRun& run, const Prepared& prepared,
+                       const std::string& path, const session::ComponentReport& report)
+        : frame_(frame), run_(run), prepared_(prepared), path_(path), report_(report) {}
+
+    std::unique_ptr<ui::Progress> openWindow() override {
+        return frame_.windows.openWindow(path_, prepared_.entries);
+    }
+    bool run(ui::Progress& window) override {
+        ui::Prompter& prompter = frame_.store.prompter;
+        window.setRange(ui::kProgressLower, ui::kProgressUpper);
+        CheckFeedback feedback(&window, prepared_.entries, frame_.itemId,
+                               [&window] { return window.checkCancel(); });
+        const std::optional<ComparisonRun::Report> report =
+            Compare(run_, window, feedback, prompter, path_);
+        if (!report)
+            return false;
+        if (report->totals.cancelled) {
+            stopped_ = CheckEnd::Cancelled;
+            return false;
+        }
+        if (!StoreReport(report_, report->text, frame_.store))
+            return false;
+        RecordLastChecked(prepared_, prompter);
+        window.setPosition(ui::kProgressUpper);
+        ui::ShowCompletion(window, frame_.completion);
+        return true;
+    }
+    // How the check ended when it stopped short of its end.
+    CheckEnd stopped() const { return stopped_; }
+
+private:
+    const StandaloneCheck& frame_;
+    ComparisonRun& run_;
+    const Prepared& prepared_;
+    const std::string& path_;
+    const session::ComponentReport& report_;
+    CheckEnd stopped_ = CheckEnd::NotOpened;
+};
+
 } // namespace
 
-CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
-    ui::Prompter& prompter = frame.store.prompter;
-    const std::optional<std::string> chosen = frame.windows.choose();
+ProvedChoice ChooseAndProve(CheckChoiceWindows& windows, const session::StoreContext& store,
+                            session::Settings& settings) {
+    const std::optional<std::string> chosen = windows.choose();
     if (!chosen)
-        return CheckEnd::NotChosen;
+        return {.path = std::nullopt, .end = CheckEnd::NotChosen};
     std::string path = *chosen;
-
-    const SelfCheckResult result = frame.windows.selfCheck(path);
+    const SelfCheckResult result = windows.selfCheck(path);
     if (result != SelfCheckResult::Intact) {
         const FallBackOutcome fallBack = FallBackToBackupDatabase(
-            frame.store, path, result, store::ReadBackupCopySettings(frame.settings),
-            FallBackUse::Restore);
+            store, path, result, store::ReadBackupCopySettings(settings), FallBackUse::Restore);
         if (!fallBack.goesOn)
-            return CheckEnd::Refused;
+            return {.path = std::nullopt, .end = CheckEnd::Refused};
         if (!fallBack.path.empty())
             path = fallBack.path;
     }
+    return {.path = std::move(path)};
+}
+
+WindowEnd RunInWindow(CheckInWindow& check, const ui::WindowHooks& hooks) {
+    WindowUp window(check.openWindow());
+    ui::ShowWired(*window, hooks);
+    if (!check.run(*window))
+        return WindowEnd::Stopped;
+    // View Report is the window's second button.
+    window->enableProceed(true);
+    const bool view = window->waitForAnswer();
+    window.close();
+    return view ? WindowEnd::ViewReport : WindowEnd::Cancel;
+}
+
+CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
+    const ProvedChoice proved = ChooseAndProve(frame.windows, frame.store, frame.settings);
+    if (!proved.path)
+        return proved.end;
+    const std::string& path = *proved.path;
 
     if (const std::optional<platform::FileFacts> facts = platform::TryStat(path);
         facts && facts->isRegular() && facts->size == 0) {
-        prompter.error(path + std::string(kEmptyDatabaseText));
+        frame.store.prompter.error(path + std::string(kEmptyDatabaseText));
         return CheckEnd::Empty;
     }
     const std::optional<std::string> installFolder = frame.store.installFolder();
@@ -233,37 +313,13 @@ CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
     if (!prepared)
         return CheckEnd::NotOpened;
 
-    std::unique_ptr<ui::Progress> window = frame.windows.openWindow(path, prepared->entries);
-    ui::ShowWired(*window, frame.hooks);
-    window->setRange(ui::kProgressLower, ui::kProgressUpper);
-    CheckFeedback feedback(window.get(), prepared->entries, frame.itemId,
-                           [&window] { return window->checkCancel(); });
-    const std::optional<ComparisonRun::Report> report =
-        Compare(run, *window, feedback, prompter, path);
-    if (!report) {
-        window->finish();
-        return CheckEnd::NotOpened;
-    }
-    if (report->totals.cancelled) {
-        window->finish();
-        return CheckEnd::Cancelled;
-    }
-
     const session::ComponentReport current =
         session::ComponentReport::Current(*installFolder, frame.kind);
-    if (!StoreReport(current, report->text, frame.store)) {
-        window->finish();
-        return CheckEnd::NotOpened;
-    }
-    RecordLastChecked(*prepared, prompter);
-
-    window->setPosition(ui::kProgressUpper);
-    ui::ShowCompletion(*window, frame.completion);
-    // View Report is the window's second button.
-    window->enableProceed(true);
-    const bool view = window->waitForAnswer();
-    window->finish();
-    if (view && frame.entryPoints.showReport(frame.kind))
+    StandaloneInWindow check(frame, run, *prepared, path, current);
+    const WindowEnd end = RunInWindow(check, frame.hooks);
+    if (end == WindowEnd::Stopped)
+        return check.stopped();
+    if (end == WindowEnd::ViewReport && frame.entryPoints.showReport(frame.kind))
         return CheckEnd::ReportShown;
     // Cancel drops the new report; the time of the check stays recorded.
     platform::RemoveIfExists(current.path());
@@ -307,8 +363,7 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
 
 std::optional<ComponentCheck> ComponentCheckOf(const session::ComponentContext& run,
                                                const session::StoreContext& store,
-                                               session::Settings& settings, session::Kind kind,
-                                               std::string path) {
+                                               session::Settings& settings, session::Kind kind) {
     if (run.cancel.completeCheckCancelled)
         return std::nullopt;
     const std::optional<std::string> installFolder = store.installFolder();
@@ -316,7 +371,7 @@ std::optional<ComponentCheck> ComponentCheckOf(const session::ComponentContext& 
         return std::nullopt;
     return ComponentCheck{.store = store,
                           .settings = settings,
-                          .path = std::move(path),
+                          .path = session::ComponentPath(run.completeSystemPath, kind),
                           .section = run.progress,
                           .cancel = run.cancel,
                           .report = session::ComponentReport::Current(*installFolder, kind)};

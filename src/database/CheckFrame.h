@@ -88,16 +88,22 @@ store::OpenNeeds CheckOpenNeeds(store::Companions companions = {});
 // Says why the open step stopped a check, in the words the checks use.
 store::OpenStopTeller CheckOpenTeller(ui::Prompter& prompter, const std::string& path);
 
-// What the standalone check asks of the user interface: the kind's slots and windows, or a test's
-// stand-ins.
-class StandaloneCheckWindows {
+// Where a check a person starts asks for its database: the open command's dialog and self-check,
+// or a test's stand-ins.
+class CheckChoiceWindows {
 public:
-    virtual ~StandaloneCheckWindows() = default;
+    virtual ~CheckChoiceWindows() = default;
     // The database to check, chosen in CSelectcheck titled from the kind row over the kind's
     // registered databases; nothing when the user cancels.
     virtual std::optional<std::string> choose() = 0;
     // The self-check of the chosen database in its window (CheckChosenDatabase).
     virtual SelfCheckResult selfCheck(const std::string& path) = 0;
+};
+
+// What the standalone check asks of the user interface: the kind's slots and windows, or a test's
+// stand-ins.
+class StandaloneCheckWindows : public CheckChoiceWindows {
+public:
     // The kind's progress window for the database, captioned; showing it, its bar's range, the
     // item in hand, Help, Cancel and the ending are the frame's.
     virtual std::unique_ptr<ui::Progress> openWindow(const std::string& path, int64_t entries) = 0;
@@ -128,6 +134,45 @@ enum class CheckEnd {
 
 // The standalone check of a database of frame.kind.
 CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run);
+
+// The steps every check a person starts is made of, the standalone check's and a complete
+// system's alike: the choice of the database and its proof, the check in its window, and the
+// final wait for View Report or Cancel.
+
+// The database chosen and proved; no path once the user cancelled the choice (NotChosen) or the
+// fall-back ended the check (Refused).
+struct ProvedChoice {
+    std::optional<std::string> path;
+    CheckEnd end = CheckEnd::NotChosen;
+};
+
+// The choice of the database and its self-check; one that fails it goes through the fall-back,
+// its backup copy restored in its place.
+ProvedChoice ChooseAndProve(CheckChoiceWindows& windows, const session::StoreContext& store,
+                            session::Settings& settings);
+
+// What a check runs in its window between the proof of its database and the final wait: the
+// standalone check's comparison, or the components of a complete system.
+class CheckInWindow {
+public:
+    virtual ~CheckInWindow() = default;
+    // The check's window, not yet shown: the frame wires it to the main window and shows it.
+    virtual std::unique_ptr<ui::Progress> openWindow() = 0;
+    // The check in the window; false when it stopped short of its end (cancelled, or the user has
+    // been told why), which leaves out the final wait.
+    virtual bool run(ui::Progress& window) = 0;
+};
+
+enum class WindowEnd {
+    Stopped,    // the check stopped short of its end
+    ViewReport, // View Report in the final wait
+    Cancel      // Cancel in the final wait
+};
+
+// The check in its window: the window wired to hooks and shown, the check run in it, then, once it
+// ran to its end, View Report offered and waited for. The window is down when this returns, on
+// every way out, an exception included.
+WindowEnd RunInWindow(CheckInWindow& check, const ui::WindowHooks& hooks);
 
 struct ComponentCheck {
     session::StoreContext store;
@@ -162,13 +207,13 @@ struct ComponentOutcome {
 // Nothing is stored when it is cancelled or the database cannot be opened.
 ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run);
 
-// The frame of a component check of the kind over its database at path, in the run's section and
-// cancel state, storing the kind's current report in the install folder; the kind sets the rest.
-// None when the run is already cancelled, or the install folder can't be read (told): the
-// component then shows nothing and stores nothing.
+// The frame of the component check of the kind over its file of the run's complete system
+// (session::ComponentPath), in the run's section and cancel state, storing the kind's current
+// report in the install folder; the kind sets the rest. None when the run is already cancelled,
+// or the install folder can't be read (told): the component then shows nothing and stores
+// nothing.
 std::optional<ComponentCheck> ComponentCheckOf(const session::ComponentContext& run,
                                                const session::StoreContext& store,
-                                               session::Settings& settings, session::Kind kind,
-                                               std::string path);
+                                               session::Settings& settings, session::Kind kind);
 
 } // namespace database

@@ -25,10 +25,7 @@ namespace {
 std::vector<std::string> TargetSuffixes(const CreationTarget& target) {
     if (target.component())
         return session::ComponentSuffixes(session::ComponentOf(target.kind));
-    std::vector<std::string> suffixes{""};
-    for (const std::string_view suffix : session::KindRow(target.kind).companionSuffixes)
-        suffixes.emplace_back(suffix);
-    return suffixes;
+    return session::DatabaseSuffixes(target.kind);
 }
 
 // An empty file at path unless one is there: the create command made the file of a database of

@@ -14,7 +14,7 @@ database::ComponentOutcome CheckCompleteDirectoryComponent(const session::Compon
     ui::Progress& section = run.progress;
     const DirectoryListPaths lists = ComponentListPaths(run.completeSystemPath);
     std::optional<database::ComponentCheck> frame = database::ComponentCheckOf(
-        run, setup.store, setup.settings, session::Kind::DirectoryStructure, lists.files);
+        run, setup.store, setup.settings, session::Kind::DirectoryStructure);
     if (!frame)
         return {};
     for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})

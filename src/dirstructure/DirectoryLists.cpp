@@ -61,10 +61,16 @@ std::vector<Parsed> EachOnce(std::vector<Parsed> lines, const std::string& path)
     return lines;
 }
 
+// The file, then the kind's companions in their order: folders, streams, trash.
+DirectoryListPaths ListPaths(const std::string& path, const std::vector<std::string>& suffixes) {
+    return {path + suffixes.at(0), path + suffixes.at(1), path + suffixes.at(2),
+            path + suffixes.at(3)};
+}
+
 } // namespace
 
 DirectoryListPaths StandaloneListPaths(const std::string& path) {
-    return {path, path + "d", path + "a", path + "Bn"};
+    return ListPaths(path, session::DatabaseSuffixes(session::Kind::DirectoryStructure));
 }
 
 const session::Component& CompleteSystemComponent() {
@@ -72,10 +78,7 @@ const session::Component& CompleteSystemComponent() {
 }
 
 DirectoryListPaths ComponentListPaths(const std::string& completeSystemPath) {
-    const std::vector<std::string> suffixes = session::ComponentSuffixes(CompleteSystemComponent());
-    // The file, then the kind's companions in their order: folders, streams, trash.
-    return {completeSystemPath + suffixes.at(0), completeSystemPath + suffixes.at(1),
-            completeSystemPath + suffixes.at(2), completeSystemPath + suffixes.at(3)};
+    return ListPaths(completeSystemPath, session::ComponentSuffixes(CompleteSystemComponent()));
 }
 
 std::string FileListLine(std::string_view path) {

@@ -16,9 +16,8 @@ const ui::Completion kComponentCompletion = {
 
 database::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
                                                      const PermissionsCheckContext& context) {
-    std::optional<database::ComponentCheck> frame =
-        database::ComponentCheckOf(run, context.store, context.settings, session::Kind::Permissions,
-                                   run.completeSystemPath + "P");
+    std::optional<database::ComponentCheck> frame = database::ComponentCheckOf(
+        run, context.store, context.settings, session::Kind::Permissions);
     if (!frame)
         return {};
     ui::Progress& section = run.progress;

@@ -28,7 +28,7 @@ struct PermissionsCheckContext {
     const platform::MountTable& mounts;
 };
 
-// Checks the component P + "P" of the complete system being checked in the driver's window,
+// Checks the permissions component of the complete system being checked in the driver's window,
 // against the component's own record, into the "PermsChk" report. Cancel, in the window or
 // before, marks the whole check cancelled; a component that cannot be checked leaves the run to
 // go on with the next one.

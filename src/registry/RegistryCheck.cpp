@@ -142,8 +142,8 @@ database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponen
         section.setText(ids::kCheckRowLabels[i], labels[i]);
     for (const int id : {shown.root, shown.key, shown.total})
         section.setText(id, "");
-    std::optional<database::ComponentCheck> frame = database::ComponentCheckOf(
-        run, check.store, check.settings, session::Kind::Registry, run.completeSystemPath + "R");
+    std::optional<database::ComponentCheck> frame =
+        database::ComponentCheckOf(run, check.store, check.settings, session::Kind::Registry);
     if (!frame)
         return {};
     RegistryReportRun report(check.registry, shown);

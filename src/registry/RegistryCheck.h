@@ -76,7 +76,7 @@ std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts);
 schedule::ComparisonPass<RegistryChange>
 RegistryPassKind(RegistryChecker& checker, ProgressRegistryShow& display, schedule::PassShow& show);
 
-// The registry component of a complete-system check: P + "R" through the component frame, its
+// The registry component of a complete-system check: its file through the component frame, its
 // report paired and stored as the current registry report, the section showing it.
 struct RegistryComponentCheck {
     session::StoreContext store;

@@ -22,8 +22,8 @@ const ui::Completion kComponentCompletion = {
 database::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponentCheck& check,
                                                           const session::ComponentContext& run) {
     ui::Progress& section = run.progress;
-    std::optional<database::ComponentCheck> frame = database::ComponentCheckOf(
-        run, check.store, check.settings, session::Kind::Services, run.completeSystemPath + "S");
+    std::optional<database::ComponentCheck> frame =
+        database::ComponentCheckOf(run, check.store, check.settings, session::Kind::Services);
     if (!frame)
         return {};
     const ServiceShowIds& shown = kComponentSectionIds;

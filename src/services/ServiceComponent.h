@@ -5,7 +5,7 @@
 #include "services/ServiceChange.h"
 #include "session/KindEntryPoints.h"
 
-// The services component of a complete-system check: P + "S" compared with the services listed
+// The services component of a complete-system check: its file compared with the services listed
 // now, in the services section of the driver's window, its report stored as the current services
 // report.
 namespace services {

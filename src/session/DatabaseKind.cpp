@@ -11,13 +11,6 @@ namespace session {
 namespace {
 
 constexpr std::string_view kDirectoryCompanions[] = {"d", "a", "Bn"};
-constexpr std::string_view kDirectoryComponentCompanionsBesideOwner[] = {"a", "Bn"};
-constexpr Component kCompleteSystemComponents[] = {
-    {"D", Kind::DirectoryStructure, kDirectoryComponentCompanionsBesideOwner},
-    {"P", Kind::Permissions},
-    {"R", Kind::Registry},
-    {"S", Kind::Services},
-};
 
 const std::array<DatabaseKind, 6> kKinds = {{
     {
@@ -119,7 +112,8 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .hasBackupStore = true,
         .hasDigest = true,
         .completeWhenCreatedEmpty = false,
-        .components = kCompleteSystemComponents,
+        // Its own file is its first component.
+        .components = std::span(kCompleteSystemComponents).subspan(1),
         .reportName = "",
         .createTitle = "Create a new complete system database.",
         .openTitle = "Select a Complete System Database To Be Checked",
@@ -171,6 +165,13 @@ std::vector<std::string_view> ReportNames() {
     return names;
 }
 
+std::vector<std::string> DatabaseSuffixes(Kind kind) {
+    std::vector<std::string> suffixes{""};
+    for (const std::string_view companion : KindRow(kind).companionSuffixes)
+        suffixes.emplace_back(companion);
+    return suffixes;
+}
+
 std::vector<std::string> ComponentSuffixes(const Component& component) {
     std::vector<std::string> suffixes{std::string(component.letter)};
     for (const std::string_view companion : KindRow(component.kind).companionSuffixes) {
@@ -183,10 +184,14 @@ std::vector<std::string> ComponentSuffixes(const Component& component) {
 }
 
 const Component& ComponentOf(Kind kind) {
-    for (const Component& component : KindRow(Kind::CompleteSystem).components)
+    for (const Component& component : kCompleteSystemComponents)
         if (component.kind == kind)
             return component;
     throw std::logic_error("the complete system has no component of that kind");
+}
+
+std::string ComponentPath(const std::string& completeSystemPath, Kind kind) {
+    return completeSystemPath + std::string(ComponentOf(kind).letter);
 }
 
 std::vector<std::string> ComponentPaths(const std::string& completeSystemPath) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,8 +23,9 @@ enum class Kind {
     CompleteSystem
 };
 
-// A part of a complete system kept in a file of its own: the database path with the letter
-// appended, holding a database of another kind whose record carries the same letter.
+// A part of a complete system: a database of its kind kept in the file named by the complete
+// system's path with the letter appended, whose record carries the same letter; the part with no
+// letter is the complete system's own file.
 struct Component {
     std::string_view letter;
     Kind kind;
@@ -31,6 +33,18 @@ struct Component {
     // by the suffix) rather than beside the component's.
     std::span<const std::string_view> companionsBesideOwner = {};
 };
+
+inline constexpr std::string_view kDirectoryComponentCompanionsBesideOwner[] = {"a", "Bn"};
+// The components of a complete system in their one order: that of their records, of its creation
+// and its check, and of the chain of their reports. The first, with no letter, is its own file;
+// the complete-system row lists the others, each in a file of its own.
+inline constexpr std::array<Component, 5> kCompleteSystemComponents = {{
+    {"", Kind::FileContents},
+    {"D", Kind::DirectoryStructure, kDirectoryComponentCompanionsBesideOwner},
+    {"P", Kind::Permissions},
+    {"R", Kind::Registry},
+    {"S", Kind::Services},
+}};
 
 // One row of the kind table.
 struct DatabaseKind {
@@ -49,7 +63,8 @@ struct DatabaseKind {
     bool completeWhenCreatedEmpty;
     // Files that belong to the database, named by appending these to its path.
     std::span<const std::string_view> companionSuffixes = {};
-    // The components of a complete system, in the order of their records after its own.
+    // The components of a complete system kept in files of their own, in the order of their
+    // records after its own.
     std::span<const Component> components = {};
     // The plain name of its current report in the install folder; empty for a kind whose check
     // reports through the reports of its components.
@@ -83,12 +98,18 @@ std::optional<Kind> KindOfSavedReportLetter(char letter);
 // of its own, in the order of the kinds.
 std::vector<std::string_view> ReportNames();
 
+// What follows the path of a database of the kind to name its files: nothing for its own file,
+// then each of its companions.
+std::vector<std::string> DatabaseSuffixes(Kind kind);
 // What follows a complete system's path to name a component's files: the component's own file
 // (its letter), then each of its kind's companions after the letter, or bare where the component
 // keeps it beside the complete system.
 std::vector<std::string> ComponentSuffixes(const Component& component);
 // The complete system's component of a kind; throws std::logic_error for a kind it has none of.
 const Component& ComponentOf(Kind kind);
+// The file of the complete system's component of a kind: the complete system's path with the
+// component's letter appended.
+std::string ComponentPath(const std::string& completeSystemPath, Kind kind);
 // Every file of the components of the complete system at completeSystemPath, the components in
 // the order of their records, each its own file first.
 std::vector<std::string> ComponentPaths(const std::string& completeSystemPath);

@@ -6,12 +6,13 @@
 #include "windows/ViewFrame.h"
 
 session::Kind ReportChain::KindAt(int position) {
-    // The chain follows the order of the kinds.
-    return session::DatabaseKinds()[static_cast<size_t>(position - 1)].kind;
+    return session::kCompleteSystemComponents.at(static_cast<size_t>(position - 1)).kind;
 }
 
 int ReportChain::PositionOf(session::Kind kind) {
-    return static_cast<int>(kind) + 1;
+    return static_cast<int>(&session::ComponentOf(kind) -
+                            session::kCompleteSystemComponents.data()) +
+           1;
 }
 
 bool ReportChain::shown() const {

@@ -5,12 +5,12 @@
 class ViewFrame;
 class ReportView;
 
-// The component reports of a complete-system check, shown one after another: position 1 is the
-// file-contents report, then directory structure, permissions, registry and services. The
-// position and length live in the frame's state, where the page bar shows them.
+// The component reports of a complete-system check, shown one after another in the order of the
+// components (session::kCompleteSystemComponents), from position 1. The position and length live
+// in the frame's state, where the page bar shows them.
 class ReportChain {
 public:
-    static constexpr int kLength = 5;
+    static constexpr int kLength = static_cast<int>(session::kCompleteSystemComponents.size());
 
     explicit ReportChain(ViewFrame& frame) : m_frame(frame) {}
 

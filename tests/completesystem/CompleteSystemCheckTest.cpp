@@ -48,6 +48,7 @@ struct DriverFixture : testsupport::Installation {
     std::vector<Kind> ran;
     // The component that sets the run's cancel state, if any.
     std::optional<Kind> cancelling;
+    ui::WindowHooks hooks;
 
     DriverFixture() {
         windows.chosen = db;
@@ -75,8 +76,11 @@ struct DriverFixture : testsupport::Installation {
         return false;
     }
     CompleteCheckEnd check() {
-        return completesystem::CheckCompleteSystemDatabase(
-            {.store = store(), .settings = settings, .windows = windows, .entryPoints = table});
+        return completesystem::CheckCompleteSystemDatabase({.store = store(),
+                                                            .settings = settings,
+                                                            .windows = windows,
+                                                            .entryPoints = table,
+                                                            .hooks = hooks});
     }
 };
 
@@ -144,6 +148,23 @@ TEST(CompleteSystemCheck, CancelInTheFinalWaitRemovesEveryReport) {
     EXPECT_EQ(f.ran.size(), 4u);
     EXPECT_FALSE(f.anyReport());
     EXPECT_TRUE(f.windows.reportsShown.empty());
+}
+
+TEST(CompleteSystemCheck, HelpAndCancelInTheWindowReachTheMainWindow) {
+    DriverFixture f;
+    std::vector<std::string> topics;
+    int paneCleared = 0;
+    f.hooks = {.openHelp = [&topics](const std::string& topic) { topics.push_back(topic); },
+               .clearIntegrityPane = [&paneCleared] { ++paneCleared; }};
+    f.table.registerKind(Kind::Permissions,
+                         {.componentCheck = [&f](const session::ComponentContext& run) {
+                             f.windows.window.pressHelp("compcheck.html");
+                             f.windows.window.pressCancel();
+                             run.cancel.completeCheckCancelled = true;
+                         }});
+    EXPECT_EQ(f.check(), CompleteCheckEnd::Cancelled);
+    EXPECT_EQ(topics, std::vector<std::string>{"compcheck.html"});
+    EXPECT_EQ(paneCleared, 1);
 }
 
 TEST(CompleteSystemCheck, EndsBeforeTheWindowWhenTheDialogsAreCancelled) {

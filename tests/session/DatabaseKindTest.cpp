@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,30 @@ TEST(DatabaseKindTable, AttachedNamesAreCompanionsComponentsAndTheirCompanions) 
     EXPECT_EQ(session::ComponentPaths("/db/full"),
               (Words{"/db/fullD", "/db/fullDd", "/db/fulla", "/db/fullBn", "/db/fullP", "/db/fullR",
                      "/db/fullS"}));
+}
+
+TEST(DatabaseKindTable, ComponentsHaveOneOrderFromTheCompleteSystemsOwnFile) {
+    std::vector<Kind> kinds;
+    Words letters;
+    for (const session::Component& component : session::kCompleteSystemComponents) {
+        kinds.push_back(component.kind);
+        letters.emplace_back(component.letter);
+    }
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::FileContents, Kind::DirectoryStructure,
+                                        Kind::Permissions, Kind::Registry, Kind::Services}));
+    EXPECT_EQ(letters, (Words{"", "D", "P", "R", "S"}));
+    // The row lists the components in files of their own, the same entries in the same order.
+    const auto own = session::KindRow(Kind::CompleteSystem).components;
+    ASSERT_EQ(own.size() + 1, session::kCompleteSystemComponents.size());
+    for (size_t i = 0; i < own.size(); ++i)
+        EXPECT_EQ(&own[i], &session::kCompleteSystemComponents[i + 1]);
+
+    EXPECT_EQ(session::ComponentPath("/db/full", Kind::FileContents), "/db/full");
+    EXPECT_EQ(session::ComponentPath("/db/full", Kind::Permissions), "/db/fullP");
+    EXPECT_EQ(session::ComponentPath("/db/full", Kind::DirectoryStructure), "/db/fullD");
+    EXPECT_THROW(session::ComponentPath("/db/full", Kind::CompleteSystem), std::logic_error);
+    EXPECT_EQ(session::DatabaseSuffixes(Kind::DirectoryStructure), (Words{"", "d", "a", "Bn"}));
+    EXPECT_EQ(session::DatabaseSuffixes(Kind::Registry), (Words{""}));
 }
 
 // The directory component of a complete system at P + "D" keeps "a" and "Bn" at P + "a" and

@@ -4,6 +4,7 @@
 #include "database/FilledCreation.h"
 #include "filecontents/add/AllFilesCommand.h"
 #include "filecontents/add/PrescanRecord.h"
+#include "session/DatabaseKind.h"
 #include "session/StoreContext.h"
 #include "ui/Progress.h"
 
@@ -88,7 +89,8 @@ database::CreationResult CreateCompleteFilesComponent(const session::ComponentCo
     // The add stores the complete system's own file itself, and tells why when it fails.
     const auto add = [&](const database::CreationCommitPlace& target) {
         AddSettings settings;
-        settings.databasePath = run.completeSystemPath;
+        settings.databasePath =
+            session::ComponentPath(run.completeSystemPath, session::Kind::FileContents);
         settings.algorithm = setup.algorithm;
         settings.backupCopy = target.copies;
         settings.heldFiles = HeldFiles(run.completeSystemPath, settings.backupCopy);

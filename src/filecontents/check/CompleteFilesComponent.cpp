@@ -20,8 +20,8 @@ namespace ids = ui::progress_ids;
 database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
                                                        const FilesComponentCheckSetup& setup) {
     ui::Progress& section = run.progress;
-    std::optional<database::ComponentCheck> frame = database::ComponentCheckOf(
-        run, setup.store, setup.settings, session::Kind::FileContents, run.completeSystemPath);
+    std::optional<database::ComponentCheck> frame =
+        database::ComponentCheckOf(run, setup.store, setup.settings, session::Kind::FileContents);
     if (!frame)
         return {};
     for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
