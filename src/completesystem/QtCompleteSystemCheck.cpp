@@ -1,11 +1,10 @@
-#include "app/CMainFrame.h"
-#include "app/VIVerozave.h"
 #include "completesystem/CCompcheck.h"
 #include "completesystem/CScanselection.h"
 #include "completesystem/CompleteSystemCheck.h"
 #include "completesystem/CompleteSystemCheckEntries.h"
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/check/CompleteFilesComponent.h"
+#include "windows/KindHost.h"
 #include "windows/ReportChain.h"
 
 #include <QDialog>
@@ -20,9 +19,8 @@ constexpr const char* kWindowTitle = "Checking Complete System Database: ";
 // in the main window.
 class FrameCompleteCheckWindows : public CompleteCheckWindows {
 public:
-    explicit FrameCompleteCheckWindows(CMainFrame& frame)
-        : frame_(frame),
-          hooks_(frame.idleView() ? frame.idleView()->m_openHooks : database::OpenHooks{}) {}
+    explicit FrameCompleteCheckWindows(KindHost& frame)
+        : frame_(frame), hooks_(frame.openHooks()) {}
 
     std::optional<std::string> choose() override {
         return database::ChooseDatabase(frame_, session::Kind::CompleteSystem, hooks_);
@@ -31,15 +29,15 @@ public:
         return database::SelfCheckChosen(frame_, path);
     }
     std::optional<ComponentChoice> selectComponents() override {
-        CScanselection selection(&frame_, hooks_.openHelp);
+        CScanselection selection(&frame_.ownerWindow(), hooks_.openHelp);
         if (selection.exec() != QDialog::Accepted)
             return std::nullopt;
         return selection.chosen();
     }
     std::unique_ptr<ui::Progress> openWindow(const std::string& path,
                                              const ComponentChoice& chosen) override {
-        auto window =
-            std::make_unique<CCompcheck>(&frame_, frame_.state().m_xpStyleProgressBars == 1);
+        auto window = std::make_unique<CCompcheck>(&frame_.ownerWindow(),
+                                                   frame_.state().m_xpStyleProgressBars == 1);
         if (hooks_.openHelp)
             window->setHelpHandler(hooks_.openHelp);
         window->setWindowTitle(QString::fromStdString(kWindowTitle + path));
@@ -54,11 +52,11 @@ public:
     }
 
 private:
-    CMainFrame& frame_;
+    KindHost& frame_;
     database::OpenHooks hooks_;
 };
 
-void RunCheck(CMainFrame& frame) {
+void RunCheck(KindHost& frame) {
     // The report views offer the chain from the start of the check.
     frame.state().m_completeSystemReport = 1;
     FrameCompleteCheckWindows windows(frame);
@@ -70,7 +68,7 @@ void RunCheck(CMainFrame& frame) {
 
 } // namespace
 
-void RegisterCompleteSystemChecks(CMainFrame& frame) {
+void RegisterCompleteSystemChecks(KindHost& frame) {
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints files = table.of(session::Kind::FileContents);
     files.componentCheck = [&frame](const session::ComponentContext& run) {
