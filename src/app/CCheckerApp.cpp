@@ -10,22 +10,15 @@
 #include "app/SessionEndWatcher.h"
 #include "app/ShellArtwork.h"
 #include "app/VIVerozave.h"
-#include "completesystem/CompleteSystemCheckEntries.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
 #include "crypto/EncryptedString.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "database/DatabaseCommands.h"
 #include "database/UnfinishedCreation.h"
-#include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryKindEntries.h"
-#include "dirstructure/QtDirectoryCreation.h"
-#include "filecontents/add/QtFilesComponent.h"
-#include "filecontents/check/CFileview.h"
 #include "filecontents/check/ScheduledPassEntries.h"
-#include "permissions/CPermview.h"
 #include "permissions/PermissionsKindEntries.h"
-#include "permissions/QtPermissionsKind.h"
 #include "platform/AclEntries.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -33,11 +26,9 @@
 #include "platform/Privileges.h"
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
-#include "registry/CRegview.h"
 #include "registry/RegistryKindEntries.h"
 #include "schedule/StoredFilesInUse.h"
 #include "services/ServicesKindEntries.h"
-#include "services/CServview.h"
 #include "session/ConfigValues.h"
 #include "session/FolderIcons.h"
 #include "session/PasswordCheck.h"
@@ -46,6 +37,7 @@
 #include "store/DatabaseAccess.h"
 #include "ui/FailureText.h"
 #include "windows/CHelpWindow.h"
+#include "windows/KindPlugIn.h"
 #include "windows/QtPrompter.h"
 
 #include <QApplication>
@@ -198,24 +190,12 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
         m_ownPrompter->setParent(m_frame.get());
     handOverKey();
     connectFrame();
-    CFileview::Register(*m_frame);
-    CDirview::Register(*m_frame);
-    CPermview::Register(*m_frame);
-    CRegview::Register(*m_frame);
-    CServview::Register(*m_frame);
-    dirstructure::RegisterDirectoryCreation(*m_frame);
-    filecontents::RegisterScheduledPasses(*m_frame);
-    filecontents::RegisterFilesComponent(*m_frame);
-    dirstructure::RegisterDirectoryKind(*m_frame);
-    registry::RegisterRegistryKind(*m_frame);
-    registry::RegisterRegistryChecks(*m_frame);
-    permissions::RegisterPermissionsKind(*m_frame);
-    permissions::RegisterPermissionsChecks(*m_frame);
-    services::RegisterServicesKind(*m_frame);
-    // Last: the complete system's create and check are offered once every component's creation
+    // The complete system last: its create and check are offered once every component's creation
     // and check are registered.
-    completesystem::RegisterCompleteSystemChecks(*m_frame);
-    completesystem::RegisterCompleteSystemCreation(*m_frame);
+    for (const KindPlugIn* kind :
+         {&filecontents::kPlugIn, &dirstructure::kPlugIn, &permissions::kPlugIn, &registry::kPlugIn,
+          &services::kPlugIn, &completesystem::kPlugIn})
+        kind->registerIn(*m_frame);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());

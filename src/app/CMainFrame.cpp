@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include "HelpFileDigest.h"
+#include "app/CPrpst.h"
 #include "app/ChangePasswordCommand.h"
 #include "app/FolderPermissionsCommands.h"
 #include "app/InfoBarItem.h"
@@ -730,6 +731,18 @@ void CMainFrame::runFrameCommand(int id) {
 
 // ---------------------------------------------------------------------------------------------
 // Views
+
+database::OpenHooks CMainFrame::openHooks() {
+    return m_idleView ? m_idleView->m_openHooks : database::OpenHooks{};
+}
+
+PassHost* CMainFrame::passHost() {
+    return m_idleView;
+}
+
+void CMainFrame::RunConfiguration() {
+    CPrpst::RunCommand(*this);
+}
 
 QWidget* CMainFrame::activeView() const {
     return centralWidget();

@@ -7,7 +7,7 @@
 #include "session/SelfCheck.h"
 #include "session/ToolbarSwitching.h"
 #include "ui/ViewCommandTable.h"
-#include "windows/ViewFrame.h"
+#include "windows/KindHost.h"
 
 #include <QCursor>
 #include <QIcon>
@@ -45,12 +45,12 @@ class SendmailMailer;
 namespace ui {
 class Prompter;
 class SessionPrompter;
-}
+} // namespace ui
 
 // The program's one top-level window: menus, toolbars, info bars, status bar and the view in
 // place. It owns the state every view and engine shares (state()). Widgets are owned by their Qt
 // parents; the pointers below stay valid for the frame's life.
-class CMainFrame : public QMainWindow, public ViewFrame, private toolbars::BarPanel {
+class CMainFrame : public QMainWindow, public KindHost, private toolbars::BarPanel {
     Q_OBJECT
 
 public:
@@ -67,13 +67,19 @@ public:
     session::KindEntryPointTable& kindEntryPoints() override { return m_kindEntryPoints; }
     const session::KindEntryPointTable& kindEntryPoints() const { return m_kindEntryPoints; }
     // The commands of the file-contents list, as the subsystems registered them.
-    const ViewCommandTable<CListview>& listviewCommands() const { return m_listviewCommands; }
+    const ViewCommandTable<CListview>& listviewCommands() const override {
+        return m_listviewCommands;
+    }
     ui::Prompter& prompter() override { return *m_prompter; }
     // What one operation started here reaches the store with.
     session::StoreContext store() override { return StoreContextOf(m_state, *m_prompter); }
     // The settings, read from the store at each use; failures are shown through the prompter.
     session::Settings& settings() override { return *m_settings; }
-    CDocu& document() { return *m_document; }
+    CDocu& document() override { return *m_document; }
+    QWidget& ownerWindow() override { return *this; }
+    database::OpenHooks openHooks() override;
+    PassHost* passHost() override;
+    void RunConfiguration() override;
     // Where the scheduled passes mail their log entries. Closing the frame waits a few seconds
     // for a send still running, then stops it.
     schedule::LogMailer& logMailer();
@@ -83,21 +89,21 @@ public:
     // The view in place. The idle view is created with the frame and kept while another view is
     // shown; any other view is owned by the frame while in place and deleted when replaced.
     VIVerozave* idleView() const { return m_idleView; }
-    QWidget* activeView() const;
+    QWidget* activeView() const override;
     void SetActiveView(QWidget* view) override;
     void ShowIdleView() override;
 
     // Commands. Each command id has one action, shared by menus and toolbars.
-    QAction* commandAction(int id) const;
+    QAction* commandAction(int id) const override;
     // A handler the frame runs when the view in place does not handle the command (the
     // application's commands: about, exit, help, recent databases, ...). An empty handler removes
     // it.
-    void SetCommandHandler(int id, std::function<void()> handler);
+    void SetCommandHandler(int id, std::function<void()> handler) override;
     // Routes a command as a menu choice or a button would. While another command's operation
     // runs, or once the session is ending, the command is refused.
     void RunCommand(int id);
     // Enables each command by whether anyone handles it and sets the View menu's check marks.
-    void UpdateCommandStates();
+    void UpdateCommandStates() override;
 
     // The recent-database entries listed on the Database menu (commands 57616 onwards).
     void SetRecentFiles(const std::vector<std::string>& paths);
@@ -122,17 +128,17 @@ public:
     // and redraws the mode bar at once.
     void SetModeFacePictures(session::Kind current) override;
     // Sets the text of status pane 1 or 2 (pane 0 through SetStatusText).
-    void SetPaneText(int pane, const std::string& text);
+    void SetPaneText(int pane, const std::string& text) override;
     // Takes the database's integrity off the status bar, as Cancel in a check's window does.
-    void ClearDatabaseIntegrityPane();
+    void ClearDatabaseIntegrityPane() override;
 
     // Toolbars.
     void SwapToolbarPair(QToolBar* barA, QToolBar* barB, int order, int delay);
     void ShowModeToolbars();
     void ShowReportToolbars() override;
     void RestoreMainToolbars() override;
-    void ShowAddFilesToolbar();
-    void ShowRemoveFilesToolbar();
+    void ShowAddFilesToolbar() override;
+    void ShowRemoveFilesToolbar() override;
     void DockLargeToolbars();
 
     // Status-bar progress. Ending the display is the caller's: EndStatusProgress removes the bar,
@@ -155,7 +161,7 @@ public:
     void OnTimer(int id);
     QTimer* timer(int id);
     void SetTimer(int id, int milliseconds);
-    void KillTimer(int id);
+    void KillTimer(int id) override;
 
     // Save: copies each current report to the chosen name with its kind's letter appended.
     void OnSaveReport();

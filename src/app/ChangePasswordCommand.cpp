@@ -1,7 +1,6 @@
 #include "app/ChangePasswordCommand.h"
 
 #include "app/CChangepassword.h"
-#include "app/CMainFrame.h"
 #include "crypto/PasswordChange.h"
 #include "database/CFileadd.h"
 #include "database/CListview.h"
@@ -14,6 +13,7 @@
 #include "ui/CommandGuard.h"
 #include "ui/PumpPacer.h"
 #include "windows/CHelpWindow.h"
+#include "windows/KindHost.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -50,7 +50,7 @@ bool AskForPasswords(CChangepassword& dialog, const crypto::FileKey& keyInUse,
 }
 
 // Re-keys every stored file; true once the new key is in effect.
-bool ApplyPasswordChange(CMainFrame& frame, const session::PasswordChangeEntry& entry,
+bool ApplyPasswordChange(KindHost& frame, const session::PasswordChangeEntry& entry,
                          const ReportPicker& pickReport) {
     ui::Prompter& prompter = frame.prompter();
     const std::optional<crypto::InstallationPaths> folders =
@@ -76,7 +76,8 @@ bool ApplyPasswordChange(CMainFrame& frame, const session::PasswordChangeEntry& 
     ui.endProgress = [&frame] { frame.EndStatusProgress("Ready"); };
     // Other commands stay refused meanwhile: the command that runs this holds the operation guard.
     ui.pump = [&pacer] { pacer.pumpIfDue([] { QCoreApplication::processEvents(); }); };
-    ui.pickReportFile = pickReport ? pickReport : [&frame] { return PickReportFile(&frame); };
+    ui.pickReportFile =
+        pickReport ? pickReport : [&frame] { return PickReportFile(&frame.ownerWindow()); };
     ui.isReportOfKind = IsReportOfKind;
 
     bool applied = false;
@@ -95,11 +96,13 @@ bool IsReportOfKind(char letter, std::string_view plainText) {
 }
 
 void OnChangePassword(CListview& view, const ReportPicker& pickReport) {
-    CMainFrame& frame = view.frame();
+    KindHost& frame = view.frame();
     MainFrameState& state = frame.state();
     CChangepassword dialog(
-        [&frame](const std::string& topic) { OpenHelpTopic(&frame, topic, frame.prompter()); },
-        &frame);
+        [&frame](const std::string& topic) {
+            OpenHelpTopic(&frame.ownerWindow(), topic, frame.prompter());
+        },
+        &frame.ownerWindow());
     // Zeroes both keys however the command ends.
     session::PasswordChangeEntry entry;
     const bool valid = AskForPasswords(dialog, state.m_fileKey, frame.prompter(), entry);

@@ -90,9 +90,9 @@ bool VIVerozave::HasCommandHandler(int id) const {
     return frame::ModeByCommand(id) || id == frame::cmd::kPreviousPage ||
            id == frame::cmd::kNextPage || id == frame::cmd::kOpenDatabase ||
            (id == frame::cmd::kCreateDatabase && kinds.canCreate(m_frame.state().m_mode)) ||
-           (id == frame::cmd::kCheckDatabase && (kinds.canCheck(m_frame.state().m_mode) ||
-                                                 m_frame.state().m_mode ==
-                                                     session::Kind::FileContents)) ||
+           (id == frame::cmd::kCheckDatabase &&
+            (kinds.canCheck(m_frame.state().m_mode) ||
+             m_frame.state().m_mode == session::Kind::FileContents)) ||
            SchedulingCommands().count(id) != 0;
 }
 
@@ -218,6 +218,10 @@ schedule::PassEnvironment VIVerozave::PassEnvironmentFor(bool background) {
             .mailer = m_frame.logMailer(),
             .scheduling = m_scheduling->state(),
             .tray = background ? &passTray() : nullptr};
+}
+
+schedule::WalkMode VIVerozave::walkMode() {
+    return m_scheduling->state().m_walkMode;
 }
 
 schedule::PassTray& VIVerozave::passTray() {

@@ -6,6 +6,7 @@
 #include "session/DatabaseKind.h"
 #include "ui/CommandTarget.h"
 #include "ui/DeviceSoundPlayer.h"
+#include "windows/KindHost.h"
 
 #include <QWidget>
 #include <functional>
@@ -29,7 +30,7 @@ class CDocu;
 // Said by the check command in the file-contents mode while no database is open.
 inline constexpr std::string_view kOpenBeforeCheckingText = "Open a database before checking.";
 
-class VIVerozave : public QWidget, public CommandTarget {
+class VIVerozave : public QWidget, public CommandTarget, public PassHost {
     Q_OBJECT
 
 public:
@@ -86,7 +87,7 @@ public:
     // The tray of background checking, and what a background pass shows there.
     schedule::TrayController& tray() { return *m_tray; }
     QtTrayIcon& trayIcon() { return *m_trayIcon; }
-    schedule::PassTray& passTray();
+    schedule::PassTray& passTray() override;
     // A timer of this view fired.
     void OnTimer(int id);
     // Every timer of this view stops, as when a database is opened or a report shown in its place.
@@ -94,7 +95,9 @@ public:
 
     schedule::SchedulingControl& scheduling() { return *m_scheduling; }
     // What a logging pass run by this view's walk writes and reports through.
-    schedule::PassEnvironment PassEnvironmentFor(bool background);
+    schedule::PassEnvironment PassEnvironmentFor(bool background) override;
+    QWidget& passOwner() override { return *this; }
+    schedule::WalkMode walkMode() override;
     QtTimers& timers() { return *m_timers; }
 
     // 1 when the window is painted normally; 0 after a background start until the tray opens it.

@@ -4,7 +4,8 @@
 
 #include <functional>
 
-class CMainFrame;
+class KindHost;
+struct KindPlugIn;
 
 namespace completesystem {
 
@@ -12,7 +13,11 @@ namespace completesystem {
 // created: the choices and the pre-scan over the drives that mounts gives (a test's own), then the
 // creation in its window.
 void RegisterCompleteSystemCreation(
-    CMainFrame& frame,
+    KindHost& frame,
     std::function<platform::MountTable()> mounts = [] { return platform::MountTable::Load(); });
+
+// The complete system as the shell registers it, after every other kind: its check and its
+// creation over the components the others registered. It has no report view of its own.
+extern const KindPlugIn kPlugIn;
 
 } // namespace completesystem

@@ -1,5 +1,3 @@
-#include "app/CMainFrame.h"
-#include "app/VIVerozave.h"
 #include "completesystem/CCompcheck.h"
 #include "completesystem/CScanselection.h"
 #include "completesystem/CompleteSystemCheck.h"
@@ -7,6 +5,7 @@
 #include "database/FrameCheckWindows.h"
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/check/CompleteFilesComponent.h"
+#include "windows/KindHost.h"
 #include "windows/ReportChain.h"
 
 #include <QDialog>
@@ -21,9 +20,8 @@ constexpr const char* kWindowTitle = "Checking Complete System Database: ";
 // in the main window.
 class FrameCompleteCheckWindows : public CompleteCheckWindows {
 public:
-    explicit FrameCompleteCheckWindows(CMainFrame& frame)
-        : frame_(frame),
-          hooks_(frame.idleView() ? frame.idleView()->m_openHooks : database::OpenHooks{}) {}
+    explicit FrameCompleteCheckWindows(KindHost& frame)
+        : frame_(frame), hooks_(frame.openHooks()) {}
 
     std::optional<std::string> choose() override {
         return database::ChooseDatabase(frame_, session::Kind::CompleteSystem, hooks_);
@@ -32,15 +30,15 @@ public:
         return database::SelfCheckChosen(frame_, path);
     }
     std::optional<ComponentChoice> selectComponents() override {
-        CScanselection selection(&frame_, hooks_.openHelp);
+        CScanselection selection(&frame_.ownerWindow(), hooks_.openHelp);
         if (selection.exec() != QDialog::Accepted)
             return std::nullopt;
         return selection.chosen();
     }
     std::unique_ptr<ui::Progress> openWindow(const std::string& path,
                                              const ComponentChoice& chosen) override {
-        auto window =
-            database::MakeKindWindow<CCompcheck>(frame_, &frame_, std::string(kWindowTitle) + path);
+        auto window = database::MakeKindWindow<CCompcheck>(frame_, &frame_.ownerWindow(),
+                                                           std::string(kWindowTitle) + path);
         window->showChosen(chosen);
         return window;
     }
@@ -50,11 +48,11 @@ public:
     }
 
 private:
-    CMainFrame& frame_;
+    KindHost& frame_;
     database::OpenHooks hooks_;
 };
 
-void RunCheck(CMainFrame& frame) {
+void RunCheck(KindHost& frame) {
     // The report views offer the chain from the start of the check.
     frame.state().m_completeSystemReport = 1;
     FrameCompleteCheckWindows windows(frame);
@@ -67,7 +65,7 @@ void RunCheck(CMainFrame& frame) {
 
 } // namespace
 
-void RegisterCompleteSystemChecks(CMainFrame& frame) {
+void RegisterCompleteSystemChecks(KindHost& frame) {
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints files = table.of(session::Kind::FileContents);
     files.componentCheck = [&frame](const session::ComponentContext& run) {

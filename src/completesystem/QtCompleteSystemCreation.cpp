@@ -1,7 +1,7 @@
-#include "app/CMainFrame.h"
 #include "completesystem/CCompadding.h"
 #include "completesystem/CCompcreate.h"
 #include "completesystem/CompleteSystemCheck.h"
+#include "completesystem/CompleteSystemCheckEntries.h"
 #include "completesystem/CompleteSystemCreation.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
 #include "filecontents/add/AddLocationCommand.h"
@@ -10,6 +10,7 @@
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
 #include "store/EncryptedDatabaseStore.h"
+#include "windows/KindPlugIn.h"
 
 #include <QString>
 #include <algorithm>
@@ -22,19 +23,20 @@ constexpr const char* kWindowTitle = "Creating Complete System Database: ";
 
 // CCompcreate, the pre-scan in the "Searching..." window, its questions and the wait for Proceed;
 // nothing when the user ended the creation there.
-std::optional<CreationChoices> ChooseAndPrescan(CMainFrame& frame, const std::string& path,
+std::optional<CreationChoices> ChooseAndPrescan(KindHost& frame, const std::string& path,
                                                 const platform::MountTable& mounts) {
     const session::StoreContext store = frame.store();
     const std::optional<std::string> backupFolder = store.backupFolder();
     if (!backupFolder)
         return std::nullopt;
     store::EncryptedDatabaseStore storage(store, *backupFolder);
-    CCompcreate dialog(&frame);
+    CCompcreate dialog(&frame.ownerWindow());
     const filecontents::AddRequest request = filecontents::PrescanCompleteSystem(
-        filecontents::ShowingDialog(dialog, &frame, store.prompter, {}),
+        filecontents::ShowingDialog(dialog, &frame.ownerWindow(), store.prompter, {}),
         filecontents::MachinePrescanContext(path, *backupFolder, frame.settings(), mounts),
         store::ReadBackupCopySettings(frame.settings()), storage, store.prompter,
-        filecontents::SearchWindowIn(&frame, frame.state().m_xpStyleProgressBars == 1));
+        filecontents::SearchWindowIn(&frame.ownerWindow(),
+                                     frame.state().m_xpStyleProgressBars == 1));
     if (request.cancelled)
         return std::nullopt;
     return CreationChoices{.backupChoice = std::max(0, static_cast<int>(request.backupMode)),
@@ -43,9 +45,9 @@ std::optional<CreationChoices> ChooseAndPrescan(CMainFrame& frame, const std::st
                            .preScanRecord = request.record};
 }
 
-void RunCreation(CMainFrame& frame, const std::string& path,
+void RunCreation(KindHost& frame, const std::string& path,
                  const std::function<platform::MountTable()>& drives) {
-    CCompadding window(&frame, frame.state().m_xpStyleProgressBars == 1);
+    CCompadding window(&frame.ownerWindow(), frame.state().m_xpStyleProgressBars == 1);
     window.setWindowTitle(QString::fromStdString(kWindowTitle + path));
     const session::StoreContext store = frame.store();
     CreateCompleteSystemDatabase(path, {.store = store,
@@ -62,8 +64,7 @@ void RunCreation(CMainFrame& frame, const std::string& path,
 
 } // namespace
 
-void RegisterCompleteSystemCreation(CMainFrame& frame,
-                                    std::function<platform::MountTable()> mounts) {
+void RegisterCompleteSystemCreation(KindHost& frame, std::function<platform::MountTable()> mounts) {
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     // A complete system missing one of its components is not offered at all.
     for (const session::Kind component : kComponents)
@@ -75,5 +76,10 @@ void RegisterCompleteSystemCreation(CMainFrame& frame,
     };
     table.registerKind(session::Kind::CompleteSystem, std::move(complete));
 }
+
+const KindPlugIn kPlugIn{.registerWork = [](KindHost& host) {
+    RegisterCompleteSystemChecks(host);
+    RegisterCompleteSystemCreation(host);
+}};
 
 } // namespace completesystem

@@ -1,7 +1,5 @@
 #include "database/CListview.h"
 
-#include "app/CMainFrame.h"
-#include "app/CPrpst.h"
 #include "database/DatabaseCommands.h"
 #include "database/DroppedPaths.h"
 #include "database/FileContentsModel.h"
@@ -14,6 +12,7 @@
 #include "session/InfoBarTexts.h"
 #include "store/DatabaseAccess.h"
 #include "ui/Prompter.h"
+#include "windows/KindHost.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -48,7 +47,7 @@ std::array<int, FileContentsModel::kColumnCount> ColumnWidths() {
 
 } // namespace
 
-CListview::CListview(CMainFrame& frame, QWidget* parent)
+CListview::CListview(KindHost& frame, QWidget* parent)
     : QWidget(parent), m_frame(frame), m_list(new QTableView(this)),
       m_model(new FileContentsModel(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -107,7 +106,7 @@ bool CListview::OnCommand(int id) {
 }
 
 void CListview::setWindowTitleText(const std::string& title) {
-    m_frame.setWindowTitle(Q(title));
+    m_frame.SetTitle(Q(title));
 }
 
 void CListview::applyAppearance() {
@@ -193,8 +192,8 @@ void CListview::OnInitialUpdate() {
         m_nPage = static_cast<int>(listing.page);
         m_nPageCount = static_cast<int>(listing.pageCount);
         m_frame.BeginStatusProgress("Listing File Details...", static_cast<int>(m_nEntryCount));
-        m_model->setPage(listing.rows, listing.firstLine, digit, state.m_invertColours == 1, m_fileTypes,
-                         [this] { m_frame.StepStatusProgress(); });
+        m_model->setPage(listing.rows, listing.firstLine, digit, state.m_invertColours == 1,
+                         m_fileTypes, [this] { m_frame.StepStatusProgress(); });
         setColumnWidths(digit);
         m_frame.EndStatusProgress("Ready");
     }
@@ -255,7 +254,7 @@ void CListview::OnContextMenu(QPoint globalPos) {
         globalPos = m_list->viewport()->mapToGlobal(QPoint(5, 5));
     m_lastMenuPosition = globalPos;
     m_frame.UpdateCommandStates();
-    QMenu menu(&m_frame);
+    QMenu menu(&m_frame.ownerWindow());
     // The items word their commands for this menu and run them as the menu bar's would.
     for (const frame::MenuEntry& entry : frame::ListContextMenu()) {
         QAction* command = m_frame.commandAction(entry.id);
@@ -271,7 +270,7 @@ void CListview::OnContextMenu(QPoint globalPos) {
 
 void CListview::OnCloseDatabase() {
     MainFrameState& state = m_frame.state();
-    m_frame.setWindowTitle(QStringLiteral("Darirudizi"));
+    m_frame.SetTitle(QStringLiteral("Darirudizi"));
     m_strDatabasePath.clear();
     m_shown = {};
     state.m_databasePath.clear();
@@ -296,7 +295,7 @@ void CListview::DescribeFileType(std::string path) {
 }
 
 void CListview::OnAdjustConfiguration() {
-    CPrpst::RunCommand(m_frame);
+    m_frame.RunConfiguration();
 }
 
 void CListview::OnStartScheduledChecking() {

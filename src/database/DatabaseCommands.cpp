@@ -1,6 +1,5 @@
 #include "database/DatabaseCommands.h"
 
-#include "app/CMainFrame.h"
 #include "database/AddFiles.h"
 #include "database/CAddprogress.h"
 #include "database/CDatabasedetails.h"
@@ -19,6 +18,7 @@
 #include "store/DatabaseAccess.h"
 #include "ui/CommandGuard.h"
 #include "ui/Prompter.h"
+#include "windows/KindHost.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -38,8 +38,8 @@ OpenDatabase OpenDatabaseOf(CListview& view) {
 
 // Runs an add in the add window titled with the database, which closes again afterwards.
 template <typename Add> void WithAddWindow(CListview& view, Add&& add) {
-    CMainFrame& frame = view.frame();
-    CAddprogress progress(&frame, frame.state().m_xpStyleProgressBars == 1);
+    KindHost& frame = view.frame();
+    CAddprogress progress(&frame.ownerWindow(), frame.state().m_xpStyleProgressBars == 1);
     progress.setWindowTitle(QString::fromStdString("Adding file to: " + view.m_strDatabasePath));
     progress.showProgress();
     ui::RunReportingErrors(frame.prompter(), [&] { add(progress); });
@@ -70,13 +70,13 @@ bool RefusedWhileCopyShown(CListview& view, CopyShownRefusal command) {
     return true;
 }
 
-void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks) {
+void RunCreateDatabase(KindHost& frame, const CommandHooks& hooks) {
     MainFrameState& state = frame.state();
     ui::Prompter& prompter = frame.prompter();
     const session::Kind kind = state.m_mode;
     if (!frame.kindEntryPoints().canCreate(kind))
         return;
-    CDatabasescreate dialog(kind, &frame);
+    CDatabasescreate dialog(kind, &frame.ownerWindow());
     dialog.setHelpHandler(hooks.openHelp);
     dialog.m_strLocation = DatabaseDialogFolder(state.m_lastDatabaseFolder);
     dialog.setStartFolder(dialog.m_strLocation);
@@ -106,15 +106,16 @@ void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks) {
         create(state.m_databasePath);
 }
 
-void RunDeleteDatabaseDialog(CMainFrame& frame, const CommandHooks& hooks) {
-    CDatabasesdelete dialog(frame.state(), frame.prompter(), frame.settings(), &frame);
+void RunDeleteDatabaseDialog(KindHost& frame, const CommandHooks& hooks) {
+    CDatabasesdelete dialog(frame.state(), frame.prompter(), frame.settings(),
+                            &frame.ownerWindow());
     dialog.setRecentListRemover(hooks.removeFromRecentList);
     dialog.setHelpHandler(hooks.openHelp);
     dialog.exec();
 }
 
 void RunDeleteOpenDatabase(CListview& view, const CommandHooks& hooks) {
-    CMainFrame& frame = view.frame();
+    KindHost& frame = view.frame();
     if (RefusedWhileCopyShown(view, CopyShownRefusal::Delete))
         return;
     DeleteResult result = DeleteResult::NotDone;
@@ -126,7 +127,7 @@ void RunDeleteOpenDatabase(CListview& view, const CommandHooks& hooks) {
         view.OnCloseDatabase();
 }
 
-void RunDeleteCommand(CMainFrame& frame, const CommandHooks& hooks) {
+void RunDeleteCommand(KindHost& frame, const CommandHooks& hooks) {
     if (auto* view = qobject_cast<CListview*>(frame.activeView()))
         RunDeleteOpenDatabase(*view, hooks);
     else
@@ -134,10 +135,10 @@ void RunDeleteCommand(CMainFrame& frame, const CommandHooks& hooks) {
 }
 
 void RunAddSpecificFile(CListview& view) {
-    CMainFrame& frame = view.frame();
+    KindHost& frame = view.frame();
     if (RefusedWhileCopyShown(view, CopyShownRefusal::Add))
         return;
-    CFileadd dialog(&frame);
+    CFileadd dialog(&frame.ownerWindow());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const std::string path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
@@ -151,7 +152,7 @@ void RunAddSpecificFile(CListview& view) {
 }
 
 void RunAddDroppedFiles(CListview& view, const std::vector<std::string>& paths, bool pasted) {
-    CMainFrame& frame = view.frame();
+    KindHost& frame = view.frame();
     if (RefusedWhileCopyShown(view, CopyShownRefusal::Add))
         return;
     AddFilesSummary summary;
@@ -174,18 +175,18 @@ void RunPasteFiles(CListview& view) {
 }
 
 void RunDatabaseDetails(CListview& view) {
-    CMainFrame& frame = view.frame();
+    KindHost& frame = view.frame();
     ui::RunReportingErrors(frame.prompter(), [&] {
         const DatabaseDetailsTexts texts = ReadDatabaseDetails(view.m_shown, frame.store());
-        CDatabasedetails dialog(texts, &frame);
+        CDatabasedetails dialog(texts, &frame.ownerWindow());
         dialog.exec();
     });
 }
 
 void RunPrintListing(CListview& view) {
-    CMainFrame& frame = view.frame();
+    KindHost& frame = view.frame();
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, &frame);
+    QPrintDialog dialog(&printer, &frame.ownerWindow());
     // The whole listing is printed, and on the printer chosen.
     dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize |
                       QAbstractPrintDialog::PrintCollateCopies);

@@ -5,7 +5,7 @@
 #include <vector>
 
 class CListview;
-class CMainFrame;
+class KindHost;
 
 // The commands that create, delete, describe and print databases and add single files, as the
 // idle view, the list view and the main window run them. Each catches and reports every failure.
@@ -28,15 +28,15 @@ bool RefusedWhileCopyShown(CListview& view, CopyShownRefusal command);
 // VIVerozave::OnCreateDatabase, where the current kind can be created: the creation dialog until
 // a name is accepted or Cancel; a new file-contents database is then shown in the list view, and
 // a database of another kind is filled by its kind's create.
-void RunCreateDatabase(CMainFrame& frame, const CommandHooks& hooks);
+void RunCreateDatabase(KindHost& frame, const CommandHooks& hooks);
 
 // CMainFrame::OnDeleteDatabase: the deletion dialog.
-void RunDeleteDatabaseDialog(CMainFrame& frame, const CommandHooks& hooks);
+void RunDeleteDatabaseDialog(KindHost& frame, const CommandHooks& hooks);
 // CListview::OnDeleteDatabase: deletes the open database, then closes it.
 void RunDeleteOpenDatabase(CListview& view, const CommandHooks& hooks);
 // The "Delete" command wherever it comes from: the open database while a list view is in place,
 // otherwise the deletion dialog.
-void RunDeleteCommand(CMainFrame& frame, const CommandHooks& hooks);
+void RunDeleteCommand(KindHost& frame, const CommandHooks& hooks);
 
 // CListview::OnAddSpecificFile.
 void RunAddSpecificFile(CListview& view);

@@ -1,24 +1,15 @@
 #include "database/FrameCheckWindows.h"
 
-#include "app/CMainFrame.h"
-#include "app/VIVerozave.h"
+#include "windows/KindHost.h"
 
 namespace database {
 
-namespace {
-
-OpenHooks IdleViewHooks(CMainFrame& frame) {
-    return frame.idleView() ? frame.idleView()->m_openHooks : OpenHooks{};
-}
-
-} // namespace
-
-bool XpStyleBars(CMainFrame& frame) {
+bool XpStyleBars(KindHost& frame) {
     return frame.state().m_xpStyleProgressBars == 1;
 }
 
-ui::WindowHooks FrameWindowHooks(CMainFrame& frame) {
-    return {.openHelp = IdleViewHooks(frame).openHelp,
+ui::WindowHooks FrameWindowHooks(KindHost& frame) {
+    return {.openHelp = frame.openHooks().openHelp,
             .clearIntegrityPane = [&frame] { frame.ClearDatabaseIntegrityPane(); }};
 }
 
@@ -31,12 +22,12 @@ SelfCheckResult FrameCheckWindows::selfCheck(const std::string& path) {
 }
 
 std::unique_ptr<ui::Progress> FrameCheckWindows::openWindow(const std::string& path, int64_t) {
-    return open_(&frame_, path);
+    return open_(&frame_.ownerWindow(), path);
 }
 
-CheckEnd RunFrameCheck(CMainFrame& frame, session::Kind kind, ComparisonRun& run,
+CheckEnd RunFrameCheck(KindHost& frame, session::Kind kind, ComparisonRun& run,
                        KindCheckWindow window) {
-    FrameCheckWindows windows(frame, kind, std::move(window.open), IdleViewHooks(frame));
+    FrameCheckWindows windows(frame, kind, std::move(window.open), frame.openHooks());
     return RunStandaloneCheck({.kind = kind,
                                .store = frame.store(),
                                .settings = frame.settings(),

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-class CMainFrame;
+class KindHost;
 class QWidget;
 
 // The standalone check frame in the main window: what a kind's check slot calls. The window pass
@@ -30,13 +30,12 @@ struct KindCheckWindow {
 };
 
 // Whether the kinds' windows draw their bars in the XP style, as the main window's state says.
-bool XpStyleBars(CMainFrame& frame);
+bool XpStyleBars(KindHost& frame);
 
 // A kind's window of class Window over owner, captioned with title, for the frame to wire and
 // show.
 template <class Window>
-std::unique_ptr<Window> MakeKindWindow(CMainFrame& frame, QWidget* owner,
-                                       const std::string& title) {
+std::unique_ptr<Window> MakeKindWindow(KindHost& frame, QWidget* owner, const std::string& title) {
     auto window = std::make_unique<Window>(owner, XpStyleBars(frame));
     window->setWindowTitle(QString::fromStdString(title));
     return window;
@@ -45,7 +44,7 @@ std::unique_ptr<Window> MakeKindWindow(CMainFrame& frame, QWidget* owner,
 // The kind's check window of class Window, of the standalone check and of the window pass:
 // captioned with title and the database's path, its first texts shown by start (if any).
 template <class Window>
-KindCheckWindow CheckWindowOf(CMainFrame& frame, std::string_view title, int itemId,
+KindCheckWindow CheckWindowOf(KindHost& frame, std::string_view title, int itemId,
                               ui::Completion completion, void (*start)(ui::Progress&) = nullptr) {
     return {.open = [&frame, title = std::string(title), start](
                         QWidget* owner, const std::string& path) -> std::unique_ptr<ui::Progress> {
@@ -60,12 +59,12 @@ KindCheckWindow CheckWindowOf(CMainFrame& frame, std::string_view title, int ite
 
 // What every window a frame opens in the main window is wired to: Help to the idle view's help
 // opener, Cancel to the clearing of the integrity pane.
-ui::WindowHooks FrameWindowHooks(CMainFrame& frame);
+ui::WindowHooks FrameWindowHooks(KindHost& frame);
 
 // The open command's dialog and self-check, and the kind's window.
 class FrameCheckWindows : public StandaloneCheckWindows {
 public:
-    FrameCheckWindows(CMainFrame& frame, session::Kind kind, KindWindowOpener open,
+    FrameCheckWindows(KindHost& frame, session::Kind kind, KindWindowOpener open,
                       OpenHooks hooks = {})
         : frame_(frame), kind_(kind), open_(std::move(open)), hooks_(std::move(hooks)) {}
 
@@ -74,14 +73,14 @@ public:
     std::unique_ptr<ui::Progress> openWindow(const std::string& path, int64_t entries) override;
 
 private:
-    CMainFrame& frame_;
+    KindHost& frame_;
     session::Kind kind_;
     KindWindowOpener open_;
     OpenHooks hooks_;
 };
 
 // The standalone check of a database of kind, chosen by the user, in the kind's window.
-CheckEnd RunFrameCheck(CMainFrame& frame, session::Kind kind, ComparisonRun& run,
+CheckEnd RunFrameCheck(KindHost& frame, session::Kind kind, ComparisonRun& run,
                        KindCheckWindow window);
 
 } // namespace database

@@ -1,6 +1,5 @@
 #include "database/OpenDatabaseCommand.h"
 
-#include "app/CMainFrame.h"
 #include "database/CListview.h"
 #include "database/CSelectcheck.h"
 #include "database/CSelfcheckprogress.h"
@@ -8,6 +7,7 @@
 #include "platform/FileFacts.h"
 #include "session/ConfigValues.h"
 #include "store/DatabaseAccess.h"
+#include "windows/KindHost.h"
 
 #include <optional>
 
@@ -18,28 +18,28 @@ namespace {
 // The countdown of the idle view, which an open stops.
 constexpr int kIdleCountdownTimer = 115;
 
-std::optional<std::string> BackupFolder(CMainFrame& frame) {
+std::optional<std::string> BackupFolder(KindHost& frame) {
     return frame.store().backupFolder();
 }
 
-SelfCheckWindowFactory SelfCheckWindows(CMainFrame& frame) {
+SelfCheckWindowFactory SelfCheckWindows(KindHost& frame) {
     return [&frame](const std::string& caption) {
-        auto window =
-            std::make_shared<CSelfcheckprogress>(&frame, frame.state().m_xpStyleProgressBars == 1);
+        auto window = std::make_shared<CSelfcheckprogress>(
+            &frame.ownerWindow(), frame.state().m_xpStyleProgressBars == 1);
         window->setWindowTitle(QString::fromUtf8(caption.c_str()));
         window->showProgress();
         return window;
     };
 }
 
-void ShowIntegrityPane(CMainFrame& frame) {
+void ShowIntegrityPane(KindHost& frame) {
     frame.SetPaneText(1, frame.state().m_dbIntegrityText);
     frame.RefreshInfoBars();
 }
 
 } // namespace
 
-CListview* ShowFileContentsList(CMainFrame& frame, const OpenHooks& hooks) {
+CListview* ShowFileContentsList(KindHost& frame, const OpenHooks& hooks) {
     auto* view = new CListview(frame);
     view->setRecentListAdder(hooks.addToRecentList);
     frame.SetActiveView(view);
@@ -55,7 +55,7 @@ CListview* ShowFileContentsList(CMainFrame& frame, const OpenHooks& hooks) {
     return view;
 }
 
-std::optional<std::string> ChooseDatabase(CMainFrame& frame, session::Kind kind,
+std::optional<std::string> ChooseDatabase(KindHost& frame, session::Kind kind,
                                           const OpenHooks& hooks) {
     MainFrameState& state = frame.state();
     // Without the backup folder there is no index to choose from ("Registry error." was shown).
@@ -65,7 +65,8 @@ std::optional<std::string> ChooseDatabase(CMainFrame& frame, session::Kind kind,
     const crypto::DatabaseIndexAccess listing = store::IndexAccess(
         *folder, StoreContextOf(state, frame.prompter()), crypto::kTrimmedTextDecrypt);
     const std::string indexText = crypto::ReadDatabaseIndex(listing);
-    CSelectcheck dialog(kind, DatabasesOfKind(indexText, kind), frame.prompter(), &frame);
+    CSelectcheck dialog(kind, DatabasesOfKind(indexText, kind), frame.prompter(),
+                        &frame.ownerWindow());
     if (hooks.openHelp)
         dialog.setHelpOpener(hooks.openHelp);
     if (const std::string start = DatabaseDialogFolder(state.m_lastDatabaseFolder); !start.empty())
@@ -80,7 +81,7 @@ std::optional<std::string> ChooseDatabase(CMainFrame& frame, session::Kind kind,
     return dialog.chosenPath();
 }
 
-SelfCheckResult SelfCheckChosen(CMainFrame& frame, const std::string& path) {
+SelfCheckResult SelfCheckChosen(KindHost& frame, const std::string& path) {
     MainFrameState& state = frame.state();
     const auto folder = BackupFolder(frame);
     if (!folder)
@@ -93,7 +94,7 @@ SelfCheckResult SelfCheckChosen(CMainFrame& frame, const std::string& path) {
     return result;
 }
 
-bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
+bool RunOpenDatabase(KindHost& frame, const OpenHooks& hooks) {
     MainFrameState& state = frame.state();
     frame.KillTimer(kIdleCountdownTimer);
     state.m_sealState = static_cast<int>(SelfCheckResult::Intact);
@@ -106,7 +107,7 @@ bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks) {
     return false;
 }
 
-void RunOpenDatabaseFromPath(CMainFrame& frame, const std::string& path, const OpenHooks& hooks) {
+void RunOpenDatabaseFromPath(KindHost& frame, const std::string& path, const OpenHooks& hooks) {
     MainFrameState& state = frame.state();
     frame.KillTimer(kIdleCountdownTimer);
     const auto folder = BackupFolder(frame);

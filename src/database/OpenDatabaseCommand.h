@@ -1,45 +1,38 @@
 #pragma once
 
 #include "database/OpenDatabase.h"
+#include "database/OpenHooks.h"
 #include "session/DatabaseKind.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 
-class CMainFrame;
+class KindHost;
 class CListview;
 
 // The open step as the idle view runs it: the open dialog of the current mode, the self-check in
 // its window, the status bar's integrity display and, for a file-contents database, the list view.
 namespace database {
 
-// What the application gives the commands: where opened databases join the recent list, and how
-// a help topic is shown. Either may be empty.
-struct OpenHooks {
-    std::function<void(const std::string& path)> addToRecentList;
-    std::function<void(const std::string& topic)> openHelp;
-};
-
 // The open dialog of a kind (CSelectcheck, titled from the kind row) over the kind's registered
 // databases: the chosen path, or nothing when the user cancels or there is no index to choose from.
-std::optional<std::string> ChooseDatabase(CMainFrame& frame, session::Kind kind,
+std::optional<std::string> ChooseDatabase(KindHost& frame, session::Kind kind,
                                           const OpenHooks& hooks = {});
 // The self-check of a chosen database in its window, then the status bar's integrity display.
-SelfCheckResult SelfCheckChosen(CMainFrame& frame, const std::string& path);
+SelfCheckResult SelfCheckChosen(KindHost& frame, const std::string& path);
 
 // VIVerozave::OnOpenDatabase: returns true when the user cancelled the dialog (the check drivers
 // then stop). Otherwise the chosen path and the self-check result are in the frame's state; in the
 // file-contents mode the database is listed.
-bool RunOpenDatabase(CMainFrame& frame, const OpenHooks& hooks = {});
+bool RunOpenDatabase(KindHost& frame, const OpenHooks& hooks = {});
 
 // VIVerozave::OpenDatabaseFromPath: a recent-list entry. Nothing opens when the path is not a
 // registered file-contents database.
-void RunOpenDatabaseFromPath(CMainFrame& frame, const std::string& path,
-                             const OpenHooks& hooks = {});
+void RunOpenDatabaseFromPath(KindHost& frame, const std::string& path, const OpenHooks& hooks = {});
 
 // Puts a new list view in place and lists the frame's open database; when the user declines the
 // backup copy (or it cannot be used) the idle view comes back and null is returned.
-CListview* ShowFileContentsList(CMainFrame& frame, const OpenHooks& hooks = {});
+CListview* ShowFileContentsList(KindHost& frame, const OpenHooks& hooks = {});
 
 } // namespace database

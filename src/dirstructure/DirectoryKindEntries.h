@@ -5,7 +5,8 @@
 
 #include <functional>
 
-class CMainFrame;
+struct KindPlugIn;
+class KindHost;
 
 namespace dirstructure {
 
@@ -21,6 +22,10 @@ struct DirectoryMachine {
 
 // Fills the directory-structure kind's check, component and scheduled-pass slots in the frame's
 // kind table.
-void RegisterDirectoryKind(CMainFrame& frame, DirectoryMachine machine = {});
+void RegisterDirectoryKind(KindHost& frame, DirectoryMachine machine = {});
+
+// The directory-structure kind as the shell registers it: its report view, its creation, checks
+// and passes on the machine as it is.
+extern const KindPlugIn kPlugIn;
 
 } // namespace dirstructure

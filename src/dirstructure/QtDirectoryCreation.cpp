@@ -1,15 +1,15 @@
 #include "dirstructure/QtDirectoryCreation.h"
 
-#include "app/CMainFrame.h"
 #include "database/FilledCreation.h"
 #include "dirstructure/CDirscreate.h"
 #include "dirstructure/DirectoryCreation.h"
+#include "windows/KindHost.h"
 
 #include <optional>
 
 namespace dirstructure {
 
-void RegisterDirectoryCreation(CMainFrame& frame, DirectoryMachine machine) {
+void RegisterDirectoryCreation(KindHost& frame, DirectoryMachine machine) {
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(session::Kind::DirectoryStructure);
     entries.create = [&frame, machine = std::move(machine)](const std::string& path) {
@@ -21,7 +21,7 @@ void RegisterDirectoryCreation(CMainFrame& frame, DirectoryMachine machine) {
             return;
         const platform::MountTable& mounts = *read;
         const platform::RecycleBin bin = machine.bin(mounts);
-        CDirscreate window(&frame);
+        CDirscreate window(&frame.ownerWindow());
         window.setWindowTitle(QString::fromStdString(std::string(kCreationTitle) + path));
         window.showProgress();
         CreateDirectoryStructureDatabase(path, {store, frame.settings(), mounts, bin, window});

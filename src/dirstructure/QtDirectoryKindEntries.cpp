@@ -1,20 +1,22 @@
-#include "app/CMainFrame.h"
-#include "app/KindPassEntries.h"
-#include "app/VIVerozave.h"
 #include "database/FilledCreation.h"
 #include "database/FrameCheckWindows.h"
+#include "database/KindPassEntries.h"
 #include "dirstructure/CDirscheck.h"
+#include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
 #include "dirstructure/DirectoryComponent.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "dirstructure/DirectoryLog.h"
+#include "dirstructure/QtDirectoryCreation.h"
 #include "platform/MountTable.h"
 #include "platform/RecycleBin.h"
 #include "schedule/ComparisonPass.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "ui/SoundPlayer.h"
+#include "windows/KindHost.h"
+#include "windows/KindPlugIn.h"
 
 #include <memory>
 #include <optional>
@@ -36,12 +38,12 @@ struct MachineNow {
 };
 
 // The check window, of the standalone check and of the window pass.
-database::KindCheckWindow CheckWindowOf(CMainFrame& frame) {
+database::KindCheckWindow CheckWindowOf(KindHost& frame) {
     return database::CheckWindowOf<CDirscheck>(frame, kCheckTitle, ui::progress_ids::kScanFile,
                                                kCheckWindowCompletion, ShowDirectoryCheckStart);
 }
 
-void RunCheck(CMainFrame& frame, const DirectoryMachine& source) {
+void RunCheck(KindHost& frame, const DirectoryMachine& source) {
     const session::StoreContext store = frame.store();
     const MachineNow machine(source, store);
     DirectoryCheckShow show;
@@ -54,7 +56,7 @@ void RunCheck(CMainFrame& frame, const DirectoryMachine& source) {
 
 void RunLoggedPass(LoggedPassContext& context, const std::string& path,
                    const DirectoryMachine& source) {
-    CMainFrame& frame = context.frame;
+    KindHost& frame = context.frame;
     const session::StoreContext store = frame.store();
     const MachineNow machine(source, store);
     schedule::WindowPassShow show(context.showSetup(CheckWindowOf(frame)));
@@ -79,7 +81,7 @@ std::optional<MachineNow> ComponentMachine(const DirectoryMachine& source,
     }
 }
 
-void CreateComponent(CMainFrame& frame, const DirectoryMachine& source,
+void CreateComponent(KindHost& frame, const DirectoryMachine& source,
                      const session::ComponentContext& run) {
     const session::StoreContext store = frame.store();
     std::optional<MachineNow> machine;
@@ -92,7 +94,7 @@ void CreateComponent(CMainFrame& frame, const DirectoryMachine& source,
         run, {store, frame.settings(), machine->mounts, machine->bin, machine->fat});
 }
 
-void CheckComponent(CMainFrame& frame, const DirectoryMachine& source,
+void CheckComponent(KindHost& frame, const DirectoryMachine& source,
                     const session::ComponentContext& run) {
     const session::StoreContext store = frame.store();
     // Without the drives this component is not checked; the others still are.
@@ -103,7 +105,7 @@ void CheckComponent(CMainFrame& frame, const DirectoryMachine& source,
 
 } // namespace
 
-void RegisterDirectoryKind(CMainFrame& frame, DirectoryMachine machine) {
+void RegisterDirectoryKind(KindHost& frame, DirectoryMachine machine) {
     auto source = std::make_shared<const DirectoryMachine>(std::move(machine));
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(session::Kind::DirectoryStructure);
@@ -120,5 +122,10 @@ void RegisterDirectoryKind(CMainFrame& frame, DirectoryMachine machine) {
                            RunLoggedPass(context, path, *source);
                        }});
 }
+
+const KindPlugIn kPlugIn{.registerView = CDirview::Register, .registerWork = [](KindHost& host) {
+                             RegisterDirectoryCreation(host);
+                             RegisterDirectoryKind(host);
+                         }};
 
 } // namespace dirstructure

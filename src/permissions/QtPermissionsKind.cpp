@@ -1,9 +1,9 @@
 #include "permissions/QtPermissionsKind.h"
 
-#include "app/CMainFrame.h"
 #include "database/FilledCreation.h"
 #include "permissions/CPermscreate.h"
 #include "permissions/PermissionsCreation.h"
+#include "windows/KindHost.h"
 
 #include <memory>
 #include <optional>
@@ -14,7 +14,7 @@ namespace {
 
 // The drives, or nothing once a table that cannot be read has been told and the creation of
 // target ended.
-std::optional<platform::MountTable> DrivesFor(CMainFrame& frame, const PermissionsMachine& machine,
+std::optional<platform::MountTable> DrivesFor(KindHost& frame, const PermissionsMachine& machine,
                                               const database::CreationTarget& target) {
     std::optional<platform::MountTable> mounts;
     database::ReadCreationMachine(target, frame.store(), frame.settings(),
@@ -24,7 +24,7 @@ std::optional<platform::MountTable> DrivesFor(CMainFrame& frame, const Permissio
 
 } // namespace
 
-void RegisterPermissionsKind(CMainFrame& frame, PermissionsMachine machine) {
+void RegisterPermissionsKind(KindHost& frame, PermissionsMachine machine) {
     auto source = std::make_shared<const PermissionsMachine>(std::move(machine));
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(session::Kind::Permissions);
@@ -33,7 +33,7 @@ void RegisterPermissionsKind(CMainFrame& frame, PermissionsMachine machine) {
             frame, *source, database::CreationTarget::Database(path, session::Kind::Permissions));
         if (!mounts)
             return;
-        CPermscreate window(&frame);
+        CPermscreate window(&frame.ownerWindow());
         window.setWindowTitle(QString::fromStdString(std::string(kCreationTitle) + path));
         window.showProgress();
         CreatePermissionsDatabase(path, {frame.store(), frame.settings(), *mounts}, window);

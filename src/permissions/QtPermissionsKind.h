@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class CMainFrame;
+class KindHost;
 
 namespace permissions {
 
@@ -16,6 +16,6 @@ struct PermissionsMachine {
 // Fills the permissions kind's create and component-create steps in the frame's kind table: a
 // database of its own is created in a CPermscreate window owned by the main window, a component
 // in the complete-system driver's window. Changes only those steps of the kind's row.
-void RegisterPermissionsKind(CMainFrame& frame, PermissionsMachine machine = {});
+void RegisterPermissionsKind(KindHost& frame, PermissionsMachine machine = {});
 
 } // namespace permissions

@@ -1,13 +1,14 @@
-#include "app/CMainFrame.h"
-#include "app/KindPassEntries.h"
 #include "database/FrameCheckWindows.h"
+#include "database/KindPassEntries.h"
 #include "permissions/CPermscheck.h"
+#include "permissions/CPermview.h"
 #include "permissions/PermissionsCheck.h"
 #include "permissions/PermissionsComparison.h"
 #include "permissions/PermissionsKindEntries.h"
 #include "platform/FileError.h"
 #include "schedule/ComparisonPass.h"
 #include "ui/SoundPlayer.h"
+#include "windows/KindPlugIn.h"
 
 #include <memory>
 
@@ -37,12 +38,12 @@ struct ShownComparison {
 };
 
 // The check window, of the standalone check and of the window pass.
-database::KindCheckWindow CheckWindowOf(CMainFrame& frame) {
+database::KindCheckWindow CheckWindowOf(KindHost& frame) {
     return database::CheckWindowOf<CPermscheck>(frame, kCheckTitle, ui::progress_ids::kScanFile,
                                                 kCheckWindowCompletion, ShowPermissionsCheckStart);
 }
 
-void RunCheck(CMainFrame& frame, const PermissionsMachine& machine) {
+void RunCheck(KindHost& frame, const PermissionsMachine& machine) {
     ShownComparison check(machine);
     database::KindComparisonRun<PermissionsChange> run(check.comparison, PermissionsReportFormat(),
                                                        &check.show);
@@ -69,7 +70,7 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
 
 } // namespace
 
-void RegisterPermissionsChecks(CMainFrame& frame, PermissionsMachine machine) {
+void RegisterPermissionsChecks(KindHost& frame, PermissionsMachine machine) {
     auto source = std::make_shared<const PermissionsMachine>(std::move(machine));
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(session::Kind::Permissions);
@@ -85,5 +86,10 @@ void RegisterPermissionsChecks(CMainFrame& frame, PermissionsMachine machine) {
                            RunLoggedPass(context, path, *source);
                        }});
 }
+
+const KindPlugIn kPlugIn{.registerView = CPermview::Register, .registerWork = [](KindHost& host) {
+                             RegisterPermissionsKind(host);
+                             RegisterPermissionsChecks(host);
+                         }};
 
 } // namespace permissions

@@ -1,12 +1,14 @@
-#include "app/CMainFrame.h"
-#include "app/KindPassEntries.h"
 #include "database/FrameCheckWindows.h"
+#include "database/KindPassEntries.h"
 #include "platform/Registry.h"
 #include "registry/CRegcheck.h"
 #include "registry/CRegcreate.h"
+#include "registry/CRegview.h"
 #include "registry/RegistryCheck.h"
 #include "registry/RegistryCreation.h"
 #include "registry/RegistryKindEntries.h"
+#include "windows/KindHost.h"
+#include "windows/KindPlugIn.h"
 
 #include <memory>
 
@@ -15,12 +17,12 @@ namespace registry {
 namespace {
 
 // The check window, of the standalone check and of the window pass.
-database::KindCheckWindow CheckWindowOf(CMainFrame& frame) {
+database::KindCheckWindow CheckWindowOf(KindHost& frame) {
     return database::CheckWindowOf<CRegcheck>(frame, "Checking Registry Database: ", 0,
                                               kCheckWindowCompletion);
 }
 
-void RunCheck(CMainFrame& frame, const platform::Registry& registry) {
+void RunCheck(KindHost& frame, const platform::Registry& registry) {
     RegistryReportRun run(registry, kCheckWindowIds);
     database::RunFrameCheck(frame, session::Kind::Registry, run, CheckWindowOf(frame));
 }
@@ -36,13 +38,13 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
 
 } // namespace
 
-void RegisterRegistryKind(CMainFrame& frame) {
+void RegisterRegistryKind(KindHost& frame) {
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(session::Kind::Registry);
     entries.create = [&frame](const std::string& path) {
         const session::StoreContext store = frame.store();
         const platform::Registry registry;
-        CRegcreate window(&frame);
+        CRegcreate window(&frame.ownerWindow());
         window.setWindowTitle(QString::fromStdString(std::string(kCreationTitle) + path));
         window.showProgress();
         CreateRegistryDatabase(database::CreationTarget::Database(path, session::Kind::Registry),
@@ -57,7 +59,7 @@ void RegisterRegistryKind(CMainFrame& frame) {
     table.registerKind(session::Kind::Registry, std::move(entries));
 }
 
-void RegisterRegistryChecks(CMainFrame& frame, platform::Registry registry) {
+void RegisterRegistryChecks(KindHost& frame, platform::Registry registry) {
     auto source = std::make_shared<const platform::Registry>(std::move(registry));
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(session::Kind::Registry);
@@ -72,5 +74,10 @@ void RegisterRegistryChecks(CMainFrame& frame, platform::Registry registry) {
                            RunLoggedPass(context, path, *source);
                        }});
 }
+
+const KindPlugIn kPlugIn{.registerView = CRegview::Register, .registerWork = [](KindHost& host) {
+                             RegisterRegistryKind(host);
+                             RegisterRegistryChecks(host);
+                         }};
 
 } // namespace registry

@@ -1,10 +1,10 @@
 #include "schedule/QtLogCommands.h"
 
-#include "app/CMainFrame.h"
 #include "filecontents/check/QtCheckDialogs.h"
 #include "schedule/LogViewer.h"
 #include "schedule/QtLogViewerWindows.h"
 #include "session/ConfigValues.h"
+#include "windows/KindHost.h"
 
 namespace schedule {
 
@@ -12,7 +12,7 @@ namespace {
 
 // Runs a use of the viewer over the frame's state. scheduleFolder: empty for an import, which
 // needs no folder of the program's.
-template <typename Use> void WithViewer(CMainFrame& frame, std::string scheduleFolder, Use&& use) {
+template <typename Use> void WithViewer(KindHost& frame, std::string scheduleFolder, Use&& use) {
     MainFrameState& state = frame.state();
     FrameStatusBar status(frame);
     QtLogViewerWindows windows(frame);
@@ -24,27 +24,27 @@ template <typename Use> void WithViewer(CMainFrame& frame, std::string scheduleF
 }
 
 // The Checking Schedule folder; nothing, after "Registry error.", when it cannot be read.
-std::optional<std::string> ScheduleFolder(CMainFrame& frame) {
+std::optional<std::string> ScheduleFolder(KindHost& frame) {
     return session::ReadFolderValue(session::Folder::CheckingSchedule, frame.prompter());
 }
 
 } // namespace
 
-void RunScheduledLogSummary(CMainFrame& frame) {
+void RunScheduledLogSummary(KindHost& frame) {
     if (const auto folder = ScheduleFolder(frame))
         WithViewer(frame, *folder, [](LogViewer& viewer) { viewer.ScheduledLogSummary(); });
 }
 
-void RunViewLogFile(CMainFrame& frame) {
+void RunViewLogFile(KindHost& frame) {
     if (const auto folder = ScheduleFolder(frame))
         WithViewer(frame, *folder, [](LogViewer& viewer) { viewer.ViewLogFile(); });
 }
 
-void RunImportLogFile(CMainFrame& frame) {
+void RunImportLogFile(KindHost& frame) {
     WithViewer(frame, {}, [](LogViewer& viewer) { viewer.ImportLogFile(); });
 }
 
-void RegisterLogCommands(CMainFrame& frame, ViewCommandTable<CListview>& listviewCommands) {
+void RegisterLogCommands(KindHost& frame, ViewCommandTable<CListview>& listviewCommands) {
     listviewCommands.registerCommand(frame::cmd::kViewLogFile,
                                      {[&frame](CListview&) { RunViewLogFile(frame); }});
     frame.SetCommandHandler(frame::cmd::kImportLogFile, [&frame] { RunImportLogFile(frame); });

@@ -1,10 +1,10 @@
 #include "schedule/QtLogViewerWindows.h"
 
-#include "app/CMainFrame.h"
 #include "schedule/CLogfiles.h"
 #include "schedule/CLogpassword.h"
 #include "windows/CHelpWindow.h"
 #include "windows/FileChooser.h"
+#include "windows/KindHost.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr const char* kHelpTopic = "logfiles.html";
 
 } // namespace
 
-QtLogViewerWindows::QtLogViewerWindows(CMainFrame& frame) : m_frame(frame) {}
+QtLogViewerWindows::QtLogViewerWindows(KindHost& frame) : m_frame(frame) {}
 
 int QtLogViewerWindows::showLog(const schedule::LogDocument& log,
                                 const schedule::LogViewerShown& shown) {
@@ -26,17 +26,17 @@ int QtLogViewerWindows::showLog(const schedule::LogDocument& log,
         OpenHelpTopic(owner, kHelpTopic, m_frame.prompter());
     };
     CLogfiles viewer(log, shown, m_frame.state().m_invertColours == 1, std::move(services),
-                     &m_frame);
+                     &m_frame.ownerWindow());
     viewer.exec();
     return viewer.m_nLogAction;
 }
 
 std::optional<std::string> QtLogViewerWindows::askAlternativePassword() {
-    CLogpassword dialog(&m_frame);
+    CLogpassword dialog(&m_frame.ownerWindow());
     return dialog.takePassword();
 }
 
 std::optional<std::string> QtLogViewerWindows::chooseImportPath() {
-    return ChooseFile(&m_frame, QStringLiteral("Import Log File."), QString(),
+    return ChooseFile(&m_frame.ownerWindow(), QStringLiteral("Import Log File."), QString(),
                       QFileDialog::AcceptOpen);
 }

@@ -4,19 +4,19 @@
 
 #include <functional>
 
-class CMainFrame;
+class KindHost;
 class QWidget;
 
 // The log viewer's windows over the main window: the viewer itself, the alternative password and
 // the choice of a file to import.
 class QtLogViewerWindows : public schedule::LogViewerWindows {
 public:
-    explicit QtLogViewerWindows(CMainFrame& frame);
+    explicit QtLogViewerWindows(KindHost& frame);
 
     int showLog(const schedule::LogDocument& log, const schedule::LogViewerShown& shown) override;
     std::optional<std::string> askAlternativePassword() override;
     std::optional<std::string> chooseImportPath() override;
 
 private:
-    CMainFrame& m_frame;
+    KindHost& m_frame;
 };

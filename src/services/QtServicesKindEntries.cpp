@@ -1,13 +1,14 @@
-#include "app/CMainFrame.h"
-#include "app/KindPassEntries.h"
 #include "database/FrameCheckWindows.h"
+#include "database/KindPassEntries.h"
 #include "services/CServcreate.h"
 #include "services/CServscheck.h"
+#include "services/CServview.h"
 #include "services/ServiceChecker.h"
 #include "services/ServiceComponent.h"
 #include "services/ServiceCreation.h"
 #include "services/ServicePass.h"
 #include "services/ServicesKindEntries.h"
+#include "windows/KindPlugIn.h"
 
 namespace services {
 
@@ -16,11 +17,11 @@ namespace {
 inline constexpr std::string_view kCheckTitle = "Checking All Services In Services Database: ";
 
 // The check window, of the standalone check and of the window pass.
-database::KindCheckWindow CheckWindowOf(CMainFrame& frame) {
+database::KindCheckWindow CheckWindowOf(KindHost& frame) {
     return database::CheckWindowOf<CServscheck>(frame, kCheckTitle, 0, kCheckWindowCompletion);
 }
 
-void RunCheck(CMainFrame& frame, platform::ServiceSource& source) {
+void RunCheck(KindHost& frame, platform::ServiceSource& source) {
     ProgressServiceShow show(kCheckWindowIds);
     ServiceChecker checker(source, &show);
     database::KindComparisonRun<ServiceChange> run(checker, ServiceReportFormat(), &show);
@@ -32,7 +33,7 @@ void RunCheck(CMainFrame& frame, platform::ServiceSource& source) {
 // the pass. The background pass makes none.
 void RunLoggedPass(LoggedPassContext& context, const std::string& path,
                    platform::ServiceSource& source) {
-    CMainFrame& frame = context.frame;
+    KindHost& frame = context.frame;
     std::unique_ptr<CServscheck> outer;
     {
         // The outer window opens first, under the services window.
@@ -56,7 +57,7 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
 
 } // namespace
 
-void RegisterServicesKind(CMainFrame& frame, ServiceSourceMaker makeSource) {
+void RegisterServicesKind(KindHost& frame, ServiceSourceMaker makeSource) {
     if (!makeSource)
         makeSource = [] { return platform::MakeServiceSource(); };
     session::KindEntryPointTable& table = frame.kindEntryPoints();
@@ -64,7 +65,7 @@ void RegisterServicesKind(CMainFrame& frame, ServiceSourceMaker makeSource) {
     entries.create = [&frame, makeSource](const std::string& path) {
         const session::StoreContext store = frame.store();
         const std::unique_ptr<platform::ServiceSource> source = makeSource();
-        CServcreate window(&frame);
+        CServcreate window(&frame.ownerWindow());
         window.setWindowTitle(QString::fromStdString(std::string(kCreationTitle) + path));
         window.showProgress();
         CreateServicesDatabase(path, {store, frame.settings(), *source, window});
@@ -91,5 +92,8 @@ void RegisterServicesKind(CMainFrame& frame, ServiceSourceMaker makeSource) {
             RunLoggedPass(context, path, *source);
         }});
 }
+
+const KindPlugIn kPlugIn{.registerView = CServview::Register,
+                         .registerWork = [](KindHost& host) { RegisterServicesKind(host); }};
 
 } // namespace services

@@ -204,6 +204,15 @@ std::string FindCycle(const std::map<std::string, std::set<std::string>>& edges)
     return cycle;
 }
 
+// Whether a cycle "a -> b -> a" passes through the folder or a folder inside it.
+bool PassesThrough(const std::string& cycle, const std::string& folder) {
+    std::istringstream steps(cycle);
+    for (std::string step; steps >> step;)
+        if (step == folder || InFolder(step, folder))
+            return true;
+    return false;
+}
+
 class Layering : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -264,13 +273,16 @@ TEST_F(Layering, QtStaysOutOfTheEnginesAndTheQtFreeFolders) {
     }
 }
 
-TEST_F(Layering, TheApplicationShellHoldsOnlyQtClassesAndNoQtFreeFileIncludesIt) {
-    const std::map<std::string, std::string> qtFree = mustBeQtFree();
+// The shell stands on top: it includes the kinds, the shared frames and windows, and none of them
+// includes it back; they reach the main window through the host it implements. Only the program's
+// entry point, beside the folders, starts it.
+TEST_F(Layering, TheApplicationShellHoldsOnlyQtClassesAndNothingBelowIncludesIt) {
     for (const auto& [name, file] : tree().files()) {
         if (InFolder(name, "app")) {
             EXPECT_TRUE(tree().isQt(name)) << name << " uses no Qt: it belongs below app/";
+            continue;
         }
-        if (tree().isQt(name) && qtFree.count(name) == 0)
+        if (FolderOf(name).empty())
             continue;
         for (const std::string& included : file.localIncludes)
             EXPECT_FALSE(InFolder(included, "app")) << name << " includes " << included;
@@ -292,9 +304,10 @@ TEST_F(Layering, SharedWindowsIncludeNoShellAndNoOtherFoldersWindows) {
     }
 }
 
-// Among the Qt files folders still include one another (the shell and the views it holds); the
-// cycles are printed, not failed, so each one that goes shows in the log.
-TEST_F(Layering, PrintsTheFolderCyclesAmongQtFiles) {
+// Among the Qt files folders may still include one another; those cycles are printed, so each one
+// that comes or goes shows in the log. A cycle through the shell fails: the shell includes the
+// kinds, never the other way.
+TEST_F(Layering, PrintsTheFolderCyclesAmongQtFilesAndNoneGoesThroughTheShell) {
     std::map<std::string, std::set<std::string>> edges;
     for (const auto& [name, file] : tree().files()) {
         if (!tree().isQt(name))
@@ -307,6 +320,7 @@ TEST_F(Layering, PrintsTheFolderCyclesAmongQtFiles) {
     int found = 0;
     for (std::string cycle = FindCycle(edges); !cycle.empty(); cycle = FindCycle(edges)) {
         std::cout << "Qt folder cycle: " << cycle << "\n";
+        EXPECT_FALSE(PassesThrough(cycle, "app")) << "the shell is in a cycle: " << cycle;
         RecordProperty("qt_folder_cycle_" + std::to_string(++found), cycle);
         const size_t closing = cycle.rfind(" -> ");
         const size_t from = cycle.rfind(" -> ", closing - 1) + 4;

@@ -1,6 +1,5 @@
 #include "filecontents/add/AddLocationCommand.h"
 
-#include "app/CMainFrame.h"
 #include "database/CAddprogress.h"
 #include "database/CListview.h"
 #include "database/CSearchsummary.h"
@@ -27,6 +26,7 @@
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "windows/CHelpWindow.h"
+#include "windows/KindHost.h"
 
 #include <QString>
 
@@ -271,7 +271,7 @@ using AddHandler = AddOutcome (*)(QWidget*, MainFrameState&, const std::string&,
 
 // An Add command from the list view: refused while the backup copy is shown, as every Add
 // command is; the list is rebuilt when the database changed.
-void RunFromView(CListview& view, const std::function<AddOutcome(CMainFrame&)>& run) {
+void RunFromView(CListview& view, const std::function<AddOutcome(KindHost&)>& run) {
     if (database::RefusedWhileCopyShown(view, database::CopyShownRefusal::Add))
         return;
     if (run(view.frame()).databaseChanged)
@@ -280,17 +280,17 @@ void RunFromView(CListview& view, const std::function<AddOutcome(CMainFrame&)>& 
 
 ListviewCommandTable::Command FromView(AddHandler handler) {
     return {[handler](CListview& view) {
-        RunFromView(view, [&view, handler](CMainFrame& frame) {
-            return handler(&frame, frame.state(), view.m_strDatabasePath, frame.prompter(),
-                           frame.settings(), {});
+        RunFromView(view, [&view, handler](KindHost& frame) {
+            return handler(&frame.ownerWindow(), frame.state(), view.m_strDatabasePath,
+                           frame.prompter(), frame.settings(), {});
         });
     }};
 }
 
 void AddLocation(CListview& view) {
-    RunFromView(view, [&view](CMainFrame& frame) {
-        return OnAddLocation(&frame, frame.state(), view.m_strDatabasePath, frame.prompter(),
-                             frame.settings());
+    RunFromView(view, [&view](KindHost& frame) {
+        return OnAddLocation(&frame.ownerWindow(), frame.state(), view.m_strDatabasePath,
+                             frame.prompter(), frame.settings());
     });
 }
 

@@ -1,9 +1,9 @@
 #include "filecontents/add/QtFilesComponent.h"
 
-#include "app/CMainFrame.h"
 #include "filecontents/add/FilesComponent.h"
 #include "store/EncryptedDatabaseStore.h"
 #include "ui/Progress.h"
+#include "windows/KindHost.h"
 
 #include <optional>
 
@@ -11,7 +11,7 @@ namespace filecontents {
 
 namespace {
 
-void CreateComponent(CMainFrame& frame, const std::function<platform::MountTable()>& drives,
+void CreateComponent(KindHost& frame, const std::function<platform::MountTable()>& drives,
                      const session::ComponentContext& run) {
     const session::StoreContext store = frame.store();
     const std::optional<std::string> backupFolder = store.backupFolder();
@@ -31,7 +31,7 @@ void CreateComponent(CMainFrame& frame, const std::function<platform::MountTable
 
 } // namespace
 
-void RegisterFilesComponent(CMainFrame& frame, std::function<platform::MountTable()> mounts) {
+void RegisterFilesComponent(KindHost& frame, std::function<platform::MountTable()> mounts) {
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(session::Kind::FileContents);
     entries.componentCreate = [&frame, mounts](const session::ComponentContext& run) {

@@ -4,14 +4,14 @@
 
 #include <functional>
 
-class CMainFrame;
+class KindHost;
 
 namespace filecontents {
 
 // Fills the file-contents kind's component creation slot: every file of the machine's drives
 // into a complete system's own database. mounts gives the drives (a test's own).
 void RegisterFilesComponent(
-    CMainFrame& frame,
+    KindHost& frame,
     std::function<platform::MountTable()> mounts = [] { return platform::MountTable::Load(); });
 
 } // namespace filecontents

@@ -1,6 +1,5 @@
 #include "filecontents/check/CheckAllFilesCommand.h"
 
-#include "app/CMainFrame.h"
 #include "database/CCheckprogress.h"
 #include "database/CListview.h"
 #include "database/DatabaseCommands.h"
@@ -12,6 +11,7 @@
 #include "ui/FailureText.h"
 #include "windows/CHelpWindow.h"
 #include "windows/FileTypeCache.h"
+#include "windows/KindHost.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::unique_ptr<ui::Progress> OpenCheckProgress(QWidget* owner, const std::strin
     return window;
 }
 
-void WithCheckWindows(CMainFrame& frame, QWidget* owner, const std::string& databasePath,
+void WithCheckWindows(KindHost& frame, QWidget* owner, const std::string& databasePath,
                       const std::function<void(filecontents::CheckEnvironment& env)>& run) {
     MainFrameState& shared = frame.state();
     ui::Prompter& prompter = frame.prompter();
@@ -62,7 +62,7 @@ void WithCheckWindows(CMainFrame& frame, QWidget* owner, const std::string& data
     run(env);
 }
 
-filecontents::CheckResult RunCheckAllFiles(CMainFrame& frame, QWidget* owner,
+filecontents::CheckResult RunCheckAllFiles(KindHost& frame, QWidget* owner,
                                            CheckAllFilesState& state) {
     ui::Prompter& prompter = frame.prompter();
     filecontents::CheckResult result;

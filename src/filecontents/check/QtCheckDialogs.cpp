@@ -1,10 +1,10 @@
 #include "filecontents/check/QtCheckDialogs.h"
 
-#include "app/CMainFrame.h"
 #include "filecontents/check/CChecksummary.h"
 #include "filecontents/check/CFilechanges.h"
 #include "filecontents/check/CFilerestore.h"
 #include "windows/FileTypeCache.h"
+#include "windows/KindHost.h"
 
 #include <algorithm>
 #include <climits>

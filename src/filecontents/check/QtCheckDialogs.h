@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-class CMainFrame;
+class KindHost;
 class FileTypeCache;
 class QWidget;
 
@@ -32,11 +32,11 @@ private:
 // The main window's status bar behind the engines' StatusBar.
 class FrameStatusBar : public ui::StatusBar {
 public:
-    explicit FrameStatusBar(CMainFrame& frame) : m_frame(frame) {}
+    explicit FrameStatusBar(KindHost& frame) : m_frame(frame) {}
     void beginProgress(const std::string& text, int64_t steps) override;
     void stepProgress(int64_t steps) override;
     void endProgress(const std::string& paneText) override;
 
 private:
-    CMainFrame& m_frame;
+    KindHost& m_frame;
 };

@@ -1,20 +1,21 @@
 #include "filecontents/check/ScheduledPassEntries.h"
 
-#include "app/CMainFrame.h"
-#include "app/KindPassEntries.h"
-#include "app/VIVerozave.h"
+#include "database/KindPassEntries.h"
+#include "filecontents/add/QtFilesComponent.h"
+#include "filecontents/check/CFileview.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
 #include "filecontents/check/QtCheckDialogs.h"
 #include "filecontents/check/ScheduledFilePasses.h"
 #include "windows/FileTypeCache.h"
+#include "windows/KindPlugIn.h"
 
 namespace filecontents {
 
 namespace {
 
 void RunLoggedPass(LoggedPassContext& context, const std::string& path) {
-    CMainFrame& frame = context.frame;
-    VIVerozave& view = context.view;
+    KindHost& frame = context.frame;
+    PassHost& view = context.view;
     FileTypeCache fileTypes;
     FrameStatusBar status(frame);
     LoggedPassSetup setup{
@@ -33,23 +34,28 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path) {
         .digestWorkers = 0};
     if (!context.background)
         setup.openProgress = [&view](const std::string& caption) {
-            return OpenCheckProgress(&view, caption);
+            return OpenCheckProgress(&view.passOwner(), caption);
         };
     LoggedFileContentsPass kind(std::move(setup));
     context.run(path, kind);
 }
 
-void RunStandardPass(CMainFrame& frame, VIVerozave& view, const std::string& path) {
-    WithCheckWindows(frame, &view, path, [&path](CheckEnvironment& env) {
+void RunStandardPass(KindHost& frame, PassHost& view, const std::string& path) {
+    WithCheckWindows(frame, &view.passOwner(), path, [&path](CheckEnvironment& env) {
         CheckScheduledFilesStandard(std::move(env), path);
     });
 }
 
 } // namespace
 
-void RegisterScheduledPasses(CMainFrame& frame) {
+void RegisterScheduledPasses(KindHost& frame) {
     RegisterKindPasses(frame, session::Kind::FileContents,
                        {.logged = RunLoggedPass, .standard = RunStandardPass});
 }
+
+const KindPlugIn kPlugIn{.registerView = CFileview::Register, .registerWork = [](KindHost& host) {
+                             RegisterScheduledPasses(host);
+                             RegisterFilesComponent(host);
+                         }};
 
 } // namespace filecontents

@@ -1,6 +1,5 @@
 #include "filecontents/remove/RemoveFilesCommands.h"
 
-#include "app/CMainFrame.h"
 #include "database/CListview.h"
 #include "database/CRemoveprogress.h"
 #include "database/DatabaseCommands.h"
@@ -20,6 +19,7 @@
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
 #include "ui/CommandGuard.h"
+#include "windows/KindHost.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -36,7 +36,7 @@ RemovalOutcome RunFromView(CListview& view,
     if (view.m_nEntryCount > 0 &&
         database::RefusedWhileCopyShown(view, database::CopyShownRefusal::Remove))
         return {RemoveEnd::Failed, 0};
-    CMainFrame& frame = view.frame();
+    KindHost& frame = view.frame();
     ui::Prompter& prompter = frame.prompter();
     const session::StoreContext store = StoreContextOf(frame.state(), prompter);
     FrameStatusBar status(frame);
@@ -46,7 +46,8 @@ RemovalOutcome RunFromView(CListview& view,
                            store,
                            store::ReadBackupCopySettings(frame.settings()),
                            [&frame, themedBars](const std::string& title) {
-                               auto window = std::make_unique<CRemoveprogress>(&frame, themedBars);
+                               auto window = std::make_unique<CRemoveprogress>(&frame.ownerWindow(),
+                                                                               themedBars);
                                window->setWindowTitle(QString::fromStdString(title));
                                window->showProgress();
                                return std::unique_ptr<ui::Progress>(std::move(window));
@@ -64,7 +65,7 @@ RemovalOutcome RunFromView(CListview& view,
 template <class Dialog>
 RemovalOutcome RemoveWith(CListview& view, const RemoveCriteriaCommand& command,
                           const CriteriaDialogFactory& factory) {
-    Dialog dialog(&view.frame());
+    Dialog dialog(&view.frame().ownerWindow());
     return OnRemoveByCriteria(view, command, dialog, factory);
 }
 
@@ -72,9 +73,9 @@ RemovalOutcome RemoveWith(CListview& view, const RemoveCriteriaCommand& command,
 
 RemovalOutcome OnRemoveByCriteria(CListview& view, const RemoveCriteriaCommand& command,
                                   CriteriaDialog& dialog, const CriteriaDialogFactory& factory) {
-    CMainFrame& frame = view.frame();
+    KindHost& frame = view.frame();
     const CriteriaDialogFunction showDialog =
-        ShowingDialog(dialog, &frame, frame.prompter(), factory);
+        ShowingDialog(dialog, &frame.ownerWindow(), frame.prompter(), factory);
     return RunFromView(view, [&](const RemovalContext& context) {
         return RunRemoveCommand(context, command, showDialog);
     });

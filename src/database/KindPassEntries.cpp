@@ -1,11 +1,10 @@
-#include "app/KindPassEntries.h"
+#include "database/KindPassEntries.h"
 
-#include "app/CMainFrame.h"
-#include "app/VIVerozave.h"
 #include "schedule/ScheduledPass.h"
 #include "ui/DeviceSoundPlayer.h"
 #include "ui/PumpPacer.h"
 #include "ui/SoundPlayer.h"
+#include "windows/KindHost.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -14,7 +13,7 @@ namespace {
 
 // Whether the session ends. A background pass has no window pumping events for it, so the
 // watcher's notice is let through here, paced, with no input handled.
-std::function<bool()> SessionEndingSeenBy(CMainFrame& frame) {
+std::function<bool()> SessionEndingSeenBy(KindHost& frame) {
     auto pacer = std::make_shared<ui::PumpPacer>();
     return [&frame, pacer] {
         pacer->pumpIfDue(
@@ -23,8 +22,8 @@ std::function<bool()> SessionEndingSeenBy(CMainFrame& frame) {
     };
 }
 
-void RunLogged(CMainFrame& frame, VIVerozave& view, const KindPasses& passes,
-               const std::string& path, bool background) {
+void RunLogged(KindHost& frame, PassHost& view, const KindPasses& passes, const std::string& path,
+               bool background) {
     ui::DeviceSoundPlayer sound;
     LoggedPassContext context{.frame = frame,
                               .view = view,
@@ -46,9 +45,8 @@ LoggedPassContext::showSetup(const database::KindCheckWindow& window) {
     session::Settings& settings = frame.settings();
     std::function<std::unique_ptr<ui::Progress>(const std::string&)> openWindow;
     if (!background)
-        openWindow = [open = window.open, owner = &view](const std::string& databasePath) {
-            return open(owner, databasePath);
-        };
+        openWindow = [open = window.open, owner = &view.passOwner()](
+                         const std::string& databasePath) { return open(owner, databasePath); };
     return {.openWindow = std::move(openWindow),
             .itemId = window.itemId,
             .completion = window.completion,
@@ -61,22 +59,21 @@ LoggedPassContext::showSetup(const database::KindCheckWindow& window) {
             .sessionEnding = sessionEnding};
 }
 
-void RegisterKindPasses(CMainFrame& frame, session::Kind kind, KindPasses passes) {
+void RegisterKindPasses(KindHost& frame, session::Kind kind, KindPasses passes) {
     session::KindEntryPointTable& table = frame.kindEntryPoints();
     session::KindEntryPoints entries = table.of(kind);
     auto shared = std::make_shared<KindPasses>(std::move(passes));
     entries.scheduledWindowPass = [&frame, shared](const std::string& path) {
-        VIVerozave* view = frame.idleView();
+        PassHost* view = frame.passHost();
         if (!view)
             return;
-        if (shared->standard &&
-            view->scheduling().state().m_walkMode == schedule::WalkMode::Standard)
+        if (shared->standard && view->walkMode() == schedule::WalkMode::Standard)
             shared->standard(frame, *view, path);
         else
             RunLogged(frame, *view, *shared, path, false);
     };
     entries.backgroundPass = [&frame, shared](const std::string& path) {
-        if (VIVerozave* view = frame.idleView())
+        if (PassHost* view = frame.passHost())
             RunLogged(frame, *view, *shared, path, true);
     };
     table.registerKind(kind, std::move(entries));

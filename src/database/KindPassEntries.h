@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-class CMainFrame;
-class VIVerozave;
+class KindHost;
+class PassHost;
 
 namespace schedule {
 class PassKind;
@@ -26,8 +26,8 @@ class SoundPlayer;
 // standard pass; the frame, the walk mode, the tray, the sound and the end of the session are
 // handled here once.
 struct LoggedPassContext {
-    CMainFrame& frame;
-    VIVerozave& view;
+    KindHost& frame;
+    PassHost& view; // where the pass runs: the idle view
     bool background = false;
     ui::SoundPlayer& sound;
     schedule::PassTray* tray = nullptr; // the background pass's tray; none in a window
@@ -45,8 +45,8 @@ struct KindPasses {
     // Makes the kind's part of a logged pass and runs it through context.run.
     std::function<void(LoggedPassContext& context, const std::string& databasePath)> logged;
     // The standard-mode window pass; none: the logged pass runs in a window in every walk mode.
-    std::function<void(CMainFrame& frame, VIVerozave& view, const std::string& databasePath)>
-        standard = {};
+    std::function<void(KindHost& frame, PassHost& view, const std::string& databasePath)> standard =
+        {};
 };
 
-void RegisterKindPasses(CMainFrame& frame, session::Kind kind, KindPasses passes);
+void RegisterKindPasses(KindHost& frame, session::Kind kind, KindPasses passes);
