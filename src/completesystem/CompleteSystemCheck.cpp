@@ -1,7 +1,7 @@
 #include "completesystem/CompleteSystemCheck.h"
 
 #include "platform/SafeFile.h"
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 #include "ui/Progress.h"
 
 namespace completesystem {

@@ -74,7 +74,7 @@ IvKind IvKindFor(StoredFile file) {
     switch (file) {
     case StoredFile::DatabaseIndex:
     case StoredFile::DatabaseCompanion:
-    case StoredFile::ComponentReport:
+    case StoredFile::KindReport:
         return IvKind::Index;
     case StoredFile::Database:
     case StoredFile::DatabaseBackupCopy:

@@ -44,7 +44,7 @@ enum class StoredFile {
     Database,           // a database file of any kind, or a component of a complete system
     DatabaseBackupCopy, // byte copy of a database file: the database path's vector
     DatabaseCompanion,  // a file that goes with a database: its path and a suffix of its kind
-    ComponentReport,    // current reports "...Chk084261495k" and saved copies of them
+    KindReport,         // current reports "...Chk084261495k" and saved copies of them
     CheckingSchedule,   // "Database Checking Schedule"
     CheckingLog,        // "Scheduled Checking Log File", its "~" twin, the mailed attachment
     ProgramPermissions, // "Permissions" in the install folder

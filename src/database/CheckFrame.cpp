@@ -180,7 +180,7 @@ std::optional<ComparisonRun::Report> Compare(ComparisonRun& run, ui::Progress& w
     }
 }
 
-bool StoreReport(const session::ComponentReport& report, const std::string& text,
+bool StoreReport(const session::KindReport& report, const std::string& text,
                  const session::StoreContext& store) {
     try {
         report.write(text, store);
@@ -225,7 +225,7 @@ private:
 class StandaloneInWindow : public CheckInWindow {
 public:
     StandaloneInWindow(const StandaloneCheck& frame, ComparisonRun& run, const Prepared& prepared,
-                       const std::string& path, const session::ComponentReport& report)
+                       const std::string& path, const session::KindReport& report)
         : frame_(frame), run_(run), prepared_(prepared), path_(path), report_(report) {}
 
     std::unique_ptr<ui::Progress> openWindow() override {
@@ -259,7 +259,7 @@ private:
     ComparisonRun& run_;
     const Prepared& prepared_;
     const std::string& path_;
-    const session::ComponentReport& report_;
+    const session::KindReport& report_;
     CheckEnd stopped_ = CheckEnd::NotOpened;
 };
 
@@ -313,8 +313,7 @@ CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
     if (!prepared)
         return CheckEnd::NotOpened;
 
-    const session::ComponentReport current =
-        session::ComponentReport::Current(*installFolder, frame.kind);
+    const session::KindReport current = session::KindReport::Current(*installFolder, frame.kind);
     StandaloneInWindow check(frame, run, *prepared, path, current);
     const WindowEnd end = RunInWindow(check, frame.hooks);
     if (end == WindowEnd::Stopped)
@@ -374,7 +373,7 @@ std::optional<ComponentCheck> ComponentCheckOf(const session::ComponentContext& 
                           .path = session::ComponentPath(run.completeSystemPath, kind),
                           .section = run.progress,
                           .cancel = run.cancel,
-                          .report = session::ComponentReport::Current(*installFolder, kind)};
+                          .report = session::KindReport::Current(*installFolder, kind)};
 }
 
 } // namespace database

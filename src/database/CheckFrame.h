@@ -2,9 +2,9 @@
 
 #include "database/OpenDatabase.h"
 #include "database/ReportWriter.h"
-#include "session/ComponentReport.h"
 #include "session/DatabaseKind.h"
 #include "session/KindEntryPoints.h"
+#include "session/KindReport.h"
 #include "session/StoreContext.h"
 #include "store/Comparison.h"
 #include "store/OpenForWork.h"
@@ -181,7 +181,7 @@ struct ComponentCheck {
     ui::Progress& section;       // the kind's section of the complete-system window
     // The run's cancel state: completeCheckCancelled, set by the driver's Cancel or a component's.
     session::ComponentCancelState& cancel;
-    session::ComponentReport report;
+    session::KindReport report;
     int itemId = ui::progress_ids::kCheckFile;
     // Where the section shows how many items were taken up so far; 0 for nowhere.
     int countId = 0;

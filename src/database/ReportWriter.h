@@ -13,7 +13,7 @@
 
 // The report a check of any kind leaves for its report view: every change the comparison reports,
 // in its order, formatted by the kind and built in memory; the frames store it through
-// session::ComponentReport, so no plain copy of it reaches the disk.
+// session::KindReport, so no plain copy of it reaches the disk.
 namespace database {
 
 // How a kind writes its changes into its report.

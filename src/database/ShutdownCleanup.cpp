@@ -5,8 +5,8 @@
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
-#include "session/ComponentReport.h"
 #include "session/DatabaseKind.h"
+#include "session/KindReport.h"
 
 namespace database {
 

@@ -2,7 +2,7 @@
 
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 #include "session/StoreContext.h"
 #include "ui/Progress.h"
 

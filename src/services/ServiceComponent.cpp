@@ -1,7 +1,7 @@
 #include "services/ServiceComponent.h"
 
 #include "services/ServiceChecker.h"
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 #include "session/StoreContext.h"
 #include "ui/Progress.h"
 

@@ -3,7 +3,7 @@
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 #include "ui/FailureText.h"
 
 namespace session {
@@ -30,7 +30,7 @@ std::span<const Kind> SaveReportOrder() {
 std::string SaveCurrentReports(const std::string& installFolder, const std::string& chosenPath) {
     std::string failures;
     for (const Kind kind : kSaveOrder) {
-        const ComponentReport report = ComponentReport::Current(installFolder, kind);
+        const KindReport report = KindReport::Current(installFolder, kind);
         if (!report.exists())
             continue;
         const std::string target = chosenPath + *KindRow(kind).savedReportLetter;

@@ -4,9 +4,9 @@
 #include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
-#include "session/ComponentReport.h"
 #include "session/ConfigValues.h"
 #include "session/FrameCommands.h"
+#include "session/KindReport.h"
 #include "session/Settings.h"
 #include "ui/Prompter.h"
 #include "windows/FileTypeCache.h"
@@ -91,14 +91,14 @@ void ReportView::applyColours() {
 
 // The saved report the frame names, or the current report of this kind; none when the install
 // folder cannot be read (the report then counts as missing).
-std::optional<session::ComponentReport> ReportView::chooseReport() {
+std::optional<session::KindReport> ReportView::chooseReport() {
     MainFrameState& state = m_frame.state();
     if (!state.m_savedReportPath.empty()) {
         m_frame.ShowReportToolbars();
-        return session::ComponentReport(m_kind, state.m_savedReportPath);
+        return session::KindReport(m_kind, state.m_savedReportPath);
     }
     if (const auto install = m_frame.store().installFolder())
-        return session::ComponentReport::Current(*install, m_kind);
+        return session::KindReport::Current(*install, m_kind);
     return std::nullopt;
 }
 
@@ -111,11 +111,11 @@ void ReportView::OnInitialUpdate() {
 
     MainFrameState& state = m_frame.state();
     ui::Prompter& prompter = m_frame.prompter();
-    const std::optional<session::ComponentReport> report = chooseReport();
+    const std::optional<session::KindReport> report = chooseReport();
     bool missing = !report || !report->exists();
     std::optional<int64_t> listed;
     if (!missing) {
-        session::ComponentReport::Text text;
+        session::KindReport::Text text;
         try {
             text = report->read(m_frame.store());
         } catch (const platform::FileError&) {

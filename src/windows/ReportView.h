@@ -21,7 +21,7 @@ class FileTypeCache;
 class ViewFrame;
 class QTreeWidget;
 namespace session {
-class ComponentReport;
+class KindReport;
 }
 class QTreeWidgetItem;
 
@@ -111,7 +111,7 @@ private:
 
     void applyColours();
     void turnPage(int step);
-    std::optional<session::ComponentReport> chooseReport();
+    std::optional<session::KindReport> chooseReport();
 
     ViewFrame& m_frame;
     const session::Kind m_kind;

@@ -3,7 +3,7 @@
 
 #include "completesystem/CompleteSystemCheck.h"
 
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgressRef.h"
@@ -67,7 +67,7 @@ struct DriverFixture : testsupport::Installation {
     }
 
     std::string reportOf(Kind kind) const {
-        return session::ComponentReport::Current(installFolder, kind).path();
+        return session::KindReport::Current(installFolder, kind).path();
     }
     bool anyReport() const {
         for (const std::string& report : session::CurrentReportFiles(installFolder))

@@ -6,7 +6,7 @@
 #include "dirstructure/DirectoryComponent.h"
 #include "filecontents/add/FilesComponent.h"
 #include "permissions/PermissionsCheck.h"
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 #include "store/DatabaseAccess.h"
 #include "store/EncryptedDatabaseStore.h"
 #include "support/FailingStore.h"
@@ -62,7 +62,7 @@ TEST(CompleteSystemMachine, ACheckRightAfterACreationWithDatabaseCopiesReportsNo
     EXPECT_FALSE(cancel.completeCheckCancelled);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     for (const Kind kind : {Kind::DirectoryStructure, Kind::Permissions})
-        EXPECT_EQ(session::ComponentReport::Current(f.installFolder, kind).read(f.context).text, "")
+        EXPECT_EQ(session::KindReport::Current(f.installFolder, kind).read(f.context).text, "")
             << session::KindRow(kind).name;
 }
 

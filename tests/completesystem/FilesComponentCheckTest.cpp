@@ -5,7 +5,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "filecontents/check/CompleteFilesComponent.h"
 #include "filecontents/check/FileChkReport.h"
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
@@ -42,8 +42,8 @@ struct FilesFixture : testsupport::Installation {
             {.completeSystemPath = db, .progress = section, .cancel = cancel},
             {.store = context, .settings = settings, .digestWorkers = 2});
     }
-    session::ComponentReport report() const {
-        return session::ComponentReport::Current(installFolder, session::Kind::FileContents);
+    session::KindReport report() const {
+        return session::KindReport::Current(installFolder, session::Kind::FileContents);
     }
     std::string recordLine(const std::string& field1) {
         for (const std::string& line : testsupport::Lines(indexText()))

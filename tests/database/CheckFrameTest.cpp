@@ -73,7 +73,7 @@ struct FrameFixture : testsupport::Installation {
              .path = db,
              .section = section,
              .cancel = cancel,
-             .report = session::ComponentReport(kKind, path),
+             .report = session::KindReport(kKind, path),
              .itemId = ui::progress_ids::kCheckFile,
              .completion = {.fields = {ui::progress_ids::kCheckFile}}},
             run);
@@ -95,7 +95,7 @@ struct FrameFixture : testsupport::Installation {
     }
 
     std::string report(const std::string& path) {
-        return session::ComponentReport(kKind, path).read(store()).text;
+        return session::KindReport(kKind, path).read(store()).text;
     }
     std::optional<std::string> lastChecked() {
         const auto record = crypto::FindDatabaseIndexRecord(indexText(), db);
@@ -153,7 +153,7 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
     {
         SCOPED_TRACE("standalone");
         FrameFixture f;
-        session::ComponentReport(kKind, f.reportPath).write("earlier report", f.store());
+        session::KindReport(kKind, f.reportPath).write("earlier report", f.store());
         const std::string index = f.indexText();
         f.comparison.onItem = [&f](const std::string& name) {
             if (name == "b")
@@ -178,7 +178,7 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
         const std::string index = f.indexText();
         EXPECT_FALSE(f.component(section, cancel, path).checked);
         EXPECT_TRUE(cancel.completeCheckCancelled) << "the run stops with it";
-        EXPECT_FALSE(session::ComponentReport(kKind, path).exists());
+        EXPECT_FALSE(session::KindReport(kKind, path).exists());
         EXPECT_EQ(f.indexText(), index);
     }
     {
@@ -188,7 +188,7 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
         session::ComponentCancelState cancel{.completeCheckCancelled = true};
         const std::string path = f.installFolder + "component report";
         EXPECT_FALSE(f.component(section, cancel, path).checked);
-        EXPECT_FALSE(session::ComponentReport(kKind, path).exists());
+        EXPECT_FALSE(session::KindReport(kKind, path).exists());
     }
     {
         SCOPED_TRACE("logged pass, the session ends");
@@ -235,7 +235,7 @@ TEST(CheckFrames, CancelAtTheFinalWaitDeletesTheReportAndKeepsTheCheckTime) {
     f.windows.window.answerWith(false);
     EXPECT_EQ(f.standalone(), database::CheckEnd::ReportDropped);
     EXPECT_EQ(f.reportsShown, 0);
-    EXPECT_FALSE(session::ComponentReport(kKind, f.reportPath).exists());
+    EXPECT_FALSE(session::KindReport(kKind, f.reportPath).exists());
     EXPECT_TRUE(f.lastChecked());
     EXPECT_TRUE(f.windows.window.proceedEnabled()) << "View Report was offered";
 }
@@ -366,7 +366,7 @@ TEST(CheckFrames, TheFallBackLetsOnlyAProvedDatabaseBeChecked) {
                 EXPECT_EQ(testsupport::ReportedNames(f.report(path)), kChanged);
             } else {
                 EXPECT_EQ(f.windows.opened, 0);
-                EXPECT_FALSE(session::ComponentReport(kKind, path).exists());
+                EXPECT_FALSE(session::KindReport(kKind, path).exists());
             }
         }
     }

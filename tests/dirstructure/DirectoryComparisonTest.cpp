@@ -14,8 +14,8 @@
 #include "platform/SafeFile.h"
 #include "schedule/ComparisonPass.h"
 #include "schedule/TrayProgressBar.h"
-#include "session/ComponentReport.h"
 #include "session/KindEntryPoints.h"
+#include "session/KindReport.h"
 #include "store/DatabaseAccess.h"
 #include "store/OpenForWork.h"
 #include "support/CheckRuns.h"
@@ -223,8 +223,8 @@ struct DirectoryFixture : testsupport::Installation {
     }
 
     std::string report() {
-        return session::ComponentReport(session::Kind::DirectoryStructure,
-                                        installFolder + "DirChk084261495k")
+        return session::KindReport(session::Kind::DirectoryStructure,
+                                   installFolder + "DirChk084261495k")
             .read(context)
             .text;
     }
@@ -689,10 +689,10 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReportAndShowsTheWalk) {
               database::CheckEnd::ReportShown);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(windows.entries, 7);
-    const std::string report = session::ComponentReport(session::Kind::DirectoryStructure,
-                                                        f.installFolder + "DirChk084261495k")
-                                   .read(f.context)
-                                   .text;
+    const std::string report =
+        session::KindReport(session::Kind::DirectoryStructure, f.installFolder + "DirChk084261495k")
+            .read(f.context)
+            .text;
     EXPECT_EQ(report, f.drive +
                           "/d/new%0D%0A%25%7F\x7f"
                           "A\x7f\r\n" +
@@ -1274,8 +1274,8 @@ TEST(DirectoryComponent, TheCheckTrustsOnlyAProvedComponentAndStopsTheRunWhereIt
             EXPECT_EQ(f.report(), f.drive + "/z.txt\x7fR\x7f\r\n");
             EXPECT_TRUE(f.sealHolds(file));
         } else {
-            EXPECT_FALSE(session::ComponentReport(session::Kind::DirectoryStructure,
-                                                  f.installFolder + "DirChk084261495k")
+            EXPECT_FALSE(session::KindReport(session::Kind::DirectoryStructure,
+                                             f.installFolder + "DirChk084261495k")
                              .exists());
             EXPECT_EQ(section.statusIconAt(ui::progress_ids::kDirectoryMark),
                       ui::Progress::StatusIcon::None);

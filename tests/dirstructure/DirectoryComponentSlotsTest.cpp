@@ -2,7 +2,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "platform/FileError.h"
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 #include "support/ComponentInDriver.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -59,7 +59,7 @@ TEST_F(ComponentSlots, CreateAndCheckRunOnTheRegisteredMachine) {
     testsupport::RecordingProgress checking;
     entries.componentCheck({sys, checking, cancel});
     EXPECT_FALSE(cancel.completeCheckCancelled);
-    EXPECT_EQ(session::ComponentReport::Current(inst.installFolder, Kind::DirectoryStructure)
+    EXPECT_EQ(session::KindReport::Current(inst.installFolder, Kind::DirectoryStructure)
                   .read(inst.store())
                   .text,
               drive + "/new.txt\x7f"

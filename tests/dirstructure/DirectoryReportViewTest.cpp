@@ -3,8 +3,8 @@
 #include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryChange.h"
 #include "filecontents/check/CFileview.h"
-#include "session/ComponentReport.h"
 #include "session/FrameCommands.h"
+#include "session/KindReport.h"
 #include "support/gui/ReportViewFixture.h"
 #include "windows/ReportChain.h"
 
@@ -185,8 +185,7 @@ TEST_F(DirectoryReportView, PagesHoldConfig15RowsEach) {
 TEST_F(DirectoryReportView, TheChainReachesItBesideTheFileContentsReport) {
     CFileview::Register(frame);
     CDirview::Register(frame);
-    session::ComponentReport::Current(inst.installFolder, Kind::FileContents)
-        .write("", inst.store());
+    session::KindReport::Current(inst.installFolder, Kind::FileContents).write("", inst.store());
     writeReport(Line("/data/a.txt", "A"));
     ReportChain(frame).start(Kind::FileContents);
     ASSERT_NE(dynamic_cast<CFileview*>(frame.activeView()), nullptr);

@@ -7,8 +7,8 @@
 #include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "dirstructure/QtDirectoryCreation.h"
-#include "session/ComponentReport.h"
 #include "session/FrameCommands.h"
+#include "session/KindReport.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/gui/CommandRun.h"
@@ -284,7 +284,7 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
     // filled.
     ASSERT_TRUE(run.check<CDirscheck>(database, {}, testsupport::CommandRun::Answer::Cancel));
     EXPECT_FALSE(std::filesystem::exists(
-        session::ComponentReport::Current(inst.installFolder, session::Kind::DirectoryStructure)
+        session::KindReport::Current(inst.installFolder, session::Kind::DirectoryStructure)
             .path()));
     EXPECT_EQ(run.frame.state().m_dbIntegrityText, "");
     EXPECT_EQ(run.frame.state().m_showDbIntegrityIcon, 0);

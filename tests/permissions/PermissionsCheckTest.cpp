@@ -13,7 +13,7 @@
 #include "platform/RecordText.h"
 #include "schedule/ComparisonPass.h"
 #include "schedule/ScheduledPass.h"
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
 #include "support/AclFixture.h"
@@ -99,7 +99,7 @@ struct CheckFixture : testsupport::Installation {
     }
 
     std::string report() {
-        return session::ComponentReport::Current(installFolder, session::Kind::Permissions)
+        return session::KindReport::Current(installFolder, session::Kind::Permissions)
             .read(context)
             .text;
     }
@@ -338,7 +338,7 @@ TEST(PermissionsCheck, OnlyCancelEndsTheCompleteSystemCheck) {
         EXPECT_FALSE(f.component(section, cancel).checked);
         EXPECT_TRUE(cancel.completeCheckCancelled);
         EXPECT_FALSE(std::filesystem::exists(
-            session::ComponentReport::Current(f.installFolder, session::Kind::Permissions).path()));
+            session::KindReport::Current(f.installFolder, session::Kind::Permissions).path()));
         EXPECT_FALSE(crypto::FindDatabaseIndexRecord(f.indexText(), component)->lastChecked);
     }
     {
@@ -421,7 +421,7 @@ TEST(PermissionsCheck, AStoredLineOfAnotherShapeIsDamage) {
         session::ComponentCancelState cancel;
         EXPECT_FALSE(f.component(section, cancel).checked);
         EXPECT_FALSE(std::filesystem::exists(
-            session::ComponentReport::Current(f.installFolder, session::Kind::Permissions).path()));
+            session::KindReport::Current(f.installFolder, session::Kind::Permissions).path()));
         EXPECT_FALSE(crypto::FindDatabaseIndexRecord(f.indexText(), f.db)->lastChecked);
         EXPECT_FALSE(crypto::FindDatabaseIndexRecord(f.indexText(), f.sys + "P")->lastChecked);
 

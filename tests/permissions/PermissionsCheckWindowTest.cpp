@@ -4,8 +4,8 @@
 #include "permissions/CPermscreate.h"
 #include "permissions/PermissionsComparison.h"
 #include "permissions/PermissionsKindEntries.h"
-#include "session/ComponentReport.h"
 #include "session/FrameCommands.h"
+#include "session/KindReport.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -69,7 +69,7 @@ TEST(PermissionsCheckWindowTest, CreateThenCheckFromTheCommands) {
     EXPECT_EQ(changedColour, QColor(255, 0, 0));
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
     EXPECT_FALSE(std::filesystem::exists(
-        session::ComponentReport::Current(inst.installFolder, session::Kind::Permissions).path()));
+        session::KindReport::Current(inst.installFolder, session::Kind::Permissions).path()));
     EXPECT_EQ(run.frame.state().m_dbIntegrityText, "");
     EXPECT_EQ(run.frame.state().m_showDbIntegrityIcon, 0);
     EXPECT_TRUE(crypto::FindDatabaseIndexRecord(inst.indexText(), database)->lastChecked);

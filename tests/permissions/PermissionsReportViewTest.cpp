@@ -281,7 +281,7 @@ TEST_F(PermissionsReportView, PagesCountLinesAndKeepEachLinesSide) {
 TEST_F(PermissionsReportView, TheChainReachesItBetweenItsNeighbours) {
     CDirview::Register(frame);
     CPermview::Register(frame);
-    session::ComponentReport::Current(inst.installFolder, Kind::DirectoryStructure)
+    session::KindReport::Current(inst.installFolder, Kind::DirectoryStructure)
         .write("", inst.store());
     writeReport(Line("/data/a", {"ann,Owner,131519"}) + Line("/data/a", {"ann,Owner,131209"}));
     ReportChain(frame).start(Kind::DirectoryStructure);
@@ -310,12 +310,12 @@ TEST_F(PermissionsReportView, TheChainReachesItBetweenItsNeighbours) {
 TEST_F(PermissionsReportView, ViewSavedReportShowsAPermissionsReportOnly) {
     CPermview::Register(frame);
     const std::string saved = inst.file("kept") + "P";
-    session::ComponentReport(Kind::Permissions, saved)
+    session::KindReport(Kind::Permissions, saved)
         .write(Line("/data/a", {"ann,Owner,131519"}) + Line("/data/a", {}), inst.store());
     expectSavedReportListed(saved, 2);
 
     const std::string otherKind = inst.file("kept") + "D";
-    session::ComponentReport(Kind::DirectoryStructure, otherKind).write("", inst.store());
+    session::KindReport(Kind::DirectoryStructure, otherKind).write("", inst.store());
     expectSavedReportRefused(otherKind,
                              otherKind + " does not appear to be a Darirudizi Permissions Report");
 }
@@ -331,7 +331,8 @@ TEST_F(PermissionsReportView, Screenshot) {
                 Line("/srv/share", {"root,Owner,131519", "Everyone,Other,131241"}) +
                 Line("/srv/share", {"Unnamed account,Owner 4242,131519", "Everyone,Other,131241"}));
     CPermview::Register(frame);
-    checkReportPicture(QStringLiteral("Darirudizi - Permissions Report."), "permissions-report.png");
+    checkReportPicture(QStringLiteral("Darirudizi - Permissions Report."),
+                       "permissions-report.png");
 }
 
 } // namespace

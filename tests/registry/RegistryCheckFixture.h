@@ -13,8 +13,8 @@
 #include "registry/RegistryWalk.h"
 #include "schedule/ComparisonPass.h"
 #include "schedule/ScheduledPass.h"
-#include "session/ComponentReport.h"
 #include "session/KindEntryPoints.h"
+#include "session/KindReport.h"
 #include "store/OpenForWork.h"
 #include "support/CheckRuns.h"
 #include "support/Installation.h"
@@ -135,7 +135,7 @@ struct RegistryFixture : testsupport::Installation {
     }
 
     std::string report() {
-        return session::ComponentReport(session::Kind::Registry, reportPath).read(store()).text;
+        return session::KindReport(session::Kind::Registry, reportPath).read(store()).text;
     }
 
     // One logged pass, in the tray or the window when one is given; returns the session log.

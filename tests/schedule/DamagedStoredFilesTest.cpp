@@ -18,9 +18,9 @@
 #include "schedule/LogViewer.h"
 #include "schedule/LogViewerWindows.h"
 #include "schedule/SchedulingControl.h"
-#include "session/ComponentReport.h"
 #include "session/FolderPermissions.h"
 #include "session/KindEntryPoints.h"
+#include "session/KindReport.h"
 #include "store/CheckingSchedule.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -104,8 +104,8 @@ struct DamagedStoredFiles : ::testing::Test {
     }
     // A saved file-contents report, as its view reads it.
     void readSavedReport() {
-        const auto report = session::ComponentReport::Saved(savedReport);
-        const session::ComponentReport::Text text = report->read(inst.store());
+        const auto report = session::KindReport::Saved(savedReport);
+        const session::KindReport::Text text = report->read(inst.store());
         if (!filecontents::ParseFileChkReport(text.text))
             inst.prompter.error(session::DamagedReportText(savedReport));
     }

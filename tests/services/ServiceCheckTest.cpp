@@ -8,7 +8,7 @@
 #include "platform/RecordText.h"
 #include "services/ServiceChecker.h"
 #include "services/ServiceComponent.h"
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 #include "support/CheckRuns.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -86,7 +86,7 @@ struct CheckFixture : testsupport::Installation {
     }
 
     std::string report() {
-        return session::ComponentReport(session::Kind::Services, reportPath).read(store()).text;
+        return session::KindReport(session::Kind::Services, reportPath).read(store()).text;
     }
     bool stamped() {
         const auto record = crypto::FindDatabaseIndexRecord(indexText(), db);

@@ -234,7 +234,7 @@ TEST_F(ServicesReportView, PagesHoldConfig15LinesEachListedBackwards) {
 TEST_F(ServicesReportView, TheChainEndsWithIt) {
     CRegview::Register(frame);
     CServview::Register(frame);
-    session::ComponentReport::Current(inst.installFolder, Kind::Registry).write("", inst.store());
+    session::KindReport::Current(inst.installFolder, Kind::Registry).write("", inst.store());
     writeReport(Line(Full("cron.service", "RUNNING", "", "/usr/sbin/cron"), "A"));
     EXPECT_EQ(ReportChain::PositionOf(Kind::Services), 5);
 

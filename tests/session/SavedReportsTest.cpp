@@ -1,7 +1,7 @@
 #include "session/SavedReports.h"
 
 #include "platform/FileFacts.h"
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 #include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -21,8 +21,8 @@ using session::Kind;
 namespace {
 
 struct SavedReportsFixture : ::testing::Test {
-    session::ComponentReport current(Kind kind) const {
-        return session::ComponentReport::Current(inst.installFolder, kind);
+    session::KindReport current(Kind kind) const {
+        return session::KindReport::Current(inst.installFolder, kind);
     }
     void writeReport(Kind kind, const std::string& text) {
         current(kind).write(text, inst.store());
@@ -63,7 +63,7 @@ TEST_F(SavedReportsFixture, SaveCopiesEachCurrentReportThatExistsUnderItsLetter)
             const Kind kind = *session::KindOfSavedReportLetter(letter);
             EXPECT_EQ(testsupport::ReadFile(copy), testsupport::ReadFile(current(kind).path()))
                 << "a byte copy of the encrypted report";
-            EXPECT_EQ(session::ComponentReport(kind, copy).read(inst.store()).text,
+            EXPECT_EQ(session::KindReport(kind, copy).read(inst.store()).text,
                       current(kind).read(inst.store()).text);
         }
     }

@@ -20,7 +20,7 @@
 #include "services/CServview.h"
 #include "services/ServiceChange.h"
 #include "services/ServiceRecord.h"
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 
@@ -103,8 +103,8 @@ TEST(DamagedReports, EachKindsViewNamesItsReportOnceAndListsNothing) {
         {Kind::Services, ServsChkReport(), Make<CServview>},
     };
     for (const auto& shown : views) {
-        const session::ComponentReport report =
-            session::ComponentReport::Current(inst.installFolder, shown.kind);
+        const session::KindReport report =
+            session::KindReport::Current(inst.installFolder, shown.kind);
         SCOPED_TRACE(report.path());
         frame.state().m_mode = shown.kind;
         const auto fill = [&] {

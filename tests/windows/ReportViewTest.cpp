@@ -5,8 +5,8 @@
 #include "filecontents/check/CFileview.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
-#include "session/ComponentReport.h"
 #include "session/FrameCommands.h"
+#include "session/KindReport.h"
 #include "support/Installation.h"
 #include "windows/ReportChain.h"
 
@@ -48,8 +48,8 @@ struct ReportViewFixture : ::testing::Test {
         inst.prompter.clear();
     }
 
-    session::ComponentReport current(Kind kind) const {
-        return session::ComponentReport::Current(inst.installFolder, kind);
+    session::KindReport current(Kind kind) const {
+        return session::KindReport::Current(inst.installFolder, kind);
     }
     void writeReport(Kind kind, const std::string& text) {
         current(kind).write(text, inst.store());

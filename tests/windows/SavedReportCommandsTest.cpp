@@ -4,8 +4,8 @@
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/FileChkReport.h"
 #include "platform/FileFacts.h"
-#include "session/ComponentReport.h"
 #include "session/FrameCommands.h"
+#include "session/KindReport.h"
 #include "session/SavedReports.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -47,8 +47,8 @@ struct SavedReportCommands : ::testing::Test {
         inst.prompter.clear();
     }
 
-    session::ComponentReport current(Kind kind) const {
-        return session::ComponentReport::Current(inst.installFolder, kind);
+    session::KindReport current(Kind kind) const {
+        return session::KindReport::Current(inst.installFolder, kind);
     }
     // Runs a command whose file dialog is answered with path (none: Cancel).
     FileDialogAnswer run(int command, std::optional<std::string> path) {

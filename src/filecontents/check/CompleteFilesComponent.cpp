@@ -4,7 +4,7 @@
 #include "filecontents/check/FileChkReport.h"
 #include "filecontents/check/ScheduledFilePasses.h"
 #include "platform/Numbers.h"
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 #include "ui/Progress.h"
 
 #include <memory>

@@ -3,9 +3,9 @@
 #include "app/CMainFrame.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
-#include "session/ComponentReport.h"
 #include "session/FrameCommands.h"
 #include "session/KindEntryPoints.h"
+#include "session/KindReport.h"
 #include "support/Installation.h"
 #include "support/gui/FileDialogAnswer.h"
 #include "support/gui/Screenshot.h"
@@ -53,12 +53,12 @@ protected:
     }
 
     session::Kind kind() const { return m_kind; }
-    session::ComponentReport current() const {
-        return session::ComponentReport::Current(inst.installFolder, m_kind);
+    session::KindReport current() const {
+        return session::KindReport::Current(inst.installFolder, m_kind);
     }
     void writeReport(const std::string& text) { current().write(text, inst.store()); }
     void writeSavedReport(const std::string& path, const std::string& text) {
-        session::ComponentReport(m_kind, path).write(text, inst.store());
+        session::KindReport(m_kind, path).write(text, inst.store());
     }
 
     // What a new view of the kind listed and said over a current report of this text (none: no

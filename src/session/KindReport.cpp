@@ -1,4 +1,4 @@
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
@@ -7,31 +7,31 @@
 
 namespace session {
 
-ComponentReport ComponentReport::Current(const std::string& installFolder, Kind kind) {
+KindReport KindReport::Current(const std::string& installFolder, Kind kind) {
     return {kind, crypto::PlainTwinName(crypto::InFolder(installFolder, KindRow(kind).reportName))};
 }
 
-std::optional<ComponentReport> ComponentReport::Saved(const std::string& path) {
+std::optional<KindReport> KindReport::Saved(const std::string& path) {
     if (path.empty())
         return std::nullopt;
     const std::optional<Kind> kind = KindOfSavedReportLetter(path.back());
     if (!kind)
         return std::nullopt;
-    return ComponentReport(*kind, path);
+    return KindReport(*kind, path);
 }
 
-bool ComponentReport::exists() const {
+bool KindReport::exists() const {
     return platform::TryStat(m_path).has_value();
 }
 
-ComponentReport::Text ComponentReport::read(const StoreContext& store) const {
+KindReport::Text KindReport::read(const StoreContext& store) const {
     crypto::DecryptedText plain =
         crypto::DecryptToMemory(m_path, store.key, store.indexIv,
                                 crypto::CallFor(crypto::kTrimmedTextDecrypt, &store.prompter));
     return {std::move(plain.text), plain.missing};
 }
 
-void ComponentReport::write(std::string_view text, const StoreContext& store) const {
+void KindReport::write(std::string_view text, const StoreContext& store) const {
     crypto::EncryptFromMemory(m_path, text, store.key, store.indexIv);
 }
 
@@ -45,7 +45,7 @@ std::vector<std::string> CurrentReportFiles(const std::string& installFolder) {
         return files;
     for (const DatabaseKind& row : DatabaseKinds())
         if (!row.reportName.empty())
-            files.push_back(ComponentReport::Current(installFolder, row.kind).path());
+            files.push_back(KindReport::Current(installFolder, row.kind).path());
     return files;
 }
 

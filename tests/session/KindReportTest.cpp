@@ -1,4 +1,4 @@
-#include "session/ComponentReport.h"
+#include "session/KindReport.h"
 
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
@@ -7,14 +7,12 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-using session::ComponentReport;
 using session::Kind;
+using session::KindReport;
 
-TEST(ComponentReport, NamesFollowTheKind) {
-    EXPECT_EQ(ComponentReport::Current("/inst/", Kind::FileContents).path(),
-              "/inst/FileChk084261495k");
-    EXPECT_EQ(ComponentReport::Current("/inst/", Kind::Services).path(),
-              "/inst/ServsChk084261495k");
+TEST(KindReport, NamesFollowTheKind) {
+    EXPECT_EQ(KindReport::Current("/inst/", Kind::FileContents).path(), "/inst/FileChk084261495k");
+    EXPECT_EQ(KindReport::Current("/inst/", Kind::Services).path(), "/inst/ServsChk084261495k");
     EXPECT_EQ(session::CurrentReportFiles("/i/"),
               (std::vector<std::string>{"/i/FileChk084261495k", "/i/DirChk084261495k",
                                         "/i/PermsChk084261495k", "/i/RegChk084261495k",
@@ -29,7 +27,7 @@ TEST(ComponentReport, NamesFollowTheKind) {
     };
     for (const auto& [path, kind] : saved) {
         SCOPED_TRACE(path);
-        const std::optional<ComponentReport> report = ComponentReport::Saved(path);
+        const std::optional<KindReport> report = KindReport::Saved(path);
         ASSERT_EQ(report.has_value(), kind.has_value());
         if (report) {
             EXPECT_EQ(report->kind(), *kind);
@@ -38,12 +36,12 @@ TEST(ComponentReport, NamesFollowTheKind) {
     }
 }
 
-TEST(ComponentReport, WhatIsWrittenReadsBackAndNoPlainCopyIsLeft) {
+TEST(KindReport, WhatIsWrittenReadsBackAndNoPlainCopyIsLeft) {
     testsupport::TempDir dir;
     testsupport::ScriptedPrompter prompter;
     const crypto::FileKey key = crypto::DeriveFileKey("report password");
     const session::StoreContext store{key, crypto::IndexIv(), prompter};
-    const ComponentReport report = ComponentReport::Current(dir.path() + "/", Kind::Registry);
+    const KindReport report = KindReport::Current(dir.path() + "/", Kind::Registry);
     EXPECT_FALSE(report.exists());
     EXPECT_TRUE(report.read(store).missing);
 
@@ -53,7 +51,7 @@ TEST(ComponentReport, WhatIsWrittenReadsBackAndNoPlainCopyIsLeft) {
                              "A\x7F\r\n";
     report.write(text, store);
     EXPECT_TRUE(report.exists());
-    const ComponentReport::Text back = report.read(store);
+    const KindReport::Text back = report.read(store);
     EXPECT_FALSE(back.missing);
     EXPECT_EQ(back.text, text);
     EXPECT_EQ(testsupport::ReadFile(report.path()).find("HKEY_USERS"), std::string::npos);

@@ -21,14 +21,14 @@ inline constexpr std::string_view kDamagedReportOffer =
 // The message for a report at path that does not read as a report of its kind.
 std::string DamagedReportText(const std::string& path);
 
-class ComponentReport {
+class KindReport {
 public:
     // The report of a kind at any path.
-    ComponentReport(Kind kind, std::string path) : m_kind(kind), m_path(std::move(path)) {}
+    KindReport(Kind kind, std::string path) : m_kind(kind), m_path(std::move(path)) {}
     // The current report of a kind with a report of its own.
-    static ComponentReport Current(const std::string& installFolder, Kind kind);
+    static KindReport Current(const std::string& installFolder, Kind kind);
     // A saved report; none when the last letter of its name names no kind's report.
-    static std::optional<ComponentReport> Saved(const std::string& path);
+    static std::optional<KindReport> Saved(const std::string& path);
 
     Kind kind() const { return m_kind; }
     const std::string& path() const { return m_path; }
