@@ -85,12 +85,11 @@ DirectoryChangeRecord DirChkLine::change() const {
 
 std::optional<std::vector<DirChkLine>> ParseDirChkReport(std::string_view text) {
     std::vector<DirChkLine> lines;
-    for (std::string_view raw : platform::SplitLines(text)) {
-        // A reader that cut the final line feed leaves its carriage return.
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != 2 ||
-            raw.back() != platform::kFieldSeparator)
+    const std::optional<std::vector<std::string_view>> raws = platform::SplitReportLines(text);
+    if (!raws)
+        return std::nullopt;
+    for (const std::string_view raw : *raws) {
+        if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != 2)
             return std::nullopt;
         const std::string_view subject = platform::FieldAt(raw, 0);
         DirectoryChangeCode code{};

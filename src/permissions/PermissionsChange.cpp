@@ -39,12 +39,11 @@ std::vector<platform::AccessEntryParts> PermsChkLine::entryParts() const {
 
 std::optional<std::vector<PermsChkLine>> ParsePermsChkReport(std::string_view text) {
     std::vector<PermsChkLine> lines;
-    for (std::string_view raw : platform::SplitLines(text)) {
-        // A reader that cut the final line feed leaves its carriage return.
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        if (raw.empty() || raw.back() != platform::kFieldSeparator ||
-            !HasPermissionsRecordShape(raw))
+    const std::optional<std::vector<std::string_view>> raws = platform::SplitReportLines(text);
+    if (!raws)
+        return std::nullopt;
+    for (const std::string_view raw : *raws) {
+        if (!HasPermissionsRecordShape(raw))
             return std::nullopt;
         const PermissionsRecord record = SplitPermissionsRecord(raw);
         const bool current = !lines.empty() && lines.back().path == record.path;

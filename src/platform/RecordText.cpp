@@ -102,6 +102,17 @@ std::optional<std::vector<std::string_view>> SplitCrLfLines(std::string_view tex
     return lines;
 }
 
+std::optional<std::vector<std::string_view>> SplitReportLines(std::string_view text) {
+    std::vector<std::string_view> lines = SplitLines(text);
+    for (std::string_view& line : lines) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line.back() != kFieldSeparator)
+            return std::nullopt;
+    }
+    return lines;
+}
+
 std::vector<std::string_view> SplitFields(std::string_view line) {
     std::vector<std::string_view> fields;
     size_t start = 0;

@@ -48,6 +48,11 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // nothing when a line, the last one too, does not end so.
 std::optional<std::vector<std::string_view>> SplitCrLfLines(std::string_view text);
 
+// Splits a report whose writer ended every field with the separator and every line with a line
+// feed: the lines without their line ends (a CR before the LF included, which a reader that cut
+// the final line feed leaves), or nothing when a line is empty or its last field is not ended.
+std::optional<std::vector<std::string_view>> SplitReportLines(std::string_view text);
+
 // Strips one trailing "\r\n" or "\n".
 std::string_view StripLineEnd(std::string_view line);
 

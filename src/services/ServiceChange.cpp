@@ -74,11 +74,11 @@ const ServiceReportCode& ServsChkLine::reportCode() const {
 
 std::optional<std::vector<ServsChkLine>> ParseServiceReport(std::string_view text) {
     std::vector<ServsChkLine> lines;
-    for (std::string_view raw : platform::SplitLines(text)) {
-        // A reader that cut the final line feed leaves its carriage return.
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        if (raw.size() < 2 || raw.back() != platform::kFieldSeparator)
+    const std::optional<std::vector<std::string_view>> raws = platform::SplitReportLines(text);
+    if (!raws)
+        return std::nullopt;
+    for (const std::string_view raw : *raws) {
+        if (raw.size() < 2)
             return std::nullopt;
         const size_t recordEnd = raw.rfind(platform::kFieldSeparator, raw.size() - 2) + 1;
         const std::string_view record = raw.substr(0, recordEnd);

@@ -23,13 +23,12 @@ std::string ReportLine(const FileChkLine& line) {
 
 std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text) {
     std::vector<FileChkLine> lines;
-    for (std::string_view raw : platform::SplitLines(text)) {
-        // A reader that cut the final line feed leaves its carriage return.
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
+    const std::optional<std::vector<std::string_view>> raws = platform::SplitReportLines(text);
+    if (!raws)
+        return std::nullopt;
+    for (const std::string_view raw : *raws) {
         // Eight fields, each ended by the separator, and nothing after the last.
-        if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != kReportFields ||
-            raw.back() != platform::kFieldSeparator)
+        if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != kReportFields)
             return std::nullopt;
         // The path is stored escaped and absolute; anything else is a damaged report.
         if (!platform::IsEscapedAbsolutePath(raw.substr(0, raw.find(platform::kFieldSeparator))))
