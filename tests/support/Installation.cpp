@@ -211,6 +211,13 @@ std::vector<std::string> Installation::files() const {
     return found;
 }
 
+std::map<std::string, std::string> Installation::fileBytes() const {
+    std::map<std::string, std::string> bytes;
+    for (const std::string& name : files())
+        bytes[name] = ReadFile(file(name));
+    return bytes;
+}
+
 std::vector<std::string> Installation::filesContaining(const std::string& text) const {
     std::vector<std::string> found = files();
     std::erase_if(

@@ -14,6 +14,7 @@
 #include "support/TempDir.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,6 +127,8 @@ public:
     void spoilIndexRecord(const std::string& path);
     // Every file below the root, relative to it, sorted.
     std::vector<std::string> files() const;
+    // Each of them with its bytes.
+    std::map<std::string, std::string> fileBytes() const;
     // Those of them whose path holds the text.
     std::vector<std::string> filesContaining(const std::string& text) const;
 

@@ -38,14 +38,6 @@ void ListAlso(CheckFixture& f, const std::string& path) {
     ++f.fileCount;
 }
 
-// Every file below the fixture's root, with its bytes.
-std::map<std::string, std::string> Snapshot(const CheckFixture& f) {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : f.files())
-        files[name] = ReadFile(f.root + "/" + name);
-    return files;
-}
-
 // Puts every file below the root back as the snapshot has it; files that were not changed keep
 // their times, so an entry updated again records the same facts.
 void PutBack(const CheckFixture& f, const std::map<std::string, std::string>& snapshot) {
@@ -111,7 +103,7 @@ TEST(CheckWorkers, AnsweredChangesEndTheSameWithOneOrEightWorkers) {
     ListAlso(f, backupFile);
     for (const std::string& file : {restored, updated, ignored, renewed})
         WriteFile(file, "changed since: " + file);
-    const std::map<std::string, std::string> before = Snapshot(f);
+    const std::map<std::string, std::string> before = f.fileBytes();
 
     std::vector<std::string> outcomes[2];
     const size_t workerCounts[2] = {1, 8};

@@ -23,14 +23,6 @@ using namespace testsupport;
 
 namespace {
 
-// Every file of the installation and the tree, with its bytes.
-std::map<std::string, std::string> EveryFile(CheckFixture& f) {
-    std::map<std::string, std::string> bytes;
-    for (const std::string& name : f.files())
-        bytes[name] = ReadFile(f.file(name));
-    return bytes;
-}
-
 // The stored index, under the right key, with the stored length and size of its first copy (48
 // and 40 as written) written as given.
 void RewriteFirstCopy(CheckFixture& f, const std::string& lengthAndSize) {
@@ -153,11 +145,11 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
         };
         for (const auto& operation : operations) {
             SCOPED_TRACE(operation.what);
-            const std::map<std::string, std::string> before = EveryFile(f);
+            const std::map<std::string, std::string> before = f.fileBytes();
             f.prompter.clear();
             operation.run();
             EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{operation.said});
-            EXPECT_TRUE(EveryFile(f) == before) << "a stored file was written";
+            EXPECT_TRUE(f.fileBytes() == before) << "a stored file was written";
         }
     }
 }
