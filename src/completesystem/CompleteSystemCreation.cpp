@@ -1,6 +1,5 @@
 #include "completesystem/CompleteSystemCreation.h"
 
-#include "database/DeleteDatabase.h"
 #include "platform/FileError.h"
 #include "platform/SafeFile.h"
 #include "session/DatabaseKind.h"
@@ -35,7 +34,9 @@ frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
                                                     const CompleteCreationContext& context) {
     const session::StoreContext& store = context.store;
     const auto endShort = [&](frames::CreationResult result) {
-        database::CleanUpCreation(path, session::Kind::CompleteSystem, store, context.settings);
+        frames::EndCreationShort(
+            frames::CreationTarget::Database(path, session::Kind::CompleteSystem), store,
+            context.settings);
         return result;
     };
     std::optional<CreationChoices> choices;

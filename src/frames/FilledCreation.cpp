@@ -50,16 +50,6 @@ void MakeTargetFiles(const CreationTarget& target, const store::BackupCopySettin
     }
 }
 
-// What a creation that ends short leaves: a component stops its run, whose driver then removes
-// the whole complete system; a database of its own goes at once.
-void EndShort(const CreationTarget& target, const session::StoreContext& store,
-              session::Settings& settings) {
-    if (target.component())
-        target.run->creationCancelled = true;
-    else
-        database::CleanUpCreation(target.path, target.kind, store, settings);
-}
-
 // The fill of a creation whose stored files the run holds (in database and companions, so that
 // they go before a clean-up): made, opened, filled, and committed with their copies.
 CreationResult FillAndCommit(const CreationTarget& target, const CreationCommitPlace& place,
@@ -125,7 +115,7 @@ CreationResult RunFilledCreation(const CreationTarget& target, const session::St
     const auto endShort = [&](CreationResult result) {
         database.reset();
         companions.clear();
-        EndShort(target, store, settings);
+        EndCreationShort(target, store, settings);
         if (!target.component())
             progress.finish();
         return result;
@@ -166,9 +156,17 @@ bool ReadCreationMachine(const CreationTarget& target, const session::StoreConte
     } catch (const platform::FileError& error) {
         // Without what it records there is nothing to fill.
         store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
-        EndShort(target, store, settings);
+        EndCreationShort(target, store, settings);
         return false;
     }
+}
+
+void EndCreationShort(const CreationTarget& target, const session::StoreContext& store,
+                      session::Settings& settings) {
+    if (target.component())
+        target.run->creationCancelled = true;
+    else
+        database::CleanUpCreation(target.path, target.kind, store, settings);
 }
 
 } // namespace frames

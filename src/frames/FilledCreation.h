@@ -89,6 +89,12 @@ CreationResult RunFilledCreation(const CreationTarget& target, const session::St
                                  session::Settings& settings, ui::Progress& progress,
                                  const FilledCreation& creation);
 
+// What a creation that ends short leaves: a component stops its run, whose driver then removes
+// the whole complete system; a database of its own (a complete system's driver's included) goes
+// at once, its files and its record.
+void EndCreationShort(const CreationTarget& target, const session::StoreContext& store,
+                      session::Settings& settings);
+
 // Reads what a creation takes from the machine (its drives) before its window opens. A read that
 // fails is told ("Couldn't read") and ends the creation: nothing is left of a database of its own,
 // and a component stops its run. False then.
