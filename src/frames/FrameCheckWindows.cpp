@@ -8,6 +8,24 @@ bool XpStyleBars(KindHost& frame) {
     return frame.state().m_xpStyleProgressBars == 1;
 }
 
+std::unique_ptr<ProgressWindow> OpenKindWindow(KindHost& frame, const KindWindow& window,
+                                               QWidget* owner, const std::string& path) {
+    std::unique_ptr<ProgressWindow> opened = window.make(owner, XpStyleBars(frame));
+    opened->setWindowTitle(QString::fromStdString(window.title + path));
+    if (window.start)
+        window.start(*opened);
+    return opened;
+}
+
+KindCheckWindow CheckWindowOf(KindHost& frame, const KindWindow& window) {
+    return {.open = [&frame, window](QWidget* owner,
+                                     const std::string& path) -> std::unique_ptr<ui::Progress> {
+                return OpenKindWindow(frame, window, owner, path);
+            },
+            .itemId = window.itemId,
+            .completion = window.completion};
+}
+
 ui::WindowHooks FrameWindowHooks(KindHost& frame) {
     return {.openHelp = frame.openHooks().openHelp,
             .clearIntegrityPane = [&frame] { frame.ClearDatabaseIntegrityPane(); }};

@@ -43,10 +43,11 @@ struct LoggedPassContext {
 
 struct KindPasses {
     // Makes the kind's part of a logged pass and runs it through context.run.
-    std::function<void(LoggedPassContext& context, const std::string& databasePath)> logged;
+    std::function<void(LoggedPassContext& context, const std::string& databasePath)> logged = {};
     // The standard-mode window pass; none: the logged pass runs in a window in every walk mode.
     std::function<void(KindHost& frame, PassHost& view, const std::string& databasePath)> standard =
         {};
 };
 
+// Fills the kind's two pass slots; frames::RegisterKind calls it with a plug-in's passes.
 void RegisterKindPasses(KindHost& frame, session::Kind kind, KindPasses passes);

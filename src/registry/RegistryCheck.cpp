@@ -117,20 +117,11 @@ std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts) {
             std::to_string(counts.changed) + std::string(words::kChangedRegistryValues)};
 }
 
-schedule::ComparisonPass<RegistryChange> RegistryPassKind(RegistryChecker& checker,
-                                                          ProgressRegistryShow& display,
-                                                          schedule::PassShow& show) {
-    return schedule::ComparisonPass<RegistryChange>({.kind = session::Kind::Registry,
-                                                     .comparison = checker,
-                                                     .logChange = LogRegistryChange,
-                                                     .shownName = {},
-                                                     .totals =
-                                                         [&checker](const schedule::LoggedCounts&) {
-                                                             return RegistryLogTotals(
-                                                                 checker.counts());
-                                                         },
-                                                     .show = show,
-                                                     .display = &display});
+schedule::LogFormat<RegistryChange, RegistryChecker> RegistryLogFormat() {
+    return {.change = LogRegistryChange,
+            .totals = [](const RegistryChecker& checker, const schedule::LoggedCounts&) {
+                return RegistryLogTotals(checker.counts());
+            }};
 }
 
 frames::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,

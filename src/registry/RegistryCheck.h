@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The registry check in the frames every kind runs in: the report with its pairing pass, what the
@@ -22,6 +23,8 @@ namespace registry {
 // window, in a standalone check and a window pass alike; the root and the total of the
 // complete-system section, which shows its tick too, the key keeping the last one shown.
 extern const ui::Completion kCheckWindowCompletion;
+// The check window's caption, followed by the database's path.
+inline constexpr std::string_view kCheckTitle = "Checking Registry Database: ";
 extern const ui::Completion kComponentCompletion;
 
 // Shows the comparison in the window the frame hands over, if any: the root and key as each key
@@ -71,10 +74,8 @@ void LogRegistryChange(const RegistryChange& change, schedule::ScheduledLogEntry
 // The three totals: new, removed and changed.
 std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts);
 
-// The registry part of a logging pass, in a window or in the tray: the checker's changes as blocks,
-// its counts as the totals, the display (the checker's show) in the window if there is one.
-schedule::ComparisonPass<RegistryChange>
-RegistryPassKind(RegistryChecker& checker, ProgressRegistryShow& display, schedule::PassShow& show);
+// How a logging pass writes a registry check: each change's block, then the three totals.
+schedule::LogFormat<RegistryChange, RegistryChecker> RegistryLogFormat();
 
 // The registry component of a complete-system check: its file through the component frame, its
 // report paired and stored as the current registry report, the section showing it.

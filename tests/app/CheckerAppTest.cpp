@@ -381,6 +381,42 @@ TEST(CheckerApp, EveryKindWithSavedReportsHasItsReportView) {
     frame->close();
 }
 
+// The shell's one loop of plug-ins fills every slot each kind has: the list kinds all of theirs,
+// the file contents their component steps and passes (their own check starts from the list), the
+// complete system its create and check once every component's are there.
+TEST(CheckerApp, TheOneLoopOfPlugInsFillsEveryKindsSlots) {
+    Installation setup;
+    setup.willSetFirstPassword("first");
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    CMainFrame* frame = checker.mainFrame();
+    struct Slots {
+        session::Kind kind;
+        bool databaseSteps; // create and check
+        bool componentSteps;
+        bool passes;
+    };
+    const Slots kinds[] = {
+        {session::Kind::FileContents, false, true, true},
+        {session::Kind::DirectoryStructure, true, true, true},
+        {session::Kind::Permissions, true, true, true},
+        {session::Kind::Registry, true, true, true},
+        {session::Kind::Services, true, true, true},
+        {session::Kind::CompleteSystem, true, false, false},
+    };
+    for (const Slots& expected : kinds) {
+        const session::KindEntryPoints& entries = frame->kindEntryPoints().of(expected.kind);
+        SCOPED_TRACE(session::KindRow(expected.kind).name);
+        EXPECT_EQ(bool(entries.create), expected.databaseSteps);
+        EXPECT_EQ(bool(entries.check), expected.databaseSteps);
+        EXPECT_EQ(bool(entries.componentCreate), expected.componentSteps);
+        EXPECT_EQ(bool(entries.componentCheck), expected.componentSteps);
+        EXPECT_EQ(bool(entries.scheduledWindowPass), expected.passes);
+        EXPECT_EQ(bool(entries.backgroundPass), expected.passes);
+    }
+    frame->close();
+}
+
 TEST(CheckerApp, AWrongPasswordShowsTheScreenAgainAndExitEnds) {
     Installation setup;
     setup.encryptIndexWith("right");

@@ -5,7 +5,9 @@
 #include "app/CMainFrame.h"
 #include "completesystem/CCompcheck.h"
 #include "completesystem/CScanselection.h"
-#include "completesystem/CompleteSystemCheckEntries.h"
+#include "completesystem/CompleteSystemCreationEntries.h"
+#include "filecontents/check/ScheduledPassEntries.h"
+#include "frames/KindPlugIn.h"
 #include "support/Installation.h"
 
 #include <QCheckBox>
@@ -79,7 +81,7 @@ TEST(CompleteCheckWindows, CheckWindowGreysOutTheComponentsNotChosen) {
 namespace {
 
 // The complete system is offered for checking only once every component can be checked; the
-// file-contents component's check is registered either way.
+// file-contents component's check comes with the file-contents kind's own plug-in.
 TEST(CompleteCheckWindows, TheCheckIsOfferedOnlyWithEveryComponentCheck) {
     testsupport::Installation inst;
     CMainFrame frame{&inst.prompter};
@@ -91,13 +93,14 @@ TEST(CompleteCheckWindows, TheCheckIsOfferedOnlyWithEveryComponentCheck) {
     };
     stand(session::Kind::DirectoryStructure);
     stand(session::Kind::Registry);
-    completesystem::RegisterCompleteSystemChecks(frame);
+    frames::RegisterKind(frame, filecontents::PlugIn());
+    frames::RegisterKind(frame, completesystem::PlugIn());
     EXPECT_TRUE(table.of(session::Kind::FileContents).componentCheck);
     EXPECT_FALSE(table.canCheck(session::Kind::CompleteSystem));
 
     stand(session::Kind::Permissions);
     stand(session::Kind::Services);
-    completesystem::RegisterCompleteSystemChecks(frame);
+    frames::RegisterKind(frame, completesystem::PlugIn());
     EXPECT_TRUE(table.canCheck(session::Kind::CompleteSystem));
 }
 

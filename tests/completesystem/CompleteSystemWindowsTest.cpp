@@ -3,6 +3,7 @@
 #include "completesystem/CCompadding.h"
 #include "completesystem/CCompcreate.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
+#include "frames/KindPlugIn.h"
 #include "support/Installation.h"
 #include "support/gui/ShownLabel.h"
 
@@ -154,11 +155,11 @@ TEST(CompleteSystemWindows, TheCreateIsOfferedOnlyWithEveryComponentCreation) {
     for (const session::Kind kind : {session::Kind::FileContents, session::Kind::DirectoryStructure,
                                      session::Kind::Permissions, session::Kind::Registry})
         stand(kind);
-    completesystem::RegisterCompleteSystemCreation(frame);
+    frames::RegisterKind(frame, completesystem::PlugIn());
     EXPECT_FALSE(table.canCreate(session::Kind::CompleteSystem));
 
     stand(session::Kind::Services);
-    completesystem::RegisterCompleteSystemCreation(frame);
+    frames::RegisterKind(frame, completesystem::PlugIn());
     EXPECT_TRUE(table.canCreate(session::Kind::CompleteSystem));
 }
 

@@ -775,8 +775,12 @@ struct LoggedFixture : DirectoryFixture {
                                        .sound = sound,
                                        .changeSound = ui::ChangeSoundFor(0, ""),
                                        .sessionEnding = sessionEnding});
-        dirstructure::LoggedDirectoryPass kind(
-            {.store = context, .settings = settings, .mounts = mounts, .bin = bin, .show = show});
+        dirstructure::DirectoryCheckShow watcher;
+        dirstructure::DirectoryComparison comparison(context, settings, mounts, bin,
+                                                     {.watcher = &watcher});
+        schedule::ComparisonPass<dirstructure::DirectoryChangeRecord> kind(
+            session::Kind::DirectoryStructure, comparison, dirstructure::DirectoryLogFormat(), show,
+            &watcher);
         schedule::SchedulingState scheduling;
         testsupport::RunScheduledPass(*this, db, kind, 1767225598, mailer, scheduling,
                                       background ? &tray : nullptr);

@@ -6,7 +6,7 @@
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryKindEntries.h"
-#include "dirstructure/QtDirectoryCreation.h"
+#include "frames/KindPlugIn.h"
 #include "session/FrameCommands.h"
 #include "session/KindReport.h"
 #include "support/FixtureTree.h"
@@ -253,9 +253,7 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
             }};
 
     testsupport::CommandRun run(inst);
-    dirstructure::RegisterDirectoryCreation(run.frame, machine);
-    dirstructure::RegisterDirectoryKind(run.frame, machine);
-    CDirview::Register(run.frame);
+    frames::RegisterKind(run.frame, dirstructure::PlugIn(machine));
     run.enterMode(frame::cmd::kDirectoryStructureMode);
     const std::string database = inst.databasePath("machine");
 

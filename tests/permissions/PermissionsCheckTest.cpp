@@ -125,16 +125,8 @@ struct CheckFixture : testsupport::Installation {
                                              schedule::PassTray* tray = nullptr) {
         testsupport::FixedPassShow show(sound, window, tray);
         permissions::PermissionsComparison comparison(mounts);
-        schedule::ComparisonPass<PermissionsChange> kind(
-            {.kind = session::Kind::Permissions,
-             .comparison = comparison,
-             .logChange = permissions::LogPermissionsChange,
-             .shownName = {},
-             .totals =
-                 [&comparison](const schedule::LoggedCounts&) {
-                     return permissions::PermissionsLogTotals(comparison.counts());
-                 },
-             .show = show});
+        schedule::ComparisonPass<PermissionsChange> kind(session::Kind::Permissions, comparison,
+                                                         permissions::PermissionsLogFormat(), show);
         schedule::SchedulingState scheduling;
         testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer,
                                       scheduling, tray);

@@ -2,9 +2,10 @@
 #include "crypto/DatabaseIndex.h"
 #include "database/CDatabasescreate.h"
 #include "database/CreateDatabase.h"
+#include "frames/KindPlugIn.h"
 #include "permissions/CPermscreate.h"
 #include "permissions/PermissionsCreation.h"
-#include "permissions/QtPermissionsKind.h"
+#include "permissions/PermissionsKindEntries.h"
 #include "session/FrameCommands.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
@@ -103,8 +104,9 @@ TEST(PermissionsWindowsTest, TheCreateCommandFillsTheNewDatabase) {
     frame.state().m_indexIv = inst.frame.m_indexIv;
     frame.RunCommand(frame::cmd::kPermissionsMode);
     EXPECT_FALSE(frame.commandAction(frame::cmd::kCreateDatabase)->isEnabled());
-    permissions::RegisterPermissionsKind(
-        frame, {.mounts = [&drive] { return testsupport::FixtureMounts({drive}); }});
+    frames::RegisterKind(frame, permissions::PlugIn({.mounts = [&drive] {
+                             return testsupport::FixtureMounts({drive});
+                         }}));
     frame.UpdateCommandStates();
     ASSERT_TRUE(frame.commandAction(frame::cmd::kCreateDatabase)->isEnabled());
 

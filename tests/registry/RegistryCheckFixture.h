@@ -144,8 +144,8 @@ struct RegistryFixture : testsupport::Installation {
         testsupport::FixedPassShow show(sound, window, tray, ui::SoundRequest{});
         registry::ProgressRegistryShow display(registry::kCheckWindowIds);
         registry::RegistryChecker checker(live, &display);
-        schedule::ComparisonPass<registry::RegistryChange> kind =
-            registry::RegistryPassKind(checker, display, show);
+        schedule::ComparisonPass<registry::RegistryChange> kind(
+            session::Kind::Registry, checker, registry::RegistryLogFormat(), show, &display);
         schedule::SchedulingState scheduling;
         testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer,
                                       scheduling, tray);

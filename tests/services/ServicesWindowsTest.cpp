@@ -1,6 +1,7 @@
 #include "UnitTree.h"
 #include "app/VIVerozave.h"
 #include "crypto/FileKey.h"
+#include "frames/KindPlugIn.h"
 #include "platform/FileServiceSource.h"
 #include "services/CServcreate.h"
 #include "services/CServscheck.h"
@@ -35,10 +36,10 @@ TEST(ServicesWindowsTest, CreateThenCheckFromTheCommands) {
     const std::string vendor(testsupport::UnitTree::kVendor);
 
     testsupport::CommandRun run(inst);
-    services::RegisterServicesKind(run.frame, [&tree] {
-        return std::make_unique<platform::FileServiceSource>(tree.root(), tree.noModules());
-    });
-    CServview::Register(run.frame);
+    frames::RegisterKind(run.frame, services::PlugIn([&tree] {
+                             return std::make_unique<platform::FileServiceSource>(tree.root(),
+                                                                                  tree.noModules());
+                         }));
     run.enterMode(frame::cmd::kServicesMode);
     const std::string database = inst.databasePath("services");
 
