@@ -64,7 +64,6 @@ frames::KindPlugIn PlugIn(DirectoryMachine machine) {
     const auto source = std::make_shared<const DirectoryMachine>(std::move(machine));
     return frames::ListKindPlugIn<CheckNow, MachineNow>(
         {.kind = session::Kind::DirectoryStructure,
-         .reportView = CDirview::Register,
          .checkWindow =
              frames::WindowOf<CDirscheck>(kCheckTitle, ui::progress_ids::kScanFile,
                                           kCheckWindowCompletion, ShowDirectoryCheckStart),
@@ -93,7 +92,8 @@ frames::KindPlugIn PlugIn(DirectoryMachine machine) {
              [](const frames::KindRun& run, const MachineNow& now,
                 const session::ComponentContext& component) {
                  CreateCompleteDirectoryComponent(component, ComponentSetup(run, now));
-             }});
+             },
+         .reportView = CDirview::Register});
 }
 
 } // namespace dirstructure

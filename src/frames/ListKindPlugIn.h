@@ -37,7 +37,6 @@ template <class Check, class View> struct ListKindWork {
     using Change = decltype(detail::ChangeOf(std::declval<Compare&>()));
 
     session::Kind kind;
-    void (*reportView)(ViewFrame& frame) = nullptr;
 
     // The check window, of the standalone check and of the window pass.
     KindWindow checkWindow;
@@ -71,6 +70,9 @@ template <class Check, class View> struct ListKindWork {
     std::function<void(const KindRun& run, const View& machine,
                        const session::ComponentContext& component)>
         createComponent;
+
+    // Makes the kind's report view the one shown for its reports.
+    void (*reportView)(ViewFrame& frame) = nullptr;
 };
 
 namespace detail {

@@ -40,7 +40,6 @@ frames::KindPlugIn PlugIn(PermissionsMachine machine) {
     const auto source = std::make_shared<const PermissionsMachine>(std::move(machine));
     return frames::ListKindPlugIn<CheckNow, platform::MountTable>(
         {.kind = session::Kind::Permissions,
-         .reportView = CPermview::Register,
          .checkWindow =
              frames::WindowOf<CPermscheck>(kCheckTitle, ui::progress_ids::kScanFile,
                                            kCheckWindowCompletion, ShowPermissionsCheckStart),
@@ -64,7 +63,8 @@ frames::KindPlugIn PlugIn(PermissionsMachine machine) {
              [](const frames::KindRun& run, const platform::MountTable& mounts,
                 const session::ComponentContext& component) {
                  CreatePermissionsComponent(component, {run.store, run.settings, mounts});
-             }});
+             },
+         .reportView = CPermview::Register});
 }
 
 } // namespace permissions

@@ -27,7 +27,6 @@ frames::KindPlugIn PlugIn(platform::Registry registry) {
     const auto source = std::make_shared<const platform::Registry>(std::move(registry));
     return frames::ListKindPlugIn<CheckNow, const platform::Registry*>(
         {.kind = session::Kind::Registry,
-         .reportView = CRegview::Register,
          .checkWindow = frames::WindowOf<CRegcheck>(kCheckTitle, 0, kCheckWindowCompletion),
          .compare =
              [source](const frames::KindRun&) { return std::make_unique<CheckNow>(*source); },
@@ -58,7 +57,8 @@ frames::KindPlugIn PlugIn(platform::Registry registry) {
                  CreateRegistryDatabase(
                      frames::CreationTarget::Component(component, session::Kind::Registry),
                      {run.store, run.settings, *registry, component.progress});
-             }});
+             },
+         .reportView = CRegview::Register});
 }
 
 } // namespace registry

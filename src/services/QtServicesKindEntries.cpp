@@ -36,7 +36,6 @@ frames::KindPlugIn PlugIn(ServiceSourceMaker makeSource) {
         makeSource = [] { return platform::MakeServiceSource(); };
     return frames::ListKindPlugIn<CheckNow, Source>(
         {.kind = session::Kind::Services,
-         .reportView = CServview::Register,
          .checkWindow = frames::WindowOf<CServscheck>(kCheckTitle, 0, kCheckWindowCompletion),
          .compare =
              [makeSource](const frames::KindRun&) {
@@ -62,7 +61,8 @@ frames::KindPlugIn PlugIn(ServiceSourceMaker makeSource) {
              [](const frames::KindRun& run, const Source& source,
                 const session::ComponentContext& component) {
                  CreateCompleteServicesComponent(component, {run.store, run.settings, *source});
-             }});
+             },
+         .reportView = CServview::Register});
 }
 
 } // namespace services

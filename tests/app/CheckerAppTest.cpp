@@ -366,9 +366,12 @@ TEST(CheckerApp, AdviceNamesOnlyCommandsTheUserCanUse) {
     frame->close();
 }
 
-// Every kind whose reports are saved has its report view from start-up on, so View Saved Report
-// works in each of their modes.
-TEST(CheckerApp, EveryKindWithSavedReportsHasItsReportView) {
+// The shell's one loop of plug-ins gives every kind whose reports are saved its report view from
+// start-up on, so View Saved Report works in each of their modes, and fills every slot each kind
+// has: the list kinds all of theirs, the file contents their component steps and passes (their own
+// check starts from the list), the complete system its create and check once every component's are
+// there.
+TEST(CheckerApp, EveryKindHasItsReportViewAndItsSlotsFromStartUp) {
     Installation setup;
     setup.willSetFirstPassword("first");
     CCheckerApp checker(setup.environment());
@@ -378,18 +381,6 @@ TEST(CheckerApp, EveryKindWithSavedReportsHasItsReportView) {
         EXPECT_EQ(frame->kindEntryPoints().hasReportView(row.kind),
                   row.savedReportLetter.has_value())
             << row.name;
-    frame->close();
-}
-
-// The shell's one loop of plug-ins fills every slot each kind has: the list kinds all of theirs,
-// the file contents their component steps and passes (their own check starts from the list), the
-// complete system its create and check once every component's are there.
-TEST(CheckerApp, TheOneLoopOfPlugInsFillsEveryKindsSlots) {
-    Installation setup;
-    setup.willSetFirstPassword("first");
-    CCheckerApp checker(setup.environment());
-    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
-    CMainFrame* frame = checker.mainFrame();
     struct Slots {
         session::Kind kind;
         bool databaseSteps; // create and check
