@@ -34,12 +34,13 @@ constexpr ServiceReportCode kOtherCode{{}, {}, ui::PlainRow(0)};
 constexpr const ServiceReportCode* kReportCodes[] = {&kAddedCode, &kRemovedCode, &kOldDetailsCode,
                                                      &kNewDetailsCode};
 
-// A record's fields already end in DEL: the code is one more field.
+// A record's fields already end in DEL: the code is one more field. The report's lines are
+// appended, so they end CR LF.
 void AppendLine(std::string& out, std::string_view record, const ServiceReportCode& code) {
     out += record;
     out += code.text;
     out += platform::kFieldSeparator;
-    out += '\n';
+    out += platform::kCrLf;
 }
 
 } // namespace

@@ -44,7 +44,7 @@ struct ServiceCounts {
     bool operator==(const ServiceCounts&) const = default;
 };
 
-// The report's lines of one change, each ended by LF, the code the last field: stored "Cf" DEL,
+// The report's lines of one change, each ended by CR LF, the code the last field: stored "Cf" DEL,
 // live "Ct" DEL; live "A" DEL; stored "R" DEL.
 std::string ServiceReportLines(const ServiceChange& change);
 database::ReportFormat<ServiceChange> ServiceReportFormat();

@@ -120,9 +120,9 @@ TEST(ServiceCheck, ReportsAddedRemovedAndChangedUnits) {
 
     EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
     EXPECT_EQ(f.prompter.texts(), Lines{});
-    const std::string expected = f.liveRecord("aa-new.service") + "A\x7F\n" + changedFrom +
-                                 "Cf\x7F\n" + f.liveRecord("b.service") + "Ct\x7F\n" + removed +
-                                 "R\x7F\n";
+    const std::string expected = f.liveRecord("aa-new.service") + "A\x7F\r\n" + changedFrom +
+                                 "Cf\x7F\r\n" + f.liveRecord("b.service") + "Ct\x7F\r\n" + removed +
+                                 "R\x7F\r\n";
     EXPECT_EQ(f.report(), expected);
     EXPECT_NE(changedFrom.find("/bin/b\x7F"), std::string::npos);
     EXPECT_TRUE(f.stamped());
@@ -183,7 +183,7 @@ TEST(ServiceCheck, TheComponentReportsInItsSection) {
         }
         EXPECT_TRUE(outcome.checked);
         EXPECT_EQ(f.prompter.texts(), Lines{});
-        EXPECT_EQ(f.report(), changedFrom + "Cf\x7F\n" + f.liveRecord("b.service") + "Ct\x7F\n");
+        EXPECT_EQ(f.report(), changedFrom + "Cf\x7F\r\n" + f.liveRecord("b.service") + "Ct\x7F\r\n");
         EXPECT_TRUE(f.stamped());
         EXPECT_EQ(section.text(1333), "1");
         EXPECT_EQ(section.text(1369), "0");
