@@ -2,9 +2,9 @@
 #include "completesystem/CScanselection.h"
 #include "completesystem/CompleteSystemCheck.h"
 #include "completesystem/CompleteSystemCheckEntries.h"
-#include "database/FrameCheckWindows.h"
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/check/CompleteFilesComponent.h"
+#include "frames/FrameCheckWindows.h"
 #include "windows/KindHost.h"
 #include "windows/ReportChain.h"
 
@@ -37,8 +37,8 @@ public:
     }
     std::unique_ptr<ui::Progress> openWindow(const std::string& path,
                                              const ComponentChoice& chosen) override {
-        auto window = database::MakeKindWindow<CCompcheck>(frame_, &frame_.ownerWindow(),
-                                                           std::string(kWindowTitle) + path);
+        auto window = frames::MakeKindWindow<CCompcheck>(frame_, &frame_.ownerWindow(),
+                                                         std::string(kWindowTitle) + path);
         window->showChosen(chosen);
         return window;
     }
@@ -60,7 +60,7 @@ void RunCheck(KindHost& frame) {
                                  .settings = frame.settings(),
                                  .windows = windows,
                                  .entryPoints = frame.kindEntryPoints(),
-                                 .hooks = database::FrameWindowHooks(frame)});
+                                 .hooks = frames::FrameWindowHooks(frame)});
 }
 
 } // namespace

@@ -75,7 +75,7 @@ std::string DirectoryReportLine(const DirectoryChangeRecord& record) {
            std::string(platform::kCrLf);
 }
 
-database::ReportFormat<DirectoryChangeRecord> DirectoryReportFormat() {
+frames::ReportFormat<DirectoryChangeRecord> DirectoryReportFormat() {
     return {.change = DirectoryReportLine};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/ReportWriter.h"
+#include "frames/ReportWriter.h"
 #include "ui/ChangeColours.h"
 
 #include <cstdint>
@@ -44,7 +44,7 @@ struct DirectoryChangeRecord {
 
 // The report line: the subject escaped, 0x7F, the code, 0x7F, CR LF.
 std::string DirectoryReportLine(const DirectoryChangeRecord& record);
-database::ReportFormat<DirectoryChangeRecord> DirectoryReportFormat();
+frames::ReportFormat<DirectoryChangeRecord> DirectoryReportFormat();
 
 // A code as the report writes it, and what a report view shows of it: its words, its row and the
 // picture of its status column.

@@ -1,8 +1,8 @@
 #include "dirstructure/QtDirectoryCreation.h"
 
-#include "database/FilledCreation.h"
 #include "dirstructure/CDirscreate.h"
 #include "dirstructure/DirectoryCreation.h"
+#include "frames/FilledCreation.h"
 #include "windows/KindHost.h"
 
 #include <optional>
@@ -15,8 +15,8 @@ void RegisterDirectoryCreation(KindHost& frame, DirectoryMachine machine) {
     entries.create = [&frame, machine = std::move(machine)](const std::string& path) {
         const session::StoreContext store = frame.store();
         std::optional<platform::MountTable> read;
-        if (!database::ReadCreationMachine(
-                database::CreationTarget::Database(path, session::Kind::DirectoryStructure), store,
+        if (!frames::ReadCreationMachine(
+                frames::CreationTarget::Database(path, session::Kind::DirectoryStructure), store,
                 frame.settings(), [&] { read.emplace(machine.mounts()); }))
             return;
         const platform::MountTable& mounts = *read;

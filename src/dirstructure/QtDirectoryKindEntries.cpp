@@ -1,6 +1,3 @@
-#include "database/FilledCreation.h"
-#include "database/FrameCheckWindows.h"
-#include "database/KindPassEntries.h"
 #include "dirstructure/CDirscheck.h"
 #include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryCheckShow.h"
@@ -9,6 +6,9 @@
 #include "dirstructure/DirectoryKindEntries.h"
 #include "dirstructure/DirectoryLog.h"
 #include "dirstructure/QtDirectoryCreation.h"
+#include "frames/FilledCreation.h"
+#include "frames/FrameCheckWindows.h"
+#include "frames/KindPassEntries.h"
 #include "platform/MountTable.h"
 #include "platform/RecycleBin.h"
 #include "schedule/ComparisonPass.h"
@@ -38,9 +38,9 @@ struct MachineNow {
 };
 
 // The check window, of the standalone check and of the window pass.
-database::KindCheckWindow CheckWindowOf(KindHost& frame) {
-    return database::CheckWindowOf<CDirscheck>(frame, kCheckTitle, ui::progress_ids::kScanFile,
-                                               kCheckWindowCompletion, ShowDirectoryCheckStart);
+frames::KindCheckWindow CheckWindowOf(KindHost& frame) {
+    return frames::CheckWindowOf<CDirscheck>(frame, kCheckTitle, ui::progress_ids::kScanFile,
+                                             kCheckWindowCompletion, ShowDirectoryCheckStart);
 }
 
 void RunCheck(KindHost& frame, const DirectoryMachine& source) {
@@ -49,9 +49,9 @@ void RunCheck(KindHost& frame, const DirectoryMachine& source) {
     DirectoryCheckShow show;
     DirectoryComparison comparison(store, frame.settings(), machine.mounts, machine.bin,
                                    {.fatAdjustment = machine.fat, .watcher = &show});
-    database::KindComparisonRun<DirectoryChangeRecord> run(comparison, DirectoryReportFormat(),
-                                                           &show);
-    database::RunFrameCheck(frame, session::Kind::DirectoryStructure, run, CheckWindowOf(frame));
+    frames::KindComparisonRun<DirectoryChangeRecord> run(comparison, DirectoryReportFormat(),
+                                                         &show);
+    frames::RunFrameCheck(frame, session::Kind::DirectoryStructure, run, CheckWindowOf(frame));
 }
 
 void RunLoggedPass(LoggedPassContext& context, const std::string& path,
@@ -86,8 +86,8 @@ void CreateComponent(KindHost& frame, const DirectoryMachine& source,
     const session::StoreContext store = frame.store();
     std::optional<MachineNow> machine;
     // Without the drives the complete system can't be whole.
-    if (!database::ReadCreationMachine(
-            database::CreationTarget::Component(run, session::Kind::DirectoryStructure), store,
+    if (!frames::ReadCreationMachine(
+            frames::CreationTarget::Component(run, session::Kind::DirectoryStructure), store,
             frame.settings(), [&] { machine.emplace(source, store); }))
         return;
     CreateCompleteDirectoryComponent(

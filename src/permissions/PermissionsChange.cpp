@@ -25,7 +25,7 @@ std::string PermissionsChangeRecord(const PermissionsChange& change) {
     return record;
 }
 
-database::ReportFormat<PermissionsChange> PermissionsReportFormat() {
+frames::ReportFormat<PermissionsChange> PermissionsReportFormat() {
     return {.change = PermissionsChangeRecord};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/ReportWriter.h"
+#include "frames/ReportWriter.h"
 #include "platform/AccessRights.h"
 #include "ui/ChangeColours.h"
 
@@ -24,7 +24,7 @@ struct PermissionsChange {
 // The report's record of a change: the line as recorded, then the current line, each ending CR LF.
 std::string PermissionsChangeRecord(const PermissionsChange& change);
 // One PermissionsChangeRecord a change.
-database::ReportFormat<PermissionsChange> PermissionsReportFormat();
+frames::ReportFormat<PermissionsChange> PermissionsReportFormat();
 
 // One line of a report as read back: a path and its entries as recorded or, on the line after one
 // of the same path, as the check found them.

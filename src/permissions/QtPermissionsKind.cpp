@@ -1,6 +1,6 @@
 #include "permissions/QtPermissionsKind.h"
 
-#include "database/FilledCreation.h"
+#include "frames/FilledCreation.h"
 #include "permissions/CPermscreate.h"
 #include "permissions/PermissionsCreation.h"
 #include "windows/KindHost.h"
@@ -15,10 +15,10 @@ namespace {
 // The drives, or nothing once a table that cannot be read has been told and the creation of
 // target ended.
 std::optional<platform::MountTable> DrivesFor(KindHost& frame, const PermissionsMachine& machine,
-                                              const database::CreationTarget& target) {
+                                              const frames::CreationTarget& target) {
     std::optional<platform::MountTable> mounts;
-    database::ReadCreationMachine(target, frame.store(), frame.settings(),
-                                  [&] { mounts.emplace(machine.mounts()); });
+    frames::ReadCreationMachine(target, frame.store(), frame.settings(),
+                                [&] { mounts.emplace(machine.mounts()); });
     return mounts;
 }
 
@@ -30,7 +30,7 @@ void RegisterPermissionsKind(KindHost& frame, PermissionsMachine machine) {
     session::KindEntryPoints entries = table.of(session::Kind::Permissions);
     entries.create = [&frame, source](const std::string& path) {
         const std::optional<platform::MountTable> mounts = DrivesFor(
-            frame, *source, database::CreationTarget::Database(path, session::Kind::Permissions));
+            frame, *source, frames::CreationTarget::Database(path, session::Kind::Permissions));
         if (!mounts)
             return;
         CPermscreate window(&frame.ownerWindow());
@@ -40,7 +40,7 @@ void RegisterPermissionsKind(KindHost& frame, PermissionsMachine machine) {
     };
     entries.componentCreate = [&frame, source](const session::ComponentContext& run) {
         const std::optional<platform::MountTable> mounts = DrivesFor(
-            frame, *source, database::CreationTarget::Component(run, session::Kind::Permissions));
+            frame, *source, frames::CreationTarget::Component(run, session::Kind::Permissions));
         if (mounts)
             CreatePermissionsComponent(run, {frame.store(), frame.settings(), *mounts});
     };

@@ -1,5 +1,5 @@
-#include "database/FrameCheckWindows.h"
-#include "database/KindPassEntries.h"
+#include "frames/FrameCheckWindows.h"
+#include "frames/KindPassEntries.h"
 #include "permissions/CPermscheck.h"
 #include "permissions/CPermview.h"
 #include "permissions/PermissionsCheck.h"
@@ -38,16 +38,16 @@ struct ShownComparison {
 };
 
 // The check window, of the standalone check and of the window pass.
-database::KindCheckWindow CheckWindowOf(KindHost& frame) {
-    return database::CheckWindowOf<CPermscheck>(frame, kCheckTitle, ui::progress_ids::kScanFile,
-                                                kCheckWindowCompletion, ShowPermissionsCheckStart);
+frames::KindCheckWindow CheckWindowOf(KindHost& frame) {
+    return frames::CheckWindowOf<CPermscheck>(frame, kCheckTitle, ui::progress_ids::kScanFile,
+                                              kCheckWindowCompletion, ShowPermissionsCheckStart);
 }
 
 void RunCheck(KindHost& frame, const PermissionsMachine& machine) {
     ShownComparison check(machine);
-    database::KindComparisonRun<PermissionsChange> run(check.comparison, PermissionsReportFormat(),
-                                                       &check.show);
-    database::RunFrameCheck(frame, session::Kind::Permissions, run, CheckWindowOf(frame));
+    frames::KindComparisonRun<PermissionsChange> run(check.comparison, PermissionsReportFormat(),
+                                                     &check.show);
+    frames::RunFrameCheck(frame, session::Kind::Permissions, run, CheckWindowOf(frame));
 }
 
 void RunLoggedPass(LoggedPassContext& context, const std::string& path,

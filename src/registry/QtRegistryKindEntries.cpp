@@ -1,5 +1,5 @@
-#include "database/FrameCheckWindows.h"
-#include "database/KindPassEntries.h"
+#include "frames/FrameCheckWindows.h"
+#include "frames/KindPassEntries.h"
 #include "platform/Registry.h"
 #include "registry/CRegcheck.h"
 #include "registry/CRegcreate.h"
@@ -17,14 +17,14 @@ namespace registry {
 namespace {
 
 // The check window, of the standalone check and of the window pass.
-database::KindCheckWindow CheckWindowOf(KindHost& frame) {
-    return database::CheckWindowOf<CRegcheck>(frame, "Checking Registry Database: ", 0,
-                                              kCheckWindowCompletion);
+frames::KindCheckWindow CheckWindowOf(KindHost& frame) {
+    return frames::CheckWindowOf<CRegcheck>(frame, "Checking Registry Database: ", 0,
+                                            kCheckWindowCompletion);
 }
 
 void RunCheck(KindHost& frame, const platform::Registry& registry) {
     RegistryReportRun run(registry, kCheckWindowIds);
-    database::RunFrameCheck(frame, session::Kind::Registry, run, CheckWindowOf(frame));
+    frames::RunFrameCheck(frame, session::Kind::Registry, run, CheckWindowOf(frame));
 }
 
 void RunLoggedPass(LoggedPassContext& context, const std::string& path,
@@ -47,13 +47,13 @@ void RegisterRegistryKind(KindHost& frame) {
         CRegcreate window(&frame.ownerWindow());
         window.setWindowTitle(QString::fromStdString(std::string(kCreationTitle) + path));
         window.showProgress();
-        CreateRegistryDatabase(database::CreationTarget::Database(path, session::Kind::Registry),
+        CreateRegistryDatabase(frames::CreationTarget::Database(path, session::Kind::Registry),
                                {store, frame.settings(), registry, window});
     };
     entries.componentCreate = [&frame](const session::ComponentContext& run) {
         const session::StoreContext store = frame.store();
         const platform::Registry registry;
-        CreateRegistryDatabase(database::CreationTarget::Component(run, session::Kind::Registry),
+        CreateRegistryDatabase(frames::CreationTarget::Component(run, session::Kind::Registry),
                                {store, frame.settings(), registry, run.progress});
     };
     table.registerKind(session::Kind::Registry, std::move(entries));

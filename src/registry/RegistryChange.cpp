@@ -79,7 +79,7 @@ std::string RegistryReportLine(const RegistryChange& change) {
     return line;
 }
 
-database::ReportFormat<RegistryChange> RegistryReportFormat() {
+frames::ReportFormat<RegistryChange> RegistryReportFormat() {
     return {.change = RegistryReportLine};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/ReportWriter.h"
+#include "frames/ReportWriter.h"
 #include "ui/ChangeColours.h"
 
 #include <cstdint>
@@ -52,7 +52,7 @@ struct RegistryCounts {
 // The report line, ended by LF: stored line DEL "R" DEL; live line DEL "A" DEL; stored line DEL
 // "C" DEL live text DEL.
 std::string RegistryReportLine(const RegistryChange& change);
-database::ReportFormat<RegistryChange> RegistryReportFormat();
+frames::ReportFormat<RegistryChange> RegistryReportFormat();
 
 // What a report view shows of a code: its words and its row.
 struct RegistryReportCode {

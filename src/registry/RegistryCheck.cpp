@@ -65,8 +65,8 @@ void ProgressRegistryShow::finished(const RegistryCounts& counts, uint64_t compa
     window->setText(ids_.total, std::to_string(compared));
 }
 
-database::ComparisonRun::Report RegistryReportRun::compare(database::CheckFeedback& feedback) {
-    database::KindComparisonRun<RegistryChange> run(checker_, RegistryReportFormat());
+frames::ComparisonRun::Report RegistryReportRun::compare(frames::CheckFeedback& feedback) {
+    frames::KindComparisonRun<RegistryChange> run(checker_, RegistryReportFormat());
     Report report = run.compare(feedback);
     counts_ = checker_.counts();
     if (!report.totals.cancelled)
@@ -134,8 +134,8 @@ schedule::ComparisonPass<RegistryChange> RegistryPassKind(RegistryChecker& check
                                                      .display = &display});
 }
 
-database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
-                                                          const session::ComponentContext& run) {
+frames::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
+                                                        const session::ComponentContext& run) {
     ui::Progress& section = run.progress;
     const RegistryShowIds& shown = kComponentSectionIds;
     const char* labels[] = {"Registry Key:", "Sub Key:", "Total Number Of Entries:"};
@@ -143,8 +143,8 @@ database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponen
         section.setText(ids::kCheckRowLabels[i], labels[i]);
     for (const int id : {shown.root, shown.key, shown.total})
         section.setText(id, "");
-    std::optional<database::ComponentCheck> frame =
-        database::ComponentCheckOf(run, check.store, check.settings, session::Kind::Registry);
+    std::optional<frames::ComponentCheck> frame =
+        frames::ComponentCheckOf(run, check.store, check.settings, session::Kind::Registry);
     if (!frame)
         return {};
     RegistryReportRun report(check.registry, shown);
@@ -152,7 +152,7 @@ database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponen
     frame->barId = ids::kRegistryCheckBar;
     frame->completion = kComponentCompletion;
     frame->open = check.open;
-    return database::RunComponentCheck(*frame, report);
+    return frames::RunComponentCheck(*frame, report);
 }
 
 } // namespace registry

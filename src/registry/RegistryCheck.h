@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "platform/Registry.h"
 #include "registry/RegistryChange.h"
 #include "registry/RegistryChecker.h"
@@ -45,13 +45,13 @@ private:
 // The comparison as the standalone and component frames run it: the checker showing itself in the
 // window the frame hands over, the report written through the report writer, then paired in
 // memory.
-class RegistryReportRun : public database::ComparisonRun {
+class RegistryReportRun : public frames::ComparisonRun {
 public:
     RegistryReportRun(const platform::Registry& registry, RegistryShowIds ids)
         : ids_(ids), show_(ids), checker_(registry, &show_) {}
 
     int64_t prepare(store::OpenedDatabase& opened) override { return checker_.prepare(opened); }
-    Report compare(database::CheckFeedback& feedback) override;
+    Report compare(frames::CheckFeedback& feedback) override;
     ui::WindowShow* show() override { return &show_; }
 
     // The counts after the pairing pass.
@@ -83,9 +83,9 @@ struct RegistryComponentCheck {
     session::StoreContext store;
     session::Settings& settings;
     const platform::Registry& registry;
-    database::DatabaseOpener open = store::OpenForWork;
+    frames::DatabaseOpener open = store::OpenForWork;
 };
-database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
-                                                          const session::ComponentContext& run);
+frames::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
+                                                        const session::ComponentContext& run);
 
 } // namespace registry

@@ -1,5 +1,5 @@
-#include "database/FrameCheckWindows.h"
-#include "database/KindPassEntries.h"
+#include "frames/FrameCheckWindows.h"
+#include "frames/KindPassEntries.h"
 #include "services/CServcreate.h"
 #include "services/CServscheck.h"
 #include "services/CServview.h"
@@ -17,15 +17,15 @@ namespace {
 inline constexpr std::string_view kCheckTitle = "Checking All Services In Services Database: ";
 
 // The check window, of the standalone check and of the window pass.
-database::KindCheckWindow CheckWindowOf(KindHost& frame) {
-    return database::CheckWindowOf<CServscheck>(frame, kCheckTitle, 0, kCheckWindowCompletion);
+frames::KindCheckWindow CheckWindowOf(KindHost& frame) {
+    return frames::CheckWindowOf<CServscheck>(frame, kCheckTitle, 0, kCheckWindowCompletion);
 }
 
 void RunCheck(KindHost& frame, platform::ServiceSource& source) {
     ProgressServiceShow show(kCheckWindowIds);
     ServiceChecker checker(source, &show);
-    database::KindComparisonRun<ServiceChange> run(checker, ServiceReportFormat(), &show);
-    database::RunFrameCheck(frame, session::Kind::Services, run, CheckWindowOf(frame));
+    frames::KindComparisonRun<ServiceChange> run(checker, ServiceReportFormat(), &show);
+    frames::RunFrameCheck(frame, session::Kind::Services, run, CheckWindowOf(frame));
 }
 
 // The window pass shows two windows, as designed: the outer one over the whole pass, whose bar
@@ -37,12 +37,12 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path,
     std::unique_ptr<CServscheck> outer;
     {
         // The outer window opens first, under the services window.
-        database::KindCheckWindow window = CheckWindowOf(frame);
+        frames::KindCheckWindow window = CheckWindowOf(frame);
         window.open = [&frame, &outer, open = window.open](QWidget* owner,
                                                            const std::string& databasePath) {
-            outer = database::MakeKindWindow<CServscheck>(
+            outer = frames::MakeKindWindow<CServscheck>(
                 frame, owner, "Checking All Files In Services Database: " + databasePath);
-            ui::ShowWired(*outer, database::FrameWindowHooks(frame));
+            ui::ShowWired(*outer, frames::FrameWindowHooks(frame));
             return open(owner, databasePath);
         };
         schedule::WindowPassShow show(context.showSetup(window));

@@ -62,7 +62,7 @@ std::string ServiceReportLines(const ServiceChange& change) {
     return lines;
 }
 
-database::ReportFormat<ServiceChange> ServiceReportFormat() {
+frames::ReportFormat<ServiceChange> ServiceReportFormat() {
     return {.change = ServiceReportLines};
 }
 

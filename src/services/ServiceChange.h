@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/ReportWriter.h"
+#include "frames/ReportWriter.h"
 #include "ui/ChangeColours.h"
 
 #include <cstdint>
@@ -47,7 +47,7 @@ struct ServiceCounts {
 // The report's lines of one change, each ended by CR LF, the code the last field: stored "Cf" DEL,
 // live "Ct" DEL; live "A" DEL; stored "R" DEL.
 std::string ServiceReportLines(const ServiceChange& change);
-database::ReportFormat<ServiceChange> ServiceReportFormat();
+frames::ReportFormat<ServiceChange> ServiceReportFormat();
 
 // What a report view shows of a code: its words, its row, and whether its picture is the warning
 // of a service's new details rather than the service's own.

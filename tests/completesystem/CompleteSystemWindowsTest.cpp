@@ -114,7 +114,7 @@ TEST(CompleteSystemWindows, ACancelWhileTheServicesAreListedLeavesTheWaitForOk) 
         window.proceedButton()->click();
     });
     answer.start(10);
-    EXPECT_EQ(f.create(window), database::CreationResult::Created);
+    EXPECT_EQ(f.create(window), frames::CreationResult::Created);
     EXPECT_FALSE(cancelOffered);
     EXPECT_EQ(shownAtTheWait, std::vector<std::string>(5, "Complete."));
     EXPECT_TRUE(f.sealHolds(f.sys + "S"));

@@ -36,7 +36,7 @@ struct FilesFixture : testsupport::Installation {
         appendIndexLine(Record(db + "D", "C"));
     }
 
-    database::ComponentOutcome check() {
+    frames::ComponentOutcome check() {
         const session::StoreContext context = store();
         return filecontents::CheckCompleteFilesComponent(
             {.completeSystemPath = db, .progress = section, .cancel = cancel},
@@ -72,7 +72,7 @@ TEST(FilesComponentCheck, ReportsAChangeOfContentsInTwoLinesAndStampsTheMainReco
     if (!stored.empty() && stored.back() == '\r')
         stored.pop_back();
 
-    const database::ComponentOutcome outcome = f.check();
+    const frames::ComponentOutcome outcome = f.check();
     EXPECT_TRUE(outcome.checked);
     EXPECT_FALSE(f.cancel.completeCheckCancelled);
 

@@ -76,7 +76,7 @@ TEST_F(ComponentSlots, AMountTableThatCannotBeReadEndsTheCreation) {
     });
     const testsupport::DriverRun driver = testsupport::CreateThroughDriver(
         inst, sys, Kind::DirectoryStructure, entries.componentCreate, section);
-    EXPECT_EQ(driver.result, database::CreationResult::Cancelled);
+    EXPECT_EQ(driver.result, frames::CreationResult::Cancelled);
     EXPECT_TRUE(driver.componentStopped);
     EXPECT_TRUE(section.finished());
     EXPECT_FALSE(std::filesystem::exists(sys));

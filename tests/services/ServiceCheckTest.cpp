@@ -3,7 +3,7 @@
 
 #include "ServiceFixture.h"
 #include "crypto/DatabaseIndex.h"
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "services/ServiceChecker.h"
@@ -67,19 +67,19 @@ struct CheckFixture : testsupport::Installation {
         return {};
     }
 
-    database::CheckEnd check() {
+    frames::CheckEnd check() {
         windows.chosen = db;
         windows.window.answerWith(true);
         services::ProgressServiceShow show(services::kCheckWindowIds);
         services::ServiceChecker checker(source, &show);
-        database::KindComparisonRun<services::ServiceChange> run(
+        frames::KindComparisonRun<services::ServiceChange> run(
             checker, services::ServiceReportFormat(), &show);
         return testsupport::RunStandaloneCheckOf(session::Kind::Services, store(), settings,
                                                  windows, run, services::kCheckWindowCompletion);
     }
 
-    database::ComponentOutcome component(ui::Progress& section,
-                                         session::ComponentCancelState& cancel) {
+    frames::ComponentOutcome component(ui::Progress& section,
+                                       session::ComponentCancelState& cancel) {
         return services::CheckCompleteServicesComponent(
             {.store = store(), .settings = settings, .source = source},
             {.completeSystemPath = system, .progress = section, .cancel = cancel});
@@ -96,7 +96,7 @@ struct CheckFixture : testsupport::Installation {
 
 TEST(ServiceCheck, AnUnchangedMachineGivesAnEmptyReport) {
     CheckFixture f;
-    EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.check(), frames::CheckEnd::ReportShown);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     EXPECT_EQ(f.report(), "");
     EXPECT_TRUE(f.stamped());
@@ -118,7 +118,7 @@ TEST(ServiceCheck, ReportsAddedRemovedAndChangedUnits) {
     f.tree.write(vendor + "/aa-new.service", "[Service]\nExecStart=/bin/new\n");
     std::filesystem::remove(f.tree.at(vendor + "/d.service"));
 
-    EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.check(), frames::CheckEnd::ReportShown);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     const std::string expected = f.liveRecord("aa-new.service") + "A\x7F\r\n" + changedFrom +
                                  "Cf\x7F\r\n" + f.liveRecord("b.service") + "Ct\x7F\r\n" + removed +
@@ -138,7 +138,7 @@ TEST(ServiceCheck, AFailedListingIsAnErrorNotEveryServiceRemoved) {
     CheckFixture f;
     testsupport::WriteFile(f.reportPath, "earlier");
     f.source.failing = true;
-    EXPECT_EQ(f.check(), database::CheckEnd::NotOpened);
+    EXPECT_EQ(f.check(), frames::CheckEnd::NotOpened);
     ASSERT_EQ(f.prompter.texts().size(), 1u);
     EXPECT_NE(f.prompter.texts()[0].find("refused"), std::string::npos) << f.prompter.texts()[0];
     EXPECT_NE(f.prompter.texts()[0].find(f.db), std::string::npos) << f.prompter.texts()[0];
@@ -151,7 +151,7 @@ TEST(ServiceCheck, AFailedListingIsAnErrorNotEveryServiceRemoved) {
 TEST(ServiceCheck, CancelWhileComparingStoresNothing) {
     CheckFixture f;
     f.windows.window.onPump = [&] { f.windows.window.pressCancel(); };
-    EXPECT_EQ(f.check(), database::CheckEnd::Cancelled);
+    EXPECT_EQ(f.check(), frames::CheckEnd::Cancelled);
     EXPECT_FALSE(platform::TryStat(f.reportPath));
     EXPECT_FALSE(f.stamped());
 }
@@ -170,7 +170,7 @@ TEST(ServiceCheck, TheComponentReportsInItsSection) {
         f.source.failing = failing;
         testsupport::RecordingProgress section;
         session::ComponentCancelState cancel;
-        const database::ComponentOutcome outcome = f.component(section, cancel);
+        const frames::ComponentOutcome outcome = f.component(section, cancel);
         EXPECT_FALSE(cancel.completeCheckCancelled);
         EXPECT_EQ(section.text(1338), "Service Name:");
         EXPECT_EQ(section.text(1340), "Total Number Of Services:");
@@ -222,7 +222,7 @@ TEST(ServiceCheck, AStoredLineOfAnotherShapeIsDamage) {
                 line == "DUPLICATE" ? text.substr(0, second) : line + "\r\n";
             text.insert(text.find("\r\n", second) + 2, inserted);
         });
-        EXPECT_EQ(f.check(), database::CheckEnd::NotOpened);
+        EXPECT_EQ(f.check(), frames::CheckEnd::NotOpened);
         EXPECT_EQ(f.prompter.texts(), Lines{ui::CouldntText("check", f.db, "InvalidFile.")});
         testsupport::RecordingProgress section;
         session::ComponentCancelState cancel;
@@ -244,7 +244,7 @@ TEST(ServiceCheck, ANameARecordEscapesIsFoundAgain) {
                                                              "odd\x7Fmod 4096 0 - Live 0x0\n");
     });
     ASSERT_NE(f.databaseText(f.db).find("odd%25mod\x7F"), std::string::npos);
-    EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.check(), frames::CheckEnd::ReportShown);
     EXPECT_EQ(f.report(), "");
 }
 
@@ -278,7 +278,7 @@ TEST(ServiceCheck, TheReaderTakesEveryReportACheckWrites) {
                                         "[Install]\nWantedBy=multi-user.target\n");
     std::filesystem::remove(f.tree.at(vendor + "/d.service"));
 
-    EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.check(), frames::CheckEnd::ReportShown);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     const std::string report = f.report();
     const auto lines = services::ParseServiceReport(report);

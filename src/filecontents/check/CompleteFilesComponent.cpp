@@ -1,8 +1,8 @@
 #include "filecontents/check/CompleteFilesComponent.h"
 
-#include "database/FilledCreation.h"
 #include "filecontents/check/FileChkReport.h"
 #include "filecontents/check/ScheduledFilePasses.h"
+#include "frames/FilledCreation.h"
 #include "platform/Numbers.h"
 #include "session/KindReport.h"
 #include "ui/Progress.h"
@@ -17,11 +17,11 @@ namespace ids = ui::progress_ids;
 
 } // namespace
 
-database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
-                                                       const FilesComponentCheckSetup& setup) {
+frames::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
+                                                     const FilesComponentCheckSetup& setup) {
     ui::Progress& section = run.progress;
-    std::optional<database::ComponentCheck> frame =
-        database::ComponentCheckOf(run, setup.store, setup.settings, session::Kind::FileContents);
+    std::optional<frames::ComponentCheck> frame =
+        frames::ComponentCheckOf(run, setup.store, setup.settings, session::Kind::FileContents);
     if (!frame)
         return {};
     for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
@@ -30,13 +30,13 @@ database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentC
 
     // The section counts the changes as the report takes them.
     auto changed = std::make_shared<int64_t>(0);
-    database::ReportFormat<FileContentsChange> format = FileChkReportFormat();
+    frames::ReportFormat<FileContentsChange> format = FileChkReportFormat();
     format.change = [&section, changed, lines = format.change](const FileContentsChange& change) {
         section.setText(ids::kFilesChanged, platform::FormatInteger(++*changed));
         return lines(change);
     };
     FileContentsComparison comparison({setup.store.prompter, setup.settings, setup.digestWorkers});
-    database::KindComparisonRun<FileContentsChange> compared(comparison, std::move(format));
+    frames::KindComparisonRun<FileContentsChange> compared(comparison, std::move(format));
     frame->itemId = ids::kScanFile;
     frame->countId = ids::kScanTotal;
     frame->barId = ids::kFilesCheckBar;
@@ -44,7 +44,7 @@ database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentC
                          .markId = ids::kFilesMark};
     frame->open = setup.open;
     frame->sealTested = true;
-    return database::RunComponentCheck(*frame, compared);
+    return frames::RunComponentCheck(*frame, compared);
 }
 
 } // namespace filecontents

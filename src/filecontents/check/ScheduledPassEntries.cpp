@@ -1,11 +1,11 @@
 #include "filecontents/check/ScheduledPassEntries.h"
 
-#include "database/KindPassEntries.h"
 #include "filecontents/add/QtFilesComponent.h"
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
 #include "filecontents/check/QtCheckDialogs.h"
 #include "filecontents/check/ScheduledFilePasses.h"
+#include "frames/KindPassEntries.h"
 #include "windows/FileTypeCache.h"
 #include "windows/KindPlugIn.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/FrameCheckWindows.h"
+#include "frames/FrameCheckWindows.h"
 #include "schedule/ComparisonPass.h"
 #include "session/DatabaseKind.h"
 
@@ -38,7 +38,7 @@ struct LoggedPassContext {
     // The show of a pass that needs nothing of its own: the kind's check window over the view in
     // a window pass (none in the background), wired as every window the frames open, the tray,
     // the change sound the settings name and the end of the session.
-    schedule::WindowPassShow::Setup showSetup(const database::KindCheckWindow& window);
+    schedule::WindowPassShow::Setup showSetup(const frames::KindCheckWindow& window);
 };
 
 struct KindPasses {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/OpenDatabase.h"
-#include "database/ReportWriter.h"
+#include "frames/ReportWriter.h"
 #include "session/DatabaseKind.h"
 #include "session/KindEntryPoints.h"
 #include "session/KindReport.h"
@@ -30,7 +30,7 @@ class Settings;
 // schedule::ComparisonPass. A kind gives its comparison with what it shows, its report format, its
 // windows and the fields of its ending; the frames hand the window over, wire Help and Cancel, and
 // write the ending. A kind writes no loop of its own.
-namespace database {
+namespace frames {
 
 inline constexpr std::string_view kEmptyDatabaseText = " is an empty database.";
 // Said when the time of a check cannot go into the database's record (the check stands).
@@ -96,8 +96,8 @@ public:
     // The database to check, chosen in CSelectcheck titled from the kind row over the kind's
     // registered databases; nothing when the user cancels.
     virtual std::optional<std::string> choose() = 0;
-    // The self-check of the chosen database in its window (CheckChosenDatabase).
-    virtual SelfCheckResult selfCheck(const std::string& path) = 0;
+    // The self-check of the chosen database in its window (database::CheckChosenDatabase).
+    virtual database::SelfCheckResult selfCheck(const std::string& path) = 0;
 };
 
 // What the standalone check asks of the user interface: the kind's slots and windows, or a test's
@@ -216,4 +216,4 @@ std::optional<ComponentCheck> ComponentCheckOf(const session::ComponentContext& 
                                                const session::StoreContext& store,
                                                session::Settings& settings, session::Kind kind);
 
-} // namespace database
+} // namespace frames

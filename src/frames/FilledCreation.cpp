@@ -1,8 +1,8 @@
-#include "database/FilledCreation.h"
+#include "frames/FilledCreation.h"
 
 #include "crypto/EncryptedFile.h"
-#include "database/ComponentFile.h"
 #include "database/DeleteDatabase.h"
+#include "frames/ComponentFile.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <optional>
 
-namespace database {
+namespace frames {
 
 namespace {
 
@@ -57,7 +57,7 @@ void EndShort(const CreationTarget& target, const session::StoreContext& store,
     if (target.component())
         target.run->creationCancelled = true;
     else
-        CleanUpCreation(target.path, target.kind, store, settings);
+        database::CleanUpCreation(target.path, target.kind, store, settings);
 }
 
 // The fill of a creation whose stored files the run holds (in database and companions, so that
@@ -171,4 +171,4 @@ bool ReadCreationMachine(const CreationTarget& target, const session::StoreConte
     }
 }
 
-} // namespace database
+} // namespace frames

@@ -1,8 +1,8 @@
-#include "database/FrameCheckWindows.h"
+#include "frames/FrameCheckWindows.h"
 
 #include "windows/KindHost.h"
 
-namespace database {
+namespace frames {
 
 bool XpStyleBars(KindHost& frame) {
     return frame.state().m_xpStyleProgressBars == 1;
@@ -14,11 +14,11 @@ ui::WindowHooks FrameWindowHooks(KindHost& frame) {
 }
 
 std::optional<std::string> FrameCheckWindows::choose() {
-    return ChooseDatabase(frame_, kind_, hooks_);
+    return database::ChooseDatabase(frame_, kind_, hooks_);
 }
 
-SelfCheckResult FrameCheckWindows::selfCheck(const std::string& path) {
-    return SelfCheckChosen(frame_, path);
+database::SelfCheckResult FrameCheckWindows::selfCheck(const std::string& path) {
+    return database::SelfCheckChosen(frame_, path);
 }
 
 std::unique_ptr<ui::Progress> FrameCheckWindows::openWindow(const std::string& path, int64_t) {
@@ -40,4 +40,4 @@ CheckEnd RunFrameCheck(KindHost& frame, session::Kind kind, ComparisonRun& run,
                               run);
 }
 
-} // namespace database
+} // namespace frames

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/CheckFrame.h"
 #include "database/OpenDatabaseCommand.h"
+#include "frames/CheckFrame.h"
 
 #include <QString>
 #include <functional>
@@ -14,7 +14,7 @@ class QWidget;
 
 // The standalone check frame in the main window: what a kind's check slot calls. The window pass
 // opens the same window through LoggedPassContext.
-namespace database {
+namespace frames {
 
 // Makes the kind's check window over owner (the main window, or the idle view in a pass),
 // captioned for the database; the frame wires and shows it.
@@ -65,22 +65,22 @@ ui::WindowHooks FrameWindowHooks(KindHost& frame);
 class FrameCheckWindows : public StandaloneCheckWindows {
 public:
     FrameCheckWindows(KindHost& frame, session::Kind kind, KindWindowOpener open,
-                      OpenHooks hooks = {})
+                      database::OpenHooks hooks = {})
         : frame_(frame), kind_(kind), open_(std::move(open)), hooks_(std::move(hooks)) {}
 
     std::optional<std::string> choose() override;
-    SelfCheckResult selfCheck(const std::string& path) override;
+    database::SelfCheckResult selfCheck(const std::string& path) override;
     std::unique_ptr<ui::Progress> openWindow(const std::string& path, int64_t entries) override;
 
 private:
     KindHost& frame_;
     session::Kind kind_;
     KindWindowOpener open_;
-    OpenHooks hooks_;
+    database::OpenHooks hooks_;
 };
 
 // The standalone check of a database of kind, chosen by the user, in the kind's window.
 CheckEnd RunFrameCheck(KindHost& frame, session::Kind kind, ComparisonRun& run,
                        KindCheckWindow window);
 
-} // namespace database
+} // namespace frames
