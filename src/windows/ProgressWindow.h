@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 class QEventLoop;
 class QGridLayout;
@@ -102,6 +103,7 @@ protected:
     void beginGroup(const QString& caption);
     // The group just laid out (null when none was begun), for a window that greys out a group.
     QGroupBox* endGroup();
+    // A bar with its percentage right of it, which shows " 0 %" until the bar first moves.
     void addBar(const QColor& colour);
     // A bar addressed by its control id, with its percentage at the next id.
     void addBar(const QColor& colour, int barId);
@@ -119,6 +121,8 @@ protected:
 
 private:
     QProgressBar* makeBar(const QColor& colour) const;
+    // A bar and its percentage on the next line of the grid.
+    std::pair<QProgressBar*, QLabel*> placeBar(const QColor& colour);
     void updatePercent(QLabel* label, int64_t position);
     void answer(bool proceed);
     void pumpNow();

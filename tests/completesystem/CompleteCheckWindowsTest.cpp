@@ -63,6 +63,8 @@ TEST(CompleteCheckWindows, CheckWindowGreysOutTheComponentsNotChosen) {
     window.setBarPosition(ids::kServicesCheckBar, ui::kProgressUpper);
     EXPECT_EQ(window.shownText(ids::kServicesCheckBar + 1), "100%");
     EXPECT_EQ(window.barValue(ids::kPermissionsCheckBar), 0);
+    EXPECT_EQ(window.shownText(ids::kPermissionsCheckBar + 1).toStdString(), " 0 %")
+        << "as it first shows";
 
     window.setText(ids::kFilesChanged, "3");
     EXPECT_EQ(window.shownText(ids::kFilesChanged), "3");

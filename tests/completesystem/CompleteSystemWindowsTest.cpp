@@ -47,7 +47,10 @@ TEST(CompleteSystemWindows, CreationWindowHasASectionPerComponent) {
     EXPECT_EQ(window.cancelButton()->text(), "Cancel");
     EXPECT_EQ(window.textColour(ids::kRegistryComponentNotice), QColor(255, 0, 0));
 
-    // Each bar moves alone, its percentage at the next id.
+    // Each bar moves alone, its percentage at the next id; until then it reads " 0 %".
+    for (const int bar :
+         {ids::kFilesCreationBar, ids::kDirectoryCreationBar, ids::kPermissionsCreationBar})
+        EXPECT_EQ(window.shownText(bar + 1).toStdString(), " 0 %") << bar;
     window.setBarPosition(ids::kPermissionsCreationBar, 650);
     EXPECT_EQ(window.barValue(ids::kPermissionsCreationBar), 650);
     EXPECT_EQ(window.shownText(ids::kPermissionsCreationBar + 1), "1%");
