@@ -121,19 +121,34 @@ void ProgressWindow::addStatusLine(int controlId, const QColor& colour) {
     figures_[controlId] = line;
 }
 
-void ProgressWindow::addMark(int controlId) {
+QLabel* ProgressWindow::makeMark(int controlId) {
     auto* mark = new QLabel(this);
     mark->setFixedSize(kIconSize, kIconSize);
-    grid_->addWidget(mark, row_, 3);
     marks_[controlId] = mark;
     if (!statusMark_)
         statusMark_ = mark;
+    return mark;
+}
+
+void ProgressWindow::addMark(int controlId) {
+    grid_->addWidget(makeMark(controlId), row_, 3);
+}
+
+void ProgressWindow::addLeadingMark(int controlId) {
+    if (!groupRow_) {
+        addMark(controlId);
+        return;
+    }
+    groupRow_->insertWidget(0, makeMark(controlId), 0, Qt::AlignVCenter);
 }
 
 void ProgressWindow::beginGroup(const QString& caption) {
     group_ = new QGroupBox(caption, this);
-    auto* inner = new QGridLayout(group_);
+    // A leading mark goes before the lines, beside all of them.
+    groupRow_ = new QHBoxLayout(group_);
+    auto* inner = new QGridLayout;
     inner->setColumnStretch(1, 1);
+    groupRow_->addLayout(inner, 1);
     outerGrid_ = grid_;
     outerRow_ = row_;
     grid_ = inner;
@@ -149,6 +164,7 @@ QGroupBox* ProgressWindow::endGroup() {
     grid_->addWidget(group, row_++, 0, 1, 3);
     outerGrid_ = nullptr;
     group_ = nullptr;
+    groupRow_ = nullptr;
     return group;
 }
 
