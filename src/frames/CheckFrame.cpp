@@ -156,7 +156,7 @@ std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame,
         database::FallBackUse::Restore);
     // A copy that is not what was sealed leaves nothing to trust: the whole run stops. Declining
     // the copy, or one that can't be used, ends only this component.
-    if (fallBack.copyChanged)
+    if (fallBack.copyChanged && frame.endsTheRun)
         frame.cancel.completeCheckCancelled = true;
     if (!fallBack.goesOn)
         return std::nullopt;
@@ -335,14 +335,15 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
         return {};
     if (frame.barId == 0)
         frame.section.setRange(ui::kProgressLower, ui::kProgressUpper);
-    CheckFeedback feedback(
-        &frame.section, prepared->entries, frame.itemId,
-        [&frame] {
+    std::function<bool()> cancelled;
+    if (frame.endsTheRun)
+        cancelled = [&frame] {
             if (frame.section.checkCancel())
                 frame.cancel.completeCheckCancelled = true;
             return frame.cancel.completeCheckCancelled;
-        },
-        frame.barId);
+        };
+    CheckFeedback feedback(&frame.section, prepared->entries, frame.itemId, std::move(cancelled),
+                           frame.barId);
     if (frame.countId != 0)
         feedback.countInto(frame.countId);
     const std::optional<ComparisonRun::Report> report =

@@ -192,6 +192,43 @@ TEST(ServiceCheck, TheComponentReportsInItsSection) {
     }
 }
 
+// The component never ends the complete-system check. A Cancel pressed while it runs is not
+// polled: the comparison runs to its end, its report and time are stored, and the press stays
+// pending for the driver's final wait. A component and its backup copy both changed leave this
+// component unchecked and the driver goes on to its end.
+TEST(ServiceCheck, TheComponentNeverEndsTheCompleteCheck) {
+    {
+        SCOPED_TRACE("Cancel while it runs");
+        CheckFixture f;
+        testsupport::RecordingProgress section;
+        section.onPump = [&section] { section.pressCancel(); };
+        session::ComponentCancelState cancel;
+        EXPECT_TRUE(f.component(section, cancel).checked);
+        EXPECT_FALSE(cancel.completeCheckCancelled);
+        EXPECT_EQ(f.report(), "");
+        EXPECT_TRUE(f.stamped());
+        EXPECT_GT(section.pumps(), 0);
+        section.onPump = {};
+        EXPECT_TRUE(section.checkCancel()) << "the press waits for the final wait";
+    }
+    {
+        SCOPED_TRACE("the component and its copy changed");
+        CheckFixture f;
+        const std::string copy = f.keepCopyBeside(f.db);
+        testsupport::Installation::Tamper(f.db);
+        testsupport::Installation::Tamper(copy);
+        f.prompter.queue(ui::Answer::Yes);
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        EXPECT_FALSE(f.component(section, cancel).checked);
+        EXPECT_FALSE(cancel.completeCheckCancelled) << "the driver goes on to its end";
+        ASSERT_FALSE(f.prompter.texts().empty());
+        EXPECT_EQ(f.prompter.texts().back(), copy + " has also been changed!");
+        EXPECT_FALSE(platform::TryStat(f.reportPath));
+        EXPECT_FALSE(f.stamped());
+    }
+}
+
 } // namespace
 
 namespace {
