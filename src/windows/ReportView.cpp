@@ -2,6 +2,8 @@
 
 #include "database/ListingFormat.h"
 #include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/MountTable.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
@@ -14,6 +16,8 @@
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -51,6 +55,36 @@ bool ReportView::inverted() const {
 
 bool ReportView::gridLines() const {
     return m_frame.state().m_gridLines != 0;
+}
+
+int ReportView::ScreenWidth() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() : 0;
+}
+
+int ReportView::PathColumnWidth(int screenWidth) {
+    return screenWidth == 1600 ? 440 : screenWidth == 1280 ? 324 : 240;
+}
+
+void ReportView::setHeaderImage(int column, int image) {
+    m_list->headerItem()->setIcon(column, m_images.at(image));
+}
+
+int ReportView::locationImage(std::string_view escapedPath) {
+    if (!m_mountPoints) {
+        m_mountPoints.emplace();
+        try {
+            const platform::MountTable mounts = platform::MountTable::Load();
+            for (const platform::MountEntry& entry : mounts.entries())
+                m_mountPoints->insert(entry.mountPoint);
+        } catch (const platform::FileError&) {
+            // Without the mount table only the items in "/" show as in a drive's root.
+        }
+    }
+    const std::string_view parent = platform::DirName(escapedPath);
+    if (parent == "/" || m_mountPoints->count(platform::UnescapeRecordText(parent)) != 0)
+        return database::images::kRootFolder;
+    return inverted() ? database::images::kFolderInverted : database::images::kFolder;
 }
 
 int ReportView::fileTypeImage(const QString& fileName) {
@@ -170,6 +204,22 @@ int64_t ReportView::listPageRows(int64_t lineCount, const RowsOfLine& makeRows) 
 
 void ReportView::refuse(const std::string& reportPath) {
     m_frame.prompter().error(session::DamagedReportText(reportPath));
+}
+
+bool ReportView::refusedAsDamaged(bool whole, const std::string& text,
+                                  const std::string& reportPath) {
+    if (whole || platform::IsReportText(text))
+        return false;
+    refuse(reportPath);
+    return true;
+}
+
+std::optional<int64_t> ReportView::listed(bool whole, int64_t changes,
+                                          const std::string& reportPath) {
+    if (whole)
+        return changes;
+    m_frame.prompter().error(reportPath + std::string(session::KindRow(m_kind).notAReportText));
+    return std::nullopt;
 }
 
 void ReportView::OnInvertColourScheme() {

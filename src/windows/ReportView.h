@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 class FileTypeCache;
 class ViewFrame;
@@ -62,6 +63,10 @@ public:
     bool HasCommandHandler(int id) const override;
     bool OnCommand(int id) override;
 
+    // The screen width that column widths follow: that of the primary screen's room for windows
+    // (0 without a screen).
+    static int ScreenWidth();
+
     int m_nPage = 1;
     int m_nPageCount = 0;
 
@@ -86,6 +91,13 @@ protected:
     // Says that the report at this path does not read as a report of this kind: it is named as
     // damaged, and nothing of it is listed.
     void refuse(const std::string& reportPath);
+    // For a report whose lines read as the kind's only so far (whole false). Before listing: when
+    // its text is no text at all (as a report decrypted under another password) it is named as
+    // damaged, nothing of it is listed, and this gives true.
+    bool refusedAsDamaged(bool whole, const std::string& text, const std::string& reportPath);
+    // After listing the rows of the lines that read: a report that does not read whole is named as
+    // no report of the kind and gives none, so no message of its changes follows; else changes.
+    std::optional<int64_t> listed(bool whole, int64_t changes, const std::string& reportPath);
     // Gives a row the mark and the colours of its kind of change, across every column.
     void styleRow(QTreeWidgetItem& row, const ui::ReportRowStyle& style) const;
     // A text of the view's own, and a field of the report as a person reads it (escapes decoded,
@@ -95,6 +107,14 @@ protected:
 
     bool inverted() const;
     bool gridLines() const;
+    // The width of a column of paths: 240 pixels, 324 on a screen 1280 wide, 440 on one 1600 wide.
+    static int PathColumnWidth(int screenWidth);
+    // Gives a column's header a picture of the image list.
+    void setHeaderImage(int column, int image);
+    // The picture of the folder an item (an escaped path) lies in: the drive for an item directly
+    // in "/" or in a mount point, which are the drives' roots here; else the folder of the colour
+    // scheme.
+    int locationImage(std::string_view escapedPath);
     ViewFrame& frame() { return m_frame; }
     ReportImageList& images() { return m_images; }
     // The position in the image list of the icon of a file's type, found from its name alone
@@ -120,4 +140,6 @@ private:
     ReportImageList m_images;
     std::unique_ptr<FileTypeCache> m_fileTypes;
     QHash<qint64, int> m_typeImages; // icon cache key -> position in m_images
+    // The mount points once a row asked where it lies.
+    std::optional<std::unordered_set<std::string>> m_mountPoints;
 };

@@ -159,9 +159,11 @@ TEST_F(ServicesReportView, RowsShowTheirFieldsColoursAndPicturesLastLineFirst) {
     }
 }
 
-TEST_F(ServicesReportView, MissingEmptyAndForeignReportsSaySo) {
-    const std::string path = current().path();
-    const std::string damaged = session::DamagedReportText(path);
+// A report whose lines are text but not all of this kind's is named as no services report after
+// the rows of the lines before the first of them; one that is no text at all is named damaged,
+// and nothing of it is listed.
+TEST_F(ServicesReportView, MissingEmptyForeignAndDamagedReportsSaySo) {
+    const std::string damaged = session::DamagedReportText(current().path());
     const std::string good = Line(Full("a.service", "RUNNING", "", "/bin/a"), "A");
     std::string rawTab = good;
     rawTab.replace(rawTab.find("/bin/a"), 6, "/bin\ta");
@@ -172,18 +174,35 @@ TEST_F(ServicesReportView, MissingEmptyAndForeignReportsSaySo) {
         {"registry report",
          std::string("HKEY_USERS\\S-1\\a") + kDel + "REG_SZ" + kDel + "on" + kDel + "A" + kDel +
              "\n",
-         damaged},
-        {"state word in lower case", good + Line(Full("b.service", "running", "", ""), "R"),
-         damaged},
+         notAReport()},
+        {"state word in lower case",
+         good + good + Line(Full("b.service", "running", "", ""), "R") + good, notAReport(), 2},
         {"state word with a blank", good + Line(Full("b.service", "RUNNING ", "", ""), "R"),
-         damaged},
+         notAReport(), 1},
         {"neither ten nor five fields",
-         good + Line({"b.service", "b", "OWN PROCESS  ", "RUNNING", "", "/bin/b"}, "R"), damaged},
-        {"no separator after the code", good + good.substr(0, good.size() - 3) + "\r\n", damaged},
+         good + Line({"b.service", "b", "OWN PROCESS  ", "RUNNING", "", "/bin/b"}, "R"),
+         notAReport(), 1},
+        {"no separator after the code", good + good.substr(0, good.size() - 3) + "\r\n",
+         notAReport(), 1},
+        {"blank line", good + "\r\n" + good, notAReport(), 1},
         {"raw control byte", rawTab, damaged},
-        {"blank line", good + "\r\n" + good, damaged},
+        {"no text", good + "\xE2\x28\xA1\x7F\r\n", damaged},
     };
     expectEachRefused(cases);
+}
+
+// The rows of the lines before a foreign one are listed as any page's, from the last to the first.
+TEST_F(ServicesReportView, TheLinesBeforeAForeignOneAreListedLastFirst) {
+    writeReport(Line(Full("a.service", "RUNNING", "", "/bin/a"), "A") +
+                Line(Full("b.service", "STOPPED", "", "/bin/b"), "R") +
+                Line(Full("c.service", "nothing", "", "/bin/c"), "R") +
+                Line(Full("d.service", "RUNNING", "", "/bin/d"), "A"));
+    CServview shown(frame);
+    shown.OnInitialUpdate();
+    EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{notAReport()});
+    ASSERT_EQ(rows(shown), 2);
+    EXPECT_EQ(row(shown, 0)->text(0), "b.service");
+    EXPECT_EQ(row(shown, 1)->text(0), "a.service");
 }
 
 // Pages hold Config15 lines each, each page listed from its own last line; a report of a whole
