@@ -24,7 +24,7 @@ constexpr int kTrashPicture = 521;
 } // namespace
 
 CDirview::CDirview(ViewFrame& frame, QWidget* parent)
-    : ReportView(frame, session::Kind::DirectoryStructure,
+    : ReportView(frame, session::Kind::DirectoryStructure, Look::OwnForLists,
                  {.title = "Darirudizi - Directory Structure Report.",
                   .notChecked = "The Directory Structure component was not checked.",
                   .noChanges = "There are no Directory Structure changes to report."},

@@ -68,7 +68,7 @@ void SetImage(QTreeWidgetItem& item, int column, const QIcon& icon, int index) {
 } // namespace
 
 CPermview::CPermview(ViewFrame& frame, QWidget* parent)
-    : ReportView(frame, session::Kind::Permissions,
+    : ReportView(frame, session::Kind::Permissions, Look::Own,
                  {.title = "Darirudizi - Permissions Report.",
                   .notChecked = "The Permissions component was not checked.",
                   .noChanges = "There are no Permission changes to report."},

@@ -18,7 +18,7 @@ constexpr int kColumnWidths[] = {170, 240, 100, 100, 100, 1000, 1000};
 
 CRegview::CRegview(ViewFrame& frame, QWidget* parent)
     : ReportView(
-          frame, session::Kind::Registry,
+          frame, session::Kind::Registry, Look::Own,
           {.title = "Darirudizi - Registry Report.",
            .notChecked = "The Registry component was not checked.",
            .noChanges = "There are no Registry changes to report."},

@@ -26,7 +26,7 @@ std::array<int, CServview::kColumnCount> ColumnWidths() {
 } // namespace
 
 CServview::CServview(ViewFrame& frame, QWidget* parent)
-    : ReportView(frame, session::Kind::Services,
+    : ReportView(frame, session::Kind::Services, Look::Fixed,
                  {.title = "Darirudizi - Services Report.",
                   .notChecked = "The Services component was not checked.",
                   .noChanges = "There are no Service changes to report."},

@@ -32,10 +32,10 @@ constexpr int64_t kMostProgressSteps = 65000;
 
 } // namespace
 
-ReportView::ReportView(ViewFrame& frame, session::Kind kind, Texts texts,
+ReportView::ReportView(ViewFrame& frame, session::Kind kind, Look look, Texts texts,
                        const QStringList& headers, std::span<const int> widths, QWidget* parent)
-    : QWidget(parent), m_frame(frame), m_kind(kind), m_texts(texts), m_list(new QTreeWidget(this)),
-      m_fileTypes(std::make_unique<FileTypeCache>()) {
+    : QWidget(parent), m_frame(frame), m_kind(kind), m_look(look), m_texts(texts),
+      m_list(new QTreeWidget(this)), m_fileTypes(std::make_unique<FileTypeCache>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
@@ -49,12 +49,16 @@ ReportView::ReportView(ViewFrame& frame, session::Kind kind, Texts texts,
 
 ReportView::~ReportView() = default;
 
+MainFrameState::ReportLook& ReportView::look() const {
+    return m_frame.state().m_reportLooks.at(static_cast<size_t>(m_kind));
+}
+
 bool ReportView::inverted() const {
-    return m_frame.state().m_invertColours == 1;
+    return m_look != Look::Fixed && look().inverted == 1;
 }
 
 bool ReportView::gridLines() const {
-    return m_frame.state().m_gridLines != 0;
+    return m_look == Look::Fixed || look().gridLines != 0;
 }
 
 int ReportView::ScreenWidth() {
@@ -115,12 +119,14 @@ QString ReportView::Shown(std::string_view escaped) {
     return Text(platform::ShownRecordText(escaped));
 }
 
+// The colours are given in the style sheet that draws the grid lines: a style sheet puts back
+// the palette the list had before it, so a palette of its own would not hold beside one.
 void ReportView::applyColours() {
-    QPalette palette = m_list->palette();
-    palette.setColor(QPalette::Base, inverted() ? Qt::black : Qt::white);
-    palette.setColor(QPalette::Text, inverted() ? Qt::white : Qt::black);
-    m_list->setPalette(palette);
-    m_list->setStyleSheet(gridLines() ? "QTreeView::item { border: 1px solid #d0d0d0; }" : "");
+    QString sheet = inverted() ? "QTreeView { background-color: black; color: white; }"
+                               : "QTreeView { background-color: white; color: black; }";
+    if (gridLines())
+        sheet += " QTreeView::item { border: 1px solid #d0d0d0; }";
+    m_list->setStyleSheet(sheet);
 }
 
 // The saved report the frame names, or the current report of this kind; none when the install
@@ -222,15 +228,23 @@ std::optional<int64_t> ReportView::listed(bool whole, int64_t changes,
     return std::nullopt;
 }
 
+// A turn of the kind's colour scheme or grid lines; the lists follow those of a view whose look
+// leads them.
 void ReportView::OnInvertColourScheme() {
-    MainFrameState& state = m_frame.state();
-    state.m_invertColours = state.m_invertColours == 1 ? 0 : 1;
+    if (m_look == Look::Fixed)
+        return;
+    look().inverted = look().inverted == 1 ? 0 : 1;
+    if (m_look == Look::OwnForLists)
+        m_frame.state().m_invertColours = look().inverted;
     OnInitialUpdate();
 }
 
 void ReportView::OnGridLines() {
-    MainFrameState& state = m_frame.state();
-    state.m_gridLines = state.m_gridLines == 0 ? 1 : 0;
+    if (m_look == Look::Fixed)
+        return;
+    look().gridLines = look().gridLines == 0 ? 1 : 0;
+    if (m_look == Look::OwnForLists)
+        m_frame.state().m_gridLines = look().gridLines;
     OnInitialUpdate();
 }
 
@@ -310,14 +324,18 @@ const ReportView::Command* ReportView::commandOf(int id) {
     return nullptr;
 }
 
+// A view of a fixed look has no commands to turn it.
 bool ReportView::HasCommandHandler(int id) const {
+    if (m_look == Look::Fixed &&
+        (id == frame::cmd::kInvertColourScheme || id == frame::cmd::kGridLines))
+        return false;
     return commandOf(id) != nullptr;
 }
 
 bool ReportView::OnCommand(int id) {
-    const Command* command = commandOf(id);
-    if (!command)
+    if (!HasCommandHandler(id))
         return false;
+    const Command* command = commandOf(id);
     (this->*command->handler)();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/DatabaseKind.h"
+#include "session/MainFrameState.h"
 #include "ui/ChangeColours.h"
 #include "ui/CommandTarget.h"
 #include "windows/ReportImageList.h"
@@ -27,10 +28,10 @@ class KindReport;
 class QTreeWidgetItem;
 
 // What every report view does alike: it shows the current report of its kind (or the saved one
-// the frame names) one page of Config15 rows at a time, in the colours and with the grid lines
-// the frame's state holds, walks the chain of a complete-system check's reports, and on Close
-// deletes the current reports and brings back the idle view. A kind's view gives its words and
-// columns and turns its report's text into rows.
+// the frame names) one page of Config15 rows at a time, in its kind's colours and grid lines,
+// walks the chain of a complete-system check's reports, and on Close deletes the current reports
+// and brings back the idle view. A kind's view gives its words, look and columns and turns its
+// report's text into rows.
 class ReportView : public QWidget, public CommandTarget {
     Q_OBJECT
 
@@ -40,6 +41,12 @@ public:
         std::string_view title;      // the main window's title while the view is shown
         std::string_view notChecked; // no current report
         std::string_view noChanges;  // a report with nothing in it
+    };
+    // How the view's list is coloured and lined.
+    enum class Look {
+        Own,         // its kind's own colour scheme and grid lines, which its commands turn
+        OwnForLists, // the same, and a turn sets the frame's too, which the other lists follow
+        Fixed,       // black on white with grid lines, and no commands to turn them
     };
 
     ~ReportView() override;
@@ -71,8 +78,8 @@ public:
     int m_nPageCount = 0;
 
 protected:
-    ReportView(ViewFrame& frame, session::Kind kind, Texts texts, const QStringList& headers,
-               std::span<const int> widths, QWidget* parent);
+    ReportView(ViewFrame& frame, session::Kind kind, Look look, Texts texts,
+               const QStringList& headers, std::span<const int> widths, QWidget* parent);
 
     // Lists the page's rows from the whole text of the report (through listPage). Gives what
     // the no-changes message looks at (0: nothing to report), or none when the text is not a
@@ -130,11 +137,13 @@ private:
     static const Command* commandOf(int id);
 
     void applyColours();
+    MainFrameState::ReportLook& look() const;
     void turnPage(int step);
     std::optional<session::KindReport> chooseReport();
 
     ViewFrame& m_frame;
     const session::Kind m_kind;
+    const Look m_look;
     const Texts m_texts;
     QTreeWidget* m_list;
     ReportImageList m_images;
