@@ -265,12 +265,17 @@ void ReportView::OnPreviousPage() {
         chain.move(-1);
 }
 
+// The last report of the chain turns its own pages there too.
 void ReportView::OnNextPage() {
     ReportChain chain(m_frame);
-    if (!chain.shown())
+    if (!chain.shown() || lastOfChain())
         turnPage(+1);
     else if (chain.hasNext())
         chain.move(+1);
+}
+
+bool ReportView::lastOfChain() const {
+    return ReportChain::PositionOf(m_kind) == ReportChain::kLength;
 }
 
 // The chain's commands move along it wherever it goes on, and turn the pages otherwise.
@@ -324,10 +329,13 @@ const ReportView::Command* ReportView::commandOf(int id) {
     return nullptr;
 }
 
-// A view of a fixed look has no commands to turn it.
+// A view of a fixed look has no commands to turn it, and the last report of the chain no View
+// Next Report.
 bool ReportView::HasCommandHandler(int id) const {
     if (m_look == Look::Fixed &&
         (id == frame::cmd::kInvertColourScheme || id == frame::cmd::kGridLines))
+        return false;
+    if (id == frame::cmd::kViewNextReport && lastOfChain())
         return false;
     return commandOf(id) != nullptr;
 }

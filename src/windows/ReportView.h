@@ -138,6 +138,8 @@ private:
 
     void applyColours();
     MainFrameState::ReportLook& look() const;
+    // The report of the chain's last kind has none after it.
+    bool lastOfChain() const;
     void turnPage(int step);
     std::optional<session::KindReport> chooseReport();
 
