@@ -319,9 +319,9 @@ TEST(ServiceCheck, TheReaderTakesEveryReportACheckWrites) {
     EXPECT_EQ(f.prompter.texts(), Lines{});
     const std::string report = f.report();
     const auto lines = services::ParseServiceReport(report);
-    ASSERT_TRUE(lines) << platform::EscapeRecordText(report);
+    ASSERT_TRUE(lines.whole()) << platform::EscapeRecordText(report);
     Lines shown; // name, state and code of each line
-    for (const services::ServsChkLine& line : *lines)
+    for (const services::ServsChkLine& line : lines.lines)
         shown.push_back(std::string(platform::FieldAt(line.record, 0)) + " " +
                         std::string(platform::FieldAt(line.record, 3)) + " " +
                         std::string(line.code));
