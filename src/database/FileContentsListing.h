@@ -1,9 +1,9 @@
 #pragma once
 
 #include "crypto/DatabaseIndex.h"
+#include "database/FallBackToBackupDatabase.h"
 #include "database/FileContentsEntry.h"
 #include "database/OpenDatabase.h"
-#include "frames/FallBackToBackupDatabase.h"
 #include "platform/FileError.h"
 #include "session/OpenDatabaseState.h"
 #include "session/StoreContext.h"

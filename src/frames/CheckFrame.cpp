@@ -1,6 +1,6 @@
 #include "frames/CheckFrame.h"
 
-#include "frames/FallBackToBackupDatabase.h"
+#include "database/FallBackToBackupDatabase.h"
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
@@ -151,12 +151,12 @@ std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame,
         if (!failed)
             return opened;
     }
-    const FallBackOutcome fallBack = FallBackToBackupDatabase(
+    const database::FallBackOutcome fallBack = database::FallBackToBackupDatabase(
         store, frame.path, *failed, store::ReadBackupCopySettings(frame.settings),
-        FallBackUse::Restore);
+        database::FallBackUse::Restore);
     // A copy that is not what was sealed leaves nothing to trust: the whole run stops. Declining
     // the copy, or one that can't be used, ends only this component.
-    if (fallBack.copyChanged)
+    if (fallBack.copyChanged && frame.endsTheRun)
         frame.cancel.completeCheckCancelled = true;
     if (!fallBack.goesOn)
         return std::nullopt;
@@ -273,8 +273,9 @@ ProvedChoice ChooseAndProve(CheckChoiceWindows& windows, const session::StoreCon
     std::string path = *chosen;
     const database::SelfCheckResult result = windows.selfCheck(path);
     if (result != database::SelfCheckResult::Intact) {
-        const FallBackOutcome fallBack = FallBackToBackupDatabase(
-            store, path, result, store::ReadBackupCopySettings(settings), FallBackUse::Restore);
+        const database::FallBackOutcome fallBack = database::FallBackToBackupDatabase(
+            store, path, result, store::ReadBackupCopySettings(settings),
+            database::FallBackUse::Restore);
         if (!fallBack.goesOn)
             return {.path = std::nullopt, .end = CheckEnd::Refused};
         if (!fallBack.path.empty())
@@ -334,14 +335,15 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
         return {};
     if (frame.barId == 0)
         frame.section.setRange(ui::kProgressLower, ui::kProgressUpper);
-    CheckFeedback feedback(
-        &frame.section, prepared->entries, frame.itemId,
-        [&frame] {
+    std::function<bool()> cancelled;
+    if (frame.endsTheRun)
+        cancelled = [&frame] {
             if (frame.section.checkCancel())
                 frame.cancel.completeCheckCancelled = true;
             return frame.cancel.completeCheckCancelled;
-        },
-        frame.barId);
+        };
+    CheckFeedback feedback(&frame.section, prepared->entries, frame.itemId, std::move(cancelled),
+                           frame.barId);
     if (frame.countId != 0)
         feedback.countInto(frame.countId);
     const std::optional<ComparisonRun::Report> report =

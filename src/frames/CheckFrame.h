@@ -194,6 +194,10 @@ struct ComponentCheck {
     // The driver has just tested this file's seal (the complete system's own file), so it is not
     // read twice and there is no fall-back of the component's own.
     bool sealTested = false;
+    // False for a component that never ends the complete-system check: it polls no Cancel (a
+    // press stays pending for the driver's final wait), and a backup copy that fails the seal too
+    // ends only this component.
+    bool endsTheRun = true;
 };
 
 struct ComponentOutcome {
@@ -203,7 +207,8 @@ struct ComponentOutcome {
 
 // The component check: its own seal test and the fall-back (it has no open command before it),
 // then the same comparison into the same report writer, in the section, stopped by the run's
-// cancel state (a Cancel seen in the section, or a backup copy that fails the seal too, sets it).
+// cancel state (a Cancel seen in the section, or a backup copy that fails the seal too, sets it,
+// unless the component never ends the run).
 // Nothing is stored when it is cancelled or the database cannot be opened.
 ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run);
 

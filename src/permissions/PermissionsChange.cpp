@@ -37,19 +37,17 @@ std::vector<platform::AccessEntryParts> PermsChkLine::entryParts() const {
     return parts;
 }
 
-std::optional<std::vector<PermsChkLine>> ParsePermsChkReport(std::string_view text) {
-    std::vector<PermsChkLine> lines;
-    const std::optional<std::vector<std::string_view>> raws = platform::SplitReportLines(text);
-    if (!raws)
-        return std::nullopt;
-    for (const std::string_view raw : *raws) {
-        if (!HasPermissionsRecordShape(raw))
-            return std::nullopt;
-        const PermissionsRecord record = SplitPermissionsRecord(raw);
-        const bool current = !lines.empty() && lines.back().path == record.path;
-        lines.push_back({record.path, record.entries, current});
-    }
-    return lines;
+platform::ReportLines<PermsChkLine> ParsePermsChkReport(std::string_view text) {
+    return platform::ReadReportLines<PermsChkLine>(
+        text,
+        [](std::string_view raw,
+           const std::vector<PermsChkLine>& before) -> std::optional<PermsChkLine> {
+            if (!HasPermissionsRecordShape(raw))
+                return std::nullopt;
+            const PermissionsRecord record = SplitPermissionsRecord(raw);
+            const bool current = !before.empty() && before.back().path == record.path;
+            return PermsChkLine{record.path, record.entries, current};
+        });
 }
 
 } // namespace permissions

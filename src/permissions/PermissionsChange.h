@@ -2,6 +2,7 @@
 
 #include "frames/ReportWriter.h"
 #include "platform/AccessRights.h"
+#include "platform/RecordText.h"
 #include "ui/ChangeColours.h"
 
 #include <optional>
@@ -40,8 +41,9 @@ struct PermsChkLine {
 };
 
 // The lines of a report text, each of the shape a permissions database holds
-// (HasPermissionsRecordShape) with 0x7F after the path even when no entries follow. Nothing when
-// any line has another shape, wherever it stands: the report is damaged.
-std::optional<std::vector<PermsChkLine>> ParsePermsChkReport(std::string_view text);
+// (HasPermissionsRecordShape) with 0x7F after the path even when no entries follow; read as far as
+// they have that shape. A line of another shape, wherever it stands, makes the report no
+// permissions report.
+platform::ReportLines<PermsChkLine> ParsePermsChkReport(std::string_view text);
 
 } // namespace permissions

@@ -114,7 +114,8 @@ void LogRegistryChange(const RegistryChange& change, schedule::ScheduledLogEntry
 std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts) {
     return {std::to_string(counts.added) + std::string(words::kNewRegistrySubkeys),
             std::to_string(counts.removed) + std::string(words::kRemovedRegistrySubkeys),
-            std::to_string(counts.changed) + std::string(words::kChangedRegistryValues)};
+            std::to_string(counts.changed) + std::string(words::kChangedRegistryValues),
+            std::string()};
 }
 
 schedule::LogFormat<RegistryChange, RegistryChecker> RegistryLogFormat() {

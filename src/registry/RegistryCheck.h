@@ -71,7 +71,8 @@ private:
 // or "New Registry Subkey: " after an empty line, its key, type and value lines, and the empty
 // lines that close it.
 void LogRegistryChange(const RegistryChange& change, schedule::ScheduledLogEntry& entry);
-// The three totals: new, removed and changed.
+// The three totals, new, removed and changed, and the empty line that, with the one every entry
+// puts after its totals, closes the registry's with two.
 std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts);
 
 // How a logging pass writes a registry check: each change's block, then the three totals.

@@ -41,6 +41,9 @@ frames::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponentCh
     frame->barId = ids::kServiceSectionBar;
     frame->completion = kComponentCompletion;
     frame->open = check.open;
+    // The last component runs to its end whatever happens meanwhile; the driver's final wait
+    // sees a Cancel pressed in the meantime.
+    frame->endsTheRun = false;
     return frames::RunComponentCheck(*frame, compared);
 }
 

@@ -9,7 +9,9 @@
 #include "filecontents/check/ScheduledPassEntries.h"
 #include "frames/KindPlugIn.h"
 #include "support/Installation.h"
+#include "windows/BannerStrip.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -25,6 +27,14 @@ TEST(CompleteCheckWindows, ScanSelectionOpensAllTickedAndRefusesAnEmptyChoice) {
         CScanselection selection(nullptr,
                                  [&topics](const std::string& topic) { topics.push_back(topic); });
         EXPECT_EQ(selection.windowTitle(), "Scan selection.");
+        // The picture strip down the right edge, as in every window of the check.
+        selection.show();
+        QApplication::processEvents();
+        const BannerStrip* banner = selection.findChild<BannerStrip*>();
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_GT(banner->x(), selection.findChild<QGroupBox*>()->geometry().right());
+        EXPECT_GE(banner->height(), selection.findChild<QGroupBox*>()->height());
         EXPECT_EQ(selection.chosen(),
                   (completesystem::ComponentChoice{true, true, true, true, true}));
         const std::vector<QString> texts = {"File Contents.", "Directory Structure.",
@@ -65,6 +75,8 @@ TEST(CompleteCheckWindows, CheckWindowGreysOutTheComponentsNotChosen) {
     window.setBarPosition(ids::kServicesCheckBar, ui::kProgressUpper);
     EXPECT_EQ(window.shownText(ids::kServicesCheckBar + 1), "100%");
     EXPECT_EQ(window.barValue(ids::kPermissionsCheckBar), 0);
+    EXPECT_EQ(window.shownText(ids::kPermissionsCheckBar + 1).toStdString(), " 0 %")
+        << "as it first shows";
 
     window.setText(ids::kFilesChanged, "3");
     EXPECT_EQ(window.shownText(ids::kFilesChanged), "3");

@@ -7,6 +7,7 @@
 #include "support/Installation.h"
 #include "support/gui/ShownLabel.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -48,7 +49,10 @@ TEST(CompleteSystemWindows, CreationWindowHasASectionPerComponent) {
     EXPECT_EQ(window.cancelButton()->text(), "Cancel");
     EXPECT_EQ(window.textColour(ids::kRegistryComponentNotice), QColor(255, 0, 0));
 
-    // Each bar moves alone, its percentage at the next id.
+    // Each bar moves alone, its percentage at the next id; until then it reads " 0 %".
+    for (const int bar :
+         {ids::kFilesCreationBar, ids::kDirectoryCreationBar, ids::kPermissionsCreationBar})
+        EXPECT_EQ(window.shownText(bar + 1).toStdString(), " 0 %") << bar;
     window.setBarPosition(ids::kPermissionsCreationBar, 650);
     EXPECT_EQ(window.barValue(ids::kPermissionsCreationBar), 650);
     EXPECT_EQ(window.shownText(ids::kPermissionsCreationBar + 1), "1%");
@@ -123,9 +127,14 @@ TEST(CompleteSystemWindows, ACancelWhileTheServicesAreListedLeavesTheWaitForOk) 
 }
 
 // The All Files body with the complete system's texts; it returns the choice as All Files does.
+// It offers no notify box: the creation of a complete system never asks about a file.
 TEST(CompleteSystemWindows, ChoicesDialogSpeaksOfTheWholeSystem) {
     CCompcreate dialog;
     EXPECT_EQ(dialog.windowTitle(), "Create Complete System Database.");
+    dialog.show();
+    for (const QCheckBox* box : dialog.findChildren<QCheckBox*>())
+        EXPECT_FALSE(box->isVisible()) << box->text().toStdString();
+    EXPECT_FALSE(dialog.criteria().notifyNotAddable);
     const auto* encrypted = dialog.findChild<QRadioButton*>("radio1205");
     ASSERT_NE(encrypted, nullptr);
     EXPECT_EQ(encrypted->text(), "Backup every file and encrypt backup files. [ Slower. Will "

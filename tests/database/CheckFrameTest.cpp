@@ -9,8 +9,6 @@
 #include "schedule/ComparisonPass.h"
 #include "session/KindEntryPoints.h"
 #include "session/PasswordCheck.h"
-#include "store/BackupCopy.h"
-#include "store/DatabaseAccess.h"
 #include "support/CheckRuns.h"
 #include "support/FailingStore.h"
 #include "support/FixtureTree.h"
@@ -337,12 +335,7 @@ TEST(CheckFrames, TheFallBackLetsOnlyAProvedDatabaseBeChecked) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (component ? ", component" : ", standalone"));
             FrameFixture f;
-            f.setConfig(session::Setting::BackupEachDatabase, "1");
-            f.setConfig(session::Setting::BackupCharacter, "~");
-            f.setConfig(session::Setting::BackupBesideDatabase, "1");
-            const store::BackupCopySettings copies = store::ReadBackupCopySettings(f.settings);
-            ASSERT_TRUE(store::MakeBackupCopy(f.indexAccess(), f.db, copies));
-            c.damage(f, *store::BackupCopyName(f.db, copies));
+            c.damage(f, f.keepCopyBeside(f.db));
             f.windows.selfCheckResult = c.result;
             f.windows.window.answerWith(true);
             f.prompter.queue(ui::Answer::Yes);

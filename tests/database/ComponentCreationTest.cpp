@@ -86,6 +86,12 @@ TEST(ComponentFile, FinishingAppendsASealedRecordAndStoresTheFileWithItsCopy) {
         ASSERT_TRUE(record);
         EXPECT_EQ(record->kind, suffix);
         EXPECT_EQ(record->seal, crypto::SealOfFile(path));
+        // The line as a creation appends it, sealed and ending CR LF.
+        const size_t at = index.find(platform::EscapeRecordText(path) + "\x7F");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(index.substr(at, index.find('\n', at) + 1 - at),
+                  crypto::FormatDatabaseIndexRecord(path, std::nullopt, suffix, record->created,
+                                                    record->seal));
         EXPECT_EQ(f.databaseText(path), text);
         EXPECT_EQ(testsupport::ReadFile(path + "~"), testsupport::ReadFile(path));
     }

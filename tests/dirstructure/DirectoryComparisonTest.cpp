@@ -213,9 +213,8 @@ struct DirectoryFixture : testsupport::Installation {
         EXPECT_EQ(section.barPosition(ui::progress_ids::kDirectoryCheckBar), ui::kProgressUpper);
         const std::string text = report();
         const auto lines = dirstructure::ParseDirChkReport(text);
-        EXPECT_TRUE(lines) << platform::EscapeRecordText(text);
-        for (const dirstructure::DirChkLine& line :
-             lines.value_or(std::vector<dirstructure::DirChkLine>{}))
+        EXPECT_TRUE(lines.whole()) << platform::EscapeRecordText(text);
+        for (const dirstructure::DirChkLine& line : lines.lines)
             recorder.onChange(line.change());
         recorder.onFinished(outcome.totals);
         counts = CountsShown(section);

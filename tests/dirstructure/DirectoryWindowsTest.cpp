@@ -12,6 +12,7 @@
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/gui/CommandRun.h"
+#include "support/gui/MarkPlace.h"
 #include "support/gui/Screenshot.h"
 #include "support/gui/ShownLabel.h"
 #include "windows/PathLabel.h"
@@ -157,6 +158,7 @@ TEST(DirectoryWindowsTest, CreationWindowWaitsForOkOnceComplete) {
     EXPECT_TRUE(window.markPicture().isNull());
     window.setStatusIcon(ui::Progress::StatusIcon::Complete);
     EXPECT_FALSE(window.markPicture().isNull());
+    EXPECT_TRUE(testsupport::MarkLeadsItsGroup(window, 1202)) << "at the left of its frame";
     for (int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
         window.setText(id, "Complete.");
     window.setText(ids::kScanStatus, "");

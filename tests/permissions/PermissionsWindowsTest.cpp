@@ -10,6 +10,7 @@
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/gui/MarkPlace.h"
 #include "support/gui/Screenshot.h"
 
 #include <QAction>
@@ -24,6 +25,9 @@
 namespace {
 
 namespace ids = ui::progress_ids;
+
+// The mark of a finished creation, at the left of the window's frame.
+constexpr int kCompletionMark = 1202;
 
 // A creation in its window: the texts and the mark of the window, OK offered only once the
 // database is stored, and the window down once OK is pressed.
@@ -67,6 +71,7 @@ TEST(PermissionsWindowsTest, CreationRunsInItsWindowUntilOk) {
         answer.stop();
         EXPECT_FALSE(window.cancelButton()->isEnabled());
         EXPECT_FALSE(window.markPicture().isNull());
+        EXPECT_TRUE(testsupport::MarkLeadsItsGroup(window, kCompletionMark));
         testsupport::CheckScreenshot(window, {title}, "permissions-create.png");
         pictured = true;
         window.proceedButton()->click();

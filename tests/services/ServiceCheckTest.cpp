@@ -120,9 +120,9 @@ TEST(ServiceCheck, ReportsAddedRemovedAndChangedUnits) {
 
     EXPECT_EQ(f.check(), frames::CheckEnd::ReportShown);
     EXPECT_EQ(f.prompter.texts(), Lines{});
-    const std::string expected = f.liveRecord("aa-new.service") + "A\x7F\n" + changedFrom +
-                                 "Cf\x7F\n" + f.liveRecord("b.service") + "Ct\x7F\n" + removed +
-                                 "R\x7F\n";
+    const std::string expected = f.liveRecord("aa-new.service") + "A\x7F\r\n" + changedFrom +
+                                 "Cf\x7F\r\n" + f.liveRecord("b.service") + "Ct\x7F\r\n" + removed +
+                                 "R\x7F\r\n";
     EXPECT_EQ(f.report(), expected);
     EXPECT_NE(changedFrom.find("/bin/b\x7F"), std::string::npos);
     EXPECT_TRUE(f.stamped());
@@ -183,12 +183,49 @@ TEST(ServiceCheck, TheComponentReportsInItsSection) {
         }
         EXPECT_TRUE(outcome.checked);
         EXPECT_EQ(f.prompter.texts(), Lines{});
-        EXPECT_EQ(f.report(), changedFrom + "Cf\x7F\n" + f.liveRecord("b.service") + "Ct\x7F\n");
+        EXPECT_EQ(f.report(), changedFrom + "Cf\x7F\r\n" + f.liveRecord("b.service") + "Ct\x7F\r\n");
         EXPECT_TRUE(f.stamped());
         EXPECT_EQ(section.text(1333), "1");
         EXPECT_EQ(section.text(1369), "0");
         for (const int id : {304, 305, 306})
             EXPECT_EQ(section.text(id), "Complete.") << id;
+    }
+}
+
+// The component never ends the complete-system check. A Cancel pressed while it runs is not
+// polled: the comparison runs to its end, its report and time are stored, and the press stays
+// pending for the driver's final wait. A component and its backup copy both changed leave this
+// component unchecked and the driver goes on to its end.
+TEST(ServiceCheck, TheComponentNeverEndsTheCompleteCheck) {
+    {
+        SCOPED_TRACE("Cancel while it runs");
+        CheckFixture f;
+        testsupport::RecordingProgress section;
+        section.onPump = [&section] { section.pressCancel(); };
+        session::ComponentCancelState cancel;
+        EXPECT_TRUE(f.component(section, cancel).checked);
+        EXPECT_FALSE(cancel.completeCheckCancelled);
+        EXPECT_EQ(f.report(), "");
+        EXPECT_TRUE(f.stamped());
+        EXPECT_GT(section.pumps(), 0);
+        section.onPump = {};
+        EXPECT_TRUE(section.checkCancel()) << "the press waits for the final wait";
+    }
+    {
+        SCOPED_TRACE("the component and its copy changed");
+        CheckFixture f;
+        const std::string copy = f.keepCopyBeside(f.db);
+        testsupport::Installation::Tamper(f.db);
+        testsupport::Installation::Tamper(copy);
+        f.prompter.queue(ui::Answer::Yes);
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        EXPECT_FALSE(f.component(section, cancel).checked);
+        EXPECT_FALSE(cancel.completeCheckCancelled) << "the driver goes on to its end";
+        ASSERT_FALSE(f.prompter.texts().empty());
+        EXPECT_EQ(f.prompter.texts().back(), copy + " has also been changed!");
+        EXPECT_FALSE(platform::TryStat(f.reportPath));
+        EXPECT_FALSE(f.stamped());
     }
 }
 
@@ -282,9 +319,9 @@ TEST(ServiceCheck, TheReaderTakesEveryReportACheckWrites) {
     EXPECT_EQ(f.prompter.texts(), Lines{});
     const std::string report = f.report();
     const auto lines = services::ParseServiceReport(report);
-    ASSERT_TRUE(lines) << platform::EscapeRecordText(report);
+    ASSERT_TRUE(lines.whole()) << platform::EscapeRecordText(report);
     Lines shown; // name, state and code of each line
-    for (const services::ServsChkLine& line : *lines)
+    for (const services::ServsChkLine& line : lines.lines)
         shown.push_back(std::string(platform::FieldAt(line.record, 0)) + " " +
                         std::string(platform::FieldAt(line.record, 3)) + " " +
                         std::string(line.code));

@@ -12,6 +12,7 @@
 #include "support/Installation.h"
 #include "support/gui/CheckWindowWatch.h"
 #include "support/gui/CommandRun.h"
+#include "support/gui/MarkPlace.h"
 #include "support/gui/Screenshot.h"
 
 #include <QTreeWidget>
@@ -46,14 +47,17 @@ TEST(ServicesWindowsTest, CreateThenCheckFromTheCommands) {
     const QString createdTitle =
         QString::fromStdString(std::string(services::kCreationTitle) + database);
     std::map<int, std::string> created;
+    bool markLeads = false;
     ASSERT_TRUE(run.create<CServcreate>("services", [&](ProgressWindow& window) {
         created = testsupport::ShownTexts(
             window, {ids::kServiceName, ids::kServiceFile, ids::kServiceTotal});
+        markLeads = testsupport::MarkLeadsItsGroup(window, 1202);
         testsupport::CheckScreenshot(window, {createdTitle}, "services-create.png");
     }));
     EXPECT_EQ(created, (std::map<int, std::string>{{ids::kServiceName, "Complete."},
                                                    {ids::kServiceFile, "Complete."},
                                                    {ids::kServiceTotal, "Complete."}}));
+    EXPECT_TRUE(markLeads) << "the completion mark at the left of its frame";
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
     EXPECT_TRUE(inst.sealHolds(database));
     EXPECT_NE(inst.databaseText(database).find("/bin/a --serve\x7F"), std::string::npos);

@@ -2,10 +2,12 @@
 
 #include "filecontents/check/FileContentsChecker.h"
 #include "frames/CheckFrame.h"
+#include "platform/MountTable.h"
 #include "session/KindEntryPoints.h"
 #include "session/StoreContext.h"
 
 #include <cstddef>
+#include <functional>
 
 namespace session {
 class Settings;
@@ -20,6 +22,8 @@ struct FilesComponentCheckSetup {
     const session::StoreContext& store;
     session::Settings& settings;
     std::size_t digestWorkers = 0; // 0 for one per online CPU
+    // The drives, whose mount point "Scanning Drive:" names for the file in hand.
+    std::function<platform::MountTable()> drives = [] { return platform::MountTable::Load(); };
     frames::DatabaseOpener open = store::OpenForWork;
 };
 

@@ -1,4 +1,4 @@
-#include "frames/FallBackToBackupDatabase.h"
+#include "database/FallBackToBackupDatabase.h"
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
@@ -9,7 +9,7 @@
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
-namespace frames {
+namespace database {
 
 namespace {
 
@@ -34,14 +34,13 @@ std::optional<platform::FileError> OpenFailure(const std::string& path, FallBack
     }
 }
 
-std::string Question(const std::string& path, database::SelfCheckResult result,
+std::string Question(const std::string& path, SelfCheckResult result,
                      const std::optional<platform::FileError>& openError, FallBackUse use) {
     std::string question = use == FallBackUse::Restore ? std::string(kFallBackQuestionLead) : "";
     question += path;
-    if (result == database::SelfCheckResult::Changed)
+    if (result == SelfCheckResult::Changed)
         question += kHasBeenChangedText;
-    else if (openError &&
-             (use == FallBackUse::Restore || result == database::SelfCheckResult::Intact))
+    else if (openError && (use == FallBackUse::Restore || result == SelfCheckResult::Intact))
         question += CouldNotOpenMessage("", *openError);
     return question + std::string(kOpenBackupQuestion);
 }
@@ -80,14 +79,14 @@ FallBackOutcome GoesOn(std::string path) {
 }
 
 FallBackOutcome FallBack(const session::StoreContext& store, const std::string& ownPath,
-                         database::SelfCheckResult result, const store::BackupCopySettings& copies,
+                         SelfCheckResult result, const store::BackupCopySettings& copies,
                          FallBackUse use) {
     ui::Prompter& prompter = store.prompter;
     RecordedSeal seal(store, ownPath);
     const std::optional<platform::FileError> openError = OpenFailure(ownPath, use);
-    if (result == database::SelfCheckResult::Intact && (use == FallBackUse::Restore || !openError))
+    if (result == SelfCheckResult::Intact && (use == FallBackUse::Restore || !openError))
         return GoesOn(ownPath);
-    if (result == database::SelfCheckResult::Missing && !openError) {
+    if (result == SelfCheckResult::Missing && !openError) {
         // Reported missing, there again: only its seal tells whether it is the database.
         if (!seal.get()) {
             prompter.error(NoRecordForCopyText(ownPath));
@@ -95,7 +94,7 @@ FallBackOutcome FallBack(const session::StoreContext& store, const std::string& 
         }
         if (crypto::SealOfFile(ownPath) == *seal.get())
             return GoesOn(ownPath);
-        result = database::SelfCheckResult::Changed;
+        result = SelfCheckResult::Changed;
     }
 
     if (prompter.askYesNo(Question(ownPath, result, openError, use), ui::Icon::Warning) !=
@@ -123,7 +122,7 @@ FallBackOutcome FallBack(const session::StoreContext& store, const std::string& 
     }
     if (crypto::DigestOpenedFile(*copy, *copyPath, crypto::DigestAlgorithm::Md5).hex !=
         *seal.get()) {
-        prompter.warn(CopyChangedText(*copyPath, result == database::SelfCheckResult::Changed));
+        prompter.warn(CopyChangedText(*copyPath, result == SelfCheckResult::Changed));
         FallBackOutcome refused;
         refused.copyChanged = true;
         return refused;
@@ -174,8 +173,7 @@ std::string CopyNotRestoredText(const std::string& databasePath, const platform:
 }
 
 FallBackOutcome FallBackToBackupDatabase(const session::StoreContext& store,
-                                         const std::string& databasePath,
-                                         database::SelfCheckResult result,
+                                         const std::string& databasePath, SelfCheckResult result,
                                          const store::BackupCopySettings& copies, FallBackUse use) {
     try {
         return FallBack(store, databasePath, result, copies, use);
@@ -186,4 +184,4 @@ FallBackOutcome FallBackToBackupDatabase(const session::StoreContext& store,
     }
 }
 
-} // namespace frames
+} // namespace database
