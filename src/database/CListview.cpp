@@ -13,6 +13,7 @@
 #include "store/DatabaseAccess.h"
 #include "ui/Prompter.h"
 #include "windows/KindHost.h"
+#include "windows/ListPaging.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -172,7 +173,7 @@ void CListview::OnInitialUpdate() {
         index.indexPath.clear(); // no index to read, rather than one in the working directory
     const database::ListingContext context{OpenDatabaseStateOf(state), store, index,
                                            store::ReadBackupCopySettings(m_frame.settings()),
-                                           database::RowsPerPage(m_frame.settings())};
+                                           RowsPerPage(m_frame.settings())};
     database::Listing listing;
     try {
         listing = database::ListFileContentsDatabase(m_shown, context);

@@ -4,7 +4,6 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
 #include "database/FileContentsListing.h"
-#include "database/ListingFormat.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
@@ -13,6 +12,7 @@
 #include "store/DatabaseAccess.h"
 #include "ui/ByteUnits.h"
 #include "ui/Prompter.h"
+#include "ui/TimeText.h"
 
 namespace database {
 
@@ -21,7 +21,7 @@ namespace {
 constexpr size_t kPathLineLength = 92;
 
 std::string TimeOrIndeterminate(platform::FileTime time) {
-    return TimeText(time).value_or(kIndeterminate);
+    return ui::TimeText(time).value_or(ui::kIndeterminate);
 }
 
 } // namespace
@@ -55,7 +55,7 @@ DatabaseDetailsTexts ReadDatabaseDetails(const ShownDatabase& shown,
                 texts.created = TimeOrIndeterminate(record->created);
                 texts.digestValue = record->seal;
                 if (record->lastChecked)
-                    texts.lastChecked = TimeText(*record->lastChecked).value_or("Unchecked");
+                    texts.lastChecked = ui::TimeText(*record->lastChecked).value_or("Unchecked");
             }
         } catch (const platform::FileError& error) {
             store.prompter.error(error.what());

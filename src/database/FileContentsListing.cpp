@@ -8,6 +8,8 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "ui/Prompter.h"
+#include "windows/ListPaging.h"
+#include "windows/PictureNumbers.h"
 
 #include <algorithm>
 

@@ -2,7 +2,9 @@
 
 #include "database/ListingFormat.h"
 #include "platform/FileFacts.h"
+#include "ui/TimeText.h"
 #include "windows/ListPictures.h"
+#include "windows/PictureNumbers.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -15,9 +17,9 @@ QString Q(std::string_view text) {
 }
 
 QString TimeCell(platform::FileTime time, bool& indeterminate) {
-    const auto text = database::TimeText(time);
+    const auto text = ui::TimeText(time);
     indeterminate = !text;
-    return text ? Q(*text) : QString::fromLatin1(database::kIndeterminate);
+    return text ? Q(*text) : QString::fromLatin1(ui::kIndeterminate);
 }
 
 } // namespace
@@ -101,7 +103,7 @@ QVariant FileContentsModel::data(const QModelIndex& index, int role) const {
         return row.texts[column];
     if (role != Qt::DecorationRole)
         return {};
-    const int warning = inverted_ ? database::images::kWarningInverted : database::images::kWarning;
+    const int warning = inverted_ ? images::kWarningInverted : images::kWarning;
     switch (column) {
     case FileName:
         return row.typeIcon;

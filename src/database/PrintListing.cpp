@@ -13,6 +13,7 @@
 #include "store/DatabaseAccess.h"
 #include "ui/ByteUnits.h"
 #include "ui/Prompter.h"
+#include "ui/TimeText.h"
 
 #include <algorithm>
 
@@ -23,9 +24,9 @@ namespace {
 constexpr int kTopOfPage = 200;
 
 std::string PrintTimeText(platform::FileTime time) {
-    std::optional<std::string> text = TimeText(time);
+    std::optional<std::string> text = ui::TimeText(time);
     if (!text)
-        return kIndeterminate;
+        return ui::kIndeterminate;
     const size_t gap = text->find("   ");
     if (gap != std::string::npos)
         text->erase(gap, 1); // the printed listing puts two blanks before the date
@@ -124,7 +125,7 @@ std::string PrintDetailText(std::string_view entryLine, char digestDigit) {
     std::string_view sizeField = platform::FieldAt(entryLine, 2);
     sizeField.remove_prefix(std::min(sizeField.find_first_not_of(' '), sizeField.size()));
     const double size = platform::ScanLeadingDouble(sizeField).value_or(0);
-    std::string modified = kIndeterminate;
+    std::string modified = ui::kIndeterminate;
     const auto high = platform::ParseFileTimeHalf(platform::FieldAt(entryLine, 4));
     const auto low = platform::ParseFileTimeHalf(platform::FieldAt(entryLine, 5));
     if (high && low)

@@ -1,10 +1,10 @@
 #include "dirstructure/CDirview.h"
 
-#include "database/ListingFormat.h"
 #include "dirstructure/DirectoryChange.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "session/KindEntryPoints.h"
+#include "windows/PictureNumbers.h"
 #include "windows/Pictures.h"
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
@@ -30,7 +30,7 @@ CDirview::CDirview(ViewFrame& frame, QWidget* parent)
                   .noChanges = "There are no Directory Structure changes to report."},
                  {"File name", "Location", "Status"}, ColumnWidths(ScreenWidth()), parent) {
     setHeaderImage(0, ReportImageList::kHeaderDocument);
-    setHeaderImage(1, database::images::kHeaderFolder);
+    setHeaderImage(1, images::kHeaderFolder);
 }
 
 std::array<int, 3> CDirview::ColumnWidths(int screenWidth) {
@@ -51,7 +51,7 @@ std::optional<int64_t> CDirview::listReport(const std::string& text,
     if (refusedAsDamaged(read.whole(), text, reportPath))
         return std::nullopt;
     const std::vector<DirChkLine>& lines = read.lines;
-    using namespace database::images;
+    using namespace images;
     const int folderImage = inverted() ? kFolderInverted : kFolder;
     const int warningImage = inverted() ? kWarningInverted : kWarning;
     const int trashImage = images().append(QIcon(Picture(kTrashPicture)));

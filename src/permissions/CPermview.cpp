@@ -1,6 +1,5 @@
 #include "permissions/CPermview.h"
 
-#include "database/ListingFormat.h"
 #include "permissions/PermissionsChange.h"
 #include "permissions/PermissionsRecord.h"
 #include "platform/AccessRights.h"
@@ -8,6 +7,7 @@
 #include "platform/RecordText.h"
 #include "session/FolderPermissions.h"
 #include "session/KindEntryPoints.h"
+#include "windows/PictureNumbers.h"
 #include "windows/Pictures.h"
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
@@ -74,7 +74,7 @@ CPermview::CPermview(ViewFrame& frame, QWidget* parent)
                   .noChanges = "There are no Permission changes to report."},
                  Headers(), ColumnWidths(), parent) {
     setHeaderImage(0, ReportImageList::kHeaderDocument);
-    setHeaderImage(1, database::images::kHeaderFolder);
+    setHeaderImage(1, images::kHeaderFolder);
 }
 
 CPermview::~CPermview() = default;
@@ -121,7 +121,7 @@ std::optional<int64_t> CPermview::listReport(const std::string& text,
     if (refusedAsDamaged(read.whole(), text, reportPath))
         return std::nullopt;
     const std::vector<permissions::PermsChkLine>& lines = read.lines;
-    using namespace database::images;
+    using namespace images;
     images().append(IconResource(kTickIcon));
     images().append(IconResource(kCrossIcon));
     images().append(IconResource(kWarningIcon));

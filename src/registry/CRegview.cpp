@@ -1,8 +1,8 @@
 #include "registry/CRegview.h"
 
-#include "database/ListingFormat.h"
 #include "registry/RegistryChange.h"
 #include "session/KindEntryPoints.h"
+#include "windows/PictureNumbers.h"
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
 
@@ -36,14 +36,14 @@ std::optional<int64_t> CRegview::listReport(const std::string& text,
                                             const std::string& reportPath) {
     // The path column is wider on the screens it was laid out for.
     listControl()->setColumnWidth(1, PathColumnWidth(ScreenWidth()));
-    setHeaderImage(0, database::images::kHeaderFolder);
-    setHeaderImage(1, database::images::kHeaderFolder);
+    setHeaderImage(0, images::kHeaderFolder);
+    setHeaderImage(1, images::kHeaderFolder);
 
     const platform::ReportLines<registry::RegChkLine> read = registry::ParseRegChkReport(text);
     if (refusedAsDamaged(read.whole(), text, reportPath))
         return std::nullopt;
     const std::vector<registry::RegChkLine>& lines = read.lines;
-    const int rowImage = inverted() ? database::images::kFolderInverted : database::images::kFolder;
+    const int rowImage = inverted() ? images::kFolderInverted : images::kFolder;
     const QIcon rowIcon = images().at(rowImage);
     const int64_t rows =
         listPage(static_cast<int64_t>(read.count), [&](int64_t index) -> QTreeWidgetItem* {

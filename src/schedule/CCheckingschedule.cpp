@@ -2,7 +2,6 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
-#include "database/ListingFormat.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "session/MainFrameState.h"
@@ -11,6 +10,7 @@
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
+#include "ui/TimeText.h"
 #include "windows/BannerStrip.h"
 #include "windows/ButtonGroups.h"
 #include "windows/CHelpWindow.h"
@@ -60,7 +60,7 @@ std::string LastCheckText(const std::string& indexText, const std::string& path)
         return {};
     if (!record->lastChecked)
         return "Unchecked";
-    return database::TimeText(*record->lastChecked, 1970).value_or("Unchecked");
+    return ui::TimeText(*record->lastChecked, 1970).value_or("Unchecked");
 }
 
 // The part of a path after its last "/".

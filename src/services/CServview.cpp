@@ -1,11 +1,12 @@
 #include "services/CServview.h"
 
-#include "database/ListingFormat.h"
 #include "platform/RecordText.h"
 #include "services/ServiceChange.h"
 #include "session/ConfigValues.h"
 #include "session/KindEntryPoints.h"
 #include "session/Settings.h"
+#include "windows/ListPaging.h"
+#include "windows/PictureNumbers.h"
 #include "windows/Pictures.h"
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
@@ -47,7 +48,7 @@ std::optional<int64_t> CServview::listReport(const std::string& text,
     const platform::ReportLines<services::ServsChkLine> read = services::ParseServiceReport(text);
     if (refusedAsDamaged(read.whole(), text, reportPath))
         return std::nullopt;
-    setHeaderImage(6, database::images::kHeaderFolder);
+    setHeaderImage(6, images::kHeaderFolder);
     const int serviceImage = images().append(IconResource(kServicesIcon));
     const int changedImage = images().append(IconResource(kWarningIcon));
 
@@ -57,7 +58,7 @@ std::optional<int64_t> CServview::listReport(const std::string& text,
         // The page's rows come in its order; its lines are listed from its last to its first,
         // the last of them the last before a line that does not read.
         const int64_t first = (m_nPage - 1) * perPage;
-        const int64_t end = std::min(first + database::RowsOnPage(lineCount, perPage, m_nPage),
+        const int64_t end = std::min(first + RowsOnPage(lineCount, perPage, m_nPage),
                                      static_cast<int64_t>(read.lines.size()));
         if (index >= end)
             return nullptr;

@@ -1,6 +1,6 @@
 #include "windows/ListPictures.h"
 
-#include "database/ListingFormat.h"
+#include "windows/PictureNumbers.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -38,7 +38,7 @@ QIcon Standard(QStyle::StandardPixmap which) {
 } // namespace
 
 QIcon ListPicture(int position) {
-    using namespace database::images;
+    using namespace images;
     if (position >= 4 && position <= 15)
         return Cylinder(QColor(200, 30, 30), 15 - position);
     if (position >= 25 && position <= 36)

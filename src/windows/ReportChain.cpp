@@ -1,7 +1,7 @@
 #include "windows/ReportChain.h"
 
-#include "database/ListingFormat.h"
 #include "session/KindEntryPoints.h"
+#include "windows/ListPaging.h"
 #include "windows/ReportView.h"
 #include "windows/ViewFrame.h"
 
@@ -46,7 +46,7 @@ void ReportChain::move(int step) {
 void ReportChain::showPosition(int position) {
     MainFrameState& state = m_frame.state();
     state.m_nChainPosition = position;
-    state.m_pageText = database::PageText(position, state.m_nChainLength);
+    state.m_pageText = PageText(position, state.m_nChainLength);
     m_frame.RefreshInfoBars();
     m_frame.kindEntryPoints().showReport(KindAt(position));
 }

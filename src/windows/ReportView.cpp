@@ -1,6 +1,5 @@
 #include "windows/ReportView.h"
 
-#include "database/ListingFormat.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/MountTable.h"
@@ -12,6 +11,8 @@
 #include "session/Settings.h"
 #include "ui/Prompter.h"
 #include "windows/FileTypeCache.h"
+#include "windows/ListPaging.h"
+#include "windows/PictureNumbers.h"
 #include "windows/QtColour.h"
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
@@ -87,14 +88,14 @@ int ReportView::locationImage(std::string_view escapedPath) {
     }
     const std::string_view parent = platform::DirName(escapedPath);
     if (parent == "/" || m_mountPoints->count(platform::UnescapeRecordText(parent)) != 0)
-        return database::images::kRootFolder;
-    return inverted() ? database::images::kFolderInverted : database::images::kFolder;
+        return images::kRootFolder;
+    return inverted() ? images::kFolderInverted : images::kFolder;
 }
 
 int ReportView::fileTypeImage(const QString& fileName) {
     const FileTypeCache::FileType& type = m_fileTypes->describe(fileName);
     if (!type.fromTheme)
-        return database::images::kDocument;
+        return images::kDocument;
     const qint64 key = type.icon.cacheKey();
     const auto found = m_typeImages.constFind(key);
     return found != m_typeImages.constEnd() ? *found
@@ -186,13 +187,13 @@ int64_t ReportView::listPage(int64_t lineCount,
 int64_t ReportView::listPageRows(int64_t lineCount, const RowsOfLine& makeRows) {
     MainFrameState& state = m_frame.state();
     const int64_t perPage = m_frame.settings().number(session::Setting::RowsPerPage);
-    m_nPageCount = static_cast<int>(database::PageCount(lineCount, perPage));
+    m_nPageCount = static_cast<int>(PageCount(lineCount, perPage));
     m_nPage = std::clamp(m_nPage, 1, std::max(1, m_nPageCount));
-    state.m_pageText = database::PageText(m_nPage, m_nPageCount);
+    state.m_pageText = PageText(m_nPage, m_nPageCount);
     m_frame.RefreshInfoBars();
 
     const int64_t first = (m_nPage - 1) * perPage;
-    const int64_t rows = database::RowsOnPage(lineCount, perPage, m_nPage);
+    const int64_t rows = RowsOnPage(lineCount, perPage, m_nPage);
     m_frame.BeginStatusProgress("Listing Report Details...",
                                 static_cast<int>(std::min(rows, kMostProgressSteps)));
     // The rows go into the list at once, which is much faster than one by one.
@@ -300,7 +301,7 @@ void ReportView::OnCloseDatabase() {
     state.m_savedReportPath.clear();
     m_frame.RestoreMainToolbars();
     ReportChain(m_frame).end();
-    state.m_pageText = database::PageText(0, 0);
+    state.m_pageText = PageText(0, 0);
     m_frame.RefreshInfoBars();
     m_frame.SetTitle("Darirudizi.");
     if (const auto install = m_frame.store().installFolder()) {

@@ -1,11 +1,11 @@
 #include "app/VIVerozave.h"
-#include "database/ListingFormat.h"
 #include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryChange.h"
 #include "filecontents/check/CFileview.h"
 #include "session/FrameCommands.h"
 #include "session/KindReport.h"
 #include "support/gui/ReportViewFixture.h"
+#include "windows/PictureNumbers.h"
 #include "windows/ReportChain.h"
 
 #include <QTreeWidget>
@@ -14,8 +14,6 @@
 using session::Kind;
 
 namespace {
-
-namespace images = database::images;
 
 // One report line as it lies in the file, subject as stored.
 std::string Line(const std::string& subject, const std::string& code) {

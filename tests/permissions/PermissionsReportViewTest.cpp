@@ -1,10 +1,10 @@
 #include "app/VIVerozave.h"
-#include "database/ListingFormat.h"
 #include "dirstructure/CDirview.h"
 #include "permissions/CPermview.h"
 #include "platform/FileFacts.h"
 #include "session/FrameCommands.h"
 #include "support/gui/ReportViewFixture.h"
+#include "windows/PictureNumbers.h"
 #include "windows/ReportChain.h"
 
 #include <QApplication>
@@ -16,8 +16,6 @@
 using session::Kind;
 
 namespace {
-
-namespace images = database::images;
 
 // One report line as the check writes it: the path, then each entry, each followed by the
 // separator, and CR LF.

@@ -1,9 +1,9 @@
 #include "app/VIVerozave.h"
-#include "database/ListingFormat.h"
 #include "platform/RecordText.h"
 #include "registry/CRegview.h"
 #include "session/KindEntryPoints.h"
 #include "support/gui/ReportViewFixture.h"
+#include "windows/PictureNumbers.h"
 #include "windows/ReportChain.h"
 
 #include <QTreeWidget>
@@ -12,8 +12,6 @@
 using session::Kind;
 
 namespace {
-
-namespace images = database::images;
 
 constexpr char kDel = '\x7F';
 

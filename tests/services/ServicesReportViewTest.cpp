@@ -1,5 +1,4 @@
 #include "app/VIVerozave.h"
-#include "database/ListingFormat.h"
 #include "platform/RecordText.h"
 #include "registry/CRegview.h"
 #include "services/CServview.h"

@@ -1,11 +1,11 @@
 #include "filecontents/add/CriteriaCommands.h"
 
-#include "database/ListingFormat.h"
 #include "filecontents/add/CriterionSummary.h"
 #include "filecontents/select/AbilityTests.h"
 #include "filecontents/select/CombinationCriterion.h"
 #include "filecontents/select/FactTests.h"
 #include "filecontents/select/TextSearch.h"
+#include "ui/TimeText.h"
 
 namespace filecontents {
 
@@ -88,8 +88,8 @@ CriteriaCommand AbilitiesCommand() {
 }
 
 LocalMoment LocalNow() {
-    const database::LocalTimeFields now =
-        database::LocalFields(platform::FileTimeNow()).value_or(database::LocalTimeFields{});
+    const ui::LocalTimeFields now =
+        ui::LocalFields(platform::FileTimeNow()).value_or(ui::LocalTimeFields{});
     return {now.year, now.month, now.day, now.hour, now.minute, now.second};
 }
 

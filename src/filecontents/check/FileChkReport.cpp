@@ -6,6 +6,8 @@
 #include "filecontents/check/FileContentsChecker.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
+#include "ui/TimeText.h"
+#include "windows/PictureNumbers.h"
 
 #include <algorithm>
 
@@ -90,16 +92,16 @@ FileChkRow MakeFileChkRow(const FileChkLine& line, bool inverted) {
     row.fileName = std::string(platform::BaseName(line.path));
     row.digest = line.digest;
     row.size = database::SizeColumnText(line.size);
-    row.sizeImage = database::SizeImage(line.size, inverted);
+    row.sizeImage = SizeImage(line.size, inverted);
     row.location = line.path;
     row.inRootFolder = platform::DirName(line.path) == "/";
     row.attributes = std::string(database::AttributeText(line.attributeCode));
-    const std::optional<std::string> modified = database::TimeText(line.modified);
-    const std::optional<std::string> created = database::TimeText(line.created);
+    const std::optional<std::string> modified = ui::TimeText(line.modified);
+    const std::optional<std::string> created = ui::TimeText(line.created);
     row.modifiedIndeterminate = !modified;
     row.createdIndeterminate = !created;
-    row.modified = modified.value_or(database::kIndeterminate);
-    row.created = created.value_or(database::kIndeterminate);
+    row.modified = modified.value_or(ui::kIndeterminate);
+    row.created = created.value_or(ui::kIndeterminate);
     return row;
 }
 

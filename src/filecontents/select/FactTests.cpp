@@ -1,8 +1,8 @@
 #include "filecontents/select/FactTests.h"
 
-#include "database/ListingFormat.h"
 #include "filecontents/select/AttributeMatch.h"
 #include "platform/AsciiCase.h"
+#include "ui/TimeText.h"
 
 #include <algorithm>
 #include <optional>
@@ -12,7 +12,7 @@ namespace filecontents {
 
 namespace {
 
-database::LocalTimeFields FieldsOf(const LocalMoment& m) {
+ui::LocalTimeFields FieldsOf(const LocalMoment& m) {
     return {m.year, m.month, m.day, m.hour, m.minute, m.second};
 }
 
@@ -44,7 +44,7 @@ bool SizeMatches(uint64_t size, SizeTest test, uint32_t first, uint32_t second) 
 
 bool TimeMatches(platform::FileTime time, TimeTest test, const LocalMoment& first,
                  const LocalMoment& second) {
-    const std::optional<database::LocalTimeFields> file = database::LocalFields(time);
+    const std::optional<ui::LocalTimeFields> file = ui::LocalFields(time);
     if (!file)
         return false;
     switch (test) {

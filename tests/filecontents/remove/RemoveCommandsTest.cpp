@@ -1,14 +1,13 @@
 #include "RemovalFixture.h"
-#include "database/ListingFormat.h"
 #include "filecontents/add/CriteriaCommands.h"
 #include "filecontents/select/CriterionLines.h"
+#include "ui/TimeText.h"
 
 namespace testsupport {
 namespace {
 
 LocalMoment MomentAt(int64_t unixSeconds) {
-    const database::LocalTimeFields f =
-        *database::LocalFields(platform::FileTimeFromUnix(unixSeconds, 0));
+    const ui::LocalTimeFields f = *ui::LocalFields(platform::FileTimeFromUnix(unixSeconds, 0));
     return {f.year, f.month, f.day, f.hour, f.minute, f.second};
 }
 
@@ -125,7 +124,7 @@ TEST(RemoveCommands, EachCriterionTakesExactlyItsEntriesAndTheirCopies) {
         ASSERT_EQ(f.prompter.shown().size(), 1u);
         EXPECT_EQ(f.prompter.shown()[0].icon, ui::Icon::Information);
         EXPECT_EQ(f.window.position(), ui::kProgressUpper);
-        EXPECT_FALSE(f.window.secondaryDisabled()); // the store holds copies
+        EXPECT_FALSE(f.window.secondaryDisabled());                  // the store holds copies
         EXPECT_EQ(f.window.secondaryPosition(), ui::kProgressUpper); // the rebuild moved it
     }
 }
