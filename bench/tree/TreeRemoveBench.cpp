@@ -16,7 +16,7 @@
 // removed, seconds, and the store's bytes before and after.
 
 #include "TreeBench.h"
-#include "database/FileContentsEntry.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "filecontents/remove/RemovalRun.h"
 #include "filecontents/remove/RemoveCommands.h"
 #include "filecontents/select/FactTests.h"
@@ -120,7 +120,7 @@ int PrintExtension(const Bench& bench, const crypto::FileKey& key) {
     const std::vector<std::string> lines = ListedLines(bench, key);
     std::map<std::string, size_t> counts;
     for (const std::string& line : lines) {
-        const std::string path = database::EntryLinePath(line);
+        const std::string path = filecontents::EntryLinePath(line);
         // The type test takes the typed extension in capitals, as its field does.
         std::string extension(filecontents::ExtensionOf(platform::BaseName(path)));
         std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -145,7 +145,7 @@ int PrintExtension(const Bench& bench, const crypto::FileKey& key) {
 int WritePaths(const Bench& bench, const crypto::FileKey& key, const std::string& file) {
     std::string paths;
     for (const std::string& line : ListedLines(bench, key)) {
-        paths += database::EntryLinePath(line);
+        paths += filecontents::EntryLinePath(line);
         paths.push_back('\0');
     }
     platform::AtomicReplaceContents(file, paths);
@@ -178,7 +178,7 @@ int TimePass(const Bench& bench, const crypto::FileKey& key, const std::string& 
         const size_t count = std::stoul(arg);
         for (size_t i = 0; i < count; ++i) {
             const size_t line = i * lines.size() / count;
-            const database::FileContentsEntry shown = database::ListedEntryOf(lines[line]);
+            const filecontents::FileContentsEntry shown = filecontents::ListedEntryOf(lines[line]);
             rows.push_back({static_cast<int64_t>(line), shown.path, shown.digest});
         }
     }

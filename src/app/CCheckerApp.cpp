@@ -18,6 +18,7 @@
 #include "database/UnfinishedCreation.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "filecontents/check/ScheduledPassEntries.h"
+#include "filecontents/list/ListviewCommands.h"
 #include "frames/KindPlugIn.h"
 #include "permissions/PermissionsKindEntries.h"
 #include "platform/AclEntries.h"
@@ -428,7 +429,7 @@ void CCheckerApp::connectFrame() {
     });
     // "Delete": the open database in the list view, otherwise the deletion dialog.
     frame.SetCommandHandler(frame::cmd::kDeleteDatabase, [this] {
-        database::RunDeleteCommand(
+        filecontents::RunDeleteCommand(
             *m_frame, {[this](const std::string& path) { AddToRecentFileList(path); },
                        [this](const std::string& path) { RemoveRecentFile(path); },
                        [this](const std::string& topic) { OpenHelp(m_frame.get(), topic); }});

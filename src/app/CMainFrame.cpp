@@ -7,11 +7,11 @@
 #include "app/InfoBarItem.h"
 #include "app/VIVerozave.h"
 #include "crypto/FileKey.h"
-#include "database/CListview.h"
-#include "database/ListviewCommands.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
 #include "filecontents/check/QtCheckDialogs.h"
+#include "filecontents/list/CListview.h"
+#include "filecontents/list/ListviewCommands.h"
 #include "filecontents/remove/RemoveFilesCommands.h"
 #include "platform/Numbers.h"
 #include "schedule/CCheckingschedule.h"
@@ -163,7 +163,7 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
                 Qt::QueuedConnection);
         });
     // Each subsystem puts its commands on the views it acts on; the views only look them up.
-    database::RegisterListviewCommands(m_listviewCommands);
+    filecontents::RegisterListviewCommands(m_listviewCommands);
     filecontents::RegisterAddCommands(m_listviewCommands);
     filecontents::RegisterCheckCommands(m_listviewCommands);
     filecontents::RegisterRemoveCommands(m_listviewCommands);
@@ -732,8 +732,12 @@ void CMainFrame::runFrameCommand(int id) {
 // ---------------------------------------------------------------------------------------------
 // Views
 
-database::OpenHooks CMainFrame::openHooks() {
-    return m_idleView ? m_idleView->m_openHooks : database::OpenHooks{};
+OpenHooks CMainFrame::openHooks() {
+    return m_idleView ? m_idleView->m_openHooks : OpenHooks{};
+}
+
+void CMainFrame::ShowFileContentsList(const OpenHooks& hooks) {
+    filecontents::ShowFileContentsList(*this, hooks);
 }
 
 PassHost* CMainFrame::passHost() {

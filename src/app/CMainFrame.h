@@ -76,8 +76,9 @@ public:
     // The settings, read from the store at each use; failures are shown through the prompter.
     session::Settings& settings() override { return *m_settings; }
     CDocu& document() override { return *m_document; }
+    void ShowFileContentsList(const OpenHooks& hooks) override;
     QWidget& ownerWindow() override { return *this; }
-    database::OpenHooks openHooks() override;
+    OpenHooks openHooks() override;
     PassHost* passHost() override;
     void RunConfiguration() override;
     // Where the scheduled passes mail their log entries. Closing the frame waits a few seconds

@@ -2,9 +2,9 @@
 
 #include "app/CChangepassword.h"
 #include "crypto/PasswordChange.h"
-#include "database/CFileadd.h"
-#include "database/CListview.h"
+#include "filecontents/add/CFileadd.h"
 #include "filecontents/check/FileChkReport.h"
+#include "filecontents/list/CListview.h"
 #include "session/ConfigValues.h"
 #include "session/FrameCommands.h"
 #include "session/PasswordChangeEntry.h"

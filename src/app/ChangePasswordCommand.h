@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/ListviewCommands.h"
+#include "filecontents/list/ListviewCommands.h"
 
 #include <functional>
 #include <optional>

@@ -60,7 +60,7 @@ public:
     // Opens a file-contents database from the recent-database list.
     void OpenDatabaseFromPath(const std::string& path);
     // What the application gives the open command (the recent list, help).
-    database::OpenHooks m_openHooks;
+    OpenHooks m_openHooks;
     std::string m_strDatabasePath;
 
     // Scheduled checking, which runs while this view is in place.

@@ -48,7 +48,7 @@ public:
 
 private:
     KindHost& frame_;
-    database::OpenHooks hooks_;
+    OpenHooks hooks_;
 };
 
 } // namespace

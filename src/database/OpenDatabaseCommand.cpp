@@ -1,6 +1,5 @@
 #include "database/OpenDatabaseCommand.h"
 
-#include "database/CListview.h"
 #include "database/CSelectcheck.h"
 #include "database/CSelfcheckprogress.h"
 #include "database/OpenDatabase.h"
@@ -38,22 +37,6 @@ void ShowIntegrityPane(KindHost& frame) {
 }
 
 } // namespace
-
-CListview* ShowFileContentsList(KindHost& frame, const OpenHooks& hooks) {
-    auto* view = new CListview(frame);
-    view->setRecentListAdder(hooks.addToRecentList);
-    frame.SetActiveView(view);
-    view->OnInitialUpdate();
-    if (view->m_bFallbackDeclined) {
-        frame.state().m_fileDatabaseOpen = 0;
-        frame.ShowAddFilesToolbar();
-        frame.ShowRemoveFilesToolbar();
-        frame.ShowIdleView();
-        return nullptr;
-    }
-    frame.state().m_sealState = static_cast<int>(SelfCheckResult::Intact);
-    return view;
-}
 
 std::optional<std::string> ChooseDatabase(KindHost& frame, session::Kind kind,
                                           const OpenHooks& hooks) {
@@ -103,7 +86,7 @@ bool RunOpenDatabase(KindHost& frame, const OpenHooks& hooks) {
         return true;
     SelfCheckChosen(frame, *chosen);
     if (state.m_mode == session::Kind::FileContents)
-        ShowFileContentsList(frame, hooks);
+        frame.ShowFileContentsList(hooks);
     return false;
 }
 
@@ -119,7 +102,7 @@ void RunOpenDatabaseFromPath(KindHost& frame, const std::string& path, const Ope
         path, {index, OpenDatabaseStateOf(state), SelfCheckWindows(frame)}, frame.prompter());
     ShowIntegrityPane(frame);
     if (registered)
-        ShowFileContentsList(frame, hooks);
+        frame.ShowFileContentsList(hooks);
 }
 
 } // namespace database

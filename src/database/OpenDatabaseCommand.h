@@ -1,15 +1,14 @@
 #pragma once
 
 #include "database/OpenDatabase.h"
-#include "database/OpenHooks.h"
 #include "session/DatabaseKind.h"
+#include "windows/OpenHooks.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 
 class KindHost;
-class CListview;
 
 // The open step as the idle view runs it: the open dialog of the current mode, the self-check in
 // its window, the status bar's integrity display and, for a file-contents database, the list view.
@@ -30,9 +29,5 @@ bool RunOpenDatabase(KindHost& frame, const OpenHooks& hooks = {});
 // VIVerozave::OpenDatabaseFromPath: a recent-list entry. Nothing opens when the path is not a
 // registered file-contents database.
 void RunOpenDatabaseFromPath(KindHost& frame, const std::string& path, const OpenHooks& hooks = {});
-
-// Puts a new list view in place and lists the frame's open database; when the user declines the
-// backup copy (or it cannot be used) the idle view comes back and null is returned.
-CListview* ShowFileContentsList(KindHost& frame, const OpenHooks& hooks = {});
 
 } // namespace database

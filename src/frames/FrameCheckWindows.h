@@ -86,7 +86,7 @@ ui::WindowHooks FrameWindowHooks(KindHost& frame);
 class FrameCheckWindows : public StandaloneCheckWindows {
 public:
     FrameCheckWindows(KindHost& frame, session::Kind kind, KindWindowOpener open,
-                      database::OpenHooks hooks = {})
+                      OpenHooks hooks = {})
         : frame_(frame), kind_(kind), open_(std::move(open)), hooks_(std::move(hooks)) {}
 
     std::optional<std::string> choose() override;
@@ -97,7 +97,7 @@ private:
     KindHost& frame_;
     session::Kind kind_;
     KindWindowOpener open_;
-    database::OpenHooks hooks_;
+    OpenHooks hooks_;
 };
 
 // The standalone check of a database of kind, chosen by the user, in the kind's window.

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 // The commands one kind of view handles, by command id: filled at start-up by the folders that
 // implement them, so a view routes a command by looking it up rather than by a case of its own.
-// A command nobody registered stays disabled.
+// A command nobody registered stays disabled. Files dropped on the view are routed the same way.
 template <class View> class ViewCommandTable {
 public:
     struct Command {
@@ -31,6 +33,17 @@ public:
         return true;
     }
 
+    // What files dropped on the view do; a later registration replaces the earlier one.
+    using Drop = std::function<void(View&, const std::vector<std::string>& paths)>;
+    void registerDrop(Drop drop) { m_drop = std::move(drop); }
+    // Hands the paths to the drop's handler; false when none is registered.
+    bool drop(View& view, const std::vector<std::string>& paths) const {
+        if (!m_drop)
+            return false;
+        m_drop(view, paths);
+        return true;
+    }
+
 private:
     const Command* find(int id) const {
         const auto found = m_commands.find(id);
@@ -38,4 +51,5 @@ private:
     }
 
     std::map<int, Command> m_commands;
+    Drop m_drop;
 };

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "database/OpenHooks.h"
 #include "schedule/ScheduledPass.h"
 #include "schedule/SchedulingControl.h"
 #include "session/KindEntryPoints.h"
 #include "session/Settings.h"
 #include "ui/ViewCommandTable.h"
+#include "windows/OpenHooks.h"
 #include "windows/ViewFrame.h"
 
 #include <functional>
@@ -45,7 +45,7 @@ public:
     virtual QWidget& ownerWindow() = 0;
     // What the application gives the open command (the recent list, help); empty parts without
     // the idle view.
-    virtual database::OpenHooks openHooks() = 0;
+    virtual OpenHooks openHooks() = 0;
 
     // Sets the text of status pane 1 or 2 (pane 1 shows the open database's integrity).
     virtual void SetPaneText(int pane, const std::string& text) = 0;
@@ -57,6 +57,9 @@ public:
 
     // The file-contents list: its document, its commands as the subsystems registered them.
     virtual CDocu& document() = 0;
+    // Puts the list of the frame's open file-contents database in place, as the open and create
+    // commands do; with the idle view back when the user declines the backup copy.
+    virtual void ShowFileContentsList(const OpenHooks& hooks) = 0;
     virtual const ViewCommandTable<CListview>& listviewCommands() const = 0;
     virtual QWidget* activeView() const = 0;
 

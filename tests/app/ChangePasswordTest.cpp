@@ -5,9 +5,10 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/PasswordChange.h"
 #include "crypto/StorePaths.h"
-#include "database/CListview.h"
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/check/FileChkReport.h"
+#include "filecontents/list/CListview.h"
+#include "filecontents/list/ListviewCommands.h"
 #include "schedule/LogMailer.h"
 #include "session/FrameCommands.h"
 #include "session/PasswordChangeEntry.h"
@@ -145,7 +146,7 @@ protected:
         frame->state().m_digestType = "0";
         frame->state().m_currentPage = 1;
         frame->state().m_pageCount = 1;
-        view = database::ShowFileContentsList(*frame);
+        view = filecontents::ShowFileContentsList(*frame);
         ASSERT_NE(view, nullptr);
         db.prompter.clear();
         before = snapshot();

@@ -3,7 +3,7 @@
 // of them, a folder's sync or the journal's removal fail, or see whether what was renamed had been
 // synced.
 #include "crypto/PreparedCommit.h"
-#include "database/AddFiles.h"
+#include "filecontents/add/AddFiles.h"
 #include "filecontents/add/AddRun.h"
 #include "filecontents/remove/RemovalRun.h"
 #include "frames/ComponentFile.h"
@@ -536,9 +536,10 @@ TEST(StoredDatabaseCommit, AFullDiskBehindTheAppendsIsToldAsWithoutThem) {
 }
 
 // The add of one chosen file, with the installation's settings (copies kept).
-database::AddStatus AddOneFile(Installation& f, const std::string& db, const std::string& path) {
+filecontents::AddStatus AddOneFile(Installation& f, const std::string& db,
+                                   const std::string& path) {
     testsupport::RecordingProgress progress;
-    return database::AddSpecificFile({db, '0'}, path, progress, f.store(), f.settings);
+    return filecontents::AddSpecificFile({db, '0'}, path, progress, f.store(), f.settings);
 }
 
 // The add of the tree's files not yet listed, with encrypted backup copies.
@@ -581,7 +582,7 @@ struct AddScene : Scene {
         if (location)
             EXPECT_EQ(AddTree(f, db, 1, 5000).end, filecontents::AddEnd::Finished);
         else
-            EXPECT_EQ(AddOneFile(f, db, added), database::AddStatus::Added);
+            EXPECT_EQ(AddOneFile(f, db, added), filecontents::AddStatus::Added);
         return CommitState::Stored;
     }
 
@@ -737,10 +738,10 @@ void ExpectListedWithTheirCopies(Installation& f, const std::string& db, int64_t
 // The removal of the database's first line, chosen as the list shows it.
 filecontents::RemovalOutcome RemoveFirstLine(Installation& f, const std::string& db) {
     const session::StoreContext context = f.store();
-    const database::FileContentsEntry first =
-        database::ListedEntryOf(testsupport::Lines(f.databaseText(db)).at(0));
+    const filecontents::FileContentsEntry first =
+        filecontents::ListedEntryOf(testsupport::Lines(f.databaseText(db)).at(0));
     return filecontents::RemoveSelectedFiles(
-        {database::ShownDatabase{db, db},
+        {filecontents::ShownDatabase{db, db},
          static_cast<int64_t>(testsupport::Lines(f.databaseText(db)).size()),
          context,
          Installation::Copies(),
@@ -786,7 +787,7 @@ void ExpectTheNextOperationToFinishItFirst(NextOperation next, bool pendingDatab
         if (stillRefused)
             EXPECT_THROW(AddOneFile(f, scene.db, second), platform::FileError);
         else
-            EXPECT_EQ(AddOneFile(f, scene.db, second), database::AddStatus::Added);
+            EXPECT_EQ(AddOneFile(f, scene.db, second), filecontents::AddStatus::Added);
         break;
     case NextOperation::LocationAdd:
         EXPECT_EQ(AddTree(f, scene.db, 1, 7000).end,

@@ -254,7 +254,7 @@ TEST_F(Layering, ReadsTheTreeAndTellsQtFilesFromTheOthers) {
     ASSERT_FALSE(compiledWithoutQt().empty());
     for (const std::string& source : compiledWithoutQt())
         EXPECT_TRUE(tree().has(source)) << source << " is built but was not found under src/";
-    for (const char* file : {"app/CMainFrame.h", "database/CListview.h"})
+    for (const char* file : {"app/CMainFrame.h", "filecontents/list/CListview.h"})
         EXPECT_TRUE(tree().isQt(file)) << file;
     EXPECT_TRUE(tree().isQt("windows/QtPrompter.h")) << "paired with a .cpp that uses Qt";
     EXPECT_FALSE(tree().isQt("session/DatabaseKind.h"));

@@ -2,10 +2,11 @@
 #include "app/VIVerozave.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
-#include "database/CListview.h"
 #include "database/DatabaseCommands.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "filecontents/check/ScheduledPassEntries.h"
+#include "filecontents/list/CListview.h"
+#include "filecontents/list/ListviewCommands.h"
 #include "frames/KindPlugIn.h"
 #include "platform/FileServiceSource.h"
 #include "platform/FileTime.h"
@@ -475,7 +476,7 @@ TEST_F(IdleViewTest, AnotherViewInPlaceEndsTheTimersAndTheListRefusesToStart) {
     frame->state().m_digestType = "0";
     frame->state().m_currentPage = 1;
     frame->state().m_pageCount = 1;
-    CListview* list = database::ShowFileContentsList(*frame);
+    CListview* list = filecontents::ShowFileContentsList(*frame);
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(idle->timers().isRunning(timer::kStandardWalk));
     EXPECT_FALSE(idle->timers().isRunning(timer::kCountdown));

@@ -40,6 +40,20 @@ TEST(ViewCommandTable, RoutesOnlyRegisteredAndEnabledCommandsToTheirHandlers) {
     }
 }
 
+TEST(ViewCommandTable, HandsDroppedFilesToTheRegisteredDropOnly) {
+    struct View {
+        std::vector<std::string> dropped;
+    };
+    ViewCommandTable<View> table;
+    View view;
+    EXPECT_FALSE(table.drop(view, {"/a"}));
+    table.registerDrop([](View& target, const std::vector<std::string>& paths) {
+        target.dropped.insert(target.dropped.end(), paths.begin(), paths.end());
+    });
+    EXPECT_TRUE(table.drop(view, {"/a", "/b c"}));
+    EXPECT_EQ(view.dropped, (std::vector<std::string>{"/a", "/b c"}));
+}
+
 // ---- Info bars ----
 
 TEST(InfoBarTexts, DiskSpaceTextByAmount) {

@@ -99,13 +99,13 @@ int64_t Installation::makeDatabase(session::Kind kind, const std::string& path,
         return 0;
     }
     std::string text;
-    for (const database::FileContentsEntry& entry : contents.entries)
-        text += database::FormatEntryLine(entry) + std::string(database::kEntryLineEnd);
+    for (const filecontents::FileContentsEntry& entry : contents.entries)
+        text += filecontents::FormatEntryLine(entry) + std::string(filecontents::kEntryLineEnd);
     for (const std::string& file : contents.files) {
         const crypto::FileDigest digest = crypto::DigestFile(file, contents.algorithm);
-        text += database::FormatEntryLine(
-                    database::MakeFileContentsEntry(file, digest.hex, digest.facts)) +
-                std::string(database::kEntryLineEnd);
+        text += filecontents::FormatEntryLine(
+                    filecontents::MakeFileContentsEntry(file, digest.hex, digest.facts)) +
+                std::string(filecontents::kEntryLineEnd);
     }
     writeDatabase(path, text);
 
@@ -173,11 +173,11 @@ std::string Installation::backupIndexText(int64_t number) {
     return crypto::DecryptToMemory(path, key, crypto::BackupIv(path), crypto::StoreCall{}).text;
 }
 
-std::vector<database::FileContentsEntry> Installation::Entries(int count, int first) {
-    std::vector<database::FileContentsEntry> entries;
+std::vector<filecontents::FileContentsEntry> Installation::Entries(int count, int first) {
+    std::vector<filecontents::FileContentsEntry> entries;
     entries.reserve(static_cast<size_t>(count));
     for (int i = first; i < first + count; ++i) {
-        database::FileContentsEntry entry;
+        filecontents::FileContentsEntry entry;
         entry.path = "/data/file" + std::to_string(i) + ".txt";
         entry.digest = std::string(32, 'a');
         entry.size = static_cast<uint64_t>(i);

@@ -4,7 +4,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/FileKey.h"
-#include "database/FileContentsEntry.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "session/DatabaseKind.h"
 #include "session/MainFrameState.h"
 #include "session/RegistrySettings.h"
@@ -24,8 +24,8 @@ namespace testsupport {
 // What makeDatabase lays down for one database, said step by step:
 // DatabaseContents().listing(entries).withDatabaseCopy().
 struct DatabaseContents {
-    std::vector<database::FileContentsEntry> entries; // listed as they stand
-    std::vector<std::string> files;                   // digested now, listed after the entries
+    std::vector<filecontents::FileContentsEntry> entries; // listed as they stand
+    std::vector<std::string> files;                       // digested now, listed after the entries
     crypto::DigestAlgorithm algorithm = crypto::DigestAlgorithm::Md5;
     // A backup store of its own whose number the record carries; without one the record carries
     // the next unused number.
@@ -33,7 +33,7 @@ struct DatabaseContents {
     char copyLetter = 0;       // with a store, each of files is copied into it under this letter
     bool databaseCopy = false; // the backup database copy the program keeps of every database
 
-    DatabaseContents& listing(std::vector<database::FileContentsEntry> listed) {
+    DatabaseContents& listing(std::vector<filecontents::FileContentsEntry> listed) {
         entries = std::move(listed);
         return *this;
     }
@@ -121,7 +121,7 @@ public:
     // returns the copy's path.
     std::string keepCopyBeside(const std::string& path);
     // Entries "/data/file<i>.txt" of i bytes, i from first.
-    static std::vector<database::FileContentsEntry> Entries(int count, int first = 1);
+    static std::vector<filecontents::FileContentsEntry> Entries(int count, int first = 1);
     // Changes one byte of a stored file, keeping its length.
     static void Tamper(const std::string& path);
     // Flips a byte of the stored Database Index as the disk might: the cipher block it lies in is

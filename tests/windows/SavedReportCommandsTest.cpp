@@ -3,6 +3,7 @@
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/FileChkReport.h"
+#include "filecontents/list/ListviewCommands.h"
 #include "platform/FileFacts.h"
 #include "session/FrameCommands.h"
 #include "session/KindReport.h"
@@ -169,7 +170,7 @@ TEST_F(SavedReportCommands, AnOpenDatabaseIsClosedWhenASavedReportTakesTheListsP
         Kind::FileContents, database,
         testsupport::DatabaseContents().listing(testsupport::Installation::Entries(2)));
     frame.state().m_databasePath = database;
-    ASSERT_NE(database::ShowFileContentsList(frame), nullptr);
+    ASSERT_NE(filecontents::ShowFileContentsList(frame), nullptr);
     ASSERT_EQ(frame.state().m_fileDatabaseOpen, 1);
 
     run(frame::cmd::kViewSavedReport, kept + "F");

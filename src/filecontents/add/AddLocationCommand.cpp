@@ -1,11 +1,11 @@
 #include "filecontents/add/AddLocationCommand.h"
 
 #include "database/CAddprogress.h"
-#include "database/CListview.h"
 #include "database/CSearchsummary.h"
-#include "database/DatabaseCommands.h"
+#include "filecontents/add/AddFileCommands.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AllFilesCommand.h"
+#include "filecontents/list/CListview.h"
 #include "filecontents/select/CAddabilities.h"
 #include "filecontents/select/CAddall.h"
 #include "filecontents/select/CAddattributes.h"
@@ -272,7 +272,7 @@ using AddHandler = AddOutcome (*)(QWidget*, MainFrameState&, const std::string&,
 // An Add command from the list view: refused while the backup copy is shown, as every Add
 // command is; the list is rebuilt when the database changed.
 void RunFromView(CListview& view, const std::function<AddOutcome(KindHost&)>& run) {
-    if (database::RefusedWhileCopyShown(view, database::CopyShownRefusal::Add))
+    if (RefusedWhileCopyShown(view, CopyShownRefusal::Add))
         return;
     if (run(view.frame()).databaseChanged)
         view.OnInitialUpdate();
@@ -306,6 +306,12 @@ void RegisterAddCommands(ListviewCommandTable& table) {
     table.registerCommand(frame::cmd::kAddAttributes, FromView(OnAddAttributes));
     table.registerCommand(frame::cmd::kAddCombination, FromView(OnAddCombination));
     table.registerCommand(frame::cmd::kAddAllFiles, FromView(OnAddAllFiles));
+    table.registerCommand(frame::cmd::kAddSpecificFile, {RunAddSpecificFile});
+    table.registerCommand(frame::cmd::kPasteFiles, {RunPasteFiles});
+    table.registerCommand(frame::cmd::kPaste, {RunPasteFiles});
+    table.registerDrop([](CListview& view, const std::vector<std::string>& paths) {
+        RunAddDroppedFiles(view, paths, false);
+    });
 }
 
 } // namespace filecontents

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "database/ListviewCommands.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
 #include "filecontents/add/CriteriaCommands.h"
+#include "filecontents/list/ListviewCommands.h"
 
 #include <string>
 
@@ -90,7 +90,8 @@ AddOutcome OnAddAllFiles(QWidget* owner, MainFrameState& frame, const std::strin
 // Registers the Add commands on the list view: "According to Location" (32788), "According to
 // Size" (32792), "According toTime" (32793), "According toType" (32791), "According to Contents"
 // (32818), "According to Abilities / Functionality" (32820), "According to Attributes" (32796),
-// "Combination " (32794) and "All Files" (32860).
+// "Combination " (32794) and "All Files" (32860); and the single files: "Add Specific File", the
+// two paste commands and files dropped on the list.
 void RegisterAddCommands(ListviewCommandTable& table);
 
 } // namespace filecontents

@@ -1,7 +1,7 @@
 #include "filecontents/add/AddPrescan.h"
 
 #include "crypto/StorePaths.h"
-#include "database/FileContentsEntry.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
 #include "ui/ByteUnits.h"
@@ -68,9 +68,9 @@ platform::WalkOptions AddWalkOptions(const std::string& databasePath, store::Dat
 }
 
 PrescanCounts CountCandidates(const AddRequest& request, const Criterion& criterion,
-                              const database::ListedPaths* listed, const PrescanContext& context,
-                              store::DatabaseStore& storage, ui::Prompter& prompter,
-                              ui::Progress& searchWindow) {
+                              const filecontents::ListedPaths* listed,
+                              const PrescanContext& context, store::DatabaseStore& storage,
+                              ui::Prompter& prompter, ui::Progress& searchWindow) {
     const platform::WalkOptions options =
         AddWalkOptions(context.databasePath, storage, context.heldFiles);
     SearchCounts shown(searchWindow);
@@ -119,8 +119,8 @@ AddRequest PrescanAdd(const LocationChoice& choice, const Criterion& criterion,
     request.notifyListed = choice.notifyListed;
     request.notifyNotAddable = choice.notifyNotAddable;
 
-    const auto listedShared = std::make_shared<database::ListedPaths>(
-        database::ListedPaths::Load(storage.open(context.databasePath).plainCopy()));
+    const auto listedShared = std::make_shared<filecontents::ListedPaths>(
+        filecontents::ListedPaths::Load(storage.open(context.databasePath).plainCopy()));
     const PrescanCounts counts = CountCandidates(request, criterion, listedShared.get(), context,
                                                  storage, prompter, searchWindow);
     if (!counts.finished)

@@ -82,9 +82,9 @@ struct PrescanCounts {
 // listed holds counts as listed (listed may be null: nothing is looked up). The files counted,
 // listed or not, are recorded for the add.
 PrescanCounts CountCandidates(const AddRequest& request, const Criterion& criterion,
-                              const database::ListedPaths* listed, const PrescanContext& context,
-                              store::DatabaseStore& storage, ui::Prompter& prompter,
-                              ui::Progress& searchWindow);
+                              const filecontents::ListedPaths* listed,
+                              const PrescanContext& context, store::DatabaseStore& storage,
+                              ui::Prompter& prompter, ui::Progress& searchWindow);
 
 // The common part of every front end after its dialog: walks the location with the criterion and
 // counts in the search window, checks the gates and waits for Proceed or Cancel. A Cancel inside

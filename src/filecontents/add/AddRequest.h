@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/FileContentsEntry.h"
 #include "filecontents/add/PrescanRecord.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "filecontents/select/AddCriteria.h"
 #include "filecontents/select/Criterion.h"
 #include "session/LocationCheck.h"
@@ -27,7 +27,7 @@ struct AddRequest {
     int64_t filesListed = 0;       // matching files the database lists already
     // The paths the database lists, as the pre-scan read them: the add goes on from this set
     // rather than reading every entry again. Empty: the add reads them itself.
-    std::shared_ptr<database::ListedPaths> listed;
+    std::shared_ptr<filecontents::ListedPaths> listed;
     // The files the pre-scan counted, which the add goes through instead of walking again.
     // Empty: the add walks the location.
     std::shared_ptr<const PrescanRecord> record;

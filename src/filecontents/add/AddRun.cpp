@@ -3,11 +3,11 @@
 #include "crypto/BackupStore.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
-#include "database/AddFileStep.h"
-#include "database/AddFiles.h"
-#include "database/FileContentsEntry.h"
+#include "filecontents/add/AddFileStep.h"
+#include "filecontents/add/AddFiles.h"
 #include "filecontents/add/AddLocation.h"
 #include "filecontents/add/AddPrescan.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "filecontents/select/CriterionLines.h"
 #include "platform/BlockPool.h"
 #include "platform/EarlyJobs.h"
@@ -87,7 +87,7 @@ struct DigestJob {
 // file unlisted.
 struct DigestResult {
     std::unique_ptr<OfferedFile> file;
-    std::optional<database::DigestedFile> digested;
+    std::optional<filecontents::DigestedFile> digested;
     std::optional<platform::FileError> error;
     std::shared_ptr<const platform::UniqueFd> folder;
 };
@@ -104,7 +104,7 @@ using DigestPipeline = platform::OrderedPipeline<DigestJob, DigestResult>;
 // The entry line, and the version test where no copy is read from the file later (copies says
 // whether the run makes them), are done here too: they need no order.
 DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bool copies,
-                           const database::CopyAhead* copyAhead,
+                           const filecontents::CopyAhead* copyAhead,
                            std::atomic<uint64_t>& digestedBytes, const platform::StopFlag& stop,
                            const HeldByTheRun& heldByTheRun) {
     DigestResult result{std::move(job.file), {}, {}, {}};
@@ -121,7 +121,7 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bo
             file.taken = false;
             return result;
         }
-        result.digested = database::DigestFileToAdd(
+        result.digested = filecontents::DigestFileToAdd(
             std::move(opened), file.path, algorithm,
             [&](uint64_t digested) {
                 digestedBytes.fetch_add(digested - counted, std::memory_order_relaxed);
@@ -130,9 +130,9 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bo
             },
             copyAhead, std::move(job.copyRoom));
         if (!result.digested->digest.cancelled)
-            database::PrepareListing(*result.digested, file.name, file.path,
-                                     copies &&
-                                         (!result.digested->copy || result.digested->copy->rest));
+            filecontents::PrepareListing(
+                *result.digested, file.name, file.path,
+                copies && (!result.digested->copy || result.digested->copy->rest));
     } catch (const platform::FileError& error) {
         result.error = error;
         result.digested.reset();
@@ -338,13 +338,13 @@ public:
         return entries_.front().mark;
     }
 
-    void add(const database::AddedFile& added, const std::string& path) {
+    void add(const filecontents::AddedFile& added, const std::string& path) {
         // Without a copy an entry is never left out on its own, and is written with the others
         // at once: only the first one's path is ever told.
         const bool told = added.mark || entries_.empty();
         entries_.push_back({lines_.size(), told ? path : std::string(), added.mark});
         lines_ += added.line;
-        lines_ += database::kEntryLineEnd;
+        lines_ += filecontents::kEntryLineEnd;
     }
     // How many from the first have their copies before `written` (or none).
     std::size_t countWritten(const crypto::BackupAppender::Mark& written) const {
@@ -504,12 +504,12 @@ private:
     // thread reads it too, to pass over files it need not read, so nothing changes it during the
     // run. The paths the run lists are this thread's alone; a file met again after the run listed
     // it is read again and then told of as listed.
-    std::shared_ptr<const database::ListedPaths> listed_;
-    database::ListedPaths listedInRun_;
+    std::shared_ptr<const filecontents::ListedPaths> listed_;
+    filecontents::ListedPaths listedInRun_;
     PendingEntries pending_;
     std::atomic<uint64_t> digestedBytes_{0};
     // How the workers make backup copies ahead, during the walk.
-    const database::CopyAhead* copyAhead_ = nullptr;
+    const filecontents::CopyAhead* copyAhead_ = nullptr;
     // The large files digested first, during the walk, when there are any.
     LargeFilesFirst* largeFilesFirst_ = nullptr;
     uint64_t digestedShown_ = 0;
@@ -574,7 +574,7 @@ bool AddRunner::open() {
             database_.emplace(std::move(*opened));
             return true;
         }
-        prompter_.warn(database::ChangedDatabaseAddMessage(settings_.databasePath));
+        prompter_.warn(filecontents::ChangedDatabaseAddMessage(settings_.databasePath));
     } catch (const platform::FileError& error) {
         prompter_.error("No files were added to " + settings_.databasePath + ".\n" +
                         ReasonText(error));
@@ -597,8 +597,8 @@ bool AddRunner::prepare(const std::string& backupNumber, const AddWindowFactory&
                                                       : units.perBlock,
                                       .finishedData = units.finished});
         listed_ = request_.listed ? request_.listed
-                                  : std::make_shared<database::ListedPaths>(
-                                        database::ListedPaths::Load(database_->plainCopy()));
+                                  : std::make_shared<filecontents::ListedPaths>(
+                                        filecontents::ListedPaths::Load(database_->plainCopy()));
         listedInRun_.reserve(static_cast<std::size_t>(std::max<int64_t>(request_.filesToAdd, 0)));
         // Encrypted as the entries go in, beside the workers, so the commit has little left.
         if (request_.filesToAdd != 0)
@@ -619,14 +619,14 @@ bool AddRunner::walk() {
     if (request_.filesToAdd <= 0)
         return true;
     const crypto::DigestAlgorithm algorithm = settings_.algorithm;
-    std::optional<database::CopyAhead> copyAhead, largeCopyAhead;
+    std::optional<filecontents::CopyAhead> copyAhead, largeCopyAhead;
     if (const auto format = backup_ ? backup_->madeAheadFormat() : std::nullopt) {
         copyPool_.emplace(kCopyBlockSize, settings_.copyBufferBytes / kCopyBlockSize);
-        copyAhead.emplace(database::CopyAhead{*format, *copyPool_});
+        copyAhead.emplace(filecontents::CopyAhead{*format, *copyPool_});
         if (std::string beside = backup_->madeAheadBeside(); !beside.empty())
-            largeCopyAhead.emplace(database::CopyAhead{*format, *copyPool_, std::move(beside)});
+            largeCopyAhead.emplace(filecontents::CopyAhead{*format, *copyPool_, std::move(beside)});
     }
-    const database::CopyAhead* const ahead = copyAhead ? &*copyAhead : nullptr;
+    const filecontents::CopyAhead* const ahead = copyAhead ? &*copyAhead : nullptr;
     walkOptions_ = AddWalkOptions(settings_.databasePath, storage_, settings_.heldFiles);
     walkOptions_.listingThreads = kListingThreadsBesideDigests;
     const HeldByTheRun held = [this](const platform::FileId& id) { return heldByTheRun(id); };
@@ -634,7 +634,8 @@ bool AddRunner::walk() {
     copyAhead_ = ahead;
     const std::size_t workers =
         settings_.digestWorkers > 0 ? settings_.digestWorkers : platform::OnlineWorkerCount();
-    const auto digestWith = [this, algorithm, copies, &held](const database::CopyAhead* copyAhead) {
+    const auto digestWith = [this, algorithm, copies,
+                             &held](const filecontents::CopyAhead* copyAhead) {
         return LargeFilesFirst::Digest([this, algorithm, copies, copyAhead,
                                         &held](DigestJob& job, const platform::StopFlag& stop) {
             return DigestOffered(job, algorithm, copies, copyAhead, digestedBytes_, stop, held);
@@ -833,8 +834,9 @@ void AddRunner::offer(DigestPipeline& pipeline, const FileToOffer& offered, Held
         else if (job.read && copyAhead_ && !job.large) // a large one takes what room is free
             // Taken in walk order, so the files before it have theirs: the files that the
             // listing waits for never wait for room, and room is given back as they are listed.
-            job.copyRoom = copyAhead_->pool.take(database::CopyAheadRoom(*copyAhead_, offered.size),
-                                                 [&pipeline] { return pipeline.stopped(); });
+            job.copyRoom =
+                copyAhead_->pool.take(filecontents::CopyAheadRoom(*copyAhead_, offered.size),
+                                      [&pipeline] { return pipeline.stopped(); });
     }
     pipeline.feed(std::move(job));
 }
@@ -878,7 +880,7 @@ void AddRunner::notAddable(const std::string& path, int cause) {
 
 void AddRunner::listFile(OfferedFile& file, DigestResult& result) {
     const std::string& path = file.path;
-    const database::ListedPaths::Key key = database::ListedPaths::KeyOf(path);
+    const filecontents::ListedPaths::Key key = filecontents::ListedPaths::KeyOf(path);
     if (listed_->contains(key) || listedInRun_.contains(key)) {
         ++outcome_.filesListed;
         meter_->giveBack();
@@ -900,11 +902,11 @@ void AddRunner::listFile(OfferedFile& file, DigestResult& result) {
         if (!file.taken)
             return;
     }
-    std::optional<database::AddedFile> added;
+    std::optional<filecontents::AddedFile> added;
     try {
         if (result.error)
             throw *result.error;
-        added = database::ListDigestedFile(*result.digested, file.name, path, backup_.get());
+        added = filecontents::ListDigestedFile(*result.digested, file.name, path, backup_.get());
     } catch (const crypto::UnwrittenCopy& failed) { // held for a file listed before
         throw stopAtUnwritten(failed);
     } catch (const platform::FileError& error) {

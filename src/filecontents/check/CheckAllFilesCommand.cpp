@@ -1,10 +1,9 @@
 #include "filecontents/check/CheckAllFilesCommand.h"
 
 #include "database/CCheckprogress.h"
-#include "database/CListview.h"
-#include "database/DatabaseCommands.h"
 #include "filecontents/check/CFileanalysis.h"
 #include "filecontents/check/QtCheckDialogs.h"
+#include "filecontents/list/CListview.h"
 #include "platform/FileError.h"
 #include "session/FrameCommands.h"
 #include "ui/DeviceSoundPlayer.h"
@@ -90,7 +89,7 @@ namespace filecontents {
 namespace {
 
 void CheckAllFiles(CListview& view) {
-    if (database::RefusedWhileCopyShown(view, database::CopyShownRefusal::Check))
+    if (RefusedWhileCopyShown(view, CopyShownRefusal::Check))
         return;
     CheckAllFilesState state{view.m_strDatabasePath, view.m_nEntryCount, view.m_dTotalSize,
                              view.m_nCountdownSeconds};

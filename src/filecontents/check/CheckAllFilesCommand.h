@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/ListviewCommands.h"
 #include "filecontents/check/CheckEngine.h"
+#include "filecontents/list/ListviewCommands.h"
 
 #include <cstdint>
 #include <functional>

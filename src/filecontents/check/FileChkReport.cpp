@@ -1,9 +1,9 @@
 #include "filecontents/check/FileChkReport.h"
 
 #include "crypto/DigestAlgorithm.h"
-#include "database/FileContentsEntry.h"
-#include "database/ListingFormat.h"
 #include "filecontents/check/FileContentsChecker.h"
+#include "filecontents/list/FileContentsEntry.h"
+#include "filecontents/list/ListingFormat.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "ui/TimeText.h"
@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kReportFields = 8;
 
 std::string ReportLine(const FileChkLine& line) {
-    return FormatFileChkLine(line) + std::string(database::kEntryLineEnd);
+    return FormatFileChkLine(line) + std::string(filecontents::kEntryLineEnd);
 }
 
 } // namespace
@@ -35,7 +35,8 @@ std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text
         // The path is stored escaped and absolute; anything else is a damaged report.
         if (!platform::IsEscapedAbsolutePath(raw.substr(0, raw.find(platform::kFieldSeparator))))
             return std::nullopt;
-        const std::optional<database::FileContentsEntry> entry = database::ParseEntryLine(raw);
+        const std::optional<filecontents::FileContentsEntry> entry =
+            filecontents::ParseEntryLine(raw);
         if (!entry || !crypto::IsDigestText(entry->digest))
             return std::nullopt;
         FileChkLine line;
@@ -52,14 +53,14 @@ std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text
 }
 
 std::string FormatFileChkLine(const FileChkLine& line) {
-    database::FileContentsEntry entry;
+    filecontents::FileContentsEntry entry;
     entry.path = line.path;
     entry.digest = line.digest;
     entry.size = line.size;
     entry.attributeCode = line.attributeCode;
     entry.modified = line.modified;
     entry.created = line.created;
-    return database::FormatEntryLine(entry);
+    return filecontents::FormatEntryLine(entry);
 }
 
 frames::ReportFormat<FileContentsChange> FileChkReportFormat() {
@@ -79,7 +80,7 @@ frames::ReportFormat<FileContentsChange> FileChkReportFormat() {
         const FileChkLine found{.path = change.path,
                                 .digest = change.now.hex,
                                 .size = now.size,
-                                .attributeCode = database::AttributeCode(now.attributes),
+                                .attributeCode = filecontents::AttributeCode(now.attributes),
                                 .modified = now.lastWrite,
                                 .created = now.creation,
                                 .current = true};
@@ -91,11 +92,11 @@ FileChkRow MakeFileChkRow(const FileChkLine& line, bool inverted) {
     FileChkRow row;
     row.fileName = std::string(platform::BaseName(line.path));
     row.digest = line.digest;
-    row.size = database::SizeColumnText(line.size);
+    row.size = filecontents::SizeColumnText(line.size);
     row.sizeImage = SizeImage(line.size, inverted);
     row.location = line.path;
     row.inRootFolder = platform::DirName(line.path) == "/";
-    row.attributes = std::string(database::AttributeText(line.attributeCode));
+    row.attributes = std::string(filecontents::AttributeText(line.attributeCode));
     const std::optional<std::string> modified = ui::TimeText(line.modified);
     const std::optional<std::string> created = ui::TimeText(line.created);
     row.modifiedIndeterminate = !modified;

@@ -291,7 +291,7 @@ private:
 
     // The entry read ahead, now fed.
     std::string consume() {
-        pending_.push_back({database::EntryLinePath(peekedLine_), reader_->offset()});
+        pending_.push_back({filecontents::EntryLinePath(peekedLine_), reader_->offset()});
         peeked_ = false;
         return std::move(peekedLine_);
     }
@@ -376,7 +376,7 @@ FileContentsChecker::digestEntry(const std::string& line,
                                  const crypto::DigestProgress& onBlock) const {
     Finding finding;
     FileContentsChange& change = finding.change;
-    change.path = database::EntryLinePath(line);
+    change.path = filecontents::EntryLinePath(line);
     change.algorithm = database_.algorithm;
     try {
         finding.file.emplace(platform::OpenRegularForRead(change.path));
@@ -396,7 +396,7 @@ FileContentsChecker::digestEntry(const std::string& line,
     }
 
     finding.outcome = Finding::Outcome::Changed;
-    change.entry = database::ParseEntryLine(line);
+    change.entry = filecontents::ParseEntryLine(line);
     change.recordedSize = RecordedSize(line);
     change.isDatabaseIndex = change.path == database_.databaseIndexPath;
     return finding;
@@ -430,8 +430,8 @@ FileContentsChecker::Resume FileContentsChecker::updateEntry(size_t index, uint6
                                                              const FileContentsChange& change,
                                                              const platform::OpenedFile& digested,
                                                              ui::CheckDecision decision) {
-    const database::FileContentsEntry updated =
-        database::MakeFileContentsEntry(change.path, change.now.hex, change.now.facts);
+    const filecontents::FileContentsEntry updated =
+        filecontents::MakeFileContentsEntry(change.path, change.now.hex, change.now.facts);
     RewrittenEntries rewritten = RewriteWithUpdatedEntry(store_.stored.plainCopy(), index, updated);
     EntryUpdate update{database_.path, rewritten.copy, change.path, {}};
     if (decision == ui::CheckDecision::UpdateAndRenewBackup) {

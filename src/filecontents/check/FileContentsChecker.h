@@ -4,7 +4,7 @@
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/FileDigest.h"
 #include "crypto/PlainCopy.h"
-#include "database/FileContentsEntry.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
 #include "store/StoredDatabase.h"
@@ -34,7 +34,7 @@ namespace filecontents {
 // What the check found for a file that no longer gives its recorded digest.
 struct FileContentsChange {
     std::string path;
-    std::optional<database::FileContentsEntry> entry; // none when the line does not parse
+    std::optional<filecontents::FileContentsEntry> entry; // none when the line does not parse
     std::string recordedDigest;
     double recordedSize = 0;
     crypto::FileDigest now; // the digest and the facts of the file as it was read

@@ -79,7 +79,7 @@ ui::CheckDecision InteractiveCheckObserver::onChange(const FileContentsChange& c
 }
 
 ChangedFileDetails InteractiveCheckObserver::detailsOf(const FileContentsChange& change) const {
-    const std::optional<database::FileContentsEntry>& entry = change.entry;
+    const std::optional<filecontents::FileContentsEntry>& entry = change.entry;
     const platform::FileFacts& now = change.now.facts;
     ChangedFileDetails details;
     details.path = change.path;

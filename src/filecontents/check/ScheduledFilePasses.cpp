@@ -1,9 +1,9 @@
 #include "filecontents/check/ScheduledFilePasses.h"
 
 #include "crypto/EncryptedFile.h"
-#include "database/FileContentsEntry.h"
 #include "filecontents/check/CheckTexts.h"
 #include "filecontents/check/InteractiveCheckObserver.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
@@ -119,7 +119,7 @@ LoggedFileContentsPass::totals(const schedule::LoggedCounts& counts) const {
 
 void LoggedFileContentsPass::logChange(const FileContentsChange& change,
                                        schedule::ScheduledLogEntry& entry) {
-    const std::optional<database::FileContentsEntry>& recorded = change.entry;
+    const std::optional<filecontents::FileContentsEntry>& recorded = change.entry;
     const platform::FileFacts& now = change.now.facts;
     const std::string fileType = setup_.fileTypeText ? setup_.fileTypeText(change.path) : "";
     entry.addLine(Line(words::kFileName, platform::EscapeRecordText(change.path)) +

@@ -12,7 +12,7 @@
 namespace filecontents {
 
 RewrittenEntries RewriteWithUpdatedEntry(const crypto::PlainCopy& entries, size_t currentIndex,
-                                         const database::FileContentsEntry& entry) {
+                                         const filecontents::FileContentsEntry& entry) {
     RewrittenEntries result{
         crypto::PlainCopy::Create(platform::TemporaryNameBeside(entries.name()), entries.size()), 0,
         0};
@@ -27,17 +27,17 @@ RewrittenEntries RewriteWithUpdatedEntry(const crypto::PlainCopy& entries, size_
     for (size_t i = 0; reader.next(line); ++i) {
         if (i == currentIndex)
             result.resumeOffset = result.copy.size() + pending.size();
-        if (database::EntryLinePath(line) == entry.path)
+        if (filecontents::EntryLinePath(line) == entry.path)
             continue;
         pending += line;
-        pending += database::kEntryLineEnd;
+        pending += filecontents::kEntryLineEnd;
         if (i < currentIndex)
             ++result.resumeIndex;
         if (pending.size() >= platform::kIoBlockSize)
             flush();
     }
-    pending += database::FormatEntryLine(entry);
-    pending += database::kEntryLineEnd;
+    pending += filecontents::FormatEntryLine(entry);
+    pending += filecontents::kEntryLineEnd;
     flush();
     return result;
 }

@@ -5,7 +5,7 @@
 #include "crypto/FileDigest.h"
 #include "crypto/PlainCopy.h"
 #include "crypto/PreparedCommit.h"
-#include "database/FileContentsEntry.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "platform/SafeFile.h"
 #include "ui/StatusBar.h"
 
@@ -33,7 +33,7 @@ struct RewrittenEntries {
     uint64_t resumeOffset = 0;
 };
 RewrittenEntries RewriteWithUpdatedEntry(const crypto::PlainCopy& entries, size_t currentIndex,
-                                         const database::FileContentsEntry& entry);
+                                         const filecontents::FileContentsEntry& entry);
 
 // The file as the check digested it, still open: a renewed copy is made from this descriptor, and
 // only while the file is the version that was digested.

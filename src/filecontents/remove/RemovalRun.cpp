@@ -188,8 +188,8 @@ bool JudgeLines(const std::vector<std::string_view>& lines, const RemovalCommand
             std::vector<Judgement> judged;
             for (size_t index = first; index < std::min(first + kLinesPerJob, lines.size());
                  ++index) {
-                const std::optional<database::FileContentsEntry> entry =
-                    database::ParseEntryLine(lines[index]);
+                const std::optional<filecontents::FileContentsEntry> entry =
+                    filecontents::ParseEntryLine(lines[index]);
                 const ListedLine line{static_cast<int64_t>(index), lines[index],
                                       entry ? &*entry : nullptr};
                 const Verdict verdict = command.test(line, context);
@@ -260,7 +260,7 @@ Passes RunPasses(std::string_view text, const RemovalCommand& command,
             stopped = stopped || window.checkCancel();
             continue;
         }
-        const std::string path = database::EntryLinePath(lines[i]);
+        const std::string path = filecontents::EntryLinePath(lines[i]);
         window.setText(kFilesLeft, platform::FormatInteger(--remaining));
         window.setText(kFile, path);
         window.setFileIcon(path);
@@ -278,7 +278,7 @@ Passes RunPasses(std::string_view text, const RemovalCommand& command,
     // A path listed twice keeps its copy while one of its lines stays.
     if (!passes.gonePaths.empty()) {
         for (const std::string_view line : platform::SplitLines(passes.kept))
-            passes.gonePaths.erase(database::EntryLinePath(line));
+            passes.gonePaths.erase(filecontents::EntryLinePath(line));
     }
     return passes;
 }
@@ -419,7 +419,7 @@ RemovalOutcome RemoveSelectedFiles(const RemovalContext& context,
         const auto row = byLine.find(line.number);
         if (row == byLine.end())
             return Verdict::NoMatch;
-        const database::FileContentsEntry shown = database::ListedEntryOf(line.text);
+        const filecontents::FileContentsEntry shown = filecontents::ListedEntryOf(line.text);
         return shown.path == row->second.path && shown.digest == row->second.digest
                    ? Verdict::Match
                    : Verdict::NoMatch;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/FileContentsEntry.h"
-#include "database/FileContentsListing.h"
+#include "filecontents/list/FileContentsEntry.h"
+#include "filecontents/list/FileContentsListing.h"
 #include "filecontents/select/Criterion.h"
 #include "session/StoreContext.h"
 #include "store/BackupCopy.h"
@@ -33,7 +33,7 @@ using RemoveWindowFactory = std::function<std::unique_ptr<ui::Progress>(const st
 
 // What every removal is given besides its criterion.
 struct RemovalContext {
-    database::ShownDatabase shown;
+    filecontents::ShownDatabase shown;
     int64_t entryCount = 0; // what the list counted; 0: the command does nothing
     const session::StoreContext& store;
     store::BackupCopySettings copies; // the backup database copy
@@ -48,7 +48,7 @@ struct ListedLine {
     int64_t number = 0;    // from 0, in file order: the page offset plus the row
     std::string_view text; // without its line end
     // The parsed entry; null for a damaged line, which no criterion takes.
-    const database::FileContentsEntry* entry = nullptr;
+    const filecontents::FileContentsEntry* entry = nullptr;
 };
 
 using LineTest = std::function<Verdict(const ListedLine& line, const CriterionContext& context)>;

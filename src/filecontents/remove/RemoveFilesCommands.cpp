@@ -1,11 +1,10 @@
 #include "filecontents/remove/RemoveFilesCommands.h"
 
-#include "database/CListview.h"
 #include "database/CRemoveprogress.h"
-#include "database/DatabaseCommands.h"
-#include "database/FileContentsModel.h"
 #include "filecontents/add/CriteriaCommands.h"
 #include "filecontents/check/QtCheckDialogs.h"
+#include "filecontents/list/CListview.h"
+#include "filecontents/list/FileContentsModel.h"
 #include "filecontents/remove/CRemovingabilities.h"
 #include "filecontents/remove/CRemovingattributes.h"
 #include "filecontents/remove/CRemovingcombo.h"
@@ -33,8 +32,7 @@ namespace {
 // entries have left the database.
 RemovalOutcome RunFromView(CListview& view,
                            const std::function<RemovalOutcome(const RemovalContext&)>& remove) {
-    if (view.m_nEntryCount > 0 &&
-        database::RefusedWhileCopyShown(view, database::CopyShownRefusal::Remove))
+    if (view.m_nEntryCount > 0 && RefusedWhileCopyShown(view, CopyShownRefusal::Remove))
         return {RemoveEnd::Failed, 0};
     KindHost& frame = view.frame();
     ui::Prompter& prompter = frame.prompter();

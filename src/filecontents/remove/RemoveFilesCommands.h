@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/ListviewCommands.h"
 #include "filecontents/add/AddLocationCommand.h"
+#include "filecontents/list/ListviewCommands.h"
 #include "filecontents/remove/RemovalRun.h"
 #include "filecontents/remove/RemoveCommands.h"
 

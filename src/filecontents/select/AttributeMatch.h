@@ -9,7 +9,7 @@ namespace filecontents {
 // Whether a file's attribute word fits the attribute boxes. The word is taken whole: a file with
 // an attribute that no box names (temporary, sparse, a folder or symlink bit, not-indexed outside
 // compression and encryption) fits only "any". Reads nothing but its arguments, so the add (from
-// the walk's facts) and the removal (from a stored code through database::AttributeWordOfCode)
+// the walk's facts) and the removal (from a stored code through filecontents::AttributeWordOfCode)
 // share it.
 bool FileMatchesAttributes(uint32_t attributeWord, const AttributeChoice& choice);
 

@@ -1,6 +1,6 @@
 #include "filecontents/select/Criterion.h"
 
-#include "database/FileContentsEntry.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "platform/FileError.h"
 #include "platform/Walker.h"
 #include "ui/FailureText.h"
@@ -24,14 +24,14 @@ Candidate CandidateOf(const platform::WalkEntry& entry) {
                      facts.lastWrite, facts.creation, facts.mode, entry.folder};
 }
 
-Candidate CandidateOf(const database::FileContentsEntry& entry, bool modeNow) {
+Candidate CandidateOf(const filecontents::FileContentsEntry& entry, bool modeNow) {
     const std::optional<platform::FileFacts> now =
         modeNow ? platform::TryStat(entry.path) : std::nullopt;
     return Candidate{entry.path,
                      platform::BaseName(entry.path),
                      platform::FileKind::Regular, // the reader confirms it, as it is now
                      entry.size,
-                     database::AttributeWordOfCode(entry.attributeCode),
+                     filecontents::AttributeWordOfCode(entry.attributeCode),
                      entry.modified,
                      entry.created,
                      now ? now->mode : 0,

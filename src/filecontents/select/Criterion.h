@@ -11,10 +11,6 @@
 #include <string_view>
 #include <vector>
 
-namespace database {
-struct FileContentsEntry;
-}
-
 namespace platform {
 class FileError;
 struct WalkEntry;
@@ -23,6 +19,8 @@ struct WalkEntry;
 // The one test that an Add or Remove command applies to each file it meets. The pre-scan, the add
 // and the removal call the same Criterion, so their counts agree.
 namespace filecontents {
+
+struct FileContentsEntry;
 
 // One file as a criterion sees it: its facts, and a way to read it that opens only a regular file.
 struct Candidate {
@@ -48,7 +46,7 @@ Candidate CandidateOf(const platform::WalkEntry& entry);
 // file now at its path (0 when none is there, or when modeNow is false: a criterion that does not
 // ask whether the file is a program spares the look) and that file to read. It lives as long as
 // entry.
-Candidate CandidateOf(const database::FileContentsEntry& entry, bool modeNow = true);
+Candidate CandidateOf(const filecontents::FileContentsEntry& entry, bool modeNow = true);
 
 enum class Verdict { Match, NoMatch, Cancelled };
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/FileContentsEntry.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "platform/RecordText.h"
 #include "support/FixtureTree.h"
 #include "support/PlainDatabaseStore.h"
@@ -108,7 +108,7 @@ struct AddFixture {
     std::vector<std::string> paths() const {
         std::vector<std::string> out;
         for (const std::string& line : lines())
-            out.push_back(database::EntryLinePath(line));
+            out.push_back(filecontents::EntryLinePath(line));
         return out;
     }
     std::string store() const { return ReadFile(storage.storePath("3")); }

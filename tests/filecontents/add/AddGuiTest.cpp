@@ -1,12 +1,13 @@
 #include "StoreFixture.h"
 #include "app/CMainFrame.h"
 #include "database/CAddprogress.h"
-#include "database/CListview.h"
 #include "database/CSearchsummary.h"
-#include "database/FileContentsModel.h"
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/add/AllFilesCommand.h"
+#include "filecontents/list/CListview.h"
+#include "filecontents/list/FileContentsModel.h"
+#include "filecontents/list/ListviewCommands.h"
 #include "filecontents/select/CriteriaDialog.h"
 #include "session/ConfigValues.h"
 #include "session/MainFrameState.h"
@@ -126,7 +127,7 @@ struct ListFixture {
     CListview* show() {
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-        return database::ShowFileContentsList(*frame);
+        return filecontents::ShowFileContentsList(*frame);
     }
 };
 

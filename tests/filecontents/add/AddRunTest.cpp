@@ -3,9 +3,9 @@
 #include "AddFixture.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
-#include "database/FileContentsEntry.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AllFilesCommand.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "filecontents/select/CriterionLines.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
@@ -38,7 +38,7 @@ namespace {
 std::string EntryLine(const std::string& path, const std::string& digest, uint64_t size) {
     platform::FileFacts facts;
     facts.size = size;
-    return database::FormatEntryLine(database::MakeFileContentsEntry(path, digest, facts));
+    return filecontents::FormatEntryLine(filecontents::MakeFileContentsEntry(path, digest, facts));
 }
 
 bool HaveMountRights() {
@@ -62,7 +62,7 @@ TEST(AddRun, WritesEntryLinesForEachDigest) {
         EXPECT_EQ(outcome.end, AddEnd::Finished);
         ASSERT_EQ(f.lines().size(), 3u);
         for (size_t i = 0; i < files.size(); ++i) {
-            const auto entry = database::ParseEntryLine(f.lines()[i]);
+            const auto entry = filecontents::ParseEntryLine(f.lines()[i]);
             ASSERT_TRUE(entry);
             EXPECT_EQ(entry->path, f.tree + "/" + files[i].first);
             EXPECT_EQ(entry->digest,
@@ -210,7 +210,7 @@ TEST(AddRun, AFolderSwappedForASymlinkDuringTheAddIsNeverReadThrough) {
     EXPECT_EQ(f.add(f.tree, true).filesAdded, 2);
     EXPECT_EQ(sightings, 2);
     ASSERT_EQ(f.lines().size(), 2u);
-    EXPECT_EQ(database::ParseEntryLine(f.lines()[1])->digest,
+    EXPECT_EQ(filecontents::ParseEntryLine(f.lines()[1])->digest,
               crypto::DigestBuffer(f.settings.algorithm, "listed", 6));
     EXPECT_EQ(f.store(), "firstlisted");
 }
@@ -713,9 +713,9 @@ TEST(AddRun, OneOrEightWorkersStoreTheSameBytesAndReportFailuresInWalkOrder) {
                   "165 Files located in " + tree.root + "/ successfully added to the database."}));
     const std::vector<std::string_view> lines = platform::SplitLines(eight.database);
     ASSERT_EQ(lines.size(), 165u);
-    EXPECT_EQ(database::EntryLinePath(lines[1]), tree.root + "/b_large");
-    EXPECT_EQ(database::EntryLinePath(lines[2]), tree.root + "/e_line\nfeed");
-    EXPECT_EQ(database::EntryLinePath(lines.back()), tree.root + "/z/last\n");
+    EXPECT_EQ(filecontents::EntryLinePath(lines[1]), tree.root + "/b_large");
+    EXPECT_EQ(filecontents::EntryLinePath(lines[2]), tree.root + "/e_line\nfeed");
+    EXPECT_EQ(filecontents::EntryLinePath(lines.back()), tree.root + "/z/last\n");
 }
 
 TEST(AddRun, ACancelAtAnyListedFileKeepsWhatOneWorkerKeepsWhenCancelledThere) {
@@ -845,8 +845,8 @@ TEST(AddRun, LargeFilesDigestedFirstAreListedAndToldInWalkOrder) {
                                                 "/ successfully added to the database."}));
     }
     const std::vector<std::string_view> lines = platform::SplitLines(database);
-    EXPECT_EQ(database::EntryLinePath(lines[101]), tree.root + "/a/n_large");
-    EXPECT_EQ(database::EntryLinePath(lines.back()), tree.largest);
+    EXPECT_EQ(filecontents::EntryLinePath(lines[101]), tree.root + "/a/n_large");
+    EXPECT_EQ(filecontents::EntryLinePath(lines.back()), tree.largest);
 
     // Cancel while the largest is being digested, long before its place: the run ends at once,
     // keeping the files listed before the cancel, in walk order.
@@ -983,8 +983,8 @@ TEST(AddRun, AFileFoundListedByThePrescanAndNotByTheAddIsStillAdded) {
     request.listed.reset();
     EXPECT_EQ(f.run(request).filesAdded, 2);
     ASSERT_EQ(f.lines().size(), 2u);
-    EXPECT_EQ(database::EntryLinePath(f.lines()[1]), f.tree + "/b");
-    EXPECT_EQ(database::ParseEntryLine(f.lines()[1])->digest,
+    EXPECT_EQ(filecontents::EntryLinePath(f.lines()[1]), f.tree + "/b");
+    EXPECT_EQ(filecontents::ParseEntryLine(f.lines()[1])->digest,
               crypto::DigestBuffer(f.settings.algorithm, "was listed", 10));
     EXPECT_EQ(f.store(), "firstwas listed");
 }

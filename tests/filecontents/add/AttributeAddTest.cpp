@@ -82,7 +82,7 @@ TEST(AttributeAdd, ThePrescanCountsWhatTheAddAdds) {
         // A file with no attributes is listed already: the boxes that take it count it apart.
         platform::FileFacts listedFacts;
         listedFacts.size = 6;
-        WriteFile(f.database, database::FormatEntryLine(database::MakeFileContentsEntry(
+        WriteFile(f.database, filecontents::FormatEntryLine(filecontents::MakeFileContentsEntry(
                                   f.tree + "/sub/listed", std::string(32, '0'), listedFacts)) +
                                   "\r\n");
         const bool takesListed = c.boxes.empty() || c.boxes.front() == &A::any;

@@ -24,8 +24,8 @@ std::vector<std::string> Sorted(std::vector<std::string> paths) {
 std::string EntryLineOf(const std::string& path) {
     platform::FileFacts facts;
     facts.size = ReadFile(path).size();
-    return database::FormatEntryLine(
-        database::MakeFileContentsEntry(path, std::string(32, '0'), facts));
+    return filecontents::FormatEntryLine(
+        filecontents::MakeFileContentsEntry(path, std::string(32, '0'), facts));
 }
 
 } // namespace

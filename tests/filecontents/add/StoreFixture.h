@@ -4,9 +4,9 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
-#include "database/FileContentsEntry.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/add/AddRun.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "store/EncryptedDatabaseStore.h"
@@ -70,7 +70,7 @@ struct StoreFixture : Installation {
         const std::string text = databaseText(database);
         std::vector<std::string> paths;
         for (std::string_view line : platform::SplitLines(text))
-            paths.push_back(database::EntryLinePath(line));
+            paths.push_back(filecontents::EntryLinePath(line));
         return paths;
     }
 

@@ -1,9 +1,9 @@
 #include "CheckFixture.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
-#include "database/FileContentsEntry.h"
 #include "database/ShutdownCleanup.h"
 #include "filecontents/check/UpdateEntry.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "support/CrashRun.h"
@@ -202,8 +202,8 @@ TEST(CheckAllFiles, UpdatesResumeAfterTheEntriesKeptAndMoveTheEntryLast) {
     const std::string text = f.databaseText();
     const std::vector<std::string_view> lines = platform::SplitLines(text);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(database::EntryLinePath(lines[0]), a);
-    EXPECT_EQ(database::EntryLinePath(lines[2]), b);
+    EXPECT_EQ(filecontents::EntryLinePath(lines[0]), a);
+    EXPECT_EQ(filecontents::EntryLinePath(lines[2]), b);
     // Every writer gives the size field the same 12-character form.
     EXPECT_EQ(platform::SplitFields(lines[2])[2], "           9");
     EXPECT_EQ(platform::SplitFields(lines[2])[2].size(), platform::SplitFields(lines[0])[2].size());
@@ -234,7 +234,7 @@ TEST(CheckAllFiles, AChangedDatabaseIndexOffersOnlyIgnore) {
     // List the index itself: the index changes as soon as the database is re-sealed.
     const crypto::FileDigest digest = crypto::DigestFile(index, crypto::DigestAlgorithm::Md5);
     std::string text = f.databaseText() +
-                       database::FormatEntryLine(database::MakeFileContentsEntry(
+                       filecontents::FormatEntryLine(filecontents::MakeFileContentsEntry(
                            index, std::string(32, '0'), digest.facts)) +
                        "\r\n";
     crypto::EncryptFromMemory(f.database, text, f.key, crypto::DatabaseIv(f.database));

@@ -2,7 +2,7 @@
 
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
-#include "database/FileContentsEntry.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "platform/SafeFile.h"
 #include "support/RecordingCheckObserver.h"
 #include "support/RecordingProgressRef.h"

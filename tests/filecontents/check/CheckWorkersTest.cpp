@@ -1,6 +1,6 @@
 #include "CheckFixture.h"
 #include "crypto/FileDigest.h"
-#include "database/FileContentsEntry.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "platform/RecordText.h"
 #include "support/FailingRead.h"
 #include "support/RecordingCheckObserver.h"
@@ -29,10 +29,10 @@ std::string Digest(const std::string& bytes) {
 // Lists the file last in the database, with its digest as it is now.
 void ListAlso(CheckFixture& f, const std::string& path) {
     const crypto::FileDigest digest = crypto::DigestFile(path, kAlgorithm);
-    const std::string text =
-        f.databaseText() +
-        database::FormatEntryLine(database::MakeFileContentsEntry(path, digest.hex, digest.facts)) +
-        "\r\n";
+    const std::string text = f.databaseText() +
+                             filecontents::FormatEntryLine(filecontents::MakeFileContentsEntry(
+                                 path, digest.hex, digest.facts)) +
+                             "\r\n";
     crypto::EncryptFromMemory(f.database, text, f.key, crypto::DatabaseIv(f.database));
     crypto::UpdateDatabaseIndexDigest(f.indexAccess(), f.database);
     ++f.fileCount;
@@ -208,7 +208,7 @@ TEST(CheckWorkers, ACancelCommitsNothingAfterTheEntryInHand) {
         EXPECT_EQ(lines[0], recorded[0]);
         EXPECT_EQ((std::vector(lines.begin() + 1, lines.begin() + 4)),
                   (std::vector(recorded.begin() + 2, recorded.end())));
-        EXPECT_EQ(database::EntryLinePath(lines[4]), files[1]);
+        EXPECT_EQ(filecontents::EntryLinePath(lines[4]), files[1]);
         EXPECT_NE(lines[4], recorded[1]);
     }
 }

@@ -5,7 +5,7 @@
 
 #include "CheckFixture.h"
 #include "crypto/FileDigest.h"
-#include "database/AddFiles.h"
+#include "filecontents/add/AddFiles.h"
 #include "filecontents/check/RestoreFile.h"
 #include "filecontents/check/UpdateEntry.h"
 #include "filecontents/remove/RemovalRun.h"
@@ -127,7 +127,8 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
                  RecordingProgress window;
                  // As the command runs it: what escapes is shown.
                  ui::RunReportingErrors(f.prompter, [&] {
-                     database::AddSpecificFile({f.database, '0'}, added, window, store, f.settings);
+                     filecontents::AddSpecificFile({f.database, '0'}, added, window, store,
+                                                   f.settings);
                  });
                  ::unlink(added.c_str());
              },

@@ -1,6 +1,6 @@
-#include "database/FileContentsEntry.h"
 #include "filecontents/check/FileChkReport.h"
 #include "filecontents/check/FileContentsChecker.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "platform/RecordText.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +32,8 @@ TEST(FileChkReportCodec, EveryChangeTheWriterWritesReadsBackTheSame) {
     FileContentsChange changed;
     changed.path = "/home/ann/line\nbreak%41.txt";
     changed.recordedDigest = std::string(32, 'a');
-    changed.entry = database::FileContentsEntry{changed.path, changed.recordedDigest, 4096, 0x21,
-                                                then,         platform::FileTime{0}};
+    changed.entry = filecontents::FileContentsEntry{
+        changed.path, changed.recordedDigest, 4096, 0x21, then, platform::FileTime{0}};
     changed.now.hex = std::string(32, 'b');
     changed.now.facts.size = 5000000000;
     changed.now.facts.attributes = platform::attr::kNormal;
@@ -58,13 +58,14 @@ TEST(FileChkReportCodec, EveryChangeTheWriterWritesReadsBackTheSame) {
     ASSERT_EQ(lines->size(), 4u);
     ExpectLine((*lines)[0], {changed.path, changed.recordedDigest, 4096, 0x21, then,
                              platform::FileTime{0}, false});
-    ExpectLine((*lines)[1], {changed.path, changed.now.hex, 5000000000,
-                             database::AttributeCode(platform::attr::kNormal), now, then, true});
+    ExpectLine((*lines)[1],
+               {changed.path, changed.now.hex, 5000000000,
+                filecontents::AttributeCode(platform::attr::kNormal), now, then, true});
     ExpectLine((*lines)[2], {unread.path, unread.recordedDigest, 12, 8, platform::FileTime{0},
                              platform::FileTime{0}, false});
-    ExpectLine((*lines)[3],
-               {unread.path, unread.now.hex, 13, database::AttributeCode(platform::attr::kNormal),
-                platform::FileTime{0}, platform::FileTime{0}, true});
+    ExpectLine((*lines)[3], {unread.path, unread.now.hex, 13,
+                             filecontents::AttributeCode(platform::attr::kNormal),
+                             platform::FileTime{0}, platform::FileTime{0}, true});
 }
 
 } // namespace

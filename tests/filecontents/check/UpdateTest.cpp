@@ -2,9 +2,9 @@
 #include "crypto/FileDigest.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
-#include "database/FileContentsEntry.h"
 #include "filecontents/check/FileAnalysis.h"
 #include "filecontents/check/UpdateEntry.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "support/FailingStore.h"
@@ -63,8 +63,9 @@ crypto::PlainCopy PlainCopyOf(const std::string& text, const std::string& diskNa
 // The database text with the file's entry rewritten for its current state, last.
 std::string UpdatedText(CheckFixture& f, const std::string& file) {
     const crypto::FileDigest digest = crypto::DigestFile(file, crypto::DigestAlgorithm::Md5);
-    return RewriteWithUpdatedEntry(PlainCopyOf(f.databaseText(), f.database + ".plain"), 0,
-                                   database::MakeFileContentsEntry(file, digest.hex, digest.facts))
+    return RewriteWithUpdatedEntry(
+               PlainCopyOf(f.databaseText(), f.database + ".plain"), 0,
+               filecontents::MakeFileContentsEntry(file, digest.hex, digest.facts))
         .copy.readAll();
 }
 
@@ -92,10 +93,10 @@ TEST(EntryUpdate, TheRewrittenEntriesGoOnAfterTheLinesKeptBeforeTheCurrentOne) {
                              "4\x7F\r\n/t/d\x7F"
                              "5\x7F";
     const crypto::PlainCopy entries = PlainCopyOf(text, dir.file("plain"));
-    database::FileContentsEntry entry;
+    filecontents::FileContentsEntry entry;
     entry.path = "/t/b";
     entry.digest = "6";
-    const std::string updated = database::FormatEntryLine(entry);
+    const std::string updated = filecontents::FormatEntryLine(entry);
     const std::string rewritten = "/t/a\x7F"
                                   "1\x7F\r\n/t/c\x7F"
                                   "3\x7F\r\n/t/d\x7F"

@@ -3,7 +3,7 @@
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
-#include "database/FileContentsEntry.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "filecontents/remove/RemovalRun.h"
 #include "filecontents/remove/RemoveCommands.h"
 #include "platform/FileFacts.h"
@@ -115,7 +115,7 @@ struct RemovalFixture : Installation {
 
     RemovalContext context() {
         RemovalContext c{
-            database::ShownDatabase{database, database},
+            filecontents::ShownDatabase{database, database},
             shownEntries >= 0 ? shownEntries : entryCount(),
             storeContext,
             Copies(),
@@ -140,7 +140,7 @@ struct RemovalFixture : Installation {
     std::vector<std::string> listedNames() const {
         std::vector<std::string> names;
         for (const std::string& line : Lines(databaseText(database)))
-            names.push_back(nameOf(database::EntryLinePath(line)));
+            names.push_back(nameOf(filecontents::EntryLinePath(line)));
         return names;
     }
     std::vector<std::string> copiedNames() {

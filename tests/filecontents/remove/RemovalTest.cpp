@@ -175,7 +175,8 @@ TEST(RemoveSelectedFiles, TakesEachRowsOwnLineOnlyWhileItStillShowsThatRow) {
     crypto::UpdateDatabaseIndexDigest(f.indexAccess(), f.database);
     const std::vector<std::string> lines = Lines(f.databaseText(f.database));
     const auto rowOf = [&](int64_t line) {
-        const database::FileContentsEntry shown = database::ListedEntryOf(lines[size_t(line)]);
+        const filecontents::FileContentsEntry shown =
+            filecontents::ListedEntryOf(lines[size_t(line)]);
         return SelectedRow{line, shown.path, shown.digest};
     };
     SelectedRow upperCase = rowOf(4);
@@ -200,7 +201,7 @@ TEST(RemoveSelectedFiles, ALineLeftForTheSamePathKeepsItsCopy) {
     const std::vector<std::string> lines = Lines(f.databaseText(f.database));
     f.writeDatabase(f.database, f.databaseText(f.database) + lines[2] + "\r\n");
     crypto::UpdateDatabaseIndexDigest(f.indexAccess(), f.database);
-    const database::FileContentsEntry twice = database::ListedEntryOf(lines[2]);
+    const filecontents::FileContentsEntry twice = filecontents::ListedEntryOf(lines[2]);
     ASSERT_EQ(twice.path, f.path("data/a.txt"));
 
     const RemovalOutcome outcome =
@@ -442,8 +443,7 @@ TEST(Removal, DamagedStoredFilesStopItWithTheirCauseAndNothingWritten) {
              std::string bytes = ReadFile(index);
              bytes[digit - 16] ^= '1' ^ '0';
              WriteFile(index, bytes);
-             return "No files were removed from " + f.database + ".\n" +
-                    ui::DamagedFileText(index);
+             return "No files were removed from " + f.database + ".\n" + ui::DamagedFileText(index);
          }},
         // The index lists copies the Backup File does not hold: it does not read whole.
         {"backup file short",
@@ -537,7 +537,7 @@ TEST(Removal, FilesThatCantBeReadAreToldOnceAndStay) {
     const std::string gone = inst.file("gone.txt");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
-    std::vector<database::FileContentsEntry> entries = Installation::Entries(4);
+    std::vector<filecontents::FileContentsEntry> entries = Installation::Entries(4);
     const std::vector<std::string> paths{fifo, "/dev/null", link, gone};
     for (size_t i = 0; i < entries.size(); ++i)
         entries[i].path = paths[i];
@@ -580,7 +580,7 @@ TEST(Removal, FilesThatCantBeReadAreToldOnceAndStay) {
 TEST(Removal, TimesAreComparedAsTheListShowsThem) {
     const ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
     Installation inst;
-    std::vector<database::FileContentsEntry> entries = Installation::Entries(3);
+    std::vector<filecontents::FileContentsEntry> entries = Installation::Entries(3);
     entries[0].modified = platform::FileTimeFromUnix(1404993600, 0);   // 10 July 2014, 12:00 UTC
     entries[1].modified = platform::FileTimeFromUnix(1389355200, 0);   // 10 January 2014, 12:00 UTC
     entries[2].modified = platform::FileTimeFromUnix(4102488000LL, 0); // 1 January 2100, 12:00 UTC

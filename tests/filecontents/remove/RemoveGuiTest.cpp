@@ -1,9 +1,10 @@
 #include "RemovalFixture.h"
 #include "app/CMainFrame.h"
-#include "database/CListview.h"
 #include "database/CRemoveprogress.h"
-#include "database/FileContentsModel.h"
 #include "database/OpenDatabaseCommand.h"
+#include "filecontents/list/CListview.h"
+#include "filecontents/list/FileContentsModel.h"
+#include "filecontents/list/ListviewCommands.h"
 #include "filecontents/remove/RemoveFilesCommands.h"
 #include "filecontents/select/CriteriaDialog.h"
 #include "session/FrameCommands.h"
@@ -115,7 +116,7 @@ protected:
         frame->resize(1280, 800);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-        view = database::ShowFileContentsList(*frame);
+        view = filecontents::ShowFileContentsList(*frame);
         ASSERT_NE(view, nullptr);
         prompter.clear();
     }

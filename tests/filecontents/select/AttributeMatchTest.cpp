@@ -1,6 +1,6 @@
 #include "filecontents/select/AttributeMatch.h"
 
-#include "database/FileContentsEntry.h"
+#include "filecontents/list/FileContentsEntry.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -113,7 +113,7 @@ TEST(FileMatchesAttributesTest, EachBoxAloneLetsThroughItsOwnValues) {
         }
         for (uint32_t code : everyCode) {
             EXPECT_EQ(FileMatchesAttributes(
-                          database::AttributeWordOfCode(static_cast<uint8_t>(code)), choice),
+                          filecontents::AttributeWordOfCode(static_cast<uint8_t>(code)), choice),
                       row.codes.count(code) != 0)
                 << "boxes \"" << row.boxes << "\" code 0x" << std::hex << code;
         }
@@ -121,8 +121,8 @@ TEST(FileMatchesAttributesTest, EachBoxAloneLetsThroughItsOwnValues) {
     for (uint32_t word : SampleWords())
         EXPECT_TRUE(FileMatchesAttributes(word, Boxes("any"))) << std::hex << word;
     for (uint32_t code : everyCode)
-        EXPECT_TRUE(FileMatchesAttributes(database::AttributeWordOfCode(static_cast<uint8_t>(code)),
-                                          Boxes("any")));
+        EXPECT_TRUE(FileMatchesAttributes(
+            filecontents::AttributeWordOfCode(static_cast<uint8_t>(code)), Boxes("any")));
 }
 
 // Boxes ticked together, run through the file's word and through the code an add stores for it.
@@ -202,9 +202,9 @@ TEST(FileMatchesAttributesTest, BoxesTickedTogetherPassTheUnionOfTheirRules) {
         const AttributeChoice choice = Boxes(c.boxes);
         EXPECT_EQ(FileMatchesAttributes(c.word, choice), c.matches)
             << "boxes \"" << c.boxes << "\" word 0x" << std::hex << c.word;
-        const uint8_t code = database::AttributeCode(c.word);
+        const uint8_t code = filecontents::AttributeCode(c.word);
         const bool stored = c.storedMatches < 0 ? c.matches : c.storedMatches == 1;
-        EXPECT_EQ(FileMatchesAttributes(database::AttributeWordOfCode(code), choice), stored)
+        EXPECT_EQ(FileMatchesAttributes(filecontents::AttributeWordOfCode(code), choice), stored)
             << "boxes \"" << c.boxes << "\" code 0x" << std::hex << int(code);
     }
 }
@@ -217,17 +217,18 @@ TEST(AttributeWordOfCodeTest, GivesBackTheWordOfEveryCodeAnAddStores) {
             const bool besideState = state != 0 && (basic & ~0x23u) == 0;
             const bool plain = state == 0 && basic != 0 && (basic & ~0x27u) == 0;
             if (besideState || plain) {
-                EXPECT_EQ(database::AttributeWordOfCode(database::AttributeCode(word)), word)
+                EXPECT_EQ(filecontents::AttributeWordOfCode(filecontents::AttributeCode(word)),
+                          word)
                     << std::hex << word;
             }
         }
     }
-    EXPECT_EQ(database::AttributeWordOfCode(database::AttributeCode(0x80)), 0x80u);
-    EXPECT_EQ(database::AttributeWordOfCode(database::AttributeCode(0x2823)), 0x823u);
-    EXPECT_EQ(database::AttributeWordOfCode(0x08), 0x80u);
-    EXPECT_EQ(database::AttributeWordOfCode(0xA4), 0x80u);
-    EXPECT_EQ(database::AttributeWordOfCode(0x10), 0x10u);
-    EXPECT_EQ(database::AttributeWordOfCode(0x74), 0x74u);
+    EXPECT_EQ(filecontents::AttributeWordOfCode(filecontents::AttributeCode(0x80)), 0x80u);
+    EXPECT_EQ(filecontents::AttributeWordOfCode(filecontents::AttributeCode(0x2823)), 0x823u);
+    EXPECT_EQ(filecontents::AttributeWordOfCode(0x08), 0x80u);
+    EXPECT_EQ(filecontents::AttributeWordOfCode(0xA4), 0x80u);
+    EXPECT_EQ(filecontents::AttributeWordOfCode(0x10), 0x10u);
+    EXPECT_EQ(filecontents::AttributeWordOfCode(0x74), 0x74u);
 }
 
 } // namespace

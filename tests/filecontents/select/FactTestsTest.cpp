@@ -1,6 +1,6 @@
 #include "filecontents/select/FactTests.h"
 
-#include "database/FileContentsEntry.h"
+#include "filecontents/list/FileContentsEntry.h"
 #include "platform/FileError.h"
 #include "platform/Walker.h"
 #include "support/FixtureTree.h"
@@ -302,11 +302,11 @@ TEST(Criterion, AListedEntryIsTestedByWhatWasStoredAndReadAsItIsNow) {
     const std::string path = dir.path() + "/tool";
     WriteFile(path, "now");
     ::chmod(path.c_str(), 0755);
-    database::FileContentsEntry entry;
+    filecontents::FileContentsEntry entry;
     entry.path = path;
     entry.size = 4294967301ULL;
     entry.attributeCode =
-        database::AttributeCode(platform::attr::kHidden | platform::attr::kArchive);
+        filecontents::AttributeCode(platform::attr::kHidden | platform::attr::kArchive);
     entry.modified = platform::FileTimeFromUnix(1000, 0);
     entry.created = platform::FileTime{};
     const Candidate candidate = CandidateOf(entry);

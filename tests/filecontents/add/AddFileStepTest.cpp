@@ -1,0 +1,83 @@
+#include "filecontents/add/AddFileStep.h"
+
+#include "crypto/StorePaths.h"
+#include "crypto/StoreTestSupport.h"
+#include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "support/BackupCopies.h"
+#include "support/FixtureTree.h"
+#include "support/TempDir.h"
+
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace filecontents;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+const crypto::FileKey kKey = storetest::KeyFrom(5);
+
+} // namespace
+
+// The step lists and copies one version of a regular file, or neither: a file that grows while
+// it is read, a symlink and a cancelled digest leave the store as it was.
+TEST(AddFileStep, TheEntryAndTheCopyAreOfOneVersionOrNeitherIsMade) {
+    testsupport::TempDir dir;
+    const int64_t number = crypto::CreateBackupStore(dir.path(), 1);
+    const crypto::BackupStoreAccess access{crypto::BackupStoreOf(dir.path(), number), kKey,
+                                           nullptr};
+    crypto::BackupStoreWriter writer(access, crypto::kCopyPlain);
+    const std::string steady = dir.file("steady"), growing = dir.file("growing"),
+                      link = dir.file("link");
+    WriteFile(steady, std::string(100000, 's'));
+    WriteFile(growing, std::string(3 << 20, 'g'));
+    ASSERT_EQ(::symlink(steady.c_str(), link.c_str()), 0);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        std::function<bool(uint64_t)> progress;
+        int cause; // -1: added; 0: cancelled
+    };
+    const std::vector<Case> cases = {
+        {"grows while read", growing,
+         [&](uint64_t) {
+             if (FILE* file = std::fopen(growing.c_str(), "ab")) {
+                 std::fputs("more", file);
+                 std::fclose(file);
+             }
+             return true;
+         },
+         platform::kCauseSharingViolation},
+        {"symlink", link, {}, platform::kCauseInvalidFile},
+        {"cancelled", steady, [](uint64_t) { return false; }, 0},
+        {"steady", steady, {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const crypto::BackupAppender::Mark before = writer.mark();
+        try {
+            const std::optional<AddedFile> added =
+                AddFileStep(c.path, crypto::DigestAlgorithm::Md5, c.progress, &writer);
+            EXPECT_EQ(c.cause, added ? -1 : 0);
+            if (added) {
+                EXPECT_EQ(added->line.substr(0, c.path.size() + 1), c.path + "\x7F");
+                EXPECT_EQ(added->mark->storeLength, before.storeLength);
+            }
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(error.cause(), c.cause);
+            EXPECT_EQ(error.path(), c.path);
+        }
+        if (c.cause != -1) {
+            EXPECT_EQ(writer.mark().storeLength, before.storeLength);
+        }
+    }
+    testsupport::CommitBackupRun(writer, access);
+    EXPECT_EQ(ReadFile(access.store.filePath), ReadFile(steady));
+    ASSERT_EQ(crypto::ReadBackupIndex(access).size(), 1u);
+    EXPECT_EQ(crypto::ReadBackupIndex(access)[0].path, steady);
+}
