@@ -1,6 +1,6 @@
 #include "frames/CheckFrame.h"
 
-#include "database/FallBackToBackupDatabase.h"
+#include "frames/FallBackToBackupDatabase.h"
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
@@ -151,9 +151,9 @@ std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame,
         if (!failed)
             return opened;
     }
-    const database::FallBackOutcome fallBack = database::FallBackToBackupDatabase(
+    const FallBackOutcome fallBack = FallBackToBackupDatabase(
         store, frame.path, *failed, store::ReadBackupCopySettings(frame.settings),
-        database::FallBackUse::Restore);
+        FallBackUse::Restore);
     // A copy that is not what was sealed leaves nothing to trust: the whole run stops. Declining
     // the copy, or one that can't be used, ends only this component.
     if (fallBack.copyChanged && frame.endsTheRun)
@@ -273,9 +273,8 @@ ProvedChoice ChooseAndProve(CheckChoiceWindows& windows, const session::StoreCon
     std::string path = *chosen;
     const database::SelfCheckResult result = windows.selfCheck(path);
     if (result != database::SelfCheckResult::Intact) {
-        const database::FallBackOutcome fallBack = database::FallBackToBackupDatabase(
-            store, path, result, store::ReadBackupCopySettings(settings),
-            database::FallBackUse::Restore);
+        const FallBackOutcome fallBack = FallBackToBackupDatabase(
+            store, path, result, store::ReadBackupCopySettings(settings), FallBackUse::Restore);
         if (!fallBack.goesOn)
             return {.path = std::nullopt, .end = CheckEnd::Refused};
         if (!fallBack.path.empty())

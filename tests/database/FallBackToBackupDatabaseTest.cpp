@@ -1,4 +1,4 @@
-#include "database/FallBackToBackupDatabase.h"
+#include "frames/FallBackToBackupDatabase.h"
 
 #include "support/FailingStore.h"
 #include "support/FixtureTree.h"
@@ -14,9 +14,9 @@ using testsupport::Installation;
 
 namespace {
 
-using database::FallBackOutcome;
-using database::FallBackUse;
 using database::SelfCheckResult;
+using frames::FallBackOutcome;
+using frames::FallBackUse;
 using ui::Answer;
 
 // A sealed database with its backup database copy beside it, as every check finds them.
@@ -28,7 +28,7 @@ protected:
         original = testsupport::ReadFile(path);
     }
     FallBackOutcome FallBack(SelfCheckResult result, FallBackUse use = FallBackUse::Restore) {
-        return database::FallBackToBackupDatabase(store, path, result, Installation::Copies(), use);
+        return frames::FallBackToBackupDatabase(store, path, result, Installation::Copies(), use);
     }
     std::string Question(const std::string& why) {
         return "Database  " + path + why + "\n\nWould you like to open the backup database? ";
@@ -113,7 +113,7 @@ TEST(FallBack, NothingUnverifiedIsRestoredOrShown) {
             const std::string tampered = testsupport::ReadFile(own);
             const std::string copyBefore = testsupport::ReadFile(copy);
             db.prompter.queue(Answer::Yes);
-            const FallBackOutcome outcome = database::FallBackToBackupDatabase(
+            const FallBackOutcome outcome = frames::FallBackToBackupDatabase(
                 db.store(), own, SelfCheckResult::Changed, Installation::Copies(), use);
             EXPECT_FALSE(outcome.goesOn);
             EXPECT_FALSE(outcome.restored);

@@ -5,8 +5,8 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
-#include "database/FallBackToBackupDatabase.h"
 #include "frames/CheckFrame.h"
+#include "frames/FallBackToBackupDatabase.h"
 #include "permissions/PermissionsComparison.h"
 #include "permissions/PermissionsRecord.h"
 #include "platform/FileTime.h"
@@ -300,7 +300,7 @@ TEST(PermissionsCheck, ATamperedDatabaseFallsBackAndAnEmptyOneIsSaid) {
         EXPECT_EQ(ReadFile(f.db), ReadFile(*copy));
         EXPECT_NE(f.report().find(f.path("b") + "\x7F"), std::string::npos);
         ASSERT_FALSE(f.prompter.texts().empty());
-        EXPECT_EQ(f.prompter.texts().back(), database::kRestoredFromBackupText);
+        EXPECT_EQ(f.prompter.texts().back(), frames::kRestoredFromBackupText);
     }
     {
         CheckFixture f;
@@ -344,10 +344,10 @@ TEST(PermissionsCheck, OnlyCancelEndsTheCompleteSystemCheck) {
         EXPECT_FALSE(f.component(section, cancel).checked);
         EXPECT_FALSE(cancel.completeCheckCancelled);
         ASSERT_FALSE(f.prompter.texts().empty());
-        EXPECT_EQ(f.prompter.texts().front(), std::string(database::kFallBackQuestionLead) +
+        EXPECT_EQ(f.prompter.texts().front(), std::string(frames::kFallBackQuestionLead) +
                                                   component +
-                                                  std::string(database::kHasBeenChangedText) +
-                                                  std::string(database::kOpenBackupQuestion));
+                                                  std::string(frames::kHasBeenChangedText) +
+                                                  std::string(frames::kOpenBackupQuestion));
     }
     {
         // The copy is changed too: the whole check stops.
@@ -366,7 +366,7 @@ TEST(PermissionsCheck, OnlyCancelEndsTheCompleteSystemCheck) {
         session::ComponentCancelState cancel;
         EXPECT_FALSE(f.component(section, cancel).checked);
         EXPECT_TRUE(cancel.completeCheckCancelled);
-        EXPECT_EQ(f.prompter.texts().back(), database::CopyChangedText(*copy, true));
+        EXPECT_EQ(f.prompter.texts().back(), frames::CopyChangedText(*copy, true));
     }
 }
 

@@ -178,7 +178,7 @@ void CListview::OnInitialUpdate() {
         listing = filecontents::ListFileContentsDatabase(m_shown, context);
     } catch (const platform::FileError& error) {
         m_bDecryptFailed = 1;
-        prompter.error(database::CouldNotOpenMessage(error.path(), error));
+        prompter.error(frames::CouldNotOpenMessage(error.path(), error));
     }
     m_bFallbackDeclined = listing.fallbackDeclined ? 1 : 0;
     m_bBackupCopy = m_shown.isBackupCopy() ? 1 : 0;

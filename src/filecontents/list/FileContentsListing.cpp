@@ -104,13 +104,13 @@ Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& con
         try {
             platform::OpenRegularForRead(shown.storedPath);
         } catch (const platform::FileError& error) {
-            context.store.prompter.error(database::CouldNotOpenMessage(shown.storedPath, error));
+            context.store.prompter.error(frames::CouldNotOpenMessage(shown.storedPath, error));
             listing.fallbackDeclined = true;
             return listing;
         }
     } else {
-        const database::FallBackOutcome fallBack = database::FallBackToBackupDatabase(
-            context.store, shown.ownPath, selfCheck, context.copies, database::FallBackUse::Show);
+        const frames::FallBackOutcome fallBack = frames::FallBackToBackupDatabase(
+            context.store, shown.ownPath, selfCheck, context.copies, frames::FallBackUse::Show);
         if (!fallBack.goesOn) {
             listing.fallbackDeclined = true;
             return listing;
@@ -143,7 +143,7 @@ bool OfferRestoreFromCopy(ShownDatabase& shown, const ListingContext& context) {
     try {
         store::RestoreFromBackupCopy(shown.storedPath, shown.ownPath);
     } catch (const platform::FileError& error) {
-        context.store.prompter.error(database::CopyNotRestoredText(shown.ownPath, error));
+        context.store.prompter.error(frames::CopyNotRestoredText(shown.ownPath, error));
         return false;
     }
     shown.storedPath = shown.ownPath;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crypto/DatabaseIndex.h"
-#include "database/FallBackToBackupDatabase.h"
+#include "frames/FallBackToBackupDatabase.h"
 #include "database/OpenDatabase.h"
 #include "filecontents/list/FileContentsEntry.h"
 #include "platform/FileError.h"

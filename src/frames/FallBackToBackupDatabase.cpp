@@ -1,4 +1,4 @@
-#include "database/FallBackToBackupDatabase.h"
+#include "frames/FallBackToBackupDatabase.h"
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
@@ -9,7 +9,7 @@
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
-namespace database {
+namespace frames {
 
 namespace {
 
@@ -34,13 +34,14 @@ std::optional<platform::FileError> OpenFailure(const std::string& path, FallBack
     }
 }
 
-std::string Question(const std::string& path, SelfCheckResult result,
+std::string Question(const std::string& path, database::SelfCheckResult result,
                      const std::optional<platform::FileError>& openError, FallBackUse use) {
     std::string question = use == FallBackUse::Restore ? std::string(kFallBackQuestionLead) : "";
     question += path;
-    if (result == SelfCheckResult::Changed)
+    if (result == database::SelfCheckResult::Changed)
         question += kHasBeenChangedText;
-    else if (openError && (use == FallBackUse::Restore || result == SelfCheckResult::Intact))
+    else if (openError &&
+             (use == FallBackUse::Restore || result == database::SelfCheckResult::Intact))
         question += CouldNotOpenMessage("", *openError);
     return question + std::string(kOpenBackupQuestion);
 }
@@ -79,14 +80,14 @@ FallBackOutcome GoesOn(std::string path) {
 }
 
 FallBackOutcome FallBack(const session::StoreContext& store, const std::string& ownPath,
-                         SelfCheckResult result, const store::BackupCopySettings& copies,
+                         database::SelfCheckResult result, const store::BackupCopySettings& copies,
                          FallBackUse use) {
     ui::Prompter& prompter = store.prompter;
     RecordedSeal seal(store, ownPath);
     const std::optional<platform::FileError> openError = OpenFailure(ownPath, use);
-    if (result == SelfCheckResult::Intact && (use == FallBackUse::Restore || !openError))
+    if (result == database::SelfCheckResult::Intact && (use == FallBackUse::Restore || !openError))
         return GoesOn(ownPath);
-    if (result == SelfCheckResult::Missing && !openError) {
+    if (result == database::SelfCheckResult::Missing && !openError) {
         // Reported missing, there again: only its seal tells whether it is the database.
         if (!seal.get()) {
             prompter.error(NoRecordForCopyText(ownPath));
@@ -94,7 +95,7 @@ FallBackOutcome FallBack(const session::StoreContext& store, const std::string& 
         }
         if (crypto::SealOfFile(ownPath) == *seal.get())
             return GoesOn(ownPath);
-        result = SelfCheckResult::Changed;
+        result = database::SelfCheckResult::Changed;
     }
 
     if (prompter.askYesNo(Question(ownPath, result, openError, use), ui::Icon::Warning) !=
@@ -122,7 +123,7 @@ FallBackOutcome FallBack(const session::StoreContext& store, const std::string& 
     }
     if (crypto::DigestOpenedFile(*copy, *copyPath, crypto::DigestAlgorithm::Md5).hex !=
         *seal.get()) {
-        prompter.warn(CopyChangedText(*copyPath, result == SelfCheckResult::Changed));
+        prompter.warn(CopyChangedText(*copyPath, result == database::SelfCheckResult::Changed));
         FallBackOutcome refused;
         refused.copyChanged = true;
         return refused;
@@ -173,7 +174,8 @@ std::string CopyNotRestoredText(const std::string& databasePath, const platform:
 }
 
 FallBackOutcome FallBackToBackupDatabase(const session::StoreContext& store,
-                                         const std::string& databasePath, SelfCheckResult result,
+                                         const std::string& databasePath,
+                                         database::SelfCheckResult result,
                                          const store::BackupCopySettings& copies, FallBackUse use) {
     try {
         return FallBack(store, databasePath, result, copies, use);
@@ -184,4 +186,4 @@ FallBackOutcome FallBackToBackupDatabase(const session::StoreContext& store,
     }
 }
 
-} // namespace database
+} // namespace frames

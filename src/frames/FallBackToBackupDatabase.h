@@ -12,7 +12,7 @@
 // The step that follows a failed self-check, in the list view and in every check: it offers the
 // database's backup copy and, once the copy proves to be the file the database was sealed as,
 // restores the database from it (or, for the list view, shows the copy in its place).
-namespace database {
+namespace frames {
 
 struct FallBackOutcome {
     bool goesOn = false;   // false: the work ends here, the user has been told why
@@ -37,7 +37,8 @@ enum class FallBackUse {
 // goes on with it as it is; changed, it falls back as a changed one. For the list view a result
 // of Intact means the database was found intact but cannot be opened now.
 FallBackOutcome FallBackToBackupDatabase(const session::StoreContext& store,
-                                         const std::string& databasePath, SelfCheckResult result,
+                                         const std::string& databasePath,
+                                         database::SelfCheckResult result,
                                          const store::BackupCopySettings& copies, FallBackUse use);
 
 // The words of the fall-back, for every caller alike.
@@ -61,4 +62,4 @@ std::string NoRecordForCopyText(const std::string& databasePath);
 // "Couldn't restore PATH" and the reason, when the copy could not be put back over the database.
 std::string CopyNotRestoredText(const std::string& databasePath, const platform::FileError& error);
 
-} // namespace database
+} // namespace frames
