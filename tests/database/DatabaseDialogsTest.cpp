@@ -2,15 +2,14 @@
 #include "database/CDatabasesdelete.h"
 #include "database/CDbopen.h"
 #include "database/CreateDatabase.h"
-#include "filecontents/add/CFileadd.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/gui/FileDialogAnswer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,13 +19,6 @@
 using testsupport::Installation;
 
 namespace {
-
-QString AcceptLabel(QFileDialog& dialog) {
-    for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
-        if (QPushButton* ok = box->button(QDialogButtonBox::Open))
-            return ok->text();
-    return dialog.labelText(QFileDialog::Accept);
-}
 
 TEST(DatabaseDialogsTest, CreateDialogTitlesAndDigestChoice) {
     CDatabasescreate fileContents(session::Kind::FileContents);
@@ -51,13 +43,10 @@ TEST(DatabaseDialogsTest, CreateDialogTitlesAndDigestChoice) {
     EXPECT_EQ(fileContents.m_nDigest, 3);
 }
 
-TEST(DatabaseDialogsTest, FileDialogsNameTheirButtons) {
-    CFileadd add;
-    EXPECT_EQ(add.windowTitle(), "Add file to database.");
-    EXPECT_EQ(AcceptLabel(add), "Add");
+TEST(DatabaseDialogsTest, TheSoundDialogNamesItsButtons) {
     CDbopen sound;
     EXPECT_EQ(sound.windowTitle(), "Select WAV file.");
-    EXPECT_EQ(AcceptLabel(sound), "Select");
+    EXPECT_EQ(testsupport::AcceptLabel(sound), "Select");
     EXPECT_EQ(sound.nameFilters(), QStringList{"WAV (*.WAV *.wav)"});
 
     // Cancel leaves the WAV-file text as it was.

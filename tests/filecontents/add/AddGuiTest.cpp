@@ -5,6 +5,7 @@
 #include "database/OpenDatabaseCommand.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/add/AllFilesCommand.h"
+#include "filecontents/add/CFileadd.h"
 #include "filecontents/list/CListview.h"
 #include "filecontents/list/FileContentsModel.h"
 #include "filecontents/list/ListviewCommands.h"
@@ -13,6 +14,7 @@
 #include "session/MainFrameState.h"
 #include "session/RegistrySettings.h"
 #include "support/Installation.h"
+#include "support/gui/FileDialogAnswer.h"
 #include "support/gui/Screenshot.h"
 #include "windows/QtPrompter.h"
 
@@ -132,6 +134,12 @@ struct ListFixture {
 };
 
 } // namespace
+
+TEST(AddGui, TheSingleFileDialogNamesItsButton) {
+    CFileadd add;
+    EXPECT_EQ(add.windowTitle(), "Add file to database.");
+    EXPECT_EQ(testsupport::AcceptLabel(add), "Add");
+}
 
 TEST(AddGui, AddsAFolderThroughItsWindows) {
     StoreFixture f;

@@ -1,11 +1,20 @@
 #include "support/gui/FileDialogAnswer.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace testsupport {
+
+QString AcceptLabel(QFileDialog& dialog) {
+    for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Open))
+            return ok->text();
+    return dialog.labelText(QFileDialog::Accept);
+}
 
 FileDialogAnswering::FileDialogAnswering(FileDialogAnswer& answer) {
     QObject::connect(&timer_, &QTimer::timeout, [this, &answer] {

@@ -6,7 +6,12 @@
 #include <optional>
 #include <string>
 
+class QFileDialog;
+
 namespace testsupport {
+
+// The text of the dialog's accept button, as the user reads it.
+QString AcceptLabel(QFileDialog& dialog);
 
 // What the file dialog of a command showed, and the name it was answered with.
 struct FileDialogAnswer {
