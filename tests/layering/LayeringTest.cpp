@@ -290,7 +290,8 @@ TEST_F(Layering, TheApplicationShellHoldsOnlyQtClassesAndNothingBelowIncludesIt)
 }
 
 // The windows every kind shares stand on their own: they reach the main window through the seam
-// it implements, and no window of another folder, so any kind can use them.
+// it implements, and no window of another folder nor the commands on databases or the frames that
+// use them, so any kind can use them.
 TEST_F(Layering, SharedWindowsIncludeNoShellAndNoOtherFoldersWindows) {
     for (const auto& [name, file] : tree().files()) {
         if (!InFolder(name, "windows"))
@@ -298,6 +299,8 @@ TEST_F(Layering, SharedWindowsIncludeNoShellAndNoOtherFoldersWindows) {
         for (const std::string& included : file.localIncludes) {
             if (InFolder(included, "app"))
                 ADD_FAILURE() << name << " includes " << included << " of the application shell";
+            else if (InFolder(included, "database") || InFolder(included, "frames"))
+                ADD_FAILURE() << name << " includes " << included << ", which stands above it";
             else if (tree().isQt(included) && !InFolder(included, "windows"))
                 ADD_FAILURE() << name << " includes " << included << ", a window of another folder";
         }
