@@ -42,8 +42,9 @@ std::optional<std::vector<PermsChkLine>> ParsePermsChkReport(std::string_view te
     const std::optional<std::vector<std::string_view>> raws = platform::SplitReportLines(text);
     if (!raws)
         return std::nullopt;
+    PermissionsShapeCheck shape;
     for (const std::string_view raw : *raws) {
-        if (!HasPermissionsRecordShape(raw))
+        if (!shape.hasShape(raw))
             return std::nullopt;
         const PermissionsRecord record = SplitPermissionsRecord(raw);
         const bool current = !lines.empty() && lines.back().path == record.path;

@@ -40,7 +40,7 @@ struct PermsChkLine {
 };
 
 // The lines of a report text, each of the shape a permissions database holds
-// (HasPermissionsRecordShape) with 0x7F after the path even when no entries follow. Nothing when
+// (PermissionsShapeCheck) with 0x7F after the path even when no entries follow. Nothing when
 // any line has another shape, wherever it stands: the report is damaged.
 std::optional<std::vector<PermsChkLine>> ParsePermsChkReport(std::string_view text);
 

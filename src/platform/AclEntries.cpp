@@ -245,7 +245,13 @@ void AclReader::addModeEntry(const FileFacts& facts, AclReading& reading) {
     reading.entries.push_back(std::move(entry));
 }
 
-void AclReader::fromMode(const FileFacts& facts, AclReading& reading) {
+void AclReader::fromMode(const FileFacts& facts, ModeList modeList, AclReading& reading) {
+    reading.modeOnly = true;
+    reading.modeFacts = facts;
+    if (modeList == ModeList::Deferred) {
+        reading.readable = true;
+        return;
+    }
     const AclHandle acl(acl_from_mode(static_cast<mode_t>(facts.mode)));
     reading.readable = acl != nullptr;
     if (!acl)
@@ -254,7 +260,14 @@ void AclReader::fromMode(const FileFacts& facts, AclReading& reading) {
     addModeEntry(facts, reading);
 }
 
-AclReading AclReader::read(const std::string& path, const FileFacts& lstatFacts) {
+AclReading AclReader::modeEntries(const FileFacts& facts) {
+    AclReading reading;
+    fromMode(facts, ModeList::Entries, reading);
+    return reading;
+}
+
+AclReading AclReader::read(const std::string& path, const FileFacts& lstatFacts,
+                           ModeList modeList) {
     AclReading reading;
     FileFacts facts = lstatFacts;
     // A path longer than the system takes in one call is named from its folder, reached without
@@ -281,13 +294,13 @@ AclReading AclReader::read(const std::string& path, const FileFacts& lstatFacts)
         if (extended < 0 && !IsNotSupported(errno))
             return reading;
         if (extended <= 0) {
-            fromMode(facts, reading);
+            fromMode(facts, modeList, reading);
             return reading;
         }
         const AclHandle access(acl_get_file(named.c_str(), ACL_TYPE_ACCESS));
         if (!access) {
             if (IsNotSupported(errno))
-                fromMode(facts, reading);
+                fromMode(facts, modeList, reading);
             return reading;
         }
         AclHandle defaults;
