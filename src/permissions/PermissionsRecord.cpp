@@ -59,30 +59,37 @@ std::string EntriesField(platform::AclReading& reading) {
 
 } // namespace
 
-std::string BuildPermissionsRecord(PermissionsRecordReader& reader, const std::string& path,
-                                   const platform::FileFacts& facts) {
-    platform::AclReading reading = reader.acl_.read(path, facts, platform::ModeList::Deferred);
+std::string PermissionsRecordReader::fieldOf(const std::string& path,
+                                             const platform::FileFacts& facts,
+                                             const platform::ReachedAt* at) {
+    platform::AclReading reading = acl_.read(path, facts, platform::ModeList::Deferred, at);
     if (!reading.modeOnly)
         return EntriesField(reading);
     const platform::FileFacts& modeFacts = reading.modeFacts;
-    const PermissionsRecordReader::ModeKey key{modeFacts.mode & 07777u, modeFacts.uid,
-                                               modeFacts.gid};
-    if (const auto known = reader.modeFields_.find(key); known != reader.modeFields_.end())
+    const ModeKey key{modeFacts.mode & 07777u, modeFacts.uid, modeFacts.gid};
+    if (const auto known = modeFields_.find(key); known != modeFields_.end())
         return known->second;
-    platform::AclReading made = reader.acl_.modeEntries(modeFacts);
+    platform::AclReading made = acl_.modeEntries(modeFacts);
     std::string entries = EntriesField(made);
     // A list that could not be made this time is not the mode's text for the next path.
     if (made.readable)
-        reader.modeFields_.emplace(key, entries);
+        modeFields_.emplace(key, entries);
     return entries;
+}
+
+std::string BuildPermissionsRecord(PermissionsRecordReader& reader, const std::string& path,
+                                   const platform::FileFacts& facts) {
+    return reader.fieldOf(path, facts, nullptr);
 }
 
 std::optional<std::string> CurrentPermissionsRecord(PermissionsRecordReader& reader,
                                                     const std::string& path) {
     int err = 0;
     const std::optional<platform::FileFacts> facts = platform::TryStat(path, &err, &reader.folder_);
-    if (facts)
-        return BuildPermissionsRecord(reader, path, *facts);
+    if (facts) {
+        const platform::ReachedAt at{reader.folder_.folder(), reader.folder_.name()};
+        return reader.fieldOf(path, *facts, &at);
+    }
     if (err == ENOENT)
         return std::nullopt;
     std::string entries;

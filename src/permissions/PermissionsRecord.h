@@ -53,6 +53,10 @@ private:
     friend std::optional<std::string> CurrentPermissionsRecord(PermissionsRecordReader& reader,
                                                                const std::string& path);
 
+    // The entries field of path; at: where the path was reached, if the caller knows.
+    std::string fieldOf(const std::string& path, const platform::FileFacts& facts,
+                        const platform::ReachedAt* at);
+
     struct ModeKey {
         uint32_t mode; // the permission bits with setuid, setgid and sticky
         uint32_t uid;

@@ -49,6 +49,12 @@ struct AclReading {
 // caller, who may already have made them for the same mode, owner and group.
 enum class ModeList { Entries, Deferred };
 
+// Where the caller reached a path: its folder, open, and its name there.
+struct ReachedAt {
+    int folder;
+    const std::string& name;
+};
+
 // The rights of r, w and x bits (4, 2, 1).
 uint32_t RightsOfPermissions(unsigned permissions);
 
@@ -71,8 +77,10 @@ public:
     // the Mode entry when setuid, setgid or sticky is set. With ModeList::Deferred a list that is
     // the mode's alone is readable and modeOnly, without entries: modeEntries(modeFacts) gives
     // them.
+    // With at, a file is asked whether it has a list in its folder, where the kernel takes that,
+    // rather than through its whole path again.
     AclReading read(const std::string& path, const FileFacts& facts,
-                    ModeList modeList = ModeList::Entries);
+                    ModeList modeList = ModeList::Entries, const ReachedAt* at = nullptr);
     // The entries of a list that is the mode's alone, as read gives them for facts: they depend
     // on nothing but the mode, the owner and the group.
     AclReading modeEntries(const FileFacts& facts);

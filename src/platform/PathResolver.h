@@ -46,6 +46,8 @@ public:
     // The folder that holds path, as an O_PATH descriptor that stays this object's until the next
     // call; name() is path's final component. Throws FileError as ResolveNoSymlinks does.
     int resolve(const std::string& path);
+    // What the last resolve reached: the folder's descriptor and the path's final component.
+    int folder() const { return fd_.get(); }
     const std::string& name() const { return name_; }
 
 private:
