@@ -7,9 +7,9 @@
 #include "TreeBench.h"
 #include "database/CheckFrame.h"
 #include "database/OpenDatabase.h"
-#include "session/MainFrameState.h"
 #include "session/ConfigValues.h"
 #include "session/KindEntryPoints.h"
+#include "session/MainFrameState.h"
 #include "session/StoreContext.h"
 #include "store/DatabaseAccess.h"
 

@@ -32,8 +32,9 @@ std::string BuildPermissionsRecord(PermissionsRecordReader& reader, const std::s
                                    const platform::FileFacts& facts);
 
 // The entries field of path as it is now, from a fresh lstat reached without a symlink in any
-// folder on the way: nothing when the path is gone (ENOENT); the no-list text when it can't be
-// reached for any other cause.
+// folder on the way (the folder is the reader's kept one when the path before was in it too):
+// nothing when the path is gone (ENOENT); the no-list text when it can't be reached for any other
+// cause.
 std::optional<std::string> CurrentPermissionsRecord(PermissionsRecordReader& reader,
                                                     const std::string& path);
 

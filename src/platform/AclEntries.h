@@ -76,9 +76,8 @@ public:
     // readable. The access list comes first, in its own order, then a folder's default list, then
     // the Mode entry when setuid, setgid or sticky is set. With ModeList::Deferred a list that is
     // the mode's alone is readable and modeOnly, without entries: modeEntries(modeFacts) gives
-    // them.
-    // With at, a file is asked whether it has a list in its folder, where the kernel takes that,
-    // rather than through its whole path again.
+    // them. With at, a file is asked whether it has a list by its name in the folder the caller
+    // reached, where the kernel takes that, rather than through its whole path again.
     AclReading read(const std::string& path, const FileFacts& facts,
                     ModeList modeList = ModeList::Entries, const ReachedAt* at = nullptr);
     // The entries of a list that is the mode's alone, as read gives them for facts: they depend
