@@ -11,7 +11,7 @@
 // memory so far in kB.
 
 #include "BenchInstallation.h"
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "permissions/PermissionsCheck.h"
 #include "permissions/PermissionsComparison.h"
 #include "permissions/PermissionsCreation.h"
@@ -37,8 +37,7 @@ bool CreateDatabase(BenchInstallation& inst, const std::string& path,
         return false;
     SilentProgress window;
     return permissions::CreatePermissionsDatabase(path, {inst.store(), inst.settings, mounts},
-                                                  window) ==
-           permissions::CreationResult::Created;
+                                                  window) == permissions::CreationResult::Created;
 }
 
 struct CheckOutcome {
@@ -50,10 +49,10 @@ struct CheckOutcome {
 CheckOutcome RunCheck(BenchInstallation& inst, const std::string& path,
                       const platform::MountTable& mounts) {
     permissions::PermissionsComparison comparison(mounts);
-    database::KindComparisonRun<permissions::PermissionsChange> run(
+    frames::KindComparisonRun<permissions::PermissionsChange> run(
         comparison, permissions::PermissionsReportFormat());
-    const double seconds = kindbench::TimedStandaloneCheck(
-        session::Kind::Permissions, inst.store(), inst.settings, path, run, inst.prompter);
+    const double seconds = kindbench::TimedStandaloneCheck(session::Kind::Permissions, inst.store(),
+                                                           inst.settings, path, run, inst.prompter);
     return {seconds, comparison.counts()};
 }
 

@@ -19,7 +19,7 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
 #include "crypto/StorePaths.h"
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "registry/RegistryCheck.h"
 #include "registry/RegistryCreation.h"
 #include "session/ConfigValues.h"
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
         const double cpuBefore = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         const registry::CreationResult result = registry::CreateRegistryDatabase(
-            database::CreationTarget::Database(database, session::Kind::Registry),
+            frames::CreationTarget::Database(database, session::Kind::Registry),
             {context, settings, store, window});
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     const auto timedCheck = [&](uint32_t& changes) {
         platform::FileServiceSource source = UnitSource(root);
         services::ServiceChecker checker(source);
-        database::KindComparisonRun<services::ServiceChange> run(checker,
-                                                                 services::ServiceReportFormat());
+        frames::KindComparisonRun<services::ServiceChange> run(checker,
+                                                               services::ServiceReportFormat());
         const double seconds = kindbench::TimedStandaloneCheck(session::Kind::Services, context,
                                                                settings, database, run, prompter);
         const services::ServiceCounts& counts = checker.counts();
@@ -131,10 +131,10 @@ int main(int argc, char** argv) {
         platform::FileServiceSource source = UnitSource(root);
         treebench::SilentProgress window;
         const Clock::time_point createStart = Clock::now();
-        const database::CreationResult result =
+        const frames::CreationResult result =
             services::CreateServicesDatabase(database, {context, settings, source, window});
         const double created = SecondsSince(createStart);
-        if (result != database::CreationResult::Created || prompter.shown != 0) {
+        if (result != frames::CreationResult::Created || prompter.shown != 0) {
             std::fprintf(stderr, "not created: %s\n", prompter.last.c_str());
             return 1;
         }

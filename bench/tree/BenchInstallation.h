@@ -7,9 +7,9 @@
 #include "TreeBench.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
-#include "database/CheckFrame.h"
 #include "database/CreateDatabase.h"
 #include "database/OpenDatabase.h"
+#include "frames/CheckFrame.h"
 #include "session/ConfigValues.h"
 #include "session/MainFrameState.h"
 #include "session/RegistrySettings.h"
@@ -69,7 +69,7 @@ inline std::optional<std::string> CreateEmptyDatabase(BenchInstallation& inst,
 }
 
 // The standalone check's choice, self-check and window, with nobody looking.
-class BenchCheckWindows : public database::StandaloneCheckWindows {
+class BenchCheckWindows : public frames::StandaloneCheckWindows {
 public:
     BenchCheckWindows(BenchInstallation& inst, std::string path)
         : inst_(inst),

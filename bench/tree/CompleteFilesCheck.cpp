@@ -4,9 +4,9 @@
 
 namespace treebench {
 
-database::ComponentOutcome CheckFilesComponent(const session::ComponentContext& run,
-                                               const session::StoreContext& store,
-                                               session::Settings& settings, std::size_t workers) {
+frames::ComponentOutcome CheckFilesComponent(const session::ComponentContext& run,
+                                             const session::StoreContext& store,
+                                             session::Settings& settings, std::size_t workers) {
     return filecontents::CheckCompleteFilesComponent(
         run, {.store = store, .settings = settings, .digestWorkers = workers});
 }

@@ -4,7 +4,7 @@
 // setup shares its name with the file-contents component creation's, so the two headers cannot be
 // included together.
 
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "session/KindEntryPoints.h"
 #include "session/StoreContext.h"
 
@@ -16,8 +16,8 @@ class Settings;
 
 namespace treebench {
 
-database::ComponentOutcome CheckFilesComponent(const session::ComponentContext& run,
-                                               const session::StoreContext& store,
-                                               session::Settings& settings, std::size_t workers);
+frames::ComponentOutcome CheckFilesComponent(const session::ComponentContext& run,
+                                             const session::StoreContext& store,
+                                             session::Settings& settings, std::size_t workers);
 
 } // namespace treebench

@@ -98,7 +98,7 @@ struct BenchMachine {
     std::map<Kind, Timing> checked;
 
     using Step = std::function<void(const session::ComponentContext&)>;
-    using CheckStep = std::function<database::ComponentOutcome(const session::ComponentContext&)>;
+    using CheckStep = std::function<frames::ComponentOutcome(const session::ComponentContext&)>;
 
     void registerKind(session::KindEntryPointTable& kinds, Kind kind, Step create,
                       CheckStep check) {
@@ -116,7 +116,7 @@ struct BenchMachine {
                            Timing& timing = checked[kind];
                            PeakMbSinceLast();
                            const auto start = std::chrono::steady_clock::now();
-                           const database::ComponentOutcome outcome = check(run);
+                           const frames::ComponentOutcome outcome = check(run);
                            timing = {kindbench::SecondsSince(start), PeakMbSinceLast(),
                                      outcome.totals.changed, outcome.checked};
                        }});
@@ -155,7 +155,7 @@ struct BenchMachine {
             table, Kind::Registry,
             [this](const session::ComponentContext& run) {
                 registry::CreateRegistryDatabase(
-                    database::CreationTarget::Component(run, Kind::Registry),
+                    frames::CreationTarget::Component(run, Kind::Registry),
                     {store, inst.settings, registry, run.progress});
             },
             [this](const session::ComponentContext& run) {
@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
     };
     SilentProgress window;
     auto start = std::chrono::steady_clock::now();
-    const database::CreationResult created =
+    const frames::CreationResult created =
         completesystem::CreateCompleteSystemDatabase(path, {.store = machine.store,
                                                             .settings = inst.settings,
                                                             .kinds = kinds,
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
                                                             .choose = choose,
                                                             .showWindow = [] {}});
     const double creation = kindbench::SecondsSince(start) - prescan.seconds;
-    if (created != database::CreationResult::Created || inst.prompter.shown != 0) {
+    if (created != frames::CreationResult::Created || inst.prompter.shown != 0) {
         std::fprintf(stderr, "the creation did not complete: %s\n", inst.prompter.last.c_str());
         return 1;
     }

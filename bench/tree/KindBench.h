@@ -5,8 +5,8 @@
 // windows as nobody looks at them.
 
 #include "TreeBench.h"
-#include "database/CheckFrame.h"
 #include "database/OpenDatabase.h"
+#include "frames/CheckFrame.h"
 #include "session/ConfigValues.h"
 #include "session/KindEntryPoints.h"
 #include "session/MainFrameState.h"
@@ -76,7 +76,7 @@ inline bool WriteInstallerValues(const std::string& work) {
 // The check's windows as nobody looks at them: the database given, and the chooser's self-check
 // as the Check command runs it (the stored file digested and held against the seal of its
 // record), so that the standalone figure holds the seal test a component check makes too.
-class SilentCheckWindows final : public database::StandaloneCheckWindows {
+class SilentCheckWindows final : public frames::StandaloneCheckWindows {
 public:
     SilentCheckWindows(std::string path, const session::StoreContext& store)
         : path_(std::move(path)), store_(store) {}
@@ -107,21 +107,21 @@ private:
 // shows a message, ends the driver with that message.
 inline double TimedStandaloneCheck(session::Kind kind, const session::StoreContext& store,
                                    session::Settings& settings, const std::string& path,
-                                   database::ComparisonRun& run,
+                                   frames::ComparisonRun& run,
                                    const treebench::CountingPrompter& prompter) {
     session::KindEntryPointTable entryPoints;
     entryPoints.registerReportView(kind, [] {});
     SilentCheckWindows windows(path, store);
     const Clock::time_point start = Clock::now();
-    const database::CheckEnd end = database::RunStandaloneCheck({.kind = kind,
-                                                                 .store = store,
-                                                                 .settings = settings,
-                                                                 .windows = windows,
-                                                                 .entryPoints = entryPoints,
-                                                                 .itemId = 0},
-                                                                run);
+    const frames::CheckEnd end = frames::RunStandaloneCheck({.kind = kind,
+                                                             .store = store,
+                                                             .settings = settings,
+                                                             .windows = windows,
+                                                             .entryPoints = entryPoints,
+                                                             .itemId = 0},
+                                                            run);
     const double seconds = SecondsSince(start);
-    if (end != database::CheckEnd::ReportShown || prompter.shown != 0) {
+    if (end != frames::CheckEnd::ReportShown || prompter.shown != 0) {
         std::fprintf(stderr, "check ended early: %s\n", prompter.last.c_str());
         std::exit(1);
     }

@@ -11,10 +11,10 @@
 
 #include "BenchInstallation.h"
 #include "TreeBench.h"
-#include "database/CheckFrame.h"
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
 #include "dirstructure/DirectoryCreation.h"
+#include "frames/CheckFrame.h"
 #include "platform/Process.h"
 #include "platform/RecycleBin.h"
 #include "session/KindEntryPoints.h"
@@ -50,20 +50,19 @@ CheckOutcome RunCheck(BenchInstallation& inst, const std::string& path,
                       const platform::MountTable& mounts, const platform::RecycleBin& bin) {
     const session::StoreContext store = inst.store();
     dirstructure::DirectoryComparison comparison(store, inst.settings, mounts, bin);
-    database::KindComparisonRun<dirstructure::DirectoryChangeRecord> run(
-        comparison,
-        dirstructure::DirectoryReportFormat());
+    frames::KindComparisonRun<dirstructure::DirectoryChangeRecord> run(
+        comparison, dirstructure::DirectoryReportFormat());
     session::KindEntryPointTable table;
     table.registerReportView(session::Kind::DirectoryStructure, [] {});
     BenchCheckWindows windows(inst, path);
-    const database::CheckEnd end =
-        database::RunStandaloneCheck({.kind = session::Kind::DirectoryStructure,
-                                      .store = store,
-                                      .settings = inst.settings,
-                                      .windows = windows,
-                                      .entryPoints = table},
-                                     run);
-    return {end == database::CheckEnd::ReportShown, comparison.counts()};
+    const frames::CheckEnd end =
+        frames::RunStandaloneCheck({.kind = session::Kind::DirectoryStructure,
+                                    .store = store,
+                                    .settings = inst.settings,
+                                    .windows = windows,
+                                    .entryPoints = table},
+                                   run);
+    return {end == frames::CheckEnd::ReportShown, comparison.counts()};
 }
 
 // A trashinfo's Path=: every byte but the unreserved ones and "/" percent-encoded.

@@ -18,6 +18,7 @@
 #include "database/UnfinishedCreation.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "filecontents/check/ScheduledPassEntries.h"
+#include "frames/KindPlugIn.h"
 #include "permissions/PermissionsKindEntries.h"
 #include "platform/AclEntries.h"
 #include "platform/FileError.h"
@@ -37,7 +38,6 @@
 #include "store/DatabaseAccess.h"
 #include "ui/FailureText.h"
 #include "windows/CHelpWindow.h"
-#include "windows/KindPlugIn.h"
 #include "windows/QtPrompter.h"
 
 #include <QApplication>
@@ -192,10 +192,10 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     connectFrame();
     // The complete system last: its create and check are offered once every component's creation
     // and check are registered.
-    for (const KindPlugIn* kind :
-         {&filecontents::kPlugIn, &dirstructure::kPlugIn, &permissions::kPlugIn, &registry::kPlugIn,
-          &services::kPlugIn, &completesystem::kPlugIn})
-        kind->registerIn(*m_frame);
+    for (const frames::KindPlugIn& kind :
+         {filecontents::PlugIn(), dirstructure::PlugIn(), permissions::PlugIn(), registry::PlugIn(),
+          services::PlugIn(), completesystem::PlugIn()})
+        frames::RegisterKind(*m_frame, kind);
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());

@@ -11,5 +11,6 @@ CCompcreate::CCompcreate(QWidget* parent)
                           "system. File restoration enabled ]. ",
                           "Backup every file and encrypt backup files. [ Slower. Will detect all "
                           "modifications to your system.\n File restoration enabled. Secure "
-                          "backup files - 256 bit AES encryption ]."}},
+                          "backup files - 256 bit AES encryption ]."},
+               .offersNotify = false},
               parent) {}

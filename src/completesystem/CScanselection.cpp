@@ -1,5 +1,7 @@
 #include "completesystem/CScanselection.h"
 
+#include "windows/BannerStrip.h"
+
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -16,7 +18,11 @@ CScanselection::CScanselection(QWidget* parent,
                                std::function<void(const std::string& topic)> openHelp)
     : QDialog(parent) {
     setWindowTitle(tr("Scan selection."));
-    auto* layout = new QVBoxLayout(this);
+    // The boxes and the buttons, with the picture strip down the right edge beside them.
+    auto* outer = new QHBoxLayout(this);
+    auto* layout = new QVBoxLayout;
+    outer->addLayout(layout, 1);
+    outer->addWidget(new BannerStrip(this));
     auto* group =
         new QGroupBox(tr("Select The Components Of The Complete System Database To Be Checked:"));
     auto* groupLayout = new QVBoxLayout(group);

@@ -15,7 +15,7 @@ void DeleteCurrentReports(const std::string& installFolder) {
 }
 
 // The chosen components in the check's window, each through its kind's component check.
-class ComponentsInWindow : public database::CheckInWindow {
+class ComponentsInWindow : public frames::CheckInWindow {
 public:
     ComponentsInWindow(const CompleteCheck& check, const std::string& path,
                        const ComponentChoice& chosen)
@@ -55,11 +55,11 @@ std::optional<session::Kind> FirstChosen(const ComponentChoice& chosen) {
 
 CompleteCheckEnd CheckCompleteSystemDatabase(const CompleteCheck& check) {
     // The components' files are named from the database's own path, which a restore keeps.
-    const database::ProvedChoice proved =
-        database::ChooseAndProve(check.windows, check.store, check.settings);
+    const frames::ProvedChoice proved =
+        frames::ChooseAndProve(check.windows, check.store, check.settings);
     if (!proved.path)
-        return proved.end == database::CheckEnd::Refused ? CompleteCheckEnd::Refused
-                                                         : CompleteCheckEnd::NotChosen;
+        return proved.end == frames::CheckEnd::Refused ? CompleteCheckEnd::Refused
+                                                       : CompleteCheckEnd::NotChosen;
     const std::optional<std::string> installFolder = check.store.installFolder();
     if (!installFolder)
         return CompleteCheckEnd::NotOpened;
@@ -69,7 +69,7 @@ CompleteCheckEnd CheckCompleteSystemDatabase(const CompleteCheck& check) {
     DeleteCurrentReports(*installFolder);
 
     ComponentsInWindow components(check, *proved.path, *chosen);
-    if (database::RunInWindow(components, check.hooks) != database::WindowEnd::ViewReport) {
+    if (frames::RunInWindow(components, check.hooks) != frames::WindowEnd::ViewReport) {
         // The times of the components already checked stay recorded.
         DeleteCurrentReports(*installFolder);
         return CompleteCheckEnd::Cancelled;

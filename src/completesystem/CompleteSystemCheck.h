@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "session/DatabaseKind.h"
 #include "session/KindEntryPoints.h"
 #include "session/StoreContext.h"
@@ -17,8 +17,8 @@ namespace ui {
 class Progress;
 }
 
-// The check of a complete-system database in the steps of every check (database::ChooseAndProve,
-// database::RunInWindow): the choice of the database and its proof, the choice of components,
+// The check of a complete-system database in the steps of every check (frames::ChooseAndProve,
+// frames::RunInWindow): the choice of the database and its proof, the choice of components,
 // then, in the window, each chosen component through its kind's component check, in the order
 // their reports chain, and the final wait. The driver holds no comparison of its own.
 namespace completesystem {
@@ -41,7 +41,7 @@ std::optional<session::Kind> FirstChosen(const ComponentChoice& chosen);
 
 // What the check asks of the user interface: the open command's dialog and self-check, the scan
 // selection, the check's window and the report chain, or a test's stand-ins.
-class CompleteCheckWindows : public database::CheckChoiceWindows {
+class CompleteCheckWindows : public frames::CheckChoiceWindows {
 public:
     // The scan selection, every box ticked; nothing when the user cancels.
     virtual std::optional<ComponentChoice> selectComponents() = 0;

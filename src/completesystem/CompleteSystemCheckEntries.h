@@ -4,8 +4,8 @@ class KindHost;
 
 namespace completesystem {
 
-// Fills the file-contents kind's component-check slot and, once every component of a complete
-// system can be checked, the complete system's check slot in the frame's kind table.
-void RegisterCompleteSystemChecks(KindHost& frame);
+// The complete system's check from its command: the database chosen and proved, the components
+// chosen, each checked in its section of CCompcheck, then the chain of their reports.
+void RunCompleteSystemCheck(KindHost& frame);
 
 } // namespace completesystem

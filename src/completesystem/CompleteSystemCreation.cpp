@@ -1,6 +1,5 @@
 #include "completesystem/CompleteSystemCreation.h"
 
-#include "database/DeleteDatabase.h"
 #include "platform/FileError.h"
 #include "platform/SafeFile.h"
 #include "session/DatabaseKind.h"
@@ -31,11 +30,13 @@ void MakeEmptyComponentFiles(const std::string& path, const store::BackupCopySet
 
 } // namespace
 
-database::CreationResult CreateCompleteSystemDatabase(const std::string& path,
-                                                      const CompleteCreationContext& context) {
+frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
+                                                    const CompleteCreationContext& context) {
     const session::StoreContext& store = context.store;
-    const auto endShort = [&](database::CreationResult result) {
-        database::CleanUpCreation(path, session::Kind::CompleteSystem, store, context.settings);
+    const auto endShort = [&](frames::CreationResult result) {
+        frames::EndCreationShort(
+            frames::CreationTarget::Database(path, session::Kind::CompleteSystem), store,
+            context.settings);
         return result;
     };
     std::optional<CreationChoices> choices;
@@ -44,10 +45,10 @@ database::CreationResult CreateCompleteSystemDatabase(const std::string& path,
         choices = context.choose();
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());
-        return endShort(database::CreationResult::Failed);
+        return endShort(frames::CreationResult::Failed);
     }
     if (!choices)
-        return endShort(database::CreationResult::Cancelled);
+        return endShort(frames::CreationResult::Cancelled);
     context.showWindow();
 
     session::ComponentCancelState cancel;
@@ -68,19 +69,19 @@ database::CreationResult CreateCompleteSystemDatabase(const std::string& path,
                                        .preScanRecord = choices->preScanRecord});
         return !cancel.creationCancelled;
     };
-    const auto components = [&](const database::CreationCommitPlace&) {
+    const auto components = [&](const frames::CreationCommitPlace&) {
         for (const session::Component& component : session::kCompleteSystemComponents) {
             // The services component runs to its end once it starts: Cancel can do nothing there.
             if (component.kind == session::Kind::Services)
                 context.progress.enableCancel(false);
             if (!runComponent(component.kind))
-                return database::CreationResult::Cancelled;
+                return frames::CreationResult::Cancelled;
         }
-        return database::CreationResult::Created;
+        return frames::CreationResult::Created;
     };
     // The components store themselves; the registry section shows the end of the whole.
-    return database::RunFilledCreation(
-        database::CreationTarget::Database(path, session::Kind::CompleteSystem), store,
+    return frames::RunFilledCreation(
+        frames::CreationTarget::Database(path, session::Kind::CompleteSystem), store,
         context.settings, context.progress,
         {.storeItself = components,
          .end = {.completeFields = {ids::kRegistryComponentKey, ids::kRegistryComponentSubkey,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/FilledCreation.h"
+#include "frames/FilledCreation.h"
 #include "session/KindEntryPoints.h"
 
 #include <cstdint>
@@ -47,7 +47,7 @@ struct CompleteCreationContext {
 // user in the choices or in a component, or by a failure (the cause told): nothing of the
 // database is left, its window closed. The driver alone removes it; a component only says it
 // ended.
-database::CreationResult CreateCompleteSystemDatabase(const std::string& path,
-                                                      const CompleteCreationContext& context);
+frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
+                                                    const CompleteCreationContext& context);
 
 } // namespace completesystem

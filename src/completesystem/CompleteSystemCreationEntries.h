@@ -4,20 +4,18 @@
 
 #include <functional>
 
-class KindHost;
+namespace frames {
 struct KindPlugIn;
+}
 
 namespace completesystem {
 
-// Fills the complete system's create slot in the frame's kind table once every component can be
-// created: the choices and the pre-scan over the drives that mounts gives (a test's own), then the
-// creation in its window.
-void RegisterCompleteSystemCreation(
-    KindHost& frame,
-    std::function<platform::MountTable()> mounts = [] { return platform::MountTable::Load(); });
-
-// The complete system as the shell registers it, after every other kind: its check and its
-// creation over the components the others registered. It has no report view of its own.
-extern const KindPlugIn kPlugIn;
+// The complete system as the shell registers it, after every other kind: its check, and its
+// creation (the choices and the pre-scan over the drives that mounts gives, a test's own, then the
+// creation in its window), each offered once every component's slot is registered. It has no
+// report view of its own.
+frames::KindPlugIn PlugIn(std::function<platform::MountTable()> mounts = [] {
+    return platform::MountTable::Load();
+});
 
 } // namespace completesystem

@@ -2,9 +2,8 @@
 #include "completesystem/CScanselection.h"
 #include "completesystem/CompleteSystemCheck.h"
 #include "completesystem/CompleteSystemCheckEntries.h"
-#include "database/FrameCheckWindows.h"
 #include "database/OpenDatabaseCommand.h"
-#include "filecontents/check/CompleteFilesComponent.h"
+#include "frames/FrameCheckWindows.h"
 #include "windows/KindHost.h"
 #include "windows/ReportChain.h"
 
@@ -37,8 +36,8 @@ public:
     }
     std::unique_ptr<ui::Progress> openWindow(const std::string& path,
                                              const ComponentChoice& chosen) override {
-        auto window = database::MakeKindWindow<CCompcheck>(frame_, &frame_.ownerWindow(),
-                                                           std::string(kWindowTitle) + path);
+        auto window = frames::MakeKindWindow<CCompcheck>(frame_, &frame_.ownerWindow(),
+                                                         std::string(kWindowTitle) + path);
         window->showChosen(chosen);
         return window;
     }
@@ -52,7 +51,9 @@ private:
     database::OpenHooks hooks_;
 };
 
-void RunCheck(KindHost& frame) {
+} // namespace
+
+void RunCompleteSystemCheck(KindHost& frame) {
     // The report views offer the chain from the start of the check.
     frame.state().m_completeSystemReport = 1;
     FrameCompleteCheckWindows windows(frame);
@@ -60,27 +61,7 @@ void RunCheck(KindHost& frame) {
                                  .settings = frame.settings(),
                                  .windows = windows,
                                  .entryPoints = frame.kindEntryPoints(),
-                                 .hooks = database::FrameWindowHooks(frame)});
-}
-
-} // namespace
-
-void RegisterCompleteSystemChecks(KindHost& frame) {
-    session::KindEntryPointTable& table = frame.kindEntryPoints();
-    session::KindEntryPoints files = table.of(session::Kind::FileContents);
-    files.componentCheck = [&frame](const session::ComponentContext& run) {
-        const session::StoreContext store = frame.store();
-        filecontents::CheckCompleteFilesComponent(run, {store, frame.settings()});
-    };
-    table.registerKind(session::Kind::FileContents, std::move(files));
-
-    // A complete system missing one of its components' checks is not offered at all.
-    for (const session::Kind component : kComponents)
-        if (!table.of(component).componentCheck)
-            return;
-    session::KindEntryPoints complete = table.of(session::Kind::CompleteSystem);
-    complete.check = [&frame] { RunCheck(frame); };
-    table.registerKind(session::Kind::CompleteSystem, std::move(complete));
+                                 .hooks = frames::FrameWindowHooks(frame)});
 }
 
 } // namespace completesystem

@@ -6,11 +6,12 @@
 #include "completesystem/CompleteSystemCreationEntries.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/add/FilesComponent.h"
+#include "frames/KindPlugIn.h"
 #include "platform/MountTable.h"
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
 #include "store/EncryptedDatabaseStore.h"
-#include "windows/KindPlugIn.h"
+#include "windows/KindHost.h"
 
 #include <QString>
 #include <algorithm>
@@ -64,22 +65,12 @@ void RunCreation(KindHost& frame, const std::string& path,
 
 } // namespace
 
-void RegisterCompleteSystemCreation(KindHost& frame, std::function<platform::MountTable()> mounts) {
-    session::KindEntryPointTable& table = frame.kindEntryPoints();
-    // A complete system missing one of its components is not offered at all.
-    for (const session::Kind component : kComponents)
-        if (!table.of(component).componentCreate)
-            return;
-    session::KindEntryPoints complete = table.of(session::Kind::CompleteSystem);
-    complete.create = [&frame, mounts](const std::string& path) {
-        RunCreation(frame, path, mounts);
-    };
-    table.registerKind(session::Kind::CompleteSystem, std::move(complete));
+frames::KindPlugIn PlugIn(std::function<platform::MountTable()> mounts) {
+    return {.kind = session::Kind::CompleteSystem,
+            .create = [mounts](KindHost& frame,
+                               const std::string& path) { RunCreation(frame, path, mounts); },
+            .check = RunCompleteSystemCheck,
+            .components = {kComponents.begin(), kComponents.end()}};
 }
-
-const KindPlugIn kPlugIn{.registerWork = [](KindHost& host) {
-    RegisterCompleteSystemChecks(host);
-    RegisterCompleteSystemCreation(host);
-}};
 
 } // namespace completesystem

@@ -393,14 +393,17 @@ std::string PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access,
     const std::string sealed =
         newVersion ? PreparedCommit::preparedPath(databasePath) : databasePath;
     // Inside the commit, whose planning finished any commit left pending before it.
-    DecryptedText index = DecryptDatabaseIndex(access);
+    const DecryptedText index = DecryptDatabaseIndex(access);
+    const IndexTransform reseal =
+        ResealWith(databasePath, sealed, newVersion ? newVersionSeal : std::nullopt);
+    std::string text = TransformDatabaseIndexText(index.text, reseal);
     if (!newRecord.empty() && !FindDatabaseIndexRecord(index.text, databasePath)) {
-        if (!index.text.empty() && index.text.back() != '\n')
-            index.text += '\n'; // the record must not run into the last line
-        index.text += newRecord;
+        if (!text.empty() && text.back() != '\n')
+            text += '\n'; // the record must not run into the last line
+        // Sealed as it is appended, it keeps the appended line's CR LF; a later re-seal rewrites it.
+        text += platform::StripLineEnd(reseal(newRecord));
+        text += platform::kCrLf;
     }
-    std::string text = TransformDatabaseIndexText(
-        index.text, ResealWith(databasePath, sealed, newVersion ? newVersionSeal : std::nullopt));
     EncryptFromMemory(PreparedCommit::preparedPath(access.indexPath), text, access.key, access.iv);
     commit.prepared(access.indexPath);
     if (index.missing || !DatabaseIndexReadsWhole(text))

@@ -154,8 +154,8 @@ class PreparedCommit;
 // is the seal of that new version as it was written in full (EncryptDatabaseCopy's result), so it
 // is not read back; it counts only when the commit has prepared the new version. Returns the
 // plain text of the new index. newRecord, a record of the database (FormatDatabaseIndexRecord's
-// line) for a file that is given one by this commit, is appended first, when the index holds none
-// for the path, and sealed with the rest.
+// line) for a file that is given one by this commit, is appended with that seal when the index
+// holds none for the path, its CR LF kept as a creation appends it.
 // Throws platform::FileError when either can't be read or the new index can't be written.
 std::string
 PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access, const std::string& databasePath,

@@ -253,14 +253,13 @@ size_t FinalBlockDataLength(const uint8_t raw[16], const uint8_t previousRaw[16]
     size_t length = 16;
     while (length > 1 && raw[length - 1] == previousRaw[length - 1])
         --length;
-    // A last data byte may repeat the tail by chance (one time in 256), which cuts the data short.
-    // Stored texts end with a line end, so one found right behind the cut belongs to the data.
-    if (textRules && plain[length - 1] != '\n') {
-        if (length < 16 && plain[length] == '\n')
-            length += 1;
-        else if (length + 1 < 16 && plain[length] == '\r' && plain[length + 1] == '\n')
-            length += 2;
-    }
+    // The last data bytes may repeat the tail by chance (one time in 256 for each), which cuts the
+    // data short: the LF of a line, or its separator and LF (one write in 65536). Stored texts end
+    // with a line end, so the first LF behind the cut ends the data.
+    if (textRules && plain[length - 1] != '\n')
+        for (size_t end = length; end < 16; ++end)
+            if (plain[end] == '\n')
+                return end + 1;
     return length;
 }
 

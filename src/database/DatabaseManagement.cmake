@@ -3,12 +3,9 @@
 # Engines (no Qt).
 target_sources(darirudizi_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AddFiles.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ComponentFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DatabaseDetails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CreateDatabase.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CreationSteps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeleteDatabase.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FilledCreation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrintListing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UnfinishedCreation.cpp
 )

@@ -102,13 +102,13 @@ Listing ListFileContentsDatabase(ShownDatabase& shown, const ListingContext& con
         try {
             platform::OpenRegularForRead(shown.storedPath);
         } catch (const platform::FileError& error) {
-            context.store.prompter.error(CouldNotOpenMessage(shown.storedPath, error));
+            context.store.prompter.error(database::CouldNotOpenMessage(shown.storedPath, error));
             listing.fallbackDeclined = true;
             return listing;
         }
     } else {
-        const FallBackOutcome fallBack = FallBackToBackupDatabase(
-            context.store, shown.ownPath, selfCheck, context.copies, FallBackUse::Show);
+        const database::FallBackOutcome fallBack = database::FallBackToBackupDatabase(
+            context.store, shown.ownPath, selfCheck, context.copies, database::FallBackUse::Show);
         if (!fallBack.goesOn) {
             listing.fallbackDeclined = true;
             return listing;
@@ -141,7 +141,7 @@ bool OfferRestoreFromCopy(ShownDatabase& shown, const ListingContext& context) {
     try {
         store::RestoreFromBackupCopy(shown.storedPath, shown.ownPath);
     } catch (const platform::FileError& error) {
-        context.store.prompter.error(CopyNotRestoredText(shown.ownPath, error));
+        context.store.prompter.error(database::CopyNotRestoredText(shown.ownPath, error));
         return false;
     }
     shown.storedPath = shown.ownPath;

@@ -4,7 +4,7 @@ namespace {
 
 namespace ids = ui::progress_ids;
 
-// The completion mark beside the lines.
+// The completion mark at the left of the lines.
 constexpr int kCompletionMark = 1202;
 
 } // namespace
@@ -13,8 +13,8 @@ constexpr int kCompletionMark = 1202;
 CDirscreate::CDirscreate(QWidget* owner) : ProgressWindow(owner, false) {
     setWindowTitle(tr("Creating a new directory structure database."));
     beginGroup(tr("Creating New Directory Structure Database:"));
+    addLeadingMark(kCompletionMark);
     addLabelledPath(tr("Scanning Drive:"), ids::kScanDrive);
-    addMark(kCompletionMark);
     addLabelledPath(tr("File:"), ids::kScanFile);
     addLabelledText(tr("Total Number Of Files:"), ids::kScanTotal);
     addLabelledText(tr("Total Number Of Alternate Data Streams:"), ids::kStreamsAdded);

@@ -10,6 +10,7 @@
 #include "windows/ViewFrame.h"
 
 #include <QTreeWidget>
+#include <array>
 #include <vector>
 
 namespace {
@@ -17,18 +18,24 @@ namespace {
 using dirstructure::DirChkLine;
 using dirstructure::DirectoryReportCode;
 
-constexpr int kColumnWidths[] = {180, 240, 800};
 // The small picture of the delete command: a bin.
 constexpr int kTrashPicture = 521;
 
 } // namespace
 
 CDirview::CDirview(ViewFrame& frame, QWidget* parent)
-    : ReportView(frame, session::Kind::DirectoryStructure,
+    : ReportView(frame, session::Kind::DirectoryStructure, Look::OwnForLists,
                  {.title = "Darirudizi - Directory Structure Report.",
                   .notChecked = "The Directory Structure component was not checked.",
                   .noChanges = "There are no Directory Structure changes to report."},
-                 {"File name", "Location", "Status"}, kColumnWidths, parent) {}
+                 {"File name", "Location", "Status"}, ColumnWidths(ScreenWidth()), parent) {
+    setHeaderImage(0, ReportImageList::kHeaderDocument);
+    setHeaderImage(1, database::images::kHeaderFolder);
+}
+
+std::array<int, 3> CDirview::ColumnWidths(int screenWidth) {
+    return {screenWidth == 1600 ? 220 : 180, PathColumnWidth(screenWidth), 800};
+}
 
 CDirview::~CDirview() = default;
 
@@ -40,18 +47,19 @@ void CDirview::Register(ViewFrame& frame) {
 
 std::optional<int64_t> CDirview::listReport(const std::string& text,
                                             const std::string& reportPath) {
-    const std::optional<std::vector<DirChkLine>> lines = dirstructure::ParseDirChkReport(text);
-    if (!lines) {
-        refuse(reportPath);
+    const platform::ReportLines<DirChkLine> read = dirstructure::ParseDirChkReport(text);
+    if (refusedAsDamaged(read.whole(), text, reportPath))
         return std::nullopt;
-    }
+    const std::vector<DirChkLine>& lines = read.lines;
     using namespace database::images;
     const int folderImage = inverted() ? kFolderInverted : kFolder;
     const int warningImage = inverted() ? kWarningInverted : kWarning;
     const int trashImage = images().append(QIcon(Picture(kTrashPicture)));
 
-    listPage(static_cast<int64_t>(lines->size()), [&](int64_t index) {
-        const DirChkLine& line = (*lines)[static_cast<size_t>(index)];
+    listPage(static_cast<int64_t>(read.count), [&](int64_t index) -> QTreeWidgetItem* {
+        if (static_cast<size_t>(index) >= lines.size())
+            return nullptr;
+        const DirChkLine& line = lines[static_cast<size_t>(index)];
         const DirectoryReportCode& change = *line.code;
         const std::string_view name = platform::BaseName(line.subject);
         int nameImage = folderImage;
@@ -64,8 +72,7 @@ std::optional<int64_t> CDirview::listReport(const std::string& text,
             nameImage =
                 fileTypeImage(QString::fromStdString(platform::UnescapeRecordText(fileName)));
         }
-        const int locationImage =
-            platform::DirName(line.subject) == "/" ? kRootFolder : folderImage;
+        const int location = locationImage(line.subject);
         using Picture = DirectoryReportCode::Picture;
         const int statusImage = change.picture == Picture::Bin      ? trashImage
                                 : change.picture == Picture::Stream ? warningImage
@@ -73,7 +80,7 @@ std::optional<int64_t> CDirview::listReport(const std::string& text,
 
         auto* item =
             new QTreeWidgetItem(QStringList{Shown(name), Shown(line.subject), Text(change.status)});
-        const int columnImages[] = {nameImage, locationImage, statusImage};
+        const int columnImages[] = {nameImage, location, statusImage};
         for (int column = 0; column < 3; ++column) {
             const int image = columnImages[column];
             if (image >= 0)
@@ -83,5 +90,5 @@ std::optional<int64_t> CDirview::listReport(const std::string& text,
         styleRow(*item, change.row);
         return item;
     });
-    return static_cast<int64_t>(lines->size());
+    return listed(read.whole(), static_cast<int64_t>(read.count), reportPath);
 }

@@ -75,7 +75,7 @@ std::string DirectoryReportLine(const DirectoryChangeRecord& record) {
            std::string(platform::kCrLf);
 }
 
-database::ReportFormat<DirectoryChangeRecord> DirectoryReportFormat() {
+frames::ReportFormat<DirectoryChangeRecord> DirectoryReportFormat() {
     return {.change = DirectoryReportLine};
 }
 
@@ -83,22 +83,19 @@ DirectoryChangeRecord DirChkLine::change() const {
     return {platform::UnescapeRecordText(subject), code->code};
 }
 
-std::optional<std::vector<DirChkLine>> ParseDirChkReport(std::string_view text) {
-    std::vector<DirChkLine> lines;
-    const std::optional<std::vector<std::string_view>> raws = platform::SplitReportLines(text);
-    if (!raws)
-        return std::nullopt;
-    for (const std::string_view raw : *raws) {
-        if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != 2)
-            return std::nullopt;
-        const std::string_view subject = platform::FieldAt(raw, 0);
-        DirectoryChangeCode code{};
-        if (!platform::IsEscapedAbsolutePath(subject) ||
-            !ParseCodeText(platform::FieldAt(raw, 1), code))
-            return std::nullopt;
-        lines.push_back({subject, &ReportCodeOf(code)});
-    }
-    return lines;
+platform::ReportLines<DirChkLine> ParseDirChkReport(std::string_view text) {
+    return platform::ReadReportLines<DirChkLine>(
+        text,
+        [](std::string_view raw, const std::vector<DirChkLine>&) -> std::optional<DirChkLine> {
+            if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != 2)
+                return std::nullopt;
+            const std::string_view subject = platform::FieldAt(raw, 0);
+            DirectoryChangeCode code{};
+            if (!platform::IsEscapedAbsolutePath(subject) ||
+                !ParseCodeText(platform::FieldAt(raw, 1), code))
+                return std::nullopt;
+            return DirChkLine{subject, &ReportCodeOf(code)};
+        });
 }
 
 void DirectoryCounts::count(const DirectoryChangeRecord& record) {

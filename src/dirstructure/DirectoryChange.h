@@ -1,6 +1,7 @@
 #pragma once
 
-#include "database/ReportWriter.h"
+#include "frames/ReportWriter.h"
+#include "platform/RecordText.h"
 #include "ui/ChangeColours.h"
 
 #include <cstdint>
@@ -44,7 +45,7 @@ struct DirectoryChangeRecord {
 
 // The report line: the subject escaped, 0x7F, the code, 0x7F, CR LF.
 std::string DirectoryReportLine(const DirectoryChangeRecord& record);
-database::ReportFormat<DirectoryChangeRecord> DirectoryReportFormat();
+frames::ReportFormat<DirectoryChangeRecord> DirectoryReportFormat();
 
 // A code as the report writes it, and what a report view shows of it: its words, its row and the
 // picture of its status column.
@@ -69,9 +70,9 @@ struct DirChkLine {
 };
 
 // The lines of a report text: each the subject (an escaped absolute path, for a stream followed by
-// ':' and its name), 0x7F, one of the codes and 0x7F. Nothing when any line has another shape,
-// wherever it stands: the report is damaged.
-std::optional<std::vector<DirChkLine>> ParseDirChkReport(std::string_view text);
+// ':' and its name), 0x7F, one of the codes and 0x7F; read as far as they have that shape. A line
+// of another shape, wherever it stands, makes the report no directory-structure report.
+platform::ReportLines<DirChkLine> ParseDirChkReport(std::string_view text);
 
 // The counts of a check's window, one per code.
 struct DirectoryCounts {

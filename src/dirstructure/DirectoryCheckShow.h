@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/CreationSteps.h"
 #include "dirstructure/DirectoryChange.h"
 #include "dirstructure/DirectoryComparison.h"
+#include "frames/CreationSteps.h"
 #include "ui/Completion.h"
 #include "ui/PumpPacer.h"
 #include "ui/WindowShow.h"
@@ -17,7 +17,7 @@ namespace dirstructure {
 
 // The check window's caption, followed by the database's path.
 inline constexpr std::string_view kCheckTitle = "Checking directory structure database: ";
-inline constexpr std::string_view kAllDrivesText = database::kCreationAllDrivesText;
+inline constexpr std::string_view kAllDrivesText = frames::kCreationAllDrivesText;
 inline constexpr std::string_view kStreamsPhaseText =
     "Checking For Alternate Data Stream Differences...";
 inline constexpr std::string_view kRecycleBinPhaseText =

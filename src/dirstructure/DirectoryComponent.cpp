@@ -8,12 +8,12 @@
 
 namespace dirstructure {
 
-database::ComponentOutcome CheckCompleteDirectoryComponent(const session::ComponentContext& run,
-                                                           const DirectoryComponentSetup& setup) {
+frames::ComponentOutcome CheckCompleteDirectoryComponent(const session::ComponentContext& run,
+                                                         const DirectoryComponentSetup& setup) {
     namespace ids = ui::progress_ids;
     ui::Progress& section = run.progress;
     const DirectoryListPaths lists = ComponentListPaths(run.completeSystemPath);
-    std::optional<database::ComponentCheck> frame = database::ComponentCheckOf(
+    std::optional<frames::ComponentCheck> frame = frames::ComponentCheckOf(
         run, setup.store, setup.settings, session::Kind::DirectoryStructure);
     if (!frame)
         return {};
@@ -28,12 +28,12 @@ database::ComponentOutcome CheckCompleteDirectoryComponent(const session::Compon
                                     .fatAdjustment = setup.fatAdjustment,
                                     .walk = setup.walk,
                                     .watcher = &show});
-    database::KindComparisonRun<DirectoryChangeRecord> compared(comparison, DirectoryReportFormat(),
-                                                                &show);
+    frames::KindComparisonRun<DirectoryChangeRecord> compared(comparison, DirectoryReportFormat(),
+                                                              &show);
     frame->itemId = ids::kScanFile;
     frame->barId = ids::kDirectoryCheckBar;
     frame->completion = kComponentCompletion;
-    return database::RunComponentCheck(*frame, compared);
+    return frames::RunComponentCheck(*frame, compared);
 }
 
 } // namespace dirstructure

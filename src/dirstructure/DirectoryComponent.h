@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/CheckFrame.h"
 #include "dirstructure/DirectoryCreation.h"
+#include "frames/CheckFrame.h"
 #include "platform/MountTable.h"
 #include "platform/RecycleBin.h"
 #include "platform/Walker.h"
@@ -41,7 +41,7 @@ CreationResult CreateCompleteDirectoryComponent(const session::ComponentContext&
 // comparison into the "DirChk" report, its counts in the section, and the time of the check into
 // the component's record. Cancel, or a backup copy that is not what was sealed, sets
 // run.cancel.completeCheckCancelled; the window stays the driver's.
-database::ComponentOutcome CheckCompleteDirectoryComponent(const session::ComponentContext& run,
-                                                           const DirectoryComponentSetup& setup);
+frames::ComponentOutcome CheckCompleteDirectoryComponent(const session::ComponentContext& run,
+                                                         const DirectoryComponentSetup& setup);
 
 } // namespace dirstructure

@@ -1,8 +1,8 @@
 #include "dirstructure/DirectoryCreation.h"
 
-#include "database/FilledCreation.h"
 #include "dirstructure/DirectoryComponent.h"
 #include "dirstructure/DirectoryLists.h"
+#include "frames/FilledCreation.h"
 #include "store/StoredDatabase.h"
 #include "ui/Completion.h"
 #include "ui/Progress.h"
@@ -74,7 +74,7 @@ private:
 
 // The walk of every drive into the four lists: the file list appended as the walk goes, the
 // folder, stream and trash lists written once it is done. False when the user cancelled.
-bool FillLists(database::CreationFiles& files, const DirectoryCreationContext& context, int barId,
+bool FillLists(frames::CreationFiles& files, const DirectoryCreationContext& context, int barId,
                int64_t expectedFiles) {
     ui::Progress& progress = context.progress;
     progress.setText(ids::kStreamsAdded, "0");
@@ -85,7 +85,7 @@ bool FillLists(database::CreationFiles& files, const DirectoryCreationContext& c
         return false;
     writer.flush();
     sink.showCounts();
-    progress.setText(ids::kScanDrive, std::string(database::kCreationAllDrivesText));
+    progress.setText(ids::kScanDrive, std::string(frames::kCreationAllDrivesText));
     writer.trashItems(context.bin.items());
     // The companions in the kind row's order: folders, streams, trash.
     files.companions.at(0).rewrite(writer.folders());
@@ -98,10 +98,10 @@ bool FillLists(database::CreationFiles& files, const DirectoryCreationContext& c
 
 CreationResult CreateDirectoryStructureDatabase(const std::string& path,
                                                 const DirectoryCreationContext& context) {
-    return database::RunFilledCreation(
-        database::CreationTarget::Database(path, session::Kind::DirectoryStructure), context.store,
+    return frames::RunFilledCreation(
+        frames::CreationTarget::Database(path, session::Kind::DirectoryStructure), context.store,
         context.settings, context.progress,
-        {.fill = [&](database::CreationFiles& files) { return FillLists(files, context, 0, 0); },
+        {.fill = [&](frames::CreationFiles& files) { return FillLists(files, context, 0, 0); },
          .end = {.completeFields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal},
                  .statusId = ids::kScanStatus}});
 }
@@ -110,11 +110,11 @@ CreationResult CreateCompleteDirectoryComponent(const session::ComponentContext&
                                                 const DirectoryComponentSetup& setup) {
     const DirectoryCreationContext context{setup.store, setup.settings, setup.mounts,
                                            setup.bin,   run.progress,   setup.walk};
-    return database::RunFilledCreation(
-        database::CreationTarget::Component(run, session::Kind::DirectoryStructure), setup.store,
+    return frames::RunFilledCreation(
+        frames::CreationTarget::Component(run, session::Kind::DirectoryStructure), setup.store,
         setup.settings, run.progress,
         {.fill =
-             [&](database::CreationFiles& files) {
+             [&](frames::CreationFiles& files) {
                  return FillLists(files, context, ids::kDirectoryCreationBar, run.preScanFiles);
              },
          .end = {.completeFields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/CreationSteps.h"
+#include "frames/CreationSteps.h"
 #include "platform/MountTable.h"
 #include "platform/RecycleBin.h"
 #include "platform/Walker.h"
@@ -33,10 +33,10 @@ struct DirectoryCreationContext {
     platform::WalkOptions walk = {};
 };
 
-using CreationResult = database::CreationResult;
+using CreationResult = frames::CreationResult;
 
 // Fills the empty database at path, whose record the create command has written, in its window
-// (database::RunFilledCreation): the walk, the phase line during the commit, then the completion
+// (frames::RunFilledCreation): the walk, the phase line during the commit, then the completion
 // and the wait for OK.
 CreationResult CreateDirectoryStructureDatabase(const std::string& path,
                                                 const DirectoryCreationContext& context);

@@ -5,8 +5,9 @@
 
 #include <functional>
 
+namespace frames {
 struct KindPlugIn;
-class KindHost;
+}
 
 namespace dirstructure {
 
@@ -20,12 +21,8 @@ struct DirectoryMachine {
         };
 };
 
-// Fills the directory-structure kind's check, component and scheduled-pass slots in the frame's
-// kind table.
-void RegisterDirectoryKind(KindHost& frame, DirectoryMachine machine = {});
-
 // The directory-structure kind as the shell registers it: its report view, its creation, checks
-// and passes on the machine as it is.
-extern const KindPlugIn kPlugIn;
+// and passes on machine (the machine's own, or a test's fixture).
+frames::KindPlugIn PlugIn(DirectoryMachine machine = {});
 
 } // namespace dirstructure

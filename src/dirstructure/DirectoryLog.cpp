@@ -1,6 +1,5 @@
 #include "dirstructure/DirectoryLog.h"
 
-#include "dirstructure/DirectoryCheckShow.h"
 #include "platform/RecordText.h"
 #include "schedule/LogWords.h"
 
@@ -53,23 +52,17 @@ std::vector<std::string> DirectoryLogTotals(const DirectoryCounts& counts) {
     return totals;
 }
 
-LoggedDirectoryPass::LoggedDirectoryPass(Setup setup)
-    : comparison_(setup.store, setup.settings, setup.mounts, setup.bin,
-                  {.fatAdjustment = setup.fatAdjustment, .watcher = &watcher_}),
-      pass_({.kind = session::Kind::DirectoryStructure,
-             .comparison = comparison_,
-             .logChange =
-                 [](const DirectoryChangeRecord& change, schedule::ScheduledLogEntry& entry) {
-                     entry.addLine(DirectoryLogLine(change));
-                 },
-             .shownName = {},
-             .totals =
-                 [this](const schedule::LoggedCounts& counts) {
-                     return counts.cancelled ? std::vector<std::string>{}
-                                             : DirectoryLogTotals(comparison_.counts());
-                 },
-             .show = setup.show,
-             .display = &watcher_,
-             .holdChangeLines = true}) {}
+schedule::LogFormat<DirectoryChangeRecord, DirectoryComparison> DirectoryLogFormat() {
+    return {.change =
+                [](const DirectoryChangeRecord& change, schedule::ScheduledLogEntry& entry) {
+                    entry.addLine(DirectoryLogLine(change));
+                },
+            .totals =
+                [](const DirectoryComparison& comparison, const schedule::LoggedCounts& counts) {
+                    return counts.cancelled ? std::vector<std::string>{}
+                                            : DirectoryLogTotals(comparison.counts());
+                },
+            .holdChangeLines = true};
+}
 
 } // namespace dirstructure

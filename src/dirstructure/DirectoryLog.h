@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dirstructure/DirectoryChange.h"
-#include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
 #include "schedule/ComparisonPass.h"
 #include "schedule/ScheduledLogEntry.h"
@@ -18,35 +17,9 @@ std::string DirectoryLogLine(const DirectoryChangeRecord& change);
 // The ten total lines, each a count and its label.
 std::vector<std::string> DirectoryLogTotals(const DirectoryCounts& counts);
 
-// The directory-structure kind of a logging pass: its comparison run through the adapter every
-// kind's pass shares, shown in the check window when there is one. The change lines are held
-// until the comparison ends: Cancel leaves none of them and no totals in the entry, only the
-// frame's mark; the end of the session keeps what was found, without totals.
-class LoggedDirectoryPass : public schedule::PassKind {
-public:
-    struct Setup {
-        const session::StoreContext& store;
-        session::Settings& settings;        // naming the lists' backup copies
-        const platform::MountTable& mounts; // the machine as it is now
-        const platform::RecycleBin& bin;
-        bool fatAdjustment = false;
-        schedule::PassShow& show;
-    };
-    explicit LoggedDirectoryPass(Setup setup);
-
-    session::Kind kind() const override { return session::Kind::DirectoryStructure; }
-    store::Companions companions(const std::string& path) override {
-        return pass_.companions(path);
-    }
-    int64_t prepare(schedule::PassDatabase& database) override { return pass_.prepare(database); }
-    schedule::KindOutcome check(schedule::ScheduledLogEntry& entry) override {
-        return pass_.check(entry);
-    }
-
-private:
-    DirectoryCheckShow watcher_;
-    DirectoryComparison comparison_;
-    schedule::ComparisonPass<DirectoryChangeRecord> pass_;
-};
+// How a logging pass writes a directory-structure check: the change lines are held until the
+// comparison ends, so Cancel leaves none of them and no totals in the entry, only the frame's
+// mark; the end of the session keeps what was found, without totals.
+schedule::LogFormat<DirectoryChangeRecord, DirectoryComparison> DirectoryLogFormat();
 
 } // namespace dirstructure

@@ -1,22 +1,15 @@
-#include "database/FilledCreation.h"
-#include "database/FrameCheckWindows.h"
-#include "database/KindPassEntries.h"
 #include "dirstructure/CDirscheck.h"
+#include "dirstructure/CDirscreate.h"
 #include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
 #include "dirstructure/DirectoryComponent.h"
+#include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "dirstructure/DirectoryLog.h"
-#include "dirstructure/QtDirectoryCreation.h"
-#include "platform/MountTable.h"
-#include "platform/RecycleBin.h"
-#include "schedule/ComparisonPass.h"
+#include "frames/ListKindPlugIn.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
-#include "ui/SoundPlayer.h"
-#include "windows/KindHost.h"
-#include "windows/KindPlugIn.h"
 
 #include <memory>
 #include <optional>
@@ -25,8 +18,8 @@ namespace dirstructure {
 
 namespace {
 
-// The comparison's view of the machine as it is now: the real mount table, the invoking user's
-// trash, and whether the install folder lies on FAT.
+// The machine as it is now: the real mount table, the invoking user's trash, and whether the
+// install folder lies on FAT.
 struct MachineNow {
     MachineNow(const DirectoryMachine& machine, const session::StoreContext& store)
         : mounts(machine.mounts()), bin(machine.bin(mounts)),
@@ -37,40 +30,24 @@ struct MachineNow {
     bool fat;
 };
 
-// The check window, of the standalone check and of the window pass.
-database::KindCheckWindow CheckWindowOf(KindHost& frame) {
-    return database::CheckWindowOf<CDirscheck>(frame, kCheckTitle, ui::progress_ids::kScanFile,
-                                               kCheckWindowCompletion, ShowDirectoryCheckStart);
-}
+// One check's comparison over the machine as it is now, shown in the check window.
+struct CheckNow {
+    CheckNow(const frames::KindRun& run, const DirectoryMachine& source)
+        : machine(source, run.store),
+          comparison(run.store, run.settings, machine.mounts, machine.bin,
+                     {.fatAdjustment = machine.fat, .watcher = &show}) {}
 
-void RunCheck(KindHost& frame, const DirectoryMachine& source) {
-    const session::StoreContext store = frame.store();
-    const MachineNow machine(source, store);
+    MachineNow machine;
     DirectoryCheckShow show;
-    DirectoryComparison comparison(store, frame.settings(), machine.mounts, machine.bin,
-                                   {.fatAdjustment = machine.fat, .watcher = &show});
-    database::KindComparisonRun<DirectoryChangeRecord> run(comparison, DirectoryReportFormat(),
-                                                           &show);
-    database::RunFrameCheck(frame, session::Kind::DirectoryStructure, run, CheckWindowOf(frame));
+    DirectoryComparison comparison;
+};
+
+DirectoryComponentSetup ComponentSetup(const frames::KindRun& run, const MachineNow& machine) {
+    return {run.store, run.settings, machine.mounts, machine.bin, machine.fat};
 }
 
-void RunLoggedPass(LoggedPassContext& context, const std::string& path,
-                   const DirectoryMachine& source) {
-    KindHost& frame = context.frame;
-    const session::StoreContext store = frame.store();
-    const MachineNow machine(source, store);
-    schedule::WindowPassShow show(context.showSetup(CheckWindowOf(frame)));
-    LoggedDirectoryPass kind({.store = store,
-                              .settings = frame.settings(),
-                              .mounts = machine.mounts,
-                              .bin = machine.bin,
-                              .fatAdjustment = machine.fat,
-                              .show = show});
-    context.run(path, kind);
-}
-
-// The machine as it is now, for a component; nothing once a mount table that can't be read has
-// been told.
+// The machine as it is now, for a component check; nothing once a mount table that can't be read
+// has been told.
 std::optional<MachineNow> ComponentMachine(const DirectoryMachine& source,
                                            const session::StoreContext& store) {
     try {
@@ -81,51 +58,42 @@ std::optional<MachineNow> ComponentMachine(const DirectoryMachine& source,
     }
 }
 
-void CreateComponent(KindHost& frame, const DirectoryMachine& source,
-                     const session::ComponentContext& run) {
-    const session::StoreContext store = frame.store();
-    std::optional<MachineNow> machine;
-    // Without the drives the complete system can't be whole.
-    if (!database::ReadCreationMachine(
-            database::CreationTarget::Component(run, session::Kind::DirectoryStructure), store,
-            frame.settings(), [&] { machine.emplace(source, store); }))
-        return;
-    CreateCompleteDirectoryComponent(
-        run, {store, frame.settings(), machine->mounts, machine->bin, machine->fat});
-}
-
-void CheckComponent(KindHost& frame, const DirectoryMachine& source,
-                    const session::ComponentContext& run) {
-    const session::StoreContext store = frame.store();
-    // Without the drives this component is not checked; the others still are.
-    if (const std::optional<MachineNow> machine = ComponentMachine(source, store))
-        CheckCompleteDirectoryComponent(
-            run, {store, frame.settings(), machine->mounts, machine->bin, machine->fat});
-}
-
 } // namespace
 
-void RegisterDirectoryKind(KindHost& frame, DirectoryMachine machine) {
-    auto source = std::make_shared<const DirectoryMachine>(std::move(machine));
-    session::KindEntryPointTable& table = frame.kindEntryPoints();
-    session::KindEntryPoints entries = table.of(session::Kind::DirectoryStructure);
-    entries.check = [&frame, source] { RunCheck(frame, *source); };
-    entries.componentCreate = [&frame, source](const session::ComponentContext& run) {
-        CreateComponent(frame, *source, run);
-    };
-    entries.componentCheck = [&frame, source](const session::ComponentContext& run) {
-        CheckComponent(frame, *source, run);
-    };
-    table.registerKind(session::Kind::DirectoryStructure, std::move(entries));
-    RegisterKindPasses(frame, session::Kind::DirectoryStructure,
-                       {.logged = [source](LoggedPassContext& context, const std::string& path) {
-                           RunLoggedPass(context, path, *source);
-                       }});
+frames::KindPlugIn PlugIn(DirectoryMachine machine) {
+    const auto source = std::make_shared<const DirectoryMachine>(std::move(machine));
+    return frames::ListKindPlugIn<CheckNow, MachineNow>(
+        {.kind = session::Kind::DirectoryStructure,
+         .checkWindow =
+             frames::WindowOf<CDirscheck>(kCheckTitle, ui::progress_ids::kScanFile,
+                                          kCheckWindowCompletion, ShowDirectoryCheckStart),
+         .compare =
+             [source](const frames::KindRun& run) {
+                 return std::make_unique<CheckNow>(run, *source);
+             },
+         .report = DirectoryReportFormat(),
+         .log = DirectoryLogFormat(),
+         .checkComponent =
+             [source](const frames::KindRun& run, const session::ComponentContext& component) {
+                 // Without the drives this component is not checked; the others still are.
+                 if (const std::optional<MachineNow> now = ComponentMachine(*source, run.store))
+                     CheckCompleteDirectoryComponent(component, ComponentSetup(run, *now));
+             },
+         .creationWindow = frames::WindowOf<CDirscreate>(kCreationTitle),
+         .readMachine =
+             [source](const frames::KindRun& run) { return MachineNow(*source, run.store); },
+         .createDatabase =
+             [](const frames::KindRun& run, const MachineNow& now, const std::string& path,
+                ui::Progress& window) {
+                 CreateDirectoryStructureDatabase(
+                     path, {run.store, run.settings, now.mounts, now.bin, window});
+             },
+         .createComponent =
+             [](const frames::KindRun& run, const MachineNow& now,
+                const session::ComponentContext& component) {
+                 CreateCompleteDirectoryComponent(component, ComponentSetup(run, now));
+             },
+         .reportView = CDirview::Register});
 }
-
-const KindPlugIn kPlugIn{.registerView = CDirview::Register, .registerWork = [](KindHost& host) {
-                             RegisterDirectoryCreation(host);
-                             RegisterDirectoryKind(host);
-                         }};
 
 } // namespace dirstructure

@@ -18,16 +18,26 @@ std::vector<std::string_view> AccessRightWords(uint32_t mask) {
     return words;
 }
 
+namespace {
+
+// A name as the log writes any outside text: the stored escapes of the entry's own format (its
+// commas) undone, the control characters and '%' escaped again.
+std::string LoggedName(std::string_view stored) {
+    return platform::EscapeRecordText(platform::UnescapeRecordText(stored));
+}
+
+} // namespace
+
 std::string AccessEntryLines(std::string_view entry) {
     // A sealed database holds only whole entries; anything else is shown whole as the account,
     // with no rights.
     const std::optional<platform::AccessEntryParts> parts = platform::SplitAccessEntry(entry);
     std::string lines(schedule::logwords::kAccount);
-    lines += platform::ShownRecordText(parts ? parts->account : entry);
+    lines += LoggedName(parts ? parts->account : entry);
     lines += "\n";
     lines += schedule::logwords::kDomain;
     if (parts)
-        lines += platform::ShownRecordText(parts->domain);
+        lines += LoggedName(parts->domain);
     lines += "\n";
     lines += schedule::logwords::kPermissionsLabel;
     lines += "\n";

@@ -12,8 +12,9 @@ namespace permissions {
 std::vector<std::string_view> AccessRightWords(uint32_t mask);
 
 // The log's block for one stored entry "account,domain,mask": "Account: ", "Domain: ",
-// "Permissions: ", one right word a line, and a blank line. The names are shown decoded, their
-// control characters drawn as pictures, so none can break the block.
+// "Permissions: ", one right word a line, and a blank line. The names are written as the log
+// escapes every outside text ("%XX" for control characters and '%', a comma as it is), so none
+// can break the block.
 std::string AccessEntryLines(std::string_view entry);
 
 } // namespace permissions

@@ -4,7 +4,7 @@ namespace {
 
 namespace ids = ui::progress_ids;
 
-// The completion mark beside the lines.
+// The completion mark at the left of the lines.
 constexpr int kCompletionMark = 1202;
 
 } // namespace
@@ -13,7 +13,7 @@ constexpr int kCompletionMark = 1202;
 CPermscreate::CPermscreate(QWidget* owner) : ProgressWindow(owner, false) {
     setWindowTitle(tr("Creating a new permissions database."));
     beginGroup(tr("Creating New Permissions Database:"));
-    addMark(kCompletionMark);
+    addLeadingMark(kCompletionMark);
     addLabelledPath(tr("Scanning Drive:"), ids::kScanDrive);
     addLabelledPath(tr("File:"), ids::kScanFile);
     addLabelledText(tr("Total Number Of Files:"), ids::kScanTotal);

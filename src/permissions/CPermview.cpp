@@ -4,9 +4,7 @@
 #include "permissions/PermissionsChange.h"
 #include "permissions/PermissionsRecord.h"
 #include "platform/AccessRights.h"
-#include "platform/FileError.h"
 #include "platform/FileFacts.h"
-#include "platform/MountTable.h"
 #include "platform/RecordText.h"
 #include "session/FolderPermissions.h"
 #include "session/KindEntryPoints.h"
@@ -14,9 +12,7 @@
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
 
-#include <QGuiApplication>
 #include <QPixmap>
-#include <QScreen>
 #include <QTreeWidget>
 #include <array>
 #include <vector>
@@ -53,22 +49,9 @@ QStringList Headers() {
 
 // The location column is wider on a screen 1280 pixels wide.
 std::array<int, CPermview::kColumnCount> ColumnWidths() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const bool wide = screen && screen->availableGeometry().width() == 1280;
+    const bool wide = ReportView::ScreenWidth() == 1280;
     return {180, wide ? 200 : 160, 100, 120, 68, 38, 38, 52, 64, 90, 72, 86, 44, 124, 98, 110, 90,
             100};
-}
-
-std::unordered_set<std::string> MountPoints() {
-    std::unordered_set<std::string> points;
-    try {
-        const platform::MountTable mounts = platform::MountTable::Load();
-        for (const platform::MountEntry& entry : mounts.entries())
-            points.insert(entry.mountPoint);
-    } catch (const platform::FileError&) {
-        // Without the mount table only the files in "/" show as in a drive's root.
-    }
-    return points;
 }
 
 QIcon Blank() {
@@ -85,12 +68,14 @@ void SetImage(QTreeWidgetItem& item, int column, const QIcon& icon, int index) {
 } // namespace
 
 CPermview::CPermview(ViewFrame& frame, QWidget* parent)
-    : ReportView(frame, session::Kind::Permissions,
+    : ReportView(frame, session::Kind::Permissions, Look::Own,
                  {.title = "Darirudizi - Permissions Report.",
                   .notChecked = "The Permissions component was not checked.",
                   .noChanges = "There are no Permission changes to report."},
-                 Headers(), ColumnWidths(), parent),
-      m_mountPoints(MountPoints()) {}
+                 Headers(), ColumnWidths(), parent) {
+    setHeaderImage(0, ReportImageList::kHeaderDocument);
+    setHeaderImage(1, database::images::kHeaderFolder);
+}
 
 CPermview::~CPermview() = default;
 
@@ -129,29 +114,24 @@ void CPermview::appendRows(const permissions::PermsChkLine& line, QTreeWidgetIte
     }
 }
 
-bool CPermview::directlyInADrive(std::string_view escapedPath) const {
-    const std::string_view parent = platform::DirName(escapedPath);
-    return parent == "/" || m_mountPoints.count(platform::UnescapeRecordText(parent)) != 0;
-}
-
 std::optional<int64_t> CPermview::listReport(const std::string& text,
                                              const std::string& reportPath) {
-    const std::optional<std::vector<permissions::PermsChkLine>> lines =
+    const platform::ReportLines<permissions::PermsChkLine> read =
         permissions::ParsePermsChkReport(text);
-    if (!lines) {
-        refuse(reportPath);
+    if (refusedAsDamaged(read.whole(), text, reportPath))
         return std::nullopt;
-    }
+    const std::vector<permissions::PermsChkLine>& lines = read.lines;
     using namespace database::images;
     images().append(IconResource(kTickIcon));
     images().append(IconResource(kCrossIcon));
     images().append(IconResource(kWarningIcon));
     images().append(Blank());
-    const int folderImage = inverted() ? kFolderInverted : kFolder;
 
-    listPageRows(
-        static_cast<int64_t>(lines->size()), [&](int64_t index, QList<QTreeWidgetItem*>& rows) {
-            const permissions::PermsChkLine& line = (*lines)[static_cast<size_t>(index)];
+    const int64_t onPage = listPageRows(
+        static_cast<int64_t>(read.count), [&](int64_t index, QList<QTreeWidgetItem*>& rows) {
+            if (static_cast<size_t>(index) >= lines.size())
+                return false;
+            const permissions::PermsChkLine& line = lines[static_cast<size_t>(index)];
             // The root folder has lines of its own; its name is the path.
             const std::string_view base = platform::BaseName(line.path);
             const std::string_view name = base.empty() ? line.path : base;
@@ -161,10 +141,11 @@ std::optional<int64_t> CPermview::listReport(const std::string& text,
                     : fileTypeImage(QString::fromStdString(platform::UnescapeRecordText(name)));
             auto* first = new QTreeWidgetItem(QStringList{Shown(name), Shown(line.path)});
             SetImage(*first, 0, images().at(nameImage), nameImage);
-            const int locationImage = directlyInADrive(line.path) ? kRootFolder : folderImage;
-            SetImage(*first, 1, images().at(locationImage), locationImage);
+            const int location = locationImage(line.path);
+            SetImage(*first, 1, images().at(location), location);
             appendRows(line, first, rows);
             return true;
         });
-    return static_cast<int64_t>(lines->size());
+    // A page without lines, the one after the last full page too, has nothing to report.
+    return listed(read.whole(), onPage, reportPath);
 }

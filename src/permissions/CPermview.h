@@ -2,10 +2,6 @@
 
 #include "windows/ReportView.h"
 
-#include <string>
-#include <string_view>
-#include <unordered_set>
-
 namespace permissions {
 struct PermsChkLine;
 }
@@ -44,8 +40,4 @@ private:
                                       const std::string& reportPath) override;
     void appendRows(const permissions::PermsChkLine& line, QTreeWidgetItem* first,
                     QList<QTreeWidgetItem*>& rows);
-    bool directlyInADrive(std::string_view escapedPath) const;
-
-    // The mount points when the view was made: a file directly in one lies in a drive's root.
-    std::unordered_set<std::string> m_mountPoints;
 };

@@ -25,7 +25,7 @@ std::string PermissionsChangeRecord(const PermissionsChange& change) {
     return record;
 }
 
-database::ReportFormat<PermissionsChange> PermissionsReportFormat() {
+frames::ReportFormat<PermissionsChange> PermissionsReportFormat() {
     return {.change = PermissionsChangeRecord};
 }
 
@@ -37,20 +37,18 @@ std::vector<platform::AccessEntryParts> PermsChkLine::entryParts() const {
     return parts;
 }
 
-std::optional<std::vector<PermsChkLine>> ParsePermsChkReport(std::string_view text) {
-    std::vector<PermsChkLine> lines;
-    const std::optional<std::vector<std::string_view>> raws = platform::SplitReportLines(text);
-    if (!raws)
-        return std::nullopt;
+platform::ReportLines<PermsChkLine> ParsePermsChkReport(std::string_view text) {
     PermissionsShapeCheck shape;
-    for (const std::string_view raw : *raws) {
-        if (!shape.hasShape(raw))
-            return std::nullopt;
-        const PermissionsRecord record = SplitPermissionsRecord(raw);
-        const bool current = !lines.empty() && lines.back().path == record.path;
-        lines.push_back({record.path, record.entries, current});
-    }
-    return lines;
+    return platform::ReadReportLines<PermsChkLine>(
+        text,
+        [&shape](std::string_view raw,
+           const std::vector<PermsChkLine>& before) -> std::optional<PermsChkLine> {
+            if (!shape.hasShape(raw))
+                return std::nullopt;
+            const PermissionsRecord record = SplitPermissionsRecord(raw);
+            const bool current = !before.empty() && before.back().path == record.path;
+            return PermsChkLine{record.path, record.entries, current};
+        });
 }
 
 } // namespace permissions

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "database/ReportWriter.h"
+#include "frames/ReportWriter.h"
 #include "platform/AccessRights.h"
+#include "platform/RecordText.h"
 #include "ui/ChangeColours.h"
 
 #include <optional>
@@ -24,7 +25,7 @@ struct PermissionsChange {
 // The report's record of a change: the line as recorded, then the current line, each ending CR LF.
 std::string PermissionsChangeRecord(const PermissionsChange& change);
 // One PermissionsChangeRecord a change.
-database::ReportFormat<PermissionsChange> PermissionsReportFormat();
+frames::ReportFormat<PermissionsChange> PermissionsReportFormat();
 
 // One line of a report as read back: a path and its entries as recorded or, on the line after one
 // of the same path, as the check found them.
@@ -40,8 +41,9 @@ struct PermsChkLine {
 };
 
 // The lines of a report text, each of the shape a permissions database holds
-// (PermissionsShapeCheck) with 0x7F after the path even when no entries follow. Nothing when
-// any line has another shape, wherever it stands: the report is damaged.
-std::optional<std::vector<PermsChkLine>> ParsePermsChkReport(std::string_view text);
+// (PermissionsShapeCheck) with 0x7F after the path even when no entries follow; read as far as
+// they have that shape. A line of another shape, wherever it stands, makes the report no
+// permissions report.
+platform::ReportLines<PermsChkLine> ParsePermsChkReport(std::string_view text);
 
 } // namespace permissions

@@ -14,10 +14,10 @@ namespace ids = ui::progress_ids;
 const ui::Completion kComponentCompletion = {
     .fields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal}, .markId = kComponentCheckMark};
 
-database::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
-                                                     const PermissionsCheckContext& context) {
-    std::optional<database::ComponentCheck> frame = database::ComponentCheckOf(
-        run, context.store, context.settings, session::Kind::Permissions);
+frames::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
+                                                   const PermissionsCheckContext& context) {
+    std::optional<frames::ComponentCheck> frame =
+        frames::ComponentCheckOf(run, context.store, context.settings, session::Kind::Permissions);
     if (!frame)
         return {};
     ui::Progress& section = run.progress;
@@ -26,12 +26,12 @@ database::ComponentOutcome CheckPermissionsComponent(const session::ComponentCon
     section.setText(ids::kChangedCount, "0");
     PermissionsCheckShow show;
     PermissionsComparison comparison(context.mounts, &show);
-    database::KindComparisonRun<PermissionsChange> kindRun(comparison, PermissionsReportFormat(),
-                                                           &show);
+    frames::KindComparisonRun<PermissionsChange> kindRun(comparison, PermissionsReportFormat(),
+                                                         &show);
     frame->itemId = ids::kScanFile;
     frame->barId = kComponentCheckBar;
     frame->completion = kComponentCompletion;
-    return database::RunComponentCheck(*frame, kindRun);
+    return frames::RunComponentCheck(*frame, kindRun);
 }
 
 } // namespace permissions

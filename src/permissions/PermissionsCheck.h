@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "permissions/PermissionsComparison.h"
 #include "platform/MountTable.h"
 #include "session/KindEntryPoints.h"
@@ -32,7 +32,7 @@ struct PermissionsCheckContext {
 // against the component's own record, into the "PermsChk" report. Cancel, in the window or
 // before, marks the whole check cancelled; a component that cannot be checked leaves the run to
 // go on with the next one.
-database::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
-                                                     const PermissionsCheckContext& context);
+frames::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
+                                                   const PermissionsCheckContext& context);
 
 } // namespace permissions

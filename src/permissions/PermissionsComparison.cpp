@@ -46,6 +46,13 @@ std::vector<std::string> PermissionsLogTotals(const PermissionsCounts& counts) {
                   unchanged == 1 ? words::kPermissionUnchanged : words::kPermissionsUnchanged)};
 }
 
+schedule::LogFormat<PermissionsChange, PermissionsComparison> PermissionsLogFormat() {
+    return {.change = LogPermissionsChange,
+            .totals = [](const PermissionsComparison& comparison, const schedule::LoggedCounts&) {
+                return PermissionsLogTotals(comparison.counts());
+            }};
+}
+
 const ui::Completion kCheckWindowCompletion = {
     .fields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal}, .emptiedId = ids::kScanStatus};
 

@@ -2,6 +2,7 @@
 
 #include "permissions/PermissionsChange.h"
 #include "platform/MountTable.h"
+#include "schedule/ComparisonPass.h"
 #include "schedule/ScheduledLogEntry.h"
 #include "store/Comparison.h"
 #include "store/StoredDatabase.h"
@@ -91,5 +92,8 @@ private:
     int64_t lines_ = 0;
     PermissionsCounts counts_;
 };
+
+// How a logging pass writes a permissions check: each change's block, then the four totals.
+schedule::LogFormat<PermissionsChange, PermissionsComparison> PermissionsLogFormat();
 
 } // namespace permissions

@@ -1,6 +1,6 @@
 #include "permissions/PermissionsCreation.h"
 
-#include "database/FilledCreation.h"
+#include "frames/FilledCreation.h"
 #include "permissions/PermissionsRecord.h"
 #include "platform/DriveWalk.h"
 #include "store/StoredDatabase.h"
@@ -94,18 +94,18 @@ bool FillLines(store::StoredDatabase& database, const PermissionsCreationContext
     if (!platform::WalkDrives(context.mounts, context.walk, visitor))
         return false;
     visitor.flush();
-    progress.setText(shown.drive, std::string(database::kCreationAllDrivesText));
+    progress.setText(shown.drive, std::string(frames::kCreationAllDrivesText));
     return true;
 }
 
 // The creation of target, shown at the ids of its window.
-CreationResult RunCreation(const database::CreationTarget& target,
+CreationResult RunCreation(const frames::CreationTarget& target,
                            const PermissionsCreationContext& context, ui::Progress& progress,
                            const CreationWindowIds& shown, uint64_t expectedFiles) {
-    return database::RunFilledCreation(
+    return frames::RunFilledCreation(
         target, context.store, context.settings, progress,
         {.fill =
-             [&](database::CreationFiles& files) {
+             [&](frames::CreationFiles& files) {
                  return FillLines(files.database, context, progress, shown, expectedFiles);
              },
          .end = {.completeFields = {shown.drive, shown.file, shown.count},
@@ -119,8 +119,8 @@ CreationResult RunCreation(const database::CreationTarget& target,
 CreationResult CreatePermissionsDatabase(const std::string& path,
                                          const PermissionsCreationContext& context,
                                          ui::Progress& window) {
-    return RunCreation(database::CreationTarget::Database(path, session::Kind::Permissions),
-                       context, window,
+    return RunCreation(frames::CreationTarget::Database(path, session::Kind::Permissions), context,
+                       window,
                        {.drive = ids::kScanDrive,
                         .file = ids::kScanFile,
                         .count = ids::kScanTotal,
@@ -130,8 +130,8 @@ CreationResult CreatePermissionsDatabase(const std::string& path,
 
 CreationResult CreatePermissionsComponent(const session::ComponentContext& run,
                                           const PermissionsCreationContext& context) {
-    return RunCreation(database::CreationTarget::Component(run, session::Kind::Permissions),
-                       context, run.progress, kComponentCreationIds,
+    return RunCreation(frames::CreationTarget::Component(run, session::Kind::Permissions), context,
+                       run.progress, kComponentCreationIds,
                        static_cast<uint64_t>(run.preScanFiles));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/CreationSteps.h"
+#include "frames/CreationSteps.h"
 #include "platform/MountTable.h"
 #include "platform/Walker.h"
 #include "session/KindEntryPoints.h"
@@ -44,7 +44,7 @@ struct PermissionsCreationContext {
     platform::WalkOptions walk = {};
 };
 
-using CreationResult = database::CreationResult;
+using CreationResult = frames::CreationResult;
 
 // Fills the empty database at path, whose record the create command has written, showing the
 // walk in window (the ids of the creation window). Every folder and file gets its line, the

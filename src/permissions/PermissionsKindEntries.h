@@ -1,18 +1,23 @@
 #pragma once
 
-#include "permissions/QtPermissionsKind.h"
+#include "platform/MountTable.h"
 
-class KindHost;
+#include <functional>
+
+namespace frames {
 struct KindPlugIn;
+}
 
 namespace permissions {
 
-// Fills the permissions kind's check, component-check and scheduled-pass slots in the frame's
-// kind table. The machine's drives name the drive of each path checked.
-void RegisterPermissionsChecks(KindHost& frame, PermissionsMachine machine = {});
+// Where a creation or a check finds the machine's drives (a test's fixture in place of the real
+// table).
+struct PermissionsMachine {
+    std::function<platform::MountTable()> mounts = [] { return platform::MountTable::Load(); };
+};
 
 // The permissions kind as the shell registers it: its report view, its creation, checks and passes
-// over the machine's drives.
-extern const KindPlugIn kPlugIn;
+// over machine's drives, which name the drive of each path checked.
+frames::KindPlugIn PlugIn(PermissionsMachine machine = {});
 
 } // namespace permissions

@@ -1,14 +1,12 @@
-#include "database/FrameCheckWindows.h"
-#include "database/KindPassEntries.h"
+#include "frames/ListKindPlugIn.h"
 #include "permissions/CPermscheck.h"
+#include "permissions/CPermscreate.h"
 #include "permissions/CPermview.h"
 #include "permissions/PermissionsCheck.h"
 #include "permissions/PermissionsComparison.h"
+#include "permissions/PermissionsCreation.h"
 #include "permissions/PermissionsKindEntries.h"
 #include "platform/FileError.h"
-#include "schedule/ComparisonPass.h"
-#include "ui/SoundPlayer.h"
-#include "windows/KindPlugIn.h"
 
 #include <memory>
 
@@ -16,8 +14,8 @@ namespace permissions {
 
 namespace {
 
-// The drives as they are now; a table that cannot be read leaves "Scanning Drive:" empty, which
-// changes nothing of what the check finds.
+// The drives as they are now for a check; a table that cannot be read leaves "Scanning Drive:"
+// empty, which changes nothing of what the check finds.
 platform::MountTable DrivesNow(const PermissionsMachine& machine) {
     try {
         return machine.mounts();
@@ -26,10 +24,9 @@ platform::MountTable DrivesNow(const PermissionsMachine& machine) {
     }
 }
 
-// One comparison of the machine as it is now, shown in the window its frame hands over (none in a
-// background pass).
-struct ShownComparison {
-    explicit ShownComparison(const PermissionsMachine& machine)
+// One check's comparison over the drives as they are now, shown in the check window.
+struct CheckNow {
+    explicit CheckNow(const PermissionsMachine& machine)
         : mounts(DrivesNow(machine)), comparison(mounts, &show) {}
 
     platform::MountTable mounts;
@@ -37,59 +34,37 @@ struct ShownComparison {
     PermissionsComparison comparison;
 };
 
-// The check window, of the standalone check and of the window pass.
-database::KindCheckWindow CheckWindowOf(KindHost& frame) {
-    return database::CheckWindowOf<CPermscheck>(frame, kCheckTitle, ui::progress_ids::kScanFile,
-                                                kCheckWindowCompletion, ShowPermissionsCheckStart);
-}
-
-void RunCheck(KindHost& frame, const PermissionsMachine& machine) {
-    ShownComparison check(machine);
-    database::KindComparisonRun<PermissionsChange> run(check.comparison, PermissionsReportFormat(),
-                                                       &check.show);
-    database::RunFrameCheck(frame, session::Kind::Permissions, run, CheckWindowOf(frame));
-}
-
-void RunLoggedPass(LoggedPassContext& context, const std::string& path,
-                   const PermissionsMachine& machine) {
-    ShownComparison check(machine);
-    schedule::WindowPassShow show(context.showSetup(CheckWindowOf(context.frame)));
-    schedule::ComparisonPass<PermissionsChange> kind({.kind = session::Kind::Permissions,
-                                                      .comparison = check.comparison,
-                                                      .logChange = LogPermissionsChange,
-                                                      .shownName = {},
-                                                      .totals =
-                                                          [&check](const schedule::LoggedCounts&) {
-                                                              return PermissionsLogTotals(
-                                                                  check.comparison.counts());
-                                                          },
-                                                      .show = show,
-                                                      .display = &check.show});
-    context.run(path, kind);
-}
-
 } // namespace
 
-void RegisterPermissionsChecks(KindHost& frame, PermissionsMachine machine) {
-    auto source = std::make_shared<const PermissionsMachine>(std::move(machine));
-    session::KindEntryPointTable& table = frame.kindEntryPoints();
-    session::KindEntryPoints entries = table.of(session::Kind::Permissions);
-    entries.check = [&frame, source] { RunCheck(frame, *source); };
-    entries.componentCheck = [&frame, source](const session::ComponentContext& run) {
-        const platform::MountTable mounts = DrivesNow(*source);
-        const session::StoreContext store = frame.store();
-        CheckPermissionsComponent(run, {store, frame.settings(), mounts});
-    };
-    table.registerKind(session::Kind::Permissions, std::move(entries));
-    RegisterKindPasses(frame, session::Kind::Permissions,
-                       {.logged = [source](LoggedPassContext& context, const std::string& path) {
-                           RunLoggedPass(context, path, *source);
-                       }});
+frames::KindPlugIn PlugIn(PermissionsMachine machine) {
+    const auto source = std::make_shared<const PermissionsMachine>(std::move(machine));
+    return frames::ListKindPlugIn<CheckNow, platform::MountTable>(
+        {.kind = session::Kind::Permissions,
+         .checkWindow =
+             frames::WindowOf<CPermscheck>(kCheckTitle, ui::progress_ids::kScanFile,
+                                           kCheckWindowCompletion, ShowPermissionsCheckStart),
+         .compare =
+             [source](const frames::KindRun&) { return std::make_unique<CheckNow>(*source); },
+         .report = PermissionsReportFormat(),
+         .log = PermissionsLogFormat(),
+         .checkComponent =
+             [source](const frames::KindRun& run, const session::ComponentContext& component) {
+                 CheckPermissionsComponent(component,
+                                           {run.store, run.settings, DrivesNow(*source)});
+             },
+         .creationWindow = frames::WindowOf<CPermscreate>(kCreationTitle),
+         .readMachine = [source](const frames::KindRun&) { return source->mounts(); },
+         .createDatabase =
+             [](const frames::KindRun& run, const platform::MountTable& mounts,
+                const std::string& path, ui::Progress& window) {
+                 CreatePermissionsDatabase(path, {run.store, run.settings, mounts}, window);
+             },
+         .createComponent =
+             [](const frames::KindRun& run, const platform::MountTable& mounts,
+                const session::ComponentContext& component) {
+                 CreatePermissionsComponent(component, {run.store, run.settings, mounts});
+             },
+         .reportView = CPermview::Register});
 }
-
-const KindPlugIn kPlugIn{.registerView = CPermview::Register, .registerWork = [](KindHost& host) {
-                             RegisterPermissionsKind(host);
-                             RegisterPermissionsChecks(host);
-                         }};
 
 } // namespace permissions

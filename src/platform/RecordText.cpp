@@ -103,14 +103,79 @@ std::optional<std::vector<std::string_view>> SplitCrLfLines(std::string_view tex
 }
 
 std::optional<std::vector<std::string_view>> SplitReportLines(std::string_view text) {
-    std::vector<std::string_view> lines = SplitLines(text);
-    for (std::string_view& line : lines) {
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line.back() != kFieldSeparator)
-            return std::nullopt;
+    ReportLineSplit split = SplitReportLinesAsFarAsTheyEnd(text, ReportLineEnds::AnyLineFeed);
+    if (split.lines.size() != split.count)
+        return std::nullopt;
+    return std::move(split.lines);
+}
+
+ReportLineSplit SplitReportLinesAsFarAsTheyEnd(std::string_view text, ReportLineEnds ends) {
+    ReportLineSplit split;
+    const bool anyLineFeed = ends == ReportLineEnds::AnyLineFeed;
+    bool ended = true; // every line so far ends as the writer ends it
+    size_t start = 0;
+    while (start < text.size()) {
+        ++split.count;
+        const size_t nl = text.find('\n', start);
+        std::string_view line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+        start = nl == std::string_view::npos ? text.size() : nl + 1;
+        if (!ended)
+            continue;
+        if (anyLineFeed) {
+            // A CR before the LF, and one that a reader cutting the final LF leaves.
+            if (nl != std::string_view::npos && !line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+        } else if (nl == std::string_view::npos) {
+            ended = false;
+            continue;
+        }
+        ended = !line.empty() && line.back() == kFieldSeparator;
+        if (ended)
+            split.lines.push_back(line);
     }
-    return lines;
+    return split;
+}
+
+bool IsReportText(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    for (size_t i = 0; i < size;) {
+        const unsigned char byte = bytes[i];
+        if (byte < 0x80) {
+            const bool lineEnd =
+                byte == '\n' || (byte == '\r' && (i + 1 == size || bytes[i + 1] == '\n'));
+            if (byte < 0x20 && !lineEnd)
+                return false;
+            ++i;
+            continue;
+        }
+        // A sequence of two to four bytes, at its shortest, below U+110000 and no surrogate.
+        size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            length = 3;
+            low = byte == 0xE0 ? 0xA0 : 0x80;
+            high = byte == 0xED ? 0x9F : 0xBF;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+            low = byte == 0xF0 ? 0x90 : 0x80;
+            high = byte == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (size_t k = 2; k < length; ++k)
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
+                return false;
+        i += length;
+    }
+    return true;
 }
 
 std::vector<std::string_view> SplitFields(std::string_view line) {

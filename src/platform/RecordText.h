@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The plain text of stored records: lines, 0x7F-separated fields and the %XX escape.
@@ -52,6 +53,50 @@ std::optional<std::vector<std::string_view>> SplitCrLfLines(std::string_view tex
 // feed: the lines without their line ends (a CR before the LF included, which a reader that cut
 // the final line feed leaves), or nothing when a line is empty or its last field is not ended.
 std::optional<std::vector<std::string_view>> SplitReportLines(std::string_view text);
+
+// How a report's writer ends its lines: with a line feed, a CR before it taken too and the last
+// line's allowed to be missing (as SplitReportLines takes them), or with a line feed alone, the
+// last line's too.
+enum class ReportLineEnds { AnyLineFeed, LineFeedOnly };
+
+// A report's lines, without their line ends, as far as they end as its writer ends them (each
+// with its last field ended by the separator), and how many lines the text holds in all.
+struct ReportLineSplit {
+    std::vector<std::string_view> lines;
+    size_t count = 0;
+};
+ReportLineSplit SplitReportLinesAsFarAsTheyEnd(std::string_view text, ReportLineEnds ends);
+
+// A report's lines as far as they read as its writer writes them: those before the first line
+// that does not, and how many lines the text holds in all.
+template <class Line> struct ReportLines {
+    std::vector<Line> lines;
+    size_t count = 0;
+
+    bool whole() const { return lines.size() == count; }
+};
+
+// Reads a report's lines in their order: readLine takes a line without its line end and the lines
+// read before it, and gives the line read, or nothing when the line is not one of the report's.
+template <class Line, class ReadLine>
+ReportLines<Line> ReadReportLines(std::string_view text, ReadLine readLine,
+                                  ReportLineEnds ends = ReportLineEnds::AnyLineFeed) {
+    const ReportLineSplit split = SplitReportLinesAsFarAsTheyEnd(text, ends);
+    ReportLines<Line> read;
+    read.count = split.count;
+    for (const std::string_view raw : split.lines) {
+        std::optional<Line> line = readLine(raw, std::as_const(read.lines));
+        if (!line)
+            break;
+        read.lines.push_back(std::move(*line));
+    }
+    return read;
+}
+
+// Whether a report's text is text as its writers write it: UTF-8 holding no control byte but the
+// field separator and the line ends. A report decrypted under another key, or a block of it
+// spoiled, is not; the lines of another kind's report are.
+bool IsReportText(std::string_view text);
 
 // Strips one trailing "\r\n" or "\n".
 std::string_view StripLineEnd(std::string_view line);

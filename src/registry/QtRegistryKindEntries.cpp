@@ -1,5 +1,4 @@
-#include "database/FrameCheckWindows.h"
-#include "database/KindPassEntries.h"
+#include "frames/ListKindPlugIn.h"
 #include "platform/Registry.h"
 #include "registry/CRegcheck.h"
 #include "registry/CRegcreate.h"
@@ -7,8 +6,6 @@
 #include "registry/RegistryCheck.h"
 #include "registry/RegistryCreation.h"
 #include "registry/RegistryKindEntries.h"
-#include "windows/KindHost.h"
-#include "windows/KindPlugIn.h"
 
 #include <memory>
 
@@ -16,68 +13,52 @@ namespace registry {
 
 namespace {
 
-// The check window, of the standalone check and of the window pass.
-database::KindCheckWindow CheckWindowOf(KindHost& frame) {
-    return database::CheckWindowOf<CRegcheck>(frame, "Checking Registry Database: ", 0,
-                                              kCheckWindowCompletion);
-}
+// One pass's comparison of the settings store, shown in the check window.
+struct CheckNow {
+    explicit CheckNow(const platform::Registry& registry) : comparison(registry, &show) {}
 
-void RunCheck(KindHost& frame, const platform::Registry& registry) {
-    RegistryReportRun run(registry, kCheckWindowIds);
-    database::RunFrameCheck(frame, session::Kind::Registry, run, CheckWindowOf(frame));
-}
-
-void RunLoggedPass(LoggedPassContext& context, const std::string& path,
-                   const platform::Registry& registry) {
-    ProgressRegistryShow display(kCheckWindowIds);
-    RegistryChecker checker(registry, &display);
-    schedule::WindowPassShow show(context.showSetup(CheckWindowOf(context.frame)));
-    schedule::ComparisonPass<RegistryChange> kind = RegistryPassKind(checker, display, show);
-    context.run(path, kind);
-}
+    ProgressRegistryShow show{kCheckWindowIds};
+    RegistryChecker comparison;
+};
 
 } // namespace
 
-void RegisterRegistryKind(KindHost& frame) {
-    session::KindEntryPointTable& table = frame.kindEntryPoints();
-    session::KindEntryPoints entries = table.of(session::Kind::Registry);
-    entries.create = [&frame](const std::string& path) {
-        const session::StoreContext store = frame.store();
-        const platform::Registry registry;
-        CRegcreate window(&frame.ownerWindow());
-        window.setWindowTitle(QString::fromStdString(std::string(kCreationTitle) + path));
-        window.showProgress();
-        CreateRegistryDatabase(database::CreationTarget::Database(path, session::Kind::Registry),
-                               {store, frame.settings(), registry, window});
-    };
-    entries.componentCreate = [&frame](const session::ComponentContext& run) {
-        const session::StoreContext store = frame.store();
-        const platform::Registry registry;
-        CreateRegistryDatabase(database::CreationTarget::Component(run, session::Kind::Registry),
-                               {store, frame.settings(), registry, run.progress});
-    };
-    table.registerKind(session::Kind::Registry, std::move(entries));
+frames::KindPlugIn PlugIn(platform::Registry registry) {
+    const auto source = std::make_shared<const platform::Registry>(std::move(registry));
+    return frames::ListKindPlugIn<CheckNow, const platform::Registry*>(
+        {.kind = session::Kind::Registry,
+         .checkWindow = frames::WindowOf<CRegcheck>(kCheckTitle, 0, kCheckWindowCompletion),
+         .compare =
+             [source](const frames::KindRun&) { return std::make_unique<CheckNow>(*source); },
+         // The report is paired once the comparison has written it.
+         .reportRun =
+             [source](const frames::KindRun&) {
+                 return std::make_unique<RegistryReportRun>(*source, kCheckWindowIds);
+             },
+         .log = RegistryLogFormat(),
+         .checkComponent =
+             [source](const frames::KindRun& run, const session::ComponentContext& component) {
+                 CheckCompleteRegistryComponent(
+                     {.store = run.store, .settings = run.settings, .registry = *source},
+                     component);
+             },
+         .creationWindow = frames::WindowOf<CRegcreate>(kCreationTitle),
+         .readMachine = [source](const frames::KindRun&) { return source.get(); },
+         .createDatabase =
+             [](const frames::KindRun& run, const platform::Registry* registry,
+                const std::string& path, ui::Progress& window) {
+                 CreateRegistryDatabase(
+                     frames::CreationTarget::Database(path, session::Kind::Registry),
+                     {run.store, run.settings, *registry, window});
+             },
+         .createComponent =
+             [](const frames::KindRun& run, const platform::Registry* registry,
+                const session::ComponentContext& component) {
+                 CreateRegistryDatabase(
+                     frames::CreationTarget::Component(component, session::Kind::Registry),
+                     {run.store, run.settings, *registry, component.progress});
+             },
+         .reportView = CRegview::Register});
 }
-
-void RegisterRegistryChecks(KindHost& frame, platform::Registry registry) {
-    auto source = std::make_shared<const platform::Registry>(std::move(registry));
-    session::KindEntryPointTable& table = frame.kindEntryPoints();
-    session::KindEntryPoints entries = table.of(session::Kind::Registry);
-    entries.check = [&frame, source] { RunCheck(frame, *source); };
-    entries.componentCheck = [&frame, source](const session::ComponentContext& run) {
-        CheckCompleteRegistryComponent(
-            {.store = frame.store(), .settings = frame.settings(), .registry = *source}, run);
-    };
-    table.registerKind(session::Kind::Registry, std::move(entries));
-    RegisterKindPasses(frame, session::Kind::Registry,
-                       {.logged = [source](LoggedPassContext& context, const std::string& path) {
-                           RunLoggedPass(context, path, *source);
-                       }});
-}
-
-const KindPlugIn kPlugIn{.registerView = CRegview::Register, .registerWork = [](KindHost& host) {
-                             RegisterRegistryKind(host);
-                             RegisterRegistryChecks(host);
-                         }};
 
 } // namespace registry

@@ -79,7 +79,7 @@ std::string RegistryReportLine(const RegistryChange& change) {
     return line;
 }
 
-database::ReportFormat<RegistryChange> RegistryReportFormat() {
+frames::ReportFormat<RegistryChange> RegistryReportFormat() {
     return {.change = RegistryReportLine};
 }
 
@@ -118,31 +118,27 @@ RegChkLine ReadRegChkLine(std::string_view line) {
             .newData = changed ? fields[5] : std::string_view()};
 }
 
-std::optional<std::vector<RegChkLine>> ParseRegChkReport(std::string_view text) {
+platform::ReportLines<RegChkLine> ParseRegChkReport(std::string_view text) {
     const std::string_view changedCode = CodeText(RegistryChangeCode::Changed);
-    std::vector<RegChkLine> lines;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        const std::string_view raw = text.substr(0, end);
-        text.remove_prefix(end + 1);
-        if (raw.empty() || raw.back() != kDel)
-            return std::nullopt;
-        const RegChkLine line = ReadRegChkLine(raw);
-        const bool changed = line.code == changedCode;
-        const auto separators = std::count(raw.begin(), raw.end(), kDel);
-        if (separators != (changed ? 6 : 4) || &line.reportCode() == &kOtherCode)
-            return std::nullopt;
-        // The record as stored, or as found for an added one, then what was found of a changed one.
-        const std::string_view record =
-            raw.substr(0, static_cast<size_t>(line.code.data() - raw.data()) - 1);
-        if (!HasRecordShape(record) || (changed && !(platform::IsEscapedRecordText(line.newType) &&
-                                                     platform::IsEscapedRecordText(line.newData))))
-            return std::nullopt;
-        lines.push_back(line);
-    }
-    return lines;
+    return platform::ReadReportLines<RegChkLine>(
+        text,
+        [&](std::string_view raw, const std::vector<RegChkLine>&) -> std::optional<RegChkLine> {
+            const RegChkLine line = ReadRegChkLine(raw);
+            const bool changed = line.code == changedCode;
+            const auto separators = std::count(raw.begin(), raw.end(), kDel);
+            if (separators != (changed ? 6 : 4) || &line.reportCode() == &kOtherCode)
+                return std::nullopt;
+            // The record as stored, or as found for an added one, then what was found of a
+            // changed one.
+            const std::string_view record =
+                raw.substr(0, static_cast<size_t>(line.code.data() - raw.data()) - 1);
+            if (!HasRecordShape(record) ||
+                (changed && !(platform::IsEscapedRecordText(line.newType) &&
+                              platform::IsEscapedRecordText(line.newData))))
+                return std::nullopt;
+            return line;
+        },
+        platform::ReportLineEnds::LineFeedOnly);
 }
 
 namespace ids = ui::progress_ids;

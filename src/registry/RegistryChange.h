@@ -1,6 +1,7 @@
 #pragma once
 
-#include "database/ReportWriter.h"
+#include "frames/ReportWriter.h"
+#include "platform/RecordText.h"
 #include "ui/ChangeColours.h"
 
 #include <cstdint>
@@ -52,7 +53,7 @@ struct RegistryCounts {
 // The report line, ended by LF: stored line DEL "R" DEL; live line DEL "A" DEL; stored line DEL
 // "C" DEL live text DEL.
 std::string RegistryReportLine(const RegistryChange& change);
-database::ReportFormat<RegistryChange> RegistryReportFormat();
+frames::ReportFormat<RegistryChange> RegistryReportFormat();
 
 // What a report view shows of a code: its words and its row.
 struct RegistryReportCode {
@@ -81,8 +82,9 @@ struct RegChkLine {
 RegChkLine ReadRegChkLine(std::string_view line);
 // The lines of a report text, each as RegistryReportLine writes it: a record of the shape every
 // creation writes, a code the table knows and, after "C", the type and data found, every field
-// ended by DEL and every line by LF. None when any line, on whatever page, reads otherwise.
-std::optional<std::vector<RegChkLine>> ParseRegChkReport(std::string_view text);
+// ended by DEL and every line by LF; read as far as they read so. A line that reads otherwise, on
+// whatever page, makes the report no registry report.
+platform::ReportLines<RegChkLine> ParseRegChkReport(std::string_view text);
 
 // Where a window shows a registry comparison: CRegcheck's lines, or the registry section of the
 // complete-system window.

@@ -65,8 +65,8 @@ void ProgressRegistryShow::finished(const RegistryCounts& counts, uint64_t compa
     window->setText(ids_.total, std::to_string(compared));
 }
 
-database::ComparisonRun::Report RegistryReportRun::compare(database::CheckFeedback& feedback) {
-    database::KindComparisonRun<RegistryChange> run(checker_, RegistryReportFormat());
+frames::ComparisonRun::Report RegistryReportRun::compare(frames::CheckFeedback& feedback) {
+    frames::KindComparisonRun<RegistryChange> run(checker_, RegistryReportFormat());
     Report report = run.compare(feedback);
     counts_ = checker_.counts();
     if (!report.totals.cancelled)
@@ -114,27 +114,19 @@ void LogRegistryChange(const RegistryChange& change, schedule::ScheduledLogEntry
 std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts) {
     return {std::to_string(counts.added) + std::string(words::kNewRegistrySubkeys),
             std::to_string(counts.removed) + std::string(words::kRemovedRegistrySubkeys),
-            std::to_string(counts.changed) + std::string(words::kChangedRegistryValues)};
+            std::to_string(counts.changed) + std::string(words::kChangedRegistryValues),
+            std::string()};
 }
 
-schedule::ComparisonPass<RegistryChange> RegistryPassKind(RegistryChecker& checker,
-                                                          ProgressRegistryShow& display,
-                                                          schedule::PassShow& show) {
-    return schedule::ComparisonPass<RegistryChange>({.kind = session::Kind::Registry,
-                                                     .comparison = checker,
-                                                     .logChange = LogRegistryChange,
-                                                     .shownName = {},
-                                                     .totals =
-                                                         [&checker](const schedule::LoggedCounts&) {
-                                                             return RegistryLogTotals(
-                                                                 checker.counts());
-                                                         },
-                                                     .show = show,
-                                                     .display = &display});
+schedule::LogFormat<RegistryChange, RegistryChecker> RegistryLogFormat() {
+    return {.change = LogRegistryChange,
+            .totals = [](const RegistryChecker& checker, const schedule::LoggedCounts&) {
+                return RegistryLogTotals(checker.counts());
+            }};
 }
 
-database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
-                                                          const session::ComponentContext& run) {
+frames::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
+                                                        const session::ComponentContext& run) {
     ui::Progress& section = run.progress;
     const RegistryShowIds& shown = kComponentSectionIds;
     const char* labels[] = {"Registry Key:", "Sub Key:", "Total Number Of Entries:"};
@@ -142,8 +134,8 @@ database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponen
         section.setText(ids::kCheckRowLabels[i], labels[i]);
     for (const int id : {shown.root, shown.key, shown.total})
         section.setText(id, "");
-    std::optional<database::ComponentCheck> frame =
-        database::ComponentCheckOf(run, check.store, check.settings, session::Kind::Registry);
+    std::optional<frames::ComponentCheck> frame =
+        frames::ComponentCheckOf(run, check.store, check.settings, session::Kind::Registry);
     if (!frame)
         return {};
     RegistryReportRun report(check.registry, shown);
@@ -151,7 +143,7 @@ database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponen
     frame->barId = ids::kRegistryCheckBar;
     frame->completion = kComponentCompletion;
     frame->open = check.open;
-    return database::RunComponentCheck(*frame, report);
+    return frames::RunComponentCheck(*frame, report);
 }
 
 } // namespace registry

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "platform/Registry.h"
 #include "registry/RegistryChange.h"
 #include "registry/RegistryChecker.h"
@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The registry check in the frames every kind runs in: the report with its pairing pass, what the
@@ -22,6 +23,8 @@ namespace registry {
 // window, in a standalone check and a window pass alike; the root and the total of the
 // complete-system section, which shows its tick too, the key keeping the last one shown.
 extern const ui::Completion kCheckWindowCompletion;
+// The check window's caption, followed by the database's path.
+inline constexpr std::string_view kCheckTitle = "Checking Registry Database: ";
 extern const ui::Completion kComponentCompletion;
 
 // Shows the comparison in the window the frame hands over, if any: the root and key as each key
@@ -45,13 +48,13 @@ private:
 // The comparison as the standalone and component frames run it: the checker showing itself in the
 // window the frame hands over, the report written through the report writer, then paired in
 // memory.
-class RegistryReportRun : public database::ComparisonRun {
+class RegistryReportRun : public frames::ComparisonRun {
 public:
     RegistryReportRun(const platform::Registry& registry, RegistryShowIds ids)
         : ids_(ids), show_(ids), checker_(registry, &show_) {}
 
     int64_t prepare(store::OpenedDatabase& opened) override { return checker_.prepare(opened); }
-    Report compare(database::CheckFeedback& feedback) override;
+    Report compare(frames::CheckFeedback& feedback) override;
     ui::WindowShow* show() override { return &show_; }
 
     // The counts after the pairing pass.
@@ -68,13 +71,12 @@ private:
 // or "New Registry Subkey: " after an empty line, its key, type and value lines, and the empty
 // lines that close it.
 void LogRegistryChange(const RegistryChange& change, schedule::ScheduledLogEntry& entry);
-// The three totals: new, removed and changed.
+// The three totals, new, removed and changed, and the empty line that, with the one every entry
+// puts after its totals, closes the registry's with two.
 std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts);
 
-// The registry part of a logging pass, in a window or in the tray: the checker's changes as blocks,
-// its counts as the totals, the display (the checker's show) in the window if there is one.
-schedule::ComparisonPass<RegistryChange>
-RegistryPassKind(RegistryChecker& checker, ProgressRegistryShow& display, schedule::PassShow& show);
+// How a logging pass writes a registry check: each change's block, then the three totals.
+schedule::LogFormat<RegistryChange, RegistryChecker> RegistryLogFormat();
 
 // The registry component of a complete-system check: its file through the component frame, its
 // report paired and stored as the current registry report, the section showing it.
@@ -82,9 +84,9 @@ struct RegistryComponentCheck {
     session::StoreContext store;
     session::Settings& settings;
     const platform::Registry& registry;
-    database::DatabaseOpener open = store::OpenForWork;
+    frames::DatabaseOpener open = store::OpenForWork;
 };
-database::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
-                                                          const session::ComponentContext& run);
+frames::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
+                                                        const session::ComponentContext& run);
 
 } // namespace registry

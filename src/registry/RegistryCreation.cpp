@@ -1,6 +1,6 @@
 #include "registry/RegistryCreation.h"
 
-#include "database/FilledCreation.h"
+#include "frames/FilledCreation.h"
 #include "platform/HugePageRoom.h"
 #include "store/StoredDatabase.h"
 #include "ui/Progress.h"
@@ -86,12 +86,12 @@ bool CreateRegistryRoot(int rootIndex, RegistryCreationRun& run) {
     return true;
 }
 
-CreationResult CreateRegistryDatabase(const database::CreationTarget& target,
+CreationResult CreateRegistryDatabase(const frames::CreationTarget& target,
                                       const RegistryCreationContext& context) {
     ui::Progress& progress = context.progress;
     const RegistryCreationFields fields =
         target.component() ? kComponentFields : kCreationWindowFields;
-    const auto fill = [&](database::CreationFiles& files) {
+    const auto fill = [&](frames::CreationFiles& files) {
         progress.setText(fields.notice, "");
         RegistryCreationRun run(context.registry, progress, fields, files.database);
         for (int root = 0; root < platform::kRegRootCount; ++root)
@@ -99,11 +99,11 @@ CreationResult CreateRegistryDatabase(const database::CreationTarget& target,
                 return false;
         return true;
     };
-    database::CreationEnd end;
+    frames::CreationEnd end;
     if (!target.component())
         end.completeFields = {fields.root, fields.key, fields.total};
-    return database::RunFilledCreation(target, context.store, context.settings, progress,
-                                       {.fill = fill, .end = end});
+    return frames::RunFilledCreation(target, context.store, context.settings, progress,
+                                     {.fill = fill, .end = end});
 }
 
 } // namespace registry

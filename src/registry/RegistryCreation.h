@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/FilledCreation.h"
+#include "frames/FilledCreation.h"
 #include "platform/Registry.h"
 #include "registry/RegistryWalk.h"
 #include "session/KindEntryPoints.h"
@@ -63,13 +63,13 @@ struct RegistryCreationContext {
     ui::Progress& progress;
 };
 
-using CreationResult = database::CreationResult;
+using CreationResult = frames::CreationResult;
 
-// Fills the registry database of target (database::RunFilledCreation): roots 0 to 4 into its
+// Fills the registry database of target (frames::RunFilledCreation): roots 0 to 4 into its
 // file, then the commit with its record and backup copy. A database of its own ends with the
 // completion and the wait for OK in the creation window's fields; a component shows its walk in
 // the registry section of the driver's window, whose end the driver shows.
-CreationResult CreateRegistryDatabase(const database::CreationTarget& target,
+CreationResult CreateRegistryDatabase(const frames::CreationTarget& target,
                                       const RegistryCreationContext& context);
 
 } // namespace registry

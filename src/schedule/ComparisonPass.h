@@ -70,6 +70,19 @@ private:
     std::unique_ptr<ui::ProgressMeter> meter_;
 };
 
+// How a kind writes its comparison (of type Compare) into a scheduled log entry: each change's
+// lines, the totals once the comparison ran, and the options its log or its tray needs.
+template <class Change, class Compare> struct LogFormat {
+    typename LoggedCheckObserver<Change>::ChangeLogger change;
+    // The total lines, from the comparison's counts; none: the entry has no totals.
+    using Totals = std::function<std::vector<std::string>(const Compare& comparison,
+                                                          const LoggedCounts& counts)>;
+    Totals totals = {};
+    // The change lines are held until the comparison ends (see ComparisonPass::Setup).
+    bool holdChangeLines = false;
+    TraySteps traySteps = TraySteps::PerItem;
+};
+
 template <class Change> class ComparisonPass : public PassKind {
 public:
     using Totals = std::function<std::vector<std::string>(const LoggedCounts& counts)>;
@@ -91,6 +104,20 @@ public:
     };
 
     explicit ComparisonPass(Setup setup) : setup_(std::move(setup)) {}
+    // The kind's comparison written in its log format, display shown in the pass's window.
+    template <class Compare>
+    ComparisonPass(session::Kind kind, Compare& comparison,
+                   const LogFormat<Change, Compare>& format, PassShow& show,
+                   ui::WindowShow* display = nullptr)
+        : ComparisonPass(Setup{.kind = kind,
+                               .comparison = comparison,
+                               .logChange = format.change,
+                               .shownName = {},
+                               .totals = TotalsOf(comparison, format.totals),
+                               .show = show,
+                               .display = display,
+                               .holdChangeLines = format.holdChangeLines,
+                               .traySteps = format.traySteps}) {}
 
     session::Kind kind() const override { return setup_.kind; }
     store::Companions companions(const std::string& path) override {
@@ -134,6 +161,16 @@ public:
     }
 
 private:
+    template <class Compare>
+    static Totals TotalsOf(const Compare& comparison,
+                           const typename LogFormat<Change, Compare>::Totals& totals) {
+        if (!totals)
+            return {};
+        return [&comparison, totals](const LoggedCounts& counts) {
+            return totals(comparison, counts);
+        };
+    }
+
     Setup setup_;
     std::string path_;
     int64_t entries_ = 0;

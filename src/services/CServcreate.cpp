@@ -4,7 +4,7 @@
 
 namespace {
 
-// The mark beside the lines: the completion tick once the database is stored.
+// The mark at the left of the lines: the completion tick once the database is stored.
 constexpr int kCompletionMark = 1202;
 
 } // namespace
@@ -14,7 +14,7 @@ CServcreate::CServcreate(QWidget* owner) : ProgressWindow(owner, false) {
     const services::ServiceCreationFields fields = services::kCreationWindowFields;
     setWindowTitle(tr("Creating a new services database."));
     beginGroup(tr("Creating New Services Database:"));
-    addMark(kCompletionMark);
+    addLeadingMark(kCompletionMark);
     addLabelledText(tr("Service Name:"), fields.name);
     addLabelledPath(tr("File:"), fields.file);
     addLabelledText(tr("Total Number Of Services:"), fields.total);

@@ -10,9 +10,8 @@
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTreeWidget>
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -20,15 +19,14 @@ namespace {
 
 // The binary path's column is wider on screens wider than 1024 pixels.
 std::array<int, CServview::kColumnCount> ColumnWidths() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const bool wide = screen && screen->availableGeometry().width() > 1024;
+    const bool wide = ReportView::ScreenWidth() > 1024;
     return {100, 120, 66, 90, 100, 110, wide ? 200 : 100, 90, 94, 90, 1000};
 }
 
 } // namespace
 
 CServview::CServview(ViewFrame& frame, QWidget* parent)
-    : ReportView(frame, session::Kind::Services,
+    : ReportView(frame, session::Kind::Services, Look::Fixed,
                  {.title = "Darirudizi - Services Report.",
                   .notChecked = "The Services component was not checked.",
                   .noChanges = "There are no Service changes to report."},
@@ -46,23 +44,25 @@ void CServview::Register(ViewFrame& frame) {
 
 std::optional<int64_t> CServview::listReport(const std::string& text,
                                              const std::string& reportPath) {
-    const std::optional<std::vector<services::ServsChkLine>> lines =
-        services::ParseServiceReport(text);
-    if (!lines) {
-        refuse(reportPath);
+    const platform::ReportLines<services::ServsChkLine> read = services::ParseServiceReport(text);
+    if (refusedAsDamaged(read.whole(), text, reportPath))
         return std::nullopt;
-    }
-    listControl()->headerItem()->setIcon(6, images().at(database::images::kHeaderFolder));
+    setHeaderImage(6, database::images::kHeaderFolder);
     const int serviceImage = images().append(IconResource(kServicesIcon));
     const int changedImage = images().append(IconResource(kWarningIcon));
 
-    const int64_t lineCount = static_cast<int64_t>(lines->size());
+    const int64_t lineCount = static_cast<int64_t>(read.count);
     const int64_t perPage = frame().settings().number(session::Setting::RowsPerPage);
-    listPage(lineCount, [&](int64_t index) {
-        // The page's rows come in its order; its lines are listed from its last to its first.
+    listPage(lineCount, [&](int64_t index) -> QTreeWidgetItem* {
+        // The page's rows come in its order; its lines are listed from its last to its first,
+        // the last of them the last before a line that does not read.
         const int64_t first = (m_nPage - 1) * perPage;
-        const int64_t last = first + database::RowsOnPage(lineCount, perPage, m_nPage) - 1;
-        const services::ServsChkLine& line = (*lines)[static_cast<size_t>(first + last - index)];
+        const int64_t end = std::min(first + database::RowsOnPage(lineCount, perPage, m_nPage),
+                                     static_cast<int64_t>(read.lines.size()));
+        if (index >= end)
+            return nullptr;
+        const services::ServsChkLine& line =
+            read.lines[static_cast<size_t>(first + end - 1 - index)];
         // A cut record's missing columns stay empty.
         const std::vector<std::string_view> fields = platform::SplitFields(line.record);
         const auto field = [&](size_t number) {
@@ -78,6 +78,7 @@ std::optional<int64_t> CServview::listReport(const std::string& text,
         styleRow(*item, change.row);
         return item;
     });
-    // Only a report with no lines at all has nothing to report; a page past its end does.
-    return lineCount;
+    // Only a report with no lines at all says it has nothing to report; an empty last page is
+    // silent.
+    return listed(read.whole(), lineCount, reportPath);
 }

@@ -34,12 +34,13 @@ constexpr ServiceReportCode kOtherCode{{}, {}, ui::PlainRow(0)};
 constexpr const ServiceReportCode* kReportCodes[] = {&kAddedCode, &kRemovedCode, &kOldDetailsCode,
                                                      &kNewDetailsCode};
 
-// A record's fields already end in DEL: the code is one more field.
+// A record's fields already end in DEL: the code is one more field. The report's lines are
+// appended, so they end CR LF.
 void AppendLine(std::string& out, std::string_view record, const ServiceReportCode& code) {
     out += record;
     out += code.text;
     out += platform::kFieldSeparator;
-    out += '\n';
+    out += platform::kCrLf;
 }
 
 } // namespace
@@ -61,7 +62,7 @@ std::string ServiceReportLines(const ServiceChange& change) {
     return lines;
 }
 
-database::ReportFormat<ServiceChange> ServiceReportFormat() {
+frames::ReportFormat<ServiceChange> ServiceReportFormat() {
     return {.change = ServiceReportLines};
 }
 
@@ -72,24 +73,21 @@ const ServiceReportCode& ServsChkLine::reportCode() const {
     return kOtherCode;
 }
 
-std::optional<std::vector<ServsChkLine>> ParseServiceReport(std::string_view text) {
-    std::vector<ServsChkLine> lines;
-    const std::optional<std::vector<std::string_view>> raws = platform::SplitReportLines(text);
-    if (!raws)
-        return std::nullopt;
-    for (const std::string_view raw : *raws) {
-        if (raw.size() < 2)
-            return std::nullopt;
-        const size_t recordEnd = raw.rfind(platform::kFieldSeparator, raw.size() - 2) + 1;
-        const std::string_view record = raw.substr(0, recordEnd);
-        const std::string_view code = raw.substr(recordEnd, raw.size() - 1 - recordEnd);
-        // The record is one the check takes from the database or builds: the report holds
-        // nothing else, and its state words tell it from another kind's report.
-        if (!HasServiceRecordShape(record) || !platform::IsEscapedRecordText(code))
-            return std::nullopt;
-        lines.push_back({record, code});
-    }
-    return lines;
+platform::ReportLines<ServsChkLine> ParseServiceReport(std::string_view text) {
+    return platform::ReadReportLines<ServsChkLine>(
+        text,
+        [](std::string_view raw, const std::vector<ServsChkLine>&) -> std::optional<ServsChkLine> {
+            if (raw.size() < 2)
+                return std::nullopt;
+            const size_t recordEnd = raw.rfind(platform::kFieldSeparator, raw.size() - 2) + 1;
+            const std::string_view record = raw.substr(0, recordEnd);
+            const std::string_view code = raw.substr(recordEnd, raw.size() - 1 - recordEnd);
+            // The record is one the check takes from the database or builds: the report holds
+            // nothing else, and its state words tell it from another kind's report.
+            if (!HasServiceRecordShape(record) || !platform::IsEscapedRecordText(code))
+                return std::nullopt;
+            return ServsChkLine{record, code};
+        });
 }
 
 namespace ids = ui::progress_ids;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "database/ReportWriter.h"
+#include "frames/ReportWriter.h"
+#include "platform/RecordText.h"
 #include "ui/ChangeColours.h"
 
 #include <cstdint>
@@ -44,10 +45,10 @@ struct ServiceCounts {
     bool operator==(const ServiceCounts&) const = default;
 };
 
-// The report's lines of one change, each ended by LF, the code the last field: stored "Cf" DEL,
+// The report's lines of one change, each ended by CR LF, the code the last field: stored "Cf" DEL,
 // live "Ct" DEL; live "A" DEL; stored "R" DEL.
 std::string ServiceReportLines(const ServiceChange& change);
-database::ReportFormat<ServiceChange> ServiceReportFormat();
+frames::ReportFormat<ServiceChange> ServiceReportFormat();
 
 // What a report view shows of a code: its words, its row, and whether its picture is the warning
 // of a service's new details rather than the service's own.
@@ -68,9 +69,10 @@ struct ServsChkLine {
 };
 
 // The lines of a services report: a record of the shape a services database holds
-// (HasServiceRecordShape), then the code and DEL. Nothing when any line has another shape,
-// wherever it stands: the report is damaged. A code outside the four is taken.
-std::optional<std::vector<ServsChkLine>> ParseServiceReport(std::string_view text);
+// (HasServiceRecordShape), then the code and DEL; read as far as they have that shape. A line of
+// another shape, wherever it stands, makes the report no services report. A code outside the
+// four is taken.
+platform::ReportLines<ServsChkLine> ParseServiceReport(std::string_view text);
 
 // Where a window shows a services comparison.
 struct ServiceShowIds {

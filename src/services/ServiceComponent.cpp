@@ -19,11 +19,11 @@ const ui::Completion kComponentCompletion = {
     .fields = {ids::kServiceName, ids::kServiceFile, ids::kServiceTotal},
     .markId = ids::kServiceSectionMark};
 
-database::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponentCheck& check,
-                                                          const session::ComponentContext& run) {
+frames::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponentCheck& check,
+                                                        const session::ComponentContext& run) {
     ui::Progress& section = run.progress;
-    std::optional<database::ComponentCheck> frame =
-        database::ComponentCheckOf(run, check.store, check.settings, session::Kind::Services);
+    std::optional<frames::ComponentCheck> frame =
+        frames::ComponentCheckOf(run, check.store, check.settings, session::Kind::Services);
     if (!frame)
         return {};
     const ServiceShowIds& shown = kComponentSectionIds;
@@ -36,12 +36,15 @@ database::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponent
 
     ProgressServiceShow show(shown);
     ServiceChecker checker(check.source, &show);
-    database::KindComparisonRun<ServiceChange> compared(checker, ServiceReportFormat(), &show);
+    frames::KindComparisonRun<ServiceChange> compared(checker, ServiceReportFormat(), &show);
     frame->itemId = 0;
     frame->barId = ids::kServiceSectionBar;
     frame->completion = kComponentCompletion;
     frame->open = check.open;
-    return database::RunComponentCheck(*frame, compared);
+    // The last component runs to its end whatever happens meanwhile; the driver's final wait
+    // sees a Cancel pressed in the meantime.
+    frame->endsTheRun = false;
+    return frames::RunComponentCheck(*frame, compared);
 }
 
 } // namespace services

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "platform/ServiceSource.h"
 #include "services/ServiceChange.h"
 #include "session/KindEntryPoints.h"
@@ -19,10 +19,10 @@ struct ServiceComponentCheck {
     session::StoreContext store;
     session::Settings& settings;
     platform::ServiceSource& source;
-    database::DatabaseOpener open = store::OpenForWork;
+    frames::DatabaseOpener open = store::OpenForWork;
 };
 
-database::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponentCheck& check,
-                                                          const session::ComponentContext& run);
+frames::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponentCheck& check,
+                                                        const session::ComponentContext& run);
 
 } // namespace services

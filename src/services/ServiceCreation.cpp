@@ -72,15 +72,15 @@ bool AppendServiceRecords(const CreationPlan& plan, platform::ServiceSource& sou
 }
 
 // The one creation of a services file: the records, then the end the plan asks for.
-database::CreationResult CreateServices(const database::CreationTarget& target,
-                                        const CreationPlan& plan,
-                                        const ServiceCreationContext& context) {
+frames::CreationResult CreateServices(const frames::CreationTarget& target,
+                                      const CreationPlan& plan,
+                                      const ServiceCreationContext& context) {
     ui::Progress& progress = context.progress;
     const ServiceCreationFields& fields = plan.fields;
-    return database::RunFilledCreation(
+    return frames::RunFilledCreation(
         target, context.store, context.settings, progress,
         {.fill =
-             [&](database::CreationFiles& files) {
+             [&](frames::CreationFiles& files) {
                  if (fields.status != 0)
                      progress.setText(fields.status, "");
                  return AppendServiceRecords(plan, context.source, progress, files.database);
@@ -91,18 +91,18 @@ database::CreationResult CreateServices(const database::CreationTarget& target,
 
 } // namespace
 
-database::CreationResult CreateServicesDatabase(const std::string& path,
-                                                const ServiceCreationContext& context) {
-    return CreateServices(database::CreationTarget::Database(path, session::Kind::Services),
+frames::CreationResult CreateServicesDatabase(const std::string& path,
+                                              const ServiceCreationContext& context) {
+    return CreateServices(frames::CreationTarget::Database(path, session::Kind::Services),
                           {.fields = kCreationWindowFields}, context);
 }
 
-database::CreationResult CreateCompleteServicesComponent(const session::ComponentContext& run,
-                                                         const ServiceComponentSetup& setup) {
-    return CreateServices(database::CreationTarget::Component(run, session::Kind::Services),
+frames::CreationResult CreateCompleteServicesComponent(const session::ComponentContext& run,
+                                                       const ServiceComponentSetup& setup) {
+    return CreateServices(frames::CreationTarget::Component(run, session::Kind::Services),
                           {.fields = kComponentFields,
                            .cancellable = false,
-                           .listedText = database::kCreationAllDrivesText,
+                           .listedText = frames::kCreationAllDrivesText,
                            .completeMark = ui::progress_ids::kServicesMark},
                           {setup.store, setup.settings, setup.source, run.progress});
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/FilledCreation.h"
+#include "frames/FilledCreation.h"
 #include "platform/ServiceSource.h"
 #include "session/KindEntryPoints.h"
 
@@ -46,8 +46,8 @@ struct ServiceCreationContext {
 // Fills the empty database at path, whose record the create command has written: the listing,
 // each record, the commit, the completion and the wait for OK. A listing that fails is told and
 // leaves nothing of the database, as Cancel between services does.
-database::CreationResult CreateServicesDatabase(const std::string& path,
-                                                const ServiceCreationContext& context);
+frames::CreationResult CreateServicesDatabase(const std::string& path,
+                                              const ServiceCreationContext& context);
 
 // What the services component works with besides the driver's run; all held by reference.
 struct ServiceComponentSetup {
@@ -62,7 +62,7 @@ struct ServiceComponentSetup {
 // then complete with its mark. Cancel is not asked: once it runs it runs to its end. A listing
 // or a store that fails is told with its cause and sets run.cancel.creationCancelled, the
 // complete system left to the driver.
-database::CreationResult CreateCompleteServicesComponent(const session::ComponentContext& run,
-                                                         const ServiceComponentSetup& setup);
+frames::CreationResult CreateCompleteServicesComponent(const session::ComponentContext& run,
+                                                       const ServiceComponentSetup& setup);
 
 } // namespace services

@@ -91,19 +91,13 @@ std::vector<std::string> ServiceLogTotals(uint64_t checked, const ServiceCounts&
     return totals;
 }
 
-LoggedServicesPass::LoggedServicesPass(Setup setup)
-    : checker_(setup.source, &display_),
-      pass_({.kind = session::Kind::Services,
-             .comparison = checker_,
-             .logChange = LogServiceChange,
-             .shownName = {},
-             .totals =
-                 [this](const schedule::LoggedCounts& counts) {
-                     return ServiceLogTotals(checker_.checked(), checker_.counts(),
-                                             counts.cancelled);
-                 },
-             .show = setup.show,
-             .display = &display_,
-             .traySteps = schedule::TraySteps::PerStoredEntry}) {}
+schedule::LogFormat<ServiceChange, ServiceChecker> ServiceLogFormat() {
+    return {.change = LogServiceChange,
+            .totals =
+                [](const ServiceChecker& checker, const schedule::LoggedCounts& counts) {
+                    return ServiceLogTotals(checker.checked(), checker.counts(), counts.cancelled);
+                },
+            .traySteps = schedule::TraySteps::PerStoredEntry};
+}
 
 } // namespace services

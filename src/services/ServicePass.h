@@ -25,29 +25,8 @@ void LogServiceChange(const ServiceChange& change, schedule::ScheduledLogEntry& 
 std::vector<std::string> ServiceLogTotals(uint64_t checked, const ServiceCounts& counts,
                                           bool cancelled);
 
-// The services kind of a logging pass, in a window or in the tray: the one services checker run
-// through the frame every kind's pass shares, shown in the check window when there is one. The
-// tray's bar steps once for each stored line taken up (rather than for each service listed), so
-// it ends full whatever was added or removed.
-class LoggedServicesPass : public schedule::PassKind {
-public:
-    struct Setup {
-        platform::ServiceSource& source;
-        // The window pass's window and the tray, the sound and the end of the session.
-        schedule::PassShow& show;
-    };
-    explicit LoggedServicesPass(Setup setup);
-
-    session::Kind kind() const override { return session::Kind::Services; }
-    int64_t prepare(schedule::PassDatabase& database) override { return pass_.prepare(database); }
-    schedule::KindOutcome check(schedule::ScheduledLogEntry& entry) override {
-        return pass_.check(entry);
-    }
-
-private:
-    ProgressServiceShow display_{kCheckWindowIds};
-    ServiceChecker checker_;
-    schedule::ComparisonPass<ServiceChange> pass_;
-};
+// How a logging pass writes a services check. The tray's bar steps once for each stored line
+// taken up (rather than for each service listed), so it ends full whatever was added or removed.
+schedule::LogFormat<ServiceChange, ServiceChecker> ServiceLogFormat();
 
 } // namespace services

@@ -88,6 +88,13 @@ struct MainFrameState {
     int m_largeButtons = 1;
     int m_gridLines = 1;
     int m_invertColours = 0;
+    // The colour scheme and grid lines of each kind's report views, by kind: one pair a kind for
+    // the whole run, which outlives the views that come and go.
+    struct ReportLook {
+        int inverted = 0;
+        int gridLines = 1;
+    };
+    std::array<ReportLook, static_cast<size_t>(session::Kind::CompleteSystem) + 1> m_reportLooks{};
     int m_sizePictureIndex = 0; // 0..35
     std::string m_databasePath;
     std::string m_lastDatabaseFolder; // where a database was last created or opened this session

@@ -47,4 +47,23 @@ public:
     virtual void onFinished(const CheckTotals& totals) = 0;
 };
 
+// Passes everything on to another observer; a subclass adds to what it hears.
+template <class Change> class ForwardingCheckObserver : public CheckObserver<Change> {
+public:
+    explicit ForwardingCheckObserver(CheckObserver<Change>& to) : to_(to) {}
+
+    void onItem(const std::string& name) override { to_.onItem(name); }
+    void onRead(uint64_t bytesRead) override { to_.onRead(bytesRead); }
+    bool cancelRequested() override { return to_.cancelRequested(); }
+    CheckDecision onChange(const Change& change) override { return to_.onChange(change); }
+    void onUnreadable(const std::string& name, const platform::FileError& error) override {
+        to_.onUnreadable(name, error);
+    }
+    void onStoredEntry() override { to_.onStoredEntry(); }
+    void onFinished(const CheckTotals& totals) override { to_.onFinished(totals); }
+
+private:
+    CheckObserver<Change>& to_;
+};
+
 } // namespace ui

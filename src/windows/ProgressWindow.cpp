@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -30,6 +32,9 @@ QString ToQString(const std::string& text) {
 QString PercentText(int64_t position, int64_t lower, int64_t upper) {
     return QString::number(ui::ProgressPercent(position, lower, upper)) + u'%';
 }
+
+// What every percentage shows until its bar first moves; from then on it is PercentText's.
+constexpr QStringView kFirstPercentText = u" 0 %";
 
 } // namespace
 
@@ -116,19 +121,34 @@ void ProgressWindow::addStatusLine(int controlId, const QColor& colour) {
     figures_[controlId] = line;
 }
 
-void ProgressWindow::addMark(int controlId) {
+QLabel* ProgressWindow::makeMark(int controlId) {
     auto* mark = new QLabel(this);
     mark->setFixedSize(kIconSize, kIconSize);
-    grid_->addWidget(mark, row_, 3);
     marks_[controlId] = mark;
     if (!statusMark_)
         statusMark_ = mark;
+    return mark;
+}
+
+void ProgressWindow::addMark(int controlId) {
+    grid_->addWidget(makeMark(controlId), row_, 3);
+}
+
+void ProgressWindow::addLeadingMark(int controlId) {
+    if (!groupRow_) {
+        addMark(controlId);
+        return;
+    }
+    groupRow_->insertWidget(0, makeMark(controlId), 0, Qt::AlignVCenter);
 }
 
 void ProgressWindow::beginGroup(const QString& caption) {
     group_ = new QGroupBox(caption, this);
-    auto* inner = new QGridLayout(group_);
+    // A leading mark goes before the lines, beside all of them.
+    groupRow_ = new QHBoxLayout(group_);
+    auto* inner = new QGridLayout;
     inner->setColumnStretch(1, 1);
+    groupRow_->addLayout(inner, 1);
     outerGrid_ = grid_;
     outerRow_ = row_;
     grid_ = inner;
@@ -144,6 +164,7 @@ QGroupBox* ProgressWindow::endGroup() {
     grid_->addWidget(group, row_++, 0, 1, 3);
     outerGrid_ = nullptr;
     group_ = nullptr;
+    groupRow_ = nullptr;
     return group;
 }
 
@@ -160,22 +181,22 @@ QProgressBar* ProgressWindow::makeBar(const QColor& colour) const {
     return bar;
 }
 
-void ProgressWindow::addBar(const QColor& colour) {
-    bar_ = makeBar(colour);
-    percent_ = new QLabel(PercentText(lower_, lower_, upper_), this);
-    percent_->setMinimumWidth(40);
-    percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid_->addWidget(bar_, row_, 0, 1, 2);
-    grid_->addWidget(percent_, row_++, 2);
-}
-
-void ProgressWindow::addBar(const QColor& colour, int barId) {
+std::pair<QProgressBar*, QLabel*> ProgressWindow::placeBar(const QColor& colour) {
     QProgressBar* bar = makeBar(colour);
-    auto* percent = new QLabel(PercentText(lower_, lower_, upper_), this);
+    auto* percent = new QLabel(kFirstPercentText.toString(), this);
     percent->setMinimumWidth(40);
     percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid_->addWidget(bar, row_, 0, 1, 2);
     grid_->addWidget(percent, row_++, 2);
+    return {bar, percent};
+}
+
+void ProgressWindow::addBar(const QColor& colour) {
+    std::tie(bar_, percent_) = placeBar(colour);
+}
+
+void ProgressWindow::addBar(const QColor& colour, int barId) {
+    const auto [bar, percent] = placeBar(colour);
     bars_[barId] = {bar, percent, lower_};
     figures_[barId + 1] = percent;
 }
@@ -183,11 +204,7 @@ void ProgressWindow::addBar(const QColor& colour, int barId) {
 void ProgressWindow::addSecondaryBar(const QString& label, const QColor& colour) {
     secondLabel_ = new QLabel(label, this);
     grid_->addWidget(secondLabel_, row_++, 0, 1, 3);
-    secondBar_ = makeBar(colour);
-    secondPercent_ = new QLabel(PercentText(lower_, lower_, upper_), this);
-    secondPercent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid_->addWidget(secondBar_, row_, 0, 1, 2);
-    grid_->addWidget(secondPercent_, row_++, 2);
+    std::tie(secondBar_, secondPercent_) = placeBar(colour);
 }
 
 void ProgressWindow::addButtons(const QString& cancelText, bool withProceed) {

@@ -10,10 +10,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 class QEventLoop;
 class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class PathLabel;
 class QLabel;
 class QProgressBar;
@@ -98,10 +100,14 @@ protected:
     // A picture at the end of the line laid out next, set through setStatusIconAt(controlId);
     // the window's first mark is also its status mark.
     void addMark(int controlId);
+    // The same picture at the left of the frame being laid out, beside all its lines (without a
+    // frame, as addMark).
+    void addLeadingMark(int controlId);
     // The lines laid out until endGroup() go into a frame with this caption.
     void beginGroup(const QString& caption);
     // The group just laid out (null when none was begun), for a window that greys out a group.
     QGroupBox* endGroup();
+    // A bar with its percentage right of it, which shows " 0 %" until the bar first moves.
     void addBar(const QColor& colour);
     // A bar addressed by its control id, with its percentage at the next id.
     void addBar(const QColor& colour, int barId);
@@ -119,6 +125,9 @@ protected:
 
 private:
     QProgressBar* makeBar(const QColor& colour) const;
+    // A bar and its percentage on the next line of the grid.
+    std::pair<QProgressBar*, QLabel*> placeBar(const QColor& colour);
+    QLabel* makeMark(int controlId);
     void updatePercent(QLabel* label, int64_t position);
     void answer(bool proceed);
     void pumpNow();
@@ -136,6 +145,7 @@ private:
     QGridLayout* outerGrid_ = nullptr;
     int outerRow_ = 0;
     QGroupBox* group_ = nullptr;
+    QHBoxLayout* groupRow_ = nullptr; // the frame's own layout: a leading mark, then its lines
     std::map<int, PathLabel*> texts_; // paths, cut in the middle when too long
     std::map<int, QLabel*> figures_;  // counts and sizes, always whole
     std::map<int, QLabel*> labels_;   // the labels that can be renamed

@@ -10,6 +10,8 @@ class ReportImageList {
 public:
     // Indexes below this are the fixed set.
     static constexpr int kFixedCount = 57;
+    // The document of a column header of file names.
+    static constexpr int kHeaderDocument = 49;
 
     QIcon at(int index) const;
     // Appends a picture and gives its index.

@@ -2,6 +2,8 @@
 
 #include "database/ListingFormat.h"
 #include "platform/FileError.h"
+#include "platform/FileFacts.h"
+#include "platform/MountTable.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
@@ -14,6 +16,8 @@
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,10 +32,10 @@ constexpr int64_t kMostProgressSteps = 65000;
 
 } // namespace
 
-ReportView::ReportView(ViewFrame& frame, session::Kind kind, Texts texts,
+ReportView::ReportView(ViewFrame& frame, session::Kind kind, Look look, Texts texts,
                        const QStringList& headers, std::span<const int> widths, QWidget* parent)
-    : QWidget(parent), m_frame(frame), m_kind(kind), m_texts(texts), m_list(new QTreeWidget(this)),
-      m_fileTypes(std::make_unique<FileTypeCache>()) {
+    : QWidget(parent), m_frame(frame), m_kind(kind), m_look(look), m_texts(texts),
+      m_list(new QTreeWidget(this)), m_fileTypes(std::make_unique<FileTypeCache>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
@@ -45,12 +49,46 @@ ReportView::ReportView(ViewFrame& frame, session::Kind kind, Texts texts,
 
 ReportView::~ReportView() = default;
 
+MainFrameState::ReportLook& ReportView::look() const {
+    return m_frame.state().m_reportLooks.at(static_cast<size_t>(m_kind));
+}
+
 bool ReportView::inverted() const {
-    return m_frame.state().m_invertColours == 1;
+    return m_look != Look::Fixed && look().inverted == 1;
 }
 
 bool ReportView::gridLines() const {
-    return m_frame.state().m_gridLines != 0;
+    return m_look == Look::Fixed || look().gridLines != 0;
+}
+
+int ReportView::ScreenWidth() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() : 0;
+}
+
+int ReportView::PathColumnWidth(int screenWidth) {
+    return screenWidth == 1600 ? 440 : screenWidth == 1280 ? 324 : 240;
+}
+
+void ReportView::setHeaderImage(int column, int image) {
+    m_list->headerItem()->setIcon(column, m_images.at(image));
+}
+
+int ReportView::locationImage(std::string_view escapedPath) {
+    if (!m_mountPoints) {
+        m_mountPoints.emplace();
+        try {
+            const platform::MountTable mounts = platform::MountTable::Load();
+            for (const platform::MountEntry& entry : mounts.entries())
+                m_mountPoints->insert(entry.mountPoint);
+        } catch (const platform::FileError&) {
+            // Without the mount table only the items in "/" show as in a drive's root.
+        }
+    }
+    const std::string_view parent = platform::DirName(escapedPath);
+    if (parent == "/" || m_mountPoints->count(platform::UnescapeRecordText(parent)) != 0)
+        return database::images::kRootFolder;
+    return inverted() ? database::images::kFolderInverted : database::images::kFolder;
 }
 
 int ReportView::fileTypeImage(const QString& fileName) {
@@ -81,12 +119,14 @@ QString ReportView::Shown(std::string_view escaped) {
     return Text(platform::ShownRecordText(escaped));
 }
 
+// The colours are given in the style sheet that draws the grid lines: a style sheet puts back
+// the palette the list had before it, so a palette of its own would not hold beside one.
 void ReportView::applyColours() {
-    QPalette palette = m_list->palette();
-    palette.setColor(QPalette::Base, inverted() ? Qt::black : Qt::white);
-    palette.setColor(QPalette::Text, inverted() ? Qt::white : Qt::black);
-    m_list->setPalette(palette);
-    m_list->setStyleSheet(gridLines() ? "QTreeView::item { border: 1px solid #d0d0d0; }" : "");
+    QString sheet = inverted() ? "QTreeView { background-color: black; color: white; }"
+                               : "QTreeView { background-color: white; color: black; }";
+    if (gridLines())
+        sheet += " QTreeView::item { border: 1px solid #d0d0d0; }";
+    m_list->setStyleSheet(sheet);
 }
 
 // The saved report the frame names, or the current report of this kind; none when the install
@@ -172,15 +212,39 @@ void ReportView::refuse(const std::string& reportPath) {
     m_frame.prompter().error(session::DamagedReportText(reportPath));
 }
 
+bool ReportView::refusedAsDamaged(bool whole, const std::string& text,
+                                  const std::string& reportPath) {
+    if (whole || platform::IsReportText(text))
+        return false;
+    refuse(reportPath);
+    return true;
+}
+
+std::optional<int64_t> ReportView::listed(bool whole, int64_t changes,
+                                          const std::string& reportPath) {
+    if (whole)
+        return changes;
+    m_frame.prompter().error(reportPath + std::string(session::KindRow(m_kind).notAReportText));
+    return std::nullopt;
+}
+
+// A turn of the kind's colour scheme or grid lines; the lists follow those of a view whose look
+// leads them.
 void ReportView::OnInvertColourScheme() {
-    MainFrameState& state = m_frame.state();
-    state.m_invertColours = state.m_invertColours == 1 ? 0 : 1;
+    if (m_look == Look::Fixed)
+        return;
+    look().inverted = look().inverted == 1 ? 0 : 1;
+    if (m_look == Look::OwnForLists)
+        m_frame.state().m_invertColours = look().inverted;
     OnInitialUpdate();
 }
 
 void ReportView::OnGridLines() {
-    MainFrameState& state = m_frame.state();
-    state.m_gridLines = state.m_gridLines == 0 ? 1 : 0;
+    if (m_look == Look::Fixed)
+        return;
+    look().gridLines = look().gridLines == 0 ? 1 : 0;
+    if (m_look == Look::OwnForLists)
+        m_frame.state().m_gridLines = look().gridLines;
     OnInitialUpdate();
 }
 
@@ -201,12 +265,17 @@ void ReportView::OnPreviousPage() {
         chain.move(-1);
 }
 
+// The last report of the chain turns its own pages there too.
 void ReportView::OnNextPage() {
     ReportChain chain(m_frame);
-    if (!chain.shown())
+    if (!chain.shown() || lastOfChain())
         turnPage(+1);
     else if (chain.hasNext())
         chain.move(+1);
+}
+
+bool ReportView::lastOfChain() const {
+    return ReportChain::PositionOf(m_kind) == ReportChain::kLength;
 }
 
 // The chain's commands move along it wherever it goes on, and turn the pages otherwise.
@@ -260,14 +329,21 @@ const ReportView::Command* ReportView::commandOf(int id) {
     return nullptr;
 }
 
+// A view of a fixed look has no commands to turn it, and the last report of the chain no View
+// Next Report.
 bool ReportView::HasCommandHandler(int id) const {
+    if (m_look == Look::Fixed &&
+        (id == frame::cmd::kInvertColourScheme || id == frame::cmd::kGridLines))
+        return false;
+    if (id == frame::cmd::kViewNextReport && lastOfChain())
+        return false;
     return commandOf(id) != nullptr;
 }
 
 bool ReportView::OnCommand(int id) {
-    const Command* command = commandOf(id);
-    if (!command)
+    if (!HasCommandHandler(id))
         return false;
+    const Command* command = commandOf(id);
     (this->*command->handler)();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/DatabaseKind.h"
+#include "session/MainFrameState.h"
 #include "ui/ChangeColours.h"
 #include "ui/CommandTarget.h"
 #include "windows/ReportImageList.h"
@@ -16,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 class FileTypeCache;
 class ViewFrame;
@@ -26,10 +28,10 @@ class KindReport;
 class QTreeWidgetItem;
 
 // What every report view does alike: it shows the current report of its kind (or the saved one
-// the frame names) one page of Config15 rows at a time, in the colours and with the grid lines
-// the frame's state holds, walks the chain of a complete-system check's reports, and on Close
-// deletes the current reports and brings back the idle view. A kind's view gives its words and
-// columns and turns its report's text into rows.
+// the frame names) one page of Config15 rows at a time, in its kind's colours and grid lines,
+// walks the chain of a complete-system check's reports, and on Close deletes the current reports
+// and brings back the idle view. A kind's view gives its words, look and columns and turns its
+// report's text into rows.
 class ReportView : public QWidget, public CommandTarget {
     Q_OBJECT
 
@@ -39,6 +41,12 @@ public:
         std::string_view title;      // the main window's title while the view is shown
         std::string_view notChecked; // no current report
         std::string_view noChanges;  // a report with nothing in it
+    };
+    // How the view's list is coloured and lined.
+    enum class Look {
+        Own,         // its kind's own colour scheme and grid lines, which its commands turn
+        OwnForLists, // the same, and a turn sets the frame's too, which the other lists follow
+        Fixed,       // black on white with grid lines, and no commands to turn them
     };
 
     ~ReportView() override;
@@ -62,12 +70,16 @@ public:
     bool HasCommandHandler(int id) const override;
     bool OnCommand(int id) override;
 
+    // The screen width that column widths follow: that of the primary screen's room for windows
+    // (0 without a screen).
+    static int ScreenWidth();
+
     int m_nPage = 1;
     int m_nPageCount = 0;
 
 protected:
-    ReportView(ViewFrame& frame, session::Kind kind, Texts texts, const QStringList& headers,
-               std::span<const int> widths, QWidget* parent);
+    ReportView(ViewFrame& frame, session::Kind kind, Look look, Texts texts,
+               const QStringList& headers, std::span<const int> widths, QWidget* parent);
 
     // Lists the page's rows from the whole text of the report (through listPage). Gives what
     // the no-changes message looks at (0: nothing to report), or none when the text is not a
@@ -86,6 +98,13 @@ protected:
     // Says that the report at this path does not read as a report of this kind: it is named as
     // damaged, and nothing of it is listed.
     void refuse(const std::string& reportPath);
+    // For a report whose lines read as the kind's only so far (whole false). Before listing: when
+    // its text is no text at all (as a report decrypted under another password) it is named as
+    // damaged, nothing of it is listed, and this gives true.
+    bool refusedAsDamaged(bool whole, const std::string& text, const std::string& reportPath);
+    // After listing the rows of the lines that read: a report that does not read whole is named as
+    // no report of the kind and gives none, so no message of its changes follows; else changes.
+    std::optional<int64_t> listed(bool whole, int64_t changes, const std::string& reportPath);
     // Gives a row the mark and the colours of its kind of change, across every column.
     void styleRow(QTreeWidgetItem& row, const ui::ReportRowStyle& style) const;
     // A text of the view's own, and a field of the report as a person reads it (escapes decoded,
@@ -95,6 +114,14 @@ protected:
 
     bool inverted() const;
     bool gridLines() const;
+    // The width of a column of paths: 240 pixels, 324 on a screen 1280 wide, 440 on one 1600 wide.
+    static int PathColumnWidth(int screenWidth);
+    // Gives a column's header a picture of the image list.
+    void setHeaderImage(int column, int image);
+    // The picture of the folder an item (an escaped path) lies in: the drive for an item directly
+    // in "/" or in a mount point, which are the drives' roots here; else the folder of the colour
+    // scheme.
+    int locationImage(std::string_view escapedPath);
     ViewFrame& frame() { return m_frame; }
     ReportImageList& images() { return m_images; }
     // The position in the image list of the icon of a file's type, found from its name alone
@@ -110,14 +137,20 @@ private:
     static const Command* commandOf(int id);
 
     void applyColours();
+    MainFrameState::ReportLook& look() const;
+    // The report of the chain's last kind has none after it.
+    bool lastOfChain() const;
     void turnPage(int step);
     std::optional<session::KindReport> chooseReport();
 
     ViewFrame& m_frame;
     const session::Kind m_kind;
+    const Look m_look;
     const Texts m_texts;
     QTreeWidget* m_list;
     ReportImageList m_images;
     std::unique_ptr<FileTypeCache> m_fileTypes;
     QHash<qint64, int> m_typeImages; // icon cache key -> position in m_images
+    // The mount points once a row asked where it lies.
+    std::optional<std::unordered_set<std::string>> m_mountPoints;
 };

@@ -366,9 +366,12 @@ TEST(CheckerApp, AdviceNamesOnlyCommandsTheUserCanUse) {
     frame->close();
 }
 
-// Every kind whose reports are saved has its report view from start-up on, so View Saved Report
-// works in each of their modes.
-TEST(CheckerApp, EveryKindWithSavedReportsHasItsReportView) {
+// The shell's one loop of plug-ins gives every kind whose reports are saved its report view from
+// start-up on, so View Saved Report works in each of their modes, and fills every slot each kind
+// has: the list kinds all of theirs, the file contents their component steps and passes (their own
+// check starts from the list), the complete system its create and check once every component's are
+// there.
+TEST(CheckerApp, EveryKindHasItsReportViewAndItsSlotsFromStartUp) {
     Installation setup;
     setup.willSetFirstPassword("first");
     CCheckerApp checker(setup.environment());
@@ -378,6 +381,30 @@ TEST(CheckerApp, EveryKindWithSavedReportsHasItsReportView) {
         EXPECT_EQ(frame->kindEntryPoints().hasReportView(row.kind),
                   row.savedReportLetter.has_value())
             << row.name;
+    struct Slots {
+        session::Kind kind;
+        bool databaseSteps; // create and check
+        bool componentSteps;
+        bool passes;
+    };
+    const Slots kinds[] = {
+        {session::Kind::FileContents, false, true, true},
+        {session::Kind::DirectoryStructure, true, true, true},
+        {session::Kind::Permissions, true, true, true},
+        {session::Kind::Registry, true, true, true},
+        {session::Kind::Services, true, true, true},
+        {session::Kind::CompleteSystem, true, false, false},
+    };
+    for (const Slots& expected : kinds) {
+        const session::KindEntryPoints& entries = frame->kindEntryPoints().of(expected.kind);
+        SCOPED_TRACE(session::KindRow(expected.kind).name);
+        EXPECT_EQ(bool(entries.create), expected.databaseSteps);
+        EXPECT_EQ(bool(entries.check), expected.databaseSteps);
+        EXPECT_EQ(bool(entries.componentCreate), expected.componentSteps);
+        EXPECT_EQ(bool(entries.componentCheck), expected.componentSteps);
+        EXPECT_EQ(bool(entries.scheduledWindowPass), expected.passes);
+        EXPECT_EQ(bool(entries.backgroundPass), expected.passes);
+    }
     frame->close();
 }
 

@@ -2,6 +2,7 @@
 #include "app/VIVerozave.h"
 #include "crypto/EncryptedFile.h"
 #include "dirstructure/DirectoryKindEntries.h"
+#include "frames/KindPlugIn.h"
 #include "platform/Registry.h"
 #include "schedule/LogMailer.h"
 #include "session/ConfigValues.h"
@@ -156,9 +157,10 @@ TEST_F(MainFrameTest, CreateAndCheckAreOfferedOnlyWhereTheKindCanDoThem) {
 // The directory-structure kind's check is offered once it is registered and starts with the
 // check frame's choice of database: this frame has no backup folder, so there is no index.
 TEST_F(MainFrameTest, TheDirectoryStructureCheckStartsFromTheCheckCommand) {
-    dirstructure::RegisterDirectoryKind(
-        *frame, {.mounts = [] { return platform::MountTable::Parse(""); },
-                 .bin = [](const platform::MountTable&) { return platform::RecycleBin(); }});
+    frames::RegisterKind(
+        *frame, dirstructure::PlugIn(
+                    {.mounts = [] { return platform::MountTable::Parse(""); },
+                     .bin = [](const platform::MountTable&) { return platform::RecycleBin(); }}));
     frame->RunCommand(frame::cmd::kDirectoryStructureMode);
     EXPECT_TRUE(frame->commandAction(frame::cmd::kCheckDatabase)->isEnabled());
     frame->RunCommand(frame::cmd::kCheckDatabase);

@@ -57,9 +57,9 @@ struct Machine : testsupport::Installation {
             .completeSystemPath = sys, .progress = window, .cancel = cancel};
         EXPECT_EQ(
             dirstructure::CreateCompleteDirectoryComponent(run, {context, settings, mounts, bin}),
-            database::CreationResult::Created);
+            frames::CreationResult::Created);
         EXPECT_EQ(permissions::CreatePermissionsComponent(run, {context, settings, mounts}),
-                  database::CreationResult::Created);
+                  frames::CreationResult::Created);
         std::string services;
         for (const services::ServiceEntry& entry : services::EnumerateServices(units))
             services += services::BuildServiceRecord(units, entry).text() + "\r\n";
@@ -94,7 +94,7 @@ std::set<int> Written(const testsupport::RecordingProgress& section) {
 
 TEST(CompleteCheckSections, EachComponentWritesItsOwnSection) {
     Machine m;
-    using Check = std::function<database::ComponentOutcome(const session::ComponentContext&)>;
+    using Check = std::function<frames::ComponentOutcome(const session::ComponentContext&)>;
     const std::map<Kind, Check> checks = {
         {Kind::FileContents,
          [&m](const session::ComponentContext& run) {

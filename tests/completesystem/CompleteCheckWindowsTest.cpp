@@ -5,9 +5,13 @@
 #include "app/CMainFrame.h"
 #include "completesystem/CCompcheck.h"
 #include "completesystem/CScanselection.h"
-#include "completesystem/CompleteSystemCheckEntries.h"
+#include "completesystem/CompleteSystemCreationEntries.h"
+#include "filecontents/check/ScheduledPassEntries.h"
+#include "frames/KindPlugIn.h"
 #include "support/Installation.h"
+#include "windows/BannerStrip.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -23,6 +27,14 @@ TEST(CompleteCheckWindows, ScanSelectionOpensAllTickedAndRefusesAnEmptyChoice) {
         CScanselection selection(nullptr,
                                  [&topics](const std::string& topic) { topics.push_back(topic); });
         EXPECT_EQ(selection.windowTitle(), "Scan selection.");
+        // The picture strip down the right edge, as in every window of the check.
+        selection.show();
+        QApplication::processEvents();
+        const BannerStrip* banner = selection.findChild<BannerStrip*>();
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_GT(banner->x(), selection.findChild<QGroupBox*>()->geometry().right());
+        EXPECT_GE(banner->height(), selection.findChild<QGroupBox*>()->height());
         EXPECT_EQ(selection.chosen(),
                   (completesystem::ComponentChoice{true, true, true, true, true}));
         const std::vector<QString> texts = {"File Contents.", "Directory Structure.",
@@ -63,6 +75,8 @@ TEST(CompleteCheckWindows, CheckWindowGreysOutTheComponentsNotChosen) {
     window.setBarPosition(ids::kServicesCheckBar, ui::kProgressUpper);
     EXPECT_EQ(window.shownText(ids::kServicesCheckBar + 1), "100%");
     EXPECT_EQ(window.barValue(ids::kPermissionsCheckBar), 0);
+    EXPECT_EQ(window.shownText(ids::kPermissionsCheckBar + 1).toStdString(), " 0 %")
+        << "as it first shows";
 
     window.setText(ids::kFilesChanged, "3");
     EXPECT_EQ(window.shownText(ids::kFilesChanged), "3");
@@ -79,7 +93,7 @@ TEST(CompleteCheckWindows, CheckWindowGreysOutTheComponentsNotChosen) {
 namespace {
 
 // The complete system is offered for checking only once every component can be checked; the
-// file-contents component's check is registered either way.
+// file-contents component's check comes with the file-contents kind's own plug-in.
 TEST(CompleteCheckWindows, TheCheckIsOfferedOnlyWithEveryComponentCheck) {
     testsupport::Installation inst;
     CMainFrame frame{&inst.prompter};
@@ -91,13 +105,14 @@ TEST(CompleteCheckWindows, TheCheckIsOfferedOnlyWithEveryComponentCheck) {
     };
     stand(session::Kind::DirectoryStructure);
     stand(session::Kind::Registry);
-    completesystem::RegisterCompleteSystemChecks(frame);
+    frames::RegisterKind(frame, filecontents::PlugIn());
+    frames::RegisterKind(frame, completesystem::PlugIn());
     EXPECT_TRUE(table.of(session::Kind::FileContents).componentCheck);
     EXPECT_FALSE(table.canCheck(session::Kind::CompleteSystem));
 
     stand(session::Kind::Permissions);
     stand(session::Kind::Services);
-    completesystem::RegisterCompleteSystemChecks(frame);
+    frames::RegisterKind(frame, completesystem::PlugIn());
     EXPECT_TRUE(table.canCheck(session::Kind::CompleteSystem));
 }
 

@@ -92,7 +92,7 @@ struct DriverFixture : testsupport::Installation {
             run.cancel.creationCancelled = true;
     }
 
-    database::CreationResult run() {
+    frames::CreationResult run() {
         return completesystem::CreateCompleteSystemDatabase(
             sys, {.store = context,
                   .settings = settings,
@@ -134,7 +134,7 @@ struct DriverFixture : testsupport::Installation {
 TEST(CompleteSystemCreation, RunsEachComponentInOrderThenWaitsForOk) {
     DriverFixture f;
     f.window.answerWith(true);
-    EXPECT_EQ(f.run(), database::CreationResult::Created);
+    EXPECT_EQ(f.run(), frames::CreationResult::Created);
     EXPECT_EQ(f.ran, std::vector<Kind>(std::begin(kOrder), std::end(kOrder)));
     EXPECT_EQ(f.presentAtDirectoryWalk, session::ComponentPaths(f.sys));
     EXPECT_EQ(f.recordFields(f.sys),
@@ -160,7 +160,7 @@ TEST(CompleteSystemCreation, CancelOrFailureAnywhereLeavesNothingOfTheDatabase) 
         f.choices.reset();
         f.choicesFail = fail;
         EXPECT_EQ(f.run(),
-                  fail ? database::CreationResult::Failed : database::CreationResult::Cancelled);
+                  fail ? frames::CreationResult::Failed : frames::CreationResult::Cancelled);
         EXPECT_EQ(f.ran, std::vector<Kind>{});
         EXPECT_FALSE(f.windowShown);
         EXPECT_EQ(f.prompter.texts().size(), fail ? 1u : 0u);
@@ -171,8 +171,8 @@ TEST(CompleteSystemCreation, CancelOrFailureAnywhereLeavesNothingOfTheDatabase) 
             SCOPED_TRACE(std::to_string(stop) + (fail ? " fails" : " cancelled"));
             DriverFixture f;
             (fail ? f.failIn : f.cancelIn) = kOrder[stop];
-            EXPECT_EQ(f.run(), fail ? database::CreationResult::Failed
-                                    : database::CreationResult::Cancelled);
+            EXPECT_EQ(f.run(),
+                      fail ? frames::CreationResult::Failed : frames::CreationResult::Cancelled);
             EXPECT_EQ(f.ran, std::vector<Kind>(std::begin(kOrder), std::begin(kOrder) + stop + 1));
             EXPECT_EQ(f.prompter.texts().size(), fail ? 1u : 0u);
             EXPECT_TRUE(f.window.finished());

@@ -4,18 +4,17 @@
 #include "completesystem/CCompcheck.h"
 #include "completesystem/CCompcreate.h"
 #include "completesystem/CScanselection.h"
-#include "completesystem/CompleteSystemCheckEntries.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
 #include "database/CDatabasescreate.h"
 #include "database/CSearchsummary.h"
 #include "database/CSelfcheckprogress.h"
 #include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryKindEntries.h"
-#include "filecontents/add/QtFilesComponent.h"
 #include "filecontents/check/CFileview.h"
+#include "filecontents/check/ScheduledPassEntries.h"
+#include "frames/KindPlugIn.h"
 #include "permissions/CPermview.h"
 #include "permissions/PermissionsKindEntries.h"
-#include "permissions/QtPermissionsKind.h"
 #include "platform/FileServiceSource.h"
 #include "platform/Registry.h"
 #include "registry/CRegview.h"
@@ -70,25 +69,20 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     frame.state().m_fileKey = inst.frame.m_fileKey;
     frame.state().m_indexIv = inst.frame.m_indexIv;
     frame.state().m_scheduleIv = inst.frame.m_scheduleIv;
-    CFileview::Register(frame);
-    CDirview::Register(frame);
-    CPermview::Register(frame);
-    CRegview::Register(frame);
-    CServview::Register(frame);
-    filecontents::RegisterFilesComponent(frame, mounts);
-    dirstructure::RegisterDirectoryKind(
-        frame, {.mounts = mounts, .bin = [home](const platform::MountTable&) {
-                    return platform::RecycleBin({::getuid(), ::getgid(), home}, {});
-                }});
-    permissions::RegisterPermissionsKind(frame, {.mounts = mounts});
-    permissions::RegisterPermissionsChecks(frame, {.mounts = mounts});
-    registry::RegisterRegistryKind(frame);
-    registry::RegisterRegistryChecks(frame, settingsStore);
-    services::RegisterServicesKind(frame, [&units] {
-        return std::make_unique<platform::FileServiceSource>(units.root(), units.noModules());
-    });
-    completesystem::RegisterCompleteSystemChecks(frame);
-    completesystem::RegisterCompleteSystemCreation(frame, mounts);
+    for (const frames::KindPlugIn& kind :
+         {filecontents::PlugIn(mounts),
+          dirstructure::PlugIn(
+              {.mounts = mounts,
+     .bin =
+                   [home](const platform::MountTable&) {
+                       return platform::RecycleBin({::getuid(), ::getgid(), home}, {});
+                   }}),
+          permissions::PlugIn({.mounts = mounts}), registry::PlugIn(settingsStore),
+          services::PlugIn([&units] {
+              return std::make_unique<platform::FileServiceSource>(units.root(), units.noModules());
+          }),
+          completesystem::PlugIn(mounts)})
+        frames::RegisterKind(frame, kind);
     frame.resize(1280, 760);
     frame.show();
     frame.RunCommand(frame::cmd::kCompleteSystemMode);

@@ -30,7 +30,7 @@ using Lines = std::vector<std::string>;
 // will find, and every component is sealed.
 TEST(CompleteSystemMachine, ListsEveryComponentFileAndSealsWhatItMade) {
     testsupport::MachineFixture f;
-    ASSERT_EQ(f.create(), database::CreationResult::Created);
+    ASSERT_EQ(f.create(), frames::CreationResult::Created);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     const Lines listed = testsupport::Lines(f.databaseText(f.sys + "D"));
     for (const std::string& file : session::ComponentPaths(f.sys))
@@ -47,7 +47,7 @@ TEST(CompleteSystemMachine, ListsEveryComponentFileAndSealsWhatItMade) {
 // and their checks right after the creation report nothing.
 TEST(CompleteSystemMachine, ACheckRightAfterACreationWithDatabaseCopiesReportsNothing) {
     testsupport::MachineFixture f(true);
-    ASSERT_EQ(f.create(), database::CreationResult::Created);
+    ASSERT_EQ(f.create(), frames::CreationResult::Created);
     ASSERT_EQ(f.prompter.texts(), Lines{});
     for (const std::string& file : database::FamilyFilesAndCopies(
              Kind::CompleteSystem, f.sys, store::ReadBackupCopySettings(f.settings)))
@@ -168,7 +168,7 @@ struct PrescanFixture : testsupport::Installation {
                                                    handRecord ? request.record : nullptr};
     }
 
-    database::CreationResult run() {
+    frames::CreationResult run() {
         window.answerWith(true);
         return completesystem::CreateCompleteSystemDatabase(full,
                                                             {.store = context,
@@ -196,7 +196,7 @@ struct PrescanFixture : testsupport::Installation {
 // the complete system's own files, made empty before them and written only after.
 TEST(CompleteSystemMachine, ThePreScanCountsWhatTheFilesComponentMeetsLeavingOutItsOwnFiles) {
     PrescanFixture f;
-    ASSERT_EQ(f.run(), database::CreationResult::Created);
+    ASSERT_EQ(f.run(), frames::CreationResult::Created);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     Lines listed;
     for (const std::string& line : testsupport::Lines(f.databaseText(f.full)))
@@ -225,7 +225,7 @@ TEST(CompleteSystemMachine, TheFilesComponentAddsTheFilesOfThePreScansRecord) {
         PrescanFixture f;
         f.handRecord = hand;
         f.lateFile = f.tree + "/late";
-        ASSERT_EQ(f.run(), database::CreationResult::Created);
+        ASSERT_EQ(f.run(), frames::CreationResult::Created);
         EXPECT_EQ(f.prompter.texts(), Lines{});
         for (const std::string& line : testsupport::Lines(f.databaseText(f.full))) {
             const std::string path = line.substr(0, line.find('\x7F'));
@@ -265,7 +265,7 @@ TEST(CompleteSystemMachine, CancelAtAnyStageLeavesNothingOfTheCreation) {
             f.window.pressCancel();
         if (stage == Stage::Registry)
             f.cancelIn = Kind::Registry;
-        EXPECT_EQ(f.run(), database::CreationResult::Cancelled);
+        EXPECT_EQ(f.run(), frames::CreationResult::Cancelled);
         EXPECT_EQ(f.prompter.texts(), Lines{});
         for (const std::string& file : f.familyFiles(f.full))
             EXPECT_FALSE(std::filesystem::exists(file)) << file;

@@ -3,9 +3,11 @@
 #include "completesystem/CCompadding.h"
 #include "completesystem/CCompcreate.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
+#include "frames/KindPlugIn.h"
 #include "support/Installation.h"
 #include "support/gui/ShownLabel.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -47,7 +49,10 @@ TEST(CompleteSystemWindows, CreationWindowHasASectionPerComponent) {
     EXPECT_EQ(window.cancelButton()->text(), "Cancel");
     EXPECT_EQ(window.textColour(ids::kRegistryComponentNotice), QColor(255, 0, 0));
 
-    // Each bar moves alone, its percentage at the next id.
+    // Each bar moves alone, its percentage at the next id; until then it reads " 0 %".
+    for (const int bar :
+         {ids::kFilesCreationBar, ids::kDirectoryCreationBar, ids::kPermissionsCreationBar})
+        EXPECT_EQ(window.shownText(bar + 1).toStdString(), " 0 %") << bar;
     window.setBarPosition(ids::kPermissionsCreationBar, 650);
     EXPECT_EQ(window.barValue(ids::kPermissionsCreationBar), 650);
     EXPECT_EQ(window.shownText(ids::kPermissionsCreationBar + 1), "1%");
@@ -114,7 +119,7 @@ TEST(CompleteSystemWindows, ACancelWhileTheServicesAreListedLeavesTheWaitForOk) 
         window.proceedButton()->click();
     });
     answer.start(10);
-    EXPECT_EQ(f.create(window), database::CreationResult::Created);
+    EXPECT_EQ(f.create(window), frames::CreationResult::Created);
     EXPECT_FALSE(cancelOffered);
     EXPECT_EQ(shownAtTheWait, std::vector<std::string>(5, "Complete."));
     EXPECT_TRUE(f.sealHolds(f.sys + "S"));
@@ -122,9 +127,14 @@ TEST(CompleteSystemWindows, ACancelWhileTheServicesAreListedLeavesTheWaitForOk) 
 }
 
 // The All Files body with the complete system's texts; it returns the choice as All Files does.
+// It offers no notify box: the creation of a complete system never asks about a file.
 TEST(CompleteSystemWindows, ChoicesDialogSpeaksOfTheWholeSystem) {
     CCompcreate dialog;
     EXPECT_EQ(dialog.windowTitle(), "Create Complete System Database.");
+    dialog.show();
+    for (const QCheckBox* box : dialog.findChildren<QCheckBox*>())
+        EXPECT_FALSE(box->isVisible()) << box->text().toStdString();
+    EXPECT_FALSE(dialog.criteria().notifyNotAddable);
     const auto* encrypted = dialog.findChild<QRadioButton*>("radio1205");
     ASSERT_NE(encrypted, nullptr);
     EXPECT_EQ(encrypted->text(), "Backup every file and encrypt backup files. [ Slower. Will "
@@ -154,11 +164,11 @@ TEST(CompleteSystemWindows, TheCreateIsOfferedOnlyWithEveryComponentCreation) {
     for (const session::Kind kind : {session::Kind::FileContents, session::Kind::DirectoryStructure,
                                      session::Kind::Permissions, session::Kind::Registry})
         stand(kind);
-    completesystem::RegisterCompleteSystemCreation(frame);
+    frames::RegisterKind(frame, completesystem::PlugIn());
     EXPECT_FALSE(table.canCreate(session::Kind::CompleteSystem));
 
     stand(session::Kind::Services);
-    completesystem::RegisterCompleteSystemCreation(frame);
+    frames::RegisterKind(frame, completesystem::PlugIn());
     EXPECT_TRUE(table.canCreate(session::Kind::CompleteSystem));
 }
 

@@ -6,6 +6,7 @@
 #include "filecontents/check/CompleteFilesComponent.h"
 #include "filecontents/check/FileChkReport.h"
 #include "session/KindReport.h"
+#include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
@@ -26,6 +27,8 @@ struct FilesFixture : testsupport::Installation {
     const std::string touched = tree + "/touched";
     testsupport::RecordingProgress section;
     session::ComponentCancelState cancel;
+    // The files lie on the tree's drive, inside the root's.
+    const platform::MountTable drives = testsupport::FixtureMounts({root, tree});
 
     FilesFixture() {
         for (const std::string& file : {same, changed, gone, touched})
@@ -36,11 +39,12 @@ struct FilesFixture : testsupport::Installation {
         appendIndexLine(Record(db + "D", "C"));
     }
 
-    database::ComponentOutcome check() {
+    frames::ComponentOutcome check() {
         const session::StoreContext context = store();
+        const auto fixtureDrives = [this] { return drives; };
         return filecontents::CheckCompleteFilesComponent(
             {.completeSystemPath = db, .progress = section, .cancel = cancel},
-            {.store = context, .settings = settings, .digestWorkers = 2});
+            {.store = context, .settings = settings, .digestWorkers = 2, .drives = fixtureDrives});
     }
     session::KindReport report() const {
         return session::KindReport::Current(installFolder, session::Kind::FileContents);
@@ -72,7 +76,7 @@ TEST(FilesComponentCheck, ReportsAChangeOfContentsInTwoLinesAndStampsTheMainReco
     if (!stored.empty() && stored.back() == '\r')
         stored.pop_back();
 
-    const database::ComponentOutcome outcome = f.check();
+    const frames::ComponentOutcome outcome = f.check();
     EXPECT_TRUE(outcome.checked);
     EXPECT_FALSE(f.cancel.completeCheckCancelled);
 
@@ -94,6 +98,9 @@ TEST(FilesComponentCheck, ReportsAChangeOfContentsInTwoLinesAndStampsTheMainReco
     const std::vector<std::string>& counts = f.section.textHistory().at(ids::kScanTotal);
     ASSERT_GE(counts.size(), 3u);
     EXPECT_EQ(counts[1], "1") << "the entries taken up are counted as the check goes";
+    EXPECT_EQ(f.section.textHistory().at(ids::kScanDrive),
+              (std::vector<std::string>{"", f.tree, "Complete."}))
+        << "the drive of the files in hand, shown once it is reached";
     EXPECT_EQ(f.section.barPosition(ids::kFilesCheckBar), ui::kProgressUpper);
     EXPECT_EQ(f.section.statusIconAt(ids::kFilesMark), ui::Progress::StatusIcon::Complete);
     EXPECT_NE(f.recordLine(f.db), mainBefore) << "the time of the check is recorded";

@@ -34,7 +34,7 @@ struct FilesFixture : testsupport::Installation {
         EXPECT_TRUE(outcome.created);
     }
 
-    database::CreationResult run(int backupChoice) {
+    frames::CreationResult run(int backupChoice) {
         return create({.completeSystemPath = sys,
                        .progress = window,
                        .cancel = cancel,
@@ -42,7 +42,7 @@ struct FilesFixture : testsupport::Installation {
                        .preScanFiles = 2,
                        .preScanBytes = 16});
     }
-    database::CreationResult create(const session::ComponentContext& run) {
+    frames::CreationResult create(const session::ComponentContext& run) {
         store::EncryptedDatabaseStore storage(context, backupFolder);
         return filecontents::CreateCompleteFilesComponent(run,
                                                           {context, settings, storage, mounts});
@@ -65,7 +65,7 @@ TEST(FilesComponentCreation, ListsEveryFileAndEndsItsSectionComplete) {
     for (const int choice : {0, 1}) {
         SCOPED_TRACE(choice);
         FilesFixture f;
-        EXPECT_EQ(f.run(choice), database::CreationResult::Created);
+        EXPECT_EQ(f.run(choice), frames::CreationResult::Created);
         EXPECT_FALSE(f.cancel.creationCancelled);
         EXPECT_EQ(f.prompter.texts(), Lines{});
         const Lines lines = testsupport::Lines(f.databaseText(f.sys));
@@ -87,7 +87,7 @@ TEST(FilesComponentCreation, ListsEveryFileAndEndsItsSectionComplete) {
 TEST(FilesComponentCreation, CancelRemovesTheCompleteSystemWithoutAQuestion) {
     FilesFixture f;
     f.window.pressCancel();
-    database::CreationResult created = database::CreationResult::Created;
+    frames::CreationResult created = frames::CreationResult::Created;
     const testsupport::DriverRun driver = testsupport::CreateThroughDriver(
         f, f.sys, session::Kind::FileContents,
         [&f, &created](session::ComponentContext run) {
@@ -97,8 +97,8 @@ TEST(FilesComponentCreation, CancelRemovesTheCompleteSystemWithoutAQuestion) {
             created = f.create(run);
         },
         f.window);
-    EXPECT_EQ(created, database::CreationResult::Cancelled);
-    EXPECT_EQ(driver.result, database::CreationResult::Cancelled);
+    EXPECT_EQ(created, frames::CreationResult::Cancelled);
+    EXPECT_EQ(driver.result, frames::CreationResult::Cancelled);
     EXPECT_TRUE(driver.componentStopped);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     EXPECT_FALSE(std::filesystem::exists(f.sys));

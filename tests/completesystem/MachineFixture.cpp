@@ -39,24 +39,23 @@ MachineFixture::MachineFixture(bool databaseCopies)
                        {.componentCreate = [this](const session::ComponentContext& run) {
                            permissions::CreatePermissionsComponent(run, permissionsSetup);
                        }});
-    kinds.registerKind(Kind::Registry,
-                       {.componentCreate = [this](const session::ComponentContext& run) {
-                           registry::CreateRegistryDatabase(
-                               database::CreationTarget::Component(run, Kind::Registry),
-                               {context, settings, settingsStore, run.progress});
-                       }});
+    kinds.registerKind(
+        Kind::Registry, {.componentCreate = [this](const session::ComponentContext& run) {
+            registry::CreateRegistryDatabase(frames::CreationTarget::Component(run, Kind::Registry),
+                                             {context, settings, settingsStore, run.progress});
+        }});
     kinds.registerKind(
         Kind::Services, {.componentCreate = [this](const session::ComponentContext& run) {
             services::CreateCompleteServicesComponent(run, {context, settings, serviceSource});
         }});
 }
 
-database::CreationResult MachineFixture::create() {
+frames::CreationResult MachineFixture::create() {
     window.answerWith(true);
     return create(window);
 }
 
-database::CreationResult MachineFixture::create(ui::Progress& progress) {
+frames::CreationResult MachineFixture::create(ui::Progress& progress) {
     return completesystem::CreateCompleteSystemDatabase(
         sys, {.store = context,
               .settings = settings,

@@ -24,9 +24,9 @@ namespace testsupport {
 struct MachineFixture : Installation {
     explicit MachineFixture(bool databaseCopies = false);
 
-    database::CreationResult create();
+    frames::CreationResult create();
     // The same in another window.
-    database::CreationResult create(ui::Progress& progress);
+    frames::CreationResult create(ui::Progress& progress);
 
     const std::string sys = databasePath("sys");
     session::StoreContext context = store();

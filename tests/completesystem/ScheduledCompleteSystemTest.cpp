@@ -89,7 +89,7 @@ struct ScheduledCompleteSystem : testsupport::Installation {
                                                                            .preScanBytes = 10};
                                 },
                             .showWindow = [] {}}),
-                  database::CreationResult::Created);
+                  frames::CreationResult::Created);
         for (const char* letter : {"D", "P", "R", "S"})
             appendIndexLine(Record(sys + letter, letter));
         ASSERT_EQ(prompter.texts(), Lines{});

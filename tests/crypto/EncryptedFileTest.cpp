@@ -152,6 +152,10 @@ TEST(EncryptedFile, EndRulesKeepTheDataAndOnlyTheData) {
         {std::string(14, 'z') + "\r\n", IvWith("\r\n", 14), std::string(14, 'z') + "\r\n",
          std::string(14, 'z') + "\r"},
         {first + "line\r\n", kHexIv, first + "line\r\n", first + "line\r"},
+        // So do the line end and the bytes before it.
+        {"abc\n", IvWith("c\n", 2), "abc\n", "abc"},
+        {"ab\x7f\n", IvWith("b\x7f\n", 1), "ab\x7f\n", "ab\x7f"},
+        {"ab\r\n", IvWith("b\r\n", 1), "ab\r\n", "ab\r"},
     };
     for (const Case& c : cases) {
         const std::string cipher = EncryptBytes(c.plain, kKey, c.iv);

@@ -2,15 +2,13 @@
 // standalone check, the component check and the logged pass give the same changes in the same
 // order, and Cancel leaves what each frame promises.
 
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 
 #include "crypto/EncryptedFile.h"
 #include "platform/RecordText.h"
 #include "schedule/ComparisonPass.h"
 #include "session/KindEntryPoints.h"
 #include "session/PasswordCheck.h"
-#include "store/BackupCopy.h"
-#include "store/DatabaseAccess.h"
 #include "support/CheckRuns.h"
 #include "support/FailingStore.h"
 #include "support/FixtureTree.h"
@@ -50,33 +48,31 @@ struct FrameFixture : testsupport::Installation {
         table.registerReportView(kKind, [this] { ++reportsShown; });
     }
 
-    database::CheckEnd standalone() {
-        database::KindComparisonRun<testsupport::ListChange> run(comparison,
-                                                                 testsupport::ListReportFormat());
-        return database::RunStandaloneCheck({.kind = kKind,
-                                             .store = store(),
-                                             .settings = settings,
-                                             .windows = windows,
-                                             .entryPoints = table,
-                                             .itemId = ui::progress_ids::kCheckFile},
-                                            run);
+    frames::CheckEnd standalone() {
+        frames::KindComparisonRun<testsupport::ListChange> run(comparison,
+                                                               testsupport::ListReportFormat());
+        return frames::RunStandaloneCheck({.kind = kKind,
+                                           .store = store(),
+                                           .settings = settings,
+                                           .windows = windows,
+                                           .entryPoints = table,
+                                           .itemId = ui::progress_ids::kCheckFile},
+                                          run);
     }
 
-    database::ComponentOutcome component(ui::Progress& section,
-                                         session::ComponentCancelState& cancel,
-                                         const std::string& path) {
-        database::KindComparisonRun<testsupport::ListChange> run(comparison,
-                                                                 testsupport::ListReportFormat());
-        return database::RunComponentCheck(
-            {.store = store(),
-             .settings = settings,
-             .path = db,
-             .section = section,
-             .cancel = cancel,
-             .report = session::KindReport(kKind, path),
-             .itemId = ui::progress_ids::kCheckFile,
-             .completion = {.fields = {ui::progress_ids::kCheckFile}}},
-            run);
+    frames::ComponentOutcome component(ui::Progress& section, session::ComponentCancelState& cancel,
+                                       const std::string& path) {
+        frames::KindComparisonRun<testsupport::ListChange> run(comparison,
+                                                               testsupport::ListReportFormat());
+        return frames::RunComponentCheck({.store = store(),
+                                          .settings = settings,
+                                          .path = db,
+                                          .section = section,
+                                          .cancel = cancel,
+                                          .report = session::KindReport(kKind, path),
+                                          .itemId = ui::progress_ids::kCheckFile,
+                                          .completion = {.fields = {ui::progress_ids::kCheckFile}}},
+                                         run);
     }
 
     // One logged pass; returns the session log.
@@ -110,7 +106,7 @@ const std::vector<std::string> kChanged = {"b", "c", "e", "f"};
 TEST(CheckFrames, EveryFrameGivesTheSameChangesInTheSameOrder) {
     FrameFixture f;
     f.windows.window.answerWith(true);
-    EXPECT_EQ(f.standalone(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.standalone(), frames::CheckEnd::ReportShown);
     EXPECT_EQ(f.reportsShown, 1);
     EXPECT_EQ(f.windows.entries, 4);
     EXPECT_EQ(f.windows.window.position(), ui::kProgressUpper);
@@ -121,7 +117,7 @@ TEST(CheckFrames, EveryFrameGivesTheSameChangesInTheSameOrder) {
     testsupport::RecordingProgress section;
     session::ComponentCancelState cancel;
     const std::string componentPath = f.installFolder + "component report";
-    const database::ComponentOutcome outcome = f.component(section, cancel, componentPath);
+    const frames::ComponentOutcome outcome = f.component(section, cancel, componentPath);
     EXPECT_TRUE(outcome.checked);
     EXPECT_FALSE(cancel.completeCheckCancelled);
     EXPECT_EQ(section.text(ui::progress_ids::kCheckFile), "Complete.");
@@ -139,7 +135,7 @@ TEST(CheckFrames, AnUnreadableItemTakesItsPlaceInTheReport) {
     FrameFixture f;
     f.comparison.unreadable = {"a"};
     f.windows.window.answerWith(true);
-    ASSERT_EQ(f.standalone(), database::CheckEnd::ReportShown);
+    ASSERT_EQ(f.standalone(), frames::CheckEnd::ReportShown);
     const std::string report = f.report(f.reportPath);
     EXPECT_EQ(report.rfind("UNREAD\x7f"
                            "a\x7f",
@@ -159,7 +155,7 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
             if (name == "b")
                 f.windows.window.pressCancel();
         };
-        EXPECT_EQ(f.standalone(), database::CheckEnd::Cancelled);
+        EXPECT_EQ(f.standalone(), frames::CheckEnd::Cancelled);
         EXPECT_EQ(f.report(f.reportPath), "earlier report");
         EXPECT_EQ(f.indexText(), index) << "no check is recorded";
         EXPECT_TRUE(f.windows.window.finished());
@@ -233,7 +229,7 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
 TEST(CheckFrames, CancelAtTheFinalWaitDeletesTheReportAndKeepsTheCheckTime) {
     FrameFixture f;
     f.windows.window.answerWith(false);
-    EXPECT_EQ(f.standalone(), database::CheckEnd::ReportDropped);
+    EXPECT_EQ(f.standalone(), frames::CheckEnd::ReportDropped);
     EXPECT_EQ(f.reportsShown, 0);
     EXPECT_FALSE(session::KindReport(kKind, f.reportPath).exists());
     EXPECT_TRUE(f.lastChecked());
@@ -246,7 +242,7 @@ TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {
         FrameFixture f;
         f.windows.chosen.reset();
         const std::string index = f.indexText();
-        EXPECT_EQ(f.standalone(), database::CheckEnd::NotChosen);
+        EXPECT_EQ(f.standalone(), frames::CheckEnd::NotChosen);
         EXPECT_EQ(f.windows.opened, 0);
         EXPECT_EQ(f.indexText(), index);
     }
@@ -254,7 +250,7 @@ TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {
         SCOPED_TRACE("an empty database");
         FrameFixture f;
         testsupport::WriteFile(f.db, "");
-        EXPECT_EQ(f.standalone(), database::CheckEnd::Empty);
+        EXPECT_EQ(f.standalone(), frames::CheckEnd::Empty);
         EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{f.db + " is an empty database."});
         EXPECT_EQ(f.windows.opened, 0);
     }
@@ -264,7 +260,7 @@ TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {
         const std::string other = f.databasePath("unlisted.db");
         f.writeDatabase(other, testsupport::ListDatabaseText({{"a", "1"}}));
         f.windows.chosen = other;
-        EXPECT_EQ(f.standalone(), database::CheckEnd::NotOpened);
+        EXPECT_EQ(f.standalone(), frames::CheckEnd::NotOpened);
         EXPECT_EQ(f.prompter.texts(),
                   std::vector<std::string>{other + std::string(database::kNotRegisteredText)});
         EXPECT_EQ(f.windows.opened, 0);
@@ -279,7 +275,7 @@ TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {
             session::TestPasswordKey(f.indexPath, f.key, crypto::IndexIv());
         ASSERT_EQ(startup.verdict, session::PasswordVerdict::IndexDamaged);
         f.prompter.queue(ui::Answer::Yes);
-        EXPECT_EQ(f.standalone(), database::CheckEnd::NotOpened);
+        EXPECT_EQ(f.standalone(), frames::CheckEnd::NotOpened);
         EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{startup.reason});
         EXPECT_EQ(f.windows.opened, 0);
         EXPECT_TRUE(crypto::FindDatabaseIndexRecord(f.indexText(), f.db)) << "the copy is back";
@@ -339,12 +335,7 @@ TEST(CheckFrames, TheFallBackLetsOnlyAProvedDatabaseBeChecked) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (component ? ", component" : ", standalone"));
             FrameFixture f;
-            f.setConfig(session::Setting::BackupEachDatabase, "1");
-            f.setConfig(session::Setting::BackupCharacter, "~");
-            f.setConfig(session::Setting::BackupBesideDatabase, "1");
-            const store::BackupCopySettings copies = store::ReadBackupCopySettings(f.settings);
-            ASSERT_TRUE(store::MakeBackupCopy(f.indexAccess(), f.db, copies));
-            c.damage(f, *store::BackupCopyName(f.db, copies));
+            c.damage(f, f.keepCopyBeside(f.db));
             f.windows.selfCheckResult = c.result;
             f.windows.window.answerWith(true);
             f.prompter.queue(ui::Answer::Yes);
@@ -358,7 +349,7 @@ TEST(CheckFrames, TheFallBackLetsOnlyAProvedDatabaseBeChecked) {
                 if (c.failingDisk)
                     full.emplace(f.databaseFolder + "/", 0);
                 checked = component ? f.component(section, cancel, path).checked
-                                    : f.standalone() == database::CheckEnd::ReportShown;
+                                    : f.standalone() == frames::CheckEnd::ReportShown;
             }
             EXPECT_EQ(checked, c.checked);
             EXPECT_EQ(cancel.completeCheckCancelled, component && c.stopsTheRun);

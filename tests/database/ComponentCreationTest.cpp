@@ -2,8 +2,8 @@
 // complete.
 #include "crypto/DatabaseIndex.h"
 #include "crypto/StorePaths.h"
-#include "database/ComponentFile.h"
 #include "database/DeleteDatabase.h"
+#include "frames/ComponentFile.h"
 #include "platform/RecordText.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -67,13 +67,13 @@ TEST(ComponentFile, FinishingAppendsASealedRecordAndStoresTheFileWithItsCopy) {
     }
     directory.append("/tree/file\r\n");
     EXPECT_EQ(
-        database::FinishComponentFile(directory, ComponentOf("D"), f.indexAccess(), copies, beside),
+        frames::FinishComponentFile(directory, ComponentOf("D"), f.indexAccess(), copies, beside),
         store::CommitState::Stored);
 
     // The registry component, from an empty plain copy the driver opened.
     StoredDatabase registry(sys + "R", crypto::PlainCopy::Create(sys + "R.w", 0), f.key);
     registry.append("HKEY\r\n");
-    EXPECT_EQ(database::FinishComponentFile(registry, ComponentOf("R"), f.indexAccess(), copies),
+    EXPECT_EQ(frames::FinishComponentFile(registry, ComponentOf("R"), f.indexAccess(), copies),
               store::CommitState::Stored);
 
     EXPECT_EQ(RecordPaths(f), (Words{sys, sys + "D", sys + "R"}));
@@ -86,6 +86,12 @@ TEST(ComponentFile, FinishingAppendsASealedRecordAndStoresTheFileWithItsCopy) {
         ASSERT_TRUE(record);
         EXPECT_EQ(record->kind, suffix);
         EXPECT_EQ(record->seal, crypto::SealOfFile(path));
+        // The line as a creation appends it, sealed and ending CR LF.
+        const size_t at = index.find(platform::EscapeRecordText(path) + "\x7F");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(index.substr(at, index.find('\n', at) + 1 - at),
+                  crypto::FormatDatabaseIndexRecord(path, std::nullopt, suffix, record->created,
+                                                    record->seal));
         EXPECT_EQ(f.databaseText(path), text);
         EXPECT_EQ(testsupport::ReadFile(path + "~"), testsupport::ReadFile(path));
     }

@@ -19,7 +19,7 @@ using ui::progress_ids::kFile;
 TEST(ProgressWindowTest, PercentageFollowsTheCountAndWrapsPastTheEnd) {
     CCheckprogress window;
     window.showProgress();
-    EXPECT_EQ(window.percentText(), "0%");
+    EXPECT_EQ(window.percentText(), " 0 %") << "the first text, until the bar first moves";
     const std::pair<int64_t, const char*> cases[] = {
         {0, "0%"}, {32500, "50%"}, {64999, "99%"}, {65000, "100%"}, {66300, "2%"}};
     for (const auto& [position, text] : cases) {
@@ -93,6 +93,7 @@ TEST(ProgressWindowTest, RemoveWindowDrivesBothBars) {
     CRemoveprogress window;
     EXPECT_EQ(window.windowTitle(), "Removing Files");
     window.showProgress();
+    EXPECT_EQ(window.secondaryPercentText(), " 0 %");
     window.setPosition(65000);
     window.setSecondaryPosition(0);
     EXPECT_EQ(window.secondaryPercentText(), "0%");
@@ -165,7 +166,7 @@ TEST(ProgressWindowTest, SectionBarsAndMarksAreAddressedById) {
     EXPECT_EQ(window.barValue(1005), 32500);
     EXPECT_EQ(window.shownText(1006), "50%"); // each bar's percentage is at the next id
     EXPECT_EQ(window.barValue(1003), 0);
-    EXPECT_EQ(window.shownText(1004), "0%");
+    EXPECT_EQ(window.shownText(1004), " 0 %") << "a bar never moved keeps its first text";
     window.offsetBarPosition(1005, 65000); // past the end: the bar full, the percentage wrapped
     EXPECT_EQ(window.barValue(1005), 65000);
     EXPECT_EQ(window.shownText(1006), "50%");

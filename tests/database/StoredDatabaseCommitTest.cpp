@@ -4,9 +4,9 @@
 // synced.
 #include "crypto/PreparedCommit.h"
 #include "database/AddFiles.h"
-#include "database/ComponentFile.h"
 #include "filecontents/add/AddRun.h"
 #include "filecontents/remove/RemovalRun.h"
+#include "frames/ComponentFile.h"
 #include "platform/FileError.h"
 #include "platform/SafeFile.h"
 #include "store/BackupCopy.h"
@@ -178,7 +178,7 @@ struct CommitScene : Scene {
     bool copyAhead = false;           // and its backup copy written with it
     bool plainCopyDropped = false;    // and the entries go to the encryption alone
     std::vector<std::string> added{"/data/added.txt|7|x\r\n"}; // appended one by one
-    bool taking = false; // each handing its buffer on
+    bool taking = false;                                       // each handing its buffer on
 
     explicit CommitScene(bool resealOnly) : reseal(resealOnly) {
         f.makeDatabase(session::Kind::FileContents, db,
@@ -262,7 +262,7 @@ struct FinishScene : Scene {
     CommitState commit() override {
         StoredDatabase registry(sys + "R", crypto::PlainCopy::Create(sys + "R.w", 0), f.key);
         registry.append("HKEY\r\n");
-        return database::FinishComponentFile(
+        return frames::FinishComponentFile(
             registry, session::KindRow(session::Kind::CompleteSystem).components[2],
             f.indexAccess(), Installation::Copies(), {}, platform::FileTime{1234567890});
     }

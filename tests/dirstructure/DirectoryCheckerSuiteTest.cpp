@@ -1,8 +1,8 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
-#include "database/CheckFrame.h"
 #include "dirstructure/DirectoryComparison.h"
 #include "dirstructure/DirectoryWalk.h"
+#include "frames/CheckFrame.h"
 #include "platform/FileTime.h"
 #include "store/OpenForWork.h"
 #include "support/CheckerSuite.h"
@@ -58,8 +58,8 @@ public:
     void check(ui::CheckObserver<Change>& observer) {
         dirstructure::DirectoryComparison comparison(context_, inst_.settings, mounts_, bin_);
         auto opened =
-            store::OpenForWork(context_, db_, database::CheckOpenNeeds(comparison.companions(db_)),
-                               database::CheckOpenTeller(inst_.prompter, db_));
+            store::OpenForWork(context_, db_, frames::CheckOpenNeeds(comparison.companions(db_)),
+                               frames::CheckOpenTeller(inst_.prompter, db_));
         ASSERT_TRUE(opened);
         comparison.prepare(*opened);
         comparison.compare(observer);

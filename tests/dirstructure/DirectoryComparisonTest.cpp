@@ -2,13 +2,13 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
-#include "database/CheckFrame.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComponent.h"
 #include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryLog.h"
+#include "frames/CheckFrame.h"
 #include "platform/FileTime.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
@@ -186,8 +186,8 @@ struct DirectoryFixture : testsupport::Installation {
         dirstructure::DirectoryComparison comparison(context, settings, mounts, bin,
                                                      std::move(options));
         auto opened =
-            store::OpenForWork(context, db, database::CheckOpenNeeds(comparison.companions(db)),
-                               database::CheckOpenTeller(prompter, db));
+            store::OpenForWork(context, db, frames::CheckOpenNeeds(comparison.companions(db)),
+                               frames::CheckOpenTeller(prompter, db));
         EXPECT_TRUE(opened);
         if (!opened)
             return recorder;
@@ -203,7 +203,7 @@ struct DirectoryFixture : testsupport::Installation {
                             Recorder& recorder) {
         testsupport::RecordingProgress section;
         session::ComponentCancelState cancel;
-        const database::ComponentOutcome outcome = dirstructure::CheckCompleteDirectoryComponent(
+        const frames::ComponentOutcome outcome = dirstructure::CheckCompleteDirectoryComponent(
             {completeSystem, section, cancel},
             {context, settings, mounts, bin, options.fatAdjustment, options.walk});
         EXPECT_TRUE(outcome.checked);
@@ -213,9 +213,8 @@ struct DirectoryFixture : testsupport::Installation {
         EXPECT_EQ(section.barPosition(ui::progress_ids::kDirectoryCheckBar), ui::kProgressUpper);
         const std::string text = report();
         const auto lines = dirstructure::ParseDirChkReport(text);
-        EXPECT_TRUE(lines) << platform::EscapeRecordText(text);
-        for (const dirstructure::DirChkLine& line :
-             lines.value_or(std::vector<dirstructure::DirChkLine>{}))
+        EXPECT_TRUE(lines.whole()) << platform::EscapeRecordText(text);
+        for (const dirstructure::DirChkLine& line : lines.lines)
             recorder.onChange(line.change());
         recorder.onFinished(outcome.totals);
         counts = CountsShown(section);
@@ -384,9 +383,9 @@ TEST(DirectoryComparison, DamagedAndMissingListsAreTold) {
     for (const std::string& files : {std::string("/ok\r\nno-path\r\n"), twice + twice}) {
         f.writeLists(files, "", "", "");
         dirstructure::DirectoryComparison comparison(f.context, f.settings, f.mounts, f.bin);
-        auto opened = store::OpenForWork(f.context, f.db,
-                                         database::CheckOpenNeeds(comparison.companions(f.db)),
-                                         database::CheckOpenTeller(f.prompter, f.db));
+        auto opened =
+            store::OpenForWork(f.context, f.db, frames::CheckOpenNeeds(comparison.companions(f.db)),
+                               frames::CheckOpenTeller(f.prompter, f.db));
         ASSERT_TRUE(opened);
         try {
             comparison.prepare(*opened);
@@ -679,14 +678,14 @@ TEST(DirectoryComparison, TheStandaloneCheckStoresTheReportAndShowsTheWalk) {
     dirstructure::DirectoryCheckShow show;
     dirstructure::DirectoryComparison comparison(f.context, f.settings, f.mounts, f.bin,
                                                  {.watcher = &show});
-    database::KindComparisonRun<DirectoryChangeRecord> run(
+    frames::KindComparisonRun<DirectoryChangeRecord> run(
         comparison, dirstructure::DirectoryReportFormat(), &show);
     int shown = 0;
     EXPECT_EQ(testsupport::RunStandaloneCheckOf(session::Kind::DirectoryStructure, f.context,
                                                 f.settings, windows, run,
                                                 dirstructure::kCheckWindowCompletion,
                                                 ui::progress_ids::kScanFile, [&shown] { ++shown; }),
-              database::CheckEnd::ReportShown);
+              frames::CheckEnd::ReportShown);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(windows.entries, 7);
     const std::string report =
@@ -775,8 +774,12 @@ struct LoggedFixture : DirectoryFixture {
                                        .sound = sound,
                                        .changeSound = ui::ChangeSoundFor(0, ""),
                                        .sessionEnding = sessionEnding});
-        dirstructure::LoggedDirectoryPass kind(
-            {.store = context, .settings = settings, .mounts = mounts, .bin = bin, .show = show});
+        dirstructure::DirectoryCheckShow watcher;
+        dirstructure::DirectoryComparison comparison(context, settings, mounts, bin,
+                                                     {.watcher = &watcher});
+        schedule::ComparisonPass<dirstructure::DirectoryChangeRecord> kind(
+            session::Kind::DirectoryStructure, comparison, dirstructure::DirectoryLogFormat(), show,
+            &watcher);
         schedule::SchedulingState scheduling;
         testsupport::RunScheduledPass(*this, db, kind, 1767225598, mailer, scheduling,
                                       background ? &tray : nullptr);
@@ -1265,7 +1268,7 @@ TEST(DirectoryComponent, TheCheckTrustsOnlyAProvedComponentAndStopsTheRunWhereIt
         testsupport::RecordingProgress section;
         section.cancelAfterPumps(c.cancelAfterPumps);
         session::ComponentCancelState cancel;
-        const database::ComponentOutcome outcome = dirstructure::CheckCompleteDirectoryComponent(
+        const frames::ComponentOutcome outcome = dirstructure::CheckCompleteDirectoryComponent(
             {f.completeSystem, section, cancel}, {f.context, f.settings, f.mounts, f.bin});
         EXPECT_EQ(outcome.checked, c.checked);
         EXPECT_EQ(cancel.completeCheckCancelled, c.runStops);

@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 #include "crypto/DatabaseIndex.h"
 #include "dirstructure/DirectoryKindEntries.h"
+#include "frames/KindPlugIn.h"
 #include "platform/FileError.h"
 #include "session/KindReport.h"
 #include "support/ComponentInDriver.h"
@@ -29,9 +30,10 @@ struct ComponentSlots : ::testing::Test {
 
     // The kind registered on a machine whose mount table mounts() gives, with an empty trash.
     const session::KindEntryPoints& registered(std::function<platform::MountTable()> mounts) {
-        dirstructure::RegisterDirectoryKind(
-            frame, {.mounts = std::move(mounts),
-                    .bin = [](const platform::MountTable&) { return platform::RecycleBin(); }});
+        frames::RegisterKind(frame, dirstructure::PlugIn({.mounts = std::move(mounts),
+                                                          .bin = [](const platform::MountTable&) {
+                                                              return platform::RecycleBin();
+                                                          }}));
         return frame.kindEntryPoints().of(Kind::DirectoryStructure);
     }
 
@@ -76,7 +78,7 @@ TEST_F(ComponentSlots, AMountTableThatCannotBeReadEndsTheCreation) {
     });
     const testsupport::DriverRun driver = testsupport::CreateThroughDriver(
         inst, sys, Kind::DirectoryStructure, entries.componentCreate, section);
-    EXPECT_EQ(driver.result, database::CreationResult::Cancelled);
+    EXPECT_EQ(driver.result, frames::CreationResult::Cancelled);
     EXPECT_TRUE(driver.componentStopped);
     EXPECT_TRUE(section.finished());
     EXPECT_FALSE(std::filesystem::exists(sys));

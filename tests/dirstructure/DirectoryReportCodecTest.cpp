@@ -32,9 +32,9 @@ TEST(DirectoryReportCodec, EveryChangeTheWriterWritesReadsBackTheSame) {
         report += dirstructure::DirectoryReportLine(change);
 
     const auto lines = dirstructure::ParseDirChkReport(report);
-    ASSERT_TRUE(lines) << platform::EscapeRecordText(report);
+    ASSERT_TRUE(lines.whole()) << platform::EscapeRecordText(report);
     std::vector<DirectoryChangeRecord> read;
-    for (const dirstructure::DirChkLine& line : *lines) {
+    for (const dirstructure::DirChkLine& line : lines.lines) {
         EXPECT_EQ(line.code, &dirstructure::ReportCodeOf(line.code->code));
         read.push_back(line.change());
     }

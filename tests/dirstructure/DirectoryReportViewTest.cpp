@@ -137,21 +137,78 @@ TEST_F(DirectoryReportView, LongAndEscapedPathsShowWhole) {
     EXPECT_EQ(row(shown, 1)->text(0), QString::fromUtf8("line\u240Abreak%.txt"));
 }
 
-TEST_F(DirectoryReportView, AMissingEmptyOrDamagedReportSaysSo) {
-    const std::string path = current().path();
+// An item directly in "/" or in a mount point lies in a drive's root; /proc is mounted wherever
+// this runs, /proc/self is a folder within it. A stream lies where its file does.
+TEST_F(DirectoryReportView, AnItemDirectlyInADriveShowsTheDrive) {
+    writeReport(Line("/a.txt", "A") + Line("/proc/a", "DA") + Line("/proc/self/a", "A") +
+                Line("/proc/a.txt:user.x", "AA"));
+    CDirview shown(frame);
+    shown.OnInitialUpdate();
+    ASSERT_EQ(shown.listControl()->topLevelItemCount(), 4);
+    const auto location = [&](int i) {
+        return row(shown, i)->data(1, CDirview::kImageRole).toInt();
+    };
+    EXPECT_EQ(location(0), images::kRootFolder);
+    EXPECT_EQ(location(1), images::kRootFolder);
+    EXPECT_EQ(location(2), images::kFolder);
+    EXPECT_EQ(location(3), images::kRootFolder);
+    shown.OnInvertColourScheme();
+    EXPECT_EQ(location(1), images::kRootFolder);
+    EXPECT_EQ(location(2), images::kFolderInverted);
+}
+
+// The name and location columns are wider on the screens the view was laid out for, and their
+// headers carry a document and a folder.
+TEST_F(DirectoryReportView, ColumnsFollowTheScreenWidthAndShowTheirPictures) {
+    const struct {
+        int screenWidth;
+        std::array<int, 3> widths;
+    } cases[] = {
+        {1024, {180, 240, 800}},
+        {1280, {180, 324, 800}},
+        {1600, {220, 440, 800}},
+        {1920, {180, 240, 800}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CDirview::ColumnWidths(c.screenWidth), c.widths) << c.screenWidth;
+
+    writeReport(Line("/a", "A"));
+    CDirview shown(frame);
+    shown.OnInitialUpdate();
+    const std::array<int, 3> widths = CDirview::ColumnWidths(ReportView::ScreenWidth());
+    const QTreeWidgetItem* header = shown.listControl()->headerItem();
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(shown.listControl()->columnWidth(column), widths[static_cast<size_t>(column)]);
+        EXPECT_EQ(header->icon(column).isNull(), column == 2) << column;
+    }
+}
+
+// A report whose lines are text but not all of this kind's is named as no directory-structure
+// report after the rows of the lines before the first of them; one that is no text at all (say,
+// decrypted under another password) is named damaged, and nothing of it is listed.
+TEST_F(DirectoryReportView, AMissingEmptyForeignOrDamagedReportSaysSo) {
+    const std::string damaged = session::DamagedReportText(current().path());
     const Refused cases[] = {
         {"no report", std::nullopt, "The Directory Structure component was not checked."},
         {"empty report", std::string(), "There are no Directory Structure changes to report."},
-        {"unknown code", Line("/a", "A") + Line("/b", "X"), session::DamagedReportText(path)},
-        {"no code", Line("/a", "A") + "/b\x7F\r\n", session::DamagedReportText(path)},
+        {"unknown code", Line("/a", "A") + Line("/b", "X") + Line("/c", "A"), notAReport(), 1},
+        {"no code", Line("/a", "A") + "/b\x7F\r\n", notAReport(), 1},
         {"trailing field",
          "/a\x7F"
          "A\x7F"
          "x\x7F\r\n",
-         session::DamagedReportText(path)},
-        {"relative path", Line("a/b", "DA"), session::DamagedReportText(path)},
-        {"raw control byte", Line("/a\tb", "A"), session::DamagedReportText(path)},
-        {"blank line", Line("/a", "A") + "\r\n", session::DamagedReportText(path)},
+         notAReport()},
+        {"relative path", Line("a/b", "DA"), notAReport()},
+        {"blank line", Line("/a", "A") + Line("/b", "R") + "\r\n", notAReport(), 2},
+        {"registry report",
+         "HKEY_USERS\\S-1\\a\x7FREG_SZ\x7Fon\x7F"
+         "A\x7F\n",
+         notAReport()},
+        {"raw control byte", Line("/a", "A") + Line("/a\tb", "A"), damaged},
+        {"no text",
+         Line("/a", "A") + "\x8F\x02\xC3(\x7F"
+                           "A\x7F\r\n",
+         damaged},
     };
     expectEachRefused(cases);
 }

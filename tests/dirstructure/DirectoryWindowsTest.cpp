@@ -6,12 +6,13 @@
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryKindEntries.h"
-#include "dirstructure/QtDirectoryCreation.h"
+#include "frames/KindPlugIn.h"
 #include "session/FrameCommands.h"
 #include "session/KindReport.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/gui/CommandRun.h"
+#include "support/gui/MarkPlace.h"
 #include "support/gui/Screenshot.h"
 #include "support/gui/ShownLabel.h"
 #include "windows/PathLabel.h"
@@ -157,6 +158,7 @@ TEST(DirectoryWindowsTest, CreationWindowWaitsForOkOnceComplete) {
     EXPECT_TRUE(window.markPicture().isNull());
     window.setStatusIcon(ui::Progress::StatusIcon::Complete);
     EXPECT_FALSE(window.markPicture().isNull());
+    EXPECT_TRUE(testsupport::MarkLeadsItsGroup(window, 1202)) << "at the left of its frame";
     for (int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
         window.setText(id, "Complete.");
     window.setText(ids::kScanStatus, "");
@@ -253,9 +255,7 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
             }};
 
     testsupport::CommandRun run(inst);
-    dirstructure::RegisterDirectoryCreation(run.frame, machine);
-    dirstructure::RegisterDirectoryKind(run.frame, machine);
-    CDirview::Register(run.frame);
+    frames::RegisterKind(run.frame, dirstructure::PlugIn(machine));
     run.enterMode(frame::cmd::kDirectoryStructureMode);
     const std::string database = inst.databasePath("machine");
 

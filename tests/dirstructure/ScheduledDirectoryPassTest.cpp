@@ -10,6 +10,7 @@
 #include "dirstructure/CDirscheck.h"
 #include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryKindEntries.h"
+#include "frames/KindPlugIn.h"
 #include "schedule/TrayController.h"
 #include "support/CheckRuns.h"
 #include "support/FixtureTree.h"
@@ -59,9 +60,10 @@ struct PassFixture {
         frame->state().m_fileKey = inst.key;
         frame->state().m_indexIv = inst.frame.m_indexIv;
         frame->state().m_logIv = crypto::LogIv();
-        dirstructure::RegisterDirectoryKind(
-            *frame, {.mounts = [this] { return mounts; },
-                     .bin = [this](const platform::MountTable&) { return bin; }});
+        frames::RegisterKind(
+            *frame,
+            dirstructure::PlugIn({.mounts = [this] { return mounts; },
+                                  .bin = [this](const platform::MountTable&) { return bin; }}));
     }
 
     // Moves a file of the tree into the home trash, as a desktop does.

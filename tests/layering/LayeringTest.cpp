@@ -32,8 +32,8 @@ const std::vector<std::string> kQtFreeFolders = {"platform", "crypto", "ui", "se
 // The Qt-free files of each folder include only the Qt-free files of their own floor or of the
 // floors below, lowest first. Every folder not named here holds a kind of database, on the top
 // floor, and the kinds include one another's engines not at all.
-const std::vector<std::string> kFloors = {"platform", "ui",       "crypto",  "session",
-                                          "store",    "schedule", "database"};
+const std::vector<std::string> kFloors = {"platform", "ui",       "crypto",   "session",
+                                          "store",    "schedule", "database", "frames"};
 
 // The floor of a folder of src/ (its first part), kinds on top.
 size_t FloorOf(const std::string& folder) {

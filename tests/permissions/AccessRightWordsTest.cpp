@@ -94,10 +94,14 @@ TEST(AccessEntries, SplitTakesExactlyTwoCommasEscapedNamesAndADecimalMask) {
         EXPECT_FALSE(platform::SplitAccessEntry(bad)) << bad;
 }
 
-TEST(AccessEntries, TheLogBlockShowsNamesDecodedAndOneWordALine) {
+// The names as the log writes every outside text: a stored comma is a comma again, while a
+// control character and a '%' stay escaped, so no name can break the block.
+TEST(AccessEntries, TheLogBlockShowsNamesAsTheLogEscapesThemAndOneWordALine) {
     EXPECT_EQ(permissions::AccessEntryLines("0,0,0"), "Account: 0\nDomain: 0\nPermissions: \n\n");
     EXPECT_EQ(permissions::AccessEntryLines("ann%2Cx%0A,Owner 4242,65536"),
-              "Account: ann,x\xE2\x90\x8A\nDomain: Owner 4242\nPermissions: \nDelete\n\n");
+              "Account: ann,x%0A\nDomain: Owner 4242\nPermissions: \nDelete\n\n");
+    EXPECT_EQ(permissions::AccessEntryLines("50%25%09off,grp%0D%2C%7F,0"),
+              "Account: 50%25%09off\nDomain: grp%0D,%7F\nPermissions: \n\n");
     EXPECT_EQ(permissions::AccessEntryLines("Everyone,Other,131209"),
               "Account: Everyone\nDomain: Other\nPermissions: \nList Folder\nRead\n"
               "Read Attributes\nRead Permissions\n\n");

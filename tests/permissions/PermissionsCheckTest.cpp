@@ -5,8 +5,8 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
-#include "database/CheckFrame.h"
 #include "database/FallBackToBackupDatabase.h"
+#include "frames/CheckFrame.h"
 #include "permissions/PermissionsComparison.h"
 #include "permissions/PermissionsRecord.h"
 #include "platform/FileTime.h"
@@ -104,17 +104,17 @@ struct CheckFixture : testsupport::Installation {
             .text;
     }
 
-    database::CheckEnd standalone(ChosenDatabase& windows) {
+    frames::CheckEnd standalone(ChosenDatabase& windows) {
         permissions::PermissionsComparison comparison(mounts, &windows.show);
-        database::KindComparisonRun<PermissionsChange> run(
+        frames::KindComparisonRun<PermissionsChange> run(
             comparison, permissions::PermissionsReportFormat(), &windows.show);
         return testsupport::RunStandaloneCheckOf(session::Kind::Permissions, context, settings,
                                                  windows, run, permissions::kCheckWindowCompletion,
                                                  ids::kScanFile);
     }
 
-    database::ComponentOutcome component(testsupport::RecordingProgress& window,
-                                         session::ComponentCancelState& cancel) {
+    frames::ComponentOutcome component(testsupport::RecordingProgress& window,
+                                       session::ComponentCancelState& cancel) {
         return permissions::CheckPermissionsComponent(
             {.completeSystemPath = sys, .progress = window, .cancel = cancel},
             {context, settings, mounts});
@@ -125,16 +125,8 @@ struct CheckFixture : testsupport::Installation {
                                              schedule::PassTray* tray = nullptr) {
         testsupport::FixedPassShow show(sound, window, tray);
         permissions::PermissionsComparison comparison(mounts);
-        schedule::ComparisonPass<PermissionsChange> kind(
-            {.kind = session::Kind::Permissions,
-             .comparison = comparison,
-             .logChange = permissions::LogPermissionsChange,
-             .shownName = {},
-             .totals =
-                 [&comparison](const schedule::LoggedCounts&) {
-                     return permissions::PermissionsLogTotals(comparison.counts());
-                 },
-             .show = show});
+        schedule::ComparisonPass<PermissionsChange> kind(session::Kind::Permissions, comparison,
+                                                         permissions::PermissionsLogFormat(), show);
         schedule::SchedulingState scheduling;
         testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer,
                                       scheduling, tray);
@@ -206,7 +198,7 @@ TEST(PermissionsCheck, EveryCheckFindsTheSameChanges) {
         }
 
         ChosenDatabase windows(f.db);
-        EXPECT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
+        EXPECT_EQ(f.standalone(windows), frames::CheckEnd::ReportShown);
         EXPECT_EQ(f.report(), expected);
         EXPECT_EQ(windows.window.text(ids::kChangedCount), c.reported ? "1" : "0");
         EXPECT_EQ(windows.window.text(ids::kScanTotal), "Complete.");
@@ -217,7 +209,7 @@ TEST(PermissionsCheck, EveryCheckFindsTheSameChanges) {
 
         testsupport::RecordingProgress section;
         session::ComponentCancelState cancel;
-        const database::ComponentOutcome outcome = f.component(section, cancel);
+        const frames::ComponentOutcome outcome = f.component(section, cancel);
         EXPECT_TRUE(outcome.checked);
         EXPECT_EQ(f.report(), expected);
         EXPECT_EQ(section.text(ids::kChangedCount), c.reported ? "1" : "0");
@@ -304,7 +296,7 @@ TEST(PermissionsCheck, ATamperedDatabaseFallsBackAndAnEmptyOneIsSaid) {
         f.prompter.queue(ui::Answer::Yes);
         ChosenDatabase windows(f.db);
         windows.selfCheckResult = database::SelfCheckResult::Changed;
-        EXPECT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
+        EXPECT_EQ(f.standalone(windows), frames::CheckEnd::ReportShown);
         EXPECT_EQ(ReadFile(f.db), ReadFile(*copy));
         EXPECT_NE(f.report().find(f.path("b") + "\x7F"), std::string::npos);
         ASSERT_FALSE(f.prompter.texts().empty());
@@ -314,8 +306,8 @@ TEST(PermissionsCheck, ATamperedDatabaseFallsBackAndAnEmptyOneIsSaid) {
         CheckFixture f;
         f.record(f.db, "");
         ChosenDatabase windows(f.db);
-        EXPECT_EQ(f.standalone(windows), database::CheckEnd::Empty);
-        EXPECT_EQ(f.prompter.texts(), Lines{f.db + std::string(database::kEmptyDatabaseText)});
+        EXPECT_EQ(f.standalone(windows), frames::CheckEnd::Empty);
+        EXPECT_EQ(f.prompter.texts(), Lines{f.db + std::string(frames::kEmptyDatabaseText)});
         EXPECT_FALSE(crypto::FindDatabaseIndexRecord(f.indexText(), f.db)->lastChecked);
     }
 }
@@ -415,7 +407,7 @@ TEST(PermissionsCheck, AStoredLineOfAnotherShapeIsDamage) {
         const std::string damaged = ui::CouldntText("check", f.db, "InvalidFile.");
 
         ChosenDatabase windows(f.db);
-        EXPECT_EQ(f.standalone(windows), database::CheckEnd::NotOpened);
+        EXPECT_EQ(f.standalone(windows), frames::CheckEnd::NotOpened);
         EXPECT_EQ(f.prompter.texts(), Lines{damaged});
         testsupport::RecordingProgress section;
         session::ComponentCancelState cancel;
@@ -442,7 +434,7 @@ TEST(PermissionsCheck, ALineWithoutEntriesIsAPathWithNone) {
     const std::string del(1, platform::kFieldSeparator);
     f.record(f.db, f.path("a") + "\r\n" + f.path("b") + del + "\r\n");
     ChosenDatabase windows(f.db);
-    EXPECT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.standalone(windows), frames::CheckEnd::ReportShown);
     const Lines now = testsupport::Lines(f.linesNow({"a", "b"}));
     EXPECT_EQ(f.report(), f.path("a") + del + "\r\n" + now[0] + "\r\n" + f.path("b") + del +
                               "\r\n" + now[1] + "\r\n");

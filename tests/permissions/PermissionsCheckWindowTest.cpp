@@ -1,5 +1,6 @@
 #include "app/VIVerozave.h"
 #include "crypto/FileKey.h"
+#include "frames/KindPlugIn.h"
 #include "permissions/CPermscheck.h"
 #include "permissions/CPermscreate.h"
 #include "permissions/PermissionsComparison.h"
@@ -37,8 +38,7 @@ TEST(PermissionsCheckWindowTest, CreateThenCheckFromTheCommands) {
         .mounts = [drive] { return testsupport::FixtureMounts({drive}); }};
 
     testsupport::CommandRun run(inst);
-    permissions::RegisterPermissionsKind(run.frame, machine);
-    permissions::RegisterPermissionsChecks(run.frame, machine);
+    frames::RegisterKind(run.frame, permissions::PlugIn(machine));
     run.enterMode(frame::cmd::kPermissionsMode);
     const std::string database = inst.databasePath("perms");
 

@@ -1,5 +1,5 @@
 #include "crypto/DatabaseIndex.h"
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "permissions/PermissionsComparison.h"
 #include "permissions/PermissionsRecord.h"
 #include "platform/FileTime.h"
@@ -43,8 +43,8 @@ public:
     std::string unreadableCause() const { return {}; }
 
     void check(ui::CheckObserver<Change>& observer) {
-        auto opened = store::OpenForWork(context_, db_, database::CheckOpenNeeds(),
-                                         database::CheckOpenTeller(inst_.prompter, db_));
+        auto opened = store::OpenForWork(context_, db_, frames::CheckOpenNeeds(),
+                                         frames::CheckOpenTeller(inst_.prompter, db_));
         ASSERT_TRUE(opened);
         permissions::PermissionsComparison comparison(mounts_);
         comparison.prepare(*opened);

@@ -142,7 +142,7 @@ TEST(PermissionsCreation, TheRunsOwnFilesAreListedAsACheckFindsThem) {
 
     testsupport::ScriptedCheckWindows windows(f.made);
     permissions::PermissionsComparison comparison(f.mounts);
-    database::KindComparisonRun<permissions::PermissionsChange> check(
+    frames::KindComparisonRun<permissions::PermissionsChange> check(
         comparison, permissions::PermissionsReportFormat());
     testsupport::RunStandaloneCheckOf(session::Kind::Permissions, f.context, f.settings, windows,
                                       check, permissions::kCheckWindowCompletion);

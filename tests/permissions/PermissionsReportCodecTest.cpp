@@ -29,13 +29,13 @@ TEST(PermissionsReportCodec, EveryChangeTheWriterWritesReadsBackTheSame) {
         report += permissions::PermissionsChangeRecord(change);
 
     const auto lines = permissions::ParsePermsChkReport(report);
-    ASSERT_TRUE(lines) << platform::EscapeRecordText(report);
-    ASSERT_EQ(lines->size(), 2 * changes.size());
+    ASSERT_TRUE(lines.whole()) << platform::EscapeRecordText(report);
+    ASSERT_EQ(lines.lines.size(), 2 * changes.size());
     for (size_t i = 0; i < changes.size(); ++i) {
         const PermissionsChange& change = changes[i];
         SCOPED_TRACE(change.path);
-        const permissions::PermsChkLine& recorded = (*lines)[2 * i];
-        const permissions::PermsChkLine& found = (*lines)[2 * i + 1];
+        const permissions::PermsChkLine& recorded = lines.lines[2 * i];
+        const permissions::PermsChkLine& found = lines.lines[2 * i + 1];
         EXPECT_EQ(recorded.path, change.storedPath);
         EXPECT_EQ(recorded.entries, change.recorded);
         EXPECT_FALSE(recorded.current);
@@ -45,7 +45,7 @@ TEST(PermissionsReportCodec, EveryChangeTheWriterWritesReadsBackTheSame) {
     }
 
     // The entries come apart into their names, still escaped, and masks.
-    const std::vector<platform::AccessEntryParts> parts = (*lines)[1].entryParts();
+    const std::vector<platform::AccessEntryParts> parts = lines.lines[1].entryParts();
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[2].account, "bob%0A%2C");
     EXPECT_EQ(parts[2].domain, "User");

@@ -209,33 +209,34 @@ TEST_F(PermissionsReportView, AFileDirectlyInADriveShowsTheDrive) {
     EXPECT_EQ(row(shown, 0)->data(1, CPermview::kImageRole).toInt(), images::kRootFolder);
 }
 
-TEST_F(PermissionsReportView, AMissingEmptyOrDamagedReportSaysSo) {
-    const std::string path = current().path();
+// A report whose lines are text but not all of this kind's is named as no permissions report
+// after the rows of the lines before the first of them, on whatever page that stands; one that is
+// no text at all is named damaged, and nothing of it is listed.
+TEST_F(PermissionsReportView, AMissingEmptyForeignOrDamagedReportSaysSo) {
+    const std::string damaged = session::DamagedReportText(current().path());
     const std::string good = Line("/a", {"ann,Owner,131519"}) + Line("/a", {"ann,Owner,131209"});
-    // A report of three pages whose damage is on the third.
-    std::string damagedOnPageThree;
+    // A report of three pages whose foreign line is on the third: the first page lists its own.
+    std::string foreignOnPageThree;
     for (int i = 0; i < 2100; ++i)
-        damagedOnPageThree += Line("/f" + std::to_string(i), {"ann,Owner,131519"});
-    damagedOnPageThree += Line("/g", {"ann Owner 131519"});
+        foreignOnPageThree += Line("/f" + std::to_string(i), {"ann,Owner,131519"});
+    foreignOnPageThree += Line("/g", {"ann Owner 131519"});
     const Refused cases[] = {
         {"no report", std::nullopt, "The Permissions component was not checked."},
         {"empty report", std::string(), "There are no Permission changes to report."},
         {"directory-structure report",
          "/a\x7F"
          "A\x7F\r\n",
-         session::DamagedReportText(path)},
-        {"entry without a comma on page 3", damagedOnPageThree, session::DamagedReportText(path)},
-        {"one comma", good + Line("/b", {"ann,131519"}), session::DamagedReportText(path)},
-        {"mask not a number", good + Line("/b", {"ann,Owner,rwx"}),
-         session::DamagedReportText(path)},
-        {"mask too large", good + Line("/b", {"ann,Owner,4294967296"}),
-         session::DamagedReportText(path)},
-        {"raw control byte in a name", good + Line("/b", {"a\tb,Owner,1"}),
-         session::DamagedReportText(path)},
-        {"empty entry", good + "/b\x7F\x7F\r\n", session::DamagedReportText(path)},
-        {"no separator", good + "/b\r\n", session::DamagedReportText(path)},
-        {"relative path", good + Line("b", {}), session::DamagedReportText(path)},
-        {"blank line", good + "\r\n", session::DamagedReportText(path)},
+         notAReport()},
+        {"entry without a comma on page 3", foreignOnPageThree, notAReport(), 1000},
+        {"one comma", good + Line("/b", {"ann,131519"}), notAReport(), 2},
+        {"mask not a number", good + Line("/b", {"ann,Owner,rwx"}), notAReport(), 2},
+        {"mask too large", good + Line("/b", {"ann,Owner,4294967296"}), notAReport(), 2},
+        {"empty entry", good + "/b\x7F\x7F\r\n", notAReport(), 2},
+        {"no separator", good + "/b\r\n", notAReport(), 2},
+        {"relative path", good + Line("b", {}), notAReport(), 2},
+        {"blank line", good + "\r\n", notAReport(), 2},
+        {"raw control byte in a name", good + Line("/b", {"a\tb,Owner,1"}), damaged},
+        {"no text", good + "/b\x7F\xFF\xFE,\x10,1\x7F\r\n", damaged},
     };
     ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::RowsPerPage, "1000"));
     expectEachRefused(cases);
@@ -271,8 +272,11 @@ TEST_F(PermissionsReportView, PagesCountLinesAndKeepEachLinesSide) {
     EXPECT_EQ(first->foreground(0).color(), QColor(255, 0, 0));
     EXPECT_EQ(row(*view(), 1)->data(0, Qt::UserRole).toInt(), 1);
 
+    EXPECT_TRUE(inst.prompter.texts().empty());
     frame.RunCommand(frame::cmd::kNextPage);
     EXPECT_EQ(view()->listControl()->topLevelItemCount(), 0); // 2002 lines: the last page is empty
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{"There are no Permission changes to report."});
     expectCloseRemovesTheReport();
 }
 

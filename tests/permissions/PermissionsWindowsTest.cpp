@@ -2,13 +2,15 @@
 #include "crypto/DatabaseIndex.h"
 #include "database/CDatabasescreate.h"
 #include "database/CreateDatabase.h"
+#include "frames/KindPlugIn.h"
 #include "permissions/CPermscreate.h"
 #include "permissions/PermissionsCreation.h"
-#include "permissions/QtPermissionsKind.h"
+#include "permissions/PermissionsKindEntries.h"
 #include "session/FrameCommands.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
+#include "support/gui/MarkPlace.h"
 #include "support/gui/Screenshot.h"
 
 #include <QAction>
@@ -23,6 +25,9 @@
 namespace {
 
 namespace ids = ui::progress_ids;
+
+// The mark of a finished creation, at the left of the window's frame.
+constexpr int kCompletionMark = 1202;
 
 // A creation in its window: the texts and the mark of the window, OK offered only once the
 // database is stored, and the window down once OK is pressed.
@@ -66,6 +71,7 @@ TEST(PermissionsWindowsTest, CreationRunsInItsWindowUntilOk) {
         answer.stop();
         EXPECT_FALSE(window.cancelButton()->isEnabled());
         EXPECT_FALSE(window.markPicture().isNull());
+        EXPECT_TRUE(testsupport::MarkLeadsItsGroup(window, kCompletionMark));
         testsupport::CheckScreenshot(window, {title}, "permissions-create.png");
         pictured = true;
         window.proceedButton()->click();
@@ -103,8 +109,9 @@ TEST(PermissionsWindowsTest, TheCreateCommandFillsTheNewDatabase) {
     frame.state().m_indexIv = inst.frame.m_indexIv;
     frame.RunCommand(frame::cmd::kPermissionsMode);
     EXPECT_FALSE(frame.commandAction(frame::cmd::kCreateDatabase)->isEnabled());
-    permissions::RegisterPermissionsKind(
-        frame, {.mounts = [&drive] { return testsupport::FixtureMounts({drive}); }});
+    frames::RegisterKind(frame, permissions::PlugIn({.mounts = [&drive] {
+                             return testsupport::FixtureMounts({drive});
+                         }}));
     frame.UpdateCommandStates();
     ASSERT_TRUE(frame.commandAction(frame::cmd::kCreateDatabase)->isEnabled());
 

@@ -130,3 +130,71 @@ TEST(RecordText, OnlyWhatTheEscaperWritesReadsAsEscapedText) {
     EXPECT_FALSE(IsEscapedAbsolutePath("relative/path"));
     EXPECT_FALSE(IsEscapedAbsolutePath(""));
 }
+
+// A report's lines read as far as they end as its writer ends them and its reader takes them;
+// the count is of every line of the text.
+TEST(RecordText, ReportLinesReadAsFarAsTheyRead) {
+    const auto upToX = [](std::string_view raw,
+                          const std::vector<std::string>&) -> std::optional<std::string> {
+        if (raw.starts_with("x"))
+            return std::nullopt;
+        return std::string(raw);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        ReportLineEnds ends;
+        std::vector<std::string> lines;
+        size_t count;
+    } cases[] = {
+        {"empty", "", ReportLineEnds::AnyLineFeed, {}, 0},
+        {"both line ends", "a\x7F\r\nb\x7F\n", ReportLineEnds::AnyLineFeed, {"a\x7F", "b\x7F"}, 2},
+        {"last line without its end",
+         "a\x7F\nb\x7F",
+         ReportLineEnds::AnyLineFeed,
+         {"a\x7F", "b\x7F"},
+         2},
+        {"the reader refuses one",
+         "a\x7F\nx\x7F\nc\x7F\n",
+         ReportLineEnds::AnyLineFeed,
+         {"a\x7F"},
+         3},
+        {"a field not ended", "a\x7F\nb\nc\x7F\n", ReportLineEnds::AnyLineFeed, {"a\x7F"}, 3},
+        {"blank line", "a\x7F\n\nc\x7F\n", ReportLineEnds::AnyLineFeed, {"a\x7F"}, 3},
+        {"CR LF where LF alone ends lines",
+         "a\x7F\nb\x7F\r\n",
+         ReportLineEnds::LineFeedOnly,
+         {"a\x7F"},
+         2},
+        {"last line without the LF it needs",
+         "a\x7F\nb\x7F",
+         ReportLineEnds::LineFeedOnly,
+         {"a\x7F"},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReportLines<std::string> read = ReadReportLines<std::string>(c.text, upToX, c.ends);
+        EXPECT_EQ(read.lines, c.lines);
+        EXPECT_EQ(read.count, c.count);
+        EXPECT_EQ(read.whole(), c.lines.size() == c.count);
+    }
+}
+
+// Report text is UTF-8 with no control byte but the separator and the line ends, as every writer
+// leaves it; the bytes of a spoiled block are not.
+TEST(RecordText, ReportTextIsUtf8WithoutControlBytes) {
+    for (const std::string& text :
+         {std::string(""),
+          std::string("/a\x7F"
+                      "A\x7F\r\n"),
+          std::string("HKEY_USERS\\x\x7F\n"),
+          std::string("/caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\x7F\n"), std::string("a\r")})
+        EXPECT_TRUE(IsReportText(text)) << EscapeRecordText(text);
+    for (const std::string& text :
+         {std::string("/a\tb\n"), std::string("a\0b", 3), std::string("a\rb\n"),
+          std::string("\xC3(\n"), std::string("\xC0\xAF\n"), std::string("\xE0\x80\xAF\n"),
+          std::string("\xED\xA0\x80\n"), std::string("\xF4\x90\x80\x80\n"),
+          std::string("\xF8\x88\x80\x80\x80\n"), std::string("\xE2\x82"), std::string("\x80\n")})
+        EXPECT_FALSE(IsReportText(text)) << EscapeRecordText(text);
+}

@@ -5,7 +5,7 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "platform/FileTime.h"
 #include "platform/Registry.h"
 #include "registry/RegistryCheck.h"
@@ -106,7 +106,7 @@ struct RegistryFixture : testsupport::Installation {
                const platform::Registry& store) {
         registry::RegistryChecker checker(store);
         std::optional<store::OpenedDatabase> opened =
-            store::OpenForWork(this->store(), db, database::CheckOpenNeeds(), {});
+            store::OpenForWork(this->store(), db, frames::CheckOpenNeeds(), {});
         ASSERT_TRUE(opened);
         checker.prepare(*opened);
         checker.compare(observer);
@@ -120,15 +120,15 @@ struct RegistryFixture : testsupport::Installation {
         return names;
     }
 
-    database::CheckEnd standalone(ScriptedWindows& windows) {
+    frames::CheckEnd standalone(ScriptedWindows& windows) {
         windows.chosen = db;
         registry::RegistryReportRun run(live, registry::kCheckWindowIds);
         return testsupport::RunStandaloneCheckOf(session::Kind::Registry, store(), settings,
                                                  windows, run, registry::kCheckWindowCompletion);
     }
 
-    database::ComponentOutcome component(ui::Progress& section,
-                                         session::ComponentCancelState& cancel) {
+    frames::ComponentOutcome component(ui::Progress& section,
+                                       session::ComponentCancelState& cancel) {
         return registry::CheckCompleteRegistryComponent(
             {.store = store(), .settings = settings, .registry = live},
             {.completeSystemPath = system, .progress = section, .cancel = cancel});
@@ -144,8 +144,8 @@ struct RegistryFixture : testsupport::Installation {
         testsupport::FixedPassShow show(sound, window, tray, ui::SoundRequest{});
         registry::ProgressRegistryShow display(registry::kCheckWindowIds);
         registry::RegistryChecker checker(live, &display);
-        schedule::ComparisonPass<registry::RegistryChange> kind =
-            registry::RegistryPassKind(checker, display, show);
+        schedule::ComparisonPass<registry::RegistryChange> kind(
+            session::Kind::Registry, checker, registry::RegistryLogFormat(), show, &display);
         schedule::SchedulingState scheduling;
         testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer,
                                       scheduling, tray);

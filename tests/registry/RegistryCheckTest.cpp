@@ -225,7 +225,7 @@ TEST(RegistryCheck, EveryComparisonReportsTheScenarioAlike) {
 
         ScriptedWindows windows;
         windows.window.answerWith(true);
-        EXPECT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
+        EXPECT_EQ(f.standalone(windows), frames::CheckEnd::ReportShown);
         EXPECT_EQ(ReportNames(f.report()), scenario.paired);
         EXPECT_EQ(ShownTotals(windows.window, registry::kCheckWindowIds), Totals(scenario.paired));
 
@@ -272,7 +272,7 @@ TEST(RegistryCheck, RemovalsAtTheEndCountAsEntriesChecked) {
     const auto totals = [&f] {
         ScriptedWindows windows;
         windows.window.answerWith(true);
-        EXPECT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
+        EXPECT_EQ(f.standalone(windows), frames::CheckEnd::ReportShown);
         testsupport::RecordingProgress section;
         session::ComponentCancelState cancel;
         platform::RemoveIfExists(f.reportPath);
@@ -299,7 +299,7 @@ TEST(RegistryCheck, ReportRecordsCarryTheStoredAndLiveTexts) {
     DeleteValue(f.live, RegRoot::CurrentUser, "Software\\App", "Run");
     ScriptedWindows windows;
     windows.window.answerWith(true);
-    ASSERT_EQ(f.standalone(windows), database::CheckEnd::ReportShown);
+    ASSERT_EQ(f.standalone(windows), frames::CheckEnd::ReportShown);
     EXPECT_EQ(f.report(), "" + kApp +
                               "Run\x7FREG_SZ\x7F"
                               "a.exe\x7FR\x7F\n" +
@@ -501,7 +501,7 @@ TEST(RegistryCheck, CancelInRootTwoLeavesNoReport) {
     ScriptedWindows windows;
     CancelAtRoot cancelling(ui::progress_ids::kRegistryRoot);
     windows.shown = &cancelling;
-    EXPECT_EQ(f.standalone(windows), database::CheckEnd::Cancelled);
+    EXPECT_EQ(f.standalone(windows), frames::CheckEnd::Cancelled);
     EXPECT_FALSE(platform::TryStat(f.reportPath));
 
     CancelAtRoot section(registry::kComponentSectionIds.root);
@@ -518,7 +518,7 @@ TEST(RegistryCheck, AnEmptyDatabaseIsRefusedByName) {
     RegistryFixture f;
     f.create("");
     ScriptedWindows windows;
-    EXPECT_EQ(f.standalone(windows), database::CheckEnd::Empty);
+    EXPECT_EQ(f.standalone(windows), frames::CheckEnd::Empty);
     EXPECT_EQ(f.prompter.texts(), Lines{f.db + " is an empty database."});
 }
 
@@ -558,7 +558,7 @@ TEST(RegistryCheck, ARecordLineOfAnotherShapeIsDamage) {
 
         ScriptedWindows windows;
         windows.window.answerWith(true);
-        EXPECT_EQ(f.standalone(windows), database::CheckEnd::NotOpened);
+        EXPECT_EQ(f.standalone(windows), frames::CheckEnd::NotOpened);
         EXPECT_EQ(f.prompter.texts(), Lines{damaged});
         testsupport::RecordingProgress section;
         session::ComponentCancelState cancel;

@@ -41,7 +41,7 @@ struct CreationFixture : testsupport::MadeDatabases {
 
     registry::CreationResult run() {
         return registry::CreateRegistryDatabase(
-            database::CreationTarget::Database(made, session::Kind::Registry),
+            frames::CreationTarget::Database(made, session::Kind::Registry),
             {context, settings, registry, window});
     }
 };
@@ -136,7 +136,7 @@ struct ComponentFixture : CreationFixture {
 
     registry::CreationResult create(const session::ComponentContext& run) {
         return registry::CreateRegistryDatabase(
-            database::CreationTarget::Component(run, session::Kind::Registry),
+            frames::CreationTarget::Component(run, session::Kind::Registry),
             {context, settings, registry, run.progress});
     }
     registry::CreationResult runComponent() { return create({sys, driverWindow, cancel}); }
@@ -248,7 +248,7 @@ TEST(RegistryCreation, AnEarlierCopyAtTheCopysNameIsNeverLost) {
             window.onPump = [&window] { window.pressCancel(); };
             const platform::Registry registry;
             EXPECT_EQ(registry::CreateRegistryDatabase(
-                          database::CreationTarget::Database(path, session::Kind::Registry),
+                          frames::CreationTarget::Database(path, session::Kind::Registry),
                           {context, f.settings, registry, window}),
                       registry::CreationResult::Cancelled);
         } else {

@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 #include "database/CDatabasescreate.h"
+#include "frames/KindPlugIn.h"
 #include "registry/CRegcheck.h"
 #include "registry/CRegcreate.h"
 #include "registry/CRegview.h"
@@ -68,7 +69,7 @@ TEST(RegistryWindowsTest, CreatingFromTheCreateCommand) {
     frame->state().m_fileKey = inst.frame.m_fileKey;
     frame->state().m_indexIv = inst.frame.m_indexIv;
     frame->state().m_scheduleIv = inst.frame.m_scheduleIv;
-    registry::RegisterRegistryKind(*frame);
+    frames::RegisterKind(*frame, registry::PlugIn());
     frame->show();
     frame->RunCommand(frame::cmd::kRegistryMode);
 
@@ -131,9 +132,7 @@ TEST(RegistryWindowsTest, CreateThenCheckFromTheCommands) {
               platform::reg::kSuccess);
 
     testsupport::CommandRun run(inst);
-    registry::RegisterRegistryKind(run.frame);
-    registry::RegisterRegistryChecks(run.frame, store);
-    CRegview::Register(run.frame);
+    frames::RegisterKind(run.frame, registry::PlugIn(store));
     run.enterMode(frame::cmd::kRegistryMode);
     const std::string database = inst.databasePath("settings");
 

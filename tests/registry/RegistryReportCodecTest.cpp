@@ -36,11 +36,11 @@ TEST(RegistryReportCodec, EveryChangeTheWriterWritesReadsBackTheSame) {
         report += registry::RegistryReportLine(change);
 
     const auto lines = registry::ParseRegChkReport(report);
-    ASSERT_TRUE(lines) << platform::EscapeRecordText(report);
-    ASSERT_EQ(lines->size(), changes.size());
+    ASSERT_TRUE(lines.whole()) << platform::EscapeRecordText(report);
+    ASSERT_EQ(lines.lines.size(), changes.size());
     for (size_t i = 0; i < changes.size(); ++i) {
         const RegistryChange& change = changes[i];
-        const registry::RegChkLine& read = (*lines)[i];
+        const registry::RegChkLine& read = lines.lines[i];
         SCOPED_TRACE(platform::EscapeRecordText(change.path));
         EXPECT_EQ(read.path, change.path);
         EXPECT_EQ(read.code, registry::CodeText(change.code));

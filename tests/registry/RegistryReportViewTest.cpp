@@ -142,40 +142,46 @@ TEST_F(RegistryReportView, LongAndEscapedFieldsShowWhole) {
     EXPECT_EQ(row(shown, 2)->text(1).toStdString(), "Software\\" + longName);
 }
 
-TEST_F(RegistryReportView, MissingEmptyAndForeignReportsSaySo) {
-    const std::string path = current().path();
-    const std::string damaged = session::DamagedReportText(path);
+// A report whose lines are text but not all of this kind's is named as no registry report after
+// the rows of the lines before the first of them; one that is no text at all is named damaged,
+// and nothing of it is listed.
+TEST_F(RegistryReportView, MissingEmptyForeignAndDamagedReportsSaySo) {
+    const std::string damaged = session::DamagedReportText(current().path());
     const std::string good = Added("HKEY_USERS\\S-1\\a");
     const Refused cases[] = {
         {"no report", std::nullopt, "The Registry component was not checked."},
         {"empty report", std::string(), "There are no Registry changes to report."},
         // Root names are exact: case counts, and the root ends at the first backslash.
-        {"root in lower case", good + Added("hkey_local_machine\\Software\\a"), damaged},
-        {"longer root", good + Added("HKEY_USERSX\\a"), damaged},
-        {"no backslash", good + Line("HKEY_USERS", "REG_SZ", " ", "R"), damaged},
-        {"blank line", good + "\n" + good, damaged},
+        {"root in lower case", good + Added("hkey_local_machine\\Software\\a") + good, notAReport(),
+         1},
+        {"longer root", good + Added("HKEY_USERSX\\a"), notAReport(), 1},
+        {"no backslash", good + Line("HKEY_USERS", "REG_SZ", " ", "R"), notAReport(), 1},
+        {"blank line", good + "\n" + good, notAReport(), 1},
         {"another report",
          "/home/ann/notes.txt\x7F"
          "A\x7F\r\n",
-         damaged},
+         notAReport()},
         // Every line reads as the check writes it, however far on it stands.
         {"a field fewer", good + "HKEY_CLASSES_ROOT\\.txt\\gone\x7F" + "Error\x7F" + "R\x7F\n",
-         damaged},
-        {"unknown code", good + Line("HKEY_USERS\\S-1\\x", "REG_DWORD", "00000001", "X"), damaged},
+         notAReport(), 1},
+        {"unknown code", good + Line("HKEY_USERS\\S-1\\x", "REG_DWORD", "00000001", "X"),
+         notAReport(), 1},
         {"found values after an added record",
          good + "HKEY_USERS\\S-1\\x\x7FREG_SZ\x7F" + "a\x7F" + "A\x7FREG_SZ\x7F" + "b\x7F\n",
-         damaged},
+         notAReport(), 1},
         {"no found values after a change", good + Line("HKEY_USERS\\S-1\\x", "REG_SZ", "a", "C"),
-         damaged},
+         notAReport(), 1},
+        {"lines ended CR LF",
+         "HKEY_USERS\\S-1\\a\x7FREG_SZ\x7Fon\x7F"
+         "A\x7F\r\n",
+         notAReport()},
+        {"last line without its end", good + good.substr(0, good.size() - 1), notAReport(), 1},
+        // Bytes no writer leaves unescaped: the report does not read as text.
         {"unescaped byte in the data", good + Line("HKEY_USERS\\S-1\\x", "REG_SZ", "a\tb", "A"),
          damaged},
         {"unescaped byte in a found value",
          good + Changed("HKEY_USERS\\S-1\\x", "REG_SZ", "a", "REG_SZ", "b\x01"), damaged},
-        {"lines ended CR LF",
-         "HKEY_USERS\\S-1\\a\x7FREG_SZ\x7Fon\x7F"
-         "A\x7F\r\n",
-         damaged},
-        {"last line without its end", good + good.substr(0, good.size() - 1), damaged},
+        {"no text", good + "\xC0\xAF\xFE\x7F\n", damaged},
     };
     expectEachRefused(cases);
 }
@@ -193,16 +199,19 @@ TEST_F(RegistryReportView, PagesHoldConfig15LinesAndEveryLineIsRead) {
         return text;
     };
 
-    // Exactly one page of lines: the page after it is empty, and says nothing.
+    // Exactly one page of lines: the page after it is empty, and says there is nothing on it.
     writeReport(numbered(kPerPage));
     ASSERT_TRUE(frame.kindEntryPoints().showReport(Kind::Registry));
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(frame.state().m_pageText, "Page: 1 of 2");
     EXPECT_EQ(rows(*view()), kPerPage);
+    EXPECT_TRUE(inst.prompter.texts().empty());
     frame.RunCommand(frame::cmd::kNextPage);
     EXPECT_EQ(frame.state().m_pageText, "Page: 2 of 2");
     EXPECT_EQ(rows(*view()), 0);
-    EXPECT_TRUE(inst.prompter.texts().empty());
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{"There are no Registry changes to report."});
+    inst.prompter.clear();
 
     // 2R + 1 lines: each page lists its own.
     writeReport(numbered(2 * kPerPage) + Added("HKEY_USERS\\x"));
@@ -223,11 +232,10 @@ TEST_F(RegistryReportView, PagesHoldConfig15LinesAndEveryLineIsRead) {
     frame.RunCommand(frame::cmd::kViewPreviousReport);
     EXPECT_EQ(view()->m_nPage, 2);
 
-    // A foreign line on the last page makes the report damaged on the first.
+    // A foreign line on the last page names the report on the first, after its rows.
     const Fill foreign = fillOver<CRegview>(numbered(2 * kPerPage) + Added("elsewhere\\x"));
-    EXPECT_EQ(foreign.rows, 0);
-    EXPECT_EQ(foreign.texts,
-              std::vector<std::string>{session::DamagedReportText(current().path())});
+    EXPECT_EQ(foreign.rows, kPerPage);
+    EXPECT_EQ(foreign.texts, std::vector<std::string>{notAReport()});
     writeReport(numbered(2 * kPerPage));
 
     expectCloseRemovesTheReport();

@@ -2,6 +2,7 @@
 #include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
 #include "crypto/FileKey.h"
+#include "frames/KindPlugIn.h"
 #include "registry/CRegcheck.h"
 #include "registry/CRegview.h"
 #include "registry/RegistryKindEntries.h"
@@ -97,10 +98,9 @@ TEST(RegistryWindowsTest, RegisteredChecksReachTheFrameAndTheReportView) {
     CMainFrame frame{&inst.prompter};
     frame.state().m_fileKey = inst.key;
     frame.state().m_indexIv = crypto::IndexIv();
-    CRegview::Register(frame);
     const platform::Registry live(inst.file("live"));
     Set(live, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x01\0\0\0"s);
-    registry::RegisterRegistryChecks(frame, live);
+    frames::RegisterKind(frame, registry::PlugIn(live));
 
     frame.RunCommand(frame::cmd::kRegistryMode);
     EXPECT_TRUE(frame.commandAction(frame::cmd::kCheckDatabase)->isEnabled());

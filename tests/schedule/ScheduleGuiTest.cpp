@@ -6,6 +6,7 @@
 #include "database/DatabaseCommands.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "filecontents/check/ScheduledPassEntries.h"
+#include "frames/KindPlugIn.h"
 #include "platform/FileServiceSource.h"
 #include "platform/FileTime.h"
 #include "schedule/CCheckingschedule.h"
@@ -324,11 +325,12 @@ TEST_F(IdleViewTest, CommandsStartStopAndRefuse) {
 // schedule's order; the kinds without a scheduled pass say so, and a database without a record is
 // not checked. The services pass runs in its windows over a unit folder of one service.
 TEST_F(IdleViewTest, OneWalkLogsEveryScheduledDatabaseInScheduleOrder) {
-    filecontents::RegisterScheduledPasses(*frame);
+    frames::RegisterKind(*frame, filecontents::PlugIn());
     // No drive to walk: the directory-structure database is checked, not passed over.
-    dirstructure::RegisterDirectoryKind(
-        *frame, {.mounts = [] { return platform::MountTable::Parse(""); },
-                 .bin = [](const platform::MountTable&) { return platform::RecycleBin(); }});
+    frames::RegisterKind(
+        *frame, dirstructure::PlugIn(
+                    {.mounts = [] { return platform::MountTable::Parse(""); },
+                     .bin = [](const platform::MountTable&) { return platform::RecycleBin(); }}));
     const std::string units = inst.root + "/units";
     testsupport::WriteFile(units + "/etc/systemd/system/one.service", "[Service]\nExecStart=/a\n");
     const auto unitSource = [units] {
@@ -336,7 +338,7 @@ TEST_F(IdleViewTest, OneWalkLogsEveryScheduledDatabaseInScheduleOrder) {
         none.procModules = units + "/no-such-proc-modules";
         return std::make_unique<platform::FileServiceSource>(units, none);
     };
-    services::RegisterServicesKind(*frame, unitSource);
+    frames::RegisterKind(*frame, services::PlugIn(unitSource));
     frame->state().m_logIv = crypto::LogIv();
     const std::string perms = inst.databasePath("perms"), dirs = inst.databasePath("dirs"),
                       regs = inst.databasePath("regs"), servs = inst.databasePath("servs"),
@@ -401,7 +403,7 @@ TEST_F(IdleViewTest, OneWalkLogsEveryScheduledDatabaseInScheduleOrder) {
 // Background checking goes on after its first walk: each pass arms the walk again, and the second
 // walk checks the database afresh and logs an entry of its own, which sees the change made since.
 TEST_F(IdleViewTest, BackgroundCheckingGoesOnAfterItsFirstWalk) {
-    filecontents::RegisterScheduledPasses(*frame);
+    frames::RegisterKind(*frame, filecontents::PlugIn());
     frame->state().m_logIv = crypto::LogIv();
     const std::string watched = inst.tree + "/watched.txt";
     testsupport::WriteFile(watched, "as added\n");

@@ -3,7 +3,7 @@
 
 #include "ServiceFixture.h"
 #include "crypto/DatabaseIndex.h"
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "services/ServiceChecker.h"
@@ -67,19 +67,19 @@ struct CheckFixture : testsupport::Installation {
         return {};
     }
 
-    database::CheckEnd check() {
+    frames::CheckEnd check() {
         windows.chosen = db;
         windows.window.answerWith(true);
         services::ProgressServiceShow show(services::kCheckWindowIds);
         services::ServiceChecker checker(source, &show);
-        database::KindComparisonRun<services::ServiceChange> run(
+        frames::KindComparisonRun<services::ServiceChange> run(
             checker, services::ServiceReportFormat(), &show);
         return testsupport::RunStandaloneCheckOf(session::Kind::Services, store(), settings,
                                                  windows, run, services::kCheckWindowCompletion);
     }
 
-    database::ComponentOutcome component(ui::Progress& section,
-                                         session::ComponentCancelState& cancel) {
+    frames::ComponentOutcome component(ui::Progress& section,
+                                       session::ComponentCancelState& cancel) {
         return services::CheckCompleteServicesComponent(
             {.store = store(), .settings = settings, .source = source},
             {.completeSystemPath = system, .progress = section, .cancel = cancel});
@@ -96,7 +96,7 @@ struct CheckFixture : testsupport::Installation {
 
 TEST(ServiceCheck, AnUnchangedMachineGivesAnEmptyReport) {
     CheckFixture f;
-    EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.check(), frames::CheckEnd::ReportShown);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     EXPECT_EQ(f.report(), "");
     EXPECT_TRUE(f.stamped());
@@ -118,11 +118,11 @@ TEST(ServiceCheck, ReportsAddedRemovedAndChangedUnits) {
     f.tree.write(vendor + "/aa-new.service", "[Service]\nExecStart=/bin/new\n");
     std::filesystem::remove(f.tree.at(vendor + "/d.service"));
 
-    EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.check(), frames::CheckEnd::ReportShown);
     EXPECT_EQ(f.prompter.texts(), Lines{});
-    const std::string expected = f.liveRecord("aa-new.service") + "A\x7F\n" + changedFrom +
-                                 "Cf\x7F\n" + f.liveRecord("b.service") + "Ct\x7F\n" + removed +
-                                 "R\x7F\n";
+    const std::string expected = f.liveRecord("aa-new.service") + "A\x7F\r\n" + changedFrom +
+                                 "Cf\x7F\r\n" + f.liveRecord("b.service") + "Ct\x7F\r\n" + removed +
+                                 "R\x7F\r\n";
     EXPECT_EQ(f.report(), expected);
     EXPECT_NE(changedFrom.find("/bin/b\x7F"), std::string::npos);
     EXPECT_TRUE(f.stamped());
@@ -138,7 +138,7 @@ TEST(ServiceCheck, AFailedListingIsAnErrorNotEveryServiceRemoved) {
     CheckFixture f;
     testsupport::WriteFile(f.reportPath, "earlier");
     f.source.failing = true;
-    EXPECT_EQ(f.check(), database::CheckEnd::NotOpened);
+    EXPECT_EQ(f.check(), frames::CheckEnd::NotOpened);
     ASSERT_EQ(f.prompter.texts().size(), 1u);
     EXPECT_NE(f.prompter.texts()[0].find("refused"), std::string::npos) << f.prompter.texts()[0];
     EXPECT_NE(f.prompter.texts()[0].find(f.db), std::string::npos) << f.prompter.texts()[0];
@@ -151,7 +151,7 @@ TEST(ServiceCheck, AFailedListingIsAnErrorNotEveryServiceRemoved) {
 TEST(ServiceCheck, CancelWhileComparingStoresNothing) {
     CheckFixture f;
     f.windows.window.onPump = [&] { f.windows.window.pressCancel(); };
-    EXPECT_EQ(f.check(), database::CheckEnd::Cancelled);
+    EXPECT_EQ(f.check(), frames::CheckEnd::Cancelled);
     EXPECT_FALSE(platform::TryStat(f.reportPath));
     EXPECT_FALSE(f.stamped());
 }
@@ -170,7 +170,7 @@ TEST(ServiceCheck, TheComponentReportsInItsSection) {
         f.source.failing = failing;
         testsupport::RecordingProgress section;
         session::ComponentCancelState cancel;
-        const database::ComponentOutcome outcome = f.component(section, cancel);
+        const frames::ComponentOutcome outcome = f.component(section, cancel);
         EXPECT_FALSE(cancel.completeCheckCancelled);
         EXPECT_EQ(section.text(1338), "Service Name:");
         EXPECT_EQ(section.text(1340), "Total Number Of Services:");
@@ -183,12 +183,49 @@ TEST(ServiceCheck, TheComponentReportsInItsSection) {
         }
         EXPECT_TRUE(outcome.checked);
         EXPECT_EQ(f.prompter.texts(), Lines{});
-        EXPECT_EQ(f.report(), changedFrom + "Cf\x7F\n" + f.liveRecord("b.service") + "Ct\x7F\n");
+        EXPECT_EQ(f.report(), changedFrom + "Cf\x7F\r\n" + f.liveRecord("b.service") + "Ct\x7F\r\n");
         EXPECT_TRUE(f.stamped());
         EXPECT_EQ(section.text(1333), "1");
         EXPECT_EQ(section.text(1369), "0");
         for (const int id : {304, 305, 306})
             EXPECT_EQ(section.text(id), "Complete.") << id;
+    }
+}
+
+// The component never ends the complete-system check. A Cancel pressed while it runs is not
+// polled: the comparison runs to its end, its report and time are stored, and the press stays
+// pending for the driver's final wait. A component and its backup copy both changed leave this
+// component unchecked and the driver goes on to its end.
+TEST(ServiceCheck, TheComponentNeverEndsTheCompleteCheck) {
+    {
+        SCOPED_TRACE("Cancel while it runs");
+        CheckFixture f;
+        testsupport::RecordingProgress section;
+        section.onPump = [&section] { section.pressCancel(); };
+        session::ComponentCancelState cancel;
+        EXPECT_TRUE(f.component(section, cancel).checked);
+        EXPECT_FALSE(cancel.completeCheckCancelled);
+        EXPECT_EQ(f.report(), "");
+        EXPECT_TRUE(f.stamped());
+        EXPECT_GT(section.pumps(), 0);
+        section.onPump = {};
+        EXPECT_TRUE(section.checkCancel()) << "the press waits for the final wait";
+    }
+    {
+        SCOPED_TRACE("the component and its copy changed");
+        CheckFixture f;
+        const std::string copy = f.keepCopyBeside(f.db);
+        testsupport::Installation::Tamper(f.db);
+        testsupport::Installation::Tamper(copy);
+        f.prompter.queue(ui::Answer::Yes);
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        EXPECT_FALSE(f.component(section, cancel).checked);
+        EXPECT_FALSE(cancel.completeCheckCancelled) << "the driver goes on to its end";
+        ASSERT_FALSE(f.prompter.texts().empty());
+        EXPECT_EQ(f.prompter.texts().back(), copy + " has also been changed!");
+        EXPECT_FALSE(platform::TryStat(f.reportPath));
+        EXPECT_FALSE(f.stamped());
     }
 }
 
@@ -222,7 +259,7 @@ TEST(ServiceCheck, AStoredLineOfAnotherShapeIsDamage) {
                 line == "DUPLICATE" ? text.substr(0, second) : line + "\r\n";
             text.insert(text.find("\r\n", second) + 2, inserted);
         });
-        EXPECT_EQ(f.check(), database::CheckEnd::NotOpened);
+        EXPECT_EQ(f.check(), frames::CheckEnd::NotOpened);
         EXPECT_EQ(f.prompter.texts(), Lines{ui::CouldntText("check", f.db, "InvalidFile.")});
         testsupport::RecordingProgress section;
         session::ComponentCancelState cancel;
@@ -244,7 +281,7 @@ TEST(ServiceCheck, ANameARecordEscapesIsFoundAgain) {
                                                              "odd\x7Fmod 4096 0 - Live 0x0\n");
     });
     ASSERT_NE(f.databaseText(f.db).find("odd%25mod\x7F"), std::string::npos);
-    EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.check(), frames::CheckEnd::ReportShown);
     EXPECT_EQ(f.report(), "");
 }
 
@@ -278,13 +315,13 @@ TEST(ServiceCheck, TheReaderTakesEveryReportACheckWrites) {
                                         "[Install]\nWantedBy=multi-user.target\n");
     std::filesystem::remove(f.tree.at(vendor + "/d.service"));
 
-    EXPECT_EQ(f.check(), database::CheckEnd::ReportShown);
+    EXPECT_EQ(f.check(), frames::CheckEnd::ReportShown);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     const std::string report = f.report();
     const auto lines = services::ParseServiceReport(report);
-    ASSERT_TRUE(lines) << platform::EscapeRecordText(report);
+    ASSERT_TRUE(lines.whole()) << platform::EscapeRecordText(report);
     Lines shown; // name, state and code of each line
-    for (const services::ServsChkLine& line : *lines)
+    for (const services::ServsChkLine& line : lines.lines)
         shown.push_back(std::string(platform::FieldAt(line.record, 0)) + " " +
                         std::string(platform::FieldAt(line.record, 3)) + " " +
                         std::string(line.code));

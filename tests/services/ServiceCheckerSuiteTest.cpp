@@ -1,6 +1,6 @@
 #include "ServiceFixture.h"
 #include "crypto/DatabaseIndex.h"
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "platform/FileServiceSource.h"
 #include "services/ServiceChecker.h"
 #include "store/OpenForWork.h"
@@ -36,7 +36,7 @@ public:
     void check(ui::CheckObserver<Change>& observer) {
         services::ServiceChecker checker(source_);
         std::optional<store::OpenedDatabase> opened =
-            store::OpenForWork(install_.store(), db_, database::CheckOpenNeeds(), {});
+            store::OpenForWork(install_.store(), db_, frames::CheckOpenNeeds(), {});
         ASSERT_TRUE(opened);
         checker.prepare(*opened);
         checker.compare(observer);

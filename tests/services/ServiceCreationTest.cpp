@@ -19,7 +19,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-using database::CreationResult;
+using frames::CreationResult;
 using servicetest::ListedText;
 using servicetest::TreeSource;
 using testsupport::UnitTree;

@@ -58,7 +58,10 @@ struct PassFixture : testsupport::Installation {
                                        .sound = sound,
                                        .changeSound = ui::SoundRequest{},
                                        .sessionEnding = {}});
-        services::LoggedServicesPass kind({.source = source, .show = show});
+        services::ProgressServiceShow display(services::kCheckWindowIds);
+        services::ServiceChecker checker(source, &display);
+        schedule::ComparisonPass<services::ServiceChange> kind(
+            session::Kind::Services, checker, services::ServiceLogFormat(), show, &display);
         schedule::SchedulingState scheduling;
         testsupport::RunScheduledPass(*this, db, kind, testsupport::kPassUnixTime, mailer,
                                       scheduling, tray);

@@ -62,9 +62,9 @@ TEST(ServiceReportCodec, EveryChangeTheWriterWritesReadsBackTheSame) {
     }
 
     const auto lines = services::ParseServiceReport(report);
-    ASSERT_TRUE(lines) << platform::EscapeRecordText(report);
+    ASSERT_TRUE(lines.whole()) << platform::EscapeRecordText(report);
     std::vector<Read> read;
-    for (const services::ServsChkLine& line : *lines) {
+    for (const services::ServsChkLine& line : lines.lines) {
         EXPECT_EQ(line.reportCode().text, line.code) << "a code the table knows";
         read.push_back({std::string(line.record), std::string(line.code)});
     }

@@ -159,9 +159,11 @@ TEST_F(ServicesReportView, RowsShowTheirFieldsColoursAndPicturesLastLineFirst) {
     }
 }
 
-TEST_F(ServicesReportView, MissingEmptyAndForeignReportsSaySo) {
-    const std::string path = current().path();
-    const std::string damaged = session::DamagedReportText(path);
+// A report whose lines are text but not all of this kind's is named as no services report after
+// the rows of the lines before the first of them; one that is no text at all is named damaged,
+// and nothing of it is listed.
+TEST_F(ServicesReportView, MissingEmptyForeignAndDamagedReportsSaySo) {
+    const std::string damaged = session::DamagedReportText(current().path());
     const std::string good = Line(Full("a.service", "RUNNING", "", "/bin/a"), "A");
     std::string rawTab = good;
     rawTab.replace(rawTab.find("/bin/a"), 6, "/bin\ta");
@@ -172,18 +174,35 @@ TEST_F(ServicesReportView, MissingEmptyAndForeignReportsSaySo) {
         {"registry report",
          std::string("HKEY_USERS\\S-1\\a") + kDel + "REG_SZ" + kDel + "on" + kDel + "A" + kDel +
              "\n",
-         damaged},
-        {"state word in lower case", good + Line(Full("b.service", "running", "", ""), "R"),
-         damaged},
+         notAReport()},
+        {"state word in lower case",
+         good + good + Line(Full("b.service", "running", "", ""), "R") + good, notAReport(), 2},
         {"state word with a blank", good + Line(Full("b.service", "RUNNING ", "", ""), "R"),
-         damaged},
+         notAReport(), 1},
         {"neither ten nor five fields",
-         good + Line({"b.service", "b", "OWN PROCESS  ", "RUNNING", "", "/bin/b"}, "R"), damaged},
-        {"no separator after the code", good + good.substr(0, good.size() - 3) + "\r\n", damaged},
+         good + Line({"b.service", "b", "OWN PROCESS  ", "RUNNING", "", "/bin/b"}, "R"),
+         notAReport(), 1},
+        {"no separator after the code", good + good.substr(0, good.size() - 3) + "\r\n",
+         notAReport(), 1},
+        {"blank line", good + "\r\n" + good, notAReport(), 1},
         {"raw control byte", rawTab, damaged},
-        {"blank line", good + "\r\n" + good, damaged},
+        {"no text", good + "\xE2\x28\xA1\x7F\r\n", damaged},
     };
     expectEachRefused(cases);
+}
+
+// The rows of the lines before a foreign one are listed as any page's, from the last to the first.
+TEST_F(ServicesReportView, TheLinesBeforeAForeignOneAreListedLastFirst) {
+    writeReport(Line(Full("a.service", "RUNNING", "", "/bin/a"), "A") +
+                Line(Full("b.service", "STOPPED", "", "/bin/b"), "R") +
+                Line(Full("c.service", "nothing", "", "/bin/c"), "R") +
+                Line(Full("d.service", "RUNNING", "", "/bin/d"), "A"));
+    CServview shown(frame);
+    shown.OnInitialUpdate();
+    EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{notAReport()});
+    ASSERT_EQ(rows(shown), 2);
+    EXPECT_EQ(row(shown, 0)->text(0), "b.service");
+    EXPECT_EQ(row(shown, 1)->text(0), "a.service");
 }
 
 // Pages hold Config15 lines each, each page listed from its own last line; a report of a whole
@@ -207,7 +226,7 @@ TEST_F(ServicesReportView, PagesHoldConfig15LinesEachListedBackwards) {
     EXPECT_EQ(row(*view(), 0)->text(0), "unit1999.service");
     EXPECT_EQ(row(*view(), kPerPage - 1)->text(0), "unit1000.service");
 
-    frame.RunCommand(frame::cmd::kViewNextReport); // outside a chain: the next page
+    frame.RunCommand(frame::cmd::kNextPage);
     EXPECT_EQ(frame.state().m_pageText, "Page: 3 of 3");
     EXPECT_EQ(rows(*view()), 0);
     frame.RunCommand(frame::cmd::kNextPage); // past the last page: nothing
@@ -230,12 +249,15 @@ TEST_F(ServicesReportView, PagesHoldConfig15LinesEachListedBackwards) {
     expectCloseRemovesTheReport();
 }
 
-// In the chain of a complete-system check the services report is the last, after the registry's.
+// In the chain of a complete-system check the services report is the last, after the registry's:
+// the page bar's next button turns its own pages there, and it has no next report to move to.
 TEST_F(ServicesReportView, TheChainEndsWithIt) {
+    constexpr int kPerPage = 1000; // the least the setting takes
+    ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::RowsPerPage, "1000"));
     CRegview::Register(frame);
     CServview::Register(frame);
     session::KindReport::Current(inst.installFolder, Kind::Registry).write("", inst.store());
-    writeReport(Line(Full("cron.service", "RUNNING", "", "/usr/sbin/cron"), "A"));
+    writeReport(Numbered(kPerPage + 1));
     EXPECT_EQ(ReportChain::PositionOf(Kind::Services), 5);
 
     ReportChain(frame).start(Kind::Registry);
@@ -244,13 +266,23 @@ TEST_F(ServicesReportView, TheChainEndsWithIt) {
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(frame.state().m_nChainPosition, 5);
     EXPECT_EQ(frame.currentMenu(), 610);
-    EXPECT_EQ(rows(*view()), 1);
+    EXPECT_EQ(frame.state().m_pageText, "Page: 1 of 2");
+    EXPECT_EQ(rows(*view()), kPerPage);
 
-    // There is no next report: the chain stays where it is.
+    // The next button turns to the report's next page, and stops at its last.
     frame.RunCommand(frame::cmd::kNextPage);
-    frame.RunCommand(frame::cmd::kViewNextReport);
-    EXPECT_EQ(frame.state().m_nChainPosition, 5);
     ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(view()->m_nPage, 2);
+    EXPECT_EQ(frame.state().m_pageText, "Page: 2 of 2");
+    EXPECT_EQ(rows(*view()), 1);
+    frame.RunCommand(frame::cmd::kNextPage);
+    EXPECT_EQ(view()->m_nPage, 2);
+    EXPECT_EQ(frame.state().m_nChainPosition, 5);
+    // View Next Report is no command of this view.
+    EXPECT_FALSE(view()->HasCommandHandler(frame::cmd::kViewNextReport));
+    frame.RunCommand(frame::cmd::kViewNextReport);
+    EXPECT_EQ(view()->m_nPage, 2);
+    EXPECT_EQ(frame.state().m_nChainPosition, 5);
 
     // Back to the registry report, which finds page 4 of 5 in the page bar as it takes the
     // place of this view.
@@ -259,12 +291,11 @@ TEST_F(ServicesReportView, TheChainEndsWithIt) {
         Kind::Registry, [&] { shownAt.push_back(frame.state().m_pageText); });
     frame.RunCommand(frame::cmd::kPreviousPage);
     EXPECT_EQ(frame.state().m_nChainPosition, 4);
-    frame.RunCommand(frame::cmd::kNextPage); // the stand-in left this view in place
+    frame.state().m_nChainPosition = 5; // the stand-in left this view in place
     frame.RunCommand(frame::cmd::kViewPreviousReport);
     EXPECT_EQ(shownAt, (std::vector<std::string>{"Page: 4 of 5", "Page: 4 of 5"}));
     CRegview::Register(frame);
-    frame.RunCommand(frame::cmd::kViewNextReport);
-    ASSERT_NE(view(), nullptr);
+    frame.state().m_nChainPosition = 5;
     frame.RunCommand(frame::cmd::kPreviousPage);
     EXPECT_NE(dynamic_cast<CRegview*>(frame.activeView()), nullptr);
 

@@ -1,6 +1,7 @@
 #include "UnitTree.h"
 #include "app/VIVerozave.h"
 #include "crypto/FileKey.h"
+#include "frames/KindPlugIn.h"
 #include "platform/FileServiceSource.h"
 #include "services/CServcreate.h"
 #include "services/CServscheck.h"
@@ -11,6 +12,7 @@
 #include "support/Installation.h"
 #include "support/gui/CheckWindowWatch.h"
 #include "support/gui/CommandRun.h"
+#include "support/gui/MarkPlace.h"
 #include "support/gui/Screenshot.h"
 
 #include <QTreeWidget>
@@ -35,24 +37,27 @@ TEST(ServicesWindowsTest, CreateThenCheckFromTheCommands) {
     const std::string vendor(testsupport::UnitTree::kVendor);
 
     testsupport::CommandRun run(inst);
-    services::RegisterServicesKind(run.frame, [&tree] {
-        return std::make_unique<platform::FileServiceSource>(tree.root(), tree.noModules());
-    });
-    CServview::Register(run.frame);
+    frames::RegisterKind(run.frame, services::PlugIn([&tree] {
+                             return std::make_unique<platform::FileServiceSource>(tree.root(),
+                                                                                  tree.noModules());
+                         }));
     run.enterMode(frame::cmd::kServicesMode);
     const std::string database = inst.databasePath("services");
 
     const QString createdTitle =
         QString::fromStdString(std::string(services::kCreationTitle) + database);
     std::map<int, std::string> created;
+    bool markLeads = false;
     ASSERT_TRUE(run.create<CServcreate>("services", [&](ProgressWindow& window) {
         created = testsupport::ShownTexts(
             window, {ids::kServiceName, ids::kServiceFile, ids::kServiceTotal});
+        markLeads = testsupport::MarkLeadsItsGroup(window, 1202);
         testsupport::CheckScreenshot(window, {createdTitle}, "services-create.png");
     }));
     EXPECT_EQ(created, (std::map<int, std::string>{{ids::kServiceName, "Complete."},
                                                    {ids::kServiceFile, "Complete."},
                                                    {ids::kServiceTotal, "Complete."}}));
+    EXPECT_TRUE(markLeads) << "the completion mark at the left of its frame";
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
     EXPECT_TRUE(inst.sealHolds(database));
     EXPECT_NE(inst.databaseText(database).find("/bin/a --serve\x7F"), std::string::npos);

@@ -20,22 +20,21 @@ void RecordDatabase(Installation& inst, const std::string& path, const std::stri
         path, std::nullopt, kind, platform::FileTimeNow(), crypto::SealOfFile(path)));
 }
 
-database::CheckEnd RunStandaloneCheckOf(session::Kind kind, const session::StoreContext& store,
-                                        session::Settings& settings,
-                                        database::StandaloneCheckWindows& windows,
-                                        database::ComparisonRun& run,
-                                        const ui::Completion& completion, int itemId,
-                                        std::function<void()> reportView) {
+frames::CheckEnd RunStandaloneCheckOf(session::Kind kind, const session::StoreContext& store,
+                                      session::Settings& settings,
+                                      frames::StandaloneCheckWindows& windows,
+                                      frames::ComparisonRun& run, const ui::Completion& completion,
+                                      int itemId, std::function<void()> reportView) {
     session::KindEntryPointTable table;
     table.registerReportView(kind, std::move(reportView));
-    return database::RunStandaloneCheck({.kind = kind,
-                                         .store = store,
-                                         .settings = settings,
-                                         .windows = windows,
-                                         .entryPoints = table,
-                                         .itemId = itemId,
-                                         .completion = completion},
-                                        run);
+    return frames::RunStandaloneCheck({.kind = kind,
+                                       .store = store,
+                                       .settings = settings,
+                                       .windows = windows,
+                                       .entryPoints = table,
+                                       .itemId = itemId,
+                                       .completion = completion},
+                                      run);
 }
 
 schedule::PassFeedback::Setup FixedPassShow::open(const std::string&, int64_t) {

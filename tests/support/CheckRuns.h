@@ -4,7 +4,7 @@
 // windows, and a logged scheduled pass with its show and session log.
 
 #include "crypto/EncryptedFile.h"
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 #include "schedule/ComparisonPass.h"
 #include "schedule/LogMailer.h"
 #include "schedule/ScheduledPass.h"
@@ -22,7 +22,7 @@ namespace testsupport {
 
 // The standalone check's windows as a test scripts them: the database chosen (none: the choice
 // is cancelled), the self-check's answer, and a recording window the check opens.
-class ScriptedCheckWindows : public database::StandaloneCheckWindows {
+class ScriptedCheckWindows : public frames::StandaloneCheckWindows {
 public:
     ScriptedCheckWindows() = default;
     explicit ScriptedCheckWindows(std::string path) : chosen(std::move(path)) {}
@@ -47,9 +47,9 @@ void RecordDatabase(Installation& inst, const std::string& path, const std::stri
 // The standalone check of a database of the kind in its frame, with the kind's comparison run and
 // the fields of its window's ending. The kind's report view is the one given (a stand-in by
 // default), so View Report can be offered.
-database::CheckEnd RunStandaloneCheckOf(
+frames::CheckEnd RunStandaloneCheckOf(
     session::Kind kind, const session::StoreContext& store, session::Settings& settings,
-    database::StandaloneCheckWindows& windows, database::ComparisonRun& run,
+    frames::StandaloneCheckWindows& windows, frames::ComparisonRun& run,
     const ui::Completion& completion, int itemId = 0, std::function<void()> reportView = [] {});
 
 // Shows a logged pass in the given window, or in none (with a tray, as in the background); the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/CreationSteps.h"
+#include "frames/CreationSteps.h"
 #include "session/DatabaseKind.h"
 #include "session/KindEntryPoints.h"
 #include "support/Installation.h"
@@ -16,7 +16,7 @@ namespace testsupport {
 
 // What the complete-system driver made of a creation in which one component was real.
 struct DriverRun {
-    database::CreationResult result = database::CreationResult::Failed; // the driver's
+    frames::CreationResult result = frames::CreationResult::Failed; // the driver's
     // The component ended the creation (set its run's creation cancelled).
     bool componentStopped = false;
 };

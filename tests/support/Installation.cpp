@@ -6,6 +6,7 @@
 #include "crypto/StorePaths.h"
 #include "platform/RecordText.h"
 #include "session/ConfigValues.h"
+#include "store/DatabaseAccess.h"
 #include "store/OpenForWork.h"
 #include "support/BackupCopies.h"
 #include "support/FixtureTree.h"
@@ -152,6 +153,15 @@ store::BackupCopySettings Installation::Copies() {
     settings.keepCopies = true;
     settings.character = "~";
     return settings;
+}
+
+std::string Installation::keepCopyBeside(const std::string& path) {
+    setConfig(session::Setting::BackupEachDatabase, "1");
+    setConfig(session::Setting::BackupCharacter, "~");
+    setConfig(session::Setting::BackupBesideDatabase, "1");
+    const store::BackupCopySettings copies = store::ReadBackupCopySettings(settings);
+    EXPECT_TRUE(store::MakeBackupCopy(indexAccess(), path, copies)) << path;
+    return *store::BackupCopyName(path, copies);
 }
 
 void Installation::writeDatabase(const std::string& path, const std::string& text) {

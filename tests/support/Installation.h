@@ -117,6 +117,9 @@ public:
 
     // Backup database copies kept beside each database, "~" in their names.
     static store::BackupCopySettings Copies();
+    // Sets the settings to keep such copies and makes the copy of the database at path now;
+    // returns the copy's path.
+    std::string keepCopyBeside(const std::string& path);
     // Entries "/data/file<i>.txt" of i bytes, i from first.
     static std::vector<database::FileContentsEntry> Entries(int count, int first = 1);
     // Changes one byte of a stored file, keeping its length.

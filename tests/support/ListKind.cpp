@@ -92,7 +92,7 @@ std::string ListReportRecord(const ListChange& change) {
            "\r\n";
 }
 
-database::ReportFormat<ListChange> ListReportFormat() {
+frames::ReportFormat<ListChange> ListReportFormat() {
     return {.change = ListReportRecord,
             .unreadable = [](const std::string& name, const platform::FileError& error) {
                 return "UNREAD\x7f" + name + "\x7f" + error.causeName() + "\r\n";

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/ReportWriter.h"
+#include "frames/ReportWriter.h"
 #include "schedule/ScheduledLogEntry.h"
 #include "session/StoreContext.h"
 #include "store/Comparison.h"
@@ -51,7 +51,7 @@ void MakeListDatabase(Installation& installation, const std::string& path, const
 
 // The kind's report record of a change, and its report format.
 std::string ListReportRecord(const ListChange& change);
-database::ReportFormat<ListChange> ListReportFormat();
+frames::ReportFormat<ListChange> ListReportFormat();
 // The kind's log lines of a change.
 void LogListChange(const ListChange& change, schedule::ScheduledLogEntry& entry);
 // The item names a report, or a log, holds changes of, in its order.

@@ -57,20 +57,6 @@ public:
 };
 
 // Hands a checker that owns its observer one that reports to an observer the test keeps.
-template <class Change> class ForwardingCheckObserver : public ui::CheckObserver<Change> {
-public:
-    explicit ForwardingCheckObserver(ui::CheckObserver<Change>& to) : to_(to) {}
-    void onItem(const std::string& name) override { to_.onItem(name); }
-    void onRead(uint64_t bytesRead) override { to_.onRead(bytesRead); }
-    bool cancelRequested() override { return to_.cancelRequested(); }
-    ui::CheckDecision onChange(const Change& change) override { return to_.onChange(change); }
-    void onUnreadable(const std::string& name, const platform::FileError& error) override {
-        to_.onUnreadable(name, error);
-    }
-    void onFinished(const ui::CheckTotals& totals) override { to_.onFinished(totals); }
-
-private:
-    ui::CheckObserver<Change>& to_;
-};
+template <class Change> using ForwardingCheckObserver = ui::ForwardingCheckObserver<Change>;
 
 } // namespace testsupport

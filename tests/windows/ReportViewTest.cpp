@@ -2,9 +2,13 @@
 
 #include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
+#include "dirstructure/CDirview.h"
 #include "filecontents/check/CFileview.h"
+#include "permissions/CPermview.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
+#include "registry/CRegview.h"
+#include "services/CServview.h"
 #include "session/FrameCommands.h"
 #include "session/KindReport.h"
 #include "support/Installation.h"
@@ -22,7 +26,7 @@ namespace {
 class LinesView : public ReportView {
 public:
     explicit LinesView(CMainFrame& frame)
-        : ReportView(frame, Kind::DirectoryStructure,
+        : ReportView(frame, Kind::DirectoryStructure, Look::Own,
                      {.title = "Lines Report.",
                       .notChecked = "Not checked.",
                       .noChanges = "Nothing to report."},
@@ -98,33 +102,71 @@ TEST_F(ReportViewFixture, AFillSaysWhatBecameOfTheReport) {
     }
 }
 
-// The colour scheme and grid lines are the frame's, so views of different kinds, and the
-// database list, show them alike.
-TEST_F(ReportViewFixture, ColoursAndGridLinesAreTheFramesForEveryView) {
+// Each kind's report views keep a colour scheme and grid lines of their own for the run. Those of
+// the file-contents and directory-structure reports also set the frame's, which the database list
+// and the schedule and log windows follow; the services report is always black on white with
+// grid lines and has no commands to change them.
+TEST_F(ReportViewFixture, EachKindsViewsKeepTheirOwnColoursAndGridLines) {
+    // As the list draws itself once shown.
+    const auto inverted = [](const ReportView& view) {
+        view.listControl()->ensurePolished();
+        const QPalette palette = view.listControl()->palette();
+        EXPECT_EQ(palette.color(QPalette::Text), palette.color(QPalette::Base) == QColor(Qt::black)
+                                                     ? QColor(Qt::white)
+                                                     : QColor(Qt::black));
+        return palette.color(QPalette::Base) == QColor(Qt::black);
+    };
+    const auto grid = [](const ReportView& view) {
+        return view.listControl()->styleSheet().contains("border");
+    };
     CFileview files(frame);
-    files.OnInitialUpdate();
-    EXPECT_EQ(files.listControl()->palette().color(QPalette::Base), QColor(Qt::white));
-    EXPECT_FALSE(files.listControl()->styleSheet().isEmpty()) << "grid lines at start";
-
-    files.OnInvertColourScheme();
-    files.OnGridLines();
-    EXPECT_EQ(frame.state().m_invertColours, 1);
-    EXPECT_EQ(frame.state().m_gridLines, 0);
-
-    LinesView lines(frame);
-    lines.OnInitialUpdate();
-    for (const ReportView* view :
-         {static_cast<ReportView*>(&files), static_cast<ReportView*>(&lines)}) {
-        EXPECT_EQ(view->listControl()->palette().color(QPalette::Base), QColor(Qt::black));
-        EXPECT_EQ(view->listControl()->palette().color(QPalette::Text), QColor(Qt::white));
-        EXPECT_TRUE(view->listControl()->styleSheet().isEmpty());
+    CDirview dirs(frame);
+    CPermview permissions(frame);
+    CRegview registry(frame);
+    CServview services(frame);
+    ReportView* const views[] = {&files, &dirs, &permissions, &registry, &services};
+    for (ReportView* view : views) {
+        view->OnInitialUpdate();
+        EXPECT_FALSE(inverted(*view));
+        EXPECT_TRUE(grid(*view)) << "grid lines at start";
     }
 
-    lines.OnInvertColourScheme();
-    frame.state().m_gridLines = 1; // as the database list's own command leaves it
+    registry.OnInvertColourScheme();
+    registry.OnGridLines();
+    permissions.OnGridLines();
+    EXPECT_EQ(frame.state().m_invertColours, 0);
+    EXPECT_EQ(frame.state().m_gridLines, 1);
+    for (ReportView* view : views)
+        view->OnInitialUpdate();
+    EXPECT_TRUE(inverted(registry));
+    EXPECT_FALSE(grid(registry));
+    EXPECT_FALSE(inverted(permissions));
+    EXPECT_FALSE(grid(permissions));
+    for (const ReportView* view : {views[0], views[1], views[4]}) {
+        EXPECT_FALSE(inverted(*view));
+        EXPECT_TRUE(grid(*view));
+    }
+    // The pair outlives the view.
+    CRegview laterRegistry(frame);
+    laterRegistry.OnInitialUpdate();
+    EXPECT_TRUE(inverted(laterRegistry));
+
+    dirs.OnInvertColourScheme();
+    EXPECT_EQ(frame.state().m_invertColours, 1);
+    files.OnGridLines();
+    EXPECT_EQ(frame.state().m_gridLines, 0);
     files.OnInitialUpdate();
-    EXPECT_EQ(files.listControl()->palette().color(QPalette::Base), QColor(Qt::white));
-    EXPECT_FALSE(files.listControl()->styleSheet().isEmpty());
+    EXPECT_FALSE(inverted(files));
+    EXPECT_TRUE(inverted(dirs));
+    EXPECT_TRUE(grid(dirs));
+
+    for (const int command : {frame::cmd::kInvertColourScheme, frame::cmd::kGridLines}) {
+        EXPECT_FALSE(services.HasCommandHandler(command)) << command;
+        EXPECT_TRUE(registry.HasCommandHandler(command)) << command;
+    }
+    services.OnInitialUpdate();
+    EXPECT_FALSE(inverted(services));
+    EXPECT_TRUE(grid(services));
 }
 
 TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdleView) {

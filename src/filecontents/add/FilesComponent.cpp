@@ -1,9 +1,9 @@
 #include "filecontents/add/FilesComponent.h"
 
 #include "database/DeleteDatabase.h"
-#include "database/FilledCreation.h"
 #include "filecontents/add/AllFilesCommand.h"
 #include "filecontents/add/PrescanRecord.h"
+#include "frames/FilledCreation.h"
 #include "session/DatabaseKind.h"
 #include "session/StoreContext.h"
 #include "ui/Progress.h"
@@ -72,8 +72,8 @@ AddRequest PrescanCompleteSystem(const CriteriaDialogFunction& dialog, PrescanCo
     return PrescanAddAllFiles(dialog, context, storage, prompter, openSearchWindow);
 }
 
-database::CreationResult CreateCompleteFilesComponent(const session::ComponentContext& run,
-                                                      const FilesComponentSetup& setup) {
+frames::CreationResult CreateCompleteFilesComponent(const session::ComponentContext& run,
+                                                    const FilesComponentSetup& setup) {
     AddRequest request;
     request.cancelled = false;
     request.location = std::string(kAllLocations);
@@ -87,7 +87,7 @@ database::CreationResult CreateCompleteFilesComponent(const session::ComponentCo
     command.onCancel = AddCommand::OnCancel::DropCreation;
 
     // The add stores the complete system's own file itself, and tells why when it fails.
-    const auto add = [&](const database::CreationCommitPlace& target) {
+    const auto add = [&](const frames::CreationCommitPlace& target) {
         AddSettings settings;
         settings.databasePath =
             session::ComponentPath(run.completeSystemPath, session::Kind::FileContents);
@@ -100,18 +100,18 @@ database::CreationResult CreateCompleteFilesComponent(const session::ComponentCo
             [&run](const std::string&) { return std::make_unique<FilesSection>(run.progress); });
         switch (outcome.end) {
         case AddEnd::Finished:
-            return database::CreationResult::Created;
+            return frames::CreationResult::Created;
         case AddEnd::CancelledKept:
         case AddEnd::CancelledDropped:
-            return database::CreationResult::Cancelled;
+            return frames::CreationResult::Cancelled;
         case AddEnd::Failed:
         case AddEnd::NoRecord:
             break;
         }
-        return database::CreationResult::Failed;
+        return frames::CreationResult::Failed;
     };
-    return database::RunFilledCreation(
-        database::CreationTarget::Component(run, session::Kind::FileContents), setup.store,
+    return frames::RunFilledCreation(
+        frames::CreationTarget::Component(run, session::Kind::FileContents), setup.store,
         setup.settings, run.progress,
         {.storeItself = add,
          .end = {.completeFields = {ids::kFile, ids::kFilesLeft, ids::kDataLeft},

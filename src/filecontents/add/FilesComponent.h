@@ -1,8 +1,8 @@
 #pragma once
 
 #include "crypto/DigestAlgorithm.h"
-#include "database/CreationSteps.h"
 #include "filecontents/add/AddPrescan.h"
+#include "frames/CreationSteps.h"
 #include "platform/MountTable.h"
 #include "session/KindEntryPoints.h"
 #include "store/DatabaseStore.h"
@@ -39,7 +39,7 @@ AddRequest PrescanCompleteSystem(const CriteriaDialogFunction& dialog, PrescanCo
 // the section's mark and the bar full, the window left open for the next component. Cancel (no
 // question asked) or a failure (the cause told) sets run.cancel.creationCancelled and leaves the
 // complete system to the driver.
-database::CreationResult CreateCompleteFilesComponent(const session::ComponentContext& run,
-                                                      const FilesComponentSetup& setup);
+frames::CreationResult CreateCompleteFilesComponent(const session::ComponentContext& run,
+                                                    const FilesComponentSetup& setup);
 
 } // namespace filecontents

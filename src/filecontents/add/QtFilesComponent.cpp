@@ -9,10 +9,8 @@
 
 namespace filecontents {
 
-namespace {
-
-void CreateComponent(KindHost& frame, const std::function<platform::MountTable()>& drives,
-                     const session::ComponentContext& run) {
+void CreateFilesComponent(KindHost& frame, const std::function<platform::MountTable()>& mounts,
+                          const session::ComponentContext& run) {
     const session::StoreContext store = frame.store();
     const std::optional<std::string> backupFolder = store.backupFolder();
     // Without the backup folder the complete system can't be whole: the driver removes it.
@@ -20,24 +18,13 @@ void CreateComponent(KindHost& frame, const std::function<platform::MountTable()
         run.cancel.creationCancelled = true;
         return;
     }
-    const platform::MountTable mounts = drives();
+    const platform::MountTable drives = mounts();
     store::EncryptedDatabaseStore storage(store, *backupFolder);
     const std::string& digit = frame.state().m_digestType;
     CreateCompleteFilesComponent(run,
-                                 {store, frame.settings(), storage, mounts,
+                                 {store, frame.settings(), storage, drives,
                                   crypto::DigestAlgorithmFromDigit(digit.empty() ? '0' : digit[0])
                                       .value_or(crypto::DigestAlgorithm::Md5)});
-}
-
-} // namespace
-
-void RegisterFilesComponent(KindHost& frame, std::function<platform::MountTable()> mounts) {
-    session::KindEntryPointTable& table = frame.kindEntryPoints();
-    session::KindEntryPoints entries = table.of(session::Kind::FileContents);
-    entries.componentCreate = [&frame, mounts](const session::ComponentContext& run) {
-        CreateComponent(frame, mounts, run);
-    };
-    table.registerKind(session::Kind::FileContents, std::move(entries));
 }
 
 } // namespace filecontents

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MountTable.h"
+#include "session/KindEntryPoints.h"
 
 #include <functional>
 
@@ -8,10 +9,9 @@ class KindHost;
 
 namespace filecontents {
 
-// Fills the file-contents kind's component creation slot: every file of the machine's drives
-// into a complete system's own database. mounts gives the drives (a test's own).
-void RegisterFilesComponent(
-    KindHost& frame,
-    std::function<platform::MountTable()> mounts = [] { return platform::MountTable::Load(); });
+// The file-contents component of a complete system being created: every file of the drives that
+// mounts gives into the complete system's own database.
+void CreateFilesComponent(KindHost& frame, const std::function<platform::MountTable()>& mounts,
+                          const session::ComponentContext& run);
 
 } // namespace filecontents

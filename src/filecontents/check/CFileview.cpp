@@ -14,7 +14,7 @@ constexpr int kColumnWidths[] = {160, 210, 145, 152, 324, 72, 122, 122};
 } // namespace
 
 CFileview::CFileview(ViewFrame& frame, QWidget* parent)
-    : ReportView(frame, session::Kind::FileContents,
+    : ReportView(frame, session::Kind::FileContents, Look::OwnForLists,
                  {.title = "Darirudizi - File Contents Report.",
                   .notChecked = "The File Contents component was not checked.",
                   .noChanges = "There are no File Content changes to report."},

@@ -3,10 +3,10 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
-#include "database/CheckFrame.h"
 #include "filecontents/check/CheckTexts.h"
 #include "filecontents/check/FileContentsChecker.h"
 #include "filecontents/check/InteractiveCheckObserver.h"
+#include "frames/CheckFrame.h"
 #include "platform/FileError.h"
 #include "session/ConfigValues.h"
 #include "session/Settings.h"
@@ -51,7 +51,7 @@ void RecordCheckTime(const crypto::DatabaseIndexAccess& index, const store::Stor
     try {
         stored.writeLastChecked(index);
     } catch (const platform::FileError& error) {
-        prompter.warn(std::string(database::kLastCheckedNotRecordedText) + "\n" +
+        prompter.warn(std::string(frames::kLastCheckedNotRecordedText) + "\n" +
                       ui::ReasonText(error.causeName()));
     }
 }

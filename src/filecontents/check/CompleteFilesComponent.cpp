@@ -1,8 +1,8 @@
 #include "filecontents/check/CompleteFilesComponent.h"
 
-#include "database/FilledCreation.h"
 #include "filecontents/check/FileChkReport.h"
 #include "filecontents/check/ScheduledFilePasses.h"
+#include "frames/FilledCreation.h"
 #include "platform/Numbers.h"
 #include "session/KindReport.h"
 #include "ui/Progress.h"
@@ -15,13 +15,67 @@ namespace {
 
 namespace ids = ui::progress_ids;
 
+// Shows in "Scanning Drive:" the drive of each file as it is taken up, once the drive changes.
+class DriveShowingObserver : public ui::ForwardingCheckObserver<FileContentsChange> {
+public:
+    DriveShowingObserver(ui::CheckObserver<FileContentsChange>& to, ui::Progress& section,
+                         const platform::MountTable& drives)
+        : ForwardingCheckObserver(to), section_(section), drives_(drives) {}
+
+    void onItem(const std::string& path) override {
+        const platform::MountEntry* drive = drives_.find(path);
+        if (drive && drive != shown_) {
+            shown_ = drive;
+            section_.setText(ids::kScanDrive, drive->mountPoint);
+        }
+        ForwardingCheckObserver::onItem(path);
+    }
+
+private:
+    ui::Progress& section_;
+    const platform::MountTable& drives_;
+    const platform::MountEntry* shown_ = nullptr;
+};
+
+// The component's comparison, the drive of the file in hand shown as it goes.
+class DriveShowingComparison : public store::Comparison<FileContentsChange> {
+public:
+    DriveShowingComparison(store::Comparison<FileContentsChange>& compared, ui::Progress& section,
+                           const platform::MountTable& drives)
+        : compared_(compared), section_(section), drives_(drives) {}
+
+    store::Companions companions(const std::string& path) override {
+        return compared_.companions(path);
+    }
+    int64_t prepare(store::OpenedDatabase& opened) override { return compared_.prepare(opened); }
+    void compare(ui::CheckObserver<FileContentsChange>& observer) override {
+        DriveShowingObserver shown(observer, section_, drives_);
+        compared_.compare(shown);
+    }
+
+private:
+    store::Comparison<FileContentsChange>& compared_;
+    ui::Progress& section_;
+    const platform::MountTable& drives_;
+};
+
+// The drives as they are now; a table that cannot be read leaves "Scanning Drive:" empty, which
+// changes nothing of what the check finds.
+platform::MountTable DrivesNow(const FilesComponentCheckSetup& setup) {
+    try {
+        return setup.drives();
+    } catch (const platform::FileError&) {
+        return {};
+    }
+}
+
 } // namespace
 
-database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
-                                                       const FilesComponentCheckSetup& setup) {
+frames::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
+                                                     const FilesComponentCheckSetup& setup) {
     ui::Progress& section = run.progress;
-    std::optional<database::ComponentCheck> frame =
-        database::ComponentCheckOf(run, setup.store, setup.settings, session::Kind::FileContents);
+    std::optional<frames::ComponentCheck> frame =
+        frames::ComponentCheckOf(run, setup.store, setup.settings, session::Kind::FileContents);
     if (!frame)
         return {};
     for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
@@ -30,13 +84,15 @@ database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentC
 
     // The section counts the changes as the report takes them.
     auto changed = std::make_shared<int64_t>(0);
-    database::ReportFormat<FileContentsChange> format = FileChkReportFormat();
+    frames::ReportFormat<FileContentsChange> format = FileChkReportFormat();
     format.change = [&section, changed, lines = format.change](const FileContentsChange& change) {
         section.setText(ids::kFilesChanged, platform::FormatInteger(++*changed));
         return lines(change);
     };
     FileContentsComparison comparison({setup.store.prompter, setup.settings, setup.digestWorkers});
-    database::KindComparisonRun<FileContentsChange> compared(comparison, std::move(format));
+    const platform::MountTable drives = DrivesNow(setup);
+    DriveShowingComparison shown(comparison, section, drives);
+    frames::KindComparisonRun<FileContentsChange> compared(shown, std::move(format));
     frame->itemId = ids::kScanFile;
     frame->countId = ids::kScanTotal;
     frame->barId = ids::kFilesCheckBar;
@@ -44,7 +100,7 @@ database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentC
                          .markId = ids::kFilesMark};
     frame->open = setup.open;
     frame->sealTested = true;
-    return database::RunComponentCheck(*frame, compared);
+    return frames::RunComponentCheck(*frame, compared);
 }
 
 } // namespace filecontents

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "database/CheckFrame.h"
 #include "filecontents/check/FileContentsChecker.h"
+#include "frames/CheckFrame.h"
+#include "platform/MountTable.h"
 #include "session/KindEntryPoints.h"
 #include "session/StoreContext.h"
 
 #include <cstddef>
+#include <functional>
 
 namespace session {
 class Settings;
@@ -20,13 +22,15 @@ struct FilesComponentCheckSetup {
     const session::StoreContext& store;
     session::Settings& settings;
     std::size_t digestWorkers = 0; // 0 for one per online CPU
-    database::DatabaseOpener open = store::OpenForWork;
+    // The drives, whose mount point "Scanning Drive:" names for the file in hand.
+    std::function<platform::MountTable()> drives = [] { return platform::MountTable::Load(); };
+    frames::DatabaseOpener open = store::OpenForWork;
 };
 
 // Checks the files listed in run.completeSystemPath, whose seal the driver has just tested. The
 // report is stored and the time of the check goes into the database's main record only when the
 // check runs to its end; Cancel sets run.cancel.completeCheckCancelled.
-database::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
-                                                       const FilesComponentCheckSetup& setup);
+frames::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
+                                                     const FilesComponentCheckSetup& setup);
 
 } // namespace filecontents

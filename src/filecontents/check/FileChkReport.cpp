@@ -60,7 +60,7 @@ std::string FormatFileChkLine(const FileChkLine& line) {
     return database::FormatEntryLine(entry);
 }
 
-database::ReportFormat<FileContentsChange> FileChkReportFormat() {
+frames::ReportFormat<FileContentsChange> FileChkReportFormat() {
     return {.change = [](const FileContentsChange& change) {
         FileChkLine recorded;
         recorded.path = change.path;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/ReportWriter.h"
+#include "frames/ReportWriter.h"
 #include "platform/FileTime.h"
 #include "ui/ChangeColours.h"
 
@@ -39,7 +39,7 @@ std::string FormatFileChkLine(const FileChkLine& line);
 
 // The report's record of a changed file: the entry as the database recorded it, then the values
 // found, each line ended CR LF.
-database::ReportFormat<FileContentsChange> FileChkReportFormat();
+frames::ReportFormat<FileContentsChange> FileChkReportFormat();
 
 // The texts of one row of the report view.
 struct FileChkRow {

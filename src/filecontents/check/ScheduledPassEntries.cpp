@@ -1,13 +1,14 @@
 #include "filecontents/check/ScheduledPassEntries.h"
 
-#include "database/KindPassEntries.h"
 #include "filecontents/add/QtFilesComponent.h"
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
+#include "filecontents/check/CompleteFilesComponent.h"
 #include "filecontents/check/QtCheckDialogs.h"
 #include "filecontents/check/ScheduledFilePasses.h"
+#include "frames/KindPlugIn.h"
 #include "windows/FileTypeCache.h"
-#include "windows/KindPlugIn.h"
+#include "windows/KindHost.h"
 
 namespace filecontents {
 
@@ -48,14 +49,18 @@ void RunStandardPass(KindHost& frame, PassHost& view, const std::string& path) {
 
 } // namespace
 
-void RegisterScheduledPasses(KindHost& frame) {
-    RegisterKindPasses(frame, session::Kind::FileContents,
-                       {.logged = RunLoggedPass, .standard = RunStandardPass});
+frames::KindPlugIn PlugIn(std::function<platform::MountTable()> mounts) {
+    return {.kind = session::Kind::FileContents,
+            .reportView = CFileview::Register,
+            .componentCreate =
+                [mounts](KindHost& frame, const session::ComponentContext& run) {
+                    CreateFilesComponent(frame, mounts, run);
+                },
+            .componentCheck =
+                [](KindHost& frame, const session::ComponentContext& run) {
+                    CheckCompleteFilesComponent(run, {frame.store(), frame.settings()});
+                },
+            .passes = {.logged = RunLoggedPass, .standard = RunStandardPass}};
 }
-
-const KindPlugIn kPlugIn{.registerView = CFileview::Register, .registerWork = [](KindHost& host) {
-                             RegisterScheduledPasses(host);
-                             RegisterFilesComponent(host);
-                         }};
 
 } // namespace filecontents

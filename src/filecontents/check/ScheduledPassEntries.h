@@ -1,16 +1,20 @@
 #pragma once
 
-class KindHost;
+#include "platform/MountTable.h"
+
+#include <functional>
+
+namespace frames {
 struct KindPlugIn;
+}
 
 namespace filecontents {
 
-// Registers the scheduled passes of file-contents databases in the kind table: the window pass,
-// standard or continuous by the walk that runs it, and the background pass.
-void RegisterScheduledPasses(KindHost& frame);
-
-// The file-contents kind as the shell registers it: its report view, its scheduled passes and its
-// complete-system component's creation over the machine's drives.
-extern const KindPlugIn kPlugIn;
+// The file-contents kind as the shell registers it: its report view, its scheduled passes (the
+// window pass standard or continuous by the walk that runs it, and the background pass) and its
+// complete-system component's creation over the drives mounts gives (a test's own) and its check.
+frames::KindPlugIn PlugIn(std::function<platform::MountTable()> mounts = [] {
+    return platform::MountTable::Load();
+});
 
 } // namespace filecontents

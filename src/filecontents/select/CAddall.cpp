@@ -46,7 +46,8 @@ CAddall::CAddall(const Texts& texts, QWidget* parent)
     layout->addWidget(warning);
 
     body()->addWidget(group);
-    addNotifyChecks(false);
+    if (texts.offersNotify)
+        addNotifyChecks(false);
 }
 
 void CAddall::exchangeOwn(bool save) {

@@ -24,6 +24,8 @@ protected:
         const char* objectName;
         const char* caption;
         const char* radios[3]; // no backups, backups, encrypted backups
+        // "Notify if files cannot be added.", where adding a file that cannot be added asks.
+        bool offersNotify = true;
     };
     CAddall(const Texts& texts, QWidget* parent);
 

@@ -14,6 +14,7 @@
 #include "filecontents/check/FileChkReport.h"
 #include "filecontents/check/LazyRowsView.h"
 #include "filecontents/check/ScheduledPassEntries.h"
+#include "frames/KindPlugIn.h"
 #include "platform/FileFacts.h"
 #include "session/FrameCommands.h"
 #include "session/KindReport.h"
@@ -86,7 +87,7 @@ void ScheduleEverySecond(CheckFixture& f, CMainFrame& frame, const char* mode) {
     frame.state().m_indexIv = crypto::IndexIv();
     frame.state().m_scheduleIv = crypto::ScheduleIv();
     frame.state().m_logIv = crypto::LogIv();
-    RegisterScheduledPasses(frame);
+    frames::RegisterKind(frame, PlugIn());
     frame.idleView()->m_showScheduledLogSummary = [] {};
 }
 

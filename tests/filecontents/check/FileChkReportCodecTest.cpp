@@ -48,7 +48,7 @@ TEST(FileChkReportCodec, EveryChangeTheWriterWritesReadsBackTheSame) {
     unread.now.facts.size = 13;
 
     const std::vector<FileContentsChange> changes = {changed, unread};
-    const database::ReportFormat<FileContentsChange> format = filecontents::FileChkReportFormat();
+    const frames::ReportFormat<FileContentsChange> format = filecontents::FileChkReportFormat();
     std::string report;
     for (const FileContentsChange& change : changes)
         report += format.change(change);

@@ -77,19 +77,25 @@ protected:
         return {shown.listControl()->topLevelItemCount(), inst.prompter.texts()};
     }
 
-    // A current report the view lists nothing of, saying its one message.
+    // A current report the view says its one message of, having listed the rows of the lines
+    // before the first that does not read.
     struct Refused {
         const char* name;
         std::optional<std::string> text; // none: no report
         std::string message;
+        int rows = 0;
     };
     template <class View> void expectEachRefused(std::span<const Refused> cases) {
         for (const Refused& c : cases) {
             SCOPED_TRACE(c.name);
             const Fill fill = fillOver<View>(c.text);
-            EXPECT_EQ(fill.rows, 0) << "nothing of the report is listed";
+            EXPECT_EQ(fill.rows, c.rows);
             EXPECT_EQ(fill.texts, std::vector<std::string>{c.message});
         }
+    }
+    // The message for a current report that reads as text but not as a report of the kind.
+    std::string notAReport() const {
+        return current().path() + std::string(session::KindRow(m_kind).notAReportText);
     }
 
     // Chooses a saved report with View Saved Report, as a user does.

@@ -1,11 +1,29 @@
-#include "database/FrameCheckWindows.h"
+#include "frames/FrameCheckWindows.h"
 
 #include "windows/KindHost.h"
 
-namespace database {
+namespace frames {
 
 bool XpStyleBars(KindHost& frame) {
     return frame.state().m_xpStyleProgressBars == 1;
+}
+
+std::unique_ptr<ProgressWindow> OpenKindWindow(KindHost& frame, const KindWindow& window,
+                                               QWidget* owner, const std::string& path) {
+    std::unique_ptr<ProgressWindow> opened = window.make(owner, XpStyleBars(frame));
+    opened->setWindowTitle(QString::fromStdString(window.title + path));
+    if (window.start)
+        window.start(*opened);
+    return opened;
+}
+
+KindCheckWindow CheckWindowOf(KindHost& frame, const KindWindow& window) {
+    return {.open = [&frame, window](QWidget* owner,
+                                     const std::string& path) -> std::unique_ptr<ui::Progress> {
+                return OpenKindWindow(frame, window, owner, path);
+            },
+            .itemId = window.itemId,
+            .completion = window.completion};
 }
 
 ui::WindowHooks FrameWindowHooks(KindHost& frame) {
@@ -14,11 +32,11 @@ ui::WindowHooks FrameWindowHooks(KindHost& frame) {
 }
 
 std::optional<std::string> FrameCheckWindows::choose() {
-    return ChooseDatabase(frame_, kind_, hooks_);
+    return database::ChooseDatabase(frame_, kind_, hooks_);
 }
 
-SelfCheckResult FrameCheckWindows::selfCheck(const std::string& path) {
-    return SelfCheckChosen(frame_, path);
+database::SelfCheckResult FrameCheckWindows::selfCheck(const std::string& path) {
+    return database::SelfCheckChosen(frame_, path);
 }
 
 std::unique_ptr<ui::Progress> FrameCheckWindows::openWindow(const std::string& path, int64_t) {
@@ -40,4 +58,4 @@ CheckEnd RunFrameCheck(KindHost& frame, session::Kind kind, ComparisonRun& run,
                               run);
 }
 
-} // namespace database
+} // namespace frames

@@ -1,9 +1,9 @@
-#include "database/ComponentFile.h"
+#include "frames/ComponentFile.h"
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/Md5.h"
 
-namespace database {
+namespace frames {
 
 store::CommitState FinishComponentFile(store::StoredDatabase& component,
                                        const session::Component& part,
@@ -20,4 +20,4 @@ store::CommitState FinishComponentFile(store::StoredDatabase& component,
     return component.commit(index, copies, extras);
 }
 
-} // namespace database
+} // namespace frames

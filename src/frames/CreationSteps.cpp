@@ -1,10 +1,10 @@
-#include "database/CreationSteps.h"
+#include "frames/CreationSteps.h"
 
 #include "session/StoreContext.h"
 #include "store/DatabaseAccess.h"
 #include "ui/Progress.h"
 
-namespace database {
+namespace frames {
 
 std::optional<CreationCommitPlace> CreationCommitPlaceOf(const session::StoreContext& store,
                                                          session::Settings& settings) {
@@ -31,4 +31,4 @@ void AwaitCreationOk(ui::Progress& window) {
     window.finish();
 }
 
-} // namespace database
+} // namespace frames

@@ -14,7 +14,7 @@
 // The report a check of any kind leaves for its report view: every change the comparison reports,
 // in its order, formatted by the kind and built in memory; the frames store it through
 // session::KindReport, so no plain copy of it reaches the disk.
-namespace database {
+namespace frames {
 
 // How a kind writes its changes into its report.
 template <class Change> struct ReportFormat {
@@ -91,4 +91,4 @@ private:
     ui::CheckTotals totals_;
 };
 
-} // namespace database
+} // namespace frames

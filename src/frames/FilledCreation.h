@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/CreationSteps.h"
+#include "frames/CreationSteps.h"
 #include "session/DatabaseKind.h"
 #include "session/KindEntryPoints.h"
 
@@ -25,7 +25,7 @@ class StoredDatabase;
 // the database and its companions, commits them with their backup copies once the fill is done,
 // and shows the end. A database of its own that does not complete leaves nothing behind; a
 // component returns its outcome and leaves the complete system to its driver.
-namespace database {
+namespace frames {
 
 // The database a creation fills.
 struct CreationTarget {
@@ -83,11 +83,17 @@ struct FilledCreation {
 // completes ends with the tick and "Complete." in each field and, for a database of its own, Cancel
 // greyed out and the wait for OK. One that is cancelled, fails (the cause told) or finds no backup
 // folder: a database of its own leaves nothing (its files and its record go through
-// CleanUpCreation) and its window is finished; a component stops its run and leaves the window,
-// and the clean-up, to the driver.
+// database::CleanUpCreation) and its window is finished; a component stops its run and leaves the
+// window, and the clean-up, to the driver.
 CreationResult RunFilledCreation(const CreationTarget& target, const session::StoreContext& store,
                                  session::Settings& settings, ui::Progress& progress,
                                  const FilledCreation& creation);
+
+// What a creation that ends short leaves: a component stops its run, whose driver then removes
+// the whole complete system; a database of its own (a complete system's driver's included) goes
+// at once, its files and its record.
+void EndCreationShort(const CreationTarget& target, const session::StoreContext& store,
+                      session::Settings& settings);
 
 // Reads what a creation takes from the machine (its drives) before its window opens. A read that
 // fails is told ("Couldn't read") and ends the creation: nothing is left of a database of its own,
@@ -95,4 +101,4 @@ CreationResult RunFilledCreation(const CreationTarget& target, const session::St
 bool ReadCreationMachine(const CreationTarget& target, const session::StoreContext& store,
                          session::Settings& settings, const std::function<void()>& read);
 
-} // namespace database
+} // namespace frames

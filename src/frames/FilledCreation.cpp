@@ -1,8 +1,8 @@
-#include "database/FilledCreation.h"
+#include "frames/FilledCreation.h"
 
 #include "crypto/EncryptedFile.h"
-#include "database/ComponentFile.h"
 #include "database/DeleteDatabase.h"
+#include "frames/ComponentFile.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <optional>
 
-namespace database {
+namespace frames {
 
 namespace {
 
@@ -48,16 +48,6 @@ void MakeTargetFiles(const CreationTarget& target, const store::BackupCopySettin
             if (const std::optional<std::string> copy = store::BackupCopyName(file, copies))
                 MakeEmptyWhereMissing(*copy);
     }
-}
-
-// What a creation that ends short leaves: a component stops its run, whose driver then removes
-// the whole complete system; a database of its own goes at once.
-void EndShort(const CreationTarget& target, const session::StoreContext& store,
-              session::Settings& settings) {
-    if (target.component())
-        target.run->creationCancelled = true;
-    else
-        CleanUpCreation(target.path, target.kind, store, settings);
 }
 
 // The fill of a creation whose stored files the run holds (in database and companions, so that
@@ -125,7 +115,7 @@ CreationResult RunFilledCreation(const CreationTarget& target, const session::St
     const auto endShort = [&](CreationResult result) {
         database.reset();
         companions.clear();
-        EndShort(target, store, settings);
+        EndCreationShort(target, store, settings);
         if (!target.component())
             progress.finish();
         return result;
@@ -166,9 +156,17 @@ bool ReadCreationMachine(const CreationTarget& target, const session::StoreConte
     } catch (const platform::FileError& error) {
         // Without what it records there is nothing to fill.
         store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
-        EndShort(target, store, settings);
+        EndCreationShort(target, store, settings);
         return false;
     }
 }
 
-} // namespace database
+void EndCreationShort(const CreationTarget& target, const session::StoreContext& store,
+                      session::Settings& settings) {
+    if (target.component())
+        target.run->creationCancelled = true;
+    else
+        database::CleanUpCreation(target.path, target.kind, store, settings);
+}
+
+} // namespace frames

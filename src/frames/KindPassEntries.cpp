@@ -1,4 +1,4 @@
-#include "database/KindPassEntries.h"
+#include "frames/KindPassEntries.h"
 
 #include "schedule/ScheduledPass.h"
 #include "ui/DeviceSoundPlayer.h"
@@ -41,7 +41,7 @@ void LoggedPassContext::run(const std::string& databasePath, schedule::PassKind&
 }
 
 schedule::WindowPassShow::Setup
-LoggedPassContext::showSetup(const database::KindCheckWindow& window) {
+LoggedPassContext::showSetup(const frames::KindCheckWindow& window) {
     session::Settings& settings = frame.settings();
     std::function<std::unique_ptr<ui::Progress>(const std::string&)> openWindow;
     if (!background)
@@ -50,7 +50,7 @@ LoggedPassContext::showSetup(const database::KindCheckWindow& window) {
     return {.openWindow = std::move(openWindow),
             .itemId = window.itemId,
             .completion = window.completion,
-            .hooks = database::FrameWindowHooks(frame),
+            .hooks = frames::FrameWindowHooks(frame),
             .tray = tray,
             .sound = sound,
             .changeSound =

@@ -1,4 +1,4 @@
-#include "database/CheckFrame.h"
+#include "frames/CheckFrame.h"
 
 #include "database/FallBackToBackupDatabase.h"
 #include "platform/FileFacts.h"
@@ -9,7 +9,7 @@
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
-namespace database {
+namespace frames {
 
 namespace {
 
@@ -79,7 +79,7 @@ store::OpenStopTeller CheckOpenTeller(ui::Prompter& prompter, const std::string&
             return;
         case store::OpenStop::NoRecord:
         case store::OpenStop::NoBackupNumber:
-            prompter.inform(path + std::string(kNotRegisteredText));
+            prompter.inform(path + std::string(database::kNotRegisteredText));
             return;
         case store::OpenStop::SealBroken:
             prompter.warn(path + " database file has been changed and cannot be checked!");
@@ -137,9 +137,9 @@ std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame, 
     if (frame.sealTested)
         return frame.open(store, frame.path, CheckOpenNeeds(run.companions(frame.path)),
                           CheckOpenTeller(store.prompter, frame.path));
-    std::optional<SelfCheckResult> failed;
+    std::optional<database::SelfCheckResult> failed;
     if (!platform::TryStat(frame.path)) {
-        failed = SelfCheckResult::Missing;
+        failed = database::SelfCheckResult::Missing;
     } else {
         store::OpenNeeds needs = CheckOpenNeeds(run.companions(frame.path));
         needs.sealTest = true;
@@ -151,19 +151,19 @@ std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame, 
             store, frame.path, needs,
             [&failed, &tell](store::OpenStop stop, const platform::FileError* error) {
                 if (stop == store::OpenStop::NoRecord || stop == store::OpenStop::SealBroken)
-                    failed = SelfCheckResult::Changed;
+                    failed = database::SelfCheckResult::Changed;
                 else
                     tell(stop, error);
             });
         if (!failed)
             return opened;
     }
-    const FallBackOutcome fallBack = FallBackToBackupDatabase(
+    const database::FallBackOutcome fallBack = database::FallBackToBackupDatabase(
         store, frame.path, *failed, store::ReadBackupCopySettings(frame.settings),
-        FallBackUse::Restore);
+        database::FallBackUse::Restore);
     // A copy that is not what was sealed leaves nothing to trust: the whole run stops. Declining
     // the copy, or one that can't be used, ends only this component.
-    if (fallBack.copyChanged)
+    if (fallBack.copyChanged && frame.endsTheRun)
         frame.cancel.completeCheckCancelled = true;
     if (!fallBack.goesOn)
         return std::nullopt;
@@ -278,10 +278,11 @@ ProvedChoice ChooseAndProve(CheckChoiceWindows& windows, const session::StoreCon
     if (!chosen)
         return {.path = std::nullopt, .end = CheckEnd::NotChosen};
     std::string path = *chosen;
-    const SelfCheckResult result = windows.selfCheck(path);
-    if (result != SelfCheckResult::Intact) {
-        const FallBackOutcome fallBack = FallBackToBackupDatabase(
-            store, path, result, store::ReadBackupCopySettings(settings), FallBackUse::Restore);
+    const database::SelfCheckResult result = windows.selfCheck(path);
+    if (result != database::SelfCheckResult::Intact) {
+        const database::FallBackOutcome fallBack = database::FallBackToBackupDatabase(
+            store, path, result, store::ReadBackupCopySettings(settings),
+            database::FallBackUse::Restore);
         if (!fallBack.goesOn)
             return {.path = std::nullopt, .end = CheckEnd::Refused};
         if (!fallBack.path.empty())
@@ -343,14 +344,15 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
         return {};
     if (frame.barId == 0)
         frame.section.setRange(ui::kProgressLower, ui::kProgressUpper);
-    CheckFeedback feedback(
-        &frame.section, prepared->entries, frame.itemId,
-        [&frame] {
+    std::function<bool()> cancelled;
+    if (frame.endsTheRun)
+        cancelled = [&frame] {
             if (frame.section.checkCancel())
                 frame.cancel.completeCheckCancelled = true;
             return frame.cancel.completeCheckCancelled;
-        },
-        frame.barId);
+        };
+    CheckFeedback feedback(&frame.section, prepared->entries, frame.itemId, std::move(cancelled),
+                           frame.barId);
     if (frame.countId != 0)
         feedback.countInto(frame.countId);
     const std::optional<ComparisonRun::Report> report =
@@ -385,4 +387,4 @@ std::optional<ComponentCheck> ComponentCheckOf(const session::ComponentContext& 
                           .report = session::KindReport::Current(*installFolder, kind)};
 }
 
-} // namespace database
+} // namespace frames

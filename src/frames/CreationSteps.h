@@ -18,7 +18,7 @@ class Progress;
 
 // The steps every creation that walks the drives shares around its walk: where it commits, and how
 // its window shows the end.
-namespace database {
+namespace frames {
 
 enum class CreationResult {
     Created,   // stored and sealed (and, on its own, OK pressed)
@@ -47,4 +47,4 @@ void ShowCreationComplete(ui::Progress& window, const std::vector<int>& fields, 
 // waits for OK and takes the window down.
 void AwaitCreationOk(ui::Progress& window);
 
-} // namespace database
+} // namespace frames

@@ -8,7 +8,7 @@
 
 // The files of a complete system's components, each a database of its kind beside the complete
 // system's own path.
-namespace database {
+namespace frames {
 
 // Finishes a component file written through its stored database (opened on an empty plain copy,
 // or on the empty file the creation made): its new version, its record appended to the Database
@@ -22,4 +22,4 @@ store::CommitState FinishComponentFile(store::StoredDatabase& component,
                                        const std::vector<store::StoredDatabase*>& companions = {},
                                        platform::FileTime created = platform::FileTimeNow());
 
-} // namespace database
+} // namespace frames

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/OpenDatabase.h"
-#include "database/ReportWriter.h"
+#include "frames/ReportWriter.h"
 #include "session/DatabaseKind.h"
 #include "session/KindEntryPoints.h"
 #include "session/KindReport.h"
@@ -30,7 +30,7 @@ class Settings;
 // schedule::ComparisonPass. A kind gives its comparison with what it shows, its report format, its
 // windows and the fields of its ending; the frames hand the window over, wire Help and Cancel, and
 // write the ending. A kind writes no loop of its own.
-namespace database {
+namespace frames {
 
 inline constexpr std::string_view kEmptyDatabaseText = " is an empty database.";
 // Said when the time of a check cannot go into the database's record (the check stands).
@@ -96,8 +96,8 @@ public:
     // The database to check, chosen in CSelectcheck titled from the kind row over the kind's
     // registered databases; nothing when the user cancels.
     virtual std::optional<std::string> choose() = 0;
-    // The self-check of the chosen database in its window (CheckChosenDatabase).
-    virtual SelfCheckResult selfCheck(const std::string& path) = 0;
+    // The self-check of the chosen database in its window (database::CheckChosenDatabase).
+    virtual database::SelfCheckResult selfCheck(const std::string& path) = 0;
 };
 
 // What the standalone check asks of the user interface: the kind's slots and windows, or a test's
@@ -194,6 +194,10 @@ struct ComponentCheck {
     // The driver has just tested this file's seal (the complete system's own file), so it is not
     // read twice and there is no fall-back of the component's own.
     bool sealTested = false;
+    // False for a component that never ends the complete-system check: it polls no Cancel (a
+    // press stays pending for the driver's final wait), and a backup copy that fails the seal too
+    // ends only this component.
+    bool endsTheRun = true;
 };
 
 struct ComponentOutcome {
@@ -203,7 +207,8 @@ struct ComponentOutcome {
 
 // The component check: its own seal test and the fall-back (it has no open command before it),
 // then the same comparison into the same report writer, in the section, stopped by the run's
-// cancel state (a Cancel seen in the section, or a backup copy that fails the seal too, sets it).
+// cancel state (a Cancel seen in the section, or a backup copy that fails the seal too, sets it,
+// unless the component never ends the run).
 // Nothing is stored when it is cancelled or the database cannot be opened.
 ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run);
 
@@ -216,4 +221,4 @@ std::optional<ComponentCheck> ComponentCheckOf(const session::ComponentContext& 
                                                const session::StoreContext& store,
                                                session::Settings& settings, session::Kind kind);
 
-} // namespace database
+} // namespace frames

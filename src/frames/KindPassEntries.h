@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/FrameCheckWindows.h"
+#include "frames/FrameCheckWindows.h"
 #include "schedule/ComparisonPass.h"
 #include "session/DatabaseKind.h"
 
@@ -38,15 +38,16 @@ struct LoggedPassContext {
     // The show of a pass that needs nothing of its own: the kind's check window over the view in
     // a window pass (none in the background), wired as every window the frames open, the tray,
     // the change sound the settings name and the end of the session.
-    schedule::WindowPassShow::Setup showSetup(const database::KindCheckWindow& window);
+    schedule::WindowPassShow::Setup showSetup(const frames::KindCheckWindow& window);
 };
 
 struct KindPasses {
     // Makes the kind's part of a logged pass and runs it through context.run.
-    std::function<void(LoggedPassContext& context, const std::string& databasePath)> logged;
+    std::function<void(LoggedPassContext& context, const std::string& databasePath)> logged = {};
     // The standard-mode window pass; none: the logged pass runs in a window in every walk mode.
     std::function<void(KindHost& frame, PassHost& view, const std::string& databasePath)> standard =
         {};
 };
 
+// Fills the kind's two pass slots; frames::RegisterKind calls it with a plug-in's passes.
 void RegisterKindPasses(KindHost& frame, session::Kind kind, KindPasses passes);

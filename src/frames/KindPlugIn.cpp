@@ -1,0 +1,43 @@
+#include "frames/KindPlugIn.h"
+
+#include "windows/KindHost.h"
+
+#include <algorithm>
+
+namespace frames {
+
+KindRun KindRunOf(KindHost& host) {
+    return {host.store(), host.settings()};
+}
+
+void RegisterKind(KindHost& host, const KindPlugIn& plugIn) {
+    if (plugIn.reportView)
+        plugIn.reportView(host);
+    session::KindEntryPointTable& table = host.kindEntryPoints();
+    // Whether each kind the plug-in is made of has filled the slot.
+    const auto whole =
+        [&](session::KindEntryPoints::ComponentStep session::KindEntryPoints::*slot) {
+            return std::all_of(
+                plugIn.components.begin(), plugIn.components.end(),
+                [&](session::Kind component) { return bool(table.of(component).*slot); });
+        };
+    session::KindEntryPoints entries = table.of(plugIn.kind);
+    if (plugIn.create && whole(&session::KindEntryPoints::componentCreate))
+        entries.create = [&host, create = plugIn.create](const std::string& path) {
+            create(host, path);
+        };
+    if (plugIn.check && whole(&session::KindEntryPoints::componentCheck))
+        entries.check = [&host, check = plugIn.check] { check(host); };
+    const auto bound = [&host](const KindPlugIn::ComponentStep& step) {
+        return [&host, step](const session::ComponentContext& run) { step(host, run); };
+    };
+    if (plugIn.componentCreate)
+        entries.componentCreate = bound(plugIn.componentCreate);
+    if (plugIn.componentCheck)
+        entries.componentCheck = bound(plugIn.componentCheck);
+    table.registerKind(plugIn.kind, std::move(entries));
+    if (plugIn.passes.logged)
+        RegisterKindPasses(host, plugIn.kind, plugIn.passes);
+}
+
+} // namespace frames

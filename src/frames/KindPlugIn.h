@@ -1,0 +1,57 @@
+#pragma once
+
+#include "frames/KindPassEntries.h"
+#include "session/DatabaseKind.h"
+#include "session/KindEntryPoints.h"
+#include "session/StoreContext.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class KindHost;
+class ViewFrame;
+
+namespace session {
+class Settings;
+}
+
+// A kind of database as the shell registers it: one plug-in a kind, registered by the one
+// RegisterKind, which fills the kind's report view and its slots in the host's kind table. A kind
+// whose work is one comparison with the machine and one creation states it as data
+// (frames/ListKindPlugIn.h); the file contents and the complete system give their own steps in
+// the same slots.
+namespace frames {
+
+// What a kind's run works with: the main window's store context and settings as they are when it
+// starts.
+struct KindRun {
+    session::StoreContext store;
+    session::Settings& settings;
+};
+KindRun KindRunOf(KindHost& host);
+
+struct KindPlugIn {
+    session::Kind kind;
+    // Makes the kind's report view the one shown for its reports; none while the kind has none.
+    void (*reportView)(ViewFrame& frame) = nullptr;
+
+    // The kind's slots (session::KindEntryPoints), each given the host it runs in; an empty one
+    // leaves the slot as it is.
+    std::function<void(KindHost& host, const std::string& databasePath)> create = {};
+    std::function<void(KindHost& host)> check = {};
+    using ComponentStep = std::function<void(KindHost& host, const session::ComponentContext& run)>;
+    ComponentStep componentCreate = {};
+    ComponentStep componentCheck = {};
+    // Its scheduled passes; none without a logged pass.
+    KindPasses passes = {};
+
+    // The kinds whose components it runs (the complete system's): its create is offered only once
+    // each of them can create its component, its check once each can check it.
+    std::vector<session::Kind> components = {};
+};
+
+// Registers the kind in host: its report view, its slots bound to host, its passes.
+void RegisterKind(KindHost& host, const KindPlugIn& plugIn);
+
+} // namespace frames
