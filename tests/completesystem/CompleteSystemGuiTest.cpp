@@ -4,6 +4,7 @@
 #include "completesystem/CCompcheck.h"
 #include "completesystem/CCompcreate.h"
 #include "completesystem/CScanselection.h"
+#include "completesystem/CompleteSystemCheck.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
 #include "database/CDatabasescreate.h"
 #include "database/CSearchsummary.h"
@@ -30,6 +31,8 @@
 #include "windows/ReportView.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -94,8 +97,10 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     bool created = false;
     bool selected = false;
     bool checked = false;
+    bool chooseNothing = false;
     std::map<int, std::string> createdTexts;
     std::string filesChanged;
+    int sectionsEnabled = 0;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -130,13 +135,25 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
                 self->cancelButton()->click();
             } else if (auto* selection = qobject_cast<CScanselection*>(top)) {
                 selected = true;
-                testsupport::CheckScreenshot(*selection, {"Scan selection."},
-                                             "complete-scan-selection.png");
+                if (chooseNothing) {
+                    for (size_t i = 0; i < completesystem::kComponents.size(); ++i)
+                        selection->box(i)->setChecked(false);
+                    if (!selection->okButton()->isEnabled()) {
+                        selection->reject();
+                        continue;
+                    }
+                } else {
+                    testsupport::CheckScreenshot(*selection, {"Scan selection."},
+                                                 "complete-scan-selection.png");
+                }
                 selection->okButton()->click();
             } else if (auto* check = qobject_cast<CCompcheck*>(top);
                        check && check->proceedButton()->isEnabled()) {
                 checked = true;
                 filesChanged = check->shownText(ids::kFilesChanged).toStdString();
+                sectionsEnabled = 0;
+                for (size_t i = 0; i < completesystem::kComponents.size(); ++i)
+                    sectionsEnabled += check->section(i)->isEnabled() ? 1 : 0;
                 testsupport::CheckScreenshot(
                     *check,
                     {QString::fromStdString("Checking Complete System Database: " + database)},
@@ -206,6 +223,36 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
                                          "complete-report-chain.png");
     }
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
+
+    // Checked again with no box ticked: nothing runs, and View Report, offered at once, shows
+    // the services report view at position 0 of the chain; no services report is left from the
+    // check before, so it says the component was not checked.
+    frame.RunCommand(frame::cmd::kCloseDatabase);
+    QApplication::processEvents();
+    frame.RunCommand(frame::cmd::kCompleteSystemMode);
+    selected = checked = false;
+    chooseNothing = true;
+    answer.start(10);
+    {
+        testsupport::FileDialogAnswer again{database};
+        const testsupport::FileDialogAnswering answeringAgain(again);
+        frame.RunCommand(frame::cmd::kCheckDatabase);
+    }
+    answer.stop();
+    EXPECT_TRUE(selected);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(sectionsEnabled, 0);
+    QApplication::processEvents();
+    EXPECT_TRUE(shows(5));
+    EXPECT_EQ(frame.state().m_nChainPosition, 0);
+    EXPECT_EQ(frame.state().m_nChainLength, 5);
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{"The Services component was not checked."});
+    // The services report is the last of the chain: View Next Report goes nowhere from it.
+    frame.RunCommand(frame::cmd::kViewNextReport);
+    QApplication::processEvents();
+    EXPECT_TRUE(shows(5));
+    EXPECT_EQ(frame.state().m_nChainPosition, 0);
 }
 
 } // namespace
