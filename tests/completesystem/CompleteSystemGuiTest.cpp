@@ -99,6 +99,9 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     bool checked = false;
     bool chooseNothing = false;
     std::map<int, std::string> createdTexts;
+    int createdMarks = 0;
+    std::vector<int> createdBars;
+    bool cancelAtOk = true;
     std::string filesChanged;
     int sectionsEnabled = 0;
     QTimer answer;
@@ -122,9 +125,22 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
             } else if (auto* adding = qobject_cast<CCompadding*>(top);
                        adding && adding->proceedButton()->isEnabled()) {
                 created = true;
-                for (const int id : {ids::kFilesLeft, ids::kScanTotal, ids::kPermissionsTotal,
-                                     ids::kRegistryComponentTotal, ids::kServicesTotal})
+                // Every value text of the five sections, each section's tick and the three bars.
+                for (const int id :
+                     {ids::kFile, ids::kFilesLeft, ids::kDataLeft, ids::kScanDrive, ids::kScanFile,
+                      ids::kScanTotal, ids::kStreamsAdded, ids::kPermissionsDrive,
+                      ids::kPermissionsFile, ids::kPermissionsTotal, ids::kRegistryComponentKey,
+                      ids::kRegistryComponentSubkey, ids::kRegistryComponentTotal,
+                      ids::kServicesComponentName, ids::kServicesComponentFile,
+                      ids::kServicesTotal})
                     createdTexts[id] = adding->shownText(id).toStdString();
+                for (const int mark : {ids::kFilesMark, ids::kDirectoryMark, ids::kPermissionsMark,
+                                       ids::kRegistryMark, ids::kServicesMark})
+                    createdMarks += adding->markPicture(mark).isNull() ? 0 : 1;
+                for (const int bar : {ids::kFilesCreationBar, ids::kDirectoryCreationBar,
+                                      ids::kPermissionsCreationBar})
+                    createdBars.push_back(adding->barValue(bar));
+                cancelAtOk = adding->cancelButton()->isEnabled();
                 testsupport::CheckScreenshot(
                     *adding,
                     {QString::fromStdString("Creating Complete System Database: " + database)},
@@ -171,6 +187,9 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
     for (const auto& [id, text] : createdTexts)
         EXPECT_EQ(text, "Complete.") << id;
+    EXPECT_EQ(createdMarks, 5);
+    EXPECT_EQ(createdBars, std::vector<int>(3, static_cast<int>(ui::kProgressUpper)));
+    EXPECT_FALSE(cancelAtOk);
     for (const std::string& file :
          {database, database + "D", database + "P", database + "R", database + "S"})
         EXPECT_TRUE(inst.sealHolds(file)) << file;
