@@ -202,10 +202,16 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     units.write(std::string(testsupport::UnitTree::kVendor) + "/backup.service",
                 "[Unit]\nDescription=Weekly backup\n[Service]\nExecStart=/usr/bin/backup\n");
 
-    testsupport::FileDialogAnswer chosen{database};
-    const testsupport::FileDialogAnswering answering(chosen);
-    frame.RunCommand(frame::cmd::kCheckDatabase);
-    answer.stop();
+    // Check, the database chosen in the file dialog and the windows answered.
+    const auto check = [&] {
+        selected = checked = false;
+        testsupport::FileDialogAnswer chosen{database};
+        const testsupport::FileDialogAnswering answering(chosen);
+        answer.start(10);
+        frame.RunCommand(frame::cmd::kCheckDatabase);
+        answer.stop();
+    };
+    check();
     EXPECT_TRUE(selected);
     ASSERT_TRUE(checked);
     EXPECT_EQ(filesChanged, "1");
@@ -249,15 +255,8 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     frame.RunCommand(frame::cmd::kCloseDatabase);
     QApplication::processEvents();
     frame.RunCommand(frame::cmd::kCompleteSystemMode);
-    selected = checked = false;
     chooseNothing = true;
-    answer.start(10);
-    {
-        testsupport::FileDialogAnswer again{database};
-        const testsupport::FileDialogAnswering answeringAgain(again);
-        frame.RunCommand(frame::cmd::kCheckDatabase);
-    }
-    answer.stop();
+    check();
     EXPECT_TRUE(selected);
     ASSERT_TRUE(checked);
     EXPECT_EQ(sectionsEnabled, 0);
