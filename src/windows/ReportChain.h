@@ -8,7 +8,8 @@ class ViewFrame;
 class ReportView;
 
 // The component reports of a complete-system check, shown one after another in the order of the
-// components (session::kCompleteSystemComponents), from position 1. The position and length live
+// components (session::kCompleteSystemComponents), from position 1 (position 0 when no component
+// was chosen). The position and length live
 // in the frame's state, where the page bar shows them.
 class ReportChain {
 public:
