@@ -191,7 +191,7 @@ public:
                                              const completesystem::ComponentChoice&) override {
         return std::make_unique<SilentProgress>();
     }
-    void showReports(Kind) override {}
+    void showReports(std::optional<Kind>) override {}
 
 private:
     BenchCheckWindows single_;

@@ -5,10 +5,13 @@
 // windows as nobody looks at them.
 
 #include "TreeBench.h"
+#include "database/OpenDatabase.h"
 #include "frames/CheckFrame.h"
 #include "session/ConfigValues.h"
 #include "session/KindEntryPoints.h"
+#include "session/MainFrameState.h"
 #include "session/StoreContext.h"
+#include "store/DatabaseAccess.h"
 
 #include <chrono>
 #include <cstdio>
@@ -70,13 +73,24 @@ inline bool WriteInstallerValues(const std::string& work) {
         {work + "/", work + "/backup/", work + "/changed/", work + "/schedule/"});
 }
 
-// The check's windows as nobody looks at them: the database given, found intact.
+// The check's windows as nobody looks at them: the database given, and the chooser's self-check
+// as the Check command runs it (the stored file digested and held against the seal of its
+// record), so that the standalone figure holds the seal test a component check makes too.
 class SilentCheckWindows final : public frames::StandaloneCheckWindows {
 public:
-    explicit SilentCheckWindows(std::string path) : path_(std::move(path)) {}
+    SilentCheckWindows(std::string path, const session::StoreContext& store)
+        : path_(std::move(path)), store_(store) {}
     std::optional<std::string> choose() override { return path_; }
-    database::SelfCheckResult selfCheck(const std::string&) override {
-        return database::SelfCheckResult::Intact;
+    database::SelfCheckResult selfCheck(const std::string& path) override {
+        const std::optional<std::string> backupFolder = store_.backupFolder();
+        if (!backupFolder)
+            return database::SelfCheckResult::Missing;
+        const crypto::DatabaseIndexAccess index =
+            store::IndexAccess(*backupFolder, store_, crypto::kDatabaseWorkDecryptFile);
+        return database::CheckChosenDatabase(
+            path, {index, OpenDatabaseStateOf(frame_), [](const std::string&) {
+                       return std::make_shared<treebench::SilentProgress>();
+                   }});
     }
     std::unique_ptr<ui::Progress> openWindow(const std::string&, int64_t) override {
         return std::make_unique<treebench::SilentProgress>();
@@ -84,6 +98,8 @@ public:
 
 private:
     std::string path_;
+    const session::StoreContext& store_;
+    MainFrameState frame_; // what the self-check leaves for the main frame
 };
 
 // The standalone check of the database at path as the Check command runs it, with run's
@@ -95,7 +111,7 @@ inline double TimedStandaloneCheck(session::Kind kind, const session::StoreConte
                                    const treebench::CountingPrompter& prompter) {
     session::KindEntryPointTable entryPoints;
     entryPoints.registerReportView(kind, [] {});
-    SilentCheckWindows windows(path);
+    SilentCheckWindows windows(path, store);
     const Clock::time_point start = Clock::now();
     const frames::CheckEnd end = frames::RunStandaloneCheck({.kind = kind,
                                                              .store = store,

@@ -32,7 +32,6 @@ CScanselection::CScanselection(QWidget* parent,
     for (size_t i = 0; i < boxes_.size(); ++i) {
         boxes_[i] = new QCheckBox(texts[i], group);
         boxes_[i]->setChecked(true);
-        connect(boxes_[i], &QCheckBox::toggled, this, &CScanselection::updateOk);
         groupLayout->addWidget(boxes_[i]);
     }
     layout->addWidget(group);
@@ -56,9 +55,4 @@ completesystem::ComponentChoice CScanselection::chosen() const {
     for (size_t i = 0; i < boxes_.size(); ++i)
         chosen[i] = boxes_[i]->isChecked();
     return chosen;
-}
-
-void CScanselection::updateOk() {
-    const completesystem::ComponentChoice now = chosen();
-    ok_->setEnabled(completesystem::FirstChosen(now).has_value());
 }

@@ -11,7 +11,8 @@ class QCheckBox;
 class QPushButton;
 
 // "Scan selection.": the components of the complete system to check, every box ticked each time
-// it opens. OK stays greyed out while no box is ticked, as a check of nothing has no report.
+// it opens. OK takes any choice, none included: the check then runs nothing and goes straight to
+// View Report.
 class CScanselection : public QDialog {
     Q_OBJECT
 
@@ -26,8 +27,6 @@ public:
     QPushButton* okButton() const { return ok_; }
 
 private:
-    void updateOk();
-
     std::array<QCheckBox*, completesystem::kComponents.size()> boxes_{};
     QPushButton* ok_ = nullptr;
 };

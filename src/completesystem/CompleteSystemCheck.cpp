@@ -64,7 +64,7 @@ CompleteCheckEnd CheckCompleteSystemDatabase(const CompleteCheck& check) {
     if (!installFolder)
         return CompleteCheckEnd::NotOpened;
     const std::optional<ComponentChoice> chosen = check.windows.selectComponents();
-    if (!chosen || !FirstChosen(*chosen))
+    if (!chosen)
         return CompleteCheckEnd::NotSelected;
     DeleteCurrentReports(*installFolder);
 
@@ -74,7 +74,7 @@ CompleteCheckEnd CheckCompleteSystemDatabase(const CompleteCheck& check) {
         DeleteCurrentReports(*installFolder);
         return CompleteCheckEnd::Cancelled;
     }
-    check.windows.showReports(*FirstChosen(*chosen));
+    check.windows.showReports(FirstChosen(*chosen));
     return CompleteCheckEnd::ReportShown;
 }
 

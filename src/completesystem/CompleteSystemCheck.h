@@ -49,8 +49,9 @@ public:
     // frame wires and shows it.
     virtual std::unique_ptr<ui::Progress> openWindow(const std::string& path,
                                                      const ComponentChoice& chosen) = 0;
-    // The report views, chained, starting at this component's.
-    virtual void showReports(session::Kind first) = 0;
+    // The report views, chained, starting at the first chosen component's; with none chosen, at
+    // position 0 with the last component's view.
+    virtual void showReports(std::optional<session::Kind> first) = 0;
 };
 
 struct CompleteCheck {

@@ -41,7 +41,7 @@ public:
         window->showChosen(chosen);
         return window;
     }
-    void showReports(session::Kind first) override {
+    void showReports(std::optional<session::Kind> first) override {
         frame_.ShowReportToolbars();
         ReportChain(frame_).start(first);
     }

@@ -100,15 +100,17 @@ struct Prepared {
     int64_t entries = 0;
 };
 
+// entries: what run.prepare gave when the open step ran it alongside the seal test.
 std::optional<Prepared> Prepare(const session::StoreContext& store,
                                 std::optional<store::OpenedDatabase> opened,
-                                const std::string& path, ComparisonRun& run) {
+                                const std::string& path, ComparisonRun& run, int64_t entries = 0) {
     if (!opened)
         return std::nullopt;
     // Kept apart: prepare takes the opened database over.
-    Prepared prepared{opened->path, opened->index, 0};
+    Prepared prepared{opened->path, opened->index, entries};
     try {
-        prepared.entries = run.prepare(*opened);
+        if (!opened->alongsideSealRan)
+            prepared.entries = run.prepare(*opened);
     } catch (const platform::FileError& error) {
         store.prompter.warn(ui::CouldntText("check", path, error.causeName()));
         return std::nullopt;
@@ -127,8 +129,10 @@ std::optional<Prepared> OpenAndPrepare(const session::StoreContext& store,
 
 // A component has no open command before it: its seal is tested as it is opened, and a
 // component that fails it (or is missing, or has no record) goes through the fall-back first.
-std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame,
-                                                   ComparisonRun& run) {
+// The comparison takes the database up while its seal is digested, entries its count, where
+// nothing else comes first.
+std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame, ComparisonRun& run,
+                                                   int64_t& entries) {
     const session::StoreContext& store = frame.store;
     if (frame.sealTested)
         return frame.open(store, frame.path, CheckOpenNeeds(run.companions(frame.path)),
@@ -139,6 +143,9 @@ std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame,
     } else {
         store::OpenNeeds needs = CheckOpenNeeds(run.companions(frame.path));
         needs.sealTest = true;
+        needs.alongsideSeal = [&run, &entries](store::OpenedDatabase& opened) {
+            entries = run.prepare(opened);
+        };
         const store::OpenStopTeller tell = CheckOpenTeller(store.prompter, frame.path);
         std::optional<store::OpenedDatabase> opened = frame.open(
             store, frame.path, needs,
@@ -328,8 +335,10 @@ CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
 ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run) {
     if (frame.cancel.completeCheckCancelled)
         return {};
+    int64_t entries = 0;
+    std::optional<store::OpenedDatabase> opened = OpenComponent(frame, run, entries);
     const std::optional<Prepared> prepared =
-        Prepare(frame.store, OpenComponent(frame, run), frame.path, run);
+        Prepare(frame.store, std::move(opened), frame.path, run, entries);
     if (!prepared)
         return {};
     if (frame.barId == 0)

@@ -38,11 +38,12 @@ std::vector<platform::AccessEntryParts> PermsChkLine::entryParts() const {
 }
 
 platform::ReportLines<PermsChkLine> ParsePermsChkReport(std::string_view text) {
+    PermissionsShapeCheck shape;
     return platform::ReadReportLines<PermsChkLine>(
         text,
-        [](std::string_view raw,
+        [&shape](std::string_view raw,
            const std::vector<PermsChkLine>& before) -> std::optional<PermsChkLine> {
-            if (!HasPermissionsRecordShape(raw))
+            if (!shape.hasShape(raw))
                 return std::nullopt;
             const PermissionsRecord record = SplitPermissionsRecord(raw);
             const bool current = !before.empty() && before.back().path == record.path;

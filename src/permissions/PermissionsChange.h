@@ -41,7 +41,7 @@ struct PermsChkLine {
 };
 
 // The lines of a report text, each of the shape a permissions database holds
-// (HasPermissionsRecordShape) with 0x7F after the path even when no entries follow; read as far as
+// (PermissionsShapeCheck) with 0x7F after the path even when no entries follow; read as far as
 // they have that shape. A line of another shape, wherever it stands, makes the report no
 // permissions report.
 platform::ReportLines<PermsChkLine> ParsePermsChkReport(std::string_view text);

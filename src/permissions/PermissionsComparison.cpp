@@ -105,8 +105,9 @@ int64_t PermissionsComparison::prepare(store::OpenedDatabase& opened) {
     // database damaged, and nothing of it is reported.
     const crypto::PlainCopy& copy = database_->plainCopy();
     platform::LineReader reader(copy.fd(), copy.name());
+    PermissionsShapeCheck shape;
     for (std::string_view line; reader.next(line);) {
-        if (!HasPermissionsRecordShape(line))
+        if (!shape.hasShape(line))
             platform::ThrowFileCause(platform::kCauseInvalidFile, database_->path());
         ++lines_;
     }
@@ -117,8 +118,8 @@ void PermissionsComparison::compare(ui::CheckObserver<PermissionsChange>& observ
     counts_ = {};
     ui::CheckTotals totals;
     totals.listed = lines_;
-    // One reader for the run: the names it looks up are kept for every later line.
-    platform::AclReader reader{std::string(kUnnamedAccount)};
+    // One reader for the run: what it looks up and makes serves every later line.
+    PermissionsRecordReader reader;
     const platform::MountEntry* drive = nullptr;
     const crypto::PlainCopy& copy = database_->plainCopy();
     platform::LineReader lines(copy.fd(), copy.name());

@@ -80,7 +80,7 @@ private:
     const CreationWindowIds& ids_;
     ui::ProgressMeter meter_;
     ui::PumpPacer shown_;
-    platform::AclReader reader_{std::string(kUnnamedAccount)};
+    PermissionsRecordReader reader_;
     std::set<std::string, std::less<>> drives_;
     std::string drive_;
     std::string lines_;

@@ -36,9 +36,14 @@ uint32_t NormaliseAccessMask(uint32_t mask) {
     return mask & ~kSynchronize;
 }
 
-std::string BuildPermissionsRecord(platform::AclReader& reader, const std::string& path,
-                                   const platform::FileFacts& facts) {
-    platform::AclReading reading = reader.read(path, facts);
+PermissionsRecordReader::PermissionsRecordReader() : acl_(std::string(kUnnamedAccount)) {}
+
+PermissionsRecordReader::~PermissionsRecordReader() = default;
+
+namespace {
+
+// The field of what a read gave, its masks normalised in place.
+std::string EntriesField(platform::AclReading& reading) {
     std::string entries;
     if (!reading.readable) {
         AppendNoListText(entries);
@@ -52,12 +57,39 @@ std::string BuildPermissionsRecord(platform::AclReader& reader, const std::strin
     return entries;
 }
 
-std::optional<std::string> CurrentPermissionsRecord(platform::AclReader& reader,
+} // namespace
+
+std::string PermissionsRecordReader::fieldOf(const std::string& path,
+                                             const platform::FileFacts& facts,
+                                             const platform::ReachedAt* at) {
+    platform::AclReading reading = acl_.read(path, facts, platform::ModeList::Deferred, at);
+    if (!reading.modeOnly)
+        return EntriesField(reading);
+    const platform::FileFacts& modeFacts = reading.modeFacts;
+    const ModeKey key{modeFacts.mode & 07777u, modeFacts.uid, modeFacts.gid};
+    if (const auto known = modeFields_.find(key); known != modeFields_.end())
+        return known->second;
+    platform::AclReading made = acl_.modeEntries(modeFacts);
+    std::string entries = EntriesField(made);
+    // A list that could not be made this time is not the mode's text for the next path.
+    if (made.readable)
+        modeFields_.emplace(key, entries);
+    return entries;
+}
+
+std::string BuildPermissionsRecord(PermissionsRecordReader& reader, const std::string& path,
+                                   const platform::FileFacts& facts) {
+    return reader.fieldOf(path, facts, nullptr);
+}
+
+std::optional<std::string> CurrentPermissionsRecord(PermissionsRecordReader& reader,
                                                     const std::string& path) {
     int err = 0;
-    const std::optional<platform::FileFacts> facts = platform::TryStat(path, &err);
-    if (facts)
-        return BuildPermissionsRecord(reader, path, *facts);
+    const std::optional<platform::FileFacts> facts = platform::TryStat(path, &err, &reader.folder_);
+    if (facts) {
+        const platform::ReachedAt at{reader.folder_.folder(), reader.folder_.name()};
+        return reader.fieldOf(path, *facts, &at);
+    }
     if (err == ENOENT)
         return std::nullopt;
     std::string entries;
@@ -82,18 +114,35 @@ PermissionsRecord SplitPermissionsRecord(std::string_view line) {
     return {line.substr(0, separator), line.substr(separator + 1)};
 }
 
-bool HasPermissionsRecordShape(std::string_view line) {
+namespace {
+
+// Each entry up to its separator: the field, when not empty, ends with one.
+bool HasEntriesShape(std::string_view entries) {
+    while (!entries.empty()) {
+        const size_t end = entries.find(platform::kFieldSeparator);
+        if (end == std::string_view::npos || !platform::SplitAccessEntry(entries.substr(0, end)))
+            return false;
+        entries.remove_prefix(end + 1);
+    }
+    return true;
+}
+
+// The sound entries fields a shape check keeps: enough for every mode, owner and group of a
+// machine, bounded for a database where each path has a list of its own.
+constexpr size_t kKeptFields = 4096;
+
+} // namespace
+
+bool PermissionsShapeCheck::hasShape(std::string_view line) {
     const PermissionsRecord record = SplitPermissionsRecord(line);
     if (!platform::IsEscapedAbsolutePath(record.path))
         return false;
-    // Each entry up to its separator: the field, when not empty, ends with one.
-    std::string_view rest = record.entries;
-    while (!rest.empty()) {
-        const size_t end = rest.find(platform::kFieldSeparator);
-        if (end == std::string_view::npos || !platform::SplitAccessEntry(rest.substr(0, end)))
-            return false;
-        rest.remove_prefix(end + 1);
-    }
+    if (soundFields_.find(record.entries) != soundFields_.end())
+        return true;
+    if (!HasEntriesShape(record.entries))
+        return false;
+    if (soundFields_.size() < kKeptFields)
+        soundFields_.emplace(record.entries);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/RecordText.h"
 
 #include <acl/libacl.h>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -13,8 +14,10 @@
 #include <pwd.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -123,13 +126,48 @@ std::optional<FileFacts> Relstat(const std::string& path, const FileFacts& befor
     return after;
 }
 
+constexpr const char* kAccessAttribute = "system.posix_acl_access";
+
+#ifdef SYS_getxattrat
+constexpr long kGetXattrAt = SYS_getxattrat;
+#else
+constexpr long kGetXattrAt = 464; // since Linux 6.13, the same number on every architecture
+#endif
+
+// Whether the kernel may still be asked for an attribute of a name in a folder: cleared for good
+// once it says it has no such call, or a seccomp filter refuses it, so an older kernel costs one
+// failed call, not one a file.
+std::atomic<bool>& KernelMayGetAt() {
+    static std::atomic<bool> mayGet{true};
+    return mayGet;
+}
+
+// The size of the access list of the file at path, never following it; -1 with errno when it
+// can't be had. Asked of at.name in at.folder where the caller reached the file there and the
+// kernel takes that, rather than walking the whole path again; else by the path.
+long AccessListSize(const std::string& path, const ReachedAt* at) {
+    if (at && KernelMayGetAt().load(std::memory_order_relaxed)) {
+        struct {
+            uint64_t value = 0; // no buffer: the size alone
+            uint32_t size = 0;
+            uint32_t flags = 0;
+        } args;
+        const long size = ::syscall(kGetXattrAt, at->folder, at->name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                    kAccessAttribute, &args, sizeof args);
+        if (size >= 0 || (errno != ENOSYS && errno != EPERM))
+            return size;
+        KernelMayGetAt().store(false, std::memory_order_relaxed);
+    }
+    return ::lgetxattr(path.c_str(), kAccessAttribute, nullptr, 0);
+}
+
 // 1 when the path has a list beyond its mode, 0 when not, -1 with errno when it can't be asked. A
 // folder may have a default list as well, which libacl asks for too; a file has only its access
 // list, one attribute to ask for.
-int HasExtendedList(const std::string& path, bool folder) {
+int HasExtendedList(const std::string& path, bool folder, const ReachedAt* at) {
     if (folder)
         return acl_extended_file_nofollow(path.c_str());
-    if (::lgetxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0)
+    if (AccessListSize(path, at) >= 0)
         return 1;
     return errno == ENODATA ? 0 : -1;
 }
@@ -245,7 +283,13 @@ void AclReader::addModeEntry(const FileFacts& facts, AclReading& reading) {
     reading.entries.push_back(std::move(entry));
 }
 
-void AclReader::fromMode(const FileFacts& facts, AclReading& reading) {
+void AclReader::fromMode(const FileFacts& facts, ModeList modeList, AclReading& reading) {
+    reading.modeOnly = true;
+    reading.modeFacts = facts;
+    if (modeList == ModeList::Deferred) {
+        reading.readable = true;
+        return;
+    }
     const AclHandle acl(acl_from_mode(static_cast<mode_t>(facts.mode)));
     reading.readable = acl != nullptr;
     if (!acl)
@@ -254,7 +298,14 @@ void AclReader::fromMode(const FileFacts& facts, AclReading& reading) {
     addModeEntry(facts, reading);
 }
 
-AclReading AclReader::read(const std::string& path, const FileFacts& lstatFacts) {
+AclReading AclReader::modeEntries(const FileFacts& facts) {
+    AclReading reading;
+    fromMode(facts, ModeList::Entries, reading);
+    return reading;
+}
+
+AclReading AclReader::read(const std::string& path, const FileFacts& lstatFacts, ModeList modeList,
+                           const ReachedAt* at) {
     AclReading reading;
     FileFacts facts = lstatFacts;
     // A path longer than the system takes in one call is named from its folder, reached without
@@ -277,17 +328,17 @@ AclReading AclReader::read(const std::string& path, const FileFacts& lstatFacts)
         reading = {};
         if (S_ISLNK(facts.mode))
             return reading;
-        const int extended = HasExtendedList(named, S_ISDIR(facts.mode));
+        const int extended = HasExtendedList(named, S_ISDIR(facts.mode), folder ? nullptr : at);
         if (extended < 0 && !IsNotSupported(errno))
             return reading;
         if (extended <= 0) {
-            fromMode(facts, reading);
+            fromMode(facts, modeList, reading);
             return reading;
         }
         const AclHandle access(acl_get_file(named.c_str(), ACL_TYPE_ACCESS));
         if (!access) {
             if (IsNotSupported(errno))
-                fromMode(facts, reading);
+                fromMode(facts, modeList, reading);
             return reading;
         }
         AclHandle defaults;

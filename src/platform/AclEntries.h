@@ -37,7 +37,22 @@ struct AclEntry {
 // What a read gives: the entries, or nothing when the list could not be read.
 struct AclReading {
     bool readable = false;
+    // The list is the mode's alone: no extended or default list, or none the file system keeps.
+    bool modeOnly = false;
     std::vector<AclEntry> entries;
+    // Such a list's facts, whose mode, owner and group make it: those the read was given, or the
+    // file's own when it was replaced during the read.
+    FileFacts modeFacts;
+};
+
+// Whether a read makes the entries of a list that is the mode's alone, or leaves them to the
+// caller, who may already have made them for the same mode, owner and group.
+enum class ModeList { Entries, Deferred };
+
+// Where the caller reached a path: its folder, open, and its name there.
+struct ReachedAt {
+    int folder;
+    const std::string& name;
 };
 
 // The rights of r, w and x bits (4, 2, 1).
@@ -59,13 +74,20 @@ public:
     // The entries of path, whose lstat facts the caller already has. Without an extended or
     // default list they come from the mode; a symlink, or a path that cannot be read, is not
     // readable. The access list comes first, in its own order, then a folder's default list, then
-    // the Mode entry when setuid, setgid or sticky is set.
-    AclReading read(const std::string& path, const FileFacts& facts);
+    // the Mode entry when setuid, setgid or sticky is set. With ModeList::Deferred a list that is
+    // the mode's alone is readable and modeOnly, without entries: modeEntries(modeFacts) gives
+    // them. With at, a file is asked whether it has a list by its name in the folder the caller
+    // reached, where the kernel takes that, rather than through its whole path again.
+    AclReading read(const std::string& path, const FileFacts& facts,
+                    ModeList modeList = ModeList::Entries, const ReachedAt* at = nullptr);
+    // The entries of a list that is the mode's alone, as read gives them for facts: they depend
+    // on nothing but the mode, the owner and the group.
+    AclReading modeEntries(const FileFacts& facts);
 
 private:
     const std::optional<std::string>& userName(uint32_t uid);
     const std::optional<std::string>& groupName(uint32_t gid);
-    void fromMode(const FileFacts& facts, AclReading& reading);
+    void fromMode(const FileFacts& facts, ModeList modeList, AclReading& reading);
     void addEntries(void* acl, bool isDefault, const FileFacts& facts, AclReading& reading);
     void addModeEntry(const FileFacts& facts, AclReading& reading);
     AclEntry named(AclEntry::Tag tag, bool isDefault, uint32_t id, unsigned permissions);

@@ -145,11 +145,14 @@ std::optional<FileFacts> TryStatAt(int folder, const std::string& name, int* err
     return FactsFromStatx(sx, folder, name);
 }
 
-std::optional<FileFacts> TryStat(const std::string& path, int* err) {
+std::optional<FileFacts> TryStat(const std::string& path, int* err, KeptFolder* kept) {
     int failure = 0;
     try {
-        const ResolvedPath at = ResolveNoSymlinks(path);
-        if (auto facts = TryStatAt(at.folder.get(), at.name, &failure))
+        ResolvedPath own; // the path's own folder, when none is kept
+        if (!kept)
+            own = ResolveNoSymlinks(path);
+        const int folder = kept ? kept->resolve(path) : own.folder.get();
+        if (auto facts = TryStatAt(folder, kept ? kept->name() : own.name, &failure))
             return facts;
     } catch (const FileError& error) {
         failure = error.osError() != 0 ? error.osError() : EIO;

@@ -11,6 +11,8 @@ struct statx;
 
 namespace platform {
 
+class KeptFolder;
+
 // The attribute word of a file, in the bit values the stored formats use.
 namespace attr {
 inline constexpr uint32_t kReadOnly = 0x1;
@@ -64,8 +66,10 @@ std::string_view DirName(std::string_view path);
 std::string InFolder(std::string_view folder, std::string_view name);
 
 // Facts of the path itself, reached without following a symlink in any component (see
-// PathResolver.h). Empty on failure, with errno in *err (ELOOP for a symlinked folder).
-std::optional<FileFacts> TryStat(const std::string& path, int* err = nullptr);
+// PathResolver.h). Empty on failure, with errno in *err (ELOOP for a symlinked folder). With kept,
+// the folder is reached through it, for a run over many paths in walk order.
+std::optional<FileFacts> TryStat(const std::string& path, int* err = nullptr,
+                                 KeptFolder* kept = nullptr);
 // Whether both paths name one existing file: the same device and inode, as TryStat reaches them.
 bool SameFile(const std::string& a, const std::string& b);
 // As TryStat, throwing FileError (kCauseInvalidFile for a symlinked folder).

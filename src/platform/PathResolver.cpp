@@ -119,14 +119,23 @@ UniqueFd OpenFolderToList(const std::string& path) {
     return fd;
 }
 
-ResolvedPath ResolveNoSymlinks(const std::string& path, Resolution resolution) {
+namespace {
+
+// The folder and the final component of path as ResolveNoSymlinks reaches them: the name never
+// empty and without "/", "." for the root itself.
+struct FolderAndName {
+    std::string_view folder;
+    std::string_view name;
+};
+
+FolderAndName SplitFolderAndName(const std::string& path) {
     std::string_view trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.remove_suffix(1);
     if (trimmed.empty())
         ThrowFileError(ENOENT, path);
     if (trimmed == "/")
-        return {OpenFolder(trimmed, path, resolution), "."};
+        return {trimmed, "."};
     const size_t slash = trimmed.rfind('/');
     std::string_view folder = ".";
     if (slash == 0)
@@ -135,7 +144,27 @@ ResolvedPath ResolveNoSymlinks(const std::string& path, Resolution resolution) {
         folder = trimmed.substr(0, slash);
     const std::string_view name =
         slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
-    return {OpenFolder(folder, path, resolution), std::string(name)};
+    return {folder, name};
+}
+
+} // namespace
+
+ResolvedPath ResolveNoSymlinks(const std::string& path, Resolution resolution) {
+    const FolderAndName split = SplitFolderAndName(path);
+    return {OpenFolder(split.folder, path, resolution), std::string(split.name)};
+}
+
+int KeptFolder::resolve(const std::string& path) {
+    const FolderAndName split = SplitFolderAndName(path);
+    if (!fd_ || split.folder != folder_) {
+        // Let go first, so that a folder that can't be reached leaves none kept.
+        fd_.reset();
+        folder_.clear();
+        fd_ = OpenFolder(split.folder, path, Resolution::Automatic);
+        folder_.assign(split.folder);
+    }
+    name_.assign(split.name);
+    return fd_.get();
 }
 
 } // namespace platform

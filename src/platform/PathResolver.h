@@ -38,4 +38,22 @@ UniqueFd OpenFolderToList(const std::string& path);
 ResolvedPath ResolveNoSymlinks(const std::string& path,
                                Resolution resolution = Resolution::Automatic);
 
+// Resolves paths taken one after another as ResolveNoSymlinks does, keeping the folder reached for
+// the last one open: paths in walk order, a folder's files one after another, reach their folder
+// once rather than once a path. A path in another folder lets the kept one go.
+class KeptFolder {
+public:
+    // The folder that holds path, as an O_PATH descriptor that stays this object's until the next
+    // call; name() is path's final component. Throws FileError as ResolveNoSymlinks does.
+    int resolve(const std::string& path);
+    // What the last resolve reached: the folder's descriptor and the path's final component.
+    int folder() const { return fd_.get(); }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string folder_; // the folder fd_ was reached for; empty when none is kept
+    UniqueFd fd_;
+    std::string name_;
+};
+
 } // namespace platform

@@ -26,8 +26,9 @@ bool DecryptsQuietly(const OpenNeeds& needs) {
 }
 
 // The seal test and the plain copy at once: the seal is digested on a worker while the copy is
-// decrypted, rather than one after the other. The outcome is the seal test's first, as if it had
-// run alone: its error, or a broken seal (the copy dropped), before any error of the copy.
+// decrypted and, where nothing else comes first, taken up by the caller, rather than one after
+// the other. The outcome is the seal test's first, as if it had run alone: its error, or a broken
+// seal (the copy dropped), before any error of the copy or of the caller's work.
 std::optional<OpenStop> SealTestedCopy(OpenedDatabase& opened, const session::StoreContext& store,
                                        const OpenNeeds& needs) {
     platform::OrderedPipeline<std::string, std::string> sealer(
@@ -39,6 +40,10 @@ std::optional<OpenStop> SealTestedCopy(OpenedDatabase& opened, const session::St
     try {
         opened.stored.emplace(opened.path, store.key,
                               crypto::CallFor(needs.copyEntryPoint, &store.prompter));
+        if (needs.alongsideSeal && needs.companions.lists.empty()) {
+            opened.alongsideSealRan = true;
+            needs.alongsideSeal(opened);
+        }
     } catch (const platform::FileError&) {
         copyError = std::current_exception();
     }

@@ -45,6 +45,8 @@ struct Companions {
     session::Settings* copies = nullptr;
 };
 
+struct OpenedDatabase;
+
 // What the caller goes on to need of the database.
 struct OpenNeeds {
     enum class Copy {
@@ -67,6 +69,12 @@ struct OpenNeeds {
     // way.
     bool offerIndexRepair = true;
     Companions companions = {};
+    // The caller's first work with the plain copy (a comparison taking it up), run while the seal
+    // is digested rather than after it: only where the seal is tested as the copy is decrypted and
+    // no companion is to be taken first (OpenedDatabase::alongsideSealRan then says it ran). Its
+    // platform::FileError, like the copy's, is told only once the seal holds; what it made of a
+    // copy whose seal is broken is the caller's to drop.
+    std::function<void(OpenedDatabase&)> alongsideSeal = nullptr;
 };
 
 // Why an open stopped.
@@ -94,6 +102,7 @@ struct OpenedDatabase {
     // Set whenever OpenNeeds::backupNumber is, and whenever the record holds one.
     std::optional<int64_t> backupNumber;
     std::optional<StoredDatabase> stored; // empty for OpenNeeds::Copy::None
+    bool alongsideSealRan = false;        // OpenNeeds::alongsideSeal took the copy up
 };
 
 // Opens the database at path as needs asks, or returns nothing once tell has been called with the

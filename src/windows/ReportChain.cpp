@@ -25,30 +25,34 @@ int ReportChain::position() const {
 
 bool ReportChain::hasNext() const {
     const MainFrameState& state = m_frame.state();
-    return state.m_nChainPosition < state.m_nChainLength;
+    return state.m_nChainPosition >= 1 && state.m_nChainPosition < state.m_nChainLength;
 }
 
 bool ReportChain::hasPrevious() const {
     return m_frame.state().m_nChainPosition > 1;
 }
 
-void ReportChain::start(session::Kind first) {
+void ReportChain::start(std::optional<session::Kind> first) {
     MainFrameState& state = m_frame.state();
     state.m_bReportChain = 1;
     state.m_nChainLength = kLength;
-    showPosition(PositionOf(first));
+    if (first)
+        showPosition(PositionOf(*first), *first);
+    else
+        showPosition(0, KindAt(kLength));
 }
 
 void ReportChain::move(int step) {
-    showPosition(position() + step);
+    const int to = position() + step;
+    showPosition(to, KindAt(to));
 }
 
-void ReportChain::showPosition(int position) {
+void ReportChain::showPosition(int position, session::Kind kind) {
     MainFrameState& state = m_frame.state();
     state.m_nChainPosition = position;
     state.m_pageText = PageText(position, state.m_nChainLength);
     m_frame.RefreshInfoBars();
-    m_frame.kindEntryPoints().showReport(KindAt(position));
+    m_frame.kindEntryPoints().showReport(kind);
 }
 
 void ReportChain::end() {

@@ -1,5 +1,5 @@
-// The complete-system check's two windows: the scan selection, ticked anew each time and with OK
-// greyed out while nothing is chosen, and the check window, whose sections each component writes
+// The complete-system check's two windows: the scan selection, ticked anew each time and taking
+// any choice, none included, and the check window, whose sections each component writes
 // by id and whose unchosen sections are greyed out.
 
 #include "app/CMainFrame.h"
@@ -21,7 +21,7 @@ namespace {
 
 namespace ids = ui::progress_ids;
 
-TEST(CompleteCheckWindows, ScanSelectionOpensAllTickedAndRefusesAnEmptyChoice) {
+TEST(CompleteCheckWindows, ScanSelectionOpensAllTickedAndTakesAnyChoice) {
     std::vector<std::string> topics;
     {
         CScanselection selection(nullptr,
@@ -43,7 +43,8 @@ TEST(CompleteCheckWindows, ScanSelectionOpensAllTickedAndRefusesAnEmptyChoice) {
             EXPECT_EQ(selection.box(i)->text(), texts[i]);
         for (size_t i = 0; i < 5; ++i)
             selection.box(i)->setChecked(false);
-        EXPECT_FALSE(selection.okButton()->isEnabled());
+        EXPECT_TRUE(selection.okButton()->isEnabled()) << "a choice of nothing is taken too";
+        EXPECT_EQ(selection.chosen(), completesystem::ComponentChoice{});
         selection.box(3)->setChecked(true);
         EXPECT_TRUE(selection.okButton()->isEnabled());
         EXPECT_EQ(completesystem::FirstChosen(selection.chosen()), session::Kind::Registry);

@@ -25,7 +25,8 @@ public:
     testsupport::RecordingProgress window;
     int opened = 0;
     std::optional<ComponentChoice> shownChoice;
-    std::vector<Kind> reportsShown;
+    // The component whose report the chain starts with; none when nothing was chosen.
+    std::vector<std::optional<Kind>> reportsShown;
 
     std::optional<std::string> choose() override { return chosen; }
     database::SelfCheckResult selfCheck(const std::string&) override {
@@ -38,7 +39,7 @@ public:
         shownChoice = choice;
         return std::make_unique<testsupport::RecordingProgressRef>(window);
     }
-    void showReports(Kind first) override { reportsShown.push_back(first); }
+    void showReports(std::optional<Kind> first) override { reportsShown.push_back(first); }
 };
 
 struct DriverFixture : testsupport::Installation {
@@ -95,6 +96,8 @@ TEST(CompleteSystemCheck, RunsTheChosenComponentsInOrderAndStartsTheChainAtTheFi
           Kind::Services}},
         {{false, false, false, true, false}, {Kind::Registry}},
         {{false, true, false, false, true}, {Kind::DirectoryStructure, Kind::Services}},
+        // Nothing chosen: no component runs, View Report is offered at once.
+        {{false, false, false, false, false}, {}},
     };
     for (const Case& c : cases) {
         DriverFixture f;
@@ -104,7 +107,8 @@ TEST(CompleteSystemCheck, RunsTheChosenComponentsInOrderAndStartsTheChainAtTheFi
         EXPECT_EQ(f.ran, c.ran);
         EXPECT_EQ(f.windows.shownChoice, c.chosen) << "the window greys out the others";
         ASSERT_EQ(f.windows.reportsShown.size(), 1u);
-        EXPECT_EQ(f.windows.reportsShown[0], c.ran.front());
+        EXPECT_EQ(f.windows.reportsShown[0],
+                  c.ran.empty() ? std::nullopt : std::optional<Kind>(c.ran.front()));
         EXPECT_TRUE(f.windows.window.proceedEnabled()) << "View Report offered at the end";
         EXPECT_TRUE(f.windows.window.finished());
         for (const Kind kind : c.ran)

@@ -4,6 +4,7 @@
 #include "completesystem/CCompcheck.h"
 #include "completesystem/CCompcreate.h"
 #include "completesystem/CScanselection.h"
+#include "completesystem/CompleteSystemCheck.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
 #include "database/CDatabasescreate.h"
 #include "database/CSearchsummary.h"
@@ -30,6 +31,8 @@
 #include "windows/ReportView.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -94,8 +97,13 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     bool created = false;
     bool selected = false;
     bool checked = false;
+    bool chooseNothing = false;
     std::map<int, std::string> createdTexts;
+    int createdMarks = 0;
+    std::vector<int> createdBars;
+    bool cancelAtOk = true;
     std::string filesChanged;
+    int sectionsEnabled = 0;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -117,9 +125,22 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
             } else if (auto* adding = qobject_cast<CCompadding*>(top);
                        adding && adding->proceedButton()->isEnabled()) {
                 created = true;
-                for (const int id : {ids::kFilesLeft, ids::kScanTotal, ids::kPermissionsTotal,
-                                     ids::kRegistryComponentTotal, ids::kServicesTotal})
+                // Every value text of the five sections, each section's tick and the three bars.
+                for (const int id :
+                     {ids::kFile, ids::kFilesLeft, ids::kDataLeft, ids::kScanDrive, ids::kScanFile,
+                      ids::kScanTotal, ids::kStreamsAdded, ids::kPermissionsDrive,
+                      ids::kPermissionsFile, ids::kPermissionsTotal, ids::kRegistryComponentKey,
+                      ids::kRegistryComponentSubkey, ids::kRegistryComponentTotal,
+                      ids::kServicesComponentName, ids::kServicesComponentFile,
+                      ids::kServicesTotal})
                     createdTexts[id] = adding->shownText(id).toStdString();
+                for (const int mark : {ids::kFilesMark, ids::kDirectoryMark, ids::kPermissionsMark,
+                                       ids::kRegistryMark, ids::kServicesMark})
+                    createdMarks += adding->markPicture(mark).isNull() ? 0 : 1;
+                for (const int bar : {ids::kFilesCreationBar, ids::kDirectoryCreationBar,
+                                      ids::kPermissionsCreationBar})
+                    createdBars.push_back(adding->barValue(bar));
+                cancelAtOk = adding->cancelButton()->isEnabled();
                 testsupport::CheckScreenshot(
                     *adding,
                     {QString::fromStdString("Creating Complete System Database: " + database)},
@@ -130,13 +151,25 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
                 self->cancelButton()->click();
             } else if (auto* selection = qobject_cast<CScanselection*>(top)) {
                 selected = true;
-                testsupport::CheckScreenshot(*selection, {"Scan selection."},
-                                             "complete-scan-selection.png");
+                if (chooseNothing) {
+                    for (size_t i = 0; i < completesystem::kComponents.size(); ++i)
+                        selection->box(i)->setChecked(false);
+                    if (!selection->okButton()->isEnabled()) {
+                        selection->reject();
+                        continue;
+                    }
+                } else {
+                    testsupport::CheckScreenshot(*selection, {"Scan selection."},
+                                                 "complete-scan-selection.png");
+                }
                 selection->okButton()->click();
             } else if (auto* check = qobject_cast<CCompcheck*>(top);
                        check && check->proceedButton()->isEnabled()) {
                 checked = true;
                 filesChanged = check->shownText(ids::kFilesChanged).toStdString();
+                sectionsEnabled = 0;
+                for (size_t i = 0; i < completesystem::kComponents.size(); ++i)
+                    sectionsEnabled += check->section(i)->isEnabled() ? 1 : 0;
                 testsupport::CheckScreenshot(
                     *check,
                     {QString::fromStdString("Checking Complete System Database: " + database)},
@@ -154,6 +187,9 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
     for (const auto& [id, text] : createdTexts)
         EXPECT_EQ(text, "Complete.") << id;
+    EXPECT_EQ(createdMarks, 5);
+    EXPECT_EQ(createdBars, std::vector<int>(3, static_cast<int>(ui::kProgressUpper)));
+    EXPECT_FALSE(cancelAtOk);
     for (const std::string& file :
          {database, database + "D", database + "P", database + "R", database + "S"})
         EXPECT_TRUE(inst.sealHolds(file)) << file;
@@ -166,10 +202,16 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     units.write(std::string(testsupport::UnitTree::kVendor) + "/backup.service",
                 "[Unit]\nDescription=Weekly backup\n[Service]\nExecStart=/usr/bin/backup\n");
 
-    testsupport::FileDialogAnswer chosen{database};
-    const testsupport::FileDialogAnswering answering(chosen);
-    frame.RunCommand(frame::cmd::kCheckDatabase);
-    answer.stop();
+    // Check, the database chosen in the file dialog and the windows answered.
+    const auto check = [&] {
+        selected = checked = false;
+        testsupport::FileDialogAnswer chosen{database};
+        const testsupport::FileDialogAnswering answering(chosen);
+        answer.start(10);
+        frame.RunCommand(frame::cmd::kCheckDatabase);
+        answer.stop();
+    };
+    check();
     EXPECT_TRUE(selected);
     ASSERT_TRUE(checked);
     EXPECT_EQ(filesChanged, "1");
@@ -206,6 +248,29 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
                                          "complete-report-chain.png");
     }
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
+
+    // Checked again with no box ticked: nothing runs, and View Report, offered at once, shows
+    // the services report view at position 0 of the chain; no services report is left from the
+    // check before, so it says the component was not checked.
+    frame.RunCommand(frame::cmd::kCloseDatabase);
+    QApplication::processEvents();
+    frame.RunCommand(frame::cmd::kCompleteSystemMode);
+    chooseNothing = true;
+    check();
+    EXPECT_TRUE(selected);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(sectionsEnabled, 0);
+    QApplication::processEvents();
+    EXPECT_TRUE(shows(5));
+    EXPECT_EQ(frame.state().m_nChainPosition, 0);
+    EXPECT_EQ(frame.state().m_nChainLength, 5);
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{"The Services component was not checked."});
+    // The services report is the last of the chain: View Next Report goes nowhere from it.
+    frame.RunCommand(frame::cmd::kViewNextReport);
+    QApplication::processEvents();
+    EXPECT_TRUE(shows(5));
+    EXPECT_EQ(frame.state().m_nChainPosition, 0);
 }
 
 } // namespace

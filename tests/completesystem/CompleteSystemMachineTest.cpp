@@ -38,6 +38,11 @@ TEST(CompleteSystemMachine, ListsEveryComponentFileAndSealsWhatItMade) {
     EXPECT_NE(std::ranges::find(listed, f.tree + "/a.txt"), listed.end());
     for (const std::string& file : {f.sys, f.sys + "D", f.sys + "P", f.sys + "R", f.sys + "S"})
         EXPECT_TRUE(f.sealHolds(file)) << file;
+    // Its five records, its own first, then each component's in the order they were made.
+    Lines records;
+    for (const std::string& record : database::FindDatabaseParts(f.indexText(), f.sys).records)
+        records.push_back(crypto::ParseDatabaseIndexRecord(record)->path);
+    EXPECT_EQ(records, (Lines{f.sys, f.sys + "D", f.sys + "P", f.sys + "R", f.sys + "S"}));
     EXPECT_EQ(f.window.text(ui::progress_ids::kRegistryComponentTotal), "Complete.");
     EXPECT_EQ(f.window.waits(), 1);
 }

@@ -1,5 +1,6 @@
 #include "filecontents/add/FilesComponent.h"
 
+#include "crypto/DatabaseIndex.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "store/EncryptedDatabaseStore.h"
@@ -60,9 +61,10 @@ struct FilesFixture : testsupport::Installation {
 } // namespace
 
 // Every file of the drives goes into the complete system's own database, copied only when the
-// run's choice asks for it; the section ends complete and the window stays open for the next.
+// run's choice asks for it, plain ("P", its own length) or encrypted ("N", whole blocks); the
+// section ends complete and the window stays open for the next.
 TEST(FilesComponentCreation, ListsEveryFileAndEndsItsSectionComplete) {
-    for (const int choice : {0, 1}) {
+    for (const int choice : {0, 1, 2}) {
         SCOPED_TRACE(choice);
         FilesFixture f;
         EXPECT_EQ(f.run(choice), frames::CreationResult::Created);
@@ -73,7 +75,24 @@ TEST(FilesComponentCreation, ListsEveryFileAndEndsItsSectionComplete) {
         EXPECT_TRUE(lines[0].starts_with(f.tree + "/a")) << lines[0];
         EXPECT_TRUE(lines[1].starts_with(f.tree + "/b")) << lines[1];
         EXPECT_TRUE(f.sealHolds(f.sys));
-        EXPECT_EQ(f.backupBytes() > 0, choice == 1);
+        EXPECT_EQ(f.backupBytes() > 0, choice != 0);
+        const std::string number = crypto::ParseDatabaseIndexRecord(
+                                       database::FindDatabaseParts(f.indexText(), f.sys).records[0])
+                                       ->kind;
+        const Lines copies = testsupport::Lines(f.backupIndexText(std::stoll(number)));
+        if (choice == 0) {
+            EXPECT_EQ(copies, Lines{});
+        } else {
+            // Path, how it is stored, the bytes it takes and the file's size.
+            const auto line = [&f, choice](const char* name, const char* plain,
+                                           const char* size) {
+                const std::string del(1, '\x7f');
+                return f.tree + "/" + name + del + (choice == 1 ? "P" : "N") + del +
+                       (choice == 1 ? plain : "16.00") + del + size;
+            };
+            const Lines expected = {line("a", "5.00", "5"), line("b", "11.00", "11")};
+            EXPECT_EQ(copies, expected);
+        }
         for (const int field : {ids::kFile, ids::kFilesLeft, ids::kDataLeft})
             EXPECT_EQ(f.window.text(field), "Complete.");
         EXPECT_EQ(f.window.statusIconAt(ids::kFilesMark), ui::Progress::StatusIcon::Complete);

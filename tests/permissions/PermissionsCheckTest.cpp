@@ -86,7 +86,7 @@ struct CheckFixture : testsupport::Installation {
     std::string path(const std::string& name) const { return drive + "/" + name; }
 
     std::string linesNow(const Lines& names) const {
-        platform::AclReader reader{std::string(permissions::kUnnamedAccount)};
+        permissions::PermissionsRecordReader reader;
         std::string lines;
         for (const std::string& name : names)
             lines += permissions::PermissionsRecordLine(
@@ -188,7 +188,7 @@ TEST(PermissionsCheck, EveryCheckFindsTheSameChanges) {
         }
         std::string expected;
         if (c.reported) {
-            platform::AclReader reader{std::string(permissions::kUnnamedAccount)};
+            permissions::PermissionsRecordReader reader;
             const std::string current = *permissions::CurrentPermissionsRecord(reader, target);
             if (std::string(c.name).find("symlink") != std::string::npos) {
                 EXPECT_EQ(current, "0,0,0\x7F");

@@ -26,7 +26,7 @@ public:
 
     void record(const std::vector<std::string>& names) {
         std::string lines;
-        platform::AclReader reader{std::string(permissions::kUnnamedAccount)};
+        permissions::PermissionsRecordReader reader;
         for (const std::string& name : names) {
             testsupport::WriteFile(itemName(name), name);
             ::chmod(itemName(name).c_str(), 0644);
@@ -53,7 +53,7 @@ public:
     }
 
     void expectChangeFacts(const Change& change, const std::string& name) const {
-        platform::AclReader reader{std::string(permissions::kUnnamedAccount)};
+        permissions::PermissionsRecordReader reader;
         EXPECT_EQ(change.path, itemName(name));
         EXPECT_EQ(change.current, *permissions::CurrentPermissionsRecord(reader, itemName(name)));
         EXPECT_NE(change.recorded, change.current);

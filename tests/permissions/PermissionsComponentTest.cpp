@@ -89,7 +89,7 @@ TEST(PermissionsComponent, CreationWritesAndSealsTheComponentInTheDriversWindow)
 
     const std::string component = f.sys + "P";
     std::string expected;
-    platform::AclReader reader{std::string(permissions::kUnnamedAccount)};
+    permissions::PermissionsRecordReader reader;
     for (const std::string& path : {f.drive, f.drive + "/a", f.drive + "/b", f.drive + "/c"})
         expected += permissions::PermissionsRecordLine(
             path, *permissions::CurrentPermissionsRecord(reader, path));

@@ -106,7 +106,7 @@ TEST(PermissionsCreation, EveryFolderAndFileGetsALineInWalkOrder) {
     const std::string text = f.databaseText(f.made);
     EXPECT_EQ(PathsOf(text), expected);
     // Each line as the checks build it again.
-    platform::AclReader reader{std::string(permissions::kUnnamedAccount)};
+    permissions::PermissionsRecordReader reader;
     std::string rebuilt;
     for (const std::string& path : expected)
         rebuilt += permissions::PermissionsRecordLine(

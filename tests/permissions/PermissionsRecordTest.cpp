@@ -34,7 +34,7 @@ std::string Shown(std::string entries) {
 }
 
 std::string Record(const std::string& path) {
-    platform::AclReader reader{std::string(permissions::kUnnamedAccount)};
+    permissions::PermissionsRecordReader reader;
     const std::optional<std::string> entries = CurrentPermissionsRecord(reader, path);
     return entries ? Shown(*entries) : "(gone)";
 }
@@ -77,6 +77,50 @@ TEST(PermissionsRecord, EntriesOfEachKindOfPath) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Record(dir.file(c.name)), c.entries) << c.name.substr(0, 40);
+}
+
+// A run reads its paths one after another through one reader, which keeps what it made for the
+// paths before: each path still reads as it does through a reader of its own, whatever mode,
+// owner, group or list the path before had, and whichever folder it was in.
+TEST(PermissionsRecord, OneReaderReadsEachPathAsAReaderOfItsOwn) {
+    testsupport::TempDir dir;
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        mode_t mode;
+        uid_t uid; // with root; anyone else keeps its own
+        gid_t gid;
+        const char* acl; // an access list on top of the mode, if any
+    } files[] = {
+        {"a", 0640, ::geteuid(), ::getegid(), nullptr},
+        {"b", 0640, kNoNameUid, ::getegid(), nullptr},
+        {"c", 0640, ::geteuid(), 65534, nullptr},
+        {"d", 06640, ::geteuid(), ::getegid(), nullptr},
+        {"e", 0640, ::geteuid(), ::getegid(), "u::rw-,u:0:r--,g::r--,m::r--,o::---"},
+        {"sub/f", 0640, ::geteuid(), ::getegid(), nullptr},
+        {"sub/g", 01750, ::geteuid(), ::getegid(), nullptr},
+    };
+    for (const auto& file : files) {
+        const std::string path = dir.file(file.name);
+        testsupport::WriteFile(path, "");
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), file.uid, file.gid), 0);
+        }
+        ASSERT_EQ(::chmod(path.c_str(), file.mode), 0);
+        if (file.acl)
+            testsupport::SetAclText(path, ACL_TYPE_ACCESS, file.acl);
+    }
+    testsupport::MakeSymlink(dir.file("sub"), dir.file("linked"));
+    // In and out of folders, a symlinked folder and a gone one among them.
+    const char* order[] = {"a", "b", "sub",      "sub/f", "c",     "linked/f", "d",
+                           "e", "a", "sub/g",    "sub/f", "gone",  "gone/f",   "linked/g",
+                           "e", "d", "sub/gone", "c",     "sub/g", "b"};
+    permissions::PermissionsRecordReader reader;
+    for (const char* name : order) {
+        SCOPED_TRACE(name);
+        const std::optional<std::string> entries = CurrentPermissionsRecord(reader, dir.file(name));
+        EXPECT_EQ(entries ? Shown(*entries) : "(gone)", Record(dir.file(name)));
+    }
 }
 
 // A path longer than the system takes in one call (PATH_MAX) is read folder by folder: its

@@ -34,11 +34,10 @@ struct Tree {
     }
 };
 
-// The cause of reading the file at path with the folder reached that way; kCauseNone when read.
-int CauseOfReading(const std::string& path, Resolution resolution) {
+// The cause of reading the file at path; kCauseNone when read.
+int CauseOf(const std::string& path, const std::function<void()>& read) {
     try {
-        const ResolvedPath at = ResolveNoSymlinks(path, resolution);
-        OpenRegularForReadIn(at.folder.get(), at.name, path);
+        read();
         return kCauseNone;
     } catch (const FileError& error) {
         EXPECT_EQ(error.path(), path);
@@ -46,28 +45,45 @@ int CauseOfReading(const std::string& path, Resolution resolution) {
     }
 }
 
+// Reading path with the folder reached that way.
+int CauseOfReading(const std::string& path, Resolution resolution) {
+    return CauseOf(path, [&] {
+        const ResolvedPath at = ResolveNoSymlinks(path, resolution);
+        OpenRegularForReadIn(at.folder.get(), at.name, path);
+    });
+}
+
+// Reading path with the folder reached through kept.
+int CauseOfReadingKept(KeptFolder& kept, const std::string& path) {
+    return CauseOf(path, [&] {
+        const int folder = kept.resolve(path);
+        OpenRegularForReadIn(folder, kept.name(), path);
+    });
+}
+
+const struct {
+    const char* path;
+    int cause;
+} kSymlinkCases[] = {
+    {"/a/b/c/file", kCauseNone},
+    {"/a//b/./c/file", kCauseNone},
+    {"/a/b/../b/c/file", kCauseNone},
+    {"/first/b/c/file", kCauseInvalidFile},
+    {"/a/middle/c/file", kCauseInvalidFile},
+    {"/a/b/last/file", kCauseInvalidFile},
+    {"/a/b/c/final", kCauseInvalidFile},
+    {"/a/slash/etc/hostname", kCauseInvalidFile},
+    {"/a/middle/../b/c/file", kCauseInvalidFile},
+    {"/a/missing/file", kCauseFileNotFound},
+    {"/a/b/c/file/x", kCauseBadPath},
+};
+
 } // namespace
 
 TEST(PathResolver, ASymlinkAtAnyLevelIsRefusedByBothResolutions) {
     Tree t;
-    const struct {
-        const char* path;
-        int cause;
-    } cases[] = {
-        {"/a/b/c/file", kCauseNone},
-        {"/a//b/./c/file", kCauseNone},
-        {"/a/b/../b/c/file", kCauseNone},
-        {"/first/b/c/file", kCauseInvalidFile},
-        {"/a/middle/c/file", kCauseInvalidFile},
-        {"/a/b/last/file", kCauseInvalidFile},
-        {"/a/b/c/final", kCauseInvalidFile},
-        {"/a/slash/etc/hostname", kCauseInvalidFile},
-        {"/a/middle/../b/c/file", kCauseInvalidFile},
-        {"/a/missing/file", kCauseFileNotFound},
-        {"/a/b/c/file/x", kCauseBadPath},
-    };
     for (const Resolution resolution : {Resolution::Automatic, Resolution::ComponentWalk}) {
-        for (const auto& c : cases) {
+        for (const auto& c : kSymlinkCases) {
             SCOPED_TRACE(std::string(c.path) +
                          (resolution == Resolution::Automatic ? " kernel" : " walk"));
             EXPECT_EQ(CauseOfReading(t.root + c.path, resolution), c.cause);
@@ -78,6 +94,27 @@ TEST(PathResolver, ASymlinkAtAnyLevelIsRefusedByBothResolutions) {
         EXPECT_EQ(ResolveNoSymlinks("/", resolution).name, ".");
         EXPECT_EQ(ResolveNoSymlinks(t.root + "/a/b/", resolution).name, "b");
     }
+}
+
+// A kept folder serves the paths in it; a path in any other folder is reached afresh, a symlink on
+// its way refused, whichever folder was kept before it.
+TEST(PathResolver, AKeptFolderServesItsOwnPathsAndNoOther) {
+    Tree t;
+    KeptFolder kept;
+    for (const auto& c : kSymlinkCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(CauseOfReadingKept(kept, t.root + "/a/b/c/file"), kCauseNone);
+        EXPECT_EQ(CauseOfReadingKept(kept, t.root + c.path), c.cause);
+    }
+    // A folder that can't be reached leaves none kept, so it is never the last one's: "file" is in
+    // a/b/c. The root's own name is ".".
+    EXPECT_EQ(CauseOfReadingKept(kept, t.root + "/a/b/c/file"), kCauseNone);
+    for (int again = 0; again < 2; ++again)
+        EXPECT_EQ(CauseOfReadingKept(kept, t.root + "/a/missing/file"), kCauseFileNotFound);
+    kept.resolve("/");
+    EXPECT_EQ(kept.name(), ".");
+    kept.resolve(t.root + "/a/b/");
+    EXPECT_EQ(kept.name(), "b");
 }
 
 // Every operation that writes, removes or reads content refuses a path through a folder that was

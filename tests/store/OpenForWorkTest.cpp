@@ -441,4 +441,62 @@ TEST(OpenForWork, OpensTheCompanionsOnlyWithTheDatabase) {
     EXPECT_TRUE(f.prompter.texts().empty());
 }
 
+// The caller's first work with the copy runs while the seal is digested, where the seal is tested
+// and no companion comes first; what it throws is told only when the seal holds.
+TEST(OpenForWork, TheFirstWorkWithTheCopyRunsWhileTheSealIsTested) {
+    const std::string invalid =
+        std::string("FileError ") + platform::FileCauseName(platform::kCauseInvalidFile);
+    const struct {
+        const char* name;
+        bool sealTest;
+        bool companion;
+        bool tampered;
+        bool workFails;
+        bool runs;                     // the work ran in the open step
+        std::vector<std::string> told; // empty: opened
+    } cases[] = {
+        {"sealed", true, false, false, false, true, {}},
+        {"its work fails", true, false, false, true, true, {invalid}},
+        {"the seal broken first", true, false, true, true, true, {"SealBroken"}},
+        {"a companion first", true, true, false, false, false, {}},
+        {"no seal test", false, false, false, false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation f;
+        const std::string db = f.databasePath("taken");
+        f.makeDatabase(session::Kind::FileContents, db,
+                       DatabaseContents().listing(Installation::Entries(2)));
+        const std::string text = f.databaseText(db);
+        if (c.tampered)
+            Installation::Tamper(db);
+        OpenNeeds needs{.sealTest = c.sealTest};
+        if (c.companion) {
+            const std::string list = db + "d";
+            crypto::EncryptFromMemory(list, "/a\r\n", f.key, crypto::IndexIv());
+            needs.companions.lists.push_back(
+                {list, crypto::IndexIv(), [](std::string_view, const std::string&) {}, [] {}});
+        }
+        std::optional<std::string> taken;
+        needs.alongsideSeal = [&](store::OpenedDatabase& opened) {
+            taken = opened.stored->readAll();
+            if (c.workFails)
+                platform::ThrowFileCause(platform::kCauseInvalidFile, db);
+        };
+        std::vector<std::string> told;
+        const std::optional<store::OpenedDatabase> opened = store::OpenForWork(
+            f.store(), db, needs, [&](OpenStop stop, const platform::FileError* error) {
+                told.push_back(NameOf(stop) + (error ? std::string(" ") + error->causeName() : ""));
+            });
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(taken.has_value(), c.runs);
+        if (taken && !c.tampered) {
+            EXPECT_EQ(*taken, text);
+        }
+        if (opened) {
+            EXPECT_EQ(opened->alongsideSealRan, c.runs);
+        }
+    }
+}
+
 } // namespace
