@@ -88,25 +88,12 @@ bool IsSeal(std::string_view field) {
 // Whether the text is UTF-8 with no control character: a path worth showing to the user.
 bool IsLegibleText(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = 1;
-        if (lead < 0x20 || lead == 0x7F)
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F)
             return false;
-        if (lead >= 0x80) {
-            if (lead >= 0xC2 && lead <= 0xDF)
-                length = 2;
-            else if (lead >= 0xE0 && lead <= 0xEF)
-                length = 3;
-            else if (lead >= 0xF0 && lead <= 0xF4)
-                length = 4;
-            else
-                return false;
-            if (i + length > text.size())
-                return false;
-            for (size_t k = 1; k < length; ++k)
-                if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                    return false;
-        }
+        const size_t length = byte < 0x80 ? 1 : platform::Utf8SequenceLength(text, i);
+        if (length == 0)
+            return false;
         i += length;
     }
     return true;
@@ -400,7 +387,8 @@ std::string PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access,
     if (!newRecord.empty() && !FindDatabaseIndexRecord(index.text, databasePath)) {
         if (!text.empty() && text.back() != '\n')
             text += '\n'; // the record must not run into the last line
-        // Sealed as it is appended, it keeps the appended line's CR LF; a later re-seal rewrites it.
+        // Sealed as it is appended, it keeps the appended line's CR LF; a later re-seal rewrites
+        // it.
         text += platform::StripLineEnd(reseal(newRecord));
         text += platform::kCrLf;
     }

@@ -138,6 +138,34 @@ ReportLineSplit SplitReportLinesAsFarAsTheyEnd(std::string_view text, ReportLine
     return split;
 }
 
+size_t Utf8SequenceLength(std::string_view text, size_t at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char lead = bytes[at];
+    // At its shortest, below U+110000 and no surrogate.
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length || bytes[at + 1] < low || bytes[at + 1] > high)
+        return 0;
+    for (size_t k = 2; k < length; ++k)
+        if (bytes[at + k] < 0x80 || bytes[at + k] > 0xBF)
+            return 0;
+    return length;
+}
+
 bool IsReportText(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size();
@@ -151,28 +179,9 @@ bool IsReportText(std::string_view text) {
             ++i;
             continue;
         }
-        // A sequence of two to four bytes, at its shortest, below U+110000 and no surrogate.
-        size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            length = 2;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            length = 3;
-            low = byte == 0xE0 ? 0xA0 : 0x80;
-            high = byte == 0xED ? 0x9F : 0xBF;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-            low = byte == 0xF0 ? 0x90 : 0x80;
-            high = byte == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        const size_t length = Utf8SequenceLength(text, i);
+        if (length == 0)
             return false;
-        }
-        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-        for (size_t k = 2; k < length; ++k)
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
-                return false;
         i += length;
     }
     return true;

@@ -93,6 +93,10 @@ ReportLines<Line> ReadReportLines(std::string_view text, ReadLine readLine,
     return read;
 }
 
+// The length of the UTF-8 sequence whose lead byte (0x80 or above) is text[at]: two to four bytes
+// at its shortest, below U+110000 and no surrogate; 0 when no such sequence starts there.
+size_t Utf8SequenceLength(std::string_view text, size_t at);
+
 // Whether a report's text is text as its writers write it: UTF-8 holding no control byte but the
 // field separator and the line ends. A report decrypted under another key, or a block of it
 // spoiled, is not; the lines of another kind's report are.
