@@ -61,8 +61,9 @@ public:
 
 private:
     void record(const platform::WalkEntry& entry) {
-        lines_ += PermissionsRecordLine(entry.path,
-                                        BuildPermissionsRecord(reader_, entry.path, entry.facts));
+        lines_ += PermissionsRecordLine(
+            entry.path,
+            BuildPermissionsRecord(reader_, entry.path, entry.facts, entry.folder, entry.name));
         ++count_;
         meter_.advance(1);
         // The path and count are shown as often as the window repaints, not for every line.

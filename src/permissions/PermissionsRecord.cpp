@@ -78,8 +78,13 @@ std::string PermissionsRecordReader::fieldOf(const std::string& path,
 }
 
 std::string BuildPermissionsRecord(PermissionsRecordReader& reader, const std::string& path,
-                                   const platform::FileFacts& facts) {
-    return reader.fieldOf(path, facts, nullptr);
+                                   const platform::FileFacts& facts, int folder,
+                                   std::string_view name) {
+    if (folder < 0)
+        return reader.fieldOf(path, facts, nullptr);
+    reader.reachedName_.assign(name);
+    const platform::ReachedAt at{folder, reader.reachedName_};
+    return reader.fieldOf(path, facts, &at);
 }
 
 std::optional<std::string> CurrentPermissionsRecord(PermissionsRecordReader& reader,

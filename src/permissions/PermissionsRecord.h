@@ -27,9 +27,12 @@ class PermissionsRecordReader;
 
 // The entries field of path's line: "account,domain,mask" and 0x7F for each entry, the names
 // escaped and the masks normalised; the no-list text "0,0,0" and 0x7F when the list can't be read
-// (a symlink, which is never followed, among them). facts are path's lstat facts.
+// (a symlink, which is never followed, among them). facts are path's lstat facts; folder is the
+// descriptor of the folder a walk listed path in (WalkEntry::folder), or -1, and name path's last
+// component, so that a file is asked for its list from its folder as a check asks.
 std::string BuildPermissionsRecord(PermissionsRecordReader& reader, const std::string& path,
-                                   const platform::FileFacts& facts);
+                                   const platform::FileFacts& facts, int folder,
+                                   std::string_view name);
 
 // The entries field of path as it is now, from a fresh lstat reached without a symlink in any
 // folder on the way (the folder is the reader's kept one when the path before was in it too):
@@ -50,7 +53,8 @@ public:
 private:
     friend std::string BuildPermissionsRecord(PermissionsRecordReader& reader,
                                               const std::string& path,
-                                              const platform::FileFacts& facts);
+                                              const platform::FileFacts& facts, int folder,
+                                              std::string_view name);
     friend std::optional<std::string> CurrentPermissionsRecord(PermissionsRecordReader& reader,
                                                                const std::string& path);
 
@@ -68,6 +72,7 @@ private:
     platform::AclReader acl_;
     std::map<ModeKey, std::string> modeFields_;
     platform::KeptFolder folder_;
+    std::string reachedName_; // the name a walk reached the last path by, kept for its buffer
 };
 
 // The whole line: path escaped, 0x7F, the entries field, CR LF.

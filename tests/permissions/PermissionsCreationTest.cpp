@@ -6,6 +6,7 @@
 #include "permissions/PermissionsRecord.h"
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
+#include "support/AclFixture.h"
 #include "support/CheckRuns.h"
 #include "support/FailingStore.h"
 #include "support/FixtureMounts.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,6 +151,68 @@ TEST(PermissionsCreation, TheRunsOwnFilesAreListedAsACheckFindsThem) {
     EXPECT_EQ(f.prompter.texts(), Lines{});
     EXPECT_EQ(comparison.counts().changed, 0);
     EXPECT_EQ(comparison.counts().examined, static_cast<int64_t>(paths.size()));
+}
+
+// The lines of a drive with lists of every shape, byte for byte as the creation has always written
+// them: a named user's entry and its mask, a folder's default list, setuid and sticky bits, a
+// symlink and a fifo, files at the top and in a folder.
+TEST(PermissionsCreation, TheLinesOfListsAreWrittenAsEver) {
+    CreationFixture f;
+    const std::string d = f.drive;
+    testsupport::MakeDirs(d + "/shared");
+    for (const char* name : {"acl.txt", "shared/in.txt", "shared/su", "shared/acl2"})
+        testsupport::WriteFile(d + "/" + name, "");
+    testsupport::MakeFifo(d + "/fifo");
+    testsupport::MakeSymlink("a.txt", d + "/link");
+    const struct {
+        const char* name;
+        mode_t mode;
+    } modes[] = {{"", 0755},           {"a.txt", 0644},      {"acl.txt", 0640},
+                 {"fifo", 0600},       {"shared", 01775},    {"shared/in.txt", 0664},
+                 {"shared/su", 04755}, {"shared/acl2", 0660}};
+    for (const auto& [name, mode] : modes) {
+        const std::string path = *name ? d + "/" + name : d;
+        ASSERT_EQ(::lchown(path.c_str(), 0, 0), 0) << name;
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0) << name;
+    }
+    ASSERT_EQ(::lchown((d + "/link").c_str(), 0, 0), 0);
+    ASSERT_TRUE(testsupport::SetAclText(d + "/acl.txt", ACL_TYPE_ACCESS,
+                                        "u::rw-,u:65534:r--,g::r--,m::r--,o::---"));
+    ASSERT_TRUE(testsupport::SetAclText(d + "/shared", ACL_TYPE_DEFAULT,
+                                        "u::rwx,u:65534:r-x,g::r-x,m::r-x,o::r-x"));
+    ASSERT_TRUE(testsupport::SetAclText(d + "/shared/acl2", ACL_TYPE_ACCESS,
+                                        "u::rw-,g::rw-,g:65534:rw-,m::r--,o::---"));
+
+    ASSERT_EQ(f.run(), CreationResult::Created);
+    std::string shown = f.databaseText(f.made);
+    for (char& ch : shown)
+        if (ch == platform::kFieldSeparator)
+            ch = '|';
+    const std::string root = testsupport::UserName(0);
+    const std::string rootGroup = testsupport::GroupName(0);
+    const std::string nobody = testsupport::UserName(65534);
+    const std::string nogroup = testsupport::GroupName(65534);
+    const std::string owners = root + ",Owner,131487|" + rootGroup + ",Owning Group,";
+    const std::string expected =
+        d + "|" + root + ",Owner,131519|" + rootGroup +
+        ",Owning Group,131241|Everyone,Other,131241|\r\n" +            //
+        d + "/a.txt|" + owners + "131209|Everyone,Other,131209|\r\n" + //
+        d + "/acl.txt|" + root + ",Owner,131487|" + nobody + ",User,131209|" + rootGroup +
+        ",Owning Group,131209|Mask,Mask,131209|Everyone,Other,0|\r\n" + //
+        d + "/fifo|" + owners + "0|Everyone,Other,0|\r\n" +             //
+        d + "/link|0,0,0|\r\n" +                                        //
+        d + "/shared|" + root + ",Owner,131519|" + rootGroup +
+        ",Owning Group,131519|Everyone,Other,131241|" + root + ",Default Owner,131519|" + nobody +
+        ",Default User,131241|" + rootGroup +
+        ",Default Owning Group,131241|Mask,Default Mask,131241|Everyone,Default Other,131241|"
+        "Mode,Sticky,0|\r\n" + //
+        d +
+        "/shared/acl2|" + owners + "131487|" + nogroup +
+        ",Group,131487|Mask,Mask,131209|Everyone,Other,0|\r\n" +               //
+        d + "/shared/in.txt|" + owners + "131487|Everyone,Other,131209|\r\n" + //
+        d + "/shared/su|" + root + ",Owner,131519|" + rootGroup +
+        ",Owning Group,131241|Everyone,Other,131241|Mode,Setuid,0|\r\n";
+    EXPECT_EQ(shown, expected);
 }
 
 // A path of 4,000 bytes is recorded whole, with its entries read; so is one longer than the
