@@ -28,11 +28,11 @@ LogDocument LogDocument::Load(std::string stored, const crypto::FileKey& key, co
     log.text_ = std::move(stored);
     log.decryptInPlace(key, iv);
     log.cutLongValues_ = cutLongValues;
-    log.readsAsWritten_ = LogReadsAsWritten(log.text_);
     // The rows end before the last LF.
-    if (!log.text_.empty() && log.text_.back() == '\n')
+    const bool endsInLf = !log.text_.empty() && log.text_.back() == '\n';
+    if (endsInLf)
         log.text_.pop_back();
-    log.analyseRows(invertedColours, status);
+    log.analyseRows(invertedColours, endsInLf, status);
     return log;
 }
 
@@ -65,7 +65,7 @@ void LogDocument::decryptInPlace(const crypto::FileKey& key, const crypto::Iv& i
     text_.resize(static_cast<size_t>(length));
 }
 
-void LogDocument::analyseRows(bool invertedColours, ui::StatusBar& status) {
+void LogDocument::analyseRows(bool invertedColours, bool endsInLf, ui::StatusBar& status) {
     const char* const begin = text_.data();
     const size_t size = text_.size();
     // Lines of a log run to some thirty characters; the guess spares most regrowth of the index.
@@ -80,6 +80,10 @@ void LogDocument::analyseRows(bool invertedColours, ui::StatusBar& status) {
     status.beginProgress(kAnalysingText, static_cast<int64_t>(steps));
     size_t nextStep = bytesPerStep;
 
+    // Whether the text reads as written is read in the same pass, a whole line at a time: a row
+    // cut at kLongestRow is part of its line.
+    LogLayoutCheck layout;
+    size_t lineStart = 0;
     ShownLogLine previous;
     size_t at = 0;
     while (at < size) {
@@ -93,11 +97,20 @@ void LogDocument::analyseRows(bool invertedColours, ui::StatusBar& status) {
         rowStarts_.push_back(at);
         images_.push_back(LogLineImage(line, previous, invertedColours));
         previous = line;
+        if (lineEnd) {
+            layout.take(std::string_view(begin + lineStart, end - 1 - lineStart));
+            lineStart = end;
+        }
         at = end;
         for (; at >= nextStep && nextStep <= size; nextStep += bytesPerStep)
             status.stepProgress(1);
     }
     rowStarts_.push_back(size);
+    // The LF taken off the end closed the last line; a text without it is no log, unless empty.
+    readsAsWritten_ =
+        endsInLf
+            ? layout.take(std::string_view(begin + lineStart, size - lineStart)) && layout.whole()
+            : size == 0;
     status.endProgress("Ready");
 }
 

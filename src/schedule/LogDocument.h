@@ -50,7 +50,9 @@ public:
 
 private:
     void decryptInPlace(const crypto::FileKey& key, const crypto::Iv& iv);
-    void analyseRows(bool invertedColours, ui::StatusBar& status);
+    // Finds and pictures the rows, and reads whether the text reads as written; endsInLf: the
+    // text ended in the LF taken off it.
+    void analyseRows(bool invertedColours, bool endsInLf, ui::StatusBar& status);
 
     std::string text_;
     std::vector<uint64_t> rowStarts_; // one more than the rows: the text's end closes the last

@@ -289,78 +289,76 @@ bool IsRule(std::string_view line) {
 
 } // namespace
 
+bool LogLayoutCheck::take(std::string_view line) {
+    sound_ = sound_ && follows(line);
+    return sound_;
+}
+
+bool LogLayoutCheck::follows(std::string_view line) {
+    // CR LF, or CR CR LF in the kept log; no text holds a CR of its own.
+    if (!line.ends_with('\r'))
+        return false;
+    line.remove_suffix(line.ends_with("\r\r") ? 2 : 1);
+
+    switch (at_) {
+    case At::BetweenEntries:
+        if (line.empty())
+            at_ = At::Stamp;
+        else if (!IsMailFailureLine(line))
+            return false;
+        break;
+    case At::Stamp:
+        if (!IsTimeStamp(line))
+            return false;
+        at_ = At::DatabaseLine;
+        break;
+    case At::DatabaseLine:
+        if (!IsDatabaseLine(line))
+            return false;
+        at_ = At::AfterDatabase;
+        break;
+    case At::AfterDatabase:
+        if (!line.empty())
+            return false;
+        at_ = At::Lines;
+        break;
+    case At::Lines:
+        if (line == words::kEmailTurnedOff || line == words::kEmailOnlyForModifications)
+            at_ = At::Closing;
+        else if (line == words::kEmailEnabled)
+            at_ = At::Sending;
+        else if (!IsKindLine(line))
+            return false;
+        break;
+    case At::Sending:
+        if (line != words::kSendingPlaintext && line != words::kSendingAttachment &&
+            line != words::kEmailNotSentSessionEnded)
+            return false;
+        at_ = At::Closing;
+        break;
+    case At::Closing:
+        if (!line.empty())
+            return false;
+        at_ = At::Rule;
+        break;
+    case At::Rule:
+        if (!IsRule(line))
+            return false;
+        at_ = At::BetweenEntries;
+        break;
+    }
+    return true;
+}
+
 bool LogReadsAsWritten(std::string_view text) {
-    enum class At {
-        BetweenEntries,
-        Stamp,
-        DatabaseLine,
-        AfterDatabase,
-        Lines,
-        Sending,
-        Closing,
-        Rule
-    };
-    At at = At::BetweenEntries;
+    LogLayoutCheck check;
     while (!text.empty()) {
         const size_t end = text.find('\n');
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos || !check.take(text.substr(0, end)))
             return false;
-        std::string_view line = text.substr(0, end);
         text.remove_prefix(end + 1);
-        // CR LF, or CR CR LF in the kept log; no text holds a CR of its own.
-        if (!line.ends_with('\r'))
-            return false;
-        line.remove_suffix(line.ends_with("\r\r") ? 2 : 1);
-
-        switch (at) {
-        case At::BetweenEntries:
-            if (line.empty())
-                at = At::Stamp;
-            else if (!IsMailFailureLine(line))
-                return false;
-            break;
-        case At::Stamp:
-            if (!IsTimeStamp(line))
-                return false;
-            at = At::DatabaseLine;
-            break;
-        case At::DatabaseLine:
-            if (!IsDatabaseLine(line))
-                return false;
-            at = At::AfterDatabase;
-            break;
-        case At::AfterDatabase:
-            if (!line.empty())
-                return false;
-            at = At::Lines;
-            break;
-        case At::Lines:
-            if (line == words::kEmailTurnedOff || line == words::kEmailOnlyForModifications)
-                at = At::Closing;
-            else if (line == words::kEmailEnabled)
-                at = At::Sending;
-            else if (!IsKindLine(line))
-                return false;
-            break;
-        case At::Sending:
-            if (line != words::kSendingPlaintext && line != words::kSendingAttachment &&
-                line != words::kEmailNotSentSessionEnded)
-                return false;
-            at = At::Closing;
-            break;
-        case At::Closing:
-            if (!line.empty())
-                return false;
-            at = At::Rule;
-            break;
-        case At::Rule:
-            if (!IsRule(line))
-                return false;
-            at = At::BetweenEntries;
-            break;
-        }
     }
-    return at == At::BetweenEntries;
+    return check.whole();
 }
 
 } // namespace schedule

@@ -16,4 +16,30 @@ namespace schedule {
 // printable ASCII, digests in lower-case hexadecimal of a digest's length.
 bool LogReadsAsWritten(std::string_view text);
 
+// The same reading taken a line at a time, for a reader that goes through the lines anyway and
+// should not go through them twice.
+class LogLayoutCheck {
+public:
+    // One line without its LF: false from the first line that does not stand where it does.
+    bool take(std::string_view line);
+    // Whether every line taken read as written and they end where an entry ends.
+    bool whole() const { return sound_ && at_ == At::BetweenEntries; }
+
+private:
+    enum class At {
+        BetweenEntries,
+        Stamp,
+        DatabaseLine,
+        AfterDatabase,
+        Lines,
+        Sending,
+        Closing,
+        Rule
+    };
+    bool follows(std::string_view line);
+
+    At at_ = At::BetweenEntries;
+    bool sound_ = true;
+};
+
 } // namespace schedule

@@ -5,6 +5,7 @@
 #include "platform/SafeFile.h"
 #include "schedule/LogDocument.h"
 #include "schedule/LogFiles.h"
+#include "schedule/LogLayout.h"
 #include "schedule/LogLineImage.h"
 #include "schedule/LogViewerWindows.h"
 #include "schedule/ShownLogLine.h"
@@ -460,6 +461,44 @@ TEST(LogDocumentTest, ALogOfPartBlocksAndLongLinesIsIndexedWhole) {
     ASSERT_EQ(split.rowCount(), 2u);
     EXPECT_EQ(split.rowText(1), "hhhhh");
     EXPECT_FALSE(split.hadLongValues());
+}
+
+// The load reads whether a log reads as written in the pass that finds its rows: it says what the
+// reading of the whole text says, for a line longer than a row, damage in the first, a middle or
+// the last line, a text without its last LF, an empty one and a kept log's line ends.
+TEST(LogDocumentTest, TheLoadTellsADamagedLogAsTheWholeReadingDoes) {
+    const std::string entry = testsupport::LogEntryText(
+        "/db",
+        {"File name: /" + std::string(LogDocument::kLongestRow + 20, 'p') + " has been changed!"},
+        {"1 File checked. "});
+    const std::string sound = entry + entry;
+    const size_t middle = sound.find("File name:", entry.size());
+    ASSERT_NE(middle, std::string::npos);
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"sound", sound},
+        {"kept", schedule::KeptLineEnds(sound)},
+        {"empty", ""},
+        {"first line", "x" + sound},
+        {"middle line", sound.substr(0, middle) + "File nome:" + sound.substr(middle + 10)},
+        {"last line", sound.substr(0, sound.size() - 3) + "x\r\n"},
+        {"no last LF", sound.substr(0, sound.size() - 1)},
+        {"a line after", sound + "x\r\n"},
+        {"a lone LF", "\n"},
+    };
+    RecordingStatusBar status;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool whole = schedule::LogReadsAsWritten(c.text);
+        EXPECT_EQ(whole, std::string_view(c.name) == "sound" ||
+                             std::string_view(c.name) == "kept" ||
+                             std::string_view(c.name) == "empty");
+        const LogDocument log = LogDocument::Load(crypto::EncryptBytes(c.text, kKey, kLogIv), kKey,
+                                                  kLogIv, true, false, status);
+        EXPECT_EQ(log.readsAsWritten(), whole);
+    }
 }
 
 TEST(LogFilesTest, TheAlternativePasswordIsOverwrittenOnceItsKeyIsMade) {
