@@ -1,13 +1,15 @@
 // The log viewer's load of a large kept log: read the stored file, decrypt it, find its rows and
 // choose every row's picture, as the viewer does before it shows anything.
 //
-//   logview_bench LOG_FILE [LINES] [ROUNDS]
+//   logview_bench LOG_FILE write [LINES]
+//   logview_bench LOG_FILE load
 //
-// Writes a kept log of LINES lines (default 1,000,000) as passes write them, appended as the
-// summary appends them (CR CR LF), encrypted to LOG_FILE, then loads it ROUNDS times (default 5)
-// and prints the best time with the key and vector, so that compare.sh can run openssl on the
-// same file. A load that does not find the log as its writers write it stops the run: the
-// reader's check would have ended early and the time would say nothing.
+// write makes a kept log of LINES lines (default 1,000,000) as passes write them, appended as the
+// summary appends them (CR CR LF), encrypted to LOG_FILE, and prints the key and vector, so that
+// compare.sh can run openssl on the same file. load loads it once and prints its seconds, rows
+// and database lines; compare.sh runs it round by round beside openssl. A load that does not find
+// the log as its writers write it stops the run: the reader's check would have ended early and
+// the time would say nothing.
 
 #include "crypto/EncryptedFile.h"
 #include "crypto/HexText.h"
@@ -54,48 +56,43 @@ std::string Entry(long number) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s LOG_FILE [LINES] [ROUNDS]\n", argv[0]);
+    const std::string what = argc > 2 ? argv[2] : "";
+    if (what != "write" && what != "load") {
+        std::fprintf(stderr, "usage: %s LOG_FILE write [LINES] | LOG_FILE load\n", argv[0]);
         return 2;
     }
     const std::string path = argv[1];
-    const long lines = argc > 2 ? std::atol(argv[2]) : 1000000;
-    const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
-
     const crypto::FileKey key = crypto::DeriveFileKey("bench password");
     const crypto::Iv iv = crypto::LogIv();
-    std::string session;
-    long written = 0;
-    for (long number = 0; written < lines; ++number) {
-        const std::string entry = Entry(number);
-        session += entry;
-        written += static_cast<long>(std::count(entry.begin(), entry.end(), '\n'));
+    if (what == "write") {
+        const long lines = argc > 3 ? std::atol(argv[3]) : 1000000;
+        std::string session;
+        long written = 0;
+        for (long number = 0; written < lines; ++number) {
+            const std::string entry = Entry(number);
+            session += entry;
+            written += static_cast<long>(std::count(entry.begin(), entry.end(), '\n'));
+        }
+        crypto::EncryptFromMemory(path, schedule::KeptLineEnds(session), key, iv);
+        std::printf("key %s\n", crypto::LowerHex(key.data(), key.size()).c_str());
+        std::printf("iv %s\n", crypto::LowerHex(iv.data(), iv.size()).c_str());
+        return 0;
     }
-    crypto::EncryptFromMemory(path, schedule::KeptLineEnds(session), key, iv);
 
     ui::NoStatusBar status;
-    double best = 1e30;
-    size_t rows = 0;
-    size_t databases = 0;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        const schedule::LogDocument log = schedule::LogDocument::Load(
-            schedule::ReadStoredLog(path).bytes, key, iv, true, false, status);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-        rows = log.rowCount();
-        if (!log.readsAsWritten()) {
-            std::fprintf(stderr, "the log does not read as its writers write it\n");
-            return 1;
-        }
-        databases = 0;
-        for (size_t i = 0; i < rows; ++i)
-            databases += log.rowImage(i) == schedule::kImageDatabase ? 1 : 0;
+    const auto start = std::chrono::steady_clock::now();
+    const schedule::LogDocument log = schedule::LogDocument::Load(
+        schedule::ReadStoredLog(path).bytes, key, iv, true, false, status);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (!log.readsAsWritten()) {
+        std::fprintf(stderr, "the log does not read as its writers write it\n");
+        return 1;
     }
-    std::printf("key %s\n", crypto::LowerHex(key.data(), key.size()).c_str());
-    std::printf("iv %s\n", crypto::LowerHex(iv.data(), iv.size()).c_str());
-    std::printf("rows %zu\n", rows);
+    size_t databases = 0;
+    for (size_t i = 0; i < log.rowCount(); ++i)
+        databases += log.rowImage(i) == schedule::kImageDatabase ? 1 : 0;
+    std::printf("rows %zu\n", log.rowCount());
     std::printf("databases %zu\n", databases);
-    std::printf("load %.4f s\n", best);
+    std::printf("load %.4f s\n", took.count());
     return 0;
 }

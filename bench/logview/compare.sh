@@ -1,11 +1,16 @@
-#!/bin/sh
+#!/bin/bash
 # The log viewer's load of a kept log of 1,000,000 lines (read, decrypt, find the rows, choose each
-# row's picture) beside openssl decrypting the same file into grep counting its database lines.
-#   bench/logview/compare.sh [BUILD_DIR] [LINES]   (defaults: build, 1000000)
-set -eu
+# row's picture, check that the log reads as written) beside openssl decrypting the same file into
+# grep counting its database lines. Best of ROUNDS, interleaved (our load, then the peer's, in each
+# round); prints the peer the load is held against and the load before and after.
+#   bench/logview/compare.sh [BUILD_DIR] [LINES] [ROUNDS]   (defaults: build, 1000000, 5)
+set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../tree/bench_common.sh"
+. "$here/../tree/bench_passes.sh"
 build=${1:-$here/../../build}
 lines=${2:-1000000}
+rounds=${3:-${ROUNDS:-5}}
 bench=$build/bench/logview/logview_bench
 [ -x "$bench" ] || { echo "build logview_bench first: cmake --build $build --target logview_bench" >&2; exit 1; }
 
@@ -13,30 +18,27 @@ work=$(mktemp -d "${TMPDIR:-/var/tmp}/logview-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 log=$work/log
 
-ours=$("$bench" "$log" "$lines" 5)
-key=$(echo "$ours" | awk '$1 == "key" { print $2 }')
-iv=$(echo "$ours" | awk '$1 == "iv" { print $2 }')
-load=$(echo "$ours" | awk '$1 == "load" { print $2 }')
+written=$("$bench" "$log" write "$lines")
+key=$(echo "$written" | awk '$1 == "key" { print $2 }')
+iv=$(echo "$written" | awk '$1 == "iv" { print $2 }')
+cat "$log" > /dev/null
+peer_pass() { openssl enc -d -aes-256-cbc -nopad -K "$key" -iv "$iv" -in "$log" | grep -c Database; }
+
+echo "Best of $rounds, interleaved; load before: $(load_average)"
+load=1000000 ssl=1000000
+for _ in $(seq "$rounds"); do
+    ours=$("$bench" "$log" load)
+    load=$(least "$load" "$(echo "$ours" | awk '$1 == "load" { print $2 }')")
+    ssl=$(least "$ssl" "$(elapsed peer_pass)")
+done
 rows=$(echo "$ours" | awk '$1 == "rows" { print $2 }')
 databases=$(echo "$ours" | awk '$1 == "databases" { print $2 }')
-
-now() { date +%s.%N; }
-best() { # best of five runs of a command, in seconds
-    b=""
-    for _ in 1 2 3 4 5; do
-        t0=$(now); sh -c "$1" > /dev/null; t1=$(now)
-        t=$(echo "$t1 - $t0" | bc -l)
-        if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" = 1 ]; then b=$t; fi
-    done
-    echo "$b"
-}
-
-ssl=$(best "openssl enc -d -aes-256-cbc -nopad -K $key -iv $iv -in '$log' | grep -c Database")
-counted=$(openssl enc -d -aes-256-cbc -nopad -K "$key" -iv "$iv" -in "$log" | grep -c Database)
+counted=$(peer_pass)
 [ "$counted" = "$databases" ] || echo "warning: grep counted $counted database lines, the viewer $databases" >&2
 
 size=$(stat -c %s "$log")
-printf '%-44s %10s %10s\n' "log of $rows lines, $size bytes" "seconds" "MB/s"
-printf '%-44s %10.3f %10.1f\n' "viewer load (decrypt, rows, pictures)" "$load" "$(echo "$size / $load / 1000000" | bc -l)"
-printf '%-44s %10.3f %10.1f\n' "openssl enc -d | grep -c Database" "$ssl" "$(echo "$size / $ssl / 1000000" | bc -l)"
-printf '%-44s %10.2f\n' "ratio (goal: at most 2)" "$(echo "$load / $ssl" | bc -l)"
+printf '\n%-44s %10s %10s\n' "log of $rows lines, $size bytes" "seconds" "MB/s"
+printf '%-44s %10.3f %10.1f\n' "viewer load (decrypt, rows, pictures, check)" "$load" "$(echo "$size / $load / 1000000" | bc -l)"
+printf '%-44s %10.3f %10.1f\n' "peer: openssl enc -d | grep -c Database" "$ssl" "$(echo "$size / $ssl / 1000000" | bc -l)"
+goal "viewer load / peer" "$(ratio "$load" "$ssl")" "<2"
+echo "Load after: $(load_average)"

@@ -18,7 +18,6 @@
 #include "platform/Process.h"
 #include "session/KindEntryPoints.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,21 +55,20 @@ CheckOutcome RunCheck(BenchInstallation& inst, const std::string& path,
     return {seconds, comparison.counts()};
 }
 
-// The 1% change: every hundredth regular file (by sorted path) gets its others' execute bit
-// flipped; undo() puts every mode back.
+// The 1% change: every hundredth regular file in the order the folders list them gets its
+// others' execute bit flipped; undo() puts every mode back. Only the changed files are held, so
+// the driver's peak is the kind's, not a list of the tree.
 struct ModeChange {
     std::vector<std::pair<fs::path, fs::perms>> changed;
 
     void apply(const std::string& tree) {
-        std::vector<fs::path> files;
-        for (auto it = fs::recursive_directory_iterator(tree); it != fs::end(it); ++it)
-            if (it->symlink_status().type() == fs::file_type::regular)
-                files.push_back(it->path());
-        std::sort(files.begin(), files.end());
-        for (size_t i = 50; i < files.size(); i += 100) {
-            const fs::perms before = fs::symlink_status(files[i]).permissions();
-            fs::permissions(files[i], before ^ fs::perms::others_exec, fs::perm_options::replace);
-            changed.emplace_back(files[i], before);
+        size_t files = 0;
+        for (auto it = fs::recursive_directory_iterator(tree); it != fs::end(it); ++it) {
+            if (it->symlink_status().type() != fs::file_type::regular || files++ % 100 != 50)
+                continue;
+            const fs::perms before = it->symlink_status().permissions();
+            fs::permissions(it->path(), before ^ fs::perms::others_exec, fs::perm_options::replace);
+            changed.emplace_back(it->path(), before);
         }
     }
     void undo() {

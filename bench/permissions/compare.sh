@@ -7,7 +7,9 @@
 # then the same copy with a named-user entry on one file in a hundred and a default list on one
 # folder in a hundred. The driver times the creation, the standalone check of the tree unchanged
 # (which must find nothing) and the check after a chmod of one file in a hundred (which must find
-# each of them); the goals are printed against each ratio.
+# each of them); the goals are printed against each ratio, each naming the peer it is held
+# against. The peak memory is the driver's own, which holds nothing of the tree beside the kind's
+# work but the files the 1% check changes.
 #
 #   bench/permissions/compare.sh [BUILD_DIR] [TREE]
 #
@@ -85,8 +87,11 @@ for shape in plain acls; do
         goal "unchanged check / getfacl -R -p -n" "$(ratio "${best[check]}" "${best[numbers]}")" \
             "<1.5"
         goal "1% chmod check / unchanged check" "$(ratio "${best[check1]}" "${best[check]}")" "<1.1"
-        goal "aide --init / creation" "$(ratio "${best[init]}" "${best[ours]}")" ">30"
-        goal "aide --check / unchanged check" "$(ratio "${best[aidecheck]}" "${best[check]}")" ">50"
+        if [ "$aide_rounds" -gt 0 ]; then
+            goal "aide --init / creation" "$(ratio "${best[init]}" "${best[ours]}")" ">30"
+            goal "aide --check / unchanged check" \
+                "$(ratio "${best[aidecheck]}" "${best[check]}")" ">50"
+        fi
     )
 done
 echo

@@ -9,7 +9,8 @@
 //
 // Prints one line per round: keys, values, lines, the seconds of the creation, keys/s and values/s
 // of the creation, the database's size in MB, the seconds of the unchanged check and of the check
-// after the changes, and the changes that check reported. "create" times the creation alone (and
+// after the changes, the changes that check reported, and the processor seconds of the unchanged
+// check (every thread). "create" times the creation alone (and
 // the CPU time of the thread that runs it) and
 // "walk" the walk of the five roots alone, its lines written as for a creation but only counted,
 // each printing its seconds per round: for looking into where a creation's time goes.
@@ -193,15 +194,19 @@ int main(int argc, char** argv) {
     const std::string database = work + "/Registry.dat";
     const std::string indexPath = work + "/backup/Database Index";
     // The standalone check; its seconds and the changes reported.
+    double checkCpu = 0; // the processor seconds of the last check
     const auto timedCheck = [&](uint64_t& changes) {
         registry::RegistryReportRun run(store, registry::kCheckWindowIds);
+        const double cpuBefore = kindbench::ProcessCpuSeconds();
         const double seconds = kindbench::TimedStandaloneCheck(session::Kind::Registry, context,
                                                                settings, database, run, prompter);
+        checkCpu = kindbench::ProcessCpuSeconds() - cpuBefore;
         changes = run.counts().added + run.counts().removed + run.counts().changed;
         return seconds;
     };
     if (what == "all")
-        std::printf("keys values lines seconds keys/s values/s MB check check1%% changes\n");
+        std::printf(
+            "keys values lines seconds keys/s values/s MB check check1%% changes check-cpu\n");
     for (int round = 0; round < rounds; ++round) {
         // The empty database and its record, as the Create command leaves them.
         std::filesystem::remove(database);
@@ -229,6 +234,7 @@ int main(int argc, char** argv) {
         }
         uint64_t unchangedReported = 0, changesReported = 0;
         const double unchanged = timedCheck(unchangedReported);
+        const double unchangedCpu = checkCpu;
         if (unchangedReported != 0) {
             std::fprintf(stderr, "the unchanged store reported %llu changes\n",
                          static_cast<unsigned long long>(unchangedReported));
@@ -238,10 +244,10 @@ int main(int argc, char** argv) {
         const std::vector<Deleted> deleted = ChangeOnePercent(store, listing.keys, keysChanged);
         const double changed = timedCheck(changesReported);
         Undo(store, listing.keys, deleted, keysChanged);
-        std::printf("%lu %lu %llu %.3f %.0f %.0f %.1f %.3f %.3f %llu\n", counts.keys, counts.values,
-                    static_cast<unsigned long long>(walked.entries), seconds, counts.keys / seconds,
-                    counts.values / seconds, mb, unchanged, changed,
-                    static_cast<unsigned long long>(changesReported));
+        std::printf("%lu %lu %llu %.3f %.0f %.0f %.1f %.3f %.3f %llu %.3f\n", counts.keys,
+                    counts.values, static_cast<unsigned long long>(walked.entries), seconds,
+                    counts.keys / seconds, counts.values / seconds, mb, unchanged, changed,
+                    static_cast<unsigned long long>(changesReported), unchangedCpu);
     }
     return 0;
 }

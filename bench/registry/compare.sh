@@ -66,7 +66,7 @@ for round in $(seq "$rounds"); do
     aide=$(least "$aide" "$(elapsed aide_init)")
     aidechk=$(least "$aidechk" "$(elapsed aide_check)")
 done
-read -r keys values lines _ _ _ mb _ _ changes <<< "$line"
+read -r keys values lines _ _ _ mb _ _ changes _ <<< "$line"
 
 echo "Load after: $(load_average)"
 echo

@@ -7,11 +7,12 @@
 //
 //   complete_system_bench TREE WORKDIR STORE UNITS [--workers=N|all]
 //
-// Prints "NAME SECONDS PEAK_MB CHANGES" lines: "prescan", "create" and "check" for the whole
-// phase (the creation without its pre-scan), and "create:KIND" / "check:KIND" for each component
-// (KIND one of files, dirs, perms, registry, services), each component's peak resident memory its
-// own; CHANGES is what the check reported. A first line gives the entries (files and folders) of
-// the tree and the files and bytes the pre-scan counted.
+// Prints "NAME SECONDS PEAK_MB CHANGES CPU_SECONDS" lines: "prescan", "create" and "check" for
+// the whole phase (the creation without its pre-scan), and "create:KIND" / "check:KIND" for each
+// component (KIND one of files, dirs, perms, registry, services), each component's peak resident
+// memory its own; CHANGES is what the check reported, CPU_SECONDS the processor time of every
+// thread. A first line gives the entries (files and folders) of the tree and the files and bytes
+// the pre-scan counted.
 
 #include "BenchInstallation.h"
 #include "CompleteFilesCheck.h"
@@ -75,6 +76,7 @@ struct Timing {
     double peakMb = 0;
     int64_t changes = 0;
     bool ran = false;
+    double cpu = 0; // processor seconds, every thread
 };
 
 // What the bench machine is made of, and each component's slots timed around the kind's engine.
@@ -102,24 +104,28 @@ struct BenchMachine {
 
     void registerKind(session::KindEntryPointTable& kinds, Kind kind, Step create,
                       CheckStep check) {
-        kinds.registerKind(
-            kind, {.componentCreate =
-                       [this, kind, create](const session::ComponentContext& run) {
-                           Timing& timing = created[kind];
-                           PeakMbSinceLast();
-                           const auto start = std::chrono::steady_clock::now();
-                           create(run);
-                           timing = {kindbench::SecondsSince(start), PeakMbSinceLast(), 0, true};
-                       },
-                   .componentCheck =
-                       [this, kind, check](const session::ComponentContext& run) {
-                           Timing& timing = checked[kind];
-                           PeakMbSinceLast();
-                           const auto start = std::chrono::steady_clock::now();
-                           const frames::ComponentOutcome outcome = check(run);
-                           timing = {kindbench::SecondsSince(start), PeakMbSinceLast(),
-                                     outcome.totals.changed, outcome.checked};
-                       }});
+        kinds.registerKind(kind,
+                           {.componentCreate =
+                                [this, kind, create](const session::ComponentContext& run) {
+                                    Timing& timing = created[kind];
+                                    PeakMbSinceLast();
+                                    const double cpu = kindbench::ProcessCpuSeconds();
+                                    const auto start = std::chrono::steady_clock::now();
+                                    create(run);
+                                    timing = {kindbench::SecondsSince(start), PeakMbSinceLast(), 0,
+                                              true, kindbench::ProcessCpuSeconds() - cpu};
+                                },
+                            .componentCheck =
+                                [this, kind, check](const session::ComponentContext& run) {
+                                    Timing& timing = checked[kind];
+                                    PeakMbSinceLast();
+                                    const double cpu = kindbench::ProcessCpuSeconds();
+                                    const auto start = std::chrono::steady_clock::now();
+                                    const frames::ComponentOutcome outcome = check(run);
+                                    timing = {kindbench::SecondsSince(start), PeakMbSinceLast(),
+                                              outcome.totals.changed, outcome.checked,
+                                              kindbench::ProcessCpuSeconds() - cpu};
+                                }});
     }
 
     session::KindEntryPointTable kinds() {
@@ -199,8 +205,8 @@ private:
 };
 
 void PrintTiming(const std::string& name, const Timing& timing) {
-    std::printf("%s %.3f %.1f %lld\n", name.c_str(), timing.seconds, timing.peakMb,
-                static_cast<long long>(timing.changes));
+    std::printf("%s %.3f %.1f %lld %.3f\n", name.c_str(), timing.seconds, timing.peakMb,
+                static_cast<long long>(timing.changes), timing.cpu);
 }
 
 // The sum of the components' times and the highest of their peaks.
@@ -209,6 +215,7 @@ Timing Whole(const std::map<Kind, Timing>& parts, double seconds) {
     for (const auto& [kind, part] : parts) {
         whole.peakMb = std::max(whole.peakMb, part.peakMb);
         whole.changes += part.changes;
+        whole.cpu += part.cpu;
     }
     return whole;
 }

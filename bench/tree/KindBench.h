@@ -37,6 +37,17 @@ inline long PeakKb() {
     return usage.ru_maxrss;
 }
 
+// The processor time of every thread of the run so far, user and system, in seconds: beside a
+// wall time, a figure the other work on a shared machine hardly moves.
+inline double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // The folders an installation's settings name, each ending in "/".
 struct InstallerFolders {
     std::string install;

@@ -12,8 +12,8 @@ peer() {
     [ "$status" -le "$allowed" ] || { cat "$scratch/peer.err" >&2; exit 1; }
     echo "$(echo "$(now) - $start" | bc -l) $(tail -n 1 "$scratch/peak")"
 }
-find_pass() { peer find "$tree" -xdev -printf '%y %p\n'; }
-getfattr_pass() { peer getfattr -R -h -d -m '^(user|trusted|security)\.' "$tree"; }
+# The names of every entry's extended attributes, as the directory kind records them (no values).
+getfattr_pass() { peer getfattr -R -h -m '^(user|trusted|security)\.' "$tree"; }
 aide_init_pass() {
     rm -f "$scratch/aide.db" "$scratch/aide.db.new"
     peer aide --init --workers="$cpus" -c "$scratch/aide.conf"

@@ -3,9 +3,9 @@
 # component without backup copies and the check of the machine unchanged, over a copy of a tree,
 # a settings store seeded by registry_generator and a copy of this machine's unit folders. Beside
 # it, on the same tree, in the same run, with a warm cache, best of ROUNDS, interleaved:
-# - the components' peers: `openssl dgst -sha256` spread over every CPU, `find -xdev` with
-#   `getfattr -R`, and `getfacl -R -p -n`; their sum is what the creation and the check are held
-#   against;
+# - the components' peers: `openssl dgst -sha256` spread over every CPU, `getfattr -R -h` (the
+#   walk with the names of extended attributes, the directory kind's work) and
+#   `getfacl -R -p -n`; their sum is what the creation and the check are held against;
 # - `find -xdev -printf '%s\n'` for the pre-scan;
 # - `aide --init` and `aide --check` with the rule sha256+p+u+g+acl+xattrs+ftype, one worker per
 #   online CPU;
@@ -70,8 +70,7 @@ export -f openssl_pass
 openssl_peer() { peer bash -c 'openssl_pass "$1" sha256' _ "$tree"; }
 getfacl_peer() { peer getfacl -R -p -n "$tree"; }
 size_peer() { peer find "$tree" -xdev -printf '%s\n'; }
-declare -A peer_of=([openssl]=openssl_peer [find]=find_pass [getfattr]=getfattr_pass
-    [getfacl]=getfacl_peer)
+declare -A peer_of=([openssl]=openssl_peer [getfattr]=getfattr_pass [getfacl]=getfacl_peer)
 
 echo "Tree: $tree ($(find "$tree" -xdev | wc -l) entries, $(du -sh "$tree" | cut -f1))"
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
@@ -86,16 +85,16 @@ keep() { # PASS SECONDS [PEAK_KB]; a pass without a time failed
 }
 entries=0
 for round in $(seq "$rounds"); do
-    # Ours: every line "NAME SECONDS PEAK_MB CHANGES" after the first.
+    # Ours: every line "NAME SECONDS PEAK_MB CHANGES CPU_SECONDS" after the first.
     out=$("${tool[complete]}" "$tree" "$scratch/work" "$store" "$units") || exit 1
     read -r _ entries _ files _ bytes <<< "$(echo "$out" | head -n 1)"
-    while read -r name seconds mb changes; do
+    while read -r name seconds mb changes _; do
         [ "$changes" = 0 ] || echo "round $round: $name reported $changes changes" >&2
         keep "$name" "$seconds" "$(echo "$mb * 1024" | bc -l)"
     done <<< "$(echo "$out" | tail -n +2)"
 
     sum=0 sum_kb=0
-    for pass in openssl find getfattr getfacl; do
+    for pass in openssl getfattr getfacl; do
         read -r seconds kb <<< "$("${peer_of[$pass]}")"
         keep "$pass" "$seconds" "$kb"
         sum=$(echo "$sum + $seconds" | bc -l)
@@ -153,8 +152,7 @@ row check "unchanged check (ours)"
 for kind in "${kinds[@]}"; do row "check:$kind" "  ${label[$kind]}"; done
 row peers "the peers' sum"
 row openssl "  openssl dgst -sha256, all CPUs"
-row find "  find -xdev -printf '%y %p'"
-row getfattr "  getfattr -R -h -d"
+row getfattr "  getfattr -R -h"
 row getfacl "  getfacl -R -p -n"
 row init "aide --init"
 row check_aide "aide --check"

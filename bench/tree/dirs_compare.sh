@@ -1,10 +1,11 @@
 #!/bin/bash
 # Times a directory-structure database over a tree (tree_dirs_bench): its creation, a check of the
 # tree unchanged and one after a file in a hundred went to the trash and as many were made, beside
-# `find -xdev` plus `getfattr -R` (the names and extended attributes a walk meets) and
-# `aide --init` / `aide --check` with the rule ftype+xattrs, on the same copy of the tree, in the
-# same run, with a warm cache. Best of ROUNDS, interleaved; the peak resident memory of each run
-# (ours as the driver measures it, each phase alone), the load before and after.
+# `getfattr -R -h` (one walk that meets every entry and lists the names of its extended
+# attributes, as the kind records them) and `aide --init` / `aide --check` with the rule
+# ftype+xattrs, on the same copy of the tree, in the same run, with a warm cache. Best of ROUNDS,
+# interleaved; the peak resident memory of each run (ours as the driver measures it, each phase
+# alone), the peer each figure is held against, the load before and after.
 #
 #   bench/tree/dirs_compare.sh [BUILD_DIR] [TREE] [ROUNDS]
 #
@@ -35,7 +36,7 @@ echo "Tree: $tree ($(find "$tree" -xdev | wc -l) entries, $(du -sh "$tree" | cut
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
 echo "Load before: $(load_average)"
 
-passes=(create unchanged changed walk find getfattr init check)
+passes=(create unchanged changed getfattr init check)
 declare -A best peak
 for pass in "${passes[@]}"; do best[$pass]=1000000; peak[$pass]=0; done
 entries=0
@@ -48,14 +49,9 @@ for round in $(seq "$rounds"); do
         best[$pass]=$(least "${best[$pass]}" "${got[$pass]}")
         peak[$pass]=$(most "${peak[$pass]}" "$(echo "${got_mb[$pass]} * 1024" | bc -l)")
     done
-    read -r find_s find_kb <<< "$(find_pass)"
     read -r getfattr_s getfattr_kb <<< "$(getfattr_pass)"
-    best[find]=$(least "${best[find]}" "$find_s")
     best[getfattr]=$(least "${best[getfattr]}" "$getfattr_s")
-    best[walk]=$(least "${best[walk]}" "$(echo "$find_s + $getfattr_s" | bc -l)")
-    peak[find]=$(most "${peak[find]}" "$find_kb")
     peak[getfattr]=$(most "${peak[getfattr]}" "$getfattr_kb")
-    peak[walk]=$(most "${peak[walk]}" "$(most "$find_kb" "$getfattr_kb")")
     [ "$round" -le "$aide_rounds" ] || continue
     read -r init_s init_kb <<< "$(aide_init_pass)"
     read -r check_s check_kb <<< "$(aide_check_pass)"
@@ -69,10 +65,10 @@ echo
 echo "== seconds, best of the rounds; $entries entries; the 1% check found $added files added" \
     "and $trashed trashed =="
 declare -A label=([create]="creation (ours)" [unchanged]="check, unchanged (ours)"
-    [changed]="check, 1% changed (ours)" [walk]="find + getfattr" [find]="  find -xdev"
-    [getfattr]="  getfattr -R" [init]="aide --init" [check]="aide --check")
+    [changed]="check, 1% changed (ours)" [getfattr]="peer: getfattr -R -h"
+    [init]="aide --init" [check]="aide --check")
 printf '%-26s %9s %11s %9s\n' pass seconds entries/s "peak MB"
-for pass in create unchanged changed walk find getfattr init check; do
+for pass in create unchanged changed getfattr init check; do
     [ "${best[$pass]}" != 1000000 ] || continue
     printf '%-26s %9.3f %11.0f %9.1f\n' "${label[$pass]}" "${best[$pass]}" \
         "$(ratio "$entries" "${best[$pass]}")" "$(mb_of "${peak[$pass]}")"
@@ -80,8 +76,8 @@ done
 
 echo
 printf '%-38s %8s %8s  %s\n' ratio value goal verdict
-goal "creation / (find + getfattr)" "$(ratio "${best[create]}" "${best[walk]}")" "<1.2"
-goal "unchanged check / (find + getfattr)" "$(ratio "${best[unchanged]}" "${best[walk]}")" "<1.5"
+goal "creation / getfattr -R -h" "$(ratio "${best[create]}" "${best[getfattr]}")" "<1.0"
+goal "unchanged check / getfattr -R -h" "$(ratio "${best[unchanged]}" "${best[getfattr]}")" "<1.0"
 goal "1% check / unchanged check" "$(ratio "${best[changed]}" "${best[unchanged]}")" "<1.1"
 if [ "${best[init]}" != 1000000 ]; then
     goal "aide --init / creation" "$(ratio "${best[init]}" "${best[create]}")" ">25"

@@ -3,7 +3,9 @@
 # every file, beside their peers on the same data, in the same run, with a warm cache; best of
 # ROUNDS, interleaved:
 #   by type (an extension held by about a tenth of the entries), the whole command, beside `cp` of
-#     the Backup File into the same folder followed by `sync`;
+#     the Backup File into the same folder followed by a sync of that copy alone (the command
+#     writes the Backup File anew and syncs its own files; both start from a machine synced
+#     outside their timers);
 #   by contents (WORD, every file searched, with match case), the whole command, beside
 #     `LC_ALL=C xargs -0 grep -lF WORD` over the listed paths;
 #   one selected entry beside a thousand.
@@ -37,9 +39,9 @@ warm_cache "$work"
 
 # Prints the seconds of one timed pass of the driver (its own measure, the reset left out).
 engine() { "$driver" "$work" "$@" | awk '{print $3}'; }
-copy_and_sync() {
+copy_and_sync() { # the copy synced alone, as the command syncs only the files it writes
     cp "$backup_file" "$work/backup/copy"
-    sync
+    sync "$work/backup/copy"
 }
 grep_pass() { # xargs ends 123 when some batch matched nothing
     LC_ALL=C xargs -0 grep -lF -- "$word" < "$scratch/paths" > /dev/null || [ $? -eq 123 ]
@@ -56,6 +58,7 @@ declare -A removed
 for round in $(seq "$rounds"); do
     read -r _ removed[type] seconds _ <<< "$("$driver" "$work" type "$extension")"
     best[type]=$(least "${best[type]}" "$seconds")
+    sync # as the driver syncs before its timer
     best[cp]=$(least "${best[cp]}" "$(elapsed copy_and_sync)")
     rm -f "$work/backup/copy"
     read -r _ removed[contents] seconds _ <<< "$("$driver" "$work" contents "$word")"
@@ -67,11 +70,14 @@ done
 
 echo
 echo "== seconds, best of $rounds =="
-printf "%-34s %9s %9s %7s %6s\n" pass ours peer ratio goal
-printf "%-34s %9.3f %9.3f %7.2f %6s\n" "type $extension (${removed[type]} removed)" \
-    "${best[type]}" "${best[cp]}" "$(ratio "${best[type]}" "${best[cp]}")" "1.5"
-printf "%-34s %9.3f %9.3f %7.2f %6s\n" "contents (${removed[contents]} removed)" \
-    "${best[contents]}" "${best[grep]}" "$(ratio "${best[contents]}" "${best[grep]}")" "1.5"
-printf "%-34s %9.3f %9.3f %7.2f %6s\n" "1,000 selected / 1 selected" \
-    "${best[thousand]}" "${best[one]}" "$(ratio "${best[thousand]}" "${best[one]}")" "1.5"
+printf "%-34s %9s %9s %7s %6s  %s\n" pass ours peer ratio goal "the peer"
+printf "%-34s %9.3f %9.3f %7.2f %6s  %s\n" "type $extension (${removed[type]} removed)" \
+    "${best[type]}" "${best[cp]}" "$(ratio "${best[type]}" "${best[cp]}")" "1.5" \
+    "cp of the Backup File, sync of the copy"
+printf "%-34s %9.3f %9.3f %7.2f %6s  %s\n" "contents (${removed[contents]} removed)" \
+    "${best[contents]}" "${best[grep]}" "$(ratio "${best[contents]}" "${best[grep]}")" "1.5" \
+    "xargs grep -lF over the listed paths"
+printf "%-34s %9.3f %9.3f %7.2f %6s  %s\n" "1,000 selected / 1 selected" \
+    "${best[thousand]}" "${best[one]}" "$(ratio "${best[thousand]}" "${best[one]}")" "1.5" \
+    "ours with 1 selected"
 echo "Load after: $(load_average)"
