@@ -7,14 +7,16 @@
 // write makes a kept log of LINES lines (default 1,000,000) as passes write them, appended as the
 // summary appends them (CR CR LF), encrypted to LOG_FILE, and prints the key and vector, so that
 // compare.sh can run openssl on the same file. load loads it once and prints its seconds, rows
-// and database lines; compare.sh runs it round by round beside openssl. A load that does not find
-// the log as its writers write it stops the run: the reader's check would have ended early and
-// the time would say nothing.
+// and database lines, and the seconds a separate pass reading the text as written would take;
+// compare.sh runs it round by round beside openssl. A load that does not find the log as its
+// writers write it stops the run: the reader's check would have ended early and the time would say
+// nothing.
 
 #include "crypto/EncryptedFile.h"
 #include "crypto/HexText.h"
 #include "schedule/LogDocument.h"
 #include "schedule/LogFiles.h"
+#include "schedule/LogLayout.h"
 #include "schedule/ScheduledLogEntry.h"
 #include "ui/StatusBar.h"
 
@@ -94,5 +96,13 @@ int main(int argc, char** argv) {
     std::printf("rows %zu\n", log.rowCount());
     std::printf("databases %zu\n", databases);
     std::printf("load %.4f s\n", took.count());
+    // What a second pass over the whole text to read it as written would add (the load reads it
+    // in its own pass): for looking into where a load's time goes.
+    const std::string text = crypto::DecryptBytes(schedule::ReadStoredLog(path).bytes, key, iv,
+                                                  crypto::EndRule::LineEnd);
+    const auto passStart = std::chrono::steady_clock::now();
+    const bool sound = schedule::LogReadsAsWritten(text);
+    const std::chrono::duration<double> pass = std::chrono::steady_clock::now() - passStart;
+    std::printf("second-pass %.4f s%s\n", pass.count(), sound ? "" : " (not as written)");
     return 0;
 }

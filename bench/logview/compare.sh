@@ -25,10 +25,11 @@ cat "$log" > /dev/null
 peer_pass() { openssl enc -d -aes-256-cbc -nopad -K "$key" -iv "$iv" -in "$log" | grep -c Database; }
 
 echo "Best of $rounds, interleaved; load before: $(load_average)"
-load=1000000 ssl=1000000
+load=1000000 ssl=1000000 second=1000000
 for _ in $(seq "$rounds"); do
     ours=$("$bench" "$log" load)
     load=$(least "$load" "$(echo "$ours" | awk '$1 == "load" { print $2 }')")
+    second=$(least "$second" "$(echo "$ours" | awk '$1 == "second-pass" { print $2 }')")
     ssl=$(least "$ssl" "$(elapsed peer_pass)")
 done
 rows=$(echo "$ours" | awk '$1 == "rows" { print $2 }')
@@ -40,5 +41,6 @@ size=$(stat -c %s "$log")
 printf '\n%-44s %10s %10s\n' "log of $rows lines, $size bytes" "seconds" "MB/s"
 printf '%-44s %10.3f %10.1f\n' "viewer load (decrypt, rows, pictures, check)" "$load" "$(echo "$size / $load / 1000000" | bc -l)"
 printf '%-44s %10.3f %10.1f\n' "peer: openssl enc -d | grep -c Database" "$ssl" "$(echo "$size / $ssl / 1000000" | bc -l)"
+printf '%-44s %10.3f\n' "(a second pass reading it as written: saved)" "$second"
 goal "viewer load / peer" "$(ratio "$load" "$ssl")" "<2"
 echo "Load after: $(load_average)"

@@ -83,7 +83,7 @@ for shape in plain acls; do
         "$(per_second "${best[numbers]}")" "$(per_second "${best[init]}")" \
         "$(per_second "${best[aidecheck]}")" "$(mb_of "$peak")"
     results[$shape]=$(
-        goal "creation / getfacl -R -p -n" "$(ratio "${best[ours]}" "${best[numbers]}")" "<1.2"
+        goal "creation / getfacl -R -p -n" "$(ratio "${best[ours]}" "${best[numbers]}")" "<1.0"
         goal "unchanged check / getfacl -R -p -n" "$(ratio "${best[check]}" "${best[numbers]}")" \
             "<1.5"
         goal "1% chmod check / unchanged check" "$(ratio "${best[check1]}" "${best[check]}")" "<1.1"
