@@ -558,7 +558,8 @@ TEST_P(DirectoryMutations, FoldersInTheTrashOnAWalkedDriveAreNotAdded) {
 
 // A trash folder is one only when it is a real folder of the trash's user, and so are its files
 // and info folders: what another user plants under those names after the database was made is
-// compared as any other entry, and no item of it counts. Giving a folder away needs root.
+// compared as any other entry, and no item of it counts. In one of them that others may write,
+// what is not the user's item is compared as any other entry. Giving a folder away needs root.
 TEST_P(DirectoryMutations, AFolderUnderTheTrashNameThatIsNotTheUsersIsNoTrash) {
     const auto giveAway = [](const std::string& path) {
         ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
@@ -599,6 +600,21 @@ TEST_P(DirectoryMutations, AFolderUnderTheTrashNameThatIsNotTheUsersIsNoTrash) {
              giveAway(homeTrash + "/files");
          },
          {"A H/files/y", "DA H/files", "FN R/x"}},
+        {"the drive's trash and its files open to others, another user's files in them",
+         true,
+         [&](DirectoryFixture&, const std::string&, const std::string& driveTrash) {
+             for (const std::string& folder : {driveTrash, driveTrash + "/files"})
+                 ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+             for (const std::string& planted :
+                  {driveTrash + "/beside", driveTrash + "/files/planted",
+                   driveTrash + "/files/folder/f"}) {
+                 WriteFile(planted, "p");
+                 giveAway(planted);
+             }
+             giveAway(driveTrash + "/files/folder");
+         },
+         {"A T/beside", "A T/files/planted", "A T/files/folder/f", "DA T/files/folder", "FN R/x",
+          "FN R/y"}},
     };
     for (const auto& c : cases) {
         if (c.needsRoot && ::geteuid() != 0)
