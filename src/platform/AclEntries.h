@@ -40,8 +40,9 @@ struct AclReading {
     // The list is the mode's alone: no extended or default list, or none the file system keeps.
     bool modeOnly = false;
     std::vector<AclEntry> entries;
-    // Such a list's facts, whose mode, owner and group make it: those the read was given, or the
-    // file's own when it was replaced during the read.
+    // Such a list's facts, whose mode, owner and group make it: the file's own as the read looked
+    // at them again once it found no list (not those it was given, which may hold a list's mask
+    // in the group bits), the file's own where it was replaced during the read.
     FileFacts modeFacts;
 };
 

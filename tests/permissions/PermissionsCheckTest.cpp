@@ -17,6 +17,7 @@
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
 #include "support/AclFixture.h"
+#include "support/AfterCall.h"
 #include "support/CheckRuns.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
@@ -425,6 +426,37 @@ TEST(PermissionsCheck, AStoredLineOfAnotherShapeIsDamage) {
             << log;
         EXPECT_EQ(log.find("The Permissions for "), std::string::npos) << log;
     }
+}
+
+// A list removed between the check's look at a file and its asking for the list leaves the mode
+// changed too (while a list has a mask, the group bits are the mask): the entries are the mode's as
+// it is after the removal, the owning group's own rights, as the next check finds them.
+TEST(PermissionsCheck, AListRemovedBetweenTheModeAndTheListReadIsComparedAsItIsNow) {
+    CheckFixture f;
+    if (!testsupport::SetAclText(f.path("c"), ACL_TYPE_ACCESS,
+                                 "u::rw-,u:4243:rwx,g::r--,m::rwx,o::r--"))
+        GTEST_SKIP() << "no access-control lists here";
+    const std::string lines = f.linesNow({"a", "b", "c", "d", "sub/e"});
+    f.record(f.db, lines);
+    const std::string stored = testsupport::Lines(lines)[2] + "\r\n";
+    {
+        testsupport::AfterCall removed(testsupport::AfterCall::Function::Statx, "c", 1, [&] {
+            EXPECT_TRUE(
+                testsupport::SetAclText(f.path("c"), ACL_TYPE_ACCESS, "u::rw-,g::r--,o::r--"));
+        });
+        ChosenDatabase windows(f.db);
+        EXPECT_EQ(f.standalone(windows), frames::CheckEnd::ReportShown);
+        EXPECT_TRUE(removed.ran());
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(f.path("c").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    const std::string expected = stored + f.linesNow({"c"});
+    EXPECT_EQ(f.report(), expected);
+
+    ChosenDatabase again(f.db);
+    EXPECT_EQ(f.standalone(again), frames::CheckEnd::ReportShown);
+    EXPECT_EQ(f.report(), expected);
 }
 
 // A path with no entries is what a line without the separator, or with nothing after it, holds:
