@@ -381,10 +381,12 @@ namespace {
 TEST(PermissionsCheck, AStoredLineOfAnotherShapeIsDamage) {
     const std::string del(1, platform::kFieldSeparator);
     const std::string entries = "root,Owner,131519" + del + "Everyone,Other,0" + del;
-    // "@" stands for the path of a file of the drive.
+    // "@" stands for the path of a file of the drive, "#" for the entries of the line before.
     for (const std::string& damage : {
              ""s,                                // an empty line
              "drive/a" + del + entries,          // not an absolute path
+             "drive/a" + del + "#",              // though its entries were found sound
+             "@%ZZ" + del + "#",                 // the same, badly escaped
              "@%ZZ" + del + entries,             // an escape of no hex digits
              "@%0a" + del + entries,             // one the escaper does not write
              "@\x01" + del + entries,            // a control character unescaped
@@ -401,8 +403,11 @@ TEST(PermissionsCheck, AStoredLineOfAnotherShapeIsDamage) {
         std::string line = damage;
         if (const size_t at = line.find('@'); at != std::string::npos)
             line.replace(at, 1, f.path("a"));
+        const std::string before = f.linesNow({"b"});
+        if (const size_t at = line.find('#'); at != std::string::npos)
+            line.replace(at, 1, permissions::SplitPermissionsRecord(before).entries);
         SCOPED_TRACE(platform::EscapeRecordText(line));
-        const std::string lines = f.linesNow({"b"}) + line + "\r\n" + f.linesNow({"c"});
+        const std::string lines = before + line + "\r\n" + f.linesNow({"c"});
         f.record(f.db, lines);
         f.record(f.sys + "P", lines);
         const std::string damaged = ui::CouldntText("check", f.db, "InvalidFile.");
