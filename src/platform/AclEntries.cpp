@@ -113,7 +113,8 @@ Identity IdentityOf(const FileFacts& facts) {
     return {facts.device, facts.inode, facts.mode & S_IFMT};
 }
 
-// Asked of at.name in at.folder where the caller reached the file there.
+// The facts of path looked at again, never followed: of at.name in at.folder where the caller
+// reached it there.
 std::optional<FileFacts> Relstat(const std::string& path, const FileFacts& before,
                                  const ReachedAt* at) {
     struct stat st {};

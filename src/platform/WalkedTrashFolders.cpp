@@ -40,10 +40,10 @@ bool WalkedTrashFolders::heldIn(const Trash& trash, Part part, std::string_view 
         return false;
     if (path.size() == folder.size() || !trash.open[part])
         return true;
-    // The first name below the folder: an item's entry in files, or its info file in info.
-    std::string_view name = path.substr(folder.size() + 1);
     if (part == kFolder)
         return false;
+    // The name below the folder: an item's entry in files, or its info file in info.
+    const std::string_view name = path.substr(folder.size() + 1);
     if (part == kFiles)
         return trash.items.count(name.substr(0, name.find('/'))) != 0;
     return name.ends_with(kTrashInfoSuffix) &&

@@ -83,9 +83,10 @@ std::optional<FileId> IdOfOpen(int fd) {
 }
 
 // Opens the folder at path, reached without a symlink in any component, and reads the names in
-// it. A stop ends it early with what it has. The walk chose to enter the folder listed as listed,
-// so whatever else the path now leads to (another folder moved there, a file system mounted on
-// it) is not listed in its name: it fails as a folder swapped for a symlink does.
+// it. A stop ends it early with what it has. The walk chose to enter the folder its parent's
+// listing showed (listed), so whatever else the path leads to now (another folder moved there, a
+// file system mounted on it) is not listed in its name: the folder is unreadable, as one swapped
+// for a symlink is.
 Listing ReadNames(const std::string& path, const FileId& listed,
                   const std::atomic<bool>& stopping) {
     Listing listing;
