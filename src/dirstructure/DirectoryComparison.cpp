@@ -124,10 +124,8 @@ public:
     Walker(DirectoryComparison& owner, ui::CheckObserver<DirectoryChangeRecord>& observer)
         : owner_(owner), observer_(observer),
           reader_(owner.fileList_->plainCopy().fd(), owner.fileList_->plainCopy().name()) {
-        for (const platform::RecycleBinItem& item : owner_.bin_.items()) {
-            binItems_.push_back(item);
+        for (const platform::RecycleBinItem& item : binItems_)
             binPaths_.insert(item.path);
-        }
         drives_ = owner_.mounts_.realMountPoints();
         for (size_t i = 0; i < owner_.storedFolders_.size(); ++i) {
             const std::string* drive = OwningDrive(drives_, owner_.storedFolders_[i]);
@@ -351,9 +349,9 @@ private:
     platform::LineReader reader_;
     std::string line_;   // the stored line read last, its room kept from line to line
     int64_t cursor_ = 0; // the line number of the stored file the reader reads next
-    std::vector<platform::RecycleBinItem> binItems_;
+    const std::vector<platform::RecycleBinItem> binItems_ = owner_.bin_.items();
     std::unordered_set<std::string> binPaths_;
-    platform::WalkedTrashFolders trashFolders_{owner_.bin_};
+    platform::WalkedTrashFolders trashFolders_{owner_.bin_, binItems_};
     std::vector<std::string> drives_;
     // The stored folders of each drive of today, by index; "" holds those of no drive.
     std::map<std::string, std::vector<size_t>> storedByDrive_;

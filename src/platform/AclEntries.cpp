@@ -113,9 +113,13 @@ Identity IdentityOf(const FileFacts& facts) {
     return {facts.device, facts.inode, facts.mode & S_IFMT};
 }
 
-std::optional<FileFacts> Relstat(const std::string& path, const FileFacts& before) {
+// The facts of path looked at again, never followed: of at.name in at.folder where the caller
+// reached it there.
+std::optional<FileFacts> Relstat(const std::string& path, const FileFacts& before,
+                                 const ReachedAt* at) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
+    if ((at ? ::fstatat(at->folder, at->name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+            : ::lstat(path.c_str(), &st)) != 0)
         return std::nullopt;
     FileFacts after = before;
     after.device = DeviceNumber(major(st.st_dev), minor(st.st_dev));
@@ -322,32 +326,31 @@ AclReading AclReader::read(const std::string& path, const FileFacts& lstatFacts,
         }
     }
     const std::string& named = folder ? throughFolder : path;
+    const ReachedAt* const reached = folder ? nullptr : at;
     // A read follows a symlink that took the path's place meanwhile, so the path is looked at
-    // again afterwards, and read once more when it is no longer the same file.
+    // again afterwards, and read once more when it is no longer the same file. The mode is taken
+    // from that second look, whether the file has a list or not: while it has one, the group bits
+    // are its mask, so a list removed since the caller's look leaves the mode changed too.
     for (int attempt = 0; attempt < 2; ++attempt) {
         reading = {};
         if (S_ISLNK(facts.mode))
             return reading;
-        const int extended = HasExtendedList(named, S_ISDIR(facts.mode), folder ? nullptr : at);
+        const int extended = HasExtendedList(named, S_ISDIR(facts.mode), reached);
         if (extended < 0 && !IsNotSupported(errno))
             return reading;
-        if (extended <= 0) {
-            fromMode(facts, modeList, reading);
-            return reading;
-        }
-        const AclHandle access(acl_get_file(named.c_str(), ACL_TYPE_ACCESS));
-        if (!access) {
-            if (IsNotSupported(errno))
-                fromMode(facts, modeList, reading);
-            return reading;
-        }
+        AclHandle access;
         AclHandle defaults;
-        if (S_ISDIR(facts.mode)) {
+        if (extended > 0) {
+            access.reset(acl_get_file(named.c_str(), ACL_TYPE_ACCESS));
+            if (!access && !IsNotSupported(errno))
+                return reading;
+        }
+        if (access && S_ISDIR(facts.mode)) {
             defaults.reset(acl_get_file(named.c_str(), ACL_TYPE_DEFAULT));
             if (!defaults && !IsNotSupported(errno))
                 return reading;
         }
-        const std::optional<FileFacts> after = Relstat(named, facts);
+        const std::optional<FileFacts> after = Relstat(named, facts, reached);
         if (!after)
             return reading;
         if (IdentityOf(*after) != IdentityOf(facts)) {
@@ -355,6 +358,10 @@ AclReading AclReader::read(const std::string& path, const FileFacts& lstatFacts,
             continue;
         }
         facts = *after;
+        if (!access) {
+            fromMode(facts, modeList, reading);
+            return reading;
+        }
         reading.readable = true;
         addEntries(access.get(), false, facts, reading);
         if (defaults)

@@ -40,8 +40,9 @@ struct AclReading {
     // The list is the mode's alone: no extended or default list, or none the file system keeps.
     bool modeOnly = false;
     std::vector<AclEntry> entries;
-    // Such a list's facts, whose mode, owner and group make it: those the read was given, or the
-    // file's own when it was replaced during the read.
+    // Such a list's facts, whose mode, owner and group make it: the file's own, looked at again
+    // after the read found no list (those it was given may still hold the group bits of a list's
+    // mask, the list removed since).
     FileFacts modeFacts;
 };
 

@@ -17,7 +17,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kInfoSuffix = ".trashinfo";
 // A .trashinfo holds a few short lines; a larger one is no item.
 constexpr size_t kLargestTrashInfo = 64 * 1024;
 
@@ -38,7 +37,7 @@ std::vector<std::string> TrashInfoNames(int folder) {
     }
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (name.size() > kInfoSuffix.size() && name.ends_with(kInfoSuffix))
+        if (name.size() > kTrashInfoSuffix.size() && name.ends_with(kTrashInfoSuffix))
             names.emplace_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -172,11 +171,11 @@ std::vector<RecycleBinItem> RecycleBin::items() const {
             std::optional<std::string> path = RecycleBinItemPath(*text, trash.topdir);
             if (!path)
                 continue;
-            const std::string stem = name.substr(0, name.size() - kInfoSuffix.size());
+            const std::string stem = name.substr(0, name.size() - kTrashInfoSuffix.size());
             const std::optional<FileFacts> item = TryStatAt(opened->files.get(), stem);
             if (!item || item->uid != uid_)
                 continue;
-            items.push_back({std::move(*path), item->isDirectory()});
+            items.push_back({std::move(*path), item->isDirectory(), trash.path, stem});
         }
     }
     return items;

@@ -17,6 +17,9 @@
 // of its files belong to that user.
 namespace platform {
 
+// The name of an item's info file: the item's name in the files folder and this.
+inline constexpr std::string_view kTrashInfoSuffix = ".trashinfo";
+
 struct TrashFolder {
     std::string path;
     // The drive's mount point for a trash at the top of a drive, whose items name their paths
@@ -27,6 +30,8 @@ struct TrashFolder {
 struct RecycleBinItem {
     std::string path; // where it was before it was deleted (RecycleBinItemPath)
     bool isFolder = false;
+    std::string trashFolder; // the trash folder that holds it (TrashFolder::path)
+    std::string name;        // in the files folder; its info file is this and ".trashinfo"
 };
 
 class RecycleBin {

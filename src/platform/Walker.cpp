@@ -61,8 +61,8 @@ struct Listing {
     // The folder they were read from, while the walk is in it; empty when it cannot be listed.
     UniqueFd folder;
     int err = 0;
-    // Of a listing made ahead: the folder it was read from (its descriptor is closed, so listings
-    // waiting to be entered hold none), or nothing when the folder could not be opened then.
+    // The folder it was read from (a listing made ahead closes its descriptor, so listings waiting
+    // to be entered hold none), or nothing when the folder listed could not be opened.
     std::optional<FileId> id;
     std::exception_ptr failure; // what stopped a listing thread, rethrown where it is entered
 
@@ -83,13 +83,24 @@ std::optional<FileId> IdOfOpen(int fd) {
 }
 
 // Opens the folder at path, reached without a symlink in any component, and reads the names in
-// it. A stop ends it early with what it has.
-Listing ReadNames(const std::string& path, const std::atomic<bool>& stopping) {
+// it. A stop ends it early with what it has. The walk chose to enter the folder its parent's
+// listing showed (listed), so whatever else the path leads to now (another folder moved there, a
+// file system mounted on it) is not listed in its name: the folder is unreadable, as one swapped
+// for a symlink is.
+Listing ReadNames(const std::string& path, const FileId& listed,
+                  const std::atomic<bool>& stopping) {
     Listing listing;
     try {
         listing.folder = OpenFolderToList(path);
     } catch (const FileError& error) {
         listing.err = error.osError();
+        return listing;
+    }
+    listing.id = IdOfOpen(listing.folder.get());
+    if (listing.id != listed) {
+        listing.folder.reset();
+        listing.id.reset();
+        listing.err = ESTALE;
         return listing;
     }
     // An error ends the listing as readdir would, with what was read.
@@ -332,8 +343,6 @@ private:
             std::vector<FolderPtr> below;
             try {
                 listing = read(*folder);
-                if (listing.folder)
-                    listing.id = IdOfOpen(listing.folder.get());
                 listing.folder.reset();
                 below = FoldersIn(*folder, listing);
             } catch (...) {
@@ -359,7 +368,7 @@ private:
     // Lists folder: its names by the calling thread, the facts of its entries shared out in runs
     // when there are many and threads to share them with.
     Listing read(const Folder& folder) {
-        Listing listing = ReadNames(folder.path, stopping_);
+        Listing listing = ReadNames(folder.path, IdOf(folder.facts), stopping_);
         const FactsToRead facts{entryIdentity_, streams_, folder.facts.device};
         const std::size_t count = listing.entries.size();
         if (count <= 2 * kRun || threads_.empty()) {

@@ -75,7 +75,10 @@ using WalkVisitor = std::function<WalkStep(const WalkEntry&)>;
 // Walks everything below root, depth first in pre-order with an explicit stack: in each folder its
 // files (and other non-folders) first, then its folders, each followed by everything below it;
 // names sorted bytewise; only "." and ".." are passed over. The root itself is not visited. The
-// walk never leaves the root's file system. Returns false when the visitor stopped it.
+// walk never leaves the root's file system. A folder is entered as its parent's listing showed it:
+// when its path no longer leads, without a symlink, to that folder (a symlink, another folder or a
+// file system put there since), it is unreadable and counts as empty. Returns false when the
+// visitor stopped it.
 //
 // With listing threads, a folder's entries and their facts are read a little before the walk
 // enters it, at most a fixed number of folders ahead; when it enters, the walk uses that listing

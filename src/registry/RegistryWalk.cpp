@@ -78,6 +78,9 @@ struct KeyRead {
     std::vector<std::string> subkeys;
     // The key itself while its subkeys are still to be opened from it; null when it has none.
     std::shared_ptr<const platform::RegKey> key;
+    // It could not be opened: nothing below it is handed on, even what the split read below it
+    // from the folder it was when it was listed.
+    bool unopened = false;
 };
 
 // The keys one job read, in walk order; for a sink that takes lines, the lines of them all.
@@ -228,6 +231,7 @@ KeyRead& ReadKey(const platform::Registry& registry, platform::RegRoot root, Key
     const platform::RegResult opened = OpenToRead(registry, root, at, key);
     read.path = std::move(at.path);
     if (opened != kSuccess) {
+        read.unopened = true;
         add(UndefinedRecord(root, read.path));
         return read;
     }
@@ -544,9 +548,26 @@ private:
         sink_.record(record, state_);
     }
 
+    // Whether path lies below the last key that could not be opened. Keys come in walk order, so
+    // those below it come right after it.
+    bool belowUnopened(const std::string& path) const {
+        if (!unopened_)
+            return false;
+        if (unopened_->empty())
+            return !path.empty();
+        return path.size() > unopened_->size() && path.starts_with(*unopened_) &&
+               path[unopened_->size()] == '\\';
+    }
+
     // One key's records to the sink, then the poll: its lines from `at` in its job's text when
     // the sink takes lines. False when stopped.
     bool hand(KeyRead& read, std::string_view lines, size_t& at) {
+        if (belowUnopened(read.path)) {
+            at = read.linesEnd;
+            return true;
+        }
+        if (read.unopened)
+            unopened_ = read.path;
         state_.keyPath = std::move(read.path);
         sink_.keyStarted(state_);
         for (KeyRead::Item& item : read.items) {
@@ -610,6 +631,7 @@ private:
     RegistryWalkSink& sink_;
     const platform::RegRoot root_;
     const bool asLines_;
+    std::optional<std::string> unopened_;
 };
 
 } // namespace

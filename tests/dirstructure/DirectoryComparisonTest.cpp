@@ -18,6 +18,7 @@
 #include "session/KindReport.h"
 #include "store/DatabaseAccess.h"
 #include "store/OpenForWork.h"
+#include "support/BindMount.h"
 #include "support/CheckRuns.h"
 #include "support/ChildProcess.h"
 #include "support/ComponentInDriver.h"
@@ -30,6 +31,7 @@
 #include "support/RecordingPassTray.h"
 #include "support/RecordingProgressRef.h"
 #include "support/RecordingSoundPlayer.h"
+#include "support/TmpfsMount.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 
@@ -38,6 +40,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -55,7 +58,11 @@ using Lines = std::vector<std::string>;
 class Recorder : public ui::CheckObserver<DirectoryChangeRecord> {
 public:
     explicit Recorder(std::string drive) : drive_(std::move(drive)) {}
-    void onItem(const std::string& name) override { cancelling_ = cancelling_ || name == cancelAt; }
+    void onItem(const std::string& name) override {
+        if (atItem)
+            atItem(name);
+        cancelling_ = cancelling_ || name == cancelAt;
+    }
     void onRead(uint64_t) override {}
     bool cancelRequested() override { return cancelling_; }
     ui::CheckDecision onChange(const DirectoryChangeRecord& change) override {
@@ -75,6 +82,7 @@ public:
     ui::CheckTotals totals;
     int finished = 0;
     std::string cancelAt;
+    std::function<void(const std::string&)> atItem; // told of each file as the walk meets it
 
 private:
     std::string drive_;
@@ -181,6 +189,7 @@ struct DirectoryFixture : testsupport::Installation {
                    const std::string& cancelAt = {}) {
         Recorder recorder(drive);
         recorder.cancelAt = cancelAt;
+        recorder.atItem = atItem;
         if (frame == Frame::Component)
             return checkComponent(options, recorder);
         dirstructure::DirectoryComparison comparison(context, settings, mounts, bin,
@@ -229,6 +238,7 @@ struct DirectoryFixture : testsupport::Installation {
     }
 
     dirstructure::DirectoryCounts counts;
+    std::function<void(const std::string&)> atItem; // for the comparison frame's observer
 };
 
 // What the comparison told its window.
@@ -360,6 +370,47 @@ TEST_P(DirectoryMutations, AMountGoneIsReportedUnderTheMountAboveIt) {
 
     const Recorder recorder = f.check();
     EXPECT_EQ(recorder.changes, (Lines{"DR R/mnt/sub", "R R/mnt/g.txt", "R R/mnt/sub/h.txt"}));
+}
+
+// A file system mounted on a walked folder during the check, once its parent was listed, is not
+// walked in the folder's name: the check reports what the next one reports, which meets the mount
+// in its mount table: the folder's own files out of sight, nothing of the mount added.
+TEST(DirectoryComparison, AMountMadeDuringTheCheckIsNotWalkedAsTheFolderWas) {
+    for (const bool bind : {false, true}) {
+        SCOPED_TRACE(bind ? "a bind mount of another file system" : "a tmpfs");
+        DirectoryFixture f;
+        f.create();
+        const std::string folder = f.drive + "/e";
+        testsupport::TmpfsMount other(f.file("other"), "size=1m");
+        if (!other.mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        WriteFile(other.path() + "/bound/sub/f.txt", "f");
+        WriteFile(other.path() + "/bound/more.txt", "m");
+        std::optional<testsupport::TmpfsMount> tmpfs;
+        std::optional<testsupport::BindMount> bound;
+        bool mounted = false;
+        f.atItem = [&](const std::string& path) {
+            if (path != f.drive + "/a.txt")
+                return;
+            if (bind)
+                mounted = bound.emplace(other.path() + "/bound", folder).mounted();
+            else
+                mounted = tmpfs.emplace(folder, "size=1m").mounted();
+            if (mounted && !bind)
+                WriteFile(folder + "/inside.txt", "i");
+        };
+        const Recorder during = f.check();
+        ASSERT_TRUE(mounted);
+
+        f.atItem = nullptr;
+        f.mounts = platform::MountTable::Parse("1 0 8:1 / " + f.drive +
+                                               " rw - ext4 /dev/x rw\n"
+                                               "2 0 0:99 / " +
+                                               folder + " rw - tmpfs tmpfs rw\n");
+        const Recorder after = f.check();
+        EXPECT_EQ(during.changes, (Lines{"DR R/e/sub", "R R/e/sub/f.txt"}));
+        EXPECT_EQ(after.changes, during.changes);
+    }
 }
 
 // A damaged or missing companion without a copy is named and nothing is compared with it; a
@@ -507,7 +558,8 @@ TEST_P(DirectoryMutations, FoldersInTheTrashOnAWalkedDriveAreNotAdded) {
 
 // A trash folder is one only when it is a real folder of the trash's user, and so are its files
 // and info folders: what another user plants under those names after the database was made is
-// compared as any other entry, and no item of it counts. Giving a folder away needs root.
+// compared as any other entry, and no item of it counts. In one of them that others may write,
+// what is not the user's item is compared as any other entry. Giving a folder away needs root.
 TEST_P(DirectoryMutations, AFolderUnderTheTrashNameThatIsNotTheUsersIsNoTrash) {
     const auto giveAway = [](const std::string& path) {
         ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
@@ -548,6 +600,21 @@ TEST_P(DirectoryMutations, AFolderUnderTheTrashNameThatIsNotTheUsersIsNoTrash) {
              giveAway(homeTrash + "/files");
          },
          {"A H/files/y", "DA H/files", "FN R/x"}},
+        {"the drive's trash and its files open to others, another user's files in them",
+         true,
+         [&](DirectoryFixture&, const std::string&, const std::string& driveTrash) {
+             for (const std::string& folder : {driveTrash, driveTrash + "/files"})
+                 ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+             for (const std::string& planted :
+                  {driveTrash + "/beside", driveTrash + "/files/planted",
+                   driveTrash + "/files/folder/f"}) {
+                 WriteFile(planted, "p");
+                 giveAway(planted);
+             }
+             giveAway(driveTrash + "/files/folder");
+         },
+         {"A T/beside", "A T/files/planted", "A T/files/folder/f", "DA T/files/folder", "FN R/x",
+          "FN R/y"}},
     };
     for (const auto& c : cases) {
         if (c.needsRoot && ::geteuid() != 0)

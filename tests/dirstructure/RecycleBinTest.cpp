@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::RecycleBin;
@@ -168,7 +169,9 @@ TEST(RecycleBin, AWalkHoldsOnlyWhatLiesInTheUsersOwnTrashFolders) {
         return made;
     };
     const platform::FileFacts mine = facts(platform::FileKind::Directory, uid);
-    platform::WalkedTrashFolders walked(bin);
+    const std::vector<RecycleBinItem> items = {{"/media/disk/x", true, trash, "x"},
+                                               {"/elsewhere", false, home, "x"}};
+    platform::WalkedTrashFolders walked(bin, items);
     EXPECT_FALSE(walked.holds(trash + "/files/x")) << "not met yet";
 
     for (const std::string& folder :
@@ -197,6 +200,34 @@ TEST(RecycleBin, AWalkHoldsOnlyWhatLiesInTheUsersOwnTrashFolders) {
     };
     for (const auto& [path, held] : cases)
         EXPECT_EQ(walked.holds(path), held) << path;
+
+    // Where others may write, only the user's items are trash: their entries in files, what lies
+    // below them, and their info files.
+    platform::FileFacts open = mine;
+    open.mode = S_IFDIR | 01777;
+    for (const std::string& folder : {trash, trash + "/files", trash + "/info"})
+        walked.met(folder, open);
+    const std::pair<std::string, bool> openCases[] = {
+        {trash, true},
+        {trash + "/files", true},
+        {trash + "/files/x", true},
+        {trash + "/files/x/inner", true},
+        {trash + "/files/y", false},
+        {trash + "/files/y/inner", false},
+        {trash + "/info", true},
+        {trash + "/info/x.trashinfo", true},
+        {trash + "/info/y.trashinfo", false},
+        {trash + "/info/x", false},
+        {trash + "/info/x.trashinfo/z", false},
+        {trash + "/expunged/y", false},
+    };
+    for (const auto& [path, held] : openCases)
+        EXPECT_EQ(walked.holds(path), held) << path << " where others may write";
+    open.mode = S_IFDIR | 0770; // a group may write too
+    walked.met(trash + "/files", open);
+    EXPECT_FALSE(walked.holds(trash + "/files/y"));
+    walked.met(trash + "/files", mine);
+    EXPECT_TRUE(walked.holds(trash + "/files/y"));
 
     // Met again as another user's, the trash folder holds nothing of itself or below.
     walked.met(trash, facts(platform::FileKind::Directory, 0));

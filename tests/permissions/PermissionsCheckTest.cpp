@@ -17,6 +17,7 @@
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
 #include "support/AclFixture.h"
+#include "support/AfterCall.h"
 #include "support/CheckRuns.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
@@ -380,10 +381,12 @@ namespace {
 TEST(PermissionsCheck, AStoredLineOfAnotherShapeIsDamage) {
     const std::string del(1, platform::kFieldSeparator);
     const std::string entries = "root,Owner,131519" + del + "Everyone,Other,0" + del;
-    // "@" stands for the path of a file of the drive.
+    // "@" stands for the path of a file of the drive, "#" for the entries of the line before.
     for (const std::string& damage : {
              ""s,                                // an empty line
              "drive/a" + del + entries,          // not an absolute path
+             "drive/a" + del + "#",              // though its entries were found sound
+             "@%ZZ" + del + "#",                 // the same, badly escaped
              "@%ZZ" + del + entries,             // an escape of no hex digits
              "@%0a" + del + entries,             // one the escaper does not write
              "@\x01" + del + entries,            // a control character unescaped
@@ -400,8 +403,11 @@ TEST(PermissionsCheck, AStoredLineOfAnotherShapeIsDamage) {
         std::string line = damage;
         if (const size_t at = line.find('@'); at != std::string::npos)
             line.replace(at, 1, f.path("a"));
+        const std::string before = f.linesNow({"b"});
+        if (const size_t at = line.find('#'); at != std::string::npos)
+            line.replace(at, 1, permissions::SplitPermissionsRecord(before).entries);
         SCOPED_TRACE(platform::EscapeRecordText(line));
-        const std::string lines = f.linesNow({"b"}) + line + "\r\n" + f.linesNow({"c"});
+        const std::string lines = before + line + "\r\n" + f.linesNow({"c"});
         f.record(f.db, lines);
         f.record(f.sys + "P", lines);
         const std::string damaged = ui::CouldntText("check", f.db, "InvalidFile.");
@@ -425,6 +431,37 @@ TEST(PermissionsCheck, AStoredLineOfAnotherShapeIsDamage) {
             << log;
         EXPECT_EQ(log.find("The Permissions for "), std::string::npos) << log;
     }
+}
+
+// A list removed between the check's look at a file and its asking for the list leaves the mode
+// changed too (while a list has a mask, the group bits are the mask): the entries are the mode's as
+// it is after the removal, the owning group's own rights, as the next check finds them.
+TEST(PermissionsCheck, AListRemovedBetweenTheModeAndTheListReadIsComparedAsItIsNow) {
+    CheckFixture f;
+    if (!testsupport::SetAclText(f.path("c"), ACL_TYPE_ACCESS,
+                                 "u::rw-,u:4243:rwx,g::r--,m::rwx,o::r--"))
+        GTEST_SKIP() << "no access-control lists here";
+    const std::string lines = f.linesNow({"a", "b", "c", "d", "sub/e"});
+    f.record(f.db, lines);
+    const std::string stored = testsupport::Lines(lines)[2] + "\r\n";
+    {
+        testsupport::AfterCall removed(testsupport::AfterCall::Function::Statx, "c", 1, [&] {
+            EXPECT_TRUE(
+                testsupport::SetAclText(f.path("c"), ACL_TYPE_ACCESS, "u::rw-,g::r--,o::r--"));
+        });
+        ChosenDatabase windows(f.db);
+        EXPECT_EQ(f.standalone(windows), frames::CheckEnd::ReportShown);
+        EXPECT_TRUE(removed.ran());
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(f.path("c").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    const std::string expected = stored + f.linesNow({"c"});
+    EXPECT_EQ(f.report(), expected);
+
+    ChosenDatabase again(f.db);
+    EXPECT_EQ(f.standalone(again), frames::CheckEnd::ReportShown);
+    EXPECT_EQ(f.report(), expected);
 }
 
 // A path with no entries is what a line without the separator, or with nothing after it, holds:

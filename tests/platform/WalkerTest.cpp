@@ -290,15 +290,15 @@ TEST(Walker, SkipsHeldFilesAndCanStopOrSkipAFolder) {
 }
 
 // A folder swapped while the walk is below it, after the folders under it may have been listed
-// ahead: what lies behind a symlink is never listed under the walked folder's name, and a real
-// folder put in its place is listed as it is now.
-TEST(Walker, AFolderSwappedDuringTheWalkIsListedAsItIsWhenEntered) {
+// ahead: neither what lies behind a symlink nor a real folder put in its place is listed under the
+// name of the folder the walk met there; the folder is unreadable, as one that is gone.
+TEST(Walker, AFolderSwappedDuringTheWalkIsNotEnteredAsAnother) {
     struct Case {
         bool symlink;
         std::vector<std::string> seen;
         int unreadable;
     };
-    const Case cases[] = {{true, {"a", "b"}, 1}, {false, {"a", "b", "secret"}, 0}};
+    const Case cases[] = {{true, {"a", "b"}, 1}, {false, {"a", "b"}, 1}};
     for (const Case& c : cases) {
         for (const unsigned threads : {0u, 3u}) {
             SCOPED_TRACE(std::string(c.symlink ? "symlink" : "folder") + ", listing threads " +

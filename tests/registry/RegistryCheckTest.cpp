@@ -6,11 +6,14 @@
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "support/AfterCall.h"
 #include "support/RecordingPassTray.h"
 #include "ui/FailureText.h"
 
 #include <algorithm>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -512,6 +515,32 @@ TEST(RegistryCheck, CancelInRootTwoLeavesNoReport) {
     const auto record = crypto::FindDatabaseIndexRecord(f.indexText(), f.db);
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->lastChecked);
+}
+
+// A key whose folder becomes something else during the check, after the walk listed its subkeys
+// from it: the key can't be opened, so it is "Undefined", and every stored line below it is
+// removed, none read from the folder it was. The next check, which finds no key there (a FIFO is
+// none), removes the same lines.
+TEST(RegistryCheck, AKeyThatCannotBeOpenedMidWalkLosesEveryLineBelowIt) {
+    RegistryFixture f;
+    Set(f.live, RegRoot::CurrentUser, "Software\\Zzz", "V", reg::kSz, "v\0"s);
+    Set(f.live, RegRoot::CurrentUser, "Software\\Zzz\\Sub", "W", reg::kSz, "w\0"s);
+    f.create();
+    const std::string folder = f.file("live") + "/HKEY_CURRENT_USER/Software/Zzz";
+    const std::string zzz = "HKEY_CURRENT_USER\\Software\\Zzz";
+    const Lines removed = {"R " + zzz + "\\V", "R " + zzz + "\\Sub\\W"};
+    {
+        // Its first opening lists its subkeys; by the next, which reads its values, it is a FIFO.
+        testsupport::AfterCall swap(testsupport::AfterCall::Function::Openat, "Zzz", 1, [&] {
+            EXPECT_EQ(::rename(folder.c_str(), f.file("moved").c_str()), 0);
+            EXPECT_EQ(::mkfifo(folder.c_str(), 0600), 0);
+        });
+        Lines expected = removed;
+        expected.insert(expected.begin(), "A " + zzz);
+        EXPECT_EQ(f.changes(f.live), expected);
+        EXPECT_TRUE(swap.ran());
+    }
+    EXPECT_EQ(f.changes(f.live), removed);
 }
 
 TEST(RegistryCheck, AnEmptyDatabaseIsRefusedByName) {
