@@ -323,11 +323,17 @@ void CMainFrame::createActions() {
         for (int id : frame::ToolbarCommands(resource))
             ensureAction(id);
     ensureAction(frame::cmd::kMemoryBarButton)->setText(QStringLiteral("Memory"));
-    // The standard Cut stands in no menu; its keys reach the view in place through the window.
-    QAction* cut = ensureAction(frame::cmd::kCut);
-    cut->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
-    addAction(cut);
+    // The standard Cut and Paste stand in no menu; their keys reach the view in place through the
+    // window. A text field with the focus keeps these keys for its own text.
+    const auto keysOfWindow = [this](int id, const QList<QKeySequence>& keys) {
+        QAction* action = ensureAction(id);
+        action->setShortcuts(keys);
+        addAction(action);
+    };
+    keysOfWindow(frame::cmd::kCut,
+                 {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
+    keysOfWindow(frame::cmd::kPaste,
+                 {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
 
     for (const frame::Mode& mode : frame::Modes()) {
         QAction* action = ensureAction(mode.command);

@@ -41,8 +41,8 @@ public:
         window->showChosen(chosen);
         return window;
     }
+    // The first report's view puts the report toolbar in place.
     void showReports(std::optional<session::Kind> first) override {
-        frame_.ShowReportToolbars();
         ReportChain(frame_).start(first);
     }
 

@@ -23,6 +23,8 @@ bool IsModeMenu(int menuResource) {
            });
 }
 
+MenuEntry HelpMenu();
+
 // Menu 128, the File Contents menu and the one the window starts with.
 std::vector<MenuEntry> FileContentsMenu() {
     return {
@@ -72,15 +74,31 @@ std::vector<MenuEntry> FileContentsMenu() {
         Popup("Per&missions",
               {Item(cmd::kFolderPermissions, "Darirudizi Folder Permissions"),
                Item(cmd::kCheckFolderPermissions, "Check Darirudizi Folder Permissions")}),
-        Popup("&Help",
-              {Item(32850, "Darirudizi Help"),
-               Popup("Quick Start",
-                     {Item(32873, "File Contents Mode"), Item(32874, "Directory Structure Mode"),
-                      Item(32875, "Permissions Mode"), Item(32876, "Registry Mode"),
-                      Item(32880, "Services Mode"), Item(32877, "Complete System Mode")}),
-               Separator(), Item(32851, "Website"), Separator(),
-               Item(cmd::kAbout, "About Darirudizi")}),
+        HelpMenu(),
     };
+}
+
+// The Help popup, which the report menus share with the mode menus.
+MenuEntry HelpMenu() {
+    return Popup("&Help",
+                 {Item(32850, "Darirudizi Help"),
+                  Popup("Quick Start",
+                        {Item(32873, "File Contents Mode"), Item(32874, "Directory Structure Mode"),
+                         Item(32875, "Permissions Mode"), Item(32876, "Registry Mode"),
+                         Item(32880, "Services Mode"), Item(32877, "Complete System Mode")}),
+                  Separator(), Item(32851, "Website"), Separator(),
+                  Item(cmd::kAbout, "About Darirudizi")});
+}
+
+// Menus 610 and 623: the report views' own, the first with the chain's two commands.
+std::vector<MenuEntry> ReportMenu(int menuResource) {
+    std::vector<MenuEntry> report = {Item(cmd::kSaveReport, "Save"), Separator()};
+    if (menuResource == menu::kReportChain)
+        report.insert(report.end(),
+                      {Item(cmd::kViewNextReport, "View Next Report"),
+                       Item(cmd::kViewPreviousReport, "View Previous Report"), Separator()});
+    report.push_back(Item(cmd::kCloseDatabase, "Close Report"));
+    return {Popup("Report", std::move(report)), HelpMenu()};
 }
 
 // Drops the given commands, and separators left leading, trailing or doubled by that.
@@ -155,11 +173,13 @@ const Mode* ModeByCommand(int command) {
 }
 
 std::vector<MenuEntry> ModeMenu(int menuResource) {
-    std::vector<MenuEntry> menu = FileContentsMenu();
-    if (menuResource == 128 || !IsModeMenu(menuResource))
-        return menu;
+    if (menuResource == menu::kReport || menuResource == menu::kReportChain)
+        return ReportMenu(menuResource);
+    std::vector<MenuEntry> entries = FileContentsMenu();
+    if (menuResource == menu::kFileContents || !IsModeMenu(menuResource))
+        return entries;
 
-    std::erase_if(menu, [&](const MenuEntry& popup) {
+    std::erase_if(entries, [&](const MenuEntry& popup) {
         return popup.text == "&Add" || popup.text == "&Remove" ||
                (menuResource == 620 && popup.text == "Reports");
     });
@@ -167,13 +187,13 @@ std::vector<MenuEntry> ModeMenu(int menuResource) {
     for (const auto& row : Modes())
         if (row.menu == menuResource)
             checkText = row.checkText;
-    ForEachPopup(menu, [&](MenuEntry& popup) {
+    ForEachPopup(entries, [&](MenuEntry& popup) {
         RemoveCommands(popup.children, {32798, 32799, cmd::kRecentFile1});
         for (auto& entry : popup.children)
             if (entry.id == cmd::kCheckDatabase)
                 entry.text = checkText;
     });
-    return menu;
+    return entries;
 }
 
 std::vector<MenuEntry> ListContextMenu() {

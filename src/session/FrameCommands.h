@@ -87,6 +87,13 @@ inline constexpr int kExit = 57665;
 inline constexpr int kAbout = 57664;
 } // namespace cmd
 
+// The menu resources the views load besides the modes' own (Mode::menu).
+namespace menu {
+inline constexpr int kFileContents = 128; // the File Contents mode's, and the window's first
+inline constexpr int kReportChain = 610;  // a report of a complete-system check's chain
+inline constexpr int kReport = 623;       // any other report
+} // namespace menu
+
 // Timers that more than one view arms, by their numbers.
 namespace timer {
 // The countdown to the next scheduled check, ticking the countdown bar.
@@ -127,7 +134,8 @@ struct MenuEntry {
     bool isPopup() const { return !children.empty(); }
 };
 
-// The menu bar of a mode's menu resource (128, 605, 613, 616, 620, 653).
+// The menu bar of a menu resource: a mode's (128, 605, 613, 616, 620, 653) or a report view's
+// (610, 623).
 std::vector<MenuEntry> ModeMenu(int menuResource);
 // The bar context menu (246).
 std::vector<MenuEntry> BarContextMenu();

@@ -61,9 +61,13 @@ void ShowReportToolbars(BarPanel& panel, const MainFrameState& state) {
     }
 }
 
+// Closing a report always lands in File Contents mode, so no other mode's toolbar stays, even one
+// the bar menu's "&Toolbar" brought up beside the report's.
 void RestoreMainToolbars(BarPanel& panel) {
     SwapIfVisible(panel, Bar::ReportLarge, Bar::MainFileLarge);
     SwapIfVisible(panel, Bar::ReportSmall, Bar::MainFileSmall);
+    SwapIfVisible(panel, Bar::MainOtherLarge, Bar::MainFileLarge);
+    SwapIfVisible(panel, Bar::MainOtherSmall, Bar::MainFileSmall);
 }
 
 void ShowAddFilesToolbar(BarPanel& panel, const MainFrameState& state) {

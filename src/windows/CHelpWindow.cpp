@@ -9,13 +9,102 @@
 #include <QHBoxLayout>
 #include <QHelpEngineCore>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 constexpr char kMainPage[] = "index.html";
 constexpr char kVirtualFolder[] = "doc";
+// Between the help window and its owner.
+constexpr int kGap = 8;
+// The least a side beside the owner must hold for the help window to shrink into it.
+constexpr QSize kLeastBeside(360, 260);
+
+bool IsWithin(const QWidget* window, const QWidget* ancestor) {
+    for (const QWidget* at = window; at; at = at->parentWidget())
+        if (at == ancestor)
+            return true;
+    return false;
+}
+
+// The window help asked from belongs to. While a window waits for an answer (a dialog, a check's
+// progress window), every window outside it takes no input, so its help belongs to it whatever
+// window the caller names: help is asked for only from a window that takes input.
+QWidget* HelpOwner(QWidget* owner) {
+    QWidget* top = owner ? owner->window() : nullptr;
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && !IsWithin(top, modal) ? modal : top;
+}
+
+// Where a window's frame of this size goes beside the owner's frame within the screen's room: on
+// the first side that holds it whole (right, left, below, above), else on the side with the most
+// room, into which it shrinks when that holds at least kLeastBeside; with no such side, at the
+// screen's top right corner. So the owner's buttons stay in sight.
+QRect BesideOwner(const QRect& owner, QSize size, const QRect& screen) {
+    enum class Side { Right, Left, Below, Above };
+    struct Room {
+        Side side;
+        QRect area;
+    };
+    const Room rooms[] = {
+        {Side::Right, QRect(QPoint(owner.right() + 1 + kGap, screen.top()), screen.bottomRight())},
+        {Side::Left, QRect(screen.topLeft(), QPoint(owner.left() - 1 - kGap, screen.bottom()))},
+        {Side::Below,
+         QRect(QPoint(screen.left(), owner.bottom() + 1 + kGap), screen.bottomRight())},
+        {Side::Above, QRect(screen.topLeft(), QPoint(screen.right(), owner.top() - 1 - kGap))},
+    };
+    const auto within = [](int at, int low, int high) { return std::max(low, std::min(at, high)); };
+    // Against the owner's side, level with it as far as the room allows.
+    const auto placed = [&](const Room& room, QSize shown) {
+        const QRect& area = room.area;
+        const int x = room.side == Side::Left ? area.right() + 1 - shown.width()
+                      : room.side == Side::Right
+                          ? area.left()
+                          : within(owner.left(), area.left(), area.right() + 1 - shown.width());
+        const int y = room.side == Side::Above ? area.bottom() + 1 - shown.height()
+                      : room.side == Side::Below
+                          ? area.top()
+                          : within(owner.top(), area.top(), area.bottom() + 1 - shown.height());
+        return QRect(QPoint(x, y), shown);
+    };
+    size = size.boundedTo(screen.size());
+    for (const Room& room : rooms)
+        if (room.area.width() >= size.width() && room.area.height() >= size.height())
+            return placed(room, size);
+    const Room* roomiest = nullptr;
+    int most = 0;
+    for (const Room& room : rooms) {
+        const QSize fits = size.boundedTo(room.area.size());
+        if (room.area.isValid() && fits.width() * fits.height() > most) {
+            most = fits.width() * fits.height();
+            roomiest = &room;
+        }
+    }
+    if (roomiest) {
+        const QSize fits = size.boundedTo(roomiest->area.size());
+        if (fits.width() >= kLeastBeside.width() && fits.height() >= kLeastBeside.height())
+            return placed(*roomiest, fits);
+    }
+    return QRect(QPoint(screen.right() + 1 - size.width(), screen.top()), size);
+}
+
+// Puts a new help window beside its owner, its frame taken as thick as the owner's.
+void PlaceBeside(QWidget& help, const QWidget& owner) {
+    const QScreen* screen = owner.screen();
+    if (!screen)
+        return;
+    const QRect ownerFrame = owner.frameGeometry();
+    const QRect ownerInside = owner.geometry();
+    const QMargins frame(
+        ownerInside.left() - ownerFrame.left(), ownerInside.top() - ownerFrame.top(),
+        ownerFrame.right() - ownerInside.right(), ownerFrame.bottom() - ownerInside.bottom());
+    const QSize wanted = help.size().grownBy(frame);
+    const QRect spot = BesideOwner(ownerFrame, wanted, screen->availableGeometry());
+    help.setGeometry(spot.marginsRemoved(frame));
+}
 
 } // namespace
 
@@ -130,7 +219,7 @@ CHelpWindow* OpenHelpTopic(QWidget* owner, const std::string& topic, ui::Prompte
 
 CHelpWindow* ShowHelpTopic(QWidget* owner, const std::string& installDirectory,
                            const std::string& topic) {
-    QWidget* top = owner ? owner->window() : nullptr;
+    QWidget* top = HelpOwner(owner);
     const QString helpFile = HelpFilePath(installDirectory);
     CHelpWindow* window = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -138,8 +227,11 @@ CHelpWindow* ShowHelpTopic(QWidget* owner, const std::string& installDirectory,
         if (candidate && candidate->parentWidget() == top && candidate->helpFile() == helpFile)
             window = candidate;
     }
-    if (!window)
+    if (!window) {
         window = new CHelpWindow(helpFile, top);
+        if (top)
+            PlaceBeside(*window, *top);
+    }
     window->showTopic(QString::fromStdString(topic));
     return window;
 }

@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr int kChainMenu = 610;
-constexpr int kReportMenu = 623;
-constexpr int kMainMenu = 128;
 // The status-bar progress of a listing counts at most this many rows.
 constexpr int64_t kMostProgressSteps = 65000;
 
@@ -134,10 +131,8 @@ void ReportView::applyColours() {
 // folder cannot be read (the report then counts as missing).
 std::optional<session::KindReport> ReportView::chooseReport() {
     MainFrameState& state = m_frame.state();
-    if (!state.m_savedReportPath.empty()) {
-        m_frame.ShowReportToolbars();
+    if (!state.m_savedReportPath.empty())
         return session::KindReport(m_kind, state.m_savedReportPath);
-    }
     if (const auto install = m_frame.store().installFolder())
         return session::KindReport::Current(*install, m_kind);
     return std::nullopt;
@@ -152,6 +147,9 @@ void ReportView::OnInitialUpdate() {
 
     MainFrameState& state = m_frame.state();
     ui::Prompter& prompter = m_frame.prompter();
+    // Whoever put the view in place (a check, the chain, View Saved Report), the report's own
+    // toolbar stands in for the mode's while it is shown.
+    m_frame.ShowReportToolbars();
     const std::optional<session::KindReport> report = chooseReport();
     bool missing = !report || !report->exists();
     std::optional<int64_t> listed;
@@ -167,7 +165,7 @@ void ReportView::OnInitialUpdate() {
         if (!missing)
             listed = listReport(text.text, report->path());
     }
-    m_frame.LoadMenu(state.m_bReportChain ? kChainMenu : kReportMenu);
+    m_frame.LoadMenu(state.m_bReportChain ? frame::menu::kReportChain : frame::menu::kReport);
     if (missing)
         prompter.inform(std::string(m_texts.notChecked));
     else if (listed == 0)
@@ -308,7 +306,7 @@ void ReportView::OnCloseDatabase() {
         for (const std::string& report : session::CurrentReportFiles(*install))
             platform::RemoveIfExists(report);
     }
-    m_frame.LoadMenu(kMainMenu);
+    m_frame.LoadMenu(frame::menu::kFileContents);
     state.m_mode = session::Kind::FileContents;
     m_frame.SetModeFacePictures(session::Kind::FileContents);
     m_frame.ShowIdleView(); // this view is deleted once control returns to the event loop

@@ -12,6 +12,7 @@
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/gui/CommandRun.h"
+#include "support/gui/FrameMenus.h"
 #include "support/gui/MarkPlace.h"
 #include "support/gui/Screenshot.h"
 #include "support/gui/ShownLabel.h"
@@ -313,4 +314,5 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
         testsupport::ListedRows(*view, {1, 2}),
         (std::vector<std::string>{drive + "/new.txt File added.", drive + "/old.txt File removed.",
                                   drive + "/docs/letter.txt File moved to Recycle Bin."}));
+    testsupport::ExpectReportClosesToFileContentsMode(run.frame);
 }

@@ -3,6 +3,7 @@
 #include "frames/KindPlugIn.h"
 #include "permissions/CPermscheck.h"
 #include "permissions/CPermscreate.h"
+#include "permissions/CPermview.h"
 #include "permissions/PermissionsComparison.h"
 #include "permissions/PermissionsKindEntries.h"
 #include "session/FrameCommands.h"
@@ -12,6 +13,7 @@
 #include "support/Installation.h"
 #include "support/gui/CheckWindowWatch.h"
 #include "support/gui/CommandRun.h"
+#include "support/gui/FrameMenus.h"
 #include "support/gui/Screenshot.h"
 
 #include <QLabel>
@@ -73,6 +75,9 @@ TEST(PermissionsCheckWindowTest, CreateThenCheckFromTheCommands) {
     EXPECT_EQ(run.frame.state().m_dbIntegrityText, "");
     EXPECT_EQ(run.frame.state().m_showDbIntegrityIcon, 0);
     EXPECT_TRUE(crypto::FindDatabaseIndexRecord(inst.indexText(), database)->lastChecked);
+    // Cancel leaves the mode as it was.
+    EXPECT_EQ(testsupport::ShownCommandToolbars(run.frame),
+              std::vector<std::string>{"other modes"});
 
     // The scheduled window pass shows the same window, its Help on the same topic.
     std::vector<std::string> topics;
@@ -87,6 +92,12 @@ TEST(PermissionsCheckWindowTest, CreateThenCheckFromTheCommands) {
     }
     EXPECT_EQ(topics, std::vector<std::string>{std::string(
                           session::KindRow(session::Kind::Permissions).checkHelpTopic)});
+
+    // View Report shows the report with its own menu and toolbar until Close Report.
+    run.enterMode(frame::cmd::kPermissionsMode);
+    ASSERT_TRUE(run.check<CPermscheck>(database));
+    ASSERT_NE(dynamic_cast<CPermview*>(run.frame.activeView()), nullptr);
+    testsupport::ExpectReportClosesToFileContentsMode(run.frame);
 }
 
 } // namespace

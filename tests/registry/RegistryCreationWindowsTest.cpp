@@ -9,6 +9,7 @@
 #include "session/FrameCommands.h"
 #include "support/Installation.h"
 #include "support/gui/CommandRun.h"
+#include "support/gui/FrameMenus.h"
 #include "support/gui/Screenshot.h"
 
 #include <QApplication>
@@ -164,6 +165,7 @@ TEST(RegistryWindowsTest, CreateThenCheckFromTheCommands) {
     EXPECT_EQ(RowTexts(*view->listControl()->topLevelItem(0)),
               (QStringList{"HKEY_CURRENT_USER", "Software\\App\\Count", "Changed.", "REG_DWORD",
                            "00000001", "00000002"}));
+    testsupport::ExpectReportClosesToFileContentsMode(run.frame);
 }
 
 } // namespace

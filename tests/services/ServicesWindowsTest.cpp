@@ -12,6 +12,7 @@
 #include "support/Installation.h"
 #include "support/gui/CheckWindowWatch.h"
 #include "support/gui/CommandRun.h"
+#include "support/gui/FrameMenus.h"
 #include "support/gui/MarkPlace.h"
 #include "support/gui/Screenshot.h"
 
@@ -95,6 +96,7 @@ TEST(ServicesWindowsTest, CreateThenCheckFromTheCommands) {
     EXPECT_EQ(run.frame.state().m_pageText, "Page: 1 of 1");
     testsupport::CheckScreenshot(run.frame, {"Darirudizi - Services Report.", QSize(1280, 800)},
                                  "services-report.png");
+    testsupport::ExpectReportClosesToFileContentsMode(run.frame);
 
     // The scheduled window pass: the outer window over the whole pass and the services window,
     // Help in both, and at the end "Complete." where the standalone check shows it.

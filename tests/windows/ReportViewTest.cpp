@@ -12,6 +12,7 @@
 #include "session/FrameCommands.h"
 #include "session/KindReport.h"
 #include "support/Installation.h"
+#include "support/gui/FrameMenus.h"
 #include "windows/ReportChain.h"
 
 #include <QTreeWidget>
@@ -177,9 +178,11 @@ TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdl
         Kind::DirectoryStructure, [this] { ReplaceActiveView(frame, new LinesView(frame)); });
     const auto active = [&] { return dynamic_cast<ReportView*>(frame.activeView()); };
 
+    frame.RunCommand(frame::cmd::kCompleteSystemMode);
     ReportChain(frame).start(Kind::FileContents);
     ASSERT_TRUE(dynamic_cast<CFileview*>(active()));
     EXPECT_EQ(frame.currentMenu(), 610);
+    testsupport::ExpectReportMenuAndToolbar(frame, true);
     EXPECT_EQ(inst.prompter.texts(),
               std::vector<std::string>{"There are no File Content changes to report."});
 
@@ -203,6 +206,7 @@ TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdl
     EXPECT_EQ(frame.state().m_bReportChain, 0);
     EXPECT_EQ(frame.state().m_nChainPosition, 0);
     EXPECT_EQ(frame.currentMenu(), 128);
+    testsupport::ExpectFileContentsModeShown(frame);
     for (const Kind kind : {Kind::FileContents, Kind::DirectoryStructure})
         EXPECT_FALSE(current(kind).exists());
 }

@@ -8,11 +8,36 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
+
 constexpr int kDatabaseIcon = 128;
+// A line of the path keeps to one line of the dialog up to this share of the screen's width.
+constexpr int kPathLineShareOfScreen = 2;
+
+// A value shown whole, never cut, its text selectable.
+QLabel* Value(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
 }
+
+// A line of the path, whole: on one line of the dialog where the screen has room for it, else
+// wrapped at its "/".
+QLabel* PathLine(const QString& text, const QWidget& dialog) {
+    QLabel* label = Value(WithBreakMarks(text));
+    label->setWordWrap(true);
+    const QScreen* screen = dialog.screen();
+    const int room = screen ? screen->availableGeometry().width() / kPathLineShareOfScreen : 0;
+    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 1, room));
+    return label;
+}
+
+} // namespace
 
 CDatabasedetails::CDatabasedetails(const filecontents::DatabaseDetailsTexts& texts, QWidget* parent)
     : QDialog(parent) {
@@ -21,22 +46,24 @@ CDatabasedetails::CDatabasedetails(const filecontents::DatabaseDetailsTexts& tex
 
     auto* grid = new QGridLayout;
     int row = 0;
-    const auto addRow = [&](const QString& label, int id, const std::string& text) {
-        auto* value = new PathLabel(QString::fromStdString(text));
+    // Only the path is split into lines; every other value is shown whole.
+    const auto addRow = [&](const QString& label, int id, const std::string& text, bool path) {
+        const QString shown = QString::fromStdString(text);
+        QLabel* value = path ? PathLine(shown, *this) : Value(shown);
         value->setObjectName(QString("text%1").arg(id));
         if (!label.isEmpty())
             grid->addWidget(new QLabel(label), row, 0, Qt::AlignTop);
         grid->addWidget(value, row++, 1);
     };
-    addRow("Database:", 1177, texts.pathLines[0]);
-    addRow({}, 1178, texts.pathLines[1]);
-    addRow({}, 1179, texts.pathLines[2]);
-    addRow("Created:", 1223, texts.created);
-    addRow("Modified: ", 1224, texts.modified);
-    addRow("Last checked:", 1225, texts.lastChecked);
-    addRow("Number of files listed: ", 1226, texts.fileCount);
-    addRow("Total size of files listed:", 124, texts.totalSize);
-    addRow("Digest value:", 1227, texts.digestValue);
+    addRow("Database:", 1177, texts.pathLines[0], true);
+    addRow({}, 1178, texts.pathLines[1], true);
+    addRow({}, 1179, texts.pathLines[2], true);
+    addRow("Created:", 1223, texts.created, false);
+    addRow("Modified: ", 1224, texts.modified, false);
+    addRow("Last checked:", 1225, texts.lastChecked, false);
+    addRow("Number of files listed: ", 1226, texts.fileCount, false);
+    addRow("Total size of files listed:", 124, texts.totalSize, false);
+    addRow("Digest value:", 1227, texts.digestValue, false);
     grid->setColumnStretch(1, 1);
 
     auto* icon = new QLabel;
@@ -58,6 +85,6 @@ CDatabasedetails::CDatabasedetails(const filecontents::DatabaseDetailsTexts& tex
 }
 
 QString CDatabasedetails::shownText(int controlId) const {
-    const auto* label = findChild<PathLabel*>(QString("text%1").arg(controlId));
-    return label ? label->fullText() : QString();
+    const auto* label = findChild<QLabel*>(QString("text%1").arg(controlId));
+    return label ? WithoutBreakMarks(label->text()) : QString();
 }

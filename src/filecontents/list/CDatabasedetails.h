@@ -15,6 +15,6 @@ public:
     explicit CDatabasedetails(const filecontents::DatabaseDetailsTexts& texts,
                               QWidget* parent = nullptr);
 
-    // The text a control shows, by its number (for tests).
+    // The text a control shows, by its number, as it stands on the screen (for tests).
     QString shownText(int controlId) const;
 };

@@ -3,10 +3,14 @@
 #include "filecontents/list/ListingPrinter.h"
 #include "filecontents/list/PrintListing.h"
 #include "support/TempDir.h"
+#include "windows/PathLabel.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -28,6 +32,48 @@ TEST(ListDialogsTest, DetailsDialogShowsEveryText) {
     EXPECT_EQ(dialog.shownText(124), "1536 bytes. [1.50 KB]");
     EXPECT_EQ(dialog.shownText(1227), "feedface");
     EXPECT_EQ(dialog.shownText(1179), "/third");
+}
+
+// The dialog at the least size it can be given shows every value whole on one line, the digest
+// and the size text too; only the path is split into lines, and no line of it is cut.
+TEST(ListDialogsTest, DetailsShowEveryValueWholeAndSplitOnlyThePath) {
+    const std::string path = "/srv/" + std::string(88, 'd') + "/" + std::string(60, 'e') + "/db";
+    filecontents::DatabaseDetailsTexts texts;
+    texts.created = "10:00:00   1.2.2024";
+    texts.modified = "11:00:00   1.2.2024";
+    texts.lastChecked = "12:00:00   1.2.2024";
+    texts.fileCount = "123456";
+    texts.totalSize = "1073744039 bytes. [1.00 GB]";
+    texts.digestValue = "45686156f2c9ab7d0921aeb826f0065e";
+    texts.pathLines = filecontents::DetailsPathLines(path);
+    CDatabasedetails dialog(texts);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.resize(1, 1); // as far as the dialog lets itself be narrowed
+    QApplication::processEvents();
+
+    const auto label = [&](int id) { return dialog.findChild<QLabel*>(QString("text%1").arg(id)); };
+    const std::pair<int, std::string> values[] = {
+        {1223, texts.created},   {1224, texts.modified}, {1225, texts.lastChecked},
+        {1226, texts.fileCount}, {124, texts.totalSize}, {1227, texts.digestValue},
+    };
+    for (const auto& [id, text] : values) {
+        const QLabel* shown = label(id);
+        ASSERT_NE(shown, nullptr) << id;
+        EXPECT_EQ(shown->text().toStdString(), text) << id;
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()),
+                  shown->contentsRect().width())
+            << id;
+    }
+    for (const int id : {1177, 1178, 1179}) {
+        const QLabel* shown = label(id);
+        ASSERT_NE(shown, nullptr) << id;
+        EXPECT_EQ(WithoutBreakMarks(shown->text()).toStdString(),
+                  texts.pathLines[static_cast<size_t>(id - 1177)])
+            << id;
+        EXPECT_EQ(dialog.shownText(id).toStdString(),
+                  texts.pathLines[static_cast<size_t>(id - 1177)]);
+    }
 }
 
 TEST(ListDialogsTest, DroppedDataGivesLocalPathsOnly) {

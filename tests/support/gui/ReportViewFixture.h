@@ -8,6 +8,7 @@
 #include "session/KindReport.h"
 #include "support/Installation.h"
 #include "support/gui/FileDialogAnswer.h"
+#include "support/gui/FrameMenus.h"
 #include "support/gui/Screenshot.h"
 #include "windows/CHelpWindow.h"
 #include "windows/ReportChain.h"
@@ -48,7 +49,7 @@ protected:
     explicit ReportViewFixture(session::Kind kind) : m_kind(kind) {
         frame.state().m_fileKey = inst.key;
         frame.state().m_indexIv = crypto::IndexIv();
-        frame.state().m_mode = kind;
+        frame.RunCommand(frame::ModeOf(kind).command);
         inst.prompter.clear();
     }
 
@@ -106,8 +107,9 @@ protected:
     }
 
     // View Saved Report answered with the path of a saved report of rows lines: the kind's view
-    // lists it with the saved report's menu and no plain copy beside it; Close keeps the saved
-    // report and forgets its path.
+    // lists it with the report's menu and toolbar and no plain copy beside it; Close Report keeps
+    // the saved report, forgets its path and brings back the File Contents mode's menu and
+    // toolbar.
     void expectSavedReportListed(const std::string& path, int rows) {
         viewSavedReport(path);
         const auto* view = dynamic_cast<ReportView*>(frame.activeView());
@@ -116,19 +118,22 @@ protected:
         EXPECT_EQ(frame.state().m_savedReportPath, path);
         EXPECT_EQ(view->listControl()->topLevelItemCount(), rows);
         EXPECT_EQ(frame.currentMenu(), 623);
+        ExpectReportMenuAndToolbar(frame);
         EXPECT_TRUE(inst.prompter.texts().empty());
         EXPECT_FALSE(platform::TryStat(path + "r")) << "no plain copy beside the saved report";
         frame.RunCommand(frame::cmd::kCloseDatabase);
         EXPECT_TRUE(platform::TryStat(path)) << "closing keeps a saved report";
         EXPECT_TRUE(frame.state().m_savedReportPath.empty());
+        ExpectFileContentsModeShown(frame);
     }
 
-    // Close goes back to the idle view in File Contents mode and removes the current report.
+    // Close Report goes back to the idle view in File Contents mode, with its menu and toolbar,
+    // and removes the current report.
     void expectCloseRemovesTheReport() {
         frame.RunCommand(frame::cmd::kCloseDatabase);
         EXPECT_EQ(frame.activeView(), frame.idleView());
         EXPECT_FALSE(current().exists());
-        EXPECT_EQ(frame.state().m_mode, session::Kind::FileContents);
+        ExpectFileContentsModeShown(frame);
     }
 
     // The check window's Help button opens the kind's check topic, which the built help holds.
