@@ -266,9 +266,9 @@ public:
 // is read (CompletePendingCommit; its FileError stops the opening). A missing Backup File is made
 // again empty (EnsureBackupStore) and its index emptied. An index that does not read whole
 // (WholeBackupIndex) or does not fit the file (ProveBackupIndexFits) throws ui::DamagedFile:
-// nothing is cut or appended. Copies made whole ahead
-// are written by a thread of its own (platform::AppendBehind), many at once, while the caller
-// lists the next files; every other change to the file waits for it first.
+// nothing is cut or appended. Copies made whole ahead are written by a thread of its own
+// (platform::AppendBehind), many at once, while the caller lists the next files; every other
+// change to the file waits for it first.
 class BackupStoreWriter final : public BackupAppender {
 public:
     BackupStoreWriter(BackupStoreAccess access, char letter);

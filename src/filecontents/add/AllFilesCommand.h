@@ -28,9 +28,9 @@ inline constexpr const char* kNoLargeFilesLead =
 
 // Whether the backup copies of bytes can be made in the backup folder: on a FAT file system no
 // more than the limit allows behind what the Backup File holds (CopiesPassFatLimit), and less
-// than the free space. When they cannot, asks whether to add
-// without them: Yes sets mode to NoBackup and the run may proceed; No leaves it unable to. A run
-// without copies never looks at the free space.
+// than the free space. When they cannot, asks whether to add without them: Yes sets mode to
+// NoBackup and the run may proceed; No leaves it unable to. A run without copies never looks at
+// the free space.
 bool AllFilesMayProceed(uint64_t bytes, BackupMode& mode, const PrescanContext& context,
                         store::DatabaseStore& storage, ui::Prompter& prompter);
 

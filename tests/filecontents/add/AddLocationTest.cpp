@@ -231,8 +231,8 @@ TEST(AddPrescan, FreeSpaceAndFatGatesHoldProceedBack) {
     struct GateCase {
         std::optional<uint64_t> free;
         bool fat;
-        uint64_t bigFile;     // a sparse file of this size to add, when not 0
-        uint64_t backupFile;  // the Backup File's present size (sparse)
+        uint64_t bigFile;    // a sparse file of this size to add, when not 0
+        uint64_t backupFile; // the Backup File's present size (sparse)
         bool proceeds;
         std::vector<std::string> messages;
     };

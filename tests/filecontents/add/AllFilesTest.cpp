@@ -68,7 +68,8 @@ TEST(AllFiles, TheBackupQuestionsAskOnlyWhereTheCopiesCannotBeMade) {
         ScriptedPrompter prompter;
         prompter.queue(c.answer);
         BackupMode mode = c.mode;
-        EXPECT_EQ(AllFilesMayProceed(c.bytes, mode, volume.context, volume.storage, prompter), c.proceeds)
+        EXPECT_EQ(AllFilesMayProceed(c.bytes, mode, volume.context, volume.storage, prompter),
+                  c.proceeds)
             << c.what;
         EXPECT_EQ(mode, c.modeAfter) << c.what;
         const std::vector<std::string> asked =

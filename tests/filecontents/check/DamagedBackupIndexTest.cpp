@@ -100,7 +100,8 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
          }},
         {"a swapped pair",
          [](CheckFixture& f) {
-             RewriteLines(f, [](std::vector<std::string>& lines) { std::swap(lines[0], lines[1]); });
+             RewriteLines(f,
+                          [](std::vector<std::string>& lines) { std::swap(lines[0], lines[1]); });
          }},
         {"bytes in front of the Backup File",
          [](CheckFixture& f) {
