@@ -1,8 +1,7 @@
 // A Backup Index that does not read whole, or reads whole but does not fit its Backup File, met by
-// every operation that reads a store through it:
-// the removal and the renewal, which rewrite the store, the add, which appends to it, and the
-// restore, which takes a copy from it. Each names the index once, as damaged, and leaves every
-// stored file as it was.
+// every operation that reads a store through it: the removal and the renewal, which rewrite the
+// store, the add, which appends to it, and the restore, which takes a copy from it. Each names the
+// index once, as damaged, and leaves every stored file as it was.
 
 #include "CheckFixture.h"
 #include "crypto/FileDigest.h"
