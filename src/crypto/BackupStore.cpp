@@ -1,5 +1,6 @@
 #include "crypto/BackupStore.h"
 
+#include "crypto/CAescipher.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
@@ -204,6 +205,67 @@ std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access,
     return WholeBackupIndex(access.store, text, backupFileSize);
 }
 
+namespace {
+
+// The end of an "N" copy whose last block carries a tail, and how many data bytes precede it.
+struct CopyTail {
+    uint64_t end = 0;
+    size_t dataBytes = 0;
+    bool oneBlock = false;
+
+    uint64_t start() const { return end - (oneBlock ? 16 : 32); }
+};
+
+// Tails at most this far apart are read in one read: a page costs less than a call.
+constexpr uint64_t kTailGap = 4096;
+constexpr uint64_t kTailReadMost = uint64_t{1} << 20;
+
+} // namespace
+
+void ProveBackupIndexFits(const BackupStore& store, const FileKey& key,
+                          std::span<const BackupIndexEntry> entries, int fd) {
+    std::vector<CopyTail> tails;
+    uint64_t offset = 0;
+    for (const BackupIndexEntry& entry : entries) {
+        offset += entry.storedLength;
+        const size_t dataBytes = static_cast<size_t>(entry.size % 16);
+        if (entry.letter == kCopyEncrypted && dataBytes != 0)
+            tails.push_back({offset, dataBytes, entry.storedLength == 16});
+    }
+    if (tails.empty())
+        return;
+    CAescipher decryptor;
+    decryptor.Init(CAescipher::kModeEcb, CAescipher::kDecrypt, key.data(), CAescipher::kKey256);
+    std::vector<uint8_t> buffer;
+    for (size_t first = 0; first < tails.size();) {
+        const uint64_t start = tails[first].start();
+        size_t last = first + 1;
+        while (last < tails.size() && tails[last].start() <= tails[last - 1].end + kTailGap &&
+               tails[last].end - start <= kTailReadMost)
+            ++last;
+        const size_t length = static_cast<size_t>(tails[last - 1].end - start);
+        buffer.resize(length);
+        if (platform::ReadFullAt(fd, buffer.data(), length, start, store.filePath) != length)
+            throw ui::DamagedFile(store.indexPath); // the file ends before the copies do
+        for (size_t i = first; i < last; ++i) {
+            const uint8_t* lastBlock = buffer.data() + (tails[i].end - start - 16);
+            if (!FinalBlockTailHolds(decryptor, tails[i].oneBlock ? nullptr : lastBlock - 16,
+                                     lastBlock, tails[i].dataBytes))
+                throw ui::DamagedFile(store.indexPath);
+        }
+        first = last;
+    }
+}
+
+void ProveBackupStore(const BackupStoreAccess& access) {
+    const BackupStore& store = access.store;
+    const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
+    // A missing index is a FileError here: whoever read it first has said so.
+    const std::string text = DecryptToMemory(store.indexPath, access.key, store.iv, {}).text;
+    ProveBackupIndexFits(store, access.key, WholeBackupIndex(store, text, file.facts.size),
+                         file.fd.get());
+}
+
 std::optional<BackupCopyLocation> FindBackupCopy(std::span<const BackupIndexEntry> entries,
                                                  std::string_view path) {
     uint64_t offset = 0;
@@ -286,9 +348,12 @@ BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
         EncryptFromMemory(store.indexPath, indexText_, access_.key, store.iv);
     }
     file_ = platform::OpenRegularForUpdate(store.filePath);
-    // The end the index gives is where the file is cut: only an index that reads whole gives it.
-    const uint64_t end = SumOfStoredLengths(
-        WholeBackupIndex(store, indexText_, SizeOfFd(file_.get(), store.filePath)));
+    // The end the index gives is where the file is cut: only an index that reads whole and fits
+    // the file gives it, and only an unfinished append leaves bytes behind the copies it places.
+    const std::vector<BackupIndexEntry> entries =
+        WholeBackupIndex(store, indexText_, SizeOfFd(file_.get(), store.filePath));
+    ProveBackupIndexFits(store, access_.key, entries, file_.get());
+    const uint64_t end = SumOfStoredLengths(entries);
     CutTo(file_.get(), end, store.filePath);
     openedIndexText_ = indexText_;
     initial_ = {end, indexText_.size()};
@@ -579,8 +644,14 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
 
     const bool keepsAll = std::all_of(fates.begin(), fates.end(),
                                       [](CopyFate fate) { return fate == CopyFate::Keep; });
+    const bool keepsNone = std::none_of(fates.begin(), fates.end(),
+                                        [](CopyFate fate) { return fate == CopyFate::Keep; });
     if (!copiesLost && keepsAll && added.empty() && total == old.facts.size)
         return; // the store would come out as it stands
+    // Kept copies are moved, and the bytes behind the last one dropped, by the index's word only
+    // once it is shown to fit the file.
+    if (!keepsNone)
+        ProveBackupIndexFits(store, access.key, entries, old.fd.get());
     if (rebuild.started)
         rebuild.started(moved);
 

@@ -77,6 +77,24 @@ std::string ReadBackupIndexText(const BackupStoreAccess& access);
 // ui::DamagedFile naming the index, and nothing may be written from it.
 std::vector<BackupIndexEntry> WholeBackupIndex(const BackupStore& store, std::string_view text,
                                                std::optional<uint64_t> backupFileSize);
+// Shows that the entries, read whole against the Backup File open at fd, place every copy where
+// the file holds it, before anything keeps, moves or cuts copies on their word: the index carries
+// no check of its own. The proof costs two blocks per copy: an "N" copy whose size is not a
+// multiple of 16 must end, at the offset and stored length the index gives it, in the tail the
+// format puts behind its last data byte (FinalBlockTailHolds). A line deleted, two lines merged
+// into one, a pair swapped or bytes put in front of the Backup File move the ends of the copies
+// behind them, and each such copy shows it but for a chance of one in 2^8 or less. Not seen: "P"
+// copies and "N" copies of a multiple of 16 bytes, which carry no tail; a swap of two copies of
+// the same stored length that end alike; lines lost from the end of the index, whose copies then
+// read as an unfinished append behind it. Throws ui::DamagedFile naming the index when the entries
+// do not fit, platform::FileError when the file can't be read.
+void ProveBackupIndexFits(const BackupStore& store, const FileKey& key,
+                          std::span<const BackupIndexEntry> entries, int fd);
+// The stored index read whole and proved against the Backup File as it stands, with nothing said:
+// throws ui::DamagedFile as WholeBackupIndex and ProveBackupIndexFits do, and platform::FileError
+// when either file is missing or can't be read.
+void ProveBackupStore(const BackupStoreAccess& access);
+
 // The stored index read whole, against the Backup File as it stands (a missing one has a message
 // of its own). backupFileLost: the Backup File was missing and has been made again, empty, so the
 // copies the index lists are gone rather than the index damaged.
@@ -247,9 +265,10 @@ public:
 // opening cuts them off. A commit still pending in the store's folder is finished before anything
 // is read (CompletePendingCommit; its FileError stops the opening). A missing Backup File is made
 // again empty (EnsureBackupStore) and its index emptied. An index that does not read whole
-// (WholeBackupIndex) throws ui::DamagedFile: nothing is cut or appended. Copies made whole ahead
-// are written by a thread of its own (platform::AppendBehind), many at once, while the caller
-// lists the next files; every other change to the file waits for it first.
+// (WholeBackupIndex) or does not fit the file (ProveBackupIndexFits) throws ui::DamagedFile:
+// nothing is cut or appended. Copies made whole ahead are written by a thread of its own
+// (platform::AppendBehind), many at once, while the caller lists the next files; every other
+// change to the file waits for it first.
 class BackupStoreWriter final : public BackupAppender {
 public:
     BackupStoreWriter(BackupStoreAccess access, char letter);
@@ -355,7 +374,8 @@ struct BackupRebuild {
 // would write the store as it stands (every copy kept, none added, no bytes behind the last copy)
 // prepares nothing. Kept copies are moved without being decrypted, by the kernel where the file
 // systems allow it. Throws platform::FileError when a copied file could not be read, and
-// ui::DamagedFile, with nothing prepared, when the index does not read whole (WholeBackupIndex).
+// ui::DamagedFile, with nothing prepared, when the index does not read whole (WholeBackupIndex)
+// or, where a copy is kept, does not fit the file (ProveBackupIndexFits).
 void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
                         PreparedCommit& commit);
 

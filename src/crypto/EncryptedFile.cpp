@@ -263,6 +263,18 @@ size_t FinalBlockDataLength(const uint8_t raw[16], const uint8_t previousRaw[16]
     return length;
 }
 
+bool FinalBlockTailHolds(const CAescipher& decryptor, const uint8_t* beforeLast,
+                         const uint8_t last[16], size_t dataBytes) {
+    uint8_t raw[16], previousRaw[16] = {};
+    decryptor.DecryptBlock(last, raw);
+    if (beforeLast)
+        decryptor.DecryptBlock(beforeLast, previousRaw);
+    const bool holds = std::memcmp(raw + dataBytes, previousRaw + dataBytes, 16 - dataBytes) == 0;
+    Scrub(raw, sizeof raw);
+    Scrub(previousRaw, sizeof previousRaw);
+    return holds;
+}
+
 uint64_t DecryptBlocks(const FileKey& key, const Iv& iv, uint64_t blocks, EndRule rule,
                        uint64_t byteCount, const ByteSource& source, const ByteSink& sink) {
     if (blocks == 0)

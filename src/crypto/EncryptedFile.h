@@ -82,6 +82,13 @@ uint64_t DecryptBlocks(const FileKey& key, const Iv& iv, uint64_t blocks, EndRul
 size_t FinalBlockDataLength(const uint8_t raw[16], const uint8_t previousRaw[16],
                             const uint8_t plain[16], bool textRules);
 
+// Whether a stream whose final block holds dataBytes (1..15) data bytes ends in that tail: `last`
+// is its final cipher block and `beforeLast` the one before it (null for a one-block stream);
+// decryptor is set up to decrypt under the stream's key. A stream read from other bytes fails
+// this but for a chance of one in 2^(8 * (16 - dataBytes)).
+bool FinalBlockTailHolds(const CAescipher& decryptor, const uint8_t* beforeLast,
+                         const uint8_t last[16], size_t dataBytes);
+
 // ---- What a stored-file operation does when its input is missing --------------------------------
 
 enum class MissingInput {

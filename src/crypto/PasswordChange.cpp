@@ -128,6 +128,11 @@ private:
         // at the wrong bytes: the change stops here, with nothing written.
         const std::vector<BackupIndexEntry> entries =
             WholeBackupIndex(store, index.text, std::nullopt);
+        // Nor may an index that does not fit the file say where each copy's chain starts.
+        if (HasEncryptedCopies(entries) && Exists(store.filePath)) {
+            const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
+            ProveBackupIndexFits(store, oldKey_, entries, file.fd.get());
+        }
         if (HasEncryptedCopies(entries) && planned_.insert(store.filePath).second)
             items_.push_back({store.filePath,
                               [this, store, entries](const std::string& copy) {

@@ -80,6 +80,10 @@ FileError::FileError(int cause, int osError, std::string path)
     : std::runtime_error(Describe(cause, osError, path)), cause_(cause), osError_(osError),
       path_(std::move(path)) {}
 
+const char* FileError::causeName() const {
+    return osError_ == EFBIG ? kFileSizeLimitText : FileCauseName(cause_);
+}
+
 FileError FileError::FromErrno(int err, const std::string& path) {
     return FileError(FileCauseFromErrno(err), err, path);
 }

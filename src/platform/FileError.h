@@ -27,6 +27,10 @@ enum FileCause : int {
 // The text shown after "Reason: " for a cause 0..14; out-of-range causes read as "Generic.".
 const char* FileCauseName(int cause);
 
+// What FileError::causeName() says of a write that hit the file system's file-size limit.
+inline constexpr const char* kFileSizeLimitText =
+    "The file has reached the largest size its file system allows (4GB on a FAT file system).";
+
 // Maps an errno value to a cause.
 int FileCauseFromErrno(int err);
 
@@ -41,7 +45,9 @@ public:
     int cause() const { return cause_; }
     int osError() const { return osError_; }
     const std::string& path() const { return path_; }
-    const char* causeName() const { return FileCauseName(cause_); }
+    // The text shown after "Reason: ": the cause's, but for a write past the largest file the
+    // file system holds (EFBIG), which names that limit: "Generic." would leave the user guessing.
+    const char* causeName() const;
 
 private:
     int cause_;

@@ -45,6 +45,8 @@ public:
     // backup store named by backupNumber and the Database Index. A walk leaves them out whether
     // or not copies are made.
     virtual std::vector<std::string> programFilePaths(const std::string& backupNumber) const = 0;
+    // The Backup File of the backup store named by backupNumber.
+    virtual std::string backupFilePath(const std::string& backupNumber) const = 0;
 };
 
 } // namespace store

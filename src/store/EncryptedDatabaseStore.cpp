@@ -90,4 +90,8 @@ EncryptedDatabaseStore::programFilePaths(const std::string& backupNumber) const 
     return {store.filePath, store.indexPath, index, crypto::DatabaseIndexCopyPath(index)};
 }
 
+std::string EncryptedDatabaseStore::backupFilePath(const std::string& backupNumber) const {
+    return crypto::BackupFilePath(backupFolder_, NumberOf(backupNumber));
+}
+
 } // namespace store

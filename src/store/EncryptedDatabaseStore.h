@@ -24,6 +24,7 @@ public:
     std::unique_ptr<crypto::BackupAppender>
     openBackupStore(const std::string& backupNumber, const std::string& storageText) override;
     std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;
+    std::string backupFilePath(const std::string& backupNumber) const override;
 
 private:
     crypto::DatabaseIndexAccess indexAccess() const;

@@ -86,6 +86,13 @@ TEST_F(BackupStoreTest, MixedCopiesRestoreByteForByte) {
                                     "17\r\n"),
               std::string::npos);
     EXPECT_TRUE(prompter.shown().empty());
+
+    // Every copy ends where its line says it does: the index fits the file, and no longer does
+    // once a byte is put in front of the copies.
+    EXPECT_NO_THROW(ProveBackupStore(access()));
+    const std::string file = access().store.filePath;
+    WriteFile(file, "x" + ReadFile(file));
+    EXPECT_THROW(ProveBackupStore(access()), ui::DamagedFile);
 }
 
 TEST(BackupIndexLine, SizesOf4GiBAndMoreAreKeptWhole) {

@@ -103,7 +103,7 @@ private:
         try {
             int& failAfter = storage_.failAppendAfter;
             if (failAfter == 0)
-                platform::ThrowFileError(ENOSPC, store_);
+                platform::ThrowFileError(storage_.failAppendWith, store_);
             if (failAfter > 0)
                 --failAfter;
             write();

@@ -2,6 +2,7 @@
 
 #include "store/DatabaseStore.h"
 
+#include <cerrno>
 #include <map>
 #include <set>
 #include <string>
@@ -20,8 +21,9 @@ public:
     std::map<std::string, std::string> backupNumbers; // database path -> number
     std::map<std::string, int> reseals;               // database path -> times re-sealed
     std::set<std::string> changed;                    // databases that fail their seal
-    // After this many appends the next append fails with ENOSPC (negative: never).
+    // After this many appends the next append fails with failAppendWith (negative: never).
     int failAppendAfter = -1;
+    int failAppendWith = ENOSPC;
     // Storing the database fails with ENOSPC; cutting the backup store back fails with EIO.
     bool failEncrypt = false;
     bool failRollback = false;
@@ -42,6 +44,9 @@ public:
     std::unique_ptr<crypto::BackupAppender>
     openBackupStore(const std::string& backupNumber, const std::string& storageText) override;
     std::vector<std::string> programFilePaths(const std::string& backupNumber) const override;
+    std::string backupFilePath(const std::string& backupNumber) const override {
+        return storePath(backupNumber);
+    }
 
 private:
     std::string backupFolder_;

@@ -2,6 +2,7 @@
 
 #include "crypto/StorePaths.h"
 #include "filecontents/list/FileContentsEntry.h"
+#include "platform/FileFacts.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
 #include "ui/ByteUnits.h"
@@ -34,7 +35,8 @@ private:
 };
 
 // The free-space and FAT gates of a run that copies files; true when it may proceed.
-bool PassesBackupGates(uint64_t bytesToAdd, const PrescanContext& context, ui::Prompter& prompter) {
+bool PassesBackupGates(uint64_t bytesToAdd, const PrescanContext& context,
+                       store::DatabaseStore& storage, ui::Prompter& prompter) {
     bool passes = true;
     const std::optional<uint64_t> free =
         context.freeSpace ? context.freeSpace(context.backupFolder) : std::nullopt;
@@ -43,9 +45,7 @@ bool PassesBackupGates(uint64_t bytesToAdd, const PrescanContext& context, ui::P
         prompter.inform(kNotEnoughSpaceText);
         passes = false;
     }
-    const platform::MountEntry* mount =
-        context.mounts ? context.mounts->find(context.backupFolder) : nullptr;
-    if (bytesToAdd > kFatAddLimit && mount && platform::IsFatFileSystem(mount->fsType)) {
+    if (CopiesPassFatLimit(bytesToAdd, context, storage)) {
         prompter.inform(kFatLimitText);
         passes = false;
     }
@@ -53,6 +53,20 @@ bool PassesBackupGates(uint64_t bytesToAdd, const PrescanContext& context, ui::P
 }
 
 } // namespace
+
+bool CopiesPassFatLimit(uint64_t bytesToAdd, const PrescanContext& context,
+                        store::DatabaseStore& storage) {
+    const platform::MountEntry* mount =
+        context.mounts ? context.mounts->find(context.backupFolder) : nullptr;
+    if (!mount || !platform::IsFatFileSystem(mount->fsType))
+        return false;
+    uint64_t present = 0;
+    if (const std::optional<std::string> number = storage.backupNumber(context.databasePath))
+        if (const std::optional<platform::FileFacts> file =
+                platform::TryStat(storage.backupFilePath(*number)))
+            present = file->size;
+    return present + bytesToAdd > kFatAddLimit;
+}
 
 platform::WalkOptions AddWalkOptions(const std::string& databasePath, store::DatabaseStore& storage,
                                      const std::vector<std::string>& heldFiles) {
@@ -127,7 +141,7 @@ AddRequest PrescanAdd(const LocationChoice& choice, const Criterion& criterion,
         return request; // cancelled
 
     const bool mayProceed =
-        !context.backupFiles || PassesBackupGates(counts.bytesToAdd, context, prompter);
+        !context.backupFiles || PassesBackupGates(counts.bytesToAdd, context, storage, prompter);
     searchWindow.enableProceed(mayProceed);
     const bool proceed = searchWindow.waitForAnswer() && mayProceed;
 

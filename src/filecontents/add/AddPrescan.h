@@ -62,6 +62,12 @@ inline constexpr const char* kFatLimitText =
     "Your file system does not support files larger than 4GB.\n\nTry creating databases smaller "
     "than 4GB or change your backup configuration from the Configuration menu.";
 
+// Whether the backup folder is on a FAT file system and the copies of bytesToAdd more bytes would
+// take the database's Backup File past kFatAddLimit: they go behind the copies it holds, so its
+// present size counts with them. Throws ui::DamagedFile as storage.backupNumber does.
+bool CopiesPassFatLimit(uint64_t bytesToAdd, const PrescanContext& context,
+                        store::DatabaseStore& storage);
+
 // The walk options of every pre-scan and add of the database: the files the add holds open or
 // rewrites (its working copy, the backup store and the Database Index) and the files the creation
 // around it holds (heldFiles) are left out by device and inode, however the location spells the

@@ -6,14 +6,11 @@
 namespace filecontents {
 
 bool AllFilesMayProceed(uint64_t bytes, BackupMode& mode, const PrescanContext& context,
-                        ui::Prompter& prompter) {
+                        store::DatabaseStore& storage, ui::Prompter& prompter) {
     if (mode != BackupMode::Backup && mode != BackupMode::EncryptedBackup)
         return true;
-    const platform::MountEntry* mount =
-        context.mounts ? context.mounts->find(context.backupFolder) : nullptr;
-    const bool onFat = mount && platform::IsFatFileSystem(mount->fsType);
     std::string lead;
-    if (onFat && bytes > kFatAddLimit) {
+    if (CopiesPassFatLimit(bytes, context, storage)) {
         lead = kNoLargeFilesLead;
     } else {
         const std::optional<uint64_t> free =
@@ -58,7 +55,7 @@ AddRequest PrescanAddAllFiles(const CriteriaDialogFunction& dialog, const Presca
         CountCandidates(request, EveryFile(), nullptr, context, storage, prompter, *window);
     if (counts.finished) {
         const bool mayProceed =
-            AllFilesMayProceed(counts.bytesToAdd, request.backupMode, context, prompter);
+            AllFilesMayProceed(counts.bytesToAdd, request.backupMode, context, storage, prompter);
         window->enableProceed(mayProceed);
         request.cancelled = !(window->waitForAnswer() && mayProceed);
         request.filesToAdd = counts.filesToAdd;

@@ -27,11 +27,12 @@ inline constexpr const char* kNoLargeFilesLead =
     "Your file system does not support files larger than 4GB.";
 
 // Whether the backup copies of bytes can be made in the backup folder: on a FAT file system no
-// more than the limit, elsewhere less than the free space. When they cannot, asks whether to add
-// without them: Yes sets mode to NoBackup and the run may proceed; No leaves it unable to. A run
-// without copies never looks at the free space.
+// more than the limit allows behind what the Backup File holds (CopiesPassFatLimit), and less
+// than the free space. When they cannot, asks whether to add without them: Yes sets mode to
+// NoBackup and the run may proceed; No leaves it unable to. A run without copies never looks at
+// the free space.
 bool AllFilesMayProceed(uint64_t bytes, BackupMode& mode, const PrescanContext& context,
-                        ui::Prompter& prompter);
+                        store::DatabaseStore& storage, ui::Prompter& prompter);
 
 // The run's own backup choice in place of the configured one: copies or none, encrypted ("N")
 // or plain ("P").

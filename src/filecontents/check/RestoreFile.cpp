@@ -37,6 +37,28 @@ RestoreOutcome Failed(RestoreFailure failure, std::string reason) {
     return outcome;
 }
 
+// What the index said (no copy of the file, or one that does not give the recorded digest) when
+// the index fits the Backup File; otherwise the index is named: it no longer places the copies
+// where the file holds them. A Backup File made again empty lost the copies; the index did not.
+RestoreOutcome UnlessIndexDamaged(const crypto::BackupStoreAccess& store, bool copiesLost,
+                                  RestoreOutcome otherwise) {
+    if (copiesLost)
+        return otherwise;
+    try {
+        crypto::ProveBackupStore(store);
+    } catch (const ui::DamagedFile& damaged) {
+        return Failed(RestoreFailure::IndexDamaged, damaged.what());
+    } catch (const platform::FileError&) {
+        // The store can't be read again: what was found stands.
+    }
+    return otherwise;
+}
+
+RestoreOutcome CopyNotAsRecorded(const crypto::BackupStoreAccess& store, bool copiesLost) {
+    return UnlessIndexDamaged(store, copiesLost,
+                              Failed(RestoreFailure::BackupModified, kBackupModifiedText));
+}
+
 // Removes a temporary of ours from the file's folder, once made, whatever way the restore leaves
 // unless it was put in place.
 class TemporaryGuard {
@@ -280,9 +302,11 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
             return Failed(RestoreFailure::MissingBackupFile, crypto::kMissingBackupFileMessage);
         env.store.prompter.error(crypto::kMissingBackupFileMessage);
     }
-    if (!copy)
-        return Failed(RestoreFailure::NotBackedUp, filePath + " was not backed up.");
     const crypto::BackupStoreAccess store{found.store, env.store.key, &env.store.prompter};
+    if (!copy)
+        return UnlessIndexDamaged(
+            store, found.backupFileMissing,
+            Failed(RestoreFailure::NotBackedUp, filePath + " was not backed up."));
 
     // The file's folder, reached once without following a symlink: every step below works in
     // it, so a folder swapped for a symlink since the check cannot lead a write elsewhere.
@@ -316,7 +340,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
         if (error.cause() != platform::kCauseEndOfFile)
             return Failed(RestoreFailure::Placement, ReasonReport(filePath, error));
         // A copy the backup file does not hold whole cannot give the recorded digest.
-        return Failed(RestoreFailure::BackupModified, kBackupModifiedText);
+        return CopyNotAsRecorded(store, found.backupFileMissing);
     }
     extracting.end("Processing...");
 
@@ -335,7 +359,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
                 return true;
             });
         if (digest.hex != request.expectedDigest)
-            return Failed(RestoreFailure::BackupModified, kBackupModifiedText);
+            return CopyNotAsRecorded(store, found.backupFileMissing);
         PrepareRestoredCopy(restored.get(), temporaryPath, old, request.attributeCode);
     } catch (const platform::FileError& error) {
         return Failed(RestoreFailure::Placement, ReasonReport(filePath, error));

@@ -14,6 +14,7 @@
 #include "session/MainFrameState.h"
 #include "session/RegistrySettings.h"
 #include "support/Installation.h"
+#include "support/PlainDatabaseStore.h"
 #include "support/gui/FileDialogAnswer.h"
 #include "support/gui/Screenshot.h"
 #include "windows/QtPrompter.h"
@@ -393,6 +394,7 @@ TEST(AddGui, TheAllFilesQuestionOffersToGoOnWithoutCopies) {
     PrescanContext context;
     context.backupFolder = backups.path();
     context.freeSpace = [](const std::string&) { return std::optional<uint64_t>(1000); };
+    testsupport::PlainDatabaseStore storage(backups.path());
     QtPrompter prompter;
 
     QString asked;
@@ -411,7 +413,7 @@ TEST(AddGui, TheAllFilesQuestionOffersToGoOnWithoutCopies) {
     answer.start(15);
 
     BackupMode mode = BackupMode::Backup;
-    EXPECT_TRUE(AllFilesMayProceed(5000, mode, context, prompter));
+    EXPECT_TRUE(AllFilesMayProceed(5000, mode, context, storage, prompter));
     EXPECT_EQ(asked, QString(kNoRoomForCopiesLead) + kAddWithoutCopiesText);
     EXPECT_EQ(mode, BackupMode::NoBackup);
 }

@@ -231,27 +231,37 @@ TEST(AddPrescan, FreeSpaceAndFatGatesHoldProceedBack) {
     struct GateCase {
         std::optional<uint64_t> free;
         bool fat;
+        uint64_t bigFile;    // a sparse file of this size to add, when not 0
+        uint64_t backupFile; // the Backup File's present size (sparse)
         bool proceeds;
         std::vector<std::string> messages;
     };
     const uint64_t total = 5 + 3 + 1536; // regular files of the fixture, links and FIFO aside
+    const uint64_t huge = uint64_t(1) << 40;
     for (const GateCase& c : std::vector<GateCase>{
-             {total + 100, false, true, {}},
-             {std::nullopt, false, false, {kNotEnoughSpaceText}},
-             {100, false, false, {kNotEnoughSpaceText}},
-             {uint64_t(1) << 40, true, false, {kFatLimitText}},
+             {total + 100, false, 0, 0, true, {}},
+             {std::nullopt, false, 0, 0, false, {kNotEnoughSpaceText}},
+             {100, false, 0, 0, false, {kNotEnoughSpaceText}},
+             {huge, true, 5000000000ULL, 0, false, {kFatLimitText}},
+             // The copies go behind what the Backup File holds: a second add past the limit.
+             {huge, true, 0, kFatAddLimit - total + 1, false, {kFatLimitText}},
+             {huge, true, 0, kFatAddLimit - total, true, {}},
+             {huge, false, 0, kFatAddLimit, true, {}},
          }) {
         PrescanFixture f;
         ::unlink((f.tree + "/sub/pipe").c_str());
         ::unlink((f.tree + "/sub/link").c_str());
-        if (c.fat) {
-            // A sparse file takes the total past the FAT limit without using the disk.
-            const std::string big = f.tree + "/big";
-            WriteFile(big, "");
-            ASSERT_EQ(::truncate(big.c_str(), 5000000000LL), 0);
+        // Sparse files take the sizes past the FAT limit without using the disk.
+        const auto sparse = [](const std::string& path, uint64_t size) {
+            WriteFile(path, "");
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+        };
+        if (c.bigFile != 0)
+            sparse(f.tree + "/big", c.bigFile);
+        sparse(f.storage.storePath("7"), c.backupFile);
+        if (c.fat)
             f.table = platform::MountTable::Parse("1 0 8:1 / " + f.backupFolder +
                                                   " rw - vfat /dev/sdb1 rw\n");
-        }
         const AddRequest request =
             PrescanAdd({f.tree, false, false}, EveryFile(), f.context(true, c.free), f.storage,
                        f.prompter, f.window);

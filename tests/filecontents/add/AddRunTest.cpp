@@ -7,6 +7,7 @@
 #include "filecontents/add/AllFilesCommand.h"
 #include "filecontents/list/FileContentsEntry.h"
 #include "filecontents/select/CriterionLines.h"
+#include "platform/FileError.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "support/FailingRead.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -376,21 +378,29 @@ TEST(AddRun, CancelKeepsOrDropsWhatWasAdded) {
 }
 
 TEST(AddRun, AFailingBackupWriteStopsTheAddAndKeepsWhatIsWhole) {
-    AddFixture f;
-    f.settings.backupFiles = true;
-    f.storage.failAppendAfter = 1;
-    WriteFile(f.tree + "/f1", "one");
-    WriteFile(f.tree + "/f2", "two");
-    WriteFile(f.tree + "/f3", "three");
-    const AddOutcome outcome = f.add(f.tree);
-    EXPECT_EQ(outcome.end, AddEnd::Failed);
-    EXPECT_EQ(f.paths(), (std::vector<std::string>{f.tree + "/f1"}));
-    EXPECT_EQ(f.store(), "one");
-    EXPECT_EQ(platform::SplitLines(f.index()).size(), 1u);
-    EXPECT_EQ(f.prompter.texts().back(),
-              "Couldn't add " + f.tree + "/f2\nReason: DiskFull. (" + f.storage.storePath("3") +
-                  ")\n\nThe add was stopped. The files added before it are kept.");
-    EXPECT_EQ(f.storage.reseals[f.database], 1);
+    // A full disk, and a Backup File at the largest size its file system holds (4 GB on FAT),
+    // whose limit the reason names.
+    for (const auto& [error, reason] : {std::pair<int, std::string>{ENOSPC, "DiskFull."},
+                                        {EFBIG, platform::kFileSizeLimitText}}) {
+        SCOPED_TRACE(reason);
+        AddFixture f;
+        f.settings.backupFiles = true;
+        f.storage.failAppendAfter = 1;
+        f.storage.failAppendWith = error;
+        WriteFile(f.tree + "/f1", "one");
+        WriteFile(f.tree + "/f2", "two");
+        WriteFile(f.tree + "/f3", "three");
+        const AddOutcome outcome = f.add(f.tree);
+        EXPECT_EQ(outcome.end, AddEnd::Failed);
+        EXPECT_EQ(f.paths(), (std::vector<std::string>{f.tree + "/f1"}));
+        EXPECT_EQ(f.store(), "one");
+        EXPECT_EQ(platform::SplitLines(f.index()).size(), 1u);
+        EXPECT_EQ(f.prompter.texts().back(),
+                  "Couldn't add " + f.tree + "/f2\nReason: " + reason + " (" +
+                      f.storage.storePath("3") +
+                      ")\n\nThe add was stopped. The files added before it are kept.");
+        EXPECT_EQ(f.storage.reseals[f.database], 1);
+    }
 }
 
 // The working copy takes the entries listed since its last write in one write. When that fails

@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 #include "filecontents/add/AllFilesCommand.h"
 #include "platform/FileError.h"
+#include "support/PlainDatabaseStore.h"
 
 #include <optional>
 
@@ -20,6 +21,7 @@ struct BackupVolume {
     }
     platform::MountTable mounts;
     PrescanContext context;
+    PlainDatabaseStore storage{"/backup"}; // lists no database: its Backup File is empty
 };
 
 const std::string kNoRoom = std::string(kNoRoomForCopiesLead) + kAddWithoutCopiesText;
@@ -66,7 +68,8 @@ TEST(AllFiles, TheBackupQuestionsAskOnlyWhereTheCopiesCannotBeMade) {
         ScriptedPrompter prompter;
         prompter.queue(c.answer);
         BackupMode mode = c.mode;
-        EXPECT_EQ(AllFilesMayProceed(c.bytes, mode, volume.context, prompter), c.proceeds)
+        EXPECT_EQ(AllFilesMayProceed(c.bytes, mode, volume.context, volume.storage, prompter),
+                  c.proceeds)
             << c.what;
         EXPECT_EQ(mode, c.modeAfter) << c.what;
         const std::vector<std::string> asked =

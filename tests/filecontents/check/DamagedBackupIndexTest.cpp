@@ -1,7 +1,7 @@
-// A Backup Index that does not read whole, met by every operation that reads a store through it:
-// the removal and the renewal, which rewrite the store, the add, which appends to it, and the
-// restore, which takes a copy from it. Each names the index once, as damaged, and leaves every
-// stored file as it was.
+// A Backup Index that does not read whole, or reads whole but does not fit its Backup File, met by
+// every operation that reads a store through it: the removal and the renewal, which rewrite the
+// store, the add, which appends to it, and the restore, which takes a copy from it. Each names the
+// index once, as damaged, and leaves every stored file as it was.
 
 #include "CheckFixture.h"
 #include "crypto/FileDigest.h"
@@ -37,6 +37,24 @@ void RewriteFirstCopy(CheckFixture& f, const std::string& lengthAndSize) {
     crypto::EncryptFromMemory(store.indexPath, text, f.key, store.iv);
 }
 
+// The stored index, under the right key, with its lines (each with its line end) as change
+// leaves them.
+void RewriteLines(CheckFixture& f, const std::function<void(std::vector<std::string>&)>& change) {
+    const crypto::BackupStore store = f.backupAccess().store;
+    const std::string text = f.backupIndexText(f.backupNumber);
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start) + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    change(lines);
+    std::string changed;
+    for (const std::string& line : lines)
+        changed += line;
+    crypto::EncryptFromMemory(store.indexPath, changed, f.key, store.iv);
+}
+
 } // namespace
 
 TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
@@ -64,14 +82,41 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
              RewriteFirstCopy(f, "64.00\x7F"
                                  "50");
          }},
+        // Lines that read whole but no longer place the copies where the Backup File holds them.
+        // A spoilt block that spans a line end merges two lines: the first keeps the start of its
+        // path, the garbage lands in it, and the fields are the second's.
+        {"a merged line",
+         [](CheckFixture& f) {
+             RewriteLines(f, [](std::vector<std::string>& lines) {
+                 lines[0] = lines[0].substr(0, lines[0].find('\x7F') - 1) + "\xC3\xA9\xE2\x82\xAC" +
+                            lines[1].substr(lines[1].find('\x7F') - 1);
+                 lines.erase(lines.begin() + 1);
+             });
+         }},
+        {"a deleted line",
+         [](CheckFixture& f) {
+             RewriteLines(f, [](std::vector<std::string>& lines) { lines.erase(lines.begin()); });
+         }},
+        {"a swapped pair",
+         [](CheckFixture& f) {
+             RewriteLines(f,
+                          [](std::vector<std::string>& lines) { std::swap(lines[0], lines[1]); });
+         }},
+        {"bytes in front of the Backup File",
+         [](CheckFixture& f) {
+             const std::string path = f.backupAccess().store.filePath;
+             WriteFile(path, std::string(16, '\0') + ReadFile(path));
+         }},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.what);
         CheckFixture f;
         std::vector<std::string> files;
-        for (const char* name : {"a", "b", "c"}) {
+        // Sizes whose copies end at different points of their last blocks.
+        const std::pair<char, size_t> sizes[] = {{'a', 40}, {'b', 25}, {'c', 70}};
+        for (const auto& [name, size] : sizes) {
             files.push_back(f.tree + "/" + name);
-            WriteFile(files.back(), std::string(40, *name));
+            WriteFile(files.back(), std::string(size, name));
         }
         f.makeDatabase(files, crypto::DigestAlgorithm::Md5);
         const std::string digest = crypto::DigestFile(files[1], crypto::DigestAlgorithm::Md5).hex;
