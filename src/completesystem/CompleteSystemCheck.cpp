@@ -53,7 +53,9 @@ std::optional<session::Kind> FirstChosen(const ComponentChoice& chosen) {
     return std::nullopt;
 }
 
-CompleteCheckEnd CheckCompleteSystemDatabase(const CompleteCheck& check) {
+namespace {
+
+CompleteCheckEnd CompleteCheckSteps(const CompleteCheck& check) {
     // The components' files are named from the database's own path, which a restore keeps.
     const frames::ProvedChoice proved =
         frames::ChooseAndProve(check.windows, check.store, check.settings);
@@ -76,6 +78,15 @@ CompleteCheckEnd CheckCompleteSystemDatabase(const CompleteCheck& check) {
     }
     check.windows.showReports(FirstChosen(*chosen));
     return CompleteCheckEnd::ReportShown;
+}
+
+} // namespace
+
+CompleteCheckEnd CheckCompleteSystemDatabase(const CompleteCheck& check) {
+    const CompleteCheckEnd end = CompleteCheckSteps(check);
+    if (end != CompleteCheckEnd::ReportShown)
+        frames::ClearVerdictOfACheckWithoutReport(end == CompleteCheckEnd::NotChosen, check.hooks);
+    return end;
 }
 
 } // namespace completesystem

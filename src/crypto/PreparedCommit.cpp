@@ -207,8 +207,13 @@ PendingCommit CompletePendingCommit(std::string_view backupFolder) {
 PendingCommit CompletePendingCommit(const InstallationPaths& paths) {
     // A commit cut short may have left the temporaries of its atomic replaces in the backup folder,
     // where its journal lies, and in the folders of the files it names; those are read before
-    // finishing removes the journal. Nothing of ours is being written yet at start-up.
+    // finishing removes the journal. The stored files replaced outside a commit (the session log
+    // and the schedule, the reports) lie in the schedule and install folders, where a run cut
+    // short leaves their encrypted temporaries. Nothing of ours is being written yet at start-up.
     std::set<std::string> folders;
+    for (const std::string* folder : {&paths.checkingScheduleFolder, &paths.installFolder})
+        if (!folder->empty())
+            folders.emplace(*folder);
     for (const std::string_view name : {kPasswordChangeJournalName, kJournalName}) {
         const std::string journalPath = InFolder(paths.backupFolder, name);
         folders.emplace(platform::DirName(journalPath));

@@ -92,8 +92,9 @@ enum class PendingCommit {
 // can't be synced, with the journal kept: the operation must then change nothing.
 PendingCommit CompletePendingCommit(std::string_view backupFolder);
 // Start-up's form: once the commit is finished or undone, the temporaries a run cut short left in
-// the backup folder and in the folders of the files the journal named are removed too
-// (platform::RemoveTemporariesIn); operations use the form above, as their own may be in use.
+// the backup folder, in the folders of the files the journal named and in the schedule and install
+// folders are removed too (platform::RemoveTemporariesIn); operations use the form above, as their
+// own may be in use.
 PendingCommit CompletePendingCommit(const InstallationPaths& paths);
 
 } // namespace crypto

@@ -15,8 +15,9 @@ namespace ui {
 class Prompter;
 }
 
-// "Database Deletion. ": lists every registered database of any kind and deletes the one chosen
-// (or typed); it stays open, with a fresh list, until Cancel.
+// "Database Deletion. ": lists every registered database of any kind (a complete system's
+// components only as the complete system) and deletes the one chosen (or typed); it stays open,
+// with a fresh list, until Cancel.
 class CDatabasesdelete : public QDialog {
     Q_OBJECT
 

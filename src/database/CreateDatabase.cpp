@@ -183,9 +183,15 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
         return outcome;
     }
 
-    if (store::RegisteredDatabaseAt(path, indexText)) {
+    if (const std::optional<std::string> other = store::RegisteredDatabaseAt(path, indexText)) {
         outcome.clearLocation = outcome.clearName = true;
-        prompter.error(path + "  is the name of an existing database.");
+        // A name beside another database's is refused for the files they would share: the one in
+        // the way is named.
+        prompter.error(*other == path ? path + "  is the name of an existing database."
+                                      : path +
+                                            "  can't be used: it would share file names with "
+                                            "the existing database " +
+                                            *other + ".");
         if (Exists(path))
             prompter.error("The file " + path + " already exists.");
         return outcome;

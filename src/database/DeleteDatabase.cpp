@@ -155,6 +155,13 @@ bool RemoveParts(const DatabaseParts& parts, std::string_view indexText,
 
 } // namespace
 
+std::string ComponentNotDeletedAloneText(const std::string& path,
+                                         const std::string& completeSystem) {
+    return path + " is a part of the complete system database " + completeSystem +
+           " and can't be deleted on its own. Delete " + completeSystem +
+           " to delete it with all its parts.";
+}
+
 std::vector<std::string> FamilyFiles(session::Kind kind, const std::string& path) {
     std::vector<std::string> files;
     AddWithCompanions(files, path, session::KindRow(kind).indexLetter);
@@ -187,23 +194,17 @@ DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& p
         parts.records.emplace_back(lines[i]);
         parts.kind = record->kind;
         AddWithCompanions(parts.files, path, parts.kind);
-        if (crypto::IsKindLetter(parts.kind))
-            break;
-        // A complete system's components follow its record, each named by its letter.
-        for (const session::Component& part :
-             session::KindRow(session::Kind::CompleteSystem).components) {
-            if (i + 1 >= lines.size())
-                break;
-            const std::string_view letter = part.letter;
-            const std::string component = path + std::string(letter);
-            const std::optional<crypto::DatabaseIndexRecord> next =
-                crypto::ParseDatabaseIndexRecord(lines[i + 1]);
-            if (!next || next->kind != letter || next->path != component)
-                continue;
-            parts.records.emplace_back(lines[++i]);
-            for (const std::string& suffix : session::ComponentSuffixes(part))
-                parts.files.push_back(path + suffix);
-        }
+        // A complete system's components follow its record, each named by its letter. Once one
+        // does, the record is a complete system's, and every file of its family goes with it,
+        // whichever records are left.
+        const std::vector<store::ComponentRecord> components =
+            store::ComponentRecordsAfter(lines, i);
+        for (const store::ComponentRecord& component : components)
+            parts.records.emplace_back(lines[component.line]);
+        if (!components.empty())
+            for (std::string& file : FamilyFiles(session::Kind::CompleteSystem, path))
+                if (std::ranges::find(parts.files, file) == parts.files.end())
+                    parts.files.push_back(std::move(file));
         break;
     }
     return parts;
@@ -248,6 +249,12 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
     if (parts.records.empty()) {
         prompter.error(path + " is not a valid database. A valid database can be selected from the "
                               "drop-down box.");
+        return DeleteResult::NotDone;
+    }
+    // Its complete system could no longer be checked, and would leave its files behind.
+    if (const std::optional<std::string> owner =
+            store::CompleteSystemOfComponent(indexText, path)) {
+        prompter.error(ComponentNotDeletedAloneText(path, *owner));
         return DeleteResult::NotDone;
     }
 

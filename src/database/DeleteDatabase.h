@@ -29,6 +29,10 @@ inline constexpr std::string_view kListViewDeleteQuestion =
     "Are you sure you would like to delete this database, its backup, and the backups of the "
     "files listed within it?";
 
+// The refusal to delete a complete system's component on its own.
+std::string ComponentNotDeletedAloneText(const std::string& path,
+                                         const std::string& completeSystem);
+
 // The records and files that belong to one database.
 struct DatabaseParts {
     std::string path;

@@ -302,7 +302,14 @@ WindowEnd RunInWindow(CheckInWindow& check, const ui::WindowHooks& hooks) {
     return view ? WindowEnd::ViewReport : WindowEnd::Cancel;
 }
 
-CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
+void ClearVerdictOfACheckWithoutReport(bool choiceCancelled, const ui::WindowHooks& hooks) {
+    if (!choiceCancelled && hooks.clearIntegrityPane)
+        hooks.clearIntegrityPane();
+}
+
+namespace {
+
+CheckEnd StandaloneSteps(const StandaloneCheck& frame, ComparisonRun& run) {
     const ProvedChoice proved = ChooseAndProve(frame.windows, frame.store, frame.settings);
     if (!proved.path)
         return proved.end;
@@ -330,6 +337,15 @@ CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
     // Cancel drops the new report; the time of the check stays recorded.
     platform::RemoveIfExists(current.path());
     return CheckEnd::ReportDropped;
+}
+
+} // namespace
+
+CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
+    const CheckEnd end = StandaloneSteps(frame, run);
+    if (end != CheckEnd::ReportShown)
+        ClearVerdictOfACheckWithoutReport(end == CheckEnd::NotChosen, frame.hooks);
+    return end;
 }
 
 ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run) {

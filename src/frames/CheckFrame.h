@@ -169,6 +169,11 @@ enum class WindowEnd {
     Cancel      // Cancel in the final wait
 };
 
+// A check that ends without showing a report leaves nothing open, so the verdict its self-check
+// put in the main window's integrity pane goes through the hooks' clearing. A choice cancelled
+// proved nothing and changes nothing.
+void ClearVerdictOfACheckWithoutReport(bool choiceCancelled, const ui::WindowHooks& hooks);
+
 // The check in its window: the window wired to hooks and shown, the check run in it, then, once it
 // ran to its end, View Report offered and waited for. The window is down when this returns, on
 // every way out, an exception included.

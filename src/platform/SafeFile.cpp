@@ -246,6 +246,23 @@ std::string ReadWholeFile(const std::string& path) {
     return ReadToEnd(file.fd.get(), file.facts.size, path);
 }
 
+bool SameBytes(const std::string& path, const std::string& otherPath) {
+    const OpenedFile one = OpenRegularForRead(path);
+    const OpenedFile other = OpenRegularForRead(otherPath);
+    if (one.facts.size != other.facts.size)
+        return false;
+    const size_t block = BlockToReadThrough(one.facts.size);
+    std::vector<uint8_t> ones(block), others(block);
+    for (;;) {
+        const size_t read = ReadFull(one.fd.get(), ones.data(), block, path);
+        if (ReadFull(other.fd.get(), others.data(), block, otherPath) != read ||
+            std::memcmp(ones.data(), others.data(), read) != 0)
+            return false;
+        if (read < block)
+            return true;
+    }
+}
+
 std::string ReadKernelFile(const std::string& path) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (!fd)

@@ -82,6 +82,9 @@ bool SyncFolder(int folder, int* err = nullptr);
 std::string ReadToEnd(int fd, uint64_t sizeHint, const std::string& pathForErrors);
 // Reads a whole regular file into memory.
 std::string ReadWholeFile(const std::string& path);
+// Whether two regular files hold the same bytes: their sizes first, then their bytes block by
+// block. Throws FileError.
+bool SameBytes(const std::string& path, const std::string& otherPath);
 // Reads a whole file that the kernel provides (/proc, /sys). Their symlinks ("self", the device
 // links) are the kernel's own, which no user can plant, so they are followed.
 std::string ReadKernelFile(const std::string& path);

@@ -56,7 +56,53 @@ std::optional<std::string> RegisteredDatabaseAt(std::string_view path, std::stri
     return std::nullopt;
 }
 
-std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& store) {
+std::vector<ComponentRecord> ComponentRecordsAfter(std::span<const std::string_view> lines,
+                                                   size_t head) {
+    std::vector<ComponentRecord> found;
+    const std::optional<crypto::DatabaseIndexRecord> owner =
+        crypto::ParseDatabaseIndexRecord(lines[head]);
+    if (!owner || crypto::IsKindLetter(owner->kind))
+        return found;
+    size_t next = head + 1;
+    for (const session::Component& part :
+         session::KindRow(session::Kind::CompleteSystem).components) {
+        if (next >= lines.size())
+            break;
+        const std::optional<crypto::DatabaseIndexRecord> record =
+            crypto::ParseDatabaseIndexRecord(lines[next]);
+        if (!record || record->kind != part.letter ||
+            record->path != owner->path + std::string(part.letter))
+            continue;
+        found.push_back({next++, &part});
+    }
+    return found;
+}
+
+namespace {
+
+// The lines of the index that are records of its complete systems' components, in order.
+std::vector<size_t> ComponentLines(std::span<const std::string_view> lines) {
+    std::vector<size_t> found;
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (const ComponentRecord& component : ComponentRecordsAfter(lines, i))
+            found.push_back(component.line);
+    return found;
+}
+
+} // namespace
+
+std::optional<std::string> CompleteSystemOfComponent(std::string_view indexText,
+                                                     std::string_view path) {
+    const std::vector<std::string_view> lines = platform::SplitLines(indexText);
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (const ComponentRecord& component : ComponentRecordsAfter(lines, i))
+            if (crypto::ParseDatabaseIndexRecord(lines[component.line])->path == path)
+                return crypto::ParseDatabaseIndexRecord(lines[i])->path;
+    return std::nullopt;
+}
+
+std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& store,
+                                                 ListedComponents components) {
     std::vector<std::string> paths;
     const std::optional<std::string> folder = store.backupFolder();
     if (!folder)
@@ -64,8 +110,12 @@ std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& st
     crypto::DatabaseIndexAccess index = IndexAccess(*folder, store, crypto::kTrimmedTextDecrypt);
     try {
         const std::string text = crypto::ReadDatabaseIndex(index);
-        for (const std::string_view line : platform::SplitLines(text))
-            if (const auto record = crypto::ParseDatabaseIndexRecord(line))
+        const std::vector<std::string_view> lines = platform::SplitLines(text);
+        const std::vector<size_t> left =
+            components == ListedComponents::LeftOut ? ComponentLines(lines) : std::vector<size_t>{};
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (const auto record = crypto::ParseDatabaseIndexRecord(lines[i]);
+                record && std::ranges::find(left, i) == left.end())
                 paths.push_back(record->path);
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());

@@ -4,14 +4,17 @@
 #include "session/StoreContext.h"
 #include "store/BackupCopy.h"
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace session {
 class Settings;
-}
+struct Component;
+} // namespace session
 
 namespace ui {
 class Prompter;
@@ -39,8 +42,32 @@ bool PathsCollide(std::string_view newPath, std::string_view registeredPath);
 // overwrite: the database itself or one of its attached files.
 std::optional<std::string> RegisteredDatabaseAt(std::string_view path, std::string_view indexText);
 
+// A complete system's component found by its record after the complete system's own.
+struct ComponentRecord {
+    size_t line; // its index among the lines
+    const session::Component* component;
+};
+
+// The records of the components that follow the record at lines[head] when it heads a complete
+// system (a backup number), in the order of the components, each with its letter after the
+// complete system's path; a component whose record is missing is passed over. None after a record
+// with a kind letter or a line that is no record.
+std::vector<ComponentRecord> ComponentRecordsAfter(std::span<const std::string_view> lines,
+                                                   size_t head);
+
+// The complete system whose component the record of path is, in the plain index text; none when
+// path is a database of its own or has no record.
+std::optional<std::string> CompleteSystemOfComponent(std::string_view indexText,
+                                                     std::string_view path);
+
+// Whether the lists of databases offer the components of complete systems, which are databases of
+// their own kinds, or only the complete systems they belong to.
+enum class ListedComponents { Included, LeftOut };
+
 // The paths of every record of the Database Index, sorted, for the dialogs that offer a choice of
 // database. A failure is reported and gives an empty list.
-std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& store);
+std::vector<std::string>
+ListRegisteredDatabases(const session::StoreContext& store,
+                        ListedComponents components = ListedComponents::Included);
 
 } // namespace store

@@ -3,6 +3,7 @@
 #include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
 #include "platform/OrderedPipeline.h"
+#include "platform/SafeFile.h"
 #include "session/PasswordCheck.h"
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
@@ -123,15 +124,40 @@ std::optional<std::string> ProvedCopyOf(const OpenedDatabase& opened, const Comp
     }
 }
 
-// An empty list would report every item it holds as new, so a list that can't be taken as it is
-// stands for nothing: its proved copy is taken in its place, or nothing is.
+// The list's proved copy when the list's bytes are not the copy's. The commit that wrote the list
+// wrote its copy with it, byte for byte, so a list that differs from a proved copy (cut short, or
+// replaced since) is not what was committed, even where it reads as a list. Nothing when they
+// agree, when there is no proved copy, or when either can't be read: the list is then taken, or
+// named, as it reads. The copy is proved (the database's copy read whole) only once they differ.
+std::optional<std::string> ProvedCopyUnlike(const OpenedDatabase& opened, const CompanionList& list,
+                                            session::Settings* settings) {
+    if (!settings)
+        return std::nullopt;
+    try {
+        const std::string indexText = crypto::ReadDatabaseIndex(opened.index);
+        const BackupCopySettings copies = ReadBackupCopySettings(*settings);
+        const std::optional<std::string> copy = CompanionCopyName(indexText, list.path, copies);
+        if (!copy || platform::SameBytes(list.path, *copy))
+            return std::nullopt;
+        return ProvedCompanionCopy(indexText, opened.path, list.path, copies);
+    } catch (const platform::FileError&) {
+        return std::nullopt;
+    }
+}
+
+// An empty list would report every item it holds as new, so a list that can't be taken as it is,
+// or is not what its commit wrote, stands for nothing: its proved copy is taken in its place, or
+// nothing is.
 void OpenCompanions(const OpenedDatabase& opened, const session::StoreContext& store,
                     const Companions& companions) {
     for (const CompanionList& list : companions.lists) {
-        const std::optional<std::string> failure = TakeCompanion(store, list, list.path);
+        const std::optional<std::string> unlike = ProvedCopyUnlike(opened, list, companions.copies);
+        const std::optional<std::string> failure =
+            unlike ? ui::DamagedFileText(list.path) : TakeCompanion(store, list, list.path);
         if (!failure)
             continue;
-        if (const std::optional<std::string> copy = ProvedCopyOf(opened, list, companions.copies);
+        if (const std::optional<std::string> copy =
+                unlike ? unlike : ProvedCopyOf(opened, list, companions.copies);
             copy && !TakeCompanion(store, list, *copy)) {
             store.prompter.warn(*failure + "\n\nIts backup copy " + *copy +
                                 " is compared in its place.");

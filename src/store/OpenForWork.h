@@ -37,7 +37,8 @@ struct CompanionList {
 // The companions of the database the work needs, opened once the database is. A list that is
 // missing, can't be read or doesn't parse is never taken for an empty one: it is named with its
 // path, and its backup copy is taken in its place where the database's own copy proves it
-// (ProvedCompanionCopy); else it is left out.
+// (ProvedCompanionCopy); else it is left out. A list whose bytes differ from its proved copy
+// (cut to nothing, say) is not what its commit wrote: it is named as damaged, and the copy taken.
 struct Companions {
     std::vector<CompanionList> lists;
     // Names the lists' backup copies, read only when a list can't be taken as it is; none: no

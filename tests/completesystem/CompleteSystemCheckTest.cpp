@@ -168,7 +168,37 @@ TEST(CompleteSystemCheck, HelpAndCancelInTheWindowReachTheMainWindow) {
                          }});
     EXPECT_EQ(f.check(), CompleteCheckEnd::Cancelled);
     EXPECT_EQ(topics, std::vector<std::string>{"compcheck.html"});
-    EXPECT_EQ(paneCleared, 1);
+    EXPECT_GE(paneCleared, 1);
+}
+
+// The self-check's verdict stays in the integrity pane only beside the report it led to: every
+// other way out of a check whose database was chosen empties the pane, and nothing is open then.
+TEST(CompleteSystemCheck, TheVerdictLeavesTheIntegrityPaneWithEveryEndWithoutAReport) {
+    struct Case {
+        const char* what;
+        CompleteCheckEnd end;
+        bool paneEmptied;
+    };
+    for (const Case& c : {Case{"choice cancelled", CompleteCheckEnd::NotChosen, false},
+                          Case{"selection cancelled", CompleteCheckEnd::NotSelected, true},
+                          Case{"a component ended the run", CompleteCheckEnd::Cancelled, true},
+                          Case{"Cancel in the final wait", CompleteCheckEnd::Cancelled, true},
+                          Case{"View Report", CompleteCheckEnd::ReportShown, false}}) {
+        SCOPED_TRACE(c.what);
+        DriverFixture f;
+        bool paneEmptied = false;
+        f.hooks.clearIntegrityPane = [&paneEmptied] { paneEmptied = true; };
+        const std::string what = c.what;
+        if (what == "choice cancelled")
+            f.windows.chosen.reset();
+        if (what == "selection cancelled")
+            f.windows.selection.reset();
+        if (what == "a component ended the run")
+            f.cancelling = Kind::Registry;
+        f.windows.window.answerWith(what == "View Report");
+        EXPECT_EQ(f.check(), c.end);
+        EXPECT_EQ(paneEmptied, c.paneEmptied);
+    }
 }
 
 TEST(CompleteSystemCheck, EndsBeforeTheWindowWhenTheDialogsAreCancelled) {

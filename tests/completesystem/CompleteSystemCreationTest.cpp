@@ -210,6 +210,31 @@ TEST(CompleteSystemCreation, ACreationThatDidNotFinishIsFoundFromWhatIsStored) {
         record(path("cut2") + letter, letter);
     record(path("registry"), "R");
     record(path("services"), "S");
+    // Cut after its last-but-one component.
+    record(path("cut3"), "7");
+    for (const char* letter : {"D", "P", "R"})
+        record(path("cut3") + letter, letter);
     EXPECT_EQ(database::UnfinishedCompleteSystems(index),
-              (Lines{path("made"), path("cut"), path("cut2")}));
+              (Lines{path("made"), path("cut"), path("cut2"), path("cut3")}));
+}
+
+// An index record that does not read whole may be a finished component's: a complete system whose
+// last record is spoilt looks cut short, and is never offered for removal on that word.
+TEST(CompleteSystemCreation, AnIndexThatDoesNotReadWholeOffersNothingForRemoval) {
+    testsupport::Installation f;
+    const std::string sys = f.databasePath("sys");
+    std::string index = testsupport::Installation::Record(sys + "*1", "3");
+    for (const char* letter : {"D", "P", "R", "S"})
+        index += testsupport::Installation::Record(sys + letter, letter);
+    f.writeIndex(index);
+    for (const char* suffix : {"", "D", "P", "R", "S"})
+        testsupport::WriteFile(sys + suffix, "stored");
+    f.spoilIndexRecord(sys + "S");
+    ASSERT_EQ(database::UnfinishedCompleteSystems(f.indexText()), Lines{sys});
+
+    f.prompter.queue(ui::Answer::Yes);
+    database::OfferToRemoveUnfinishedCreations(f.indexAccess(), f.store(), f.settings);
+    EXPECT_TRUE(f.prompter.texts().empty());
+    for (const char* suffix : {"", "D", "P", "R", "S"})
+        EXPECT_TRUE(std::filesystem::exists(sys + suffix)) << suffix;
 }

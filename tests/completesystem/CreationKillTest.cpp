@@ -6,9 +6,11 @@
 #include "database/ShutdownCleanup.h"
 #include "database/UnfinishedCreation.h"
 #include "platform/SafeFile.h"
+#include "schedule/ScheduledPass.h"
 #include "store/DatabaseAccess.h"
 #include "support/CrashRun.h"
 #include "support/FixtureTree.h"
+#include "support/LoggedPassRun.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -62,7 +64,8 @@ Files StoredFiles(const testsupport::Installation& f) {
 // What start-up does before it looks for unfinished creations: a commit cut short finished or
 // undone, and the working copies of the registered databases wiped.
 void Recover(testsupport::MachineFixture& f) {
-    crypto::CompletePendingCommit(crypto::InstallationPaths{f.backupFolder, {}, f.installFolder});
+    crypto::CompletePendingCommit(
+        crypto::InstallationPaths{f.backupFolder, f.scheduleFolder, f.installFolder});
     database::WipeRegisteredWorkingCopies(f.indexAccess(),
                                           store::ReadBackupCopySettings(f.settings));
 }
@@ -129,6 +132,37 @@ TEST(CompleteSystemCreationKill, AStartAfterACreationCutShortOffersToRemoveIt) {
         EXPECT_EQ(Asked(f, ui::Answer::Yes), Lines{}) << "the next start";
     }
     EXPECT_GT(unfinished, 0);
+}
+
+// A scheduled pass killed while it replaces the session log leaves the log's encrypted new
+// version under a temporary name in the schedule folder; the next start, which has no journal to
+// finish, removes it, and the log is as it was.
+TEST(ScheduledPassKill, AStartRemovesTheTemporaryOfASessionLogCutShort) {
+    testsupport::Installation f;
+    const std::string log = f.scheduleFolder + std::string(crypto::kSessionLogName);
+    const std::string entry =
+        testsupport::LogEntryText("/srv/db", {"Directory added:   /srv/new", ""}, {});
+    schedule::AppendToSessionLog(f.store(), crypto::LogIv(), entry, "this check");
+    const std::string before = testsupport::ReadFile(log);
+    const auto temporaries = [&f] {
+        Lines found;
+        for (const std::string& name : platform::NamesInFolder(f.scheduleFolder))
+            if (platform::IsTemporaryName(name))
+                found.push_back(name);
+        return found;
+    };
+    EXPECT_TRUE(testsupport::EndsKilled([&] {
+        g_renames = 0;
+        g_crashAtStep = 0;
+        schedule::AppendToSessionLog(f.store(), crypto::LogIv(), entry, "this check");
+    }));
+    EXPECT_TRUE(f.prompter.texts().empty());
+    ASSERT_EQ(temporaries().size(), 1u);
+    EXPECT_EQ(crypto::CompletePendingCommit(
+                  crypto::InstallationPaths{f.backupFolder, f.scheduleFolder, f.installFolder}),
+              crypto::PendingCommit::None);
+    EXPECT_EQ(temporaries(), Lines{});
+    EXPECT_EQ(testsupport::ReadFile(log), before);
 }
 
 } // namespace

@@ -38,6 +38,8 @@ struct FrameFixture : testsupport::Installation {
     ScriptedWindows windows;
     session::KindEntryPointTable table;
     int reportsShown = 0;
+    // The main window's integrity pane was emptied of the self-check's verdict.
+    bool paneEmptied = false;
     const std::string reportPath = installFolder + "DirChk084261495k";
 
     // Recorded a..d; now b changed, c gone, e and f new.
@@ -51,13 +53,15 @@ struct FrameFixture : testsupport::Installation {
     frames::CheckEnd standalone() {
         frames::KindComparisonRun<testsupport::ListChange> run(comparison,
                                                                testsupport::ListReportFormat());
-        return frames::RunStandaloneCheck({.kind = kKind,
-                                           .store = store(),
-                                           .settings = settings,
-                                           .windows = windows,
-                                           .entryPoints = table,
-                                           .itemId = ui::progress_ids::kCheckFile},
-                                          run);
+        return frames::RunStandaloneCheck(
+            {.kind = kKind,
+             .store = store(),
+             .settings = settings,
+             .windows = windows,
+             .entryPoints = table,
+             .itemId = ui::progress_ids::kCheckFile,
+             .hooks = {.openHelp = {}, .clearIntegrityPane = [this] { paneEmptied = true; }}},
+            run);
     }
 
     frames::ComponentOutcome component(ui::Progress& section, session::ComponentCancelState& cancel,
@@ -113,6 +117,7 @@ TEST(CheckFrames, EveryFrameGivesTheSameChangesInTheSameOrder) {
     const std::string standaloneReport = f.report(f.reportPath);
     EXPECT_EQ(testsupport::ReportedNames(standaloneReport), kChanged);
     EXPECT_TRUE(f.lastChecked()) << "the check is recorded";
+    EXPECT_FALSE(f.paneEmptied) << "the verdict stays beside its report";
 
     testsupport::RecordingProgress section;
     session::ComponentCancelState cancel;
@@ -234,6 +239,7 @@ TEST(CheckFrames, CancelAtTheFinalWaitDeletesTheReportAndKeepsTheCheckTime) {
     EXPECT_FALSE(session::KindReport(kKind, f.reportPath).exists());
     EXPECT_TRUE(f.lastChecked());
     EXPECT_TRUE(f.windows.window.proceedEnabled()) << "View Report was offered";
+    EXPECT_TRUE(f.paneEmptied) << "no report shown, nothing open";
 }
 
 TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {
@@ -245,6 +251,7 @@ TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {
         EXPECT_EQ(f.standalone(), frames::CheckEnd::NotChosen);
         EXPECT_EQ(f.windows.opened, 0);
         EXPECT_EQ(f.indexText(), index);
+        EXPECT_FALSE(f.paneEmptied) << "nothing was proved";
     }
     {
         SCOPED_TRACE("an empty database");
@@ -253,6 +260,7 @@ TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {
         EXPECT_EQ(f.standalone(), frames::CheckEnd::Empty);
         EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{f.db + " is an empty database."});
         EXPECT_EQ(f.windows.opened, 0);
+        EXPECT_TRUE(f.paneEmptied);
     }
     {
         SCOPED_TRACE("no record");
@@ -264,6 +272,7 @@ TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {
         EXPECT_EQ(f.prompter.texts(),
                   std::vector<std::string>{other + std::string(database::kNotRegisteredText)});
         EXPECT_EQ(f.windows.opened, 0);
+        EXPECT_TRUE(f.paneEmptied);
     }
     {
         // A byte flipped in the database's record since start-up: the index is named damaged and

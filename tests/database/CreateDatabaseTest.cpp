@@ -29,7 +29,8 @@ bool Exists(const std::string& path) {
 TEST(CreateDatabaseTest, RefusedNamesLeaveNothingBehind) {
     Installation inst;
     testsupport::WriteFile(inst.databasePath("plain"), "not a database");
-    inst.writeIndex(Installation::Record(inst.databasePath("stock") + "*0", "3"));
+    inst.writeIndex(Installation::Record(inst.databasePath("stock") + "*0", "3") +
+                    Installation::Record(inst.databasePath("mD"), "D"));
     const std::string before = inst.indexText();
     const std::vector<std::string> filesBefore = inst.files();
     const std::string forbidden = "The name of the database should not contain \\/:*?\"<>|";
@@ -63,9 +64,19 @@ TEST(CreateDatabaseTest, RefusedNamesLeaveNothingBehind) {
                      {inst.databasePath("stock") + "  is the name of an existing database."},
                      true,
                      true});
+    // A name beside another database's names the one in the way.
     cases.push_back({folder + "/",
                      "stockBn",
-                     {inst.databasePath("stockBn") + "  is the name of an existing database."},
+                     {inst.databasePath("stockBn") +
+                      "  can't be used: it would share file names with the existing database " +
+                      inst.databasePath("stock") + "."},
+                     true,
+                     true});
+    cases.push_back({folder,
+                     "m",
+                     {inst.databasePath("m") +
+                      "  can't be used: it would share file names with the existing database " +
+                      inst.databasePath("mD") + "."},
                      true,
                      true});
     cases.push_back({folder,

@@ -92,4 +92,18 @@ TEST(DatabaseDialogsTest, DeleteDialogListsDeletesAndRefreshes) {
     EXPECT_TRUE(inst.prompter.sawText(b + ", and its backups successfully deleted."));
 }
 
+// The dialog offers a complete system, not its components, which go only with it.
+TEST(DatabaseDialogsTest, DeleteDialogOffersACompleteSystemWithoutItsComponents) {
+    Installation inst;
+    const std::string sys = inst.databasePath("m"), tree = inst.databasePath("treeD");
+    inst.writeIndex(Installation::Record(sys + "*0", "3") + Installation::Record(sys + "D", "D") +
+                    Installation::Record(sys + "P", "P") + Installation::Record(sys + "R", "R") +
+                    Installation::Record(sys + "S", "S") + Installation::Record(tree, "D"));
+    CDatabasesdelete dialog(inst.frame, inst.prompter, inst.settings);
+    QComboBox* list = dialog.databaseList();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->itemText(0).toStdString(), sys);
+    EXPECT_EQ(list->itemText(1).toStdString(), tree);
+}
+
 } // namespace

@@ -129,6 +129,44 @@ TEST_F(DeleteFixture, CompleteSystemLosesItsComponentsAndTheirFiles) {
     EXPECT_FALSE(Exists(inst.backupFolder + "Backup File 9"));
 }
 
+// A component is part of its complete system: deleting it alone would leave a complete system that
+// can't be checked, so it is refused with the complete system named and nothing changes. Deleting
+// the complete system whose record has lost some of its components' records (as an earlier
+// version let a component go alone) still removes every file of its family.
+TEST_F(DeleteFixture, AComponentGoesOnlyWithItsCompleteSystemAndThatTakesItsWholeFamily) {
+    const std::string sys = inst.databasePath("m");
+    makeDatabase(sys, "9");
+    const std::vector<std::string> family = {"", "D", "Dd", "a", "Bn", "P", "R", "S"};
+    for (const std::string& part : family)
+        makeDatabase(sys + part);
+    const std::string whole =
+        Installation::Record(sys + "*1", "9") + Installation::Record(sys + "D", "D") +
+        Installation::Record(sys + "P", "P") + Installation::Record(sys + "R", "R") +
+        Installation::Record(sys + "S", "S");
+    inst.writeIndex(whole);
+    for (const std::string part : {"D", "P", "R", "S"}) {
+        inst.prompter.clear();
+        EXPECT_EQ(run(sys + part), database::DeleteResult::NotDone) << part;
+        EXPECT_EQ(inst.prompter.texts(),
+                  std::vector<std::string>{database::ComponentNotDeletedAloneText(sys + part, sys)})
+            << part;
+    }
+    EXPECT_EQ(inst.indexText(), whole);
+    for (const std::string& part : family)
+        EXPECT_TRUE(Exists(sys + part)) << part;
+
+    inst.writeIndex(Installation::Record(sys + "*1", "9") + Installation::Record(sys + "P", "P") +
+                    Installation::Record(sys + "S", "S"));
+    inst.prompter.clear();
+    inst.prompter.queue(ui::Answer::Yes);
+    EXPECT_EQ(run(sys), database::DeleteResult::Deleted);
+    EXPECT_EQ(inst.indexText(), "");
+    for (const std::string& part : family) {
+        EXPECT_FALSE(Exists(sys + part)) << part;
+        EXPECT_FALSE(Exists(sys + part + "~")) << part;
+    }
+}
+
 // A directory-structure database takes its three lists by their exact names.
 TEST_F(DeleteFixture, DirectoryStructureLosesItsListsByTheirExactNames) {
     const std::string db = inst.databasePath("tree");

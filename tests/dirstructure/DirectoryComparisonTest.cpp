@@ -645,9 +645,10 @@ TEST_P(DirectoryMutations, AFolderUnderTheTrashNameThatIsNotTheUsersIsNoTrash) {
 // A companion list that is missing or damaged is named with its path and never read as empty, so
 // an unchanged machine gets no change reported. Its backup copy is compared in its place where the
 // database's own copy, written in the same commit, still holds the database's seal; else nothing is
-// compared with the list. A change that only the list shows tells which it was.
+// compared with the list. A list cut to nothing reads as an empty list, but its bytes are not its
+// proved copy's: it is damaged too. A change that only the list shows tells which it was.
 TEST_P(DirectoryMutations, AMissingOrDamagedListIsNamedAndItsProvedCopyComparedInItsPlace) {
-    enum class Loss { Missing, MissingWithoutCopy, MissingCopyUnproved, Damaged };
+    enum class Loss { Missing, MissingWithoutCopy, MissingCopyUnproved, Damaged, CutToNothing };
     struct List {
         std::string dirstructure::DirectoryListPaths::*path;
         std::function<void(DirectoryFixture&)> change;
@@ -669,7 +670,7 @@ TEST_P(DirectoryMutations, AMissingOrDamagedListIsNamedAndItsProvedCopyComparedI
          "FN R/new.txt"},
     };
     const Loss losses[] = {Loss::Missing, Loss::MissingWithoutCopy, Loss::MissingCopyUnproved,
-                           Loss::Damaged};
+                           Loss::Damaged, Loss::CutToNothing};
     for (const List& row : lists) {
         DirectoryFixture f(GetParam());
         const dirstructure::DirectoryListPaths paths = f.lists();
@@ -694,6 +695,8 @@ TEST_P(DirectoryMutations, AMissingOrDamagedListIsNamedAndItsProvedCopyComparedI
             WriteFile(databaseCopy, databaseCopyBytes);
             if (loss == Loss::Damaged)
                 crypto::EncryptFromMemory(list, "relative/folder\r\n", f.key, crypto::IndexIv());
+            else if (loss == Loss::CutToNothing)
+                WriteFile(list, "");
             else
                 std::filesystem::remove(list);
             if (loss == Loss::MissingWithoutCopy)
@@ -702,13 +705,14 @@ TEST_P(DirectoryMutations, AMissingOrDamagedListIsNamedAndItsProvedCopyComparedI
                 testsupport::Installation::Tamper(databaseCopy);
         };
         const auto copyCompared = [](Loss loss) {
-            return loss == Loss::Missing || loss == Loss::Damaged;
+            return loss == Loss::Missing || loss == Loss::Damaged || loss == Loss::CutToNothing;
         };
         for (const Loss loss : losses) {
             SCOPED_TRACE(static_cast<int>(loss));
             lose(loss);
-            std::string told = loss == Loss::Damaged ? ui::DamagedFileText(list)
-                                                     : crypto::MissingFileMessage("CCDN", list);
+            const bool damaged = loss == Loss::Damaged || loss == Loss::CutToNothing;
+            std::string told =
+                damaged ? ui::DamagedFileText(list) : crypto::MissingFileMessage("CCDN", list);
             if (copyCompared(loss))
                 told += "\n\nIts backup copy " + copy + " is compared in its place.";
             EXPECT_EQ(f.check().changes, Lines{});
