@@ -300,6 +300,8 @@ bool LogReadsAsWritten(std::string_view text) {
         Closing,
         Rule
     };
+    if (!platform::IsStoredText(text))
+        return false;
     At at = At::BetweenEntries;
     while (!text.empty()) {
         const size_t end = text.find('\n');

@@ -77,7 +77,9 @@ TEST(LogLayoutTest, EveryFrameOfAnEntryReads) {
                                                           "status 75 (50% of \x01 done).")) +
                "\r\n";
     }
-    ExpectReads(log);
+    // The writer escapes what is no UTF-8 in the names: as stored, the log reads.
+    EXPECT_FALSE(LogReadsAsWritten(log));
+    ExpectReads(platform::Utf8RecordText(log));
     ExpectReads("");
 }
 

@@ -186,6 +186,10 @@ TEST_F(ServicesReportView, MissingEmptyForeignAndDamagedReportsSaySo) {
         {"blank line", good + "\r\n" + good, notAReport(), 1},
         {"raw control byte", rawTab, damaged},
         {"no text", good + "\xE2\x28\xA1\x7F\r\n", damaged},
+        {"a block spoilt inside a name",
+         good +
+             Line(Full("b" + testsupport::kSpoiltBlock + ".service", "RUNNING", "", "/bin/b"), "A"),
+         damaged},
     };
     expectEachRefused(cases);
 }

@@ -26,7 +26,7 @@ std::string ReportLine(const FileChkLine& line) {
 std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text) {
     std::vector<FileChkLine> lines;
     const std::optional<std::vector<std::string_view>> raws = platform::SplitReportLines(text);
-    if (!raws)
+    if (!raws || !platform::IsStoredText(text))
         return std::nullopt;
     for (const std::string_view raw : *raws) {
         // Eight fields, each ended by the separator, and nothing after the last.
