@@ -100,6 +100,10 @@ TEST(LogLayoutTest, ALogThatDepartsFromItsWritersIsNotRead) {
         std::string to;
     } departures[] = {
         {"a line ended by LF alone", "checked.\r\n", "checked.\n"},
+        // The same where the line would still read with its last character gone.
+        {"a line of free text ended by LF alone", "\r\n07:05:09",
+         ui::CouldntLine(schedule::logwords::kMailFailureVerb, "root", "mail refused") + "\n" +
+             "\r\n07:05:09"},
         {"a CR inside a line", "File type: Text", "File type:\rText"},
         {"the database line's ending spoilt", "one checked.",
          "one ch\xBE"
