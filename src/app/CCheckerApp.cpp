@@ -343,6 +343,9 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
         });
     switch (result.verdict) {
     case session::PasswordVerdict::Accepted:
+        // Files in use that the proved key does not open are damaged: named, not a lock-out.
+        if (!result.reason.empty())
+            prompter().warn(result.reason);
         return IndexState::Accepted;
     case session::PasswordVerdict::FirstStart:
         return IndexState::FirstStart;

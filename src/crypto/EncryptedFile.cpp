@@ -255,7 +255,9 @@ size_t FinalBlockDataLength(const uint8_t raw[16], const uint8_t previousRaw[16]
         --length;
     // The last data bytes may repeat the tail by chance (one time in 256 for each), which cuts the
     // data short: the LF of a line, or its separator and LF (one write in 65536). Stored texts end
-    // with a line end, so the first LF behind the cut ends the data.
+    // with a line end, so the first LF behind the cut ends the data. A cut right behind an LF
+    // stands: a text whose last line is empty, its last LF repeating the tail, is byte for byte
+    // the file of the text without that LF whose tail holds an LF there, so no writer writes one.
     if (textRules && plain[length - 1] != '\n')
         for (size_t end = length; end < 16; ++end)
             if (plain[end] == '\n')

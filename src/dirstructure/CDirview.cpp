@@ -48,7 +48,7 @@ void CDirview::Register(ViewFrame& frame) {
 std::optional<int64_t> CDirview::listReport(const std::string& text,
                                             const std::string& reportPath) {
     const platform::ReportLines<DirChkLine> read = dirstructure::ParseDirChkReport(text);
-    if (refusedAsDamaged(read.whole(), text, reportPath))
+    if (refusedAsDamaged(text, reportPath))
         return std::nullopt;
     const std::vector<DirChkLine>& lines = read.lines;
     using namespace images;

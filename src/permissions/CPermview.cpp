@@ -118,7 +118,7 @@ std::optional<int64_t> CPermview::listReport(const std::string& text,
                                              const std::string& reportPath) {
     const platform::ReportLines<permissions::PermsChkLine> read =
         permissions::ParsePermsChkReport(text);
-    if (refusedAsDamaged(read.whole(), text, reportPath))
+    if (refusedAsDamaged(text, reportPath))
         return std::nullopt;
     const std::vector<permissions::PermsChkLine>& lines = read.lines;
     using namespace images;

@@ -166,14 +166,16 @@ size_t Utf8SequenceLength(std::string_view text, size_t at) {
     return length;
 }
 
-bool IsReportText(std::string_view text) {
+bool IsStoredText(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size();
     for (size_t i = 0; i < size;) {
         const unsigned char byte = bytes[i];
         if (byte < 0x80) {
+            // A CR ends a line where only CRs stand between it and the LF (or the text's end).
             const bool lineEnd =
-                byte == '\n' || (byte == '\r' && (i + 1 == size || bytes[i + 1] == '\n'));
+                byte == '\n' ||
+                (byte == '\r' && (i + 1 == size || bytes[i + 1] == '\n' || bytes[i + 1] == '\r'));
             if (byte < 0x20 && !lineEnd)
                 return false;
             ++i;
@@ -249,6 +251,12 @@ int HexValue(char c) {
 bool NeedsEscape(unsigned char c) {
     return c < 0x20 || c == 0x7F || c == '%';
 }
+
+void AppendHexEscape(std::string& out, unsigned char c) {
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+}
 } // namespace
 
 std::string EscapeRecordText(std::string_view text) {
@@ -267,14 +275,28 @@ void AppendEscapedRecordText(std::string& out, std::string_view text) {
         return;
     for (const char ch : text.substr(static_cast<size_t>(first - text.begin()))) {
         const auto c = static_cast<unsigned char>(ch);
-        if (NeedsEscape(c)) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        } else {
+        if (NeedsEscape(c))
+            AppendHexEscape(out, c);
+        else
             out += ch;
-        }
     }
+}
+
+std::string Utf8RecordText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : Utf8SequenceLength(text, i);
+        if (length == 0) {
+            AppendHexEscape(out, c);
+            ++i;
+            continue;
+        }
+        out.append(text, i, length);
+        i += length;
+    }
+    return out;
 }
 
 namespace {

@@ -97,10 +97,12 @@ ReportLines<Line> ReadReportLines(std::string_view text, ReadLine readLine,
 // at its shortest, below U+110000 and no surrogate; 0 when no such sequence starts there.
 size_t Utf8SequenceLength(std::string_view text, size_t at);
 
-// Whether a report's text is text as its writers write it: UTF-8 holding no control byte but the
-// field separator and the line ends. A report decrypted under another key, or a block of it
-// spoiled, is not; the lines of another kind's report are.
-bool IsReportText(std::string_view text);
+// Whether a stored text (a report, a log, the checking schedule) is text as its writers write it:
+// UTF-8 holding no control byte but the field separator and the line ends (LF, with CRs before
+// it). A text decrypted under another key, or a block of it spoilt, is not, even where the block
+// lies wholly inside a name; the lines of another kind's report are. Every reader of those files
+// requires it.
+bool IsStoredText(std::string_view text);
 
 // Strips one trailing "\r\n" or "\n".
 std::string_view StripLineEnd(std::string_view line);
@@ -122,6 +124,9 @@ inline constexpr std::string_view kCrLf = "\r\n";
 std::string EscapeRecordText(std::string_view text);
 // The same, appended to out: for writers of many lines, which then make no text for each.
 void AppendEscapedRecordText(std::string& out, std::string_view text);
+// Escaped text as the writers of stored texts write it (see IsStoredText): each byte that starts
+// no UTF-8 sequence escaped as "%XX" too, so a name that is not UTF-8 still decodes to its bytes.
+std::string Utf8RecordText(std::string_view text);
 // Decodes "%XX"; a '%' not followed by two hex digits stays as it is.
 std::string UnescapeRecordText(std::string_view text);
 // Text that holds escaped names, as a person reads it: "%XX" decoded, and each control character

@@ -40,7 +40,7 @@ std::optional<int64_t> CRegview::listReport(const std::string& text,
     setHeaderImage(1, images::kHeaderFolder);
 
     const platform::ReportLines<registry::RegChkLine> read = registry::ParseRegChkReport(text);
-    if (refusedAsDamaged(read.whole(), text, reportPath))
+    if (refusedAsDamaged(text, reportPath))
         return std::nullopt;
     const std::vector<registry::RegChkLine>& lines = read.lines;
     const int rowImage = inverted() ? images::kFolderInverted : images::kFolder;

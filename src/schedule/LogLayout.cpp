@@ -290,7 +290,8 @@ bool IsRule(std::string_view line) {
 } // namespace
 
 bool LogLayoutCheck::take(std::string_view line) {
-    sound_ = sound_ && follows(line);
+    // The writer writes UTF-8 text only, so a block spoilt inside a name is no log line.
+    sound_ = sound_ && platform::IsStoredText(line) && follows(line);
     return sound_;
 }
 

@@ -36,7 +36,7 @@ void AppendToEncryptedLog(const std::string& logPath, std::string_view text,
     crypto::DecryptedText log = crypto::DecryptToMemory(logPath, key, iv, kMissingIsEmpty);
     if (!LogReadsAsWritten(log.text))
         throw ui::DamagedFile(logPath);
-    log.text.append(text);
+    log.text.append(platform::Utf8RecordText(text));
     crypto::EncryptFromMemory(logPath, log.text, key, iv);
 }
 

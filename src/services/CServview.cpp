@@ -46,7 +46,7 @@ void CServview::Register(ViewFrame& frame) {
 std::optional<int64_t> CServview::listReport(const std::string& text,
                                              const std::string& reportPath) {
     const platform::ReportLines<services::ServsChkLine> read = services::ParseServiceReport(text);
-    if (refusedAsDamaged(read.whole(), text, reportPath))
+    if (refusedAsDamaged(text, reportPath))
         return std::nullopt;
     setHeaderImage(6, images::kHeaderFolder);
     const int serviceImage = images().append(IconResource(kServicesIcon));

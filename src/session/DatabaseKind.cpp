@@ -23,6 +23,7 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .completeWhenCreatedEmpty = true,
         .reportName = "FileChk",
         .savedReportLetter = 'F',
+        .reportHoldsBytes = true,
         .notAReportText = " does not appear to be a Darirudizi File Contents Report",
         .createTitle = "Create a new file database.",
         .openTitle = "Open Database",

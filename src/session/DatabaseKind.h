@@ -71,6 +71,9 @@ struct DatabaseKind {
     std::string_view reportName;
     // The letter that ends the name of a saved copy of its report; none where no report is saved.
     std::optional<char> savedReportLetter = std::nullopt;
+    // Its report carries raw bytes beside its text (the file contents' attribute code), so only
+    // its paths are made UTF-8 text; every other kind's report is text throughout.
+    bool reportHoldsBytes = false;
     // Follows a report's path when its text or its name is not a report of the kind.
     std::string_view notAReportText = {};
     std::string_view createTitle;

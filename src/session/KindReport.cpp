@@ -3,6 +3,7 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileFacts.h"
+#include "platform/RecordText.h"
 #include "ui/FailureText.h"
 
 namespace session {
@@ -32,7 +33,10 @@ KindReport::Text KindReport::read(const StoreContext& store) const {
 }
 
 void KindReport::write(std::string_view text, const StoreContext& store) const {
-    crypto::EncryptFromMemory(m_path, text, store.key, store.indexIv);
+    if (KindRow(m_kind).reportHoldsBytes)
+        crypto::EncryptFromMemory(m_path, text, store.key, store.indexIv);
+    else
+        crypto::EncryptFromMemory(m_path, platform::Utf8RecordText(text), store.key, store.indexIv);
 }
 
 std::string DamagedReportText(const std::string& path) {

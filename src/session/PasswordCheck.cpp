@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <optional>
 
 namespace session {
@@ -185,9 +186,24 @@ bool BackupIndexOpens(const std::string& path, const crypto::FileKey& key) {
     }
 }
 
+int64_t LastWriteSeconds(const platform::FileFacts& facts) {
+    int64_t written = 0;
+    uint32_t nanoseconds = 0;
+    platform::FileTimeToUnix(facts.lastWrite, written, nanoseconds);
+    return written;
+}
+
+// A file kept in the index's folder that a key can be tested on, and when it was written.
+struct KeptFile {
+    KeyedFile keyed;
+    bool damagedIndex = false; // an index set aside; otherwise a backup index
+    platform::FileTime written;
+};
+
 // The files kept in the index's folder that a key can be tested on, written since the last reset:
-// the damaged indexes set aside and the backup indexes.
-std::vector<KeyedFile> KeptFilesBeside(const std::string& indexPath) {
+// the damaged indexes set aside and the backup indexes. A reset stamped later than now (made
+// while the clock was ahead) gives no time to go by.
+std::vector<KeptFile> KeptFilesBeside(const std::string& indexPath) {
     const std::string folder(platform::DirName(indexPath));
     std::vector<std::string> names;
     try {
@@ -196,11 +212,12 @@ std::vector<KeyedFile> KeptFilesBeside(const std::string& indexPath) {
         return {};
     }
     const std::string copyPath = crypto::DatabaseIndexCopyPath(indexPath);
+    const std::time_t now = std::time(nullptr);
     std::optional<std::time_t> reset;
     for (const std::string& name : names)
-        if (const auto time = TimeAside(name, indexPath, kResetLabel))
+        if (const auto time = TimeAside(name, indexPath, kResetLabel); time && *time <= now)
             reset = std::max(reset.value_or(*time), *time);
-    std::vector<KeyedFile> kept;
+    std::vector<KeptFile> kept;
     for (const std::string& name : names) {
         const std::string path = platform::InFolder(folder, name);
         const bool damagedIndex = TimeAside(name, indexPath, kDamagedLabel).has_value() ||
@@ -210,36 +227,59 @@ std::vector<KeyedFile> KeptFilesBeside(const std::string& indexPath) {
         const std::optional<platform::FileFacts> facts = HoldingFile(path);
         if (!facts)
             continue;
-        int64_t written = 0;
-        uint32_t nanoseconds = 0;
-        platform::FileTimeToUnix(facts->lastWrite, written, nanoseconds);
-        if (reset && written <= *reset)
+        if (reset && LastWriteSeconds(*facts) <= *reset)
             continue; // under the key the reset gave up
         const auto opens = damagedIndex ? KeptIndexOpens : BackupIndexOpens;
         kept.push_back(
-            {path, [path, opens](const crypto::FileKey& key) { return opens(path, key); }});
+            {{path, [path, opens](const crypto::FileKey& key) { return opens(path, key); }},
+             damagedIndex,
+             facts->lastWrite});
     }
     return kept;
 }
 
+// Whether a kept file shows the key in force. A password change re-keys the backup indexes and
+// the files in use, not the indexes set aside: one of those is under the key in force only when
+// it was set aside after every file in use was last written (a later change would have written
+// them again).
+bool ShowsTheKeyInForce(const KeptFile& kept, const std::vector<platform::FileTime>& inUseWritten,
+                        const crypto::FileKey& key) {
+    if (kept.damagedIndex &&
+        std::any_of(inUseWritten.begin(), inUseWritten.end(), [&](platform::FileTime written) {
+            return written.value >= kept.written.value;
+        }))
+        return false;
+    return kept.keyed.opens(key);
+}
+
 // The verdict on an empty index (whose copy holds no records): a first start only where nothing
-// else is stored under a password.
-PasswordVerdict EmptyIndexVerdict(const std::string& indexPath, const crypto::FileKey& key,
-                                  const KeyedFilesInUse& inUse) {
+// else is stored under a password. A key that opens none of the files in use but a kept file
+// that shows the key in force is the right one: the files in use are damaged, and named.
+PasswordTestResult EmptyIndexVerdict(const std::string& indexPath, const crypto::FileKey& key,
+                                     const KeyedFilesInUse& inUse) {
     // The files in use are under the key in force whenever they hold anything (a password
-    // change re-keys them, a reset empties them); the kept ones only when none does.
+    // change re-keys them, a reset empties them).
     std::vector<KeyedFile> files;
+    std::vector<platform::FileTime> written;
     if (inUse)
         for (KeyedFile& file : inUse())
-            if (HoldingFile(file.path))
+            if (const std::optional<platform::FileFacts> facts = HoldingFile(file.path)) {
+                written.push_back(facts->lastWrite);
                 files.push_back(std::move(file));
-    if (files.empty())
-        files = KeptFilesBeside(indexPath);
-    if (files.empty())
-        return PasswordVerdict::FirstStart;
-    const bool opens = std::any_of(files.begin(), files.end(),
-                                   [&](const KeyedFile& file) { return file.opens(key); });
-    return opens ? PasswordVerdict::Accepted : PasswordVerdict::Rejected;
+            }
+    if (std::any_of(files.begin(), files.end(),
+                    [&](const KeyedFile& file) { return file.opens(key); }))
+        return {PasswordVerdict::Accepted, {}};
+    const std::vector<KeptFile> kept = KeptFilesBeside(indexPath);
+    if (files.empty() && kept.empty())
+        return {PasswordVerdict::FirstStart, {}};
+    if (std::none_of(kept.begin(), kept.end(),
+                     [&](const KeptFile& file) { return ShowsTheKeyInForce(file, written, key); }))
+        return {PasswordVerdict::Rejected, {}};
+    std::string damaged;
+    for (const KeyedFile& file : files)
+        damaged += (damaged.empty() ? "" : "\n") + ui::DamagedFileText(file.path);
+    return {PasswordVerdict::Accepted, damaged};
 }
 
 } // namespace
@@ -271,7 +311,7 @@ PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::F
             return {PasswordVerdict::IndexUnreadable, UnreadableIndexMessage(*copy.error)};
         if (copy.state == IndexState::Rejects)
             return {PasswordVerdict::Rejected, {}};
-        return {EmptyIndexVerdict(indexPath, key, inUse), {}};
+        return EmptyIndexVerdict(indexPath, key, inUse);
     case IndexState::Accepts:
     case IndexState::Rejects:
         break;

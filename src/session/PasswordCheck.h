@@ -44,6 +44,8 @@ enum class PasswordVerdict {
 
 struct PasswordTestResult {
     PasswordVerdict verdict = PasswordVerdict::Rejected;
+    // For Accepted: the files in use that the key does not open though a kept file shows it is
+    // the key in force, each named as damaged; empty when every file opens.
     // For IndexUnreadable: the message for the user. For IndexDamaged: what is wrong with the
     // index and the question whether to put its copy back. For IndexAndCopyDamaged: both files
     // named, how many records read whole and the question whether to keep them.
@@ -60,7 +62,8 @@ struct PasswordTestResult {
 // file in use holds anything, the key is tested on those files, and where none does, on the
 // damaged indexes kept beside the index and the backup indexes, written since the last reset
 // (which gives up the key they are under). A key that opens one of them is accepted; one that
-// opens none is refused.
+// opens none is refused. Where files in use hold something but the key opens none of them, a
+// kept file that shows the key in force still lets it in, and names those files as damaged.
 PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::FileKey& key,
                                    const crypto::Iv& iv, const KeyedFilesInUse& inUse = {});
 

@@ -29,7 +29,7 @@ std::string ScheduleLinePath(std::string_view line) {
 }
 
 std::string ScheduleLineFor(std::string_view path) {
-    std::string line = platform::EscapeRecordText(path);
+    std::string line = platform::Utf8RecordText(platform::EscapeRecordText(path));
     line += platform::kFieldSeparator;
     line += platform::kCrLf;
     return line;
@@ -38,7 +38,8 @@ std::string ScheduleLineFor(std::string_view path) {
 bool ScheduleReadsAsWritten(std::string_view scheduleText) {
     const std::optional<std::vector<std::string_view>> lines =
         platform::SplitCrLfLines(scheduleText);
-    return lines && std::all_of(lines->begin(), lines->end(), [](std::string_view line) {
+    return lines && platform::IsStoredText(scheduleText) &&
+           std::all_of(lines->begin(), lines->end(), [](std::string_view line) {
                if (line.empty())
                    return true;
                const size_t separator = line.find(platform::kFieldSeparator);

@@ -211,9 +211,8 @@ void ReportView::refuse(const std::string& reportPath) {
     m_frame.prompter().error(session::DamagedReportText(reportPath));
 }
 
-bool ReportView::refusedAsDamaged(bool whole, const std::string& text,
-                                  const std::string& reportPath) {
-    if (whole || platform::IsReportText(text))
+bool ReportView::refusedAsDamaged(const std::string& text, const std::string& reportPath) {
+    if (platform::IsStoredText(text))
         return false;
     refuse(reportPath);
     return true;

@@ -98,10 +98,11 @@ protected:
     // Says that the report at this path does not read as a report of this kind: it is named as
     // damaged, and nothing of it is listed.
     void refuse(const std::string& reportPath);
-    // For a report whose lines read as the kind's only so far (whole false). Before listing: when
-    // its text is no text at all (as a report decrypted under another password) it is named as
-    // damaged, nothing of it is listed, and this gives true.
-    bool refusedAsDamaged(bool whole, const std::string& text, const std::string& reportPath);
+    // Before listing, whether or not its lines read as the kind's: when its text is no text as the
+    // writers write it (a report decrypted under another password, or a block of it spoilt, even
+    // one that lies inside a name or merges two lines) it is named as damaged, nothing of it is
+    // listed, and this gives true.
+    bool refusedAsDamaged(const std::string& text, const std::string& reportPath);
     // After listing the rows of the lines that read: a report that does not read whole is named as
     // no report of the kind and gives none, so no message of its changes follows; else changes.
     std::optional<int64_t> listed(bool whole, int64_t changes, const std::string& reportPath);

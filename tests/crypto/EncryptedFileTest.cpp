@@ -2,9 +2,9 @@
 
 #include "crypto/PlainCopy.h"
 #include "crypto/StorePaths.h"
+#include "crypto/StoreTestSupport.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
-#include "crypto/StoreTestSupport.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
@@ -156,12 +156,23 @@ TEST(EncryptedFile, EndRulesKeepTheDataAndOnlyTheData) {
         {"abc\n", IvWith("c\n", 2), "abc\n", "abc"},
         {"ab\x7f\n", IvWith("b\x7f\n", 1), "ab\x7f\n", "ab\x7f"},
         {"ab\r\n", IvWith("b\r\n", 1), "ab\r\n", "ab\r"},
+        // The tail holds an LF right behind the data's line end: it is no data.
+        {"ab\n", IvWith("\n", 3), "ab\n", "ab"},
     };
     for (const Case& c : cases) {
         const std::string cipher = EncryptBytes(c.plain, kKey, c.iv);
         EXPECT_EQ(DecryptBytes(cipher, kKey, c.iv, EndRule::LineEnd), c.lineEnd);
         EXPECT_EQ(DecryptBytes(cipher, kKey, c.iv, EndRule::Trimmed), c.trimmed);
     }
+}
+
+// A text whose last line is empty, its last LF repeating the tail by chance, is byte for byte the
+// file of the same text with one line end less whose tail holds an LF there: no reader can tell
+// the two apart, and the reader gives the one line end that every writer writes.
+TEST(EncryptedFile, AnEmptyLastLineCanBeTheTailOfTheTextWithoutIt) {
+    const Iv iv = IvWith("\n", 3);
+    EXPECT_EQ(EncryptBytes("ab\n\n", kKey, iv), EncryptBytes("ab\n", kKey, iv));
+    EXPECT_EQ(DecryptBytes(EncryptBytes("ab\n\n", kKey, iv), kKey, iv, EndRule::LineEnd), "ab\n");
 }
 
 TEST(EncryptedFile, FilesRoundTripAcrossBlockAndChunkBoundaries) {
@@ -333,15 +344,14 @@ TEST(EncryptedFile, DatabaseCopiesUseTheDatabasePathsVector) {
     testsupport::ScriptedPrompter prompter;
     const std::string gone = dir.file("gone.db");
     WriteFile(DatabaseWorkingCopyName(gone), "stale");
-    EXPECT_THROW(DecryptDatabaseCopy(gone, kKey,
-                                     CallFor(kOpenDatabaseDecrypt, &prompter, &unreadable)),
-                 platform::FileError);
+    EXPECT_THROW(
+        DecryptDatabaseCopy(gone, kKey, CallFor(kOpenDatabaseDecrypt, &prompter, &unreadable)),
+        platform::FileError);
     EXPECT_EQ(unreadable, 1);
     EXPECT_FALSE(Exists(DatabaseWorkingCopyName(gone)));
 
-    EXPECT_EQ(
-        DecryptDatabaseCopy(gone, kKey, CallFor(kComponentDecryptDatabase, &prompter)).size(),
-        0u);
+    EXPECT_EQ(DecryptDatabaseCopy(gone, kKey, CallFor(kComponentDecryptDatabase, &prompter)).size(),
+              0u);
     EXPECT_TRUE(prompter.sawText(MissingFileMessage("CCD")));
 }
 

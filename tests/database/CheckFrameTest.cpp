@@ -20,6 +20,7 @@
 #include "support/ScopedTimeZone.h"
 #include "ui/FailureText.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -240,6 +241,30 @@ TEST(CheckFrames, CancelAtTheFinalWaitDeletesTheReportAndKeepsTheCheckTime) {
     EXPECT_TRUE(f.lastChecked());
     EXPECT_TRUE(f.windows.window.proceedEnabled()) << "View Report was offered";
     EXPECT_TRUE(f.paneEmptied) << "no report shown, nothing open";
+}
+
+// The report is stored before the time of the check: a check whose report can't be written (its
+// place taken by a folder) leaves no time behind, in either frame.
+TEST(CheckFrames, AReportThatCannotBeStoredRecordsNoCheckTime) {
+    for (const bool component : {false, true}) {
+        SCOPED_TRACE(component ? "component" : "standalone");
+        FrameFixture f;
+        const std::string path = component ? f.installFolder + "component report" : f.reportPath;
+        std::filesystem::create_directory(path);
+        const std::string index = f.indexText();
+        f.windows.window.answerWith(true);
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        if (component)
+            EXPECT_FALSE(f.component(section, cancel, path).checked);
+        else
+            EXPECT_NE(f.standalone(), frames::CheckEnd::ReportShown);
+        EXPECT_EQ(f.indexText(), index) << "no check is recorded";
+        ASSERT_EQ(f.prompter.texts().size(), 1u);
+        EXPECT_TRUE(f.prompter.texts()[0].starts_with(ui::CouldntText("write", path) + "\n"))
+            << f.prompter.texts()[0];
+        EXPECT_EQ(f.reportsShown, 0);
+    }
 }
 
 TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {

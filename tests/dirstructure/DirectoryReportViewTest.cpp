@@ -203,6 +203,9 @@ TEST_F(DirectoryReportView, AMissingEmptyForeignOrDamagedReportSaysSo) {
          "A\x7F\n",
          notAReport()},
         {"raw control byte", Line("/a", "A") + Line("/a\tb", "A"), damaged},
+        // A block spoilt inside a name, or over a line end so that two lines became one.
+        {"a block spoilt inside a name",
+         Line("/a", "A") + Line("/a" + testsupport::kSpoiltBlock + "b", "A"), damaged},
         {"no text",
          Line("/a", "A") + "\x8F\x02\xC3(\x7F"
                            "A\x7F\r\n",

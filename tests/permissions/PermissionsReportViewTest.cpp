@@ -234,6 +234,8 @@ TEST_F(PermissionsReportView, AMissingEmptyForeignOrDamagedReportSaysSo) {
         {"relative path", good + Line("b", {}), notAReport(), 2},
         {"blank line", good + "\r\n", notAReport(), 2},
         {"raw control byte in a name", good + Line("/b", {"a\tb,Owner,1"}), damaged},
+        {"a block spoilt inside a name",
+         good + Line("/b" + testsupport::kSpoiltBlock, {"ann,Owner,131519"}), damaged},
         {"no text", good + "/b\x7F\xFF\xFE,\x10,1\x7F\r\n", damaged},
     };
     ASSERT_TRUE(testsupport::StoreSettingText(session::Setting::RowsPerPage, "1000"));

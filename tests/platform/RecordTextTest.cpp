@@ -181,20 +181,27 @@ TEST(RecordText, ReportLinesReadAsFarAsTheyRead) {
     }
 }
 
-// Report text is UTF-8 with no control byte but the separator and the line ends, as every writer
-// leaves it; the bytes of a spoiled block are not.
-TEST(RecordText, ReportTextIsUtf8WithoutControlBytes) {
-    for (const std::string& text :
-         {std::string(""),
-          std::string("/a\x7F"
-                      "A\x7F\r\n"),
-          std::string("HKEY_USERS\\x\x7F\n"),
-          std::string("/caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\x7F\n"), std::string("a\r")})
-        EXPECT_TRUE(IsReportText(text)) << EscapeRecordText(text);
+// Stored text is UTF-8 with no control byte but the separator and the line ends, as every writer
+// leaves it; the bytes of a spoiled block are not. The writer escapes each byte of a name that is
+// no UTF-8, and the name decodes as it was.
+TEST(RecordText, StoredTextIsUtf8WithoutControlBytes) {
+    for (const std::string& text : {std::string(""),
+                                    std::string("/a\x7F"
+                                                "A\x7F\r\n"),
+                                    std::string("HKEY_USERS\\x\x7F\n"),
+                                    std::string("/caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\x7F\n"),
+                                    std::string("a\r"), std::string("kept\r\r\n")})
+        EXPECT_TRUE(IsStoredText(text)) << EscapeRecordText(text);
     for (const std::string& text :
          {std::string("/a\tb\n"), std::string("a\0b", 3), std::string("a\rb\n"),
           std::string("\xC3(\n"), std::string("\xC0\xAF\n"), std::string("\xE0\x80\xAF\n"),
           std::string("\xED\xA0\x80\n"), std::string("\xF4\x90\x80\x80\n"),
           std::string("\xF8\x88\x80\x80\x80\n"), std::string("\xE2\x82"), std::string("\x80\n")})
-        EXPECT_FALSE(IsReportText(text)) << EscapeRecordText(text);
+        EXPECT_FALSE(IsStoredText(text)) << EscapeRecordText(text);
+
+    const std::string name = "/caf\xE9 \xC3\xA9\xE2\x82 \xF0\x9F\x98\x80\xC0\xAF 100%\n";
+    const std::string written = Utf8RecordText(EscapeRecordText(name));
+    EXPECT_EQ(written, "/caf%E9 \xC3\xA9%E2%82 \xF0\x9F\x98\x80%C0%AF 100%25%0A");
+    EXPECT_TRUE(IsStoredText(written));
+    EXPECT_EQ(UnescapeRecordText(written), name);
 }

@@ -180,6 +180,8 @@ TEST_F(RegistryReportView, MissingEmptyForeignAndDamagedReportsSaySo) {
         {"unescaped byte in a found value",
          good + Changed("HKEY_USERS\\S-1\\x", "REG_SZ", "a", "REG_SZ", "b\x01"), damaged},
         {"no text", good + "\xC0\xAF\xFE\x7F\n", damaged},
+        {"a block spoilt inside a name",
+         good + Added("HKEY_USERS\\S-1\\b" + testsupport::kSpoiltBlock), damaged},
     };
     expectEachRefused(cases);
 }

@@ -35,8 +35,10 @@ TEST(ScheduleLineTest, FieldOneIsTheDecodedTextBeforeTheFirstSeparator) {
         EXPECT_EQ(store::ScheduleLinePath(c.line), c.path) << c.line.substr(0, 40);
 
     // What Add writes reads back as the path it was given, however the path is made.
-    for (const std::string path : {"/db/plain", "/db/line\nfeed", "/db/del\x7Fhere", "/db/100%"}) {
+    for (const std::string path :
+         {"/db/plain", "/db/line\nfeed", "/db/del\x7Fhere", "/db/100%", "/db/caf\xE9 \xC3\xA9"}) {
         const std::string line = store::ScheduleLineFor(path);
+        EXPECT_TRUE(store::ScheduleReadsAsWritten(line)) << path;
         EXPECT_EQ(line.find('\n'), line.size() - 1) << path;
         EXPECT_EQ(line.substr(line.size() - 3), kDel + "\r\n");
         EXPECT_EQ(store::ScheduleLinePath(line), path);
@@ -62,12 +64,13 @@ TEST(ScheduleLineTest, RemovingKeepsEveryOtherLineByteForByte) {
 }
 
 // A schedule reads as written when every line is an escaped absolute path, the separator and
-// escaped fields, ended by CR LF as Add writes it, the last line too; anything else is damage.
+// escaped fields, ended by CR LF as Add writes it, the last line too, all of it UTF-8; anything
+// else is damage.
 TEST(ScheduleLineTest, OnlyLinesAsWrittenReadAsASchedule) {
     const std::string alpha = "/db/alpha" + kDel + "\r\n";
     for (const std::string& good :
          {std::string(), alpha, alpha + "/db/b%0Ac" + kDel + "1" + kDel + "more\r\n",
-          alpha + "\r\n" + alpha, "/db/\xC3\xA9 \xFF" + kDel + "\r\n"})
+          alpha + "\r\n" + alpha, "/db/\xC3\xA9 %FF" + kDel + "\r\n"})
         EXPECT_TRUE(store::ScheduleReadsAsWritten(good)) << good;
     for (const std::string& bad : {
              alpha + "/db/last" + kDel,
@@ -81,6 +84,7 @@ TEST(ScheduleLineTest, OnlyLinesAsWrittenReadAsASchedule) {
              alpha + "/db/a\rb" + kDel + "\r\n",
              alpha + "/db/100%" + kDel + "\r\n",
              alpha + "/db/a" + kDel + "f\x02ield" + kDel + "\r\n",
+             alpha + "/db/\xC3\xA9 \xFF" + kDel + "\r\n", // the writer escapes what is no UTF-8
              std::string("\0\0\0\0", 4),
              testsupport::RandomBytes(4096, 29),
          })

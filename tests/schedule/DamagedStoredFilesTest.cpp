@@ -6,7 +6,8 @@
 // the next). Each file here is its writer's own text, and every block of it holds some of the
 // writer's fixed bytes (words, separators, line ends) or lies in a field of fixed form (a digest),
 // so no flip can decrypt to a file its writer could have written, and every offset must be named.
-// (A block wholly inside a long name could: a name on disk may hold any bytes.)
+// A block wholly inside a long name is named too: the writers write UTF-8 alone (a name's other
+// bytes escaped), and a spoilt block is no UTF-8 text.
 
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
@@ -139,6 +140,15 @@ struct DamagedStoredFiles : ::testing::Test {
 
 TEST_F(DamagedStoredFiles, EachReaderNamesTheFileOnceAndWritesNothing) {
     const platform::FileTime time = platform::FileTimeFromUnix(1700000000, 0);
+    // Names long enough to hold whole blocks of their own.
+    const std::string longName = "/srv/" + std::string(60, 'n') + "/" + std::string(90, 'm');
+    const std::string longEntry = testsupport::LogEntryText(
+        "/srv/db/" + std::string(70, 'd'),
+        {"File name: " + longName + ".txt has been changed!", "File type: Text Document.",
+         "Digest value when added: " + std::string(32, 'a'),
+         "Digest value now: " + std::string(32, 'b'), "Size when added: 19 Bytes. ",
+         "Size now: 9 Bytes. ", "Auto restore turned off.", ""},
+        {"1 File checked. ", "0 Files unchecked. ", "1 File changed. ", "0 Files unchanged. "});
     const std::string entry = testsupport::LogEntryText(
         "/srv/db/one",
         {"File name: /srv/a.txt has been changed!", "File type: Text Document.",
@@ -164,6 +174,21 @@ TEST_F(DamagedStoredFiles, EachReaderNamesTheFileOnceAndWritesNothing) {
          std::string(store::kDamagedScheduleChecksNothing)},
         {"kept log", keptLog, schedule::KeptLineEnds(entry), crypto::LogIv(),
          [this] { viewer().ViewLogFile(); }, std::string(schedule::kDamagedKeptLogOffer)},
+        {"kept log with long names", keptLog, schedule::KeptLineEnds(longEntry), crypto::LogIv(),
+         [this] { viewer().ViewLogFile(); }, std::string(schedule::kDamagedKeptLogOffer)},
+        {"checking schedule with long names", inst.schedulePath,
+         store::ScheduleLineFor(longName) + store::ScheduleLineFor(longName + "/two"),
+         crypto::ScheduleIv(), [this] { walkSchedule(); },
+         std::string(store::kDamagedScheduleChecksNothing)},
+        {"saved report with long names", savedReport,
+         filecontents::FormatFileChkLine(
+             {longName, std::string(32, 'a'), 19, 0x20, time, time, false}) +
+             "\r\n" +
+             filecontents::FormatFileChkLine(
+                 {longName + "2", std::string(32, 'b'), 9, 0x20, time, time, true}) +
+             "\r\n",
+         crypto::IndexIv(), [this] { readSavedReport(); },
+         std::string(session::kDamagedReportOffer)},
         // Asked whether to empty it, the user says No.
         {"session log", sessionLog, entry, crypto::LogIv(),
          [this] {

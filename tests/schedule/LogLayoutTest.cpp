@@ -77,7 +77,9 @@ TEST(LogLayoutTest, EveryFrameOfAnEntryReads) {
                                                           "status 75 (50% of \x01 done).")) +
                "\r\n";
     }
-    ExpectReads(log);
+    // The writer escapes what is no UTF-8 in the names: as stored, the log reads.
+    EXPECT_FALSE(LogReadsAsWritten(log));
+    ExpectReads(platform::Utf8RecordText(log));
     ExpectReads("");
 }
 
@@ -98,6 +100,10 @@ TEST(LogLayoutTest, ALogThatDepartsFromItsWritersIsNotRead) {
         std::string to;
     } departures[] = {
         {"a line ended by LF alone", "checked.\r\n", "checked.\n"},
+        // The same where the line would still read with its last character gone.
+        {"a line of free text ended by LF alone", "\r\n07:05:09",
+         ui::CouldntLine(schedule::logwords::kMailFailureVerb, "root", "mail refused") + "\n" +
+             "\r\n07:05:09"},
         {"a CR inside a line", "File type: Text", "File type:\rText"},
         {"the database line's ending spoilt", "one checked.",
          "one ch\xBE"

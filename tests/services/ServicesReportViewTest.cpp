@@ -184,8 +184,15 @@ TEST_F(ServicesReportView, MissingEmptyForeignAndDamagedReportsSaySo) {
         {"no separator after the code", good + good.substr(0, good.size() - 3) + "\r\n",
          notAReport(), 1},
         {"blank line", good + "\r\n" + good, notAReport(), 1},
+        // Every record field as written: only the code departs.
+        {"a code that is not escaped text",
+         good + Line(Full("b.service", "RUNNING", "", ""), "A%z"), notAReport(), 1},
         {"raw control byte", rawTab, damaged},
         {"no text", good + "\xE2\x28\xA1\x7F\r\n", damaged},
+        {"a block spoilt inside a name",
+         good +
+             Line(Full("b" + testsupport::kSpoiltBlock + ".service", "RUNNING", "", "/bin/b"), "A"),
+         damaged},
     };
     expectEachRefused(cases);
 }

@@ -463,18 +463,91 @@ TEST(DatabaseIndexPasswordTest, AnEmptyIndexBesideOtherStoredFilesIsNoFirstStart
 // first one, however little the reset found to set aside. What is stored after it counts again.
 TEST(DatabaseIndexPasswordTest, AResetGivesUpTheKeyOfWhatWasStoredBeforeIt) {
     EmptyIndexInstallation installation;
+    const std::time_t now = std::time(nullptr);
     installation.writeBackupIndex();
-    crypto::EncryptFromMemory(installation.index + ".damaged-20251214T054012Z",
-                              Record("/db/a", kSeal) + "\n", installation.key, crypto::IndexIv());
-    const std::time_t reset = std::time(nullptr) + 3600; // after every file written so far
-    EXPECT_TRUE(session::ResetForgottenPassword(installation.folders, reset).empty())
+    const std::string kept = installation.index + ".damaged-20251214T054012Z";
+    crypto::EncryptFromMemory(kept, Record("/db/a", kSeal) + "\n", installation.key,
+                              crypto::IndexIv());
+    EmptyIndexInstallation::Touch(installation.backupIndex(), now - 3600);
+    EmptyIndexInstallation::Touch(kept, now - 3600);
+    EXPECT_TRUE(session::ResetForgottenPassword(installation.folders, now - 60).empty())
         << "nothing held anything to set aside";
     EXPECT_EQ(installation.verdict("another"), session::PasswordVerdict::FirstStart);
 
     installation.writeBackupIndex();
-    EmptyIndexInstallation::Touch(installation.backupIndex(), reset + 60);
     EXPECT_EQ(installation.verdict("another"), session::PasswordVerdict::Rejected);
     EXPECT_EQ(installation.verdict("right"), session::PasswordVerdict::Accepted);
+}
+
+// A reset made while the clock was ahead is stamped later than now: that stamp is no time to go
+// by, so the files written since (earlier than the stamp) still show the key.
+TEST(DatabaseIndexPasswordTest, AResetStampedLaterThanNowGivesNoTime) {
+    EmptyIndexInstallation installation;
+    EXPECT_TRUE(
+        session::ResetForgottenPassword(installation.folders, std::time(nullptr) + 86400).empty());
+    installation.writeBackupIndex();
+    EXPECT_EQ(installation.verdict("another"), session::PasswordVerdict::Rejected);
+    EXPECT_EQ(installation.verdict("right"), session::PasswordVerdict::Accepted);
+}
+
+// After "start an empty Database Index" the one file in use is damaged: a kept file that shows the
+// key in force lets the right password in, and the file in use is named as damaged. An index set
+// aside before the file in use was last written may be under a password changed since: it shows
+// nothing.
+TEST(DatabaseIndexPasswordTest, ADamagedFileInUseIsNamedAndLocksNoOneOut) {
+    using session::PasswordVerdict;
+    const struct {
+        const char* what;
+        std::function<void(EmptyIndexInstallation&)> keep;
+        bool shows;
+    } rows[] = {
+        {"a damaged index set aside since",
+         [](EmptyIndexInstallation& i) {
+             crypto::EncryptFromMemory(i.index + ".damaged-20251214T054012Z",
+                                       Record("/db/a", kSeal) + "\n", i.key, crypto::IndexIv());
+         },
+         true},
+        {"a damaged copy set aside since",
+         [](EmptyIndexInstallation& i) {
+             crypto::EncryptFromMemory(crypto::DatabaseIndexCopyPath(i.index) +
+                                           ".damaged-20251214T054012Z",
+                                       Record("/db/a", kSeal) + "\n", i.key, crypto::IndexIv());
+         },
+         true},
+        {"a backup index", [](EmptyIndexInstallation& i) { i.writeBackupIndex(); }, true},
+        {"a damaged index set aside before the record was written",
+         [](EmptyIndexInstallation& i) {
+             const std::string kept = i.index + ".damaged-20251214T054012Z";
+             crypto::EncryptFromMemory(kept, Record("/db/a", kSeal) + "\n", i.key,
+                                       crypto::IndexIv());
+             EmptyIndexInstallation::Touch(kept, std::time(nullptr) - 7200);
+         },
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EmptyIndexInstallation installation;
+        const std::string record = crypto::ProgramPermissionsPath(installation.folders);
+        std::string stored = crypto::EncryptBytes(
+            "root,Owner,131519\nroot,Owning Group,131241\nEveryone,Other,131241\n",
+            installation.key, crypto::LogIv());
+        stored[20] = static_cast<char>(stored[20] ^ 0x01);
+        WriteFile(record, stored);
+        EmptyIndexInstallation::Touch(record, std::time(nullptr) - 3600);
+        row.keep(installation);
+
+        const session::PasswordTestResult right =
+            session::TestPasswordKey(installation.index, installation.key, crypto::IndexIv(), [&] {
+                return schedule::StoredFilesInUse(installation.folders);
+            });
+        if (row.shows) {
+            EXPECT_EQ(right.verdict, PasswordVerdict::Accepted);
+            EXPECT_EQ(right.reason, ui::DamagedFileText(record));
+        } else {
+            EXPECT_EQ(right.verdict, PasswordVerdict::Rejected);
+        }
+        EXPECT_EQ(installation.verdict("wrong"), PasswordVerdict::Rejected);
+    }
 }
 
 TEST(MaskedPasswordTest, EachKeystrokeMovesIntoTheHiddenText) {

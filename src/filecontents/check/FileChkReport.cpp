@@ -32,8 +32,10 @@ std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text
         // Eight fields, each ended by the separator, and nothing after the last.
         if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != kReportFields)
             return std::nullopt;
-        // The path is stored escaped and absolute; anything else is a damaged report.
-        if (!platform::IsEscapedAbsolutePath(raw.substr(0, raw.find(platform::kFieldSeparator))))
+        // The path is stored escaped, absolute and UTF-8 text; anything else is a damaged report
+        // (the attribute code beside it is a raw byte, so only the path is held to text).
+        const std::string_view storedPath = raw.substr(0, raw.find(platform::kFieldSeparator));
+        if (!platform::IsEscapedAbsolutePath(storedPath) || !platform::IsStoredText(storedPath))
             return std::nullopt;
         const std::optional<filecontents::FileContentsEntry> entry =
             filecontents::ParseEntryLine(raw);
@@ -60,7 +62,11 @@ std::string FormatFileChkLine(const FileChkLine& line) {
     entry.attributeCode = line.attributeCode;
     entry.modified = line.modified;
     entry.created = line.created;
-    return filecontents::FormatEntryLine(entry);
+    // A name's bytes that are no UTF-8 go out escaped, so the reader can hold the path to text.
+    const std::string formatted = filecontents::FormatEntryLine(entry);
+    const size_t pathEnd = formatted.find(platform::kFieldSeparator);
+    return platform::Utf8RecordText(std::string_view(formatted).substr(0, pathEnd)) +
+           formatted.substr(pathEnd);
 }
 
 frames::ReportFormat<FileContentsChange> FileChkReportFormat() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CMainFrame.h"
+#include "crypto/EncryptedFile.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
 #include "session/FrameCommands.h"
@@ -42,6 +43,12 @@ inline void ExpectRowColours(const QTreeWidgetItem& item, int columns, const QCo
     }
 }
 
+// Sixteen bytes a flipped bit may leave of a block wholly inside a name: no control byte among
+// them, but no UTF-8 either.
+inline const std::string kSpoiltBlock = "\xB7\x9C\xE4q\xF2\x81\xD5.\xA0j\xFB"
+                                        "l\x99\xC7\x8E"
+                                        "5";
+
 // A main frame over a private installation, in the mode of one kind of report view, with the key
 // and vector its reports are kept under.
 class ReportViewFixture : public ::testing::Test {
@@ -68,10 +75,11 @@ protected:
         int rows;
         std::vector<std::string> texts;
     };
+    // The text is stored as it stands, as damage leaves it: not as the writer writes it.
     template <class View> Fill fillOver(const std::optional<std::string>& text) {
         platform::RemoveIfExists(current().path());
         if (text)
-            writeReport(*text);
+            crypto::EncryptFromMemory(current().path(), *text, inst.key, crypto::IndexIv());
         inst.prompter.clear();
         View shown(frame);
         shown.OnInitialUpdate();
