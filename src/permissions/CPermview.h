@@ -1,10 +1,7 @@
 #pragma once
 
+#include "permissions/PermissionsChange.h"
 #include "windows/ReportView.h"
-
-namespace permissions {
-struct PermsChkLine;
-}
 
 // The view of a permissions report: for every changed file its access-control entries as recorded,
 // then in red on light grey those the check found, one row per entry with a tick or a cross for
@@ -36,8 +33,11 @@ public:
     QIcon image(int index) { return images().at(index); }
 
 private:
-    std::optional<int64_t> listReport(const std::string& text,
+    platform::ReportLineTaker& readPage(int64_t first, int64_t size) override;
+    std::optional<int64_t> listReport(const platform::ReportReadCounts& read,
                                       const std::string& reportPath) override;
     void appendRows(const permissions::PermsChkLine& line, QTreeWidgetItem* first,
                     QList<QTreeWidgetItem*>& rows);
+
+    std::optional<platform::ReportPage<permissions::PermsChkLine>> m_page;
 };

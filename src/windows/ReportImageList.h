@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QIcon>
+#include <array>
+#include <optional>
 #include <vector>
 
 // The pictures of a report view's rows, by index: the fixed set every report view shares (the
 // list's folder, document, warning and size pictures), then the pictures a view appends for its
-// own rows. Every fill starts it again.
+// own rows. Every fill starts it again. Each fixed picture is made once and shared by every row
+// that shows it: a picture made afresh for each row costs a page of rows seconds and a row's
+// worth of memory each.
 class ReportImageList {
 public:
     // Indexes below this are the fixed set.
@@ -13,11 +17,13 @@ public:
     // The document of a column header of file names.
     static constexpr int kHeaderDocument = 49;
 
-    QIcon at(int index) const;
+    const QIcon& at(int index) const;
     // Appends a picture and gives its index.
     int append(const QIcon& icon);
     void clear() { m_appended.clear(); }
 
 private:
+    mutable std::array<std::optional<QIcon>, kFixedCount> m_fixed;
     std::vector<QIcon> m_appended;
+    QIcon m_none;
 };

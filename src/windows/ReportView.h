@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/RecordText.h"
 #include "session/DatabaseKind.h"
 #include "session/MainFrameState.h"
 #include "ui/ChangeColours.h"
@@ -81,10 +82,17 @@ protected:
     ReportView(ViewFrame& frame, session::Kind kind, Look look, Texts texts,
                const QStringList& headers, std::span<const int> widths, QWidget* parent);
 
-    // Lists the page's rows from the whole text of the report (through listPage). Gives what
-    // the no-changes message looks at (0: nothing to report), or none when the text is not a
-    // report of this kind and no such message may follow.
-    virtual std::optional<int64_t> listReport(const std::string& text,
+    // A fill reads the report through once, a piece at a time, and hands each of its lines in
+    // turn to the kind's reading, which reads every line as the kind's report and keeps those of
+    // the page (a platform::ReportPage of the kind's lines): so a page of a report of any length
+    // takes the time of one read through it and the room of a page.
+    //
+    // The kind's reading for the page of size lines from line first on; it lasts until the next.
+    virtual platform::ReportLineTaker& readPage(int64_t first, int64_t size) = 0;
+    // Lists the page's rows from what that reading kept (through listPage), read being what it
+    // found of the whole report. Gives what the no-changes message looks at (0: nothing to
+    // report), or none when the text is not a report of this kind and no such message may follow.
+    virtual std::optional<int64_t> listReport(const platform::ReportReadCounts& read,
                                               const std::string& reportPath) = 0;
 
     // Lists the current page of a report of lineCount lines: makeRow for each line on the page,
@@ -98,10 +106,10 @@ protected:
     // Says that the report at this path does not read as a report of this kind: it is named as
     // damaged, and nothing of it is listed.
     void refuse(const std::string& reportPath);
-    // For a report whose lines read as the kind's only so far (whole false). Before listing: when
+    // For a report whose lines read as the kind's only so far (not whole). Before listing: when
     // its text is no text at all (as a report decrypted under another password) it is named as
     // damaged, nothing of it is listed, and this gives true.
-    bool refusedAsDamaged(bool whole, const std::string& text, const std::string& reportPath);
+    bool refusedAsDamaged(const platform::ReportReadCounts& read, const std::string& reportPath);
     // After listing the rows of the lines that read: a report that does not read whole is named as
     // no report of the kind and gives none, so no message of its changes follows; else changes.
     std::optional<int64_t> listed(bool whole, int64_t changes, const std::string& reportPath);
@@ -142,6 +150,9 @@ private:
     bool lastOfChain() const;
     void turnPage(int step);
     std::optional<session::KindReport> chooseReport();
+    // Reads the report through for the page shown; false when it is missing. A page past the
+    // report's last (the report is shorter than at the last fill) becomes its last.
+    bool readReport(const session::KindReport& report);
 
     ViewFrame& m_frame;
     const session::Kind m_kind;
@@ -149,6 +160,8 @@ private:
     const Texts m_texts;
     QTreeWidget* m_list;
     ReportImageList m_images;
+    int64_t m_rowsPerPage = 1;
+    const platform::ReportLineTaker* m_read = nullptr; // the reading of the last fill
     std::unique_ptr<FileTypeCache> m_fileTypes;
     QHash<qint64, int> m_typeImages; // icon cache key -> position in m_images
     // The mount points once a row asked where it lies.

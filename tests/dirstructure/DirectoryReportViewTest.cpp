@@ -236,6 +236,10 @@ TEST_F(DirectoryReportView, PagesHoldConfig15RowsEach) {
     expectCloseRemovesTheReport();
 }
 
+TEST_F(DirectoryReportView, ThePageSizeIsConfig15AsItStands) {
+    expectConfig15AsItStands([](int i) { return Line("/data/f" + std::to_string(i), "A"); });
+}
+
 // The chain of a complete-system check goes from the file-contents report to this one and back.
 TEST_F(DirectoryReportView, TheChainReachesItBesideTheFileContentsReport) {
     CFileview::Register(frame);

@@ -278,6 +278,13 @@ TEST_F(PermissionsReportView, PagesCountLinesAndKeepEachLinesSide) {
     expectCloseRemovesTheReport();
 }
 
+// Pages count lines, not rows: each line here has two entries.
+TEST_F(PermissionsReportView, ThePageSizeIsConfig15AsItStands) {
+    expectConfig15AsItStands([](int i) {
+        return Line("/data/f" + std::to_string(i / 2), {"ann,Owner,131519", "staff,Group,0"});
+    });
+}
+
 // In the chain of a complete-system check this report stands third, between the directory-
 // structure report and the registry report.
 TEST_F(PermissionsReportView, TheChainReachesItBetweenItsNeighbours) {
