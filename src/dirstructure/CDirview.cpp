@@ -18,9 +18,6 @@ namespace {
 using dirstructure::DirChkLine;
 using dirstructure::DirectoryReportCode;
 
-// The small picture of the delete command: a bin.
-constexpr int kTrashPicture = 521;
-
 } // namespace
 
 CDirview::CDirview(ViewFrame& frame, QWidget* parent)
@@ -58,8 +55,6 @@ std::optional<int64_t> CDirview::listReport(const platform::ReportReadCounts& re
     const size_t first = m_page->first();
     using namespace images;
     const int folderImage = inverted() ? kFolderInverted : kFolder;
-    const int warningImage = inverted() ? kWarningInverted : kWarning;
-    const int trashImage = images().append(QIcon(Picture(kTrashPicture)));
 
     listPage(static_cast<int64_t>(read.count), [&](int64_t index) -> QTreeWidgetItem* {
         const size_t at = static_cast<size_t>(index) - first;
@@ -80,8 +75,8 @@ std::optional<int64_t> CDirview::listReport(const platform::ReportReadCounts& re
         }
         const int location = locationImage(line.subject);
         using Picture = DirectoryReportCode::Picture;
-        const int statusImage = change.picture == Picture::Bin      ? trashImage
-                                : change.picture == Picture::Stream ? warningImage
+        const int statusImage = change.picture == Picture::Bin      ? ReportImageList::kRecycleBin
+                                : change.picture == Picture::Stream ? ReportImageList::kWarning
                                                                     : -1;
 
         auto* item =

@@ -129,6 +129,7 @@ std::optional<int64_t> CPermview::listReport(const platform::ReportReadCounts& r
     images().append(IconResource(kTickIcon));
     images().append(IconResource(kCrossIcon));
     images().append(IconResource(kWarningIcon));
+    images().append(QIcon());
     images().append(Blank());
 
     const int64_t onPage = listPageRows(

@@ -13,12 +13,12 @@ public:
     // Where a row keeps the position of each column's picture in the view's image list.
     static constexpr int kImageRole = Qt::UserRole + 1;
     // The view's own pictures, after the shared set: a right held, a right not held, the first row
-    // of a file's entries as found now, and the blank of a file's further rows. File-type icons
-    // follow them.
+    // of a file's entries as found now, one the view never shows, and the blank of a file's
+    // further rows. File-type icons follow them.
     static constexpr int kTickImage = ReportImageList::kFixedCount;
     static constexpr int kCrossImage = kTickImage + 1;
     static constexpr int kCurrentImage = kTickImage + 2;
-    static constexpr int kFurtherRowImage = kTickImage + 3;
+    static constexpr int kFurtherRowImage = kTickImage + 4;
     // The columns: file name, location, account, domain, then one per right.
     static constexpr int kFirstRightColumn = 4;
     static constexpr int kColumnCount = 18;

@@ -16,6 +16,11 @@ public:
     static constexpr int kFixedCount = 57;
     // The document of a column header of file names.
     static constexpr int kHeaderDocument = 49;
+    // Where the views' fixed set differs from the database list's: the warning of a stream's
+    // row, the full Recycle Bin, and the drive of an item directly in a drive's root.
+    static constexpr int kWarning = 23;
+    static constexpr int kRecycleBin = 24;
+    static constexpr int kDrive = 56;
 
     const QIcon& at(int index) const;
     // Appends a picture and gives its index.

@@ -88,7 +88,7 @@ int ReportView::locationImage(std::string_view escapedPath) {
     }
     const std::string_view parent = platform::DirName(escapedPath);
     if (parent == "/" || m_mountPoints->count(platform::UnescapeRecordText(parent)) != 0)
-        return images::kRootFolder;
+        return ReportImageList::kDrive;
     return inverted() ? images::kFolderInverted : images::kFolder;
 }
 

@@ -126,9 +126,9 @@ protected:
     static int PathColumnWidth(int screenWidth);
     // Gives a column's header a picture of the image list.
     void setHeaderImage(int column, int image);
-    // The picture of the folder an item (an escaped path) lies in: the drive for an item directly
-    // in "/" or in a mount point, which are the drives' roots here; else the folder of the colour
-    // scheme.
+    // The picture of the folder an item (an escaped path) lies in: the drive (kDrive) for an item
+    // directly in "/" or in a mount point, which are the drives' roots here; else the folder of the
+    // colour scheme.
     int locationImage(std::string_view escapedPath);
     ViewFrame& frame() { return m_frame; }
     ReportImageList& images() { return m_images; }

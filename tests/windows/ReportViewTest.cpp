@@ -45,8 +45,11 @@ private:
     }
     std::optional<int64_t> listReport(const platform::ReportReadCounts& read,
                                       const std::string&) override {
-        listPage(static_cast<int64_t>(read.count), [&](int64_t i) {
-            const std::string_view line = m_page->lines()[static_cast<size_t>(i) - m_page->first()];
+        listPage(static_cast<int64_t>(read.count), [&](int64_t i) -> QTreeWidgetItem* {
+            const size_t at = static_cast<size_t>(i) - m_page->first();
+            if (at >= m_page->lines().size())
+                return nullptr;
+            const std::string_view line = m_page->lines()[at];
             return new QTreeWidgetItem(QStringList{QString::fromUtf8(line.data(), line.size())});
         });
         return static_cast<int64_t>(read.count);
@@ -181,7 +184,7 @@ TEST_F(ReportViewFixture, EachKindsViewsKeepTheirOwnColoursAndGridLines) {
 
 TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdleView) {
     writeReport(Kind::FileContents, "");
-    writeReport(Kind::DirectoryStructure, "one\r\ntwo\r\n");
+    writeReport(Kind::DirectoryStructure, "one\x7F\r\ntwo\x7F\r\n");
     CFileview::Register(frame);
     frame.kindEntryPoints().registerReportView(
         Kind::DirectoryStructure, [this] { ReplaceActiveView(frame, new LinesView(frame)); });
