@@ -637,8 +637,7 @@ std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const Iv& iv, co
 
 EncryptedAsAppended::EncryptedAsAppended(platform::UnnamedFile file, const Iv& iv,
                                          const FileKey& key)
-    : file_(std::move(file)),
-      stages_(std::make_unique<Stages>(file_.fd(), file_.path(), iv, key)) {
+    : file_(std::move(file)), stages_(std::make_unique<Stages>(file_.fd(), file_.path(), iv, key)) {
     pending_.reserve(kPieceRoom);
     platform::PrepareRoom(pending_);
 }
@@ -754,23 +753,35 @@ void WipeFile(const std::string& path) {
 DecryptedText DecryptToMemory(const std::string& encryptedPath, const FileKey& key, const Iv& iv,
                               const StoreCall& call, EndRule rule) {
     DecryptedText result;
-    std::optional<platform::OpenedFile> input = OpenInput(encryptedPath, call);
-    if (!input) {
-        result.missing = true;
-        return result;
-    }
-    RequireWholeBlocks(input->facts.size, encryptedPath);
-    // A sparse file claims terabytes for nothing: with no room to hold it, it cannot be read.
-    try {
-        result.text.reserve(static_cast<size_t>(input->facts.size));
-    } catch (const std::bad_alloc&) {
-        throw platform::FileError::FromErrno(ENOMEM, encryptedPath);
-    }
-    DecryptBlocks(key, iv, input->facts.size / 16, rule, 0,
-                  ReaderOf(input->fd.get(), encryptedPath), [&](const uint8_t* data, size_t size) {
-                      result.text.append(reinterpret_cast<const char*>(data), size);
-                  });
+    result.missing = !DecryptToSink(
+        encryptedPath, key, iv, call, rule,
+        [&](const uint8_t* data, size_t size) {
+            result.text.append(reinterpret_cast<const char*>(data), size);
+        },
+        [&](uint64_t size) {
+            // A sparse file claims terabytes for nothing: with no room to hold it, it cannot be
+            // read.
+            try {
+                result.text.reserve(static_cast<size_t>(size));
+            } catch (const std::bad_alloc&) {
+                throw platform::FileError::FromErrno(ENOMEM, encryptedPath);
+            }
+        });
     return result;
+}
+
+bool DecryptToSink(const std::string& encryptedPath, const FileKey& key, const Iv& iv,
+                   const StoreCall& call, EndRule rule, const ByteSink& sink,
+                   const std::function<void(uint64_t size)>& sized) {
+    std::optional<platform::OpenedFile> input = OpenInput(encryptedPath, call);
+    if (!input)
+        return false;
+    RequireWholeBlocks(input->facts.size, encryptedPath);
+    if (sized)
+        sized(input->facts.size);
+    DecryptBlocks(key, iv, input->facts.size / 16, rule, 0,
+                  ReaderOf(input->fd.get(), encryptedPath), sink);
+    return true;
 }
 
 std::string DecryptBytes(std::string_view cipher, const FileKey& key, const Iv& iv, EndRule rule,

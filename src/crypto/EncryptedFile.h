@@ -167,6 +167,12 @@ struct DecryptedText {
 };
 DecryptedText DecryptToMemory(const std::string& encryptedPath, const FileKey& key, const Iv& iv,
                               const StoreCall& call, EndRule rule = EndRule::LineEnd);
+// The same read handed to the sink a piece at a time, for a reader that keeps only what it needs
+// of a file of any size; sized, when given, learns the stored file's size first. False when the
+// input is missing (and the call allows that).
+bool DecryptToSink(const std::string& encryptedPath, const FileKey& key, const Iv& iv,
+                   const StoreCall& call, EndRule rule, const ByteSink& sink,
+                   const std::function<void(uint64_t size)>& sized = {});
 std::string DecryptBytes(std::string_view cipher, const FileKey& key, const Iv& iv,
                          EndRule rule = EndRule::LineEnd, uint64_t byteCount = 0);
 std::string EncryptBytes(std::string_view plain, const FileKey& key, const Iv& iv);

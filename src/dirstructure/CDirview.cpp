@@ -18,9 +18,6 @@ namespace {
 using dirstructure::DirChkLine;
 using dirstructure::DirectoryReportCode;
 
-// The small picture of the delete command: a bin.
-constexpr int kTrashPicture = 521;
-
 } // namespace
 
 CDirview::CDirview(ViewFrame& frame, QWidget* parent)
@@ -45,21 +42,25 @@ void CDirview::Register(ViewFrame& frame) {
     });
 }
 
-std::optional<int64_t> CDirview::listReport(const std::string& text,
+platform::ReportLineTaker& CDirview::readPage(int64_t first, int64_t size) {
+    return m_page.emplace(dirstructure::ReadDirChkLine, platform::ReportLineEnds::AnyLineFeed,
+                          static_cast<size_t>(first), static_cast<size_t>(size));
+}
+
+std::optional<int64_t> CDirview::listReport(const platform::ReportReadCounts& read,
                                             const std::string& reportPath) {
-    const platform::ReportLines<DirChkLine> read = dirstructure::ParseDirChkReport(text);
-    if (refusedAsDamaged(text, reportPath))
+    if (refusedAsDamaged(read, reportPath))
         return std::nullopt;
-    const std::vector<DirChkLine>& lines = read.lines;
+    const std::vector<DirChkLine>& lines = m_page->lines();
+    const size_t first = m_page->first();
     using namespace images;
     const int folderImage = inverted() ? kFolderInverted : kFolder;
-    const int warningImage = inverted() ? kWarningInverted : kWarning;
-    const int trashImage = images().append(QIcon(Picture(kTrashPicture)));
 
     listPage(static_cast<int64_t>(read.count), [&](int64_t index) -> QTreeWidgetItem* {
-        if (static_cast<size_t>(index) >= lines.size())
+        const size_t at = static_cast<size_t>(index) - first;
+        if (at >= lines.size())
             return nullptr;
-        const DirChkLine& line = lines[static_cast<size_t>(index)];
+        const DirChkLine& line = lines[at];
         const DirectoryReportCode& change = *line.code;
         const std::string_view name = platform::BaseName(line.subject);
         int nameImage = folderImage;
@@ -74,8 +75,8 @@ std::optional<int64_t> CDirview::listReport(const std::string& text,
         }
         const int location = locationImage(line.subject);
         using Picture = DirectoryReportCode::Picture;
-        const int statusImage = change.picture == Picture::Bin      ? trashImage
-                                : change.picture == Picture::Stream ? warningImage
+        const int statusImage = change.picture == Picture::Bin      ? ReportImageList::kRecycleBin
+                                : change.picture == Picture::Stream ? ReportImageList::kWarning
                                                                     : -1;
 
         auto* item =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dirstructure/DirectoryChange.h"
 #include "windows/ReportView.h"
 
 #include <array>
@@ -27,6 +28,9 @@ public:
     QIcon image(int index) { return images().at(index); }
 
 private:
-    std::optional<int64_t> listReport(const std::string& text,
+    platform::ReportLineTaker& readPage(int64_t first, int64_t size) override;
+    std::optional<int64_t> listReport(const platform::ReportReadCounts& read,
                                       const std::string& reportPath) override;
+
+    std::optional<platform::ReportPage<dirstructure::DirChkLine>> m_page;
 };

@@ -84,18 +84,18 @@ DirectoryChangeRecord DirChkLine::change() const {
 }
 
 platform::ReportLines<DirChkLine> ParseDirChkReport(std::string_view text) {
-    return platform::ReadReportLines<DirChkLine>(
-        text,
-        [](std::string_view raw, const std::vector<DirChkLine>&) -> std::optional<DirChkLine> {
-            if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != 2)
-                return std::nullopt;
-            const std::string_view subject = platform::FieldAt(raw, 0);
-            DirectoryChangeCode code{};
-            if (!platform::IsEscapedAbsolutePath(subject) ||
-                !ParseCodeText(platform::FieldAt(raw, 1), code))
-                return std::nullopt;
-            return DirChkLine{subject, &ReportCodeOf(code)};
-        });
+    return platform::ReadReportLines<DirChkLine>(text, ReadDirChkLine);
+}
+
+std::optional<DirChkLine> ReadDirChkLine(std::string_view raw) {
+    if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != 2)
+        return std::nullopt;
+    const std::string_view subject = platform::FieldAt(raw, 0);
+    DirectoryChangeCode code{};
+    if (!platform::IsEscapedAbsolutePath(subject) ||
+        !ParseCodeText(platform::FieldAt(raw, 1), code))
+        return std::nullopt;
+    return DirChkLine{subject, &ReportCodeOf(code)};
 }
 
 void DirectoryCounts::count(const DirectoryChangeRecord& record) {

@@ -73,6 +73,8 @@ struct DirChkLine {
 // ':' and its name), 0x7F, one of the codes and 0x7F; read as far as they have that shape. A line
 // of another shape, wherever it stands, makes the report no directory-structure report.
 platform::ReportLines<DirChkLine> ParseDirChkReport(std::string_view text);
+// One such line without its line end; nothing when it is not of that shape.
+std::optional<DirChkLine> ReadDirChkLine(std::string_view raw);
 
 // The counts of a check's window, one per code.
 struct DirectoryCounts {

@@ -114,24 +114,30 @@ void CPermview::appendRows(const permissions::PermsChkLine& line, QTreeWidgetIte
     }
 }
 
-std::optional<int64_t> CPermview::listReport(const std::string& text,
+platform::ReportLineTaker& CPermview::readPage(int64_t first, int64_t size) {
+    return m_page.emplace(permissions::PermsChkLineReader(), platform::ReportLineEnds::AnyLineFeed,
+                          static_cast<size_t>(first), static_cast<size_t>(size));
+}
+
+std::optional<int64_t> CPermview::listReport(const platform::ReportReadCounts& read,
                                              const std::string& reportPath) {
-    const platform::ReportLines<permissions::PermsChkLine> read =
-        permissions::ParsePermsChkReport(text);
-    if (refusedAsDamaged(text, reportPath))
+    if (refusedAsDamaged(read, reportPath))
         return std::nullopt;
-    const std::vector<permissions::PermsChkLine>& lines = read.lines;
+    const std::vector<permissions::PermsChkLine>& lines = m_page->lines();
+    const size_t first = m_page->first();
     using namespace images;
     images().append(IconResource(kTickIcon));
     images().append(IconResource(kCrossIcon));
     images().append(IconResource(kWarningIcon));
+    images().append(QIcon());
     images().append(Blank());
 
     const int64_t onPage = listPageRows(
         static_cast<int64_t>(read.count), [&](int64_t index, QList<QTreeWidgetItem*>& rows) {
-            if (static_cast<size_t>(index) >= lines.size())
+            const size_t at = static_cast<size_t>(index) - first;
+            if (at >= lines.size())
                 return false;
-            const permissions::PermsChkLine& line = lines[static_cast<size_t>(index)];
+            const permissions::PermsChkLine& line = lines[at];
             // The root folder has lines of its own; its name is the path.
             const std::string_view base = platform::BaseName(line.path);
             const std::string_view name = base.empty() ? line.path : base;

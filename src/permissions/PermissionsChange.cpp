@@ -38,17 +38,17 @@ std::vector<platform::AccessEntryParts> PermsChkLine::entryParts() const {
 }
 
 platform::ReportLines<PermsChkLine> ParsePermsChkReport(std::string_view text) {
-    PermissionsShapeCheck shape;
-    return platform::ReadReportLines<PermsChkLine>(
-        text,
-        [&shape](std::string_view raw,
-           const std::vector<PermsChkLine>& before) -> std::optional<PermsChkLine> {
-            if (!shape.hasShape(raw))
-                return std::nullopt;
-            const PermissionsRecord record = SplitPermissionsRecord(raw);
-            const bool current = !before.empty() && before.back().path == record.path;
-            return PermsChkLine{record.path, record.entries, current};
-        });
+    return platform::ReadReportLines<PermsChkLine>(text, PermsChkLineReader());
+}
+
+std::optional<PermsChkLine> PermsChkLineReader::operator()(std::string_view raw) {
+    if (!shape_.hasShape(raw))
+        return std::nullopt;
+    const PermissionsRecord record = SplitPermissionsRecord(raw);
+    const bool current = !first_ && previousPath_ == record.path;
+    first_ = false;
+    previousPath_.assign(record.path);
+    return PermsChkLine{record.path, record.entries, current};
 }
 
 } // namespace permissions

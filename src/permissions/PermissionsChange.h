@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frames/ReportWriter.h"
+#include "permissions/PermissionsRecord.h"
 #include "platform/AccessRights.h"
 #include "platform/RecordText.h"
 #include "ui/ChangeColours.h"
@@ -45,5 +46,16 @@ struct PermsChkLine {
 // they have that shape. A line of another shape, wherever it stands, makes the report no
 // permissions report.
 platform::ReportLines<PermsChkLine> ParsePermsChkReport(std::string_view text);
+// Reads such lines one at a time, in the report's order: a line is the current one of its file
+// when the line before it names the same path.
+class PermsChkLineReader {
+public:
+    std::optional<PermsChkLine> operator()(std::string_view raw);
+
+private:
+    PermissionsShapeCheck shape_;
+    std::string previousPath_;
+    bool first_ = true;
+};
 
 } // namespace permissions

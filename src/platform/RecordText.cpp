@@ -111,31 +111,63 @@ std::optional<std::vector<std::string_view>> SplitReportLines(std::string_view t
 
 ReportLineSplit SplitReportLinesAsFarAsTheyEnd(std::string_view text, ReportLineEnds ends) {
     ReportLineSplit split;
-    const bool anyLineFeed = ends == ReportLineEnds::AnyLineFeed;
     bool ended = true; // every line so far ends as the writer ends it
     size_t start = 0;
     while (start < text.size()) {
         ++split.count;
         const size_t nl = text.find('\n', start);
-        std::string_view line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+        const std::string_view piece =
+            text.substr(start, nl == std::string_view::npos ? nl : nl - start);
         start = nl == std::string_view::npos ? text.size() : nl + 1;
         if (!ended)
             continue;
-        if (anyLineFeed) {
-            // A CR before the LF, and one that a reader cutting the final LF leaves.
-            if (nl != std::string_view::npos && !line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-        } else if (nl == std::string_view::npos) {
-            ended = false;
-            continue;
-        }
-        ended = !line.empty() && line.back() == kFieldSeparator;
+        const std::optional<std::string_view> line =
+            ReportLineAsEnded(piece, nl != std::string_view::npos, ends);
+        ended = line.has_value();
         if (ended)
-            split.lines.push_back(line);
+            split.lines.push_back(*line);
     }
     return split;
+}
+
+std::optional<std::string_view> ReportLineAsEnded(std::string_view line, bool lineFeed,
+                                                  ReportLineEnds ends) {
+    if (ends == ReportLineEnds::AnyLineFeed) {
+        // A CR before the LF, and one that a reader cutting the final LF leaves.
+        if (lineFeed && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+    } else if (!lineFeed) {
+        return std::nullopt;
+    }
+    if (line.empty() || line.back() != kFieldSeparator)
+        return std::nullopt;
+    return line;
+}
+
+void PieceLines::push(std::string_view text) {
+    while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        if (nl == std::string_view::npos) {
+            partial_.append(text);
+            return;
+        }
+        if (partial_.empty()) {
+            take_(text.substr(0, nl), true);
+        } else {
+            partial_.append(text.substr(0, nl));
+            take_(partial_, true);
+            partial_.clear();
+        }
+        text.remove_prefix(nl + 1);
+    }
+}
+
+void PieceLines::finish() {
+    if (!partial_.empty())
+        take_(partial_, false);
+    partial_.clear();
 }
 
 size_t Utf8SequenceLength(std::string_view text, size_t at) {

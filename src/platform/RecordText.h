@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,40 +61,6 @@ std::optional<std::vector<std::string_view>> SplitReportLines(std::string_view t
 // last line's too.
 enum class ReportLineEnds { AnyLineFeed, LineFeedOnly };
 
-// A report's lines, without their line ends, as far as they end as its writer ends them (each
-// with its last field ended by the separator), and how many lines the text holds in all.
-struct ReportLineSplit {
-    std::vector<std::string_view> lines;
-    size_t count = 0;
-};
-ReportLineSplit SplitReportLinesAsFarAsTheyEnd(std::string_view text, ReportLineEnds ends);
-
-// A report's lines as far as they read as its writer writes them: those before the first line
-// that does not, and how many lines the text holds in all.
-template <class Line> struct ReportLines {
-    std::vector<Line> lines;
-    size_t count = 0;
-
-    bool whole() const { return lines.size() == count; }
-};
-
-// Reads a report's lines in their order: readLine takes a line without its line end and the lines
-// read before it, and gives the line read, or nothing when the line is not one of the report's.
-template <class Line, class ReadLine>
-ReportLines<Line> ReadReportLines(std::string_view text, ReadLine readLine,
-                                  ReportLineEnds ends = ReportLineEnds::AnyLineFeed) {
-    const ReportLineSplit split = SplitReportLinesAsFarAsTheyEnd(text, ends);
-    ReportLines<Line> read;
-    read.count = split.count;
-    for (const std::string_view raw : split.lines) {
-        std::optional<Line> line = readLine(raw, std::as_const(read.lines));
-        if (!line)
-            break;
-        read.lines.push_back(std::move(*line));
-    }
-    return read;
-}
-
 // The length of the UTF-8 sequence whose lead byte (0x80 or above) is text[at]: two to four bytes
 // at its shortest, below U+110000 and no surrogate; 0 when no such sequence starts there.
 size_t Utf8SequenceLength(std::string_view text, size_t at);
@@ -103,6 +71,127 @@ size_t Utf8SequenceLength(std::string_view text, size_t at);
 // lies wholly inside a name; the lines of another kind's report are. Every reader of those files
 // requires it.
 bool IsStoredText(std::string_view text);
+
+// A report's lines, without their line ends, as far as they end as its writer ends them (each
+// with its last field ended by the separator), and how many lines the text holds in all.
+struct ReportLineSplit {
+    std::vector<std::string_view> lines;
+    size_t count = 0;
+};
+ReportLineSplit SplitReportLinesAsFarAsTheyEnd(std::string_view text, ReportLineEnds ends);
+
+// One line of a report as its writer ends it: piece is the line as the text holds it up to its
+// LF, and lineFeed whether an LF followed. Gives the line without its line end, or nothing when
+// it does not end so.
+std::optional<std::string_view> ReportLineAsEnded(std::string_view piece, bool lineFeed,
+                                                  ReportLineEnds ends);
+
+// Cuts text that comes a piece at a time into its lines, as SplitReportLinesAsFarAsTheyEnd cuts
+// text held whole: each line up to its LF, and whether an LF followed (only the last line may
+// have none, and an empty last line is no line). A line that runs across pieces is joined; the
+// others are handed on where they lie.
+class PieceLines {
+public:
+    using TakeLine = std::function<void(std::string_view piece, bool lineFeed)>;
+    explicit PieceLines(TakeLine take) : take_(std::move(take)) {}
+    void push(std::string_view text);
+    // After the last piece: hands on a last line without an LF.
+    void finish();
+
+private:
+    TakeLine take_;
+    std::string partial_;
+};
+
+// A report's lines as far as they read as its writer writes them: those before the first line
+// that does not, and how many lines the text holds in all.
+template <class Line> struct ReportLines {
+    std::vector<Line> lines;
+    size_t count = 0;
+
+    bool whole() const { return lines.size() == count; }
+};
+
+// Reads a report's lines in their order: readLine takes each line without its line end, in turn,
+// and gives the line read, or nothing when the line is not one of the report's.
+template <class Line, class ReadLine>
+ReportLines<Line> ReadReportLines(std::string_view text, ReadLine readLine,
+                                  ReportLineEnds ends = ReportLineEnds::AnyLineFeed) {
+    const ReportLineSplit split = SplitReportLinesAsFarAsTheyEnd(text, ends);
+    ReportLines<Line> read;
+    read.count = split.count;
+    for (const std::string_view raw : split.lines) {
+        std::optional<Line> line = readLine(raw);
+        if (!line)
+            break;
+        read.lines.push_back(std::move(*line));
+    }
+    return read;
+}
+
+// What a read of a report's lines found: the lines it holds, those that read before the first
+// that does not, and whether all of it is text as its writers write it (IsStoredText).
+struct ReportReadCounts {
+    size_t count = 0;
+    size_t readable = 0;
+    bool text = true;
+
+    bool whole() const { return readable == count; }
+};
+
+// Takes a report's lines one at a time, in order, as PieceLines hands them on.
+class ReportLineTaker {
+public:
+    virtual ~ReportLineTaker() = default;
+    virtual void take(std::string_view piece, bool lineFeed) = 0;
+    virtual const ReportReadCounts& counts() const = 0;
+};
+
+// One page of a report, its lines first .. first + size - 1, read through the whole report once:
+// every line is read in turn, as ReadReportLines reads them, so the counts are the whole
+// report's, yet only the page's lines that read are kept, with the text they view. So a page of
+// a report of any length takes the room of a page. readLine takes each line until the first that
+// does not read.
+template <class Line> class ReportPage : public ReportLineTaker {
+public:
+    using ReadLine = std::function<std::optional<Line>(std::string_view raw)>;
+
+    ReportPage(ReadLine readLine, ReportLineEnds ends, size_t first, size_t size)
+        : readLine_(std::move(readLine)), ends_(ends), first_(first), size_(size) {}
+
+    void take(std::string_view piece, bool lineFeed) override {
+        const size_t index = counts_.count++;
+        if (counts_.text && !IsStoredText(piece))
+            counts_.text = false;
+        if (counts_.readable != index)
+            return; // an earlier line did not read
+        std::optional<std::string_view> raw = ReportLineAsEnded(piece, lineFeed, ends_);
+        if (!raw)
+            return;
+        const bool onPage = index >= first_ && index - first_ < size_;
+        if (onPage)
+            raw = kept_.emplace_back(*raw); // a deque's strings stay where they are
+        std::optional<Line> line = readLine_(*raw);
+        if (!line)
+            return;
+        ++counts_.readable;
+        if (onPage)
+            lines_.push_back(std::move(*line));
+    }
+    const ReportReadCounts& counts() const override { return counts_; }
+    // The page's lines that read, from its first on.
+    const std::vector<Line>& lines() const { return lines_; }
+    size_t first() const { return first_; }
+
+private:
+    ReadLine readLine_;
+    ReportLineEnds ends_;
+    size_t first_;
+    size_t size_;
+    ReportReadCounts counts_;
+    std::deque<std::string> kept_;
+    std::vector<Line> lines_;
+};
 
 // Strips one trailing "\r\n" or "\n".
 std::string_view StripLineEnd(std::string_view line);

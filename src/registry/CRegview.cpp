@@ -32,24 +32,30 @@ void CRegview::Register(ViewFrame& frame) {
         session::Kind::Registry, [&frame] { ReplaceActiveView(frame, new CRegview(frame)); });
 }
 
-std::optional<int64_t> CRegview::listReport(const std::string& text,
+platform::ReportLineTaker& CRegview::readPage(int64_t first, int64_t size) {
+    return m_page.emplace(registry::ReadRegChkReportLine, registry::kRegChkLineEnds,
+                          static_cast<size_t>(first), static_cast<size_t>(size));
+}
+
+std::optional<int64_t> CRegview::listReport(const platform::ReportReadCounts& read,
                                             const std::string& reportPath) {
     // The path column is wider on the screens it was laid out for.
     listControl()->setColumnWidth(1, PathColumnWidth(ScreenWidth()));
     setHeaderImage(0, images::kHeaderFolder);
     setHeaderImage(1, images::kHeaderFolder);
 
-    const platform::ReportLines<registry::RegChkLine> read = registry::ParseRegChkReport(text);
-    if (refusedAsDamaged(text, reportPath))
+    if (refusedAsDamaged(read, reportPath))
         return std::nullopt;
-    const std::vector<registry::RegChkLine>& lines = read.lines;
+    const std::vector<registry::RegChkLine>& lines = m_page->lines();
+    const size_t first = m_page->first();
     const int rowImage = inverted() ? images::kFolderInverted : images::kFolder;
     const QIcon rowIcon = images().at(rowImage);
     const int64_t rows =
         listPage(static_cast<int64_t>(read.count), [&](int64_t index) -> QTreeWidgetItem* {
-            if (static_cast<size_t>(index) >= lines.size())
+            const size_t at = static_cast<size_t>(index) - first;
+            if (at >= lines.size())
                 return nullptr;
-            const registry::RegChkLine& line = lines[static_cast<size_t>(index)];
+            const registry::RegChkLine& line = lines[at];
             const registry::RegistryReportCode& change = line.reportCode();
             auto* item = new QTreeWidgetItem(
                 QStringList{Shown(line.root()), Shown(line.below()), Text(change.status),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registry/RegistryChange.h"
 #include "windows/ReportView.h"
 
 // The view of a registry report: one row per added, removed or changed value (or key without
@@ -19,6 +20,9 @@ public:
     static void Register(ViewFrame& frame);
 
 private:
-    std::optional<int64_t> listReport(const std::string& text,
+    platform::ReportLineTaker& readPage(int64_t first, int64_t size) override;
+    std::optional<int64_t> listReport(const platform::ReportReadCounts& read,
                                       const std::string& reportPath) override;
+
+    std::optional<platform::ReportPage<registry::RegChkLine>> m_page;
 };

@@ -119,26 +119,22 @@ RegChkLine ReadRegChkLine(std::string_view line) {
 }
 
 platform::ReportLines<RegChkLine> ParseRegChkReport(std::string_view text) {
-    const std::string_view changedCode = CodeText(RegistryChangeCode::Changed);
-    return platform::ReadReportLines<RegChkLine>(
-        text,
-        [&](std::string_view raw, const std::vector<RegChkLine>&) -> std::optional<RegChkLine> {
-            const RegChkLine line = ReadRegChkLine(raw);
-            const bool changed = line.code == changedCode;
-            const auto separators = std::count(raw.begin(), raw.end(), kDel);
-            if (separators != (changed ? 6 : 4) || &line.reportCode() == &kOtherCode)
-                return std::nullopt;
-            // The record as stored, or as found for an added one, then what was found of a
-            // changed one.
-            const std::string_view record =
-                raw.substr(0, static_cast<size_t>(line.code.data() - raw.data()) - 1);
-            if (!HasRecordShape(record) ||
-                (changed && !(platform::IsEscapedRecordText(line.newType) &&
-                              platform::IsEscapedRecordText(line.newData))))
-                return std::nullopt;
-            return line;
-        },
-        platform::ReportLineEnds::LineFeedOnly);
+    return platform::ReadReportLines<RegChkLine>(text, ReadRegChkReportLine, kRegChkLineEnds);
+}
+
+std::optional<RegChkLine> ReadRegChkReportLine(std::string_view raw) {
+    const RegChkLine line = ReadRegChkLine(raw);
+    const bool changed = line.code == CodeText(RegistryChangeCode::Changed);
+    const auto separators = std::count(raw.begin(), raw.end(), kDel);
+    if (separators != (changed ? 6 : 4) || &line.reportCode() == &kOtherCode)
+        return std::nullopt;
+    // The record as stored, or as found for an added one, then what was found of a changed one.
+    const std::string_view record =
+        raw.substr(0, static_cast<size_t>(line.code.data() - raw.data()) - 1);
+    if (!HasRecordShape(record) || (changed && !(platform::IsEscapedRecordText(line.newType) &&
+                                                 platform::IsEscapedRecordText(line.newData))))
+        return std::nullopt;
+    return line;
 }
 
 namespace ids = ui::progress_ids;

@@ -85,6 +85,10 @@ RegChkLine ReadRegChkLine(std::string_view line);
 // ended by DEL and every line by LF; read as far as they read so. A line that reads otherwise, on
 // whatever page, makes the report no registry report.
 platform::ReportLines<RegChkLine> ParseRegChkReport(std::string_view text);
+// One such line without its line end; nothing when it reads otherwise.
+std::optional<RegChkLine> ReadRegChkReportLine(std::string_view raw);
+// How the writer ends the report's lines.
+inline constexpr platform::ReportLineEnds kRegChkLineEnds = platform::ReportLineEnds::LineFeedOnly;
 
 // Where a window shows a registry comparison: CRegcheck's lines, or the registry section of the
 // complete-system window.

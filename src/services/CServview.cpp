@@ -2,10 +2,7 @@
 
 #include "platform/RecordText.h"
 #include "services/ServiceChange.h"
-#include "session/ConfigValues.h"
 #include "session/KindEntryPoints.h"
-#include "session/Settings.h"
-#include "windows/ListPaging.h"
 #include "windows/PictureNumbers.h"
 #include "windows/Pictures.h"
 #include "windows/ReportChain.h"
@@ -43,27 +40,29 @@ void CServview::Register(ViewFrame& frame) {
         session::Kind::Services, [&frame] { ReplaceActiveView(frame, new CServview(frame)); });
 }
 
-std::optional<int64_t> CServview::listReport(const std::string& text,
+platform::ReportLineTaker& CServview::readPage(int64_t first, int64_t size) {
+    return m_page.emplace(services::ReadServsChkLine, platform::ReportLineEnds::AnyLineFeed,
+                          static_cast<size_t>(first), static_cast<size_t>(size));
+}
+
+std::optional<int64_t> CServview::listReport(const platform::ReportReadCounts& read,
                                              const std::string& reportPath) {
-    const platform::ReportLines<services::ServsChkLine> read = services::ParseServiceReport(text);
-    if (refusedAsDamaged(text, reportPath))
+    if (refusedAsDamaged(read, reportPath))
         return std::nullopt;
     setHeaderImage(6, images::kHeaderFolder);
     const int serviceImage = images().append(IconResource(kServicesIcon));
     const int changedImage = images().append(IconResource(kWarningIcon));
 
     const int64_t lineCount = static_cast<int64_t>(read.count);
-    const int64_t perPage = frame().settings().number(session::Setting::RowsPerPage);
+    const std::vector<services::ServsChkLine>& lines = m_page->lines();
+    const size_t first = m_page->first();
     listPage(lineCount, [&](int64_t index) -> QTreeWidgetItem* {
         // The page's rows come in its order; its lines are listed from its last to its first,
         // the last of them the last before a line that does not read.
-        const int64_t first = (m_nPage - 1) * perPage;
-        const int64_t end = std::min(first + RowsOnPage(lineCount, perPage, m_nPage),
-                                     static_cast<int64_t>(read.lines.size()));
-        if (index >= end)
+        const size_t at = static_cast<size_t>(index) - first;
+        if (at >= lines.size())
             return nullptr;
-        const services::ServsChkLine& line =
-            read.lines[static_cast<size_t>(first + end - 1 - index)];
+        const services::ServsChkLine& line = lines[lines.size() - 1 - at];
         // A cut record's missing columns stay empty.
         const std::vector<std::string_view> fields = platform::SplitFields(line.record);
         const auto field = [&](size_t number) {

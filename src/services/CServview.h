@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/ServiceChange.h"
 #include "windows/ReportView.h"
 
 // The view of a services report: one row per added, removed or changed service, with every field
@@ -23,6 +24,9 @@ public:
     QIcon image(int index) { return images().at(index); }
 
 private:
-    std::optional<int64_t> listReport(const std::string& text,
+    platform::ReportLineTaker& readPage(int64_t first, int64_t size) override;
+    std::optional<int64_t> listReport(const platform::ReportReadCounts& read,
                                       const std::string& reportPath) override;
+
+    std::optional<platform::ReportPage<services::ServsChkLine>> m_page;
 };

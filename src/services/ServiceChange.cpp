@@ -74,20 +74,20 @@ const ServiceReportCode& ServsChkLine::reportCode() const {
 }
 
 platform::ReportLines<ServsChkLine> ParseServiceReport(std::string_view text) {
-    return platform::ReadReportLines<ServsChkLine>(
-        text,
-        [](std::string_view raw, const std::vector<ServsChkLine>&) -> std::optional<ServsChkLine> {
-            if (raw.size() < 2)
-                return std::nullopt;
-            const size_t recordEnd = raw.rfind(platform::kFieldSeparator, raw.size() - 2) + 1;
-            const std::string_view record = raw.substr(0, recordEnd);
-            const std::string_view code = raw.substr(recordEnd, raw.size() - 1 - recordEnd);
-            // The record is one the check takes from the database or builds: the report holds
-            // nothing else, and its state words tell it from another kind's report.
-            if (!HasServiceRecordShape(record) || !platform::IsEscapedRecordText(code))
-                return std::nullopt;
-            return ServsChkLine{record, code};
-        });
+    return platform::ReadReportLines<ServsChkLine>(text, ReadServsChkLine);
+}
+
+std::optional<ServsChkLine> ReadServsChkLine(std::string_view raw) {
+    if (raw.size() < 2)
+        return std::nullopt;
+    const size_t recordEnd = raw.rfind(platform::kFieldSeparator, raw.size() - 2) + 1;
+    const std::string_view record = raw.substr(0, recordEnd);
+    const std::string_view code = raw.substr(recordEnd, raw.size() - 1 - recordEnd);
+    // The record is one the check takes from the database or builds: the report holds nothing
+    // else, and its state words tell it from another kind's report.
+    if (!HasServiceRecordShape(record) || !platform::IsEscapedRecordText(code))
+        return std::nullopt;
+    return ServsChkLine{record, code};
 }
 
 namespace ids = ui::progress_ids;

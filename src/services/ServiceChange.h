@@ -73,6 +73,8 @@ struct ServsChkLine {
 // another shape, wherever it stands, makes the report no services report. A code outside the
 // four is taken.
 platform::ReportLines<ServsChkLine> ParseServiceReport(std::string_view text);
+// One such line without its line end; nothing when it is not of that shape.
+std::optional<ServsChkLine> ReadServsChkLine(std::string_view raw);
 
 // Where a window shows a services comparison.
 struct ServiceShowIds {

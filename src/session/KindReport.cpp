@@ -32,6 +32,16 @@ KindReport::Text KindReport::read(const StoreContext& store) const {
     return {std::move(plain.text), plain.missing};
 }
 
+bool KindReport::readPieces(const StoreContext& store,
+                            const std::function<void(std::string_view piece)>& take) const {
+    return crypto::DecryptToSink(
+        m_path, store.key, store.indexIv,
+        crypto::CallFor(crypto::kTrimmedTextDecrypt, &store.prompter), crypto::EndRule::LineEnd,
+        [&](const uint8_t* data, size_t size) {
+            take(std::string_view(reinterpret_cast<const char*>(data), size));
+        });
+}
+
 void KindReport::write(std::string_view text, const StoreContext& store) const {
     if (KindRow(m_kind).reportHoldsBytes)
         crypto::EncryptFromMemory(m_path, text, store.key, store.indexIv);

@@ -3,6 +3,7 @@
 #include "session/DatabaseKind.h"
 #include "session/StoreContext.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +11,8 @@
 
 // The report a check of one kind leaves for its report view: the current one, kept encrypted in
 // the install folder under the kind's report name until the report is closed, or a copy the user
-// saved under a name whose last letter tells the kind. Reports are read and written whole, in
-// memory, so no plain copy of one reaches the disk.
+// saved under a name whose last letter tells the kind. Reports are read and written in memory, so
+// no plain copy of one reaches the disk.
 namespace session {
 
 // What the user can do about a report that does not read as one, after the sentence that names it.
@@ -41,6 +42,10 @@ public:
     // Reports are kept under the store's key and the Database Index's vector. Throws
     // platform::FileError when the report is there but cannot be read or decrypted.
     Text read(const StoreContext& store) const;
+    // The same read handed to take a piece at a time, so that a reader keeps only what it needs
+    // of a report of any size. False when the report is missing; throws as read does.
+    bool readPieces(const StoreContext& store,
+                    const std::function<void(std::string_view piece)>& take) const;
     // Replaces the report atomically.
     void write(std::string_view text, const StoreContext& store) const;
 

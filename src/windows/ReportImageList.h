@@ -1,23 +1,34 @@
 #pragma once
 
 #include <QIcon>
+#include <array>
+#include <optional>
 #include <vector>
 
 // The pictures of a report view's rows, by index: the fixed set every report view shares (the
 // list's folder, document, warning and size pictures), then the pictures a view appends for its
-// own rows. Every fill starts it again.
+// own rows. Every fill starts it again. Each fixed picture is made once and shared by every row
+// that shows it: a picture made afresh for each row costs a page of rows seconds and a row's
+// worth of memory each.
 class ReportImageList {
 public:
     // Indexes below this are the fixed set.
     static constexpr int kFixedCount = 57;
     // The document of a column header of file names.
     static constexpr int kHeaderDocument = 49;
+    // Where the views' fixed set differs from the database list's: the warning of a stream's
+    // row, the full Recycle Bin, and the drive of an item directly in a drive's root.
+    static constexpr int kWarning = 23;
+    static constexpr int kRecycleBin = 24;
+    static constexpr int kDrive = 56;
 
-    QIcon at(int index) const;
+    const QIcon& at(int index) const;
     // Appends a picture and gives its index.
     int append(const QIcon& icon);
     void clear() { m_appended.clear(); }
 
 private:
+    mutable std::array<std::optional<QIcon>, kFixedCount> m_fixed;
     std::vector<QIcon> m_appended;
+    QIcon m_none;
 };

@@ -85,7 +85,7 @@ int ReportView::locationImage(std::string_view escapedPath) {
     }
     const std::string_view parent = platform::DirName(escapedPath);
     if (parent == "/" || m_mountPoints->count(platform::UnescapeRecordText(parent)) != 0)
-        return images::kRootFolder;
+        return ReportImageList::kDrive;
     return inverted() ? images::kFolderInverted : images::kFolder;
 }
 
@@ -154,22 +154,38 @@ void ReportView::OnInitialUpdate() {
     bool missing = !report || !report->exists();
     std::optional<int64_t> listed;
     if (!missing) {
-        session::KindReport::Text text;
         try {
-            text = report->read(m_frame.store());
+            missing = !readReport(*report);
         } catch (const platform::FileError&) {
             prompter.error("Report file access error.\n\nDarirudizi support reference code: RAE");
             return;
         }
-        missing = text.missing;
         if (!missing)
-            listed = listReport(text.text, report->path());
+            listed = listReport(m_read->counts(), report->path());
     }
     m_frame.LoadMenu(state.m_bReportChain ? frame::menu::kReportChain : frame::menu::kReport);
     if (missing)
         prompter.inform(std::string(m_texts.notChecked));
     else if (listed == 0)
         prompter.inform(std::string(m_texts.noChanges));
+}
+
+bool ReportView::readReport(const session::KindReport& report) {
+    m_rowsPerPage = RowsPerPage(m_frame.settings());
+    for (;;) {
+        platform::ReportLineTaker& page = readPage((m_nPage - 1) * m_rowsPerPage, m_rowsPerPage);
+        m_read = &page;
+        platform::PieceLines lines(
+            [&page](std::string_view piece, bool lineFeed) { page.take(piece, lineFeed); });
+        if (!report.readPieces(m_frame.store(),
+                               [&lines](std::string_view piece) { lines.push(piece); }))
+            return false;
+        lines.finish();
+        const int64_t pages = PageCount(static_cast<int64_t>(page.counts().count), m_rowsPerPage);
+        if (m_nPage <= pages)
+            return true;
+        m_nPage = static_cast<int>(pages);
+    }
 }
 
 int64_t ReportView::listPage(int64_t lineCount,
@@ -184,7 +200,7 @@ int64_t ReportView::listPage(int64_t lineCount,
 
 int64_t ReportView::listPageRows(int64_t lineCount, const RowsOfLine& makeRows) {
     MainFrameState& state = m_frame.state();
-    const int64_t perPage = m_frame.settings().number(session::Setting::RowsPerPage);
+    const int64_t perPage = m_rowsPerPage;
     m_nPageCount = static_cast<int>(PageCount(lineCount, perPage));
     m_nPage = std::clamp(m_nPage, 1, std::max(1, m_nPageCount));
     state.m_pageText = PageText(m_nPage, m_nPageCount);
@@ -211,8 +227,9 @@ void ReportView::refuse(const std::string& reportPath) {
     m_frame.prompter().error(session::DamagedReportText(reportPath));
 }
 
-bool ReportView::refusedAsDamaged(const std::string& text, const std::string& reportPath) {
-    if (platform::IsStoredText(text))
+bool ReportView::refusedAsDamaged(const platform::ReportReadCounts& read,
+                                  const std::string& reportPath) {
+    if (read.text)
         return false;
     refuse(reportPath);
     return true;

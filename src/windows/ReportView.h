@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/RecordText.h"
 #include "session/DatabaseKind.h"
 #include "session/MainFrameState.h"
 #include "ui/ChangeColours.h"
@@ -81,10 +82,17 @@ protected:
     ReportView(ViewFrame& frame, session::Kind kind, Look look, Texts texts,
                const QStringList& headers, std::span<const int> widths, QWidget* parent);
 
-    // Lists the page's rows from the whole text of the report (through listPage). Gives what
-    // the no-changes message looks at (0: nothing to report), or none when the text is not a
-    // report of this kind and no such message may follow.
-    virtual std::optional<int64_t> listReport(const std::string& text,
+    // A fill reads the report through once, a piece at a time, and hands each of its lines in
+    // turn to the kind's reading, which reads every line as the kind's report and keeps those of
+    // the page (a platform::ReportPage of the kind's lines): so a page of a report of any length
+    // takes the time of one read through it and the room of a page.
+    //
+    // The kind's reading for the page of size lines from line first on; it lasts until the next.
+    virtual platform::ReportLineTaker& readPage(int64_t first, int64_t size) = 0;
+    // Lists the page's rows from what that reading kept (through listPage), read being what it
+    // found of the whole report. Gives what the no-changes message looks at (0: nothing to
+    // report), or none when the text is not a report of this kind and no such message may follow.
+    virtual std::optional<int64_t> listReport(const platform::ReportReadCounts& read,
                                               const std::string& reportPath) = 0;
 
     // Lists the current page of a report of lineCount lines: makeRow for each line on the page,
@@ -102,7 +110,7 @@ protected:
     // writers write it (a report decrypted under another password, or a block of it spoilt, even
     // one that lies inside a name or merges two lines) it is named as damaged, nothing of it is
     // listed, and this gives true.
-    bool refusedAsDamaged(const std::string& text, const std::string& reportPath);
+    bool refusedAsDamaged(const platform::ReportReadCounts& read, const std::string& reportPath);
     // After listing the rows of the lines that read: a report that does not read whole is named as
     // no report of the kind and gives none, so no message of its changes follows; else changes.
     std::optional<int64_t> listed(bool whole, int64_t changes, const std::string& reportPath);
@@ -119,9 +127,9 @@ protected:
     static int PathColumnWidth(int screenWidth);
     // Gives a column's header a picture of the image list.
     void setHeaderImage(int column, int image);
-    // The picture of the folder an item (an escaped path) lies in: the drive for an item directly
-    // in "/" or in a mount point, which are the drives' roots here; else the folder of the colour
-    // scheme.
+    // The picture of the folder an item (an escaped path) lies in: the drive (kDrive) for an item
+    // directly in "/" or in a mount point, which are the drives' roots here; else the folder of the
+    // colour scheme.
     int locationImage(std::string_view escapedPath);
     ViewFrame& frame() { return m_frame; }
     ReportImageList& images() { return m_images; }
@@ -143,6 +151,9 @@ private:
     bool lastOfChain() const;
     void turnPage(int step);
     std::optional<session::KindReport> chooseReport();
+    // Reads the report through for the page shown; false when it is missing. A page past the
+    // report's last (the report is shorter than at the last fill) becomes its last.
+    bool readReport(const session::KindReport& report);
 
     ViewFrame& m_frame;
     const session::Kind m_kind;
@@ -150,6 +161,8 @@ private:
     const Texts m_texts;
     QTreeWidget* m_list;
     ReportImageList m_images;
+    int64_t m_rowsPerPage = 1;
+    const platform::ReportLineTaker* m_read = nullptr; // the reading of the last fill
     std::unique_ptr<FileTypeCache> m_fileTypes;
     QHash<qint64, int> m_typeImages; // icon cache key -> position in m_images
     // The mount points once a row asked where it lies.

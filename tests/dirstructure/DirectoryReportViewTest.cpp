@@ -27,6 +27,9 @@ std::string Written(const std::string& subject, const std::string& code) {
     return dirstructure::DirectoryReportLine(record);
 }
 
+// The drive of the report views' pictures: that of an item directly in a drive's root.
+constexpr int kDrive = 56;
+
 struct DirectoryReportView : testsupport::ReportViewOf<CDirview> {
     DirectoryReportView() : ReportViewOf(Kind::DirectoryStructure) {}
 };
@@ -77,7 +80,9 @@ TEST_F(DirectoryReportView, EveryCodeShowsItsTextColourAndPictures) {
     EXPECT_TRUE(inst.prompter.texts().empty());
     ASSERT_EQ(shown.listControl()->topLevelItemCount(), static_cast<int>(std::size(rows)));
 
+    // The first file type's picture is the first after the 57 every report view has.
     const int fileTypeImage = row(shown, 0)->data(0, CDirview::kImageRole).toInt();
+    EXPECT_TRUE(fileTypeImage == 57 || fileTypeImage == images::kDocument) << fileTypeImage;
     for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
         const auto& r = rows[i];
         SCOPED_TRACE(r.code);
@@ -97,16 +102,15 @@ TEST_F(DirectoryReportView, EveryCodeShowsItsTextColourAndPictures) {
         }
         EXPECT_FALSE(item->icon(0).isNull());
         const int location = item->data(1, CDirview::kImageRole).toInt();
-        EXPECT_EQ(location, std::string_view(r.subject).starts_with("/srv") ? images::kRootFolder
-                                                                            : images::kFolder);
+        EXPECT_EQ(location,
+                  std::string_view(r.subject).starts_with("/srv") ? kDrive : images::kFolder);
         const int status = item->data(2, CDirview::kImageRole).toInt();
         if (r.picture == NoPicture) {
             EXPECT_EQ(status, -1);
             EXPECT_TRUE(item->icon(2).isNull());
-        } else if (r.picture == Warning) {
-            EXPECT_EQ(status, images::kWarning);
         } else {
-            EXPECT_GE(status, ReportImageList::kFixedCount);
+            // The warning and the Recycle Bin of the report views' pictures.
+            EXPECT_EQ(status, r.picture == Warning ? 23 : 24);
             EXPECT_FALSE(shown.image(status).isNull());
         }
     }
@@ -146,12 +150,12 @@ TEST_F(DirectoryReportView, AnItemDirectlyInADriveShowsTheDrive) {
     const auto location = [&](int i) {
         return row(shown, i)->data(1, CDirview::kImageRole).toInt();
     };
-    EXPECT_EQ(location(0), images::kRootFolder);
-    EXPECT_EQ(location(1), images::kRootFolder);
+    EXPECT_EQ(location(0), kDrive);
+    EXPECT_EQ(location(1), kDrive);
     EXPECT_EQ(location(2), images::kFolder);
-    EXPECT_EQ(location(3), images::kRootFolder);
+    EXPECT_EQ(location(3), kDrive);
     shown.OnInvertColourScheme();
-    EXPECT_EQ(location(1), images::kRootFolder);
+    EXPECT_EQ(location(1), kDrive);
     EXPECT_EQ(location(2), images::kFolderInverted);
 }
 
@@ -237,6 +241,10 @@ TEST_F(DirectoryReportView, PagesHoldConfig15RowsEach) {
     EXPECT_EQ(row(*view(), 0)->text(0), "f1000");
 
     expectCloseRemovesTheReport();
+}
+
+TEST_F(DirectoryReportView, ThePageSizeIsConfig15AsItStands) {
+    expectConfig15AsItStands([](int i) { return Line("/data/f" + std::to_string(i), "A"); });
 }
 
 // The chain of a complete-system check goes from the file-contents report to this one and back.

@@ -39,6 +39,9 @@ std::set<std::string> Ticks(const QTreeWidgetItem& row) {
     return ticked;
 }
 
+// The drive of the report views' pictures: that of a file directly in a drive's root.
+constexpr int kDrive = 56;
+
 struct PermissionsReportView : testsupport::ReportViewOf<CPermview> {
     PermissionsReportView() : ReportViewOf(Kind::Permissions) {}
 };
@@ -88,16 +91,16 @@ TEST_F(PermissionsReportView, EveryEntryIsARowInTheColoursOfItsLine) {
         if (!r.name) {
             EXPECT_EQ(item->text(0), "");
             EXPECT_EQ(item->text(1), "");
-            EXPECT_EQ(nameImage, CPermview::kFurtherRowImage);
+            EXPECT_EQ(nameImage, 61); // the blank of a further row
             EXPECT_FALSE(item->data(1, CPermview::kImageRole).isValid());
             continue;
         }
         EXPECT_EQ(item->text(0), r.name);
         EXPECT_EQ(item->data(1, CPermview::kImageRole).toInt(), images::kFolder);
         if (r.current)
-            EXPECT_EQ(nameImage, CPermview::kCurrentImage);
+            EXPECT_EQ(nameImage, 59); // the warning
         else if (std::string_view(r.name).ends_with(".txt"))
-            EXPECT_TRUE(nameImage == images::kDocument || nameImage > CPermview::kFurtherRowImage);
+            EXPECT_TRUE(nameImage == images::kDocument || nameImage == 62); // the first file type
         else
             EXPECT_EQ(nameImage, images::kDocument);
     }
@@ -110,6 +113,8 @@ TEST_F(PermissionsReportView, EveryEntryIsARowInTheColoursOfItsLine) {
     for (int column = CPermview::kFirstRightColumn; column < CPermview::kColumnCount; ++column)
         EXPECT_FALSE(row(shown, 5)->data(column, CPermview::kImageRole).isValid());
     EXPECT_TRUE(Ticks(*row(shown, 6)).empty());
+    EXPECT_EQ(CPermview::kTickImage, 57);
+    EXPECT_EQ(CPermview::kCrossImage, 58);
     EXPECT_FALSE(shown.image(CPermview::kTickImage).isNull());
     EXPECT_FALSE(shown.image(CPermview::kCrossImage).isNull());
 }
@@ -198,13 +203,13 @@ TEST_F(PermissionsReportView, AFileDirectlyInADriveShowsTheDrive) {
     shown.OnInitialUpdate();
     ASSERT_EQ(shown.listControl()->topLevelItemCount(), 4);
     EXPECT_EQ(row(shown, 3)->text(0), "/");
-    EXPECT_EQ(row(shown, 3)->data(1, CPermview::kImageRole).toInt(), images::kRootFolder);
-    EXPECT_EQ(row(shown, 0)->data(1, CPermview::kImageRole).toInt(), images::kRootFolder);
-    EXPECT_EQ(row(shown, 1)->data(1, CPermview::kImageRole).toInt(), images::kRootFolder);
+    EXPECT_EQ(row(shown, 3)->data(1, CPermview::kImageRole).toInt(), kDrive);
+    EXPECT_EQ(row(shown, 0)->data(1, CPermview::kImageRole).toInt(), kDrive);
+    EXPECT_EQ(row(shown, 1)->data(1, CPermview::kImageRole).toInt(), kDrive);
     EXPECT_EQ(row(shown, 2)->data(1, CPermview::kImageRole).toInt(), images::kFolder);
     shown.OnInvertColourScheme();
     EXPECT_EQ(row(shown, 2)->data(1, CPermview::kImageRole).toInt(), images::kFolderInverted);
-    EXPECT_EQ(row(shown, 0)->data(1, CPermview::kImageRole).toInt(), images::kRootFolder);
+    EXPECT_EQ(row(shown, 0)->data(1, CPermview::kImageRole).toInt(), kDrive);
 }
 
 // A report whose lines are text but not all of this kind's is named as no permissions report
@@ -278,6 +283,13 @@ TEST_F(PermissionsReportView, PagesCountLinesAndKeepEachLinesSide) {
     EXPECT_EQ(inst.prompter.texts(),
               std::vector<std::string>{"There are no Permission changes to report."});
     expectCloseRemovesTheReport();
+}
+
+// Pages count lines, not rows: each line here has two entries.
+TEST_F(PermissionsReportView, ThePageSizeIsConfig15AsItStands) {
+    expectConfig15AsItStands([](int i) {
+        return Line("/data/f" + std::to_string(i / 2), {"ann,Owner,131519", "staff,Group,0"});
+    });
 }
 
 // In the chain of a complete-system check this report stands third, between the directory-

@@ -134,8 +134,7 @@ TEST(RecordText, OnlyWhatTheEscaperWritesReadsAsEscapedText) {
 // A report's lines read as far as they end as its writer ends them and its reader takes them;
 // the count is of every line of the text.
 TEST(RecordText, ReportLinesReadAsFarAsTheyRead) {
-    const auto upToX = [](std::string_view raw,
-                          const std::vector<std::string>&) -> std::optional<std::string> {
+    const auto upToX = [](std::string_view raw) -> std::optional<std::string> {
         if (raw.starts_with("x"))
             return std::nullopt;
         return std::string(raw);
@@ -178,6 +177,27 @@ TEST(RecordText, ReportLinesReadAsFarAsTheyRead) {
         EXPECT_EQ(read.lines, c.lines);
         EXPECT_EQ(read.count, c.count);
         EXPECT_EQ(read.whole(), c.lines.size() == c.count);
+
+        // Read a piece at a time, however the pieces cut it, a page of the lines reads as the
+        // text read whole, and keeps its own lines only.
+        for (const size_t pieceSize : {size_t{1}, size_t{2}, size_t{5}, c.text.size() + 1}) {
+            SCOPED_TRACE(pieceSize);
+            for (const size_t first : {size_t{0}, size_t{1}}) {
+                ReportPage<std::string> page(upToX, c.ends, first, 1);
+                PieceLines pieces(
+                    [&](std::string_view piece, bool lineFeed) { page.take(piece, lineFeed); });
+                for (size_t at = 0; at < c.text.size(); at += pieceSize)
+                    pieces.push(std::string_view(c.text).substr(at, pieceSize));
+                pieces.finish();
+                EXPECT_EQ(page.counts().count, c.count);
+                EXPECT_EQ(page.counts().readable, c.lines.size());
+                EXPECT_TRUE(page.counts().text);
+                const std::vector<std::string> kept(
+                    c.lines.begin() + static_cast<ptrdiff_t>(std::min(first, c.lines.size())),
+                    c.lines.begin() + static_cast<ptrdiff_t>(std::min(first + 1, c.lines.size())));
+                EXPECT_EQ(page.lines(), kept);
+            }
+        }
     }
 }
 
@@ -185,19 +205,34 @@ TEST(RecordText, ReportLinesReadAsFarAsTheyRead) {
 // leaves it; the bytes of a spoiled block are not. The writer escapes each byte of a name that is
 // no UTF-8, and the name decodes as it was.
 TEST(RecordText, StoredTextIsUtf8WithoutControlBytes) {
-    for (const std::string& text : {std::string(""),
-                                    std::string("/a\x7F"
-                                                "A\x7F\r\n"),
-                                    std::string("HKEY_USERS\\x\x7F\n"),
-                                    std::string("/caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\x7F\n"),
-                                    std::string("a\r"), std::string("kept\r\r\n")})
+    // A report read a line at a time judges its text alike.
+    const auto textOfLines = [](const std::string& text) {
+        ReportPage<std::string_view> page([](std::string_view raw) { return raw; },
+                                          ReportLineEnds::AnyLineFeed, 0, 0);
+        PieceLines pieces(
+            [&](std::string_view piece, bool lineFeed) { page.take(piece, lineFeed); });
+        pieces.push(text);
+        pieces.finish();
+        return page.counts().text;
+    };
+    for (const std::string& text :
+         {std::string(""),
+          std::string("/a\x7F"
+                      "A\x7F\r\n"),
+          std::string("HKEY_USERS\\x\x7F\n"),
+          std::string("/caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\x7F\n"), std::string("a\r"),
+          std::string("kept\r\r\n")}) {
         EXPECT_TRUE(IsStoredText(text)) << EscapeRecordText(text);
+        EXPECT_TRUE(textOfLines(text)) << EscapeRecordText(text);
+    }
     for (const std::string& text :
          {std::string("/a\tb\n"), std::string("a\0b", 3), std::string("a\rb\n"),
           std::string("\xC3(\n"), std::string("\xC0\xAF\n"), std::string("\xE0\x80\xAF\n"),
           std::string("\xED\xA0\x80\n"), std::string("\xF4\x90\x80\x80\n"),
-          std::string("\xF8\x88\x80\x80\x80\n"), std::string("\xE2\x82"), std::string("\x80\n")})
+          std::string("\xF8\x88\x80\x80\x80\n"), std::string("\xE2\x82"), std::string("\x80\n")}) {
         EXPECT_FALSE(IsStoredText(text)) << EscapeRecordText(text);
+        EXPECT_FALSE(textOfLines(text)) << EscapeRecordText(text);
+    }
 
     const std::string name = "/caf\xE9 \xC3\xA9\xE2\x82 \xF0\x9F\x98\x80\xC0\xAF 100%\n";
     const std::string written = Utf8RecordText(EscapeRecordText(name));

@@ -243,6 +243,11 @@ TEST_F(RegistryReportView, PagesHoldConfig15LinesAndEveryLineIsRead) {
 
 // In the chain of a complete-system check the registry report stands between the permissions and
 // the services reports.
+TEST_F(RegistryReportView, ThePageSizeIsConfig15AsItStands) {
+    expectConfig15AsItStands(
+        [](int i) { return Added("HKEY_CURRENT_USER\\Software\\v" + std::to_string(i)); });
+}
+
 TEST_F(RegistryReportView, TheChainMovesToAndFromIt) {
     CRegview::Register(frame);
     std::vector<Kind> neighbours;

@@ -255,6 +255,12 @@ TEST_F(ServicesReportView, PagesHoldConfig15LinesEachListedBackwards) {
     expectCloseRemovesTheReport();
 }
 
+TEST_F(ServicesReportView, ThePageSizeIsConfig15AsItStands) {
+    expectConfig15AsItStands([](int i) {
+        return Line(Full("unit" + std::to_string(i) + ".service", "RUNNING", "", "/bin/true"), "A");
+    });
+}
+
 // In the chain of a complete-system check the services report is the last, after the registry's:
 // the page bar's next button turns its own pages there, and it has no next report to move to.
 TEST_F(ServicesReportView, TheChainEndsWithIt) {

@@ -4,8 +4,10 @@
 #include "app/VIVerozave.h"
 #include "dirstructure/CDirview.h"
 #include "filecontents/check/CFileview.h"
+#include "filecontents/check/FileChkReport.h"
 #include "permissions/CPermview.h"
 #include "platform/FileFacts.h"
+#include "platform/FileTime.h"
 #include "platform/RecordText.h"
 #include "registry/CRegview.h"
 #include "services/CServview.h"
@@ -13,6 +15,7 @@
 #include "session/KindReport.h"
 #include "support/Installation.h"
 #include "support/gui/FrameMenus.h"
+#include "support/gui/ReportViewFixture.h"
 #include "windows/ReportChain.h"
 
 #include <QTreeWidget>
@@ -36,14 +39,24 @@ public:
 private:
     static constexpr int kWidths[] = {200};
 
-    std::optional<int64_t> listReport(const std::string& text, const std::string&) override {
-        const std::vector<std::string_view> lines = platform::SplitLines(text);
-        listPage(static_cast<int64_t>(lines.size()), [&](int64_t i) {
-            const std::string_view line = lines[static_cast<size_t>(i)];
+    platform::ReportLineTaker& readPage(int64_t first, int64_t size) override {
+        return m_page.emplace([](std::string_view raw) { return raw; },
+                              platform::ReportLineEnds::AnyLineFeed, static_cast<size_t>(first),
+                              static_cast<size_t>(size));
+    }
+    std::optional<int64_t> listReport(const platform::ReportReadCounts& read,
+                                      const std::string&) override {
+        listPage(static_cast<int64_t>(read.count), [&](int64_t i) -> QTreeWidgetItem* {
+            const size_t at = static_cast<size_t>(i) - m_page->first();
+            if (at >= m_page->lines().size())
+                return nullptr;
+            const std::string_view line = m_page->lines()[at];
             return new QTreeWidgetItem(QStringList{QString::fromUtf8(line.data(), line.size())});
         });
-        return static_cast<int64_t>(lines.size());
+        return static_cast<int64_t>(read.count);
     }
+
+    std::optional<platform::ReportPage<std::string_view>> m_page;
 };
 
 struct ReportViewFixture : ::testing::Test {
@@ -80,7 +93,7 @@ TEST_F(ReportViewFixture, AFillSaysWhatBecameOfTheReport) {
     const Case cases[] = {
         {"no report", std::nullopt, false, 0, {"Not checked."}},
         {"empty report", std::string(), false, 0, {"Nothing to report."}},
-        {"two lines", std::string("one\r\ntwo\r\n"), false, 2, {}},
+        {"two lines", std::string("one\x7F\r\ntwo\x7F\r\n"), false, 2, {}},
         {"torn report",
          std::nullopt,
          true,
@@ -172,7 +185,7 @@ TEST_F(ReportViewFixture, EachKindsViewsKeepTheirOwnColoursAndGridLines) {
 
 TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdleView) {
     writeReport(Kind::FileContents, "");
-    writeReport(Kind::DirectoryStructure, "one\r\ntwo\r\n");
+    writeReport(Kind::DirectoryStructure, "one\x7F\r\ntwo\x7F\r\n");
     CFileview::Register(frame);
     frame.kindEntryPoints().registerReportView(
         Kind::DirectoryStructure, [this] { ReplaceActiveView(frame, new LinesView(frame)); });
@@ -209,6 +222,24 @@ TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdl
     testsupport::ExpectFileContentsModeShown(frame);
     for (const Kind kind : {Kind::FileContents, Kind::DirectoryStructure})
         EXPECT_FALSE(current(kind).exists());
+}
+
+struct FileContentsReportView : testsupport::ReportViewOf<CFileview> {
+    FileContentsReportView() : ReportViewOf(Kind::FileContents) {}
+};
+
+// Line i of a report of changed files: the recorded line of a pair, or the one found.
+TEST_F(FileContentsReportView, ThePageSizeIsConfig15AsItStands) {
+    expectConfig15AsItStands([](int i) {
+        const filecontents::FileChkLine line{.path = "/data/f" + std::to_string(i / 2),
+                                             .digest = std::string(32, i % 2 ? 'b' : 'a'),
+                                             .size = 10,
+                                             .attributeCode = 0x20,
+                                             .modified = platform::FileTimeFromUnix(1700000000, 0),
+                                             .created = platform::FileTimeFromUnix(1600000000, 0),
+                                             .current = i % 2 == 1};
+        return filecontents::FormatFileChkLine(line) + "\r\n";
+    });
 }
 
 TEST(ReportChainOrder, PositionsFollowTheComponentsInTheirCheckingOrder) {

@@ -30,16 +30,22 @@ void CFileview::Register(ViewFrame& frame) {
         session::Kind::FileContents, [&frame] { ReplaceActiveView(frame, new CFileview(frame)); });
 }
 
-std::optional<int64_t> CFileview::listReport(const std::string& text,
+platform::ReportLineTaker& CFileview::readPage(int64_t first, int64_t size) {
+    return m_page.emplace(filecontents::FileChkLineReader(), platform::ReportLineEnds::AnyLineFeed,
+                          static_cast<size_t>(first), static_cast<size_t>(size));
+}
+
+// A report of which any line does not read is refused whole.
+std::optional<int64_t> CFileview::listReport(const platform::ReportReadCounts& read,
                                              const std::string& reportPath) {
-    const std::optional<std::vector<filecontents::FileChkLine>> lines =
-        filecontents::ParseFileChkReport(text);
-    if (!lines) {
+    if (!read.whole()) {
         refuse(reportPath);
         return std::nullopt;
     }
-    listPage(static_cast<int64_t>(lines->size()), [&](int64_t index) {
-        const filecontents::FileChkLine& line = (*lines)[static_cast<size_t>(index)];
+    const std::vector<filecontents::FileChkLine>& lines = m_page->lines();
+    const size_t first = m_page->first();
+    listPage(static_cast<int64_t>(read.count), [&](int64_t index) {
+        const filecontents::FileChkLine& line = lines[static_cast<size_t>(index) - first];
         const filecontents::FileChkRow row = filecontents::MakeFileChkRow(line, inverted());
         const QString path = QString::fromStdString(row.location);
         const FileTypeCache::FileType& type = m_fileTypes->describe(path);
@@ -53,5 +59,5 @@ std::optional<int64_t> CFileview::listReport(const std::string& text,
         return item;
     });
     // Only a report with no lines at all has nothing to report; a page past its end does.
-    return static_cast<int64_t>(lines->size());
+    return static_cast<int64_t>(read.count);
 }

@@ -20,8 +20,10 @@ public:
     static void Register(ViewFrame& frame);
 
 private:
-    std::optional<int64_t> listReport(const std::string& text,
+    platform::ReportLineTaker& readPage(int64_t first, int64_t size) override;
+    std::optional<int64_t> listReport(const platform::ReportReadCounts& read,
                                       const std::string& reportPath) override;
 
     std::unique_ptr<FileTypeCache> m_fileTypes;
+    std::optional<platform::ReportPage<filecontents::FileChkLine>> m_page;
 };

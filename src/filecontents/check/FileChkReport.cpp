@@ -24,34 +24,41 @@ std::string ReportLine(const FileChkLine& line) {
 } // namespace
 
 std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text) {
-    std::vector<FileChkLine> lines;
     const std::optional<std::vector<std::string_view>> raws = platform::SplitReportLines(text);
     if (!raws)
         return std::nullopt;
+    std::vector<FileChkLine> lines;
+    FileChkLineReader readLine;
     for (const std::string_view raw : *raws) {
-        // Eight fields, each ended by the separator, and nothing after the last.
-        if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != kReportFields)
+        std::optional<FileChkLine> line = readLine(raw);
+        if (!line)
             return std::nullopt;
-        // The path is stored escaped, absolute and UTF-8 text; anything else is a damaged report
-        // (the attribute code beside it is a raw byte, so only the path is held to text).
-        const std::string_view storedPath = raw.substr(0, raw.find(platform::kFieldSeparator));
-        if (!platform::IsEscapedAbsolutePath(storedPath) || !platform::IsStoredText(storedPath))
-            return std::nullopt;
-        const std::optional<filecontents::FileContentsEntry> entry =
-            filecontents::ParseEntryLine(raw);
-        if (!entry || !crypto::IsDigestText(entry->digest))
-            return std::nullopt;
-        FileChkLine line;
-        line.path = entry->path;
-        line.digest = entry->digest;
-        line.size = entry->size;
-        line.attributeCode = entry->attributeCode;
-        line.modified = entry->modified;
-        line.created = entry->created;
-        line.current = lines.size() % 2 == 1;
-        lines.push_back(std::move(line));
+        lines.push_back(std::move(*line));
     }
     return lines;
+}
+
+std::optional<FileChkLine> FileChkLineReader::operator()(std::string_view raw) {
+    // Eight fields, each ended by the separator, and nothing after the last.
+    if (std::count(raw.begin(), raw.end(), platform::kFieldSeparator) != kReportFields)
+        return std::nullopt;
+    // The path is stored escaped, absolute and UTF-8 text; anything else is a damaged report
+    // (the attribute code beside it is a raw byte, so only the path is held to text).
+    const std::string_view storedPath = raw.substr(0, raw.find(platform::kFieldSeparator));
+    if (!platform::IsEscapedAbsolutePath(storedPath) || !platform::IsStoredText(storedPath))
+        return std::nullopt;
+    const std::optional<filecontents::FileContentsEntry> entry = filecontents::ParseEntryLine(raw);
+    if (!entry || !crypto::IsDigestText(entry->digest))
+        return std::nullopt;
+    FileChkLine line;
+    line.path = entry->path;
+    line.digest = entry->digest;
+    line.size = entry->size;
+    line.attributeCode = entry->attributeCode;
+    line.modified = entry->modified;
+    line.created = entry->created;
+    line.current = read_++ % 2 == 1;
+    return line;
 }
 
 std::string FormatFileChkLine(const FileChkLine& line) {

@@ -33,6 +33,15 @@ struct FileChkLine {
 
 // The lines of a report text; empty when any line does not have the report's shape.
 std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text);
+// Reads its lines one at a time, in the report's order, each without its line end: nothing for a
+// line that does not have the report's shape. Every second line is the found one of its pair.
+class FileChkLineReader {
+public:
+    std::optional<FileChkLine> operator()(std::string_view raw);
+
+private:
+    size_t read_ = 0;
+};
 
 // The report's own line: its fields each followed by 0x7F (the writer ends it CR LF).
 std::string FormatFileChkLine(const FileChkLine& line);

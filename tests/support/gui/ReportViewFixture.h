@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <span>
@@ -185,6 +186,35 @@ protected:
 
     void expectEachRefused(std::span<const Refused> cases) {
         ReportViewFixture::expectEachRefused<View>(cases);
+    }
+
+    // The page size is Config15 as it stands, whatever the configuration sheet takes, and a number
+    // below 1 counts as 5000: the pages of reports of so many lines, each line made by line(i).
+    void expectConfig15AsItStands(const std::function<std::string(int)>& line) {
+        const struct {
+            const char* config15;
+            int lines;
+            const char* pageText;
+        } cases[] = {
+            {"2", 4, "Page: 1 of 3"}, // below the sheet's least: the third page is empty
+            {"0", 5000, "Page: 1 of 2"},
+            {"-7", 4999, "Page: 1 of 1"},
+            {"65000", 10001, "Page: 1 of 1"}, // above the sheet's default
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.config15);
+            ASSERT_TRUE(StoreSettingText(session::Setting::RowsPerPage, c.config15));
+            std::string text;
+            for (int i = 0; i < c.lines; ++i)
+                text += line(i);
+            platform::RemoveIfExists(current().path());
+            writeReport(text);
+            inst.prompter.clear();
+            View shown(frame);
+            shown.OnInitialUpdate();
+            EXPECT_EQ(frame.state().m_pageText, c.pageText);
+            EXPECT_TRUE(inst.prompter.texts().empty());
+        }
     }
 
     // A component the complete-system check did not run has no report: starting the chain at it
