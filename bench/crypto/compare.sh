@@ -23,7 +23,8 @@ trap 'rm -rf "$work"' EXIT
 # ours NAME: bytes/s per buffer size, as "size rate" lines.
 ours() {
     "$bench" --benchmark_filter="/$1/bytes:" --benchmark_format=csv 2>/dev/null |
-        awk -F, '/^"/ { split($1, p, "/"); sub("bytes:", "", p[3]); print p[3], $6 }'
+        awk -F, '/^"/ { gsub("\"", "", $1); split($1, p, "/"); sub("bytes:", "", p[3])
+                        print p[3], $6 }'
 }
 
 # theirs ARGS...: openssl's rate at 16384-byte blocks, in bytes/s, as a "their rate" line.
