@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
   libqt6sql6-sqlite libqt6help6 qt6-l10n-tools
   libacl1-dev libcap-dev libasound2-dev
+  libssl-dev # OpenSSL's libcrypto computes the digests and the AES cipher
   libsystemd-dev # the services are listed by the service manager over sd-bus
   systemd dbus-daemon # the services tests compare with systemctl and run a private bus
   libgtest-dev libgmock-dev libbenchmark-dev

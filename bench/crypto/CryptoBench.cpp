@@ -1,9 +1,7 @@
-// Throughput of the digest and cipher kernels, for comparison with the system's OpenSSL
-// (bench/crypto/compare.sh). Arguments: buffer size in bytes, then 0 for the accelerated kernels
-// or 1 for the portable ones.
+// Throughput of the digests and the cipher as the program calls them, for comparison with
+// `openssl speed` (bench/crypto/compare.sh). Argument: buffer size in bytes.
 #include "crypto/CAescipher.h"
 #include "crypto/FileDigest.h"
-#include "crypto/Kernels.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -20,17 +18,7 @@ std::vector<uint8_t> Buffer(size_t size) {
     return data;
 }
 
-// Sets the kernels for one benchmark and restores the default after it.
-class KernelScope {
-public:
-    explicit KernelScope(const benchmark::State& state) {
-        SelectKernels(state.range(1) ? KernelChoice::Portable : KernelChoice::Accelerated);
-    }
-    ~KernelScope() { SelectKernels(KernelChoice::Accelerated); }
-};
-
 void Digest(benchmark::State& state, DigestAlgorithm algorithm) {
-    const KernelScope kernels(state);
     const auto data = Buffer(size_t(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(DigestBuffer(algorithm, data.data(), data.size()));
@@ -38,7 +26,6 @@ void Digest(benchmark::State& state, DigestAlgorithm algorithm) {
 }
 
 void Cbc(benchmark::State& state, uint32_t direction) {
-    const KernelScope kernels(state);
     auto data = Buffer(size_t(state.range(0)));
     uint8_t key[32];
     for (int i = 0; i < 32; ++i)
@@ -58,11 +45,10 @@ void Cbc(benchmark::State& state, uint32_t direction) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    for (int64_t portable : {0, 1})
-        for (int64_t size :
-             {int64_t(16) << 10, int64_t(1) << 20, int64_t(16) << 20, int64_t(256) << 20})
-            b->Args({size, portable});
-    b->ArgNames({"bytes", "portable"});
+    for (int64_t size :
+         {int64_t(16) << 10, int64_t(1) << 20, int64_t(16) << 20, int64_t(256) << 20})
+        b->Args({size});
+    b->ArgNames({"bytes"});
     b->Unit(benchmark::kMillisecond);
 }
 

@@ -20,10 +20,11 @@ bench="$build/bench/crypto/crypto_bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# ours NAME: bytes/s per buffer size of the accelerated kernels, as "size rate" lines.
+# ours NAME: bytes/s per buffer size, as "size rate" lines.
 ours() {
-    "$bench" --benchmark_filter="/$1/.*portable:0\$" --benchmark_format=csv 2>/dev/null |
-        awk -F, '/^"/ { split($1, p, "/"); sub("bytes:", "", p[3]); print p[3], $6 }'
+    "$bench" --benchmark_filter="/$1/bytes:" --benchmark_format=csv 2>/dev/null |
+        awk -F, '/^"/ { gsub("\"", "", $1); split($1, p, "/"); sub("bytes:", "", p[3])
+                        print p[3], $6 }'
 }
 
 # theirs ARGS...: openssl's rate at 16384-byte blocks, in bytes/s, as a "their rate" line.
@@ -57,9 +58,9 @@ measure() { # label benchmark-name goal openssl-args...
 printf "%-16s %9s %9s %9s %9s | %9s | %5s  %4s\n" "MB/s" "16 KiB" "1 MiB" "16 MiB" "256 MiB" \
     "openssl" "ratio" "goal"
 printf "%-16s %9s %9s %9s %9s | %9s |\n" "" "ours" "ours" "ours" "ours" "16 KiB"
-measure md5 md5 0.90 -evp md5
-measure sha1 sha1 0.90 -evp sha1
-measure sha256 sha256 0.90 -evp sha256
-measure sha512 sha512 0.90 -evp sha512
-measure aes-256-cbc-enc aes256_encrypt 0.90 -evp aes-256-cbc
-measure aes-256-cbc-dec aes256_decrypt 0.80 -decrypt -evp aes-256-cbc
+measure md5 md5 0.95 -evp md5
+measure sha1 sha1 0.95 -evp sha1
+measure sha256 sha256 0.95 -evp sha256
+measure sha512 sha512 0.95 -evp sha512
+measure aes-256-cbc-enc aes256_encrypt 0.95 -evp aes-256-cbc
+measure aes-256-cbc-dec aes256_decrypt 0.95 -decrypt -evp aes-256-cbc

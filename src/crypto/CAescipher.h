@@ -3,10 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+struct evp_cipher_ctx_st;
+
 namespace crypto {
 
 // AES (FIPS-197) on single 16-byte blocks, plus whole-buffer cipher-block chaining for callers
-// that stream files. The object holds key material: keep it local to one operation.
+// that stream files, computed by the system's crypto library. The object holds key material: keep
+// it local to one operation.
 class CAescipher {
 public:
     // Init modes, directions and key length codes.
@@ -25,7 +28,8 @@ public:
     CAescipher& operator=(const CAescipher&) = delete;
 
     // 0 ready; -1 bad mode; -2 bad direction; -3 bad key length code; -4 no key. The vector is
-    // copied (zeroed when null) once mode and direction have passed. Kernels are chosen here.
+    // copied (zeroed when null) once mode and direction have passed. The key schedule is made
+    // here, once.
     int Init(uint32_t mode, uint32_t direction, const uint8_t* key, uint32_t keyLengthCode,
              const uint8_t* iv = nullptr);
 
@@ -46,16 +50,17 @@ public:
     uint32_t rounds() const { return m_rounds; }
 
 private:
+    // Chains the blocks from the vector in the direction of Init.
+    void Chain(const uint8_t* in, uint8_t* out, size_t blocks, const uint8_t vector[16]) const;
+
     uint32_t m_state = 1; // 1 not initialised, 0 ready
     uint32_t m_mode = 0;
     uint32_t m_direction = 0;
     uint8_t m_iv[16] = {};
     uint32_t m_rounds = 0;
-    // Round keys as words whose bytes lie in memory in block order, so the same schedule serves the
-    // table code and the AES instructions. For decryption it is the equivalent inverse schedule.
-    alignas(16) uint32_t m_keySchedule[60] = {};
-    bool m_accelerated = false; // AES instructions
-    bool m_wide = false;        // the same on 256-bit registers
+    // The library's chaining context with the key's schedule, in the direction of Init. A single
+    // block is a chain of one from a zero vector.
+    evp_cipher_ctx_st* m_context = nullptr;
 };
 
 } // namespace crypto

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/LibraryDigest.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,8 +20,9 @@ inline constexpr SHA_TYPE kSha256 = 3;
 inline constexpr SHA_TYPE kSha384 = 4;
 inline constexpr SHA_TYPE kSha512 = 5;
 
-// The SHA digests, rendered as lower-case hexadecimal. Every failure is a std::runtime_error
-// carrying its text ("Invalid SHA_TYPE type!" for a type outside 1..5).
+// The SHA digests, rendered as lower-case hexadecimal, computed by the system's crypto library.
+// Every failure is a std::runtime_error carrying its text ("Invalid SHA_TYPE type!" for a type
+// outside 1..5).
 class CShadigest {
 public:
     CShadigest();
@@ -40,27 +43,14 @@ public:
     static size_t DigestLength(SHA_TYPE type);
 
 private:
-    struct Context {
-        union {
-            sha_word32 w32[16]; // the 32-bit types use the first eight
-            sha_word64 w64[8];
-        } state;
-        sha_word64 bitCount[2]; // low word first; the 32-bit types use the low word
-        sha_byte buffer[128];   // the 32-bit types use the first 64 bytes
-    };
-    static_assert(sizeof(Context) == 208);
-
     void ThrowIfInvalidType() const;
-    bool Is64BitType() const { return m_type == kSha384 || m_type == kSha512; }
-    void Compress(const uint8_t* blocks, size_t count);
 
     char m_hexText[129];
     SHA_TYPE m_type = 0;
     std::string m_hexString;
     bool m_finished = false;
-    bool m_hostBigEndian = false;
     sha_byte m_rawDigest[64];
-    Context m_context;
+    LibraryDigest m_digest;
 };
 
 } // namespace crypto

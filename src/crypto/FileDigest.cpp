@@ -1,8 +1,6 @@
 #include "crypto/FileDigest.h"
 
-#include "crypto/CShadigest.h"
 #include "crypto/HexText.h"
-#include "crypto/Md5.h"
 #include "platform/SafeFile.h"
 
 #include <algorithm>
@@ -13,14 +11,16 @@ namespace crypto {
 
 namespace {
 
-SHA_TYPE ShaTypeOf(DigestAlgorithm algorithm) {
+LibraryMd LibraryMdOf(DigestAlgorithm algorithm) {
     switch (algorithm) {
+    case DigestAlgorithm::Md5:
+        return LibraryMd::Md5;
     case DigestAlgorithm::Sha1:
-        return kSha1;
+        return LibraryMd::Sha1;
     case DigestAlgorithm::Sha256:
-        return kSha256;
+        return LibraryMd::Sha256;
     default:
-        return kSha512;
+        return LibraryMd::Sha512;
     }
 }
 
@@ -32,28 +32,16 @@ constexpr uint64_t kLargestBlock = 256 * 1024;
 } // namespace
 
 Digester::Digester(DigestAlgorithm algorithm) : algorithm_(algorithm) {
-    if (algorithm_ == DigestAlgorithm::Md5)
-        MD5Init(&md5_);
-    else
-        sha_.Init(ShaTypeOf(algorithm_));
+    digest_.begin(LibraryMdOf(algorithm_));
 }
 
 void Digester::update(const void* data, size_t length) {
-    if (algorithm_ == DigestAlgorithm::Md5)
-        MD5Update(&md5_, data, length);
-    else
-        sha_.Update(data, length);
+    digest_.update(data, length);
 }
 
 void Digester::finish(std::array<uint8_t, 64>& raw, std::string& hex) {
-    const size_t length = DigestByteLength(algorithm_);
-    if (algorithm_ == DigestAlgorithm::Md5)
-        std::memcpy(raw.data(), MD5Final(&md5_), length);
-    else {
-        sha_.Final();
-        std::memcpy(raw.data(), sha_.rawDigest(), length);
-    }
-    hex = LowerHex(raw.data(), length);
+    digest_.finish(raw.data());
+    hex = LowerHex(raw.data(), DigestByteLength(algorithm_));
 }
 
 std::string Digester::finishHex() {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "crypto/CShadigest.h"
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/EncryptedFile.h"
-#include "crypto/Md5.h"
+#include "crypto/LibraryDigest.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
 
@@ -15,8 +14,8 @@
 
 namespace crypto {
 
-// Feeds either MD5 or one of the SHA digests, so files, buffers and bytes as they are written go
-// through the same code.
+// Feeds MD5 or one of the SHA digests, by the system's crypto library, so files, buffers and bytes
+// as they are written go through the same code.
 class Digester {
 public:
     explicit Digester(DigestAlgorithm algorithm);
@@ -27,8 +26,7 @@ public:
 
 private:
     DigestAlgorithm algorithm_;
-    MD5_CTX md5_;
-    CShadigest sha_;
+    LibraryDigest digest_;
 };
 
 // A stored database file is sealed with the digest of all its bytes by this algorithm.

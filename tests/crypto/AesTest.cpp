@@ -1,4 +1,4 @@
-#include "KernelParam.h"
+#include "HexBytes.h"
 #include "crypto/CAescipher.h"
 
 #include <cstring>
@@ -12,16 +12,13 @@ using namespace crypto;
 using cryptotest::FromHex;
 using cryptotest::ToHex;
 
-class AesTest : public cryptotest::KernelTest {};
-CRYPTO_BOTH_KERNELS(AesTest);
-
 struct Fips197Case {
     uint32_t keyLengthCode;
     const char* key;
     const char* cipher;
 };
 
-TEST_P(AesTest, Fips197ExamplesBothDirections) {
+TEST(AesTest, Fips197ExamplesBothDirections) {
     const Fips197Case cases[] = {
         {CAescipher::kKey128, "000102030405060708090a0b0c0d0e0f",
          "69c4e0d86a7b0430d8cdb78070b4c55a"},
@@ -55,7 +52,7 @@ TEST_P(AesTest, Fips197ExamplesBothDirections) {
 }
 
 // NIST SP 800-38A F.2.5/F.2.6: CBC-AES256.
-TEST_P(AesTest, CbcKnownAnswerBothDirections) {
+TEST(AesTest, CbcKnownAnswerBothDirections) {
     const auto key = FromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
     const auto iv = FromHex("000102030405060708090a0b0c0d0e0f");
     const auto plain = FromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
@@ -81,7 +78,7 @@ TEST_P(AesTest, CbcKnownAnswerBothDirections) {
 
 // Whole-buffer chaining equals chaining single blocks by hand, for every count around the
 // parallel width, and a buffer processed in two calls equals one call.
-TEST_P(AesTest, CbcBuffersMatchBlockByBlockChaining) {
+TEST(AesTest, CbcBuffersMatchBlockByBlockChaining) {
     std::mt19937 random(7);
     uint8_t key[32], iv[16];
     for (auto& b : key)

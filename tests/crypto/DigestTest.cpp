@@ -1,4 +1,3 @@
-#include "KernelParam.h"
 #include "crypto/CShadigest.h"
 #include "crypto/FileDigest.h"
 
@@ -9,9 +8,6 @@
 namespace {
 
 using namespace crypto;
-
-class ShaDigestTest : public cryptotest::KernelTest {};
-CRYPTO_BOTH_KERNELS(ShaDigestTest);
 
 std::string Sha(SHA_TYPE type, const std::string& message, size_t piece = 0) {
     CShadigest sha;
@@ -36,7 +32,7 @@ struct ShaCase {
     const char* digest;
 };
 
-TEST_P(ShaDigestTest, Fips180VectorsWholeAndInPiecesOf64And7) {
+TEST(ShaDigestTest, Fips180VectorsWholeAndInPiecesOf64And7) {
     const std::string million(1000000, 'a');
     const ShaCase cases[] = {
         {kSha1, "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
@@ -87,7 +83,7 @@ TEST_P(ShaDigestTest, Fips180VectorsWholeAndInPiecesOf64And7) {
 // Every length from 0 to 299 bytes crosses each padding boundary of both block sizes (55/56,
 // 63/64, 111/112, 119, 127/128, ...). The hex digests of all of them, fed in 7-byte pieces, are
 // chained into one digest whose expected value comes from an independent implementation.
-TEST_P(ShaDigestTest, EveryLengthAcrossBlockBoundaries) {
+TEST(ShaDigestTest, EveryLengthAcrossBlockBoundaries) {
     struct Chain {
         DigestAlgorithm algorithm;
         SHA_TYPE type;

@@ -1,6 +1,5 @@
 #include "crypto/FileDigest.h"
 
-#include "KernelParam.h"
 #include "crypto/Md5.h"
 #include "platform/FileError.h"
 #include "support/TempDir.h"
@@ -15,9 +14,6 @@
 namespace {
 
 using namespace crypto;
-
-class FileDigestTest : public cryptotest::KernelTest {};
-CRYPTO_BOTH_KERNELS(FileDigestTest);
 
 void WriteFile(const std::string& path, const std::string& contents) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -38,7 +34,7 @@ constexpr DigestAlgorithm kAll[] = {DigestAlgorithm::Md5, DigestAlgorithm::Sha1,
 
 // Sizes around the read block: a file is read in 1 MiB blocks, so the digest must not depend on
 // where those block edges fall.
-TEST_P(FileDigestTest, FileDigestEqualsBufferDigestForEveryAlgorithm) {
+TEST(FileDigestTest, FileDigestEqualsBufferDigestForEveryAlgorithm) {
     testsupport::TempDir dir;
     for (size_t size : {size_t(0), size_t(1), size_t(1) << 20, (size_t(1) << 20) + 65}) {
         const std::string contents = Patterned(size);

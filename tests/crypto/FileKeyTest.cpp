@@ -1,11 +1,12 @@
 #include "crypto/FileKey.h"
 
-#include "KernelParam.h"
-#include "crypto/Kernels.h"
 #include "crypto/Md5.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+// The library's plain MD5 context takes a chaining value of the test's own (deprecated for that).
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,9 @@ namespace {
 
 using namespace crypto;
 
-// The key as its derivation is described, computed from the raw compression function: D1 is the
-// ordinary MD5 of the fed bytes; D2 compresses, from D1 as chaining value, a block holding zeros
-// at 0..(L mod 64)-1, then D1, then the standard padding for a total length of L + 16 bytes.
+// The key as its derivation is described, computed from the library's raw compression function: D1
+// is the ordinary MD5 of the fed bytes; D2 compresses, from D1 as chaining value, a block holding
+// zeros at 0..(L mod 64)-1, then D1, then the standard padding for a total length of L + 16 bytes.
 FileKey IndependentKey(const std::string& fedBytes) {
     const size_t length = fedBytes.size();
     const Md5Digest d1 = MD5OfBytes(fedBytes.data(), length);
@@ -29,11 +30,18 @@ FileKey IndependentKey(const std::string& fedBytes) {
         tail.push_back(uint8_t(bits >> (8 * i)));
     uint32_t state[4];
     std::memcpy(state, d1.data(), 16);
-    Md5Blocks(state, tail.data(), tail.size() / 64);
+    ::MD5_CTX compression{};
+    compression.A = state[0];
+    compression.B = state[1];
+    compression.C = state[2];
+    compression.D = state[3];
+    for (size_t at = 0; at < tail.size(); at += 64)
+        MD5_Transform(&compression, tail.data() + at);
+    const uint32_t d2[4] = {compression.A, compression.B, compression.C, compression.D};
 
     FileKey key;
     std::memcpy(key.data(), d1.data(), 16);
-    std::memcpy(key.data() + 16, state, 16);
+    std::memcpy(key.data() + 16, d2, 16);
     return key;
 }
 

@@ -1,6 +1,6 @@
 #include "crypto/Md5.h"
 
-#include "KernelParam.h"
+#include "HexBytes.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
