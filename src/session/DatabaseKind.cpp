@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kDirectoryCompanions[] = {"d", "a", "Bn"};
 
-const std::array<DatabaseKind, 6> kKinds = {{
+constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
     {
         .kind = Kind::FileContents,
         .name = "File Contents",
@@ -123,6 +123,16 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .quickStartHelpTopic = "quickstartcomp.html",
     },
 }};
+
+// Each kind has its row, at the kind's place: a row missing or out of place stops the build
+// rather than a lookup at start-up.
+constexpr bool EveryKindAtItsPlace() {
+    for (std::size_t place = 0; place < kKinds.size(); ++place)
+        if (static_cast<std::size_t>(kKinds[place].kind) != place)
+            return false;
+    return true;
+}
+static_assert(EveryKindAtItsPlace());
 
 template <typename Matches> std::optional<Kind> FindKind(Matches&& matches) {
     for (const DatabaseKind& row : kKinds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,10 @@ enum class Kind {
     Services,
     CompleteSystem
 };
+
+// How many kinds there are: the rows of the kind table, one for each Kind, and the size of every
+// table that keeps something for each kind. The table is checked against it when it is built.
+inline constexpr std::size_t kKindCount = 6;
 
 // A part of a complete system: a database of its kind kept in the file named by the complete
 // system's path with the letter appended, whose record carries the same letter; the part with no
