@@ -23,6 +23,7 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .completeWhenCreatedEmpty = true,
         .reportName = "FileChk",
         .savedReportLetter = 'F',
+        .saveOrder = 2,
         .notAReportText = " does not appear to be a Darirudizi File Contents Report",
         .createTitle = "Create a new file database.",
         .openTitle = "Open Database",
@@ -30,6 +31,7 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .openHelpTopic = "databasesopen.html",
         .checkHelpTopic = "filechanges.html",
         .quickStartHelpTopic = "quickstartfiles.html",
+        .trayChangeTip = "Darirudizi - File Change!",
     },
     {
         .kind = Kind::DirectoryStructure,
@@ -42,6 +44,7 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .companionSuffixes = kDirectoryCompanions,
         .reportName = "DirChk",
         .savedReportLetter = 'D',
+        .saveOrder = 1,
         .notAReportText = " does not appear to be a Darirudizi Directory Structure Report",
         .createTitle = "Create a new directory structure database.",
         .openTitle = "Select a Directory Structure Database To Be Checked",
@@ -49,6 +52,7 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .openHelpTopic = "selectcheck.html",
         .checkHelpTopic = "dirscheck.html",
         .quickStartHelpTopic = "quickstartdir.html",
+        .trayChangeTip = "Darirudizi - Directory Structure Change!",
     },
     {
         .kind = Kind::Permissions,
@@ -60,6 +64,7 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .completeWhenCreatedEmpty = false,
         .reportName = "PermsChk",
         .savedReportLetter = 'P',
+        .saveOrder = 3,
         .notAReportText = " does not appear to be a Darirudizi Permissions Report",
         .createTitle = "Create a new permissions database.",
         .openTitle = "Select a Permissions Database To Be Checked",
@@ -67,6 +72,7 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .openHelpTopic = "selectcheck.html",
         .checkHelpTopic = "permscheck.html",
         .quickStartHelpTopic = "quickstartperm.html",
+        .trayChangeTip = "Darirudizi - Permissions Change!",
     },
     {
         .kind = Kind::Registry,
@@ -78,6 +84,7 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .completeWhenCreatedEmpty = false,
         .reportName = "RegChk",
         .savedReportLetter = 'R',
+        .saveOrder = 0,
         .notAReportText = " does not appear to be a Darirudizi Registry Report",
         .createTitle = "Create a new registry structure database.",
         .openTitle = "Select a Registry Structure Database To Be Checked",
@@ -85,6 +92,7 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .openHelpTopic = "selectcheck.html",
         .checkHelpTopic = "regcheck.html",
         .quickStartHelpTopic = "quickstartreg.html",
+        .trayChangeTip = "Darirudizi - Registry Change!",
     },
     {
         .kind = Kind::Services,
@@ -96,6 +104,7 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .completeWhenCreatedEmpty = false,
         .reportName = "ServsChk",
         .savedReportLetter = 'S',
+        .saveOrder = 4,
         .notAReportText = " does not appear to be a Darirudizi Services Report",
         .createTitle = "Create a new services database.",
         .openTitle = "Select a Services Database To Be Checked",
@@ -103,6 +112,7 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .openHelpTopic = "selectcheck.html",
         .checkHelpTopic = "servscheck.html",
         .quickStartHelpTopic = "quickstartservs.html",
+        .trayChangeTip = "Darirudizi - Services Change!",
     },
     {
         .kind = Kind::CompleteSystem,
@@ -121,6 +131,8 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .openHelpTopic = "selectcheck.html",
         .checkHelpTopic = "compcheck.html",
         .quickStartHelpTopic = "quickstartcomp.html",
+        // A complete system's background pass is told as a file-contents one.
+        .trayChangeTip = "Darirudizi - File Change!",
     },
 }};
 

@@ -76,6 +76,8 @@ struct DatabaseKind {
     std::string_view reportName;
     // The letter that ends the name of a saved copy of its report; none where no report is saved.
     std::optional<char> savedReportLetter = std::nullopt;
+    // Where Save copies its report among those of the other kinds, the lowest first.
+    int saveOrder = 0;
     // Follows a report's path when its text or its name is not a report of the kind.
     std::string_view notAReportText = {};
     std::string_view createTitle;
@@ -84,6 +86,8 @@ struct DatabaseKind {
     std::string_view openHelpTopic;
     std::string_view checkHelpTopic;
     std::string_view quickStartHelpTopic;
+    // The tray's tip while it flashes for a change that a background pass over the kind found.
+    std::string_view trayChangeTip;
 };
 
 // Every row, in the order of the kinds.
