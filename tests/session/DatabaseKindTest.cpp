@@ -294,7 +294,9 @@ TEST(KindEntryPointTable, HoldsASlotForEveryRowOfTheKindTable) {
     session::KindEntryPointTable table;
     std::vector<std::string_view> shown;
     for (const session::DatabaseKind& row : session::DatabaseKinds()) {
-        ASSERT_NO_THROW(table.registerKind(row.kind, {.check = [] {}})) << row.name;
+        ASSERT_NO_THROW(table.registerKind(
+            row.kind, {.check = [] {}, .componentCheck = [](const session::ComponentContext&) {}}))
+            << row.name;
         ASSERT_NO_THROW(table.registerReportView(row.kind, [&, name = row.name] {
             shown.push_back(name);
         })) << row.name;
