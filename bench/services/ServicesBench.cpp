@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
                                                                services::ServiceReportFormat());
         const double seconds = kindbench::TimedStandaloneCheck(session::Kind::Services, context,
                                                                settings, database, run, prompter);
-        const services::ServiceCounts& counts = checker.counts();
+        const frames::ChangeCounts& counts = checker.counts();
         changes = counts.added + counts.removed + counts.changed;
         return seconds;
     };

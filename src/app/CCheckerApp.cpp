@@ -191,8 +191,8 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
         m_ownPrompter->setParent(m_frame.get());
     handOverKey();
     connectFrame();
-    // The complete system last: its create and check are offered once every component's creation
-    // and check are registered.
+    // In any order: the complete system's create and check are offered once every component's
+    // creation and check are registered.
     for (const frames::KindPlugIn& kind :
          {filecontents::PlugIn(), dirstructure::PlugIn(), permissions::PlugIn(), registry::PlugIn(),
           services::PlugIn(), completesystem::PlugIn()})

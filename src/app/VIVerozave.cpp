@@ -124,9 +124,9 @@ bool VIVerozave::OnCommand(int id) {
     }
     if (id == frame::cmd::kCheckDatabase) {
         const session::Kind mode = m_frame.state().m_mode;
-        const auto& check = m_frame.kindEntryPoints().of(mode).check;
-        if (check) {
-            check();
+        const session::KindEntryPointTable& kinds = m_frame.kindEntryPoints();
+        if (kinds.canCheck(mode)) {
+            kinds.of(mode).check();
             return true;
         }
         // The file contents are checked in the open database's list, which this view is not.

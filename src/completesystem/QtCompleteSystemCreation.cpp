@@ -69,8 +69,7 @@ frames::KindPlugIn PlugIn(std::function<platform::MountTable()> mounts) {
     return {.kind = session::Kind::CompleteSystem,
             .create = [mounts](KindHost& frame,
                                const std::string& path) { RunCreation(frame, path, mounts); },
-            .check = RunCompleteSystemCheck,
-            .components = {kComponents.begin(), kComponents.end()}};
+            .check = RunCompleteSystemCheck};
 }
 
 } // namespace completesystem

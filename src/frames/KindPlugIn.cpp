@@ -2,8 +2,6 @@
 
 #include "windows/KindHost.h"
 
-#include <algorithm>
-
 namespace frames {
 
 KindRun KindRunOf(KindHost& host) {
@@ -14,19 +12,12 @@ void RegisterKind(KindHost& host, const KindPlugIn& plugIn) {
     if (plugIn.reportView)
         plugIn.reportView(host);
     session::KindEntryPointTable& table = host.kindEntryPoints();
-    // Whether each kind the plug-in is made of has filled the slot.
-    const auto whole =
-        [&](session::KindEntryPoints::ComponentStep session::KindEntryPoints::*slot) {
-            return std::all_of(
-                plugIn.components.begin(), plugIn.components.end(),
-                [&](session::Kind component) { return bool(table.of(component).*slot); });
-        };
     session::KindEntryPoints entries = table.of(plugIn.kind);
-    if (plugIn.create && whole(&session::KindEntryPoints::componentCreate))
+    if (plugIn.create)
         entries.create = [&host, create = plugIn.create](const std::string& path) {
             create(host, path);
         };
-    if (plugIn.check && whole(&session::KindEntryPoints::componentCheck))
+    if (plugIn.check)
         entries.check = [&host, check = plugIn.check] { check(host); };
     const auto bound = [&host](const KindPlugIn::ComponentStep& step) {
         return [&host, step](const session::ComponentContext& run) { step(host, run); };

@@ -45,10 +45,6 @@ struct KindPlugIn {
     ComponentStep componentCheck = {};
     // Its scheduled passes; none without a logged pass.
     KindPasses passes = {};
-
-    // The kinds whose components it runs (the complete system's): its create is offered only once
-    // each of them can create its component, its check once each can check it.
-    std::vector<session::Kind> components = {};
 };
 
 // Registers the kind in host: its report view, its slots bound to host, its passes.

@@ -50,20 +50,6 @@ std::string_view CodeText(RegistryChangeCode code) {
     return kCodes[static_cast<size_t>(code)].text;
 }
 
-void RegistryCounts::count(const RegistryChange& change) {
-    switch (change.code) {
-    case RegistryChangeCode::Changed:
-        ++changed;
-        return;
-    case RegistryChangeCode::Removed:
-        ++removed;
-        return;
-    case RegistryChangeCode::Added:
-        ++added;
-        return;
-    }
-}
-
 std::string RegistryReportLine(const RegistryChange& change) {
     std::string line = change.path;
     line += kDel;
@@ -158,13 +144,11 @@ const RegistryShowIds kComponentSectionIds = {.root = ids::kScanDrive,
                                               .notice = ids::kRegistrySectionStatus};
 
 void ShowRegistryCounts(ui::Progress& window, const RegistryShowIds& ids,
-                        const RegistryCounts& counts) {
-    window.setText(ids.added, std::to_string(counts.added));
-    window.setText(ids.removed, std::to_string(counts.removed));
-    window.setText(ids.changed, std::to_string(counts.changed));
+                        const frames::ChangeCounts& counts) {
+    counts.showIn(window, ids);
 }
 
-void VerifyRegistryReport(std::string& report, RegistryCounts& counts, ui::Progress* window,
+void VerifyRegistryReport(std::string& report, frames::ChangeCounts& counts, ui::Progress* window,
                           const RegistryShowIds& ids) {
     if (window)
         window->setText(ids.notice, std::string(kVerifyingText));

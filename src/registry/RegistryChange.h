@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frames/ChangeCounts.h"
 #include "frames/ReportWriter.h"
 #include "platform/RecordText.h"
 #include "ui/ChangeColours.h"
@@ -39,16 +40,6 @@ struct RegistryChange {
 
 // The code as the report writes it: "C", "R" or "A".
 std::string_view CodeText(RegistryChangeCode code);
-
-// The counts a check shows: new, removed and changed records.
-struct RegistryCounts {
-    uint32_t added = 0;
-    uint32_t removed = 0;
-    uint32_t changed = 0;
-
-    void count(const RegistryChange& change);
-    bool operator==(const RegistryCounts&) const = default;
-};
 
 // The report line, ended by LF: stored line DEL "R" DEL; live line DEL "A" DEL; stored line DEL
 // "C" DEL live text DEL.
@@ -112,11 +103,11 @@ inline constexpr std::string_view kVerifyingText = "Verifying...";
 // type and data are the same and one "C" record when they differ; every other record stays as it
 // is, in order. counts follows; window, if any, shows "Verifying..." in its status line and the
 // counts as they change, and the status line is emptied at the end.
-void VerifyRegistryReport(std::string& report, RegistryCounts& counts, ui::Progress* window,
+void VerifyRegistryReport(std::string& report, frames::ChangeCounts& counts, ui::Progress* window,
                           const RegistryShowIds& ids = kCheckWindowIds);
 
 // The three counts in their lines of a registry window.
 void ShowRegistryCounts(ui::Progress& window, const RegistryShowIds& ids,
-                        const RegistryCounts& counts);
+                        const frames::ChangeCounts& counts);
 
 } // namespace registry

@@ -44,7 +44,7 @@ void ProgressRegistryShow::largeValue(bool shown) {
         window->setText(ids_.notice, shown ? std::string(kLargeValueNotice) : std::string());
 }
 
-void ProgressRegistryShow::compared(const RegistryCounts& counts, uint64_t compared) {
+void ProgressRegistryShow::compared(const frames::ChangeCounts& counts, uint64_t compared) {
     ui::Progress* window = this->window();
     if (!window)
         return;
@@ -56,7 +56,7 @@ void ProgressRegistryShow::compared(const RegistryCounts& counts, uint64_t compa
         window->setText(ids_.total, std::to_string(compared));
 }
 
-void ProgressRegistryShow::finished(const RegistryCounts& counts, uint64_t compared) {
+void ProgressRegistryShow::finished(const frames::ChangeCounts& counts, uint64_t compared) {
     ui::Progress* window = this->window();
     if (!window)
         return;
@@ -111,7 +111,7 @@ void LogRegistryChange(const RegistryChange& change, schedule::ScheduledLogEntry
     }
 }
 
-std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts) {
+std::vector<std::string> RegistryLogTotals(const frames::ChangeCounts& counts) {
     return {std::to_string(counts.added) + std::string(words::kNewRegistrySubkeys),
             std::to_string(counts.removed) + std::string(words::kRemovedRegistrySubkeys),
             std::to_string(counts.changed) + std::string(words::kChangedRegistryValues),

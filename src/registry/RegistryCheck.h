@@ -36,12 +36,12 @@ public:
 
     void keyStarted(const RegistryWalkState& state) override;
     void largeValue(bool shown) override;
-    void compared(const RegistryCounts& counts, uint64_t compared) override;
-    void finished(const RegistryCounts& counts, uint64_t compared) override;
+    void compared(const frames::ChangeCounts& counts, uint64_t compared) override;
+    void finished(const frames::ChangeCounts& counts, uint64_t compared) override;
 
 private:
     RegistryShowIds ids_;
-    RegistryCounts shownCounts_;
+    frames::ChangeCounts shownCounts_;
     ui::PumpPacer pacer_;
 };
 
@@ -58,13 +58,13 @@ public:
     ui::WindowShow* show() override { return &show_; }
 
     // The counts after the pairing pass.
-    const RegistryCounts& counts() const { return counts_; }
+    const frames::ChangeCounts& counts() const { return counts_; }
 
 private:
     RegistryShowIds ids_;
     ProgressRegistryShow show_;
     RegistryChecker checker_;
-    RegistryCounts counts_;
+    frames::ChangeCounts counts_;
 };
 
 // The change's block of a scheduled entry: "Changed Registry Value: ", "Removed Registry Subkey: "
@@ -73,7 +73,7 @@ private:
 void LogRegistryChange(const RegistryChange& change, schedule::ScheduledLogEntry& entry);
 // The three totals, new, removed and changed, and the empty line that, with the one every entry
 // puts after its totals, closes the registry's with two.
-std::vector<std::string> RegistryLogTotals(const RegistryCounts& counts);
+std::vector<std::string> RegistryLogTotals(const frames::ChangeCounts& counts);
 
 // How a logging pass writes a registry check: each change's block, then the three totals.
 schedule::LogFormat<RegistryChange, RegistryChecker> RegistryLogFormat();

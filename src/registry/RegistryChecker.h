@@ -28,12 +28,12 @@ public:
     virtual void keyStarted(const RegistryWalkState& state) { static_cast<void>(state); }
     virtual void largeValue(bool shown) { static_cast<void>(shown); }
     // counts so far, and compared: every comparison, the repeated ones after a removal included.
-    virtual void compared(const RegistryCounts& counts, uint64_t compared) {
+    virtual void compared(const frames::ChangeCounts& counts, uint64_t compared) {
         static_cast<void>(counts);
         static_cast<void>(compared);
     }
     // The comparison ran to its end: the final counts and comparisons, shown whatever the pace.
-    virtual void finished(const RegistryCounts& counts, uint64_t compared) {
+    virtual void finished(const frames::ChangeCounts& counts, uint64_t compared) {
         static_cast<void>(counts);
         static_cast<void>(compared);
     }
@@ -55,7 +55,7 @@ public:
     void compare(ui::CheckObserver<RegistryChange>& observer) override;
 
     // The counts of the changes the last compare reported.
-    const RegistryCounts& counts() const { return counts_; }
+    const frames::ChangeCounts& counts() const { return counts_; }
     // Comparisons made by the last compare, the repeated ones and the removals after the last root
     // included.
     uint64_t compared() const { return compared_; }
@@ -71,7 +71,7 @@ private:
     std::unique_ptr<StoredRecordPaths> paths_;
     int64_t records_ = 0;
 
-    RegistryCounts counts_;
+    frames::ChangeCounts counts_;
     uint64_t compared_ = 0;
 };
 

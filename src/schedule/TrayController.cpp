@@ -10,27 +10,6 @@
 
 namespace schedule {
 
-namespace {
-
-int AlertKindOf(session::Kind kind) {
-    switch (kind) {
-    case session::Kind::DirectoryStructure:
-        return 1;
-    case session::Kind::Permissions:
-        return 2;
-    case session::Kind::Registry:
-        return 3;
-    case session::Kind::Services:
-        return 4;
-    case session::Kind::FileContents:
-    case session::Kind::CompleteSystem:
-        break;
-    }
-    return 0;
-}
-
-} // namespace
-
 TrayController::TrayController(TrayHost& host, ui::Timers& timers, session::Settings& settings,
                                const Shared& shared)
     : host_(host), timers_(timers), settings_(settings), shared_(shared) {}
@@ -169,7 +148,7 @@ bool TrayController::onTimer(int id) {
 
 void TrayController::passStarted(session::Kind kind, int64_t entryCount) {
     model_.passInProgress = true;
-    model_.alertKind = AlertKindOf(kind);
+    model_.alertKind = kind;
     model_.setTip(tray::kInProgressTip);
     model_.modify();
     if (shared_.trayProgressBar == 2)
@@ -213,9 +192,7 @@ void TrayController::startAlert() {
 }
 
 void TrayController::flash(bool alertImage, int stopTimer, int nextTimer) {
-    if (model_.alertKind < 0 || model_.alertKind >= static_cast<int>(tray::kChangeTips.size()))
-        return;
-    model_.setTip(tray::kChangeTips[static_cast<size_t>(model_.alertKind)]);
+    model_.setTip(session::KindRow(model_.alertKind).trayChangeTip);
     model_.record.image = alertImage ? tray::kAlertImage : tray::kNormalImage;
     model_.modify();
     show();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/DatabaseKind.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -52,10 +54,6 @@ inline constexpr std::string_view kCountingDownTip =
 inline constexpr std::string_view kInProgressTip = "Darirudizi - Scheduled Checking In Progress.";
 inline constexpr std::string_view kPausedTip = "Darirudizi - Scheduled Checking Paused.";
 // The alert's tip by the kind of the pass that started last.
-inline constexpr std::array<std::string_view, 5> kChangeTips = {
-    "Darirudizi - File Change!", "Darirudizi - Directory Structure Change!",
-    "Darirudizi - Permissions Change!", "Darirudizi - Registry Change!",
-    "Darirudizi - Services Change!"};
 
 // A tip holds at most this many characters; a longer text is cut.
 inline constexpr size_t kTipLength = 63;
@@ -92,7 +90,8 @@ struct TrayModel {
     bool paused = false;     // checking was paused from the tray
     bool pausedMenu = false; // the paused menu is offered
     bool alertActive = false;
-    int alertKind = 0; // of the background pass that started last: 0 file contents .. 4 services
+    // Of the background pass that started last; its row gives the tip while the icon flashes.
+    session::Kind alertKind = session::Kind::FileContents;
     bool passInProgress = false;
     int animationFrame = 0;
     // The progress slots of a running pass: the level (0 to 16) each shows, or kNoSlot while

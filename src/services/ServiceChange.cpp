@@ -6,20 +6,6 @@
 
 namespace services {
 
-void ServiceCounts::count(const ServiceChange& change) {
-    switch (change.code) {
-    case ServiceChangeCode::Changed:
-        ++changed;
-        return;
-    case ServiceChangeCode::Added:
-        ++added;
-        return;
-    case ServiceChangeCode::Removed:
-        ++removed;
-        return;
-    }
-}
-
 namespace {
 
 namespace colours = ui::colours;
@@ -100,10 +86,8 @@ const ServiceShowIds kCheckWindowIds = {.name = ids::kServiceName,
                                         .changed = ids::kServiceChanged};
 
 void ShowServiceCounts(ui::Progress& window, const ServiceShowIds& ids,
-                       const ServiceCounts& counts) {
-    window.setText(ids.added, std::to_string(counts.added));
-    window.setText(ids.removed, std::to_string(counts.removed));
-    window.setText(ids.changed, std::to_string(counts.changed));
+                       const frames::ChangeCounts& counts) {
+    counts.showIn(window, ids);
 }
 
 } // namespace services

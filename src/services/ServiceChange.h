@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frames/ChangeCounts.h"
 #include "frames/ReportWriter.h"
 #include "platform/RecordText.h"
 #include "ui/ChangeColours.h"
@@ -33,16 +34,6 @@ struct ServiceChange {
     std::string liveRecord;
 
     bool operator==(const ServiceChange&) const = default;
-};
-
-// The counts a check shows: new, removed and changed services.
-struct ServiceCounts {
-    uint32_t added = 0;
-    uint32_t removed = 0;
-    uint32_t changed = 0;
-
-    void count(const ServiceChange& change);
-    bool operator==(const ServiceCounts&) const = default;
 };
 
 // The report's lines of one change, each ended by CR LF, the code the last field: stored "Cf" DEL,
@@ -89,6 +80,6 @@ extern const ServiceShowIds kCheckWindowIds;
 
 // The three counts in their lines of a services window.
 void ShowServiceCounts(ui::Progress& window, const ServiceShowIds& ids,
-                       const ServiceCounts& counts);
+                       const frames::ChangeCounts& counts);
 
 } // namespace services

@@ -34,7 +34,7 @@ void ProgressServiceShow::serviceTaken(const ServiceRecord& record, uint64_t che
     window->setText(ids_.total, std::to_string(checked));
 }
 
-void ProgressServiceShow::counted(const ServiceCounts& counts) {
+void ProgressServiceShow::counted(const frames::ChangeCounts& counts) {
     if (ui::Progress* window = this->window())
         ShowServiceCounts(*window, ids_, counts);
 }

@@ -31,7 +31,7 @@ public:
         static_cast<void>(record);
         static_cast<void>(checked);
     }
-    virtual void counted(const ServiceCounts& counts) { static_cast<void>(counts); }
+    virtual void counted(const frames::ChangeCounts& counts) { static_cast<void>(counts); }
 };
 
 // Shows the comparison in the window the frame hands over, if any: the last service whose
@@ -42,7 +42,7 @@ public:
     explicit ProgressServiceShow(ServiceShowIds ids) : ids_(ids) {}
 
     void serviceTaken(const ServiceRecord& record, uint64_t checked) override;
-    void counted(const ServiceCounts& counts) override;
+    void counted(const frames::ChangeCounts& counts) override;
 
 private:
     ServiceShowIds ids_;
@@ -70,7 +70,7 @@ public:
     // service finds it, or it is found removed.
     void compare(ui::CheckObserver<ServiceChange>& observer) override;
 
-    const ServiceCounts& counts() const { return counts_; }
+    const frames::ChangeCounts& counts() const { return counts_; }
     // The services taken up by the last compare.
     uint64_t checked() const { return checked_; }
 
@@ -82,7 +82,7 @@ private:
     std::vector<std::string> stored_;
     // The stored line of each name, escaped as the line holds it (views into stored_).
     std::unordered_map<std::string_view, size_t> byName_;
-    ServiceCounts counts_;
+    frames::ChangeCounts counts_;
     uint64_t checked_ = 0;
 };
 

@@ -79,7 +79,7 @@ void LogServiceChange(const ServiceChange& change, schedule::ScheduledLogEntry& 
     }
 }
 
-std::vector<std::string> ServiceLogTotals(uint64_t checked, const ServiceCounts& counts,
+std::vector<std::string> ServiceLogTotals(uint64_t checked, const frames::ChangeCounts& counts,
                                           bool cancelled) {
     std::vector<std::string> totals;
     if (!cancelled)

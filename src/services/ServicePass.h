@@ -22,7 +22,7 @@ void LogServiceChange(const ServiceChange& change, schedule::ScheduledLogEntry& 
 
 // The totals of a pass that took up `checked` services. A pass that ran to its end first closes
 // the removed services with an empty line; a cancelled one has none to close.
-std::vector<std::string> ServiceLogTotals(uint64_t checked, const ServiceCounts& counts,
+std::vector<std::string> ServiceLogTotals(uint64_t checked, const frames::ChangeCounts& counts,
                                           bool cancelled);
 
 // How a logging pass writes a services check. The tray's bar steps once for each stored line

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kDirectoryCompanions[] = {"d", "a", "Bn"};
 
-const std::array<DatabaseKind, 6> kKinds = {{
+constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
     {
         .kind = Kind::FileContents,
         .name = "File Contents",
@@ -24,6 +24,7 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .reportName = "FileChk",
         .savedReportLetter = 'F',
         .reportHoldsBytes = true,
+        .saveOrder = 2,
         .notAReportText = " does not appear to be a Darirudizi File Contents Report",
         .createTitle = "Create a new file database.",
         .openTitle = "Open Database",
@@ -31,6 +32,7 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .openHelpTopic = "databasesopen.html",
         .checkHelpTopic = "filechanges.html",
         .quickStartHelpTopic = "quickstartfiles.html",
+        .trayChangeTip = "Darirudizi - File Change!",
     },
     {
         .kind = Kind::DirectoryStructure,
@@ -43,6 +45,7 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .companionSuffixes = kDirectoryCompanions,
         .reportName = "DirChk",
         .savedReportLetter = 'D',
+        .saveOrder = 1,
         .notAReportText = " does not appear to be a Darirudizi Directory Structure Report",
         .createTitle = "Create a new directory structure database.",
         .openTitle = "Select a Directory Structure Database To Be Checked",
@@ -50,6 +53,7 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .openHelpTopic = "selectcheck.html",
         .checkHelpTopic = "dirscheck.html",
         .quickStartHelpTopic = "quickstartdir.html",
+        .trayChangeTip = "Darirudizi - Directory Structure Change!",
     },
     {
         .kind = Kind::Permissions,
@@ -61,6 +65,7 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .completeWhenCreatedEmpty = false,
         .reportName = "PermsChk",
         .savedReportLetter = 'P',
+        .saveOrder = 3,
         .notAReportText = " does not appear to be a Darirudizi Permissions Report",
         .createTitle = "Create a new permissions database.",
         .openTitle = "Select a Permissions Database To Be Checked",
@@ -68,6 +73,7 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .openHelpTopic = "selectcheck.html",
         .checkHelpTopic = "permscheck.html",
         .quickStartHelpTopic = "quickstartperm.html",
+        .trayChangeTip = "Darirudizi - Permissions Change!",
     },
     {
         .kind = Kind::Registry,
@@ -79,6 +85,7 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .completeWhenCreatedEmpty = false,
         .reportName = "RegChk",
         .savedReportLetter = 'R',
+        .saveOrder = 0,
         .notAReportText = " does not appear to be a Darirudizi Registry Report",
         .createTitle = "Create a new registry structure database.",
         .openTitle = "Select a Registry Structure Database To Be Checked",
@@ -86,6 +93,7 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .openHelpTopic = "selectcheck.html",
         .checkHelpTopic = "regcheck.html",
         .quickStartHelpTopic = "quickstartreg.html",
+        .trayChangeTip = "Darirudizi - Registry Change!",
     },
     {
         .kind = Kind::Services,
@@ -97,6 +105,7 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .completeWhenCreatedEmpty = false,
         .reportName = "ServsChk",
         .savedReportLetter = 'S',
+        .saveOrder = 4,
         .notAReportText = " does not appear to be a Darirudizi Services Report",
         .createTitle = "Create a new services database.",
         .openTitle = "Select a Services Database To Be Checked",
@@ -104,6 +113,7 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .openHelpTopic = "selectcheck.html",
         .checkHelpTopic = "servscheck.html",
         .quickStartHelpTopic = "quickstartservs.html",
+        .trayChangeTip = "Darirudizi - Services Change!",
     },
     {
         .kind = Kind::CompleteSystem,
@@ -122,8 +132,20 @@ const std::array<DatabaseKind, 6> kKinds = {{
         .openHelpTopic = "selectcheck.html",
         .checkHelpTopic = "compcheck.html",
         .quickStartHelpTopic = "quickstartcomp.html",
+        // A complete system's background pass is told as a file-contents one.
+        .trayChangeTip = "Darirudizi - File Change!",
     },
 }};
+
+// Each kind has its row, at the kind's place: a row missing or out of place stops the build
+// rather than a lookup at start-up.
+constexpr bool EveryKindAtItsPlace() {
+    for (std::size_t place = 0; place < kKinds.size(); ++place)
+        if (static_cast<std::size_t>(kKinds[place].kind) != place)
+            return false;
+    return true;
+}
+static_assert(EveryKindAtItsPlace());
 
 template <typename Matches> std::optional<Kind> FindKind(Matches&& matches) {
     for (const DatabaseKind& row : kKinds)

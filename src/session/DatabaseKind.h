@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,10 @@ enum class Kind {
     Services,
     CompleteSystem
 };
+
+// How many kinds there are: the rows of the kind table, one for each Kind, and the size of every
+// table that keeps something for each kind. The table is checked against it when it is built.
+inline constexpr std::size_t kKindCount = 6;
 
 // A part of a complete system: a database of its kind kept in the file named by the complete
 // system's path with the letter appended, whose record carries the same letter; the part with no
@@ -74,6 +79,8 @@ struct DatabaseKind {
     // Its report carries raw bytes beside its text (the file contents' attribute code), so only
     // its paths are made UTF-8 text; every other kind's report is text throughout.
     bool reportHoldsBytes = false;
+    // Where Save copies its report among those of the other kinds, the lowest first.
+    int saveOrder = 0;
     // Follows a report's path when its text or its name is not a report of the kind.
     std::string_view notAReportText = {};
     std::string_view createTitle;
@@ -82,6 +89,8 @@ struct DatabaseKind {
     std::string_view openHelpTopic;
     std::string_view checkHelpTopic;
     std::string_view quickStartHelpTopic;
+    // The tray's tip while it flashes for a change that a background pass over the kind found.
+    std::string_view trayChangeTip;
 };
 
 // Every row, in the order of the kinds.

@@ -1,6 +1,24 @@
 #include "session/KindEntryPoints.h"
 
+#include <algorithm>
+
 namespace session {
+
+namespace {
+
+// Whether every kind whose component steps this kind runs has filled the slot: asked when the
+// command is offered or run, so the order in which the kinds register does not matter. A kind of
+// one database runs none; a complete system runs all of its components', its own file's included.
+bool ComponentsHave(const KindEntryPointTable& table, Kind kind,
+                    KindEntryPoints::ComponentStep KindEntryPoints::*slot) {
+    if (KindRow(kind).components.empty())
+        return true;
+    return std::ranges::all_of(kCompleteSystemComponents, [&](const Component& component) {
+        return static_cast<bool>(table.of(component.kind).*slot);
+    });
+}
+
+} // namespace
 
 void KindEntryPointTable::registerKind(Kind kind, KindEntryPoints entryPoints) {
     m_entryPoints.at(static_cast<size_t>(kind)) = std::move(entryPoints);
@@ -27,11 +45,12 @@ bool KindEntryPointTable::hasReportView(Kind kind) const {
 }
 
 bool KindEntryPointTable::canCreate(Kind kind) const {
-    return KindRow(kind).completeWhenCreatedEmpty || static_cast<bool>(of(kind).create);
+    return KindRow(kind).completeWhenCreatedEmpty ||
+           (of(kind).create && ComponentsHave(*this, kind, &KindEntryPoints::componentCreate));
 }
 
 bool KindEntryPointTable::canCheck(Kind kind) const {
-    return static_cast<bool>(of(kind).check);
+    return of(kind).check && ComponentsHave(*this, kind, &KindEntryPoints::componentCheck);
 }
 
 } // namespace session

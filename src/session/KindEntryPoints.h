@@ -83,8 +83,9 @@ public:
     bool canCheck(Kind kind) const;
 
 private:
-    std::array<KindEntryPoints, 6> m_entryPoints;
-    std::array<std::function<void()>, 6> m_reportViews;
+    // A slot for every row of the kind table.
+    std::array<KindEntryPoints, kKindCount> m_entryPoints;
+    std::array<std::function<void()>, kKindCount> m_reportViews;
 };
 
 } // namespace session

@@ -94,7 +94,7 @@ struct MainFrameState {
         int inverted = 0;
         int gridLines = 1;
     };
-    std::array<ReportLook, static_cast<size_t>(session::Kind::CompleteSystem) + 1> m_reportLooks{};
+    std::array<ReportLook, session::kKindCount> m_reportLooks{};
     int m_sizePictureIndex = 0; // 0..35
     std::string m_databasePath;
     std::string m_lastDatabaseFolder; // where a database was last created or opened this session

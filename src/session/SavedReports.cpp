@@ -6,12 +6,11 @@
 #include "session/KindReport.h"
 #include "ui/FailureText.h"
 
+#include <algorithm>
+
 namespace session {
 
 namespace {
-
-constexpr Kind kSaveOrder[] = {Kind::Registry, Kind::DirectoryStructure, Kind::FileContents,
-                               Kind::Permissions, Kind::Services};
 
 // "Couldn't save TARGET" and why; a failure to read the current report names that report.
 std::string FailedCopyText(const std::string& target, const std::string& source,
@@ -23,13 +22,21 @@ std::string FailedCopyText(const std::string& target, const std::string& source,
 
 } // namespace
 
-std::span<const Kind> SaveReportOrder() {
-    return kSaveOrder;
+std::vector<Kind> SaveReportOrder() {
+    std::vector<const DatabaseKind*> saved;
+    for (const DatabaseKind& row : DatabaseKinds())
+        if (row.savedReportLetter)
+            saved.push_back(&row);
+    std::ranges::stable_sort(saved, {}, &DatabaseKind::saveOrder);
+    std::vector<Kind> order;
+    for (const DatabaseKind* row : saved)
+        order.push_back(row->kind);
+    return order;
 }
 
 std::string SaveCurrentReports(const std::string& installFolder, const std::string& chosenPath) {
     std::string failures;
-    for (const Kind kind : kSaveOrder) {
+    for (const Kind kind : SaveReportOrder()) {
         const KindReport report = KindReport::Current(installFolder, kind);
         if (!report.exists())
             continue;

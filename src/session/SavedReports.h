@@ -3,8 +3,8 @@
 #include "session/DatabaseKind.h"
 
 #include <optional>
-#include <span>
 #include <string>
+#include <vector>
 
 // Keeping a check's reports beyond the run: Save copies the current reports to a name the user
 // chose, each with its kind's letter appended, and View Saved Report shows such a copy again in
@@ -13,7 +13,7 @@
 namespace session {
 
 // The kinds whose current reports Save copies, in the order it copies them.
-std::span<const Kind> SaveReportOrder();
+std::vector<Kind> SaveReportOrder();
 
 // Copies each current report in the install folder that exists to chosenPath followed by its
 // kind's letter. A copy replaces whatever stands at that name as one step (a symlink there is

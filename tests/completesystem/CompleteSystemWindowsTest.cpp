@@ -3,7 +3,12 @@
 #include "completesystem/CCompadding.h"
 #include "completesystem/CCompcreate.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
+#include "dirstructure/DirectoryKindEntries.h"
+#include "filecontents/check/ScheduledPassEntries.h"
 #include "frames/KindPlugIn.h"
+#include "permissions/PermissionsKindEntries.h"
+#include "registry/RegistryKindEntries.h"
+#include "services/ServicesKindEntries.h"
 #include "support/Installation.h"
 #include "support/gui/ShownLabel.h"
 
@@ -170,6 +175,23 @@ TEST(CompleteSystemWindows, TheCreateIsOfferedOnlyWithEveryComponentCreation) {
     stand(session::Kind::Services);
     frames::RegisterKind(frame, completesystem::PlugIn());
     EXPECT_TRUE(table.canCreate(session::Kind::CompleteSystem));
+}
+
+// The order of registration does not matter: a complete system registered before its components
+// is offered for creating and checking once they are registered.
+TEST(CompleteSystemWindows, RegisteredFirstItIsOfferedOnceItsComponentsAreRegistered) {
+    testsupport::Installation inst;
+    CMainFrame frame{&inst.prompter};
+    const session::KindEntryPointTable& table = frame.kindEntryPoints();
+    frames::RegisterKind(frame, completesystem::PlugIn());
+    EXPECT_FALSE(table.canCreate(session::Kind::CompleteSystem));
+    EXPECT_FALSE(table.canCheck(session::Kind::CompleteSystem));
+    for (const frames::KindPlugIn& kind :
+         {filecontents::PlugIn(), dirstructure::PlugIn(), permissions::PlugIn(), registry::PlugIn(),
+          services::PlugIn()})
+        frames::RegisterKind(frame, kind);
+    EXPECT_TRUE(table.canCreate(session::Kind::CompleteSystem));
+    EXPECT_TRUE(table.canCheck(session::Kind::CompleteSystem));
 }
 
 } // namespace

@@ -151,7 +151,7 @@ TEST(ScheduledDirectoryPass, EntriesOfBothPassesByteForByte) {
         if (c.background) {
             const schedule::TrayModel& tray = f.frame->idleView()->tray().model();
             EXPECT_EQ(tray.alertActive, c.golden == std::string("changed"));
-            EXPECT_EQ(schedule::tray::kChangeTips[static_cast<size_t>(tray.alertKind)],
+            EXPECT_EQ(session::KindRow(tray.alertKind).trayChangeTip,
                       "Darirudizi - Directory Structure Change!");
             EXPECT_FALSE(tray.passInProgress);
         }

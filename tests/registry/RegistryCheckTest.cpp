@@ -381,7 +381,7 @@ TEST(VerifyRegistryReport, PairsARemovedValueWithItsAddedRecordOnly) {
         const char* name;
         Lines report;
         Lines paired;
-        registry::RegistryCounts after; // from one per record before the pass
+        frames::ChangeCounts after; // from one per record before the pass
     } cases[] = {
         {"moved with the same data: nothing left",
          {k + "v|REG_SZ|a|R", k + "w|REG_SZ|b|C|REG_SZ|c", k + "v|REG_SZ|a|A"},
@@ -435,15 +435,16 @@ TEST(VerifyRegistryReport, PairsARemovedValueWithItsAddedRecordOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string report = Report(c.report);
-        registry::RegistryCounts counts;
+        frames::ChangeCounts counts;
         for (const std::string_view line : platform::SplitLines(report)) {
             const std::string_view code = platform::FieldAt(line, 3);
-            counts.count({.code = code == "R"   ? registry::RegistryChangeCode::Removed
-                                  : code == "A" ? registry::RegistryChangeCode::Added
-                                                : registry::RegistryChangeCode::Changed,
-                          .path = {},
-                          .storedText = {},
-                          .liveText = {}});
+            counts.count(registry::RegistryChange{
+                .code = code == "R"   ? registry::RegistryChangeCode::Removed
+                        : code == "A" ? registry::RegistryChangeCode::Added
+                                      : registry::RegistryChangeCode::Changed,
+                .path = {},
+                .storedText = {},
+                .liveText = {}});
         }
         testsupport::RecordingProgress window;
         registry::VerifyRegistryReport(report, counts, &window);

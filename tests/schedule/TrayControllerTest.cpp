@@ -135,7 +135,7 @@ TEST_F(TrayFixture, CommandsLeadToTheirStates) {
         int stops; // stop operations run by the command
     };
     const std::string_view counting = tray::kCountingDownTip;
-    const std::string_view change = tray::kChangeTips[0];
+    const std::string_view change = session::KindRow(session::Kind::FileContents).trayChangeTip;
     const std::string_view pausedTip = tray::kPausedTip;
     const Row rows[] = {
         {"open",
@@ -410,7 +410,7 @@ TEST_F(TrayFixture, WithoutATrayTheWindowStandsInForIt) {
     tray.signalScheduledChange();
     tray.passEnded(true);
     timers.advance(100);
-    EXPECT_EQ(desktop.statusTip, tray::kChangeTips[0]);
+    EXPECT_EQ(desktop.statusTip, session::KindRow(session::Kind::FileContents).trayChangeTip);
 
     // The window's Stop does what opening it from the tray would.
     leaveWorkingCopy();

@@ -156,7 +156,8 @@ TEST_F(TrayDesktop, WithATrayTheIconShowsTheWindowHidesAndTheMenuAndAlertWork) {
     const QImage alert = Pixels(IconResource(tray::kAlertImage));
     const QImage normal = Pixels(IconResource(tray::kNormalImage));
     QTRY_VERIFY_WITH_TIMEOUT(Pixels(icon().mainIcon().icon()) == alert, 2000);
-    EXPECT_EQ(icon().mainIcon().toolTip().toStdString(), tray::kChangeTips[0]);
+    EXPECT_EQ(icon().mainIcon().toolTip().toStdString(),
+              session::KindRow(session::Kind::FileContents).trayChangeTip);
     QTRY_VERIFY_WITH_TIMEOUT(Pixels(icon().mainIcon().icon()) == normal, 2000);
 
     // The running menu, pictured with the tray; Stop pauses checking.
@@ -231,7 +232,9 @@ TEST_F(TrayDesktop, WithoutATrayTheWindowStaysAndShowsTheTip) {
     EXPECT_EQ(frame->statusText(), tray::kInProgressTip);
     idle->passTray().signalScheduledChange();
     idle->passTray().passEnded(true);
-    QTRY_COMPARE_WITH_TIMEOUT(frame->statusText(), std::string(tray::kChangeTips[0]), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        frame->statusText(),
+        std::string(session::KindRow(session::Kind::FileContents).trayChangeTip), 2000);
 
     // The window's Stop stands for opening it from the tray: the alert ends and the last pass's
     // working copy is wiped.

@@ -288,3 +288,23 @@ TEST(KindEntryPointTable, CommandsFollowWhatIsRegistered) {
     table.of(Kind::Registry).check();
     EXPECT_EQ(checked, "registry");
 }
+
+// Every row of the kind table has its slots, so registering any kind at start-up finds its place.
+TEST(KindEntryPointTable, HoldsASlotForEveryRowOfTheKindTable) {
+    session::KindEntryPointTable table;
+    std::vector<std::string_view> shown;
+    for (const session::DatabaseKind& row : session::DatabaseKinds()) {
+        ASSERT_NO_THROW(table.registerKind(
+            row.kind, {.check = [] {}, .componentCheck = [](const session::ComponentContext&) {}}))
+            << row.name;
+        ASSERT_NO_THROW(table.registerReportView(row.kind, [&, name = row.name] {
+            shown.push_back(name);
+        })) << row.name;
+    }
+    for (const session::DatabaseKind& row : session::DatabaseKinds()) {
+        EXPECT_TRUE(table.canCheck(row.kind)) << row.name;
+        EXPECT_TRUE(table.showReport(row.kind)) << row.name;
+    }
+    EXPECT_EQ(shown.size(), session::kKindCount);
+    EXPECT_EQ(session::DatabaseKinds().size(), session::kKindCount);
+}

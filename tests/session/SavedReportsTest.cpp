@@ -71,6 +71,13 @@ TEST_F(SavedReportsFixture, SaveCopiesEachCurrentReportThatExistsUnderItsLetter)
 
 // The lettered names are replaced without asking; a symlink there is replaced, and what it
 // pointed at stays as it was.
+// The order in which Save copies, and that only the kinds with a report of their own take part.
+TEST(SaveReportOrder, FollowsTheRowsOrderOfTheKindsWithASavedReport) {
+    EXPECT_EQ(session::SaveReportOrder(),
+              (std::vector<Kind>{Kind::Registry, Kind::DirectoryStructure, Kind::FileContents,
+                                 Kind::Permissions, Kind::Services}));
+}
+
 TEST_F(SavedReportsFixture, SaveReplacesWhatStandsAtTheLetteredNamesNeverWritingThroughALink) {
     writeReport(Kind::Registry, "new registry report\r\n");
     writeReport(Kind::FileContents, "new file report\r\n");
