@@ -82,12 +82,8 @@ std::optional<int64_t> CDirview::listReport(const platform::ReportReadCounts& re
         auto* item =
             new QTreeWidgetItem(QStringList{Shown(name), Shown(line.subject), Text(change.status)});
         const int columnImages[] = {nameImage, location, statusImage};
-        for (int column = 0; column < 3; ++column) {
-            const int image = columnImages[column];
-            if (image >= 0)
-                item->setIcon(column, images().at(image));
-            item->setData(column, kImageRole, image);
-        }
+        for (int column = 0; column < 3; ++column)
+            setImage(*item, column, columnImages[column]);
         styleRow(*item, change.row);
         return item;
     });

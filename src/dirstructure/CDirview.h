@@ -11,9 +11,6 @@ class CDirview : public ReportView {
     Q_OBJECT
 
 public:
-    // Where a row keeps the position of each column's picture in the view's image list (none: -1).
-    static constexpr int kImageRole = Qt::UserRole + 1;
-
     explicit CDirview(ViewFrame& frame, QWidget* parent = nullptr);
     ~CDirview() override;
 

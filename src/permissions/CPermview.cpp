@@ -60,11 +60,6 @@ QIcon Blank() {
     return QIcon(pixmap);
 }
 
-void SetImage(QTreeWidgetItem& item, int column, const QIcon& icon, int index) {
-    item.setIcon(column, icon);
-    item.setData(column, CPermview::kImageRole, index);
-}
-
 } // namespace
 
 CPermview::CPermview(ViewFrame& frame, QWidget* parent)
@@ -88,15 +83,13 @@ void CPermview::Register(ViewFrame& frame) {
 // without entries keeps that one row, with name and location only.
 void CPermview::appendRows(const permissions::PermsChkLine& line, QTreeWidgetItem* first,
                            QList<QTreeWidgetItem*>& rows) {
-    const QIcon tick = images().at(kTickImage);
-    const QIcon cross = images().at(kCrossImage);
     const std::vector<platform::AccessEntryParts> entries = line.entryParts();
     const size_t rowCount = std::max<size_t>(entries.size(), 1);
     for (size_t i = 0; i < rowCount; ++i) {
         QTreeWidgetItem* row = first;
         if (i > 0) {
             row = new QTreeWidgetItem;
-            SetImage(*row, 0, images().at(kFurtherRowImage), kFurtherRowImage);
+            setImage(*row, 0, kFurtherRowImage);
         }
         if (i < entries.size()) {
             const platform::AccessEntryParts& entry = entries[i];
@@ -105,8 +98,7 @@ void CPermview::appendRows(const permissions::PermsChkLine& line, QTreeWidgetIte
             const std::array<bool, kRightCount> held = RightsHeld(entry.mask);
             for (int right = 0; right < kRightCount; ++right) {
                 const bool isHeld = held[static_cast<size_t>(right)];
-                SetImage(*row, kFirstRightColumn + right, isHeld ? tick : cross,
-                         isHeld ? kTickImage : kCrossImage);
+                setImage(*row, kFirstRightColumn + right, isHeld ? kTickImage : kCrossImage);
             }
         }
         styleRow(*row, line.row());
@@ -146,9 +138,9 @@ std::optional<int64_t> CPermview::listReport(const platform::ReportReadCounts& r
                     ? kCurrentImage
                     : fileTypeImage(QString::fromStdString(platform::UnescapeRecordText(name)));
             auto* first = new QTreeWidgetItem(QStringList{Shown(name), Shown(line.path)});
-            SetImage(*first, 0, images().at(nameImage), nameImage);
+            setImage(*first, 0, nameImage);
             const int location = locationImage(line.path);
-            SetImage(*first, 1, images().at(location), location);
+            setImage(*first, 1, location);
             appendRows(line, first, rows);
             return true;
         });

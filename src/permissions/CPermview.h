@@ -10,8 +10,6 @@ class CPermview : public ReportView {
     Q_OBJECT
 
 public:
-    // Where a row keeps the position of each column's picture in the view's image list.
-    static constexpr int kImageRole = Qt::UserRole + 1;
     // The view's own pictures, after the shared set: a right held, a right not held, the first row
     // of a file's entries as found now, one the view never shows, and the blank of a file's
     // further rows. File-type icons follow them.

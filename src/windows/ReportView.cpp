@@ -72,6 +72,12 @@ void ReportView::setHeaderImage(int column, int image) {
     m_list->headerItem()->setIcon(column, m_images.at(image));
 }
 
+void ReportView::setImage(QTreeWidgetItem& row, int column, int image) const {
+    if (image >= 0)
+        row.setIcon(column, m_images.at(image));
+    row.setData(column, kImageRole, image);
+}
+
 int ReportView::locationImage(std::string_view escapedPath) {
     if (!m_mountPoints) {
         m_mountPoints.emplace();

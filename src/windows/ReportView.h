@@ -49,6 +49,8 @@ public:
         OwnForLists, // the same, and a turn sets the frame's too, which the other lists follow
         Fixed,       // black on white with grid lines, and no commands to turn them
     };
+    // Where a row keeps the position of each column's picture in the view's image list (none: -1).
+    static constexpr int kImageRole = Qt::UserRole + 1;
 
     ~ReportView() override;
 
@@ -127,6 +129,9 @@ protected:
     static int PathColumnWidth(int screenWidth);
     // Gives a column's header a picture of the image list.
     void setHeaderImage(int column, int image);
+    // Shows the picture at this position of the image list in a column of a row (none: -1), and
+    // keeps the position there under kImageRole.
+    void setImage(QTreeWidgetItem& row, int column, int image) const;
     // The picture of the folder an item (an escaped path) lies in: the drive (kDrive) for an item
     // directly in "/" or in a mount point, which are the drives' roots here; else the folder of the
     // colour scheme.
