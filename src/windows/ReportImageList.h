@@ -14,8 +14,13 @@ class ReportImageList {
 public:
     // Indexes below this are the fixed set.
     static constexpr int kFixedCount = 57;
-    // The document of a column header of file names.
+    // The pictures of column headers: file names, file types, times modified and created, sizes
+    // (that of locations is images::kHeaderFolder).
     static constexpr int kHeaderDocument = 49;
+    static constexpr int kHeaderFileType = 51;
+    static constexpr int kHeaderModified = 53;
+    static constexpr int kHeaderCreated = 54;
+    static constexpr int kHeaderSize = 55;
     // Where the views' fixed set differs from the database list's: the warning of a stream's
     // row, the full Recycle Bin, and the drive of an item directly in a drive's root.
     static constexpr int kWarning = 23;

@@ -138,6 +138,8 @@ protected:
     int locationImage(std::string_view escapedPath);
     ViewFrame& frame() { return m_frame; }
     ReportImageList& images() { return m_images; }
+    // The types of the listed files, each looked up once.
+    FileTypeCache& fileTypes() { return *m_fileTypes; }
     // The position in the image list of the icon of a file's type, found from its name alone
     // (the file is never opened): the plain document when the theme has none. Each type's icon
     // joins the list once a fill.

@@ -16,9 +16,12 @@
 #include "support/Installation.h"
 #include "support/gui/FrameMenus.h"
 #include "support/gui/ReportViewFixture.h"
+#include "windows/FileTypeCache.h"
+#include "windows/PictureNumbers.h"
 #include "windows/ReportChain.h"
 
 #include <QTreeWidget>
+#include <array>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -240,6 +243,79 @@ TEST_F(FileContentsReportView, ThePageSizeIsConfig15AsItStands) {
                                              .current = i % 2 == 1};
         return filecontents::FormatFileChkLine(line) + "\r\n";
     });
+}
+
+// The picture each column of a row shows, by its position in the view's image list: the file
+// type of a recorded row (types from 58 on, each type once, the document when the theme has
+// none), the warning 57 of a row of values found now, the folder or the drive of the location,
+// the size step, and the warning of the colour scheme beside a size of 0 and an "Indeterminate"
+// time. Columns without pictures keep none.
+TEST_F(FileContentsReportView, EachRowShowsThePicturesOfItsColumns) {
+    const platform::FileTime now = platform::FileTimeFromUnix(1700000000, 0);
+    const platform::FileTime in1979 = platform::FileTimeFromUnix(300000000, 0);
+    // Offscreen, Qt looks for icon themes among its resources alone; a desktop's platform looks
+    // in the system's folder too.
+    const QStringList themePaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths(themePaths + QStringList{"/usr/share/icons"});
+    const int textType = FileTypeCache().describe("notes.txt").fromTheme ? 58 : images::kDocument;
+    const int none = -1;
+    using filecontents::FileChkLine;
+    // The pictures of the columns of file name, size, location, modified and created.
+    constexpr int kColumns[] = {0, 2, 4, 6, 7};
+    using Pictures = std::array<int, std::size(kColumns)>;
+    const struct {
+        FileChkLine line;
+        Pictures normal, inverted;
+    } cases[] = {
+        {{"/data/notes.txt", std::string(32, 'a'), 10, 0x20, now, now, false},
+         {textType, 15, images::kFolder, none, none},
+         {textType, 15, images::kFolderInverted, none, none}},
+        {{"/data/notes.txt", std::string(32, 'b'), 0, 0x20, in1979, now, true},
+         {57, 22, images::kFolder, 22, none},
+         {57, 23, images::kFolderInverted, 23, none}},
+        {{"/top.zzq", std::string(32, 'c'), 1048576, 0x20, now, in1979, false},
+         {images::kDocument, 36, 56, none, 22},
+         {images::kDocument, 36, 56, none, 23}},
+        {{"/top.zzq", std::string(32, 'd'), 2000000000, 0x20, now, now, true},
+         {57, 48, 56, none, none},
+         {57, 48, 56, none, none}},
+        {{"/data/more/other.txt", std::string(32, 'e'), 1025, 0x20, now, now, false},
+         {textType, 25, images::kFolder, none, none},
+         {textType, 25, images::kFolderInverted, none, none}},
+    };
+    std::string text;
+    for (const auto& c : cases)
+        text += filecontents::FormatFileChkLine(c.line) + "\r\n";
+    writeReport(text);
+    CFileview shown(frame);
+    for (const bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted ? "inverted" : "normal");
+        if (inverted)
+            shown.OnInvertColourScheme();
+        else
+            shown.OnInitialUpdate();
+        ASSERT_EQ(rows(shown), static_cast<int>(std::size(cases)));
+        for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+            const auto& c = cases[i];
+            SCOPED_TRACE(c.line.path + (c.line.current ? " found" : " recorded"));
+            const QTreeWidgetItem& item = *row(shown, i);
+            Pictures shownPictures;
+            for (size_t k = 0; k < std::size(kColumns); ++k) {
+                const QVariant kept = item.data(kColumns[k], ReportView::kImageRole);
+                shownPictures[k] = kept.isValid() ? kept.toInt() : none;
+                EXPECT_EQ(item.icon(kColumns[k]).isNull(), shownPictures[k] == none) << kColumns[k];
+            }
+            EXPECT_EQ(shownPictures, inverted ? c.inverted : c.normal);
+            for (const int column : {1, 3, 5})
+                EXPECT_TRUE(item.icon(column).isNull()) << column;
+        }
+    }
+    // The headers' pictures: all but those of the digest and the attributes.
+    for (int column = 0; column < 8; ++column)
+        EXPECT_EQ(shown.listControl()->headerItem()->icon(column).isNull(),
+                  column == 1 || column == 5)
+            << column;
+    QIcon::setThemeSearchPaths(themePaths);
 }
 
 TEST(ReportChainOrder, PositionsFollowTheComponentsInTheirCheckingOrder) {

@@ -1,7 +1,9 @@
 #include "filecontents/check/CFileview.h"
 
+#include "platform/RecordText.h"
 #include "session/KindEntryPoints.h"
 #include "windows/FileTypeCache.h"
+#include "windows/PictureNumbers.h"
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
 
@@ -20,8 +22,19 @@ CFileview::CFileview(ViewFrame& frame, QWidget* parent)
                   .noChanges = "There are no File Content changes to report."},
                  {"File name", "Digest value", "Size [bytes]", "File type", "Location",
                   "Attributes", "Modified", "Created"},
-                 kColumnWidths, parent),
-      m_fileTypes(std::make_unique<FileTypeCache>()) {}
+                 kColumnWidths, parent) {
+    const int headerImages[] = {ReportImageList::kHeaderDocument,
+                                -1,
+                                ReportImageList::kHeaderSize,
+                                ReportImageList::kHeaderFileType,
+                                images::kHeaderFolder,
+                                -1,
+                                ReportImageList::kHeaderModified,
+                                ReportImageList::kHeaderCreated};
+    for (int column = 0; column < static_cast<int>(std::size(headerImages)); ++column)
+        if (headerImages[column] >= 0)
+            setHeaderImage(column, headerImages[column]);
+}
 
 CFileview::~CFileview() = default;
 
@@ -44,17 +57,31 @@ std::optional<int64_t> CFileview::listReport(const platform::ReportReadCounts& r
     }
     const std::vector<filecontents::FileChkLine>& lines = m_page->lines();
     const size_t first = m_page->first();
+    // A found row's warning: the picture of the views' warning again, in a place of its own.
+    images().append(images().at(ReportImageList::kWarning));
+    const int warning = inverted() ? images::kWarningInverted : images::kWarning;
     listPage(static_cast<int64_t>(read.count), [&](int64_t index) {
         const filecontents::FileChkLine& line = lines[static_cast<size_t>(index) - first];
         const filecontents::FileChkRow row = filecontents::MakeFileChkRow(line, inverted());
         const QString path = QString::fromStdString(row.location);
-        const FileTypeCache::FileType& type = m_fileTypes->describe(path);
+        // Every listed file's type joins the pictures, though a found row shows the warning.
+        const int typeImage = fileTypeImage(path);
         auto* item = new QTreeWidgetItem(
             QStringList{QString::fromStdString(row.fileName), QString::fromStdString(row.digest),
-                        QString::fromStdString(row.size), type.text, path,
+                        QString::fromStdString(row.size), fileTypes().describe(path).text, path,
                         QString::fromStdString(row.attributes),
                         QString::fromStdString(row.modified), QString::fromStdString(row.created)});
-        item->setIcon(0, type.icon);
+        const int columnImages[] = {line.current ? kFoundImage : typeImage,
+                                    -1,
+                                    row.sizeImage,
+                                    -1,
+                                    locationImage(platform::EscapeRecordText(line.path)),
+                                    -1,
+                                    row.modifiedIndeterminate ? warning : -1,
+                                    row.createdIndeterminate ? warning : -1};
+        for (int column = 0; column < static_cast<int>(std::size(columnImages)); ++column)
+            if (columnImages[column] >= 0)
+                setImage(*item, column, columnImages[column]);
         styleRow(*item, line.row());
         return item;
     });

@@ -3,16 +3,16 @@
 #include "filecontents/check/FileChkReport.h"
 #include "windows/ReportView.h"
 
-#include <memory>
-
-class FileTypeCache;
-
 // The view of a file-contents report: for every changed file the entry as recorded and, under it
 // in red on light grey, the values the check found.
 class CFileview : public ReportView {
     Q_OBJECT
 
 public:
+    // The view's own picture after the shared set: the warning beside the name of a row of values
+    // found now. The pictures of the listed files' types follow it.
+    static constexpr int kFoundImage = ReportImageList::kFixedCount;
+
     explicit CFileview(ViewFrame& frame, QWidget* parent = nullptr);
     ~CFileview() override;
 
@@ -24,6 +24,5 @@ private:
     std::optional<int64_t> listReport(const platform::ReportReadCounts& read,
                                       const std::string& reportPath) override;
 
-    std::unique_ptr<FileTypeCache> m_fileTypes;
     std::optional<platform::ReportPage<filecontents::FileChkLine>> m_page;
 };

@@ -108,7 +108,6 @@ FileChkRow MakeFileChkRow(const FileChkLine& line, bool inverted) {
     row.size = filecontents::SizeColumnText(line.size);
     row.sizeImage = SizeImage(line.size, inverted);
     row.location = line.path;
-    row.inRootFolder = platform::DirName(line.path) == "/";
     row.attributes = std::string(filecontents::AttributeText(line.attributeCode));
     const std::optional<std::string> modified = ui::TimeText(line.modified);
     const std::optional<std::string> created = ui::TimeText(line.created);

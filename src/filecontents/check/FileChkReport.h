@@ -56,8 +56,7 @@ struct FileChkRow {
     std::string digest;
     std::string size; // the digits and the KB/MB/GB bracket
     int sizeImage = 0;
-    std::string location; // the whole path
-    bool inRootFolder = false;
+    std::string location;   // the whole path
     std::string attributes; // "R", "A+H", ... or empty
     std::string modified;   // "Indeterminate" before 1980
     std::string created;
