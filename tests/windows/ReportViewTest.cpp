@@ -318,6 +318,23 @@ TEST_F(FileContentsReportView, EachRowShowsThePicturesOfItsColumns) {
     QIcon::setThemeSearchPaths(themePaths);
 }
 
+TEST_F(FileContentsReportView, Screenshot) {
+    const platform::FileTime now = platform::FileTimeFromUnix(1700000000, 0);
+    const platform::FileTime in1979 = platform::FileTimeFromUnix(300000000, 0);
+    const filecontents::FileChkLine lines[] = {
+        {"/home/ann/report.odt", std::string(32, 'a'), 48213, 0x20, now, now, false},
+        {"/home/ann/report.odt", std::string(32, 'b'), 51977, 0x20, now, now, true},
+        {"/boot.cfg", std::string(40, 'c'), 0, 0x21, now, in1979, false},
+        {"/boot.cfg", std::string(40, 'd'), 733, 0x21, in1979, in1979, true},
+    };
+    std::string text;
+    for (const filecontents::FileChkLine& line : lines)
+        text += filecontents::FormatFileChkLine(line) + "\r\n";
+    writeReport(text);
+    CFileview::Register(frame);
+    checkReportPicture(QStringLiteral("Darirudizi - File Contents Report."), "files-report.png");
+}
+
 TEST(ReportChainOrder, PositionsFollowTheComponentsInTheirCheckingOrder) {
     const Kind order[] = {Kind::FileContents, Kind::DirectoryStructure, Kind::Permissions,
                           Kind::Registry, Kind::Services};

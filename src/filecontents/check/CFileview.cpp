@@ -4,6 +4,7 @@
 #include "session/KindEntryPoints.h"
 #include "windows/FileTypeCache.h"
 #include "windows/PictureNumbers.h"
+#include "windows/Pictures.h"
 #include "windows/ReportChain.h"
 #include "windows/ViewFrame.h"
 
@@ -57,8 +58,7 @@ std::optional<int64_t> CFileview::listReport(const platform::ReportReadCounts& r
     }
     const std::vector<filecontents::FileChkLine>& lines = m_page->lines();
     const size_t first = m_page->first();
-    // A found row's warning: the picture of the views' warning again, in a place of its own.
-    images().append(images().at(ReportImageList::kWarning));
+    images().append(IconResource(kWarningIcon)); // kFoundImage
     const int warning = inverted() ? images::kWarningInverted : images::kWarning;
     listPage(static_cast<int64_t>(read.count), [&](int64_t index) {
         const filecontents::FileChkLine& line = lines[static_cast<size_t>(index) - first];
