@@ -318,6 +318,28 @@ TEST_F(FileContentsReportView, EachRowShowsThePicturesOfItsColumns) {
     QIcon::setThemeSearchPaths(themePaths);
 }
 
+// The columns' widths follow the screen: one set for 1280 pixels, one for 1600, one for the rest.
+TEST_F(FileContentsReportView, ColumnsFollowTheScreenWidth) {
+    const struct {
+        int screenWidth;
+        std::array<int, 8> widths;
+    } cases[] = {
+        {1024, {120, 210, 108, 126, 130, 64, 122, 122}},
+        {1280, {120, 210, 145, 152, 324, 64, 122, 122}},
+        {1600, {220, 210, 195, 208, 440, 72, 122, 122}},
+        {1920, {120, 210, 108, 126, 130, 64, 122, 122}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CFileview::ColumnWidths(c.screenWidth), c.widths) << c.screenWidth;
+
+    CFileview shown(frame);
+    shown.OnInitialUpdate();
+    const std::array<int, 8> widths = CFileview::ColumnWidths(ReportView::ScreenWidth());
+    for (int column = 0; column < 8; ++column)
+        EXPECT_EQ(shown.listControl()->columnWidth(column), widths[static_cast<size_t>(column)])
+            << column;
+}
+
 TEST_F(FileContentsReportView, Screenshot) {
     const platform::FileTime now = platform::FileTimeFromUnix(1700000000, 0);
     const platform::FileTime in1979 = platform::FileTimeFromUnix(300000000, 0);

@@ -10,12 +10,6 @@
 
 #include <QTreeWidget>
 
-namespace {
-
-constexpr int kColumnWidths[] = {160, 210, 145, 152, 324, 72, 122, 122};
-
-} // namespace
-
 CFileview::CFileview(ViewFrame& frame, QWidget* parent)
     : ReportView(frame, session::Kind::FileContents, Look::OwnForLists,
                  {.title = "Darirudizi - File Contents Report.",
@@ -23,7 +17,7 @@ CFileview::CFileview(ViewFrame& frame, QWidget* parent)
                   .noChanges = "There are no File Content changes to report."},
                  {"File name", "Digest value", "Size [bytes]", "File type", "Location",
                   "Attributes", "Modified", "Created"},
-                 kColumnWidths, parent) {
+                 ColumnWidths(ScreenWidth()), parent) {
     const int headerImages[] = {ReportImageList::kHeaderDocument,
                                 -1,
                                 ReportImageList::kHeaderSize,
@@ -38,6 +32,14 @@ CFileview::CFileview(ViewFrame& frame, QWidget* parent)
 }
 
 CFileview::~CFileview() = default;
+
+std::array<int, 8> CFileview::ColumnWidths(int screenWidth) {
+    if (screenWidth == 1280)
+        return {120, 210, 145, 152, 324, 64, 122, 122};
+    if (screenWidth == 1600)
+        return {220, 210, 195, 208, 440, 72, 122, 122};
+    return {120, 210, 108, 126, 130, 64, 122, 122};
+}
 
 void CFileview::Register(ViewFrame& frame) {
     frame.kindEntryPoints().registerReportView(

@@ -3,6 +3,8 @@
 #include "filecontents/check/FileChkReport.h"
 #include "windows/ReportView.h"
 
+#include <array>
+
 // The view of a file-contents report: for every changed file the entry as recorded and, under it
 // in red on light grey, the values the check found.
 class CFileview : public ReportView {
@@ -15,6 +17,9 @@ public:
 
     explicit CFileview(ViewFrame& frame, QWidget* parent = nullptr);
     ~CFileview() override;
+
+    // The columns' widths: one set for a screen 1280 pixels wide, one for 1600, one for the rest.
+    static std::array<int, 8> ColumnWidths(int screenWidth);
 
     // Makes this view the file-contents kind's report view in the frame.
     static void Register(ViewFrame& frame);
