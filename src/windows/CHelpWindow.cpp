@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -39,38 +40,36 @@ QWidget* HelpOwner(QWidget* owner) {
     return modal && !IsWithin(top, modal) ? modal : top;
 }
 
-// Where a window's frame of this size goes beside the owner's frame within the screen's room: on
-// the first side that holds it whole (right, left, below, above), else on the side with the most
-// room, into which it shrinks when that holds at least kLeastBeside; with no such side, at the
-// screen's top right corner. So the owner's buttons stay in sight.
-QRect BesideOwner(const QRect& owner, QSize size, const QRect& screen) {
+// Where a window's frame of this size goes beside an area within the screen's room: on the first
+// side that holds it whole (right, left, below, above), else on the side with the most room when
+// it shrinks into that to no less than kLeastBeside; none when no side has that much.
+std::optional<QRect> BesideArea(const QRect& anchor, QSize size, const QRect& screen) {
     enum class Side { Right, Left, Below, Above };
     struct Room {
         Side side;
         QRect area;
     };
     const Room rooms[] = {
-        {Side::Right, QRect(QPoint(owner.right() + 1 + kGap, screen.top()), screen.bottomRight())},
-        {Side::Left, QRect(screen.topLeft(), QPoint(owner.left() - 1 - kGap, screen.bottom()))},
+        {Side::Right, QRect(QPoint(anchor.right() + 1 + kGap, screen.top()), screen.bottomRight())},
+        {Side::Left, QRect(screen.topLeft(), QPoint(anchor.left() - 1 - kGap, screen.bottom()))},
         {Side::Below,
-         QRect(QPoint(screen.left(), owner.bottom() + 1 + kGap), screen.bottomRight())},
-        {Side::Above, QRect(screen.topLeft(), QPoint(screen.right(), owner.top() - 1 - kGap))},
+         QRect(QPoint(screen.left(), anchor.bottom() + 1 + kGap), screen.bottomRight())},
+        {Side::Above, QRect(screen.topLeft(), QPoint(screen.right(), anchor.top() - 1 - kGap))},
     };
     const auto within = [](int at, int low, int high) { return std::max(low, std::min(at, high)); };
-    // Against the owner's side, level with it as far as the room allows.
+    // Against the anchor's side, level with it as far as the room allows.
     const auto placed = [&](const Room& room, QSize shown) {
         const QRect& area = room.area;
         const int x = room.side == Side::Left ? area.right() + 1 - shown.width()
                       : room.side == Side::Right
                           ? area.left()
-                          : within(owner.left(), area.left(), area.right() + 1 - shown.width());
+                          : within(anchor.left(), area.left(), area.right() + 1 - shown.width());
         const int y = room.side == Side::Above ? area.bottom() + 1 - shown.height()
                       : room.side == Side::Below
                           ? area.top()
-                          : within(owner.top(), area.top(), area.bottom() + 1 - shown.height());
+                          : within(anchor.top(), area.top(), area.bottom() + 1 - shown.height());
         return QRect(QPoint(x, y), shown);
     };
-    size = size.boundedTo(screen.size());
     for (const Room& room : rooms)
         if (room.area.width() >= size.width() && room.area.height() >= size.height())
             return placed(room, size);
@@ -88,7 +87,29 @@ QRect BesideOwner(const QRect& owner, QSize size, const QRect& screen) {
         if (fits.width() >= kLeastBeside.width() && fits.height() >= kLeastBeside.height())
             return placed(*roomiest, fits);
     }
+    return std::nullopt;
+}
+
+// Where a window's frame of this size goes for an owner whose frame and buttons are given: beside
+// the owner; where the screen leaves no room for that, over the owner but beside its buttons;
+// else at the screen's top right corner. So the owner's buttons stay in sight wherever there is
+// room for it.
+QRect BesideOwner(const QRect& owner, const QRect& buttons, QSize size, const QRect& screen) {
+    size = size.boundedTo(screen.size());
+    if (const auto spot = BesideArea(owner, size, screen))
+        return *spot;
+    if (const auto spot = buttons.isEmpty() ? std::nullopt : BesideArea(buttons, size, screen))
+        return *spot;
     return QRect(QPoint(screen.right() + 1 - size.width(), screen.top()), size);
+}
+
+// The part of the screen the owner's buttons take.
+QRect ButtonsOf(const QWidget& owner) {
+    QRect buttons;
+    for (const QPushButton* button : owner.findChildren<QPushButton*>())
+        if (button->window() == &owner && button->isVisibleTo(&owner))
+            buttons |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+    return buttons;
 }
 
 // Puts a new help window beside its owner, its frame taken as thick as the owner's.
@@ -102,7 +123,8 @@ void PlaceBeside(QWidget& help, const QWidget& owner) {
         ownerInside.left() - ownerFrame.left(), ownerInside.top() - ownerFrame.top(),
         ownerFrame.right() - ownerInside.right(), ownerFrame.bottom() - ownerInside.bottom());
     const QSize wanted = help.size().grownBy(frame);
-    const QRect spot = BesideOwner(ownerFrame, wanted, screen->availableGeometry());
+    const QRect spot =
+        BesideOwner(ownerFrame, ButtonsOf(owner), wanted, screen->availableGeometry());
     help.setGeometry(spot.marginsRemoved(frame));
 }
 

@@ -4,11 +4,15 @@
 #include "windows/CHelpWindow.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <string_view>
@@ -84,6 +88,36 @@ TEST(HelpWindowTest, HelpFromAModalProgressWindowIsItsOwnAndTakesInput) {
     ExpectUsableBesideItsOwner(help, window,
                                session::KindRow(session::Kind::DirectoryStructure).checkHelpTopic);
     window.finish();
+}
+
+// A window that leaves no side of the screen room for the help window (a wide dialog on a small
+// screen): the help window may lie over it, but never over its buttons.
+TEST(HelpWindowTest, HelpFromAWindowWithNoRoomBesideItLeavesItsButtonsClear) {
+    QMainWindow main;
+    main.setGeometry(20, 20, 300, 200);
+    main.show();
+    QDialog dialog(&main);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Help, &dialog);
+    (new QVBoxLayout(&dialog))->addWidget(buttons, 0, Qt::AlignBottom);
+    CHelpWindow* help = nullptr;
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog,
+                     [&] { help = ShowHelpTopic(&main, {}, kTopic); });
+    bool checked = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        // Less than the least the help window shrinks into on every side, and the buttons where
+        // a help window in a corner of the screen would lie.
+        const QRect screen = dialog.screen()->availableGeometry();
+        const int quarter = screen.height() / 4;
+        dialog.setGeometry(screen.adjusted(100, quarter, -100, -quarter));
+        QApplication::processEvents();
+        ClickThroughTheWindow(dialog, *buttons->button(QDialogButtonBox::Help));
+        ExpectUsableBesideItsOwner(help, dialog, kTopic);
+        checked = true;
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(checked);
 }
 
 // "Changed file details." waits in its own loop; its Help names the main window too.
