@@ -14,7 +14,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <tuple>
 #include <utility>
@@ -237,6 +241,7 @@ void ProgressWindow::addButtons(const QString& cancelText, const QString& procee
         buttons->addWidget(helpButton_);
     }
     grid_->addLayout(buttons, row_++, 0, 1, 3);
+    buttons_ = buttons;
 }
 
 void ProgressWindow::finishLayout() {
@@ -244,7 +249,48 @@ void ProgressWindow::finishLayout() {
     adjustSize();
 }
 
+void ProgressWindow::fitScreen() {
+    if (fitted_ || !buttons_ || outerGrid_)
+        return;
+    fitted_ = true;
+    const QWidget* placed = owner_ && owner_->isVisible() ? owner_ : this;
+    const QScreen* shownOn = placed->screen();
+    if (!shownOn)
+        return;
+    // The frame the window manager adds: the main window's where it is up, else a title bar.
+    int frame = placed->frameGeometry().height() - placed->height();
+    if (placed == this)
+        frame = std::max(frame, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    const int room = shownOn->availableGeometry().height() - frame;
+    if (height() <= room)
+        return;
+    // Everything above the buttons moves, as it is laid out, into an area that scrolls; the
+    // buttons and the picture strip stay where they are.
+    auto* outer = static_cast<QBoxLayout*>(layout());
+    grid_->removeItem(buttons_);
+    buttons_->setParent(nullptr);
+    outer->removeItem(grid_);
+    grid_->setParent(nullptr);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    auto* sections = new QWidget;
+    sections->setLayout(grid_);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(sections);
+    const int barWidth = scroll->verticalScrollBar()->sizeHint().width();
+    scroll->setMinimumWidth(sections->minimumSizeHint().width() + barWidth);
+    auto* column = new QVBoxLayout;
+    column->addWidget(scroll, 1);
+    column->addLayout(buttons_);
+    outer->insertLayout(0, column, 1);
+    // The least height the old layout asked for goes with it.
+    outer->activate();
+    resize(width() + barWidth, room);
+}
+
 void ProgressWindow::showProgress() {
+    fitScreen();
     // Application-modal but shown without a local event loop: the operation goes on running while
     // every other window of the program is kept from input, as a disabled owner would be.
     setWindowModality(Qt::ApplicationModal);

@@ -131,6 +131,8 @@ private:
     void updatePercent(QLabel* label, int64_t position);
     void answer(bool proceed);
     void pumpNow();
+    // Fits a window taller than the screen it opens on: what lies above the buttons scrolls.
+    void fitScreen();
     void showIcon(QLabel* mark, StatusIcon icon);
     void openHelp();
     bool sessionEnding() const { return operations_ && operations_->sessionEnding(); }
@@ -166,6 +168,8 @@ private:
     QPushButton* cancelButton_ = nullptr;
     QPushButton* proceedButton_ = nullptr;
     QPushButton* helpButton_ = nullptr;
+    QHBoxLayout* buttons_ = nullptr; // the row of buttons at the foot
+    bool fitted_ = false;
     std::string helpTopic_;
     std::function<void(const std::string&)> openHelp_;
     int64_t lower_ = ui::kProgressLower;

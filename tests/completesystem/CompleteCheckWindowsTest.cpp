@@ -6,6 +6,7 @@
 #include "completesystem/CCompcheck.h"
 #include "completesystem/CScanselection.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
+#include "dirstructure/CDirscheck.h"
 #include "filecontents/check/ScheduledPassEntries.h"
 #include "frames/KindPlugIn.h"
 #include "support/Installation.h"
@@ -15,6 +16,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +90,44 @@ TEST(CompleteCheckWindows, CheckWindowGreysOutTheComponentsNotChosen) {
     EXPECT_EQ(window.shownText(ids::kCheckRowLabels[0]), "Registry Key:");
     EXPECT_EQ(window.proceedButton()->text(), "View Report");
     EXPECT_FALSE(window.proceedButton()->isEnabled());
+}
+
+// The check window is taller than the test's screen (800 by 800): it takes no more than the
+// screen's free height, its buttons are in view and its sections scroll. A window that fits is
+// shown at its own size, as it is laid out.
+TEST(CompleteCheckWindows, CheckWindowFitsAScreenShorterThanItself) {
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    CCompcheck window;
+    ASSERT_GT(window.height(), room.height()) << "the screen is tall enough for the window";
+    const int naturalWidth = window.width();
+    window.showProgress();
+    QApplication::processEvents();
+    EXPECT_TRUE(room.contains(window.frameGeometry()))
+        << window.frameGeometry().height() << " in " << room.height();
+    EXPECT_GE(window.width(), naturalWidth) << "nothing is cut at the sides";
+    for (QPushButton* button : {window.proceedButton(), window.cancelButton(), window.helpButton()}) {
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(room.contains(QRect(button->mapToGlobal(QPoint()), button->size())))
+            << button->text().toStdString() << " is off the screen";
+        EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect())
+            << button->text().toStdString() << " is not wholly in view";
+    }
+    auto* scroll = window.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->ensureWidgetVisible(window.section(4));
+    QApplication::processEvents();
+    EXPECT_EQ(window.section(4)->visibleRegion().boundingRect(), window.section(4)->rect())
+        << "the last section scrolls into view";
+    window.finish();
+
+    CDirscheck fits;
+    const QSize natural = fits.size();
+    ASSERT_LT(natural.height(), room.height());
+    fits.showProgress();
+    QApplication::processEvents();
+    EXPECT_EQ(fits.size(), natural);
+    EXPECT_EQ(fits.findChild<QScrollArea*>(), nullptr);
+    fits.finish();
 }
 
 } // namespace
