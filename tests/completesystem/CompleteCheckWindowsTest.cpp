@@ -105,7 +105,8 @@ TEST(CompleteCheckWindows, CheckWindowFitsAScreenShorterThanItself) {
     EXPECT_TRUE(room.contains(window.frameGeometry()))
         << window.frameGeometry().height() << " in " << room.height();
     EXPECT_GE(window.width(), naturalWidth) << "nothing is cut at the sides";
-    for (QPushButton* button : {window.proceedButton(), window.cancelButton(), window.helpButton()}) {
+    for (QPushButton* button :
+         {window.proceedButton(), window.cancelButton(), window.helpButton()}) {
         EXPECT_TRUE(button->isVisible());
         EXPECT_TRUE(room.contains(QRect(button->mapToGlobal(QPoint()), button->size())))
             << button->text().toStdString() << " is off the screen";
