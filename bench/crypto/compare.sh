@@ -1,21 +1,22 @@
 #!/bin/sh
-# Builds the crypto benchmark, runs it, and prints our throughput beside `openssl speed` in one
-# table (MB/s = 10^6 bytes per second, both by CPU time). Each algorithm is measured by us and
+# Runs the crypto benchmark (crypto_bench, built beforehand) and prints our throughput beside
+# `openssl speed` in one table (MB/s = 10^6 bytes per second, both by CPU time), with the peer
+# each row is held against and the load before and after. Each algorithm is measured by us and
 # then by openssl straight after, ROUNDS times in turn, and the best figure of each side is kept,
 # so a burst of load on a shared machine does not decide the comparison.
 #
-#   bench/crypto/compare.sh            build into build-bench/ and run
-#   BUILD_DIR=/path SECONDS_EACH=2 ROUNDS=3 bench/crypto/compare.sh
+#   bench/crypto/compare.sh [BUILD_DIR]
+#
+# BUILD_DIR defaults to build beside this repository's sources (the build the other benches
+# use); SECONDS_EACH (default 2) and ROUNDS (default 3) may be set in the environment.
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${BUILD_DIR:-$root/build-bench}
+build=${1:-${BUILD_DIR:-$root/build}}
 seconds=${SECONDS_EACH:-2}
 rounds=${ROUNDS:-3}
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target crypto_bench -j"$(nproc)" >/dev/null
 bench="$build/bench/crypto/crypto_bench"
+[ -x "$bench" ] || { echo "build crypto_bench first: cmake --build $build --target crypto_bench" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -55,6 +56,8 @@ measure() { # label benchmark-name goal openssl-args...
         }' "$work/rates"
 }
 
+echo "Best of $rounds, interleaved; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Peer: openssl speed -evp ALG -bytes 16384 -seconds $seconds (-decrypt for the AES decryption)"
 printf "%-16s %9s %9s %9s %9s | %9s | %5s  %4s\n" "MB/s" "16 KiB" "1 MiB" "16 MiB" "256 MiB" \
     "openssl" "ratio" "goal"
 printf "%-16s %9s %9s %9s %9s | %9s |\n" "" "ours" "ours" "ours" "ours" "16 KiB"
@@ -64,3 +67,4 @@ measure sha256 sha256 0.95 -evp sha256
 measure sha512 sha512 0.95 -evp sha512
 measure aes-256-cbc-enc aes256_encrypt 0.95 -evp aes-256-cbc
 measure aes-256-cbc-dec aes256_decrypt 0.95 -decrypt -evp aes-256-cbc
+echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -79,3 +79,5 @@ printf "%8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %10.2f %10.2f %10.1f %11.1f %10.2f %
     "$(ratio "$aidechk" "$check")" "$(ratio "$check1" "$check")" \
     "$(ratio "$keys" "$create")" "$(ratio "$values" "$create")"
 printf "check: %.0f keys/s, %.0f values/s\n" "$(ratio "$keys" "$check")" "$(ratio "$values" "$check")"
+echo "peers: hex = find -type f | xargs cat | basenc --base16 over the store; aide-init and"
+echo "aide-chk = aide --init and aide --check --workers=$cpus over the store with sha256+ftype"

@@ -47,6 +47,8 @@ engine_pass() { # ALG WORKERS [TREE]
 
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
+echo "Peers: openssl = find -type f | xargs -P $cpus -n 500 openssl dgst -ALG; aide = aide --check" \
+    "--workers=$cpus with the same checksum"
 echo "Load before: $(load_average)"
 
 declare -A best peak

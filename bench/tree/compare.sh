@@ -60,6 +60,8 @@ engine_pass() { # ALG BACKUPS WORKERS
 
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
+echo "Peers: openssl = find -type f | xargs -P $cpus -n 500 openssl dgst -ALG; aide = aide --init" \
+    "--workers=$cpus with the same checksum; disk = dd of the tree's bytes, O_DIRECT, conv=fsync"
 echo "Load before: $(load_average)"
 echo
 echo "== one run of the add engine with every worker, for files/s and MB/s =="

@@ -5,7 +5,8 @@
 # it, on the same tree, in the same run, with a warm cache, best of ROUNDS, interleaved:
 # - the components' peers: `openssl dgst -sha256` spread over every CPU, `getfattr -R -h` (the
 #   walk with the names of extended attributes, the directory kind's work) and
-#   `getfacl -R -p -n`; their sum is what the creation and the check are held against;
+#   `getfacl -R -p -n`; their sum is what the creation and the check are held against (at most
+#   0.6 of it each);
 # - `find -xdev -printf '%s\n'` for the pre-scan;
 # - `aide --init` and `aide --check` with the rule sha256+p+u+g+acl+xattrs+ftype, one worker per
 #   online CPU;
@@ -175,8 +176,8 @@ done
 
 echo
 printf '%-38s %8s %8s  %s\n' ratio value goal verdict
-goal "creation / the peers' sum" "$(ratio "${best[create]}" "${best[peers]}")" "<1.3"
-goal "unchanged check / the peers' sum" "$(ratio "${best[check]}" "${best[peers]}")" "<1.3"
+goal "creation / the peers' sum" "$(ratio "${best[create]}" "${best[peers]}")" "<0.6"
+goal "unchanged check / the peers' sum" "$(ratio "${best[check]}" "${best[peers]}")" "<0.6"
 goal "pre-scan / find -printf %s" "$(ratio "${best[prescan]}" "${best[size]}")" "<1.5"
 if [ -n "${best[init]:-}" ]; then
     goal "aide --init / creation" "$(ratio "${best[init]}" "${best[create]}")" ">10"
