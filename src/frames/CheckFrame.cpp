@@ -386,20 +386,46 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& r
     return {true, report->totals};
 }
 
-std::optional<ComponentCheck> ComponentCheckOf(const session::ComponentContext& run,
-                                               const session::StoreContext& store,
-                                               session::Settings& settings, session::Kind kind) {
+ComponentOutcome CheckComponentInSection(const session::ComponentContext& run,
+                                         const ComponentStore& where,
+                                         const ComponentSection& section, ComparisonRun& compared) {
     if (run.cancel.completeCheckCancelled)
-        return std::nullopt;
-    const std::optional<std::string> installFolder = store.installFolder();
+        return {};
+    const std::optional<std::string> installFolder = where.store.installFolder();
     if (!installFolder)
-        return std::nullopt;
-    return ComponentCheck{.store = store,
-                          .settings = settings,
-                          .path = session::ComponentPath(run.completeSystemPath, kind),
-                          .section = run.progress,
-                          .cancel = run.cancel,
-                          .report = session::KindReport::Current(*installFolder, kind)};
+        return {};
+    ui::Progress& shown = run.progress;
+    for (const auto& [id, label] : section.labels)
+        shown.setText(id, std::string(label));
+    for (const int id : section.emptied)
+        shown.setText(id, "");
+    for (const int id : section.counts)
+        shown.setText(id, "0");
+    return RunComponentCheck(
+        {.store = where.store,
+         .settings = where.settings,
+         .path = session::ComponentPath(run.completeSystemPath, section.kind),
+         .section = shown,
+         .cancel = run.cancel,
+         .report = session::KindReport::Current(*installFolder, section.kind),
+         .itemId = section.itemId,
+         .countId = section.countId,
+         .barId = section.barId,
+         .completion = section.completion,
+         .open = where.open,
+         .sealTested = section.sealTested,
+         .endsTheRun = !session::ComponentOf(section.kind).runsToItsEnd},
+        compared);
+}
+
+bool ReadCheckMachine(const session::StoreContext& store, const std::function<void()>& read) {
+    try {
+        read();
+        return true;
+    } catch (const platform::FileError& error) {
+        store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
+        return false;
+    }
 }
 
 } // namespace frames

@@ -2,6 +2,7 @@
 
 #include "crypto/EncryptedFile.h"
 #include "database/DeleteDatabase.h"
+#include "frames/CheckFrame.h"
 #include "frames/ComponentFile.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -36,8 +37,8 @@ void MakeEmptyWhereMissing(const std::string& path) {
         platform::AtomicReplaceContents(path, "");
 }
 
-// Every file the creation will write exists before its fill, empty, so that a walk lists each as
-// the file a later check finds, with the mode its commit keeps.
+} // namespace
+
 void MakeTargetFiles(const CreationTarget& target, const store::BackupCopySettings& copies) {
     std::vector<std::string> files{target.file()};
     for (std::string& list : target.companions())
@@ -49,6 +50,8 @@ void MakeTargetFiles(const CreationTarget& target, const store::BackupCopySettin
                 MakeEmptyWhereMissing(*copy);
     }
 }
+
+namespace {
 
 // The fill of a creation whose stored files the run holds (in database and companions, so that
 // they go before a clean-up): made, opened, filled, and committed with their copies.
@@ -150,15 +153,11 @@ CreationResult RunFilledCreation(const CreationTarget& target, const session::St
 
 bool ReadCreationMachine(const CreationTarget& target, const session::StoreContext& store,
                          session::Settings& settings, const std::function<void()>& read) {
-    try {
-        read();
+    if (ReadCheckMachine(store, read))
         return true;
-    } catch (const platform::FileError& error) {
-        // Without what it records there is nothing to fill.
-        store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
-        EndCreationShort(target, store, settings);
-        return false;
-    }
+    // Without what it records there is nothing to fill.
+    EndCreationShort(target, store, settings);
+    return false;
 }
 
 void EndCreationShort(const CreationTarget& target, const session::StoreContext& store,

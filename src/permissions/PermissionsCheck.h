@@ -21,6 +21,8 @@ inline constexpr int kComponentCheckBar = ui::progress_ids::kPermissionsCheckBar
 // The end of a component that ran through: its completion in the drive, file and count lines,
 // and the tick.
 extern const ui::Completion kComponentCompletion;
+// The permissions section of the complete-system check window.
+extern const frames::ComponentSection kComponentSection;
 
 struct PermissionsCheckContext {
     const session::StoreContext& store;

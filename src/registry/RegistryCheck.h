@@ -86,7 +86,9 @@ struct RegistryComponentCheck {
     const platform::Registry& registry;
     frames::DatabaseOpener open = store::OpenForWork;
 };
-frames::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
-                                                        const session::ComponentContext& run);
+// The registry section of the complete-system check window.
+extern const frames::ComponentSection kComponentSection;
+frames::ComponentOutcome CheckCompleteRegistryComponent(const session::ComponentContext& run,
+                                                        const RegistryComponentCheck& setup);
 
 } // namespace registry

@@ -22,7 +22,11 @@ struct ServiceComponentCheck {
     frames::DatabaseOpener open = store::OpenForWork;
 };
 
-frames::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponentCheck& check,
-                                                        const session::ComponentContext& run);
+// The services section of the complete-system check window. The component runs to its end once
+// started (session::Component).
+extern const frames::ComponentSection kComponentSection;
+
+frames::ComponentOutcome CheckCompleteServicesComponent(const session::ComponentContext& run,
+                                                        const ServiceComponentCheck& setup);
 
 } // namespace services

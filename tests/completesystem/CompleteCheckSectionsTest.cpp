@@ -99,7 +99,10 @@ TEST(CompleteCheckSections, EachComponentWritesItsOwnSection) {
         {Kind::FileContents,
          [&m](const session::ComponentContext& run) {
              return filecontents::CheckCompleteFilesComponent(
-                 run, {.store = m.context, .settings = m.settings, .digestWorkers = 2});
+                 run, {.store = m.context,
+                       .settings = m.settings,
+                       .digestWorkers = 2,
+                       .drives = m.mounts});
          }},
         {Kind::DirectoryStructure,
          [&m](const session::ComponentContext& run) {
@@ -113,12 +116,12 @@ TEST(CompleteCheckSections, EachComponentWritesItsOwnSection) {
         {Kind::Registry,
          [&m](const session::ComponentContext& run) {
              return registry::CheckCompleteRegistryComponent(
-                 {.store = m.context, .settings = m.settings, .registry = m.live}, run);
+                 run, {.store = m.context, .settings = m.settings, .registry = m.live});
          }},
         {Kind::Services,
          [&m](const session::ComponentContext& run) {
              return services::CheckCompleteServicesComponent(
-                 {.store = m.context, .settings = m.settings, .source = m.units}, run);
+                 run, {.store = m.context, .settings = m.settings, .source = m.units});
          }},
     };
 

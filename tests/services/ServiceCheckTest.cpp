@@ -81,8 +81,8 @@ struct CheckFixture : testsupport::Installation {
     frames::ComponentOutcome component(ui::Progress& section,
                                        session::ComponentCancelState& cancel) {
         return services::CheckCompleteServicesComponent(
-            {.store = store(), .settings = settings, .source = source},
-            {.completeSystemPath = system, .progress = section, .cancel = cancel});
+            {.completeSystemPath = system, .progress = section, .cancel = cancel},
+            {.store = store(), .settings = settings, .source = source});
     }
 
     std::string report() {
