@@ -59,7 +59,7 @@ void ProgressRegistryShow::compared(const frames::ChangeCounts& counts, uint64_t
         return;
     if (counts != shownCounts_ || compared == 1) {
         shownCounts_ = counts;
-        ShowRegistryCounts(*window, ids_, counts);
+        counts.showIn(*window, ids_);
     }
     if (compared == 1 || pacer_.due())
         window->setText(ids_.total, std::to_string(compared));
@@ -70,7 +70,7 @@ void ProgressRegistryShow::finished(const frames::ChangeCounts& counts, uint64_t
     if (!window)
         return;
     shownCounts_ = counts;
-    ShowRegistryCounts(*window, ids_, counts);
+    counts.showIn(*window, ids_);
     window->setText(ids_.total, std::to_string(compared));
 }
 
