@@ -328,10 +328,10 @@ CheckEnd StandaloneSteps(const StandaloneCheck& frame, ComparisonRun& run) {
         return CheckEnd::NotOpened;
 
     const session::KindReport current = session::KindReport::Current(*installFolder, frame.kind);
-    StandaloneInWindow check(frame, run, *prepared, path, current);
-    const WindowEnd end = RunInWindow(check, frame.hooks);
+    StandaloneInWindow inWindow(frame, run, *prepared, path, current);
+    const WindowEnd end = RunInWindow(inWindow, frame.hooks);
     if (end == WindowEnd::Stopped)
-        return check.stopped();
+        return inWindow.stopped();
     if (end == WindowEnd::ViewReport && frame.entryPoints.showReport(frame.kind))
         return CheckEnd::ReportShown;
     // Cancel drops the new report; the time of the check stays recorded.

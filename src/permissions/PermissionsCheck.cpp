@@ -23,12 +23,12 @@ const frames::ComponentSection kComponentSection = {
     .completion = kComponentCompletion};
 
 frames::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
-                                                   const PermissionsCheckContext& context) {
+                                                   const PermissionsCheckContext& setup) {
     PermissionsCheckShow show;
-    PermissionsComparison comparison(context.mounts, &show);
+    PermissionsComparison comparison(setup.mounts, &show);
     frames::KindComparisonRun<PermissionsChange> compared(comparison, PermissionsReportFormat(),
                                                           &show);
-    return frames::CheckComponentInSection(run, {context.store, context.settings},
+    return frames::CheckComponentInSection(run, {setup.store, setup.settings},
                                            kComponentSection, compared);
 }
 

@@ -35,6 +35,6 @@ struct PermissionsCheckContext {
 // before, marks the whole check cancelled; a component that cannot be checked leaves the run to
 // go on with the next one.
 frames::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
-                                                   const PermissionsCheckContext& context);
+                                                   const PermissionsCheckContext& setup);
 
 } // namespace permissions
