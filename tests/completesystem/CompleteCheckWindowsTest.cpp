@@ -6,7 +6,7 @@
 #include "completesystem/CCompcheck.h"
 #include "completesystem/CScanselection.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
-#include "filecontents/check/ScheduledPassEntries.h"
+#include "filecontents/check/FileContentsKindEntries.h"
 #include "frames/KindPlugIn.h"
 #include "support/Installation.h"
 #include "windows/BannerStrip.h"

@@ -1,6 +1,6 @@
 #include "app/CMainFrame.h"
 #include "dirstructure/DirectoryKindEntries.h"
-#include "filecontents/check/ScheduledPassEntries.h"
+#include "filecontents/check/FileContentsKindEntries.h"
 #include "frames/KindPlugIn.h"
 #include "permissions/PermissionsKindEntries.h"
 #include "platform/FileError.h"

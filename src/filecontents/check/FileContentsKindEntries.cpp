@@ -1,4 +1,4 @@
-#include "filecontents/check/ScheduledPassEntries.h"
+#include "filecontents/check/FileContentsKindEntries.h"
 
 #include "filecontents/add/QtFilesComponent.h"
 #include "filecontents/check/CFileview.h"
