@@ -28,9 +28,9 @@ frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
         // files they will be, and the file contents' add leaves them out as files whose content
         // the creation still writes. The complete system's own file is the create command's.
         const store::BackupCopySettings copies = store::ReadBackupCopySettings(context.settings);
-        for (const session::Component& component : session::KindRow(session::Kind::CompleteSystem).components)
-            frames::MakeTargetFiles({.path = path, .kind = component.kind, .run = &cancel},
-                                    copies);
+        for (const session::Component& component :
+             session::KindRow(session::Kind::CompleteSystem).components)
+            frames::MakeTargetFiles({.path = path, .kind = component.kind, .run = &cancel}, copies);
         choices = context.choose();
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());

@@ -27,11 +27,11 @@ inline constexpr std::string_view kFatPhaseText = "Adjusting For FAT32 Files..."
 
 // The lines of the ten counts, in the order of DirectoryCounts.
 inline constexpr int kCountIds[] = {
-    ui::progress_ids::kFilesAdded,       ui::progress_ids::kFilesRemoved,
-    ui::progress_ids::kFilesTrashed,     ui::progress_ids::kFilesMadeTrashed,
-    ui::progress_ids::kFoldersAdded,     ui::progress_ids::kFoldersRemoved,
-    ui::progress_ids::kFoldersTrashed,   ui::progress_ids::kFoldersMadeTrashed,
-    ui::progress_ids::kStreamsAdded,     ui::progress_ids::kStreamsRemoved};
+    ui::progress_ids::kFilesAdded,     ui::progress_ids::kFilesRemoved,
+    ui::progress_ids::kFilesTrashed,   ui::progress_ids::kFilesMadeTrashed,
+    ui::progress_ids::kFoldersAdded,   ui::progress_ids::kFoldersRemoved,
+    ui::progress_ids::kFoldersTrashed, ui::progress_ids::kFoldersMadeTrashed,
+    ui::progress_ids::kStreamsAdded,   ui::progress_ids::kStreamsRemoved};
 
 // The counts in their lines of the check's window.
 void ShowDirectoryCounts(ui::Progress& window, const DirectoryCounts& counts);

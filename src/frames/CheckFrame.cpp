@@ -401,21 +401,20 @@ ComponentOutcome CheckComponentInSection(const session::ComponentContext& run,
         shown.setText(id, "");
     for (const int id : section.counts)
         shown.setText(id, "0");
-    return RunComponentCheck(
-        {.store = where.store,
-         .settings = where.settings,
-         .path = session::ComponentPath(run.completeSystemPath, section.kind),
-         .section = shown,
-         .cancel = run.cancel,
-         .report = session::KindReport::Current(*installFolder, section.kind),
-         .itemId = section.itemId,
-         .countId = section.countId,
-         .barId = section.barId,
-         .completion = section.completion,
-         .open = where.open,
-         .sealTested = section.sealTested,
-         .endsTheRun = !session::ComponentOf(section.kind).runsToItsEnd},
-        compared);
+    return RunComponentCheck({.store = where.store,
+                              .settings = where.settings,
+                              .path = session::ComponentPath(run.completeSystemPath, section.kind),
+                              .section = shown,
+                              .cancel = run.cancel,
+                              .report = session::KindReport::Current(*installFolder, section.kind),
+                              .itemId = section.itemId,
+                              .countId = section.countId,
+                              .barId = section.barId,
+                              .completion = section.completion,
+                              .open = where.open,
+                              .sealTested = section.sealTested,
+                              .endsTheRun = !session::ComponentOf(section.kind).runsToItsEnd},
+                             compared);
 }
 
 bool ReadCheckMachine(const session::StoreContext& store, const std::function<void()>& read) {

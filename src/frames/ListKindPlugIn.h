@@ -63,8 +63,8 @@ template <class Check, class View> struct ListKindWork {
         checkComponent;
 
     // The creation: its window, what it reads of the machine first (a read that fails is told and
-    // ends the creation; a component check reads the same), and its fill of a database of its own in that window and of the kind's
-    // component of a complete system in the driver's.
+    // ends the creation; a component check reads the same), and its fill of a database of its own
+    // in that window and of the kind's component of a complete system in the driver's.
     KindWindow creationWindow;
     std::function<View(const KindRun& run)> readMachine;
     std::function<void(const KindRun& run, const View& machine, const std::string& path,

@@ -28,8 +28,8 @@ frames::ComponentOutcome CheckPermissionsComponent(const session::ComponentConte
     PermissionsComparison comparison(setup.mounts, &show);
     frames::KindComparisonRun<PermissionsChange> compared(comparison, PermissionsReportFormat(),
                                                           &show);
-    return frames::CheckComponentInSection(run, {setup.store, setup.settings},
-                                           kComponentSection, compared);
+    return frames::CheckComponentInSection(run, {setup.store, setup.settings}, kComponentSection,
+                                           compared);
 }
 
 } // namespace permissions

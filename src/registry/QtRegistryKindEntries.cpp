@@ -40,7 +40,8 @@ frames::KindPlugIn PlugIn(platform::Registry registry) {
              [](const frames::KindRun& run, const platform::Registry* registry,
                 const session::ComponentContext& component) {
                  CheckCompleteRegistryComponent(
-                     component, {.store = run.store, .settings = run.settings, .registry = *registry});
+                     component,
+                     {.store = run.store, .settings = run.settings, .registry = *registry});
              },
          .creationWindow = frames::WindowOf<CRegcreate>(kCreationTitle),
          .readMachine = [source](const frames::KindRun&) { return source.get(); },

@@ -98,11 +98,10 @@ TEST(CompleteCheckSections, EachComponentWritesItsOwnSection) {
     const std::map<Kind, Check> checks = {
         {Kind::FileContents,
          [&m](const session::ComponentContext& run) {
-             return filecontents::CheckCompleteFilesComponent(
-                 run, {.store = m.context,
-                       .settings = m.settings,
-                       .digestWorkers = 2,
-                       .drives = m.mounts});
+             return filecontents::CheckCompleteFilesComponent(run, {.store = m.context,
+                                                                    .settings = m.settings,
+                                                                    .digestWorkers = 2,
+                                                                    .drives = m.mounts});
          }},
         {Kind::DirectoryStructure,
          [&m](const session::ComponentContext& run) {

@@ -183,7 +183,8 @@ TEST(ServiceCheck, TheComponentReportsInItsSection) {
         }
         EXPECT_TRUE(outcome.checked);
         EXPECT_EQ(f.prompter.texts(), Lines{});
-        EXPECT_EQ(f.report(), changedFrom + "Cf\x7F\r\n" + f.liveRecord("b.service") + "Ct\x7F\r\n");
+        EXPECT_EQ(f.report(),
+                  changedFrom + "Cf\x7F\r\n" + f.liveRecord("b.service") + "Ct\x7F\r\n");
         EXPECT_TRUE(f.stamped());
         EXPECT_EQ(section.text(1333), "1");
         EXPECT_EQ(section.text(1369), "0");
