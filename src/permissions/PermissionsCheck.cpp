@@ -22,8 +22,9 @@ const frames::ComponentSection kComponentSection = {
     .barId = kComponentCheckBar,
     .completion = kComponentCompletion};
 
-frames::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
-                                                   const PermissionsCheckContext& setup) {
+frames::ComponentOutcome
+CheckCompletePermissionsComponent(const session::ComponentContext& run,
+                                  const PermissionsComponentCheckSetup& setup) {
     PermissionsCheckShow show;
     PermissionsComparison comparison(setup.mounts, &show);
     frames::KindComparisonRun<PermissionsChange> compared(comparison, PermissionsReportFormat(),

@@ -50,7 +50,7 @@ frames::KindPlugIn PlugIn(PermissionsMachine machine) {
          .checkComponent =
              [](const frames::KindRun& run, const platform::MountTable& mounts,
                 const session::ComponentContext& component) {
-                 CheckPermissionsComponent(component, {run.store, run.settings, mounts});
+                 CheckCompletePermissionsComponent(component, {run.store, run.settings, mounts});
              },
          .creationWindow = frames::WindowOf<CPermscreate>(kCreationTitle),
          .readMachine = [source](const frames::KindRun&) { return source->mounts(); },

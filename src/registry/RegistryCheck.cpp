@@ -135,7 +135,7 @@ schedule::LogFormat<RegistryChange, RegistryChecker> RegistryLogFormat() {
 }
 
 frames::ComponentOutcome CheckCompleteRegistryComponent(const session::ComponentContext& run,
-                                                        const RegistryComponentCheck& setup) {
+                                                        const RegistryComponentCheckSetup& setup) {
     RegistryReportRun report(setup.registry, kComponentSectionIds);
     return frames::CheckComponentInSection(run, {setup.store, setup.settings, setup.open},
                                            kComponentSection, report);

@@ -30,7 +30,7 @@ const frames::ComponentSection kComponentSection = {
     .completion = kComponentCompletion};
 
 frames::ComponentOutcome CheckCompleteServicesComponent(const session::ComponentContext& run,
-                                                        const ServiceComponentCheck& setup) {
+                                                        const ServiceComponentCheckSetup& setup) {
     ProgressServiceShow show(kComponentSectionIds);
     ServiceChecker checker(setup.source, &show);
     frames::KindComparisonRun<ServiceChange> compared(checker, ServiceReportFormat(), &show);

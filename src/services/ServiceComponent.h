@@ -15,7 +15,7 @@ extern const ServiceShowIds kComponentSectionIds;
 // tick.
 extern const ui::Completion kComponentCompletion;
 
-struct ServiceComponentCheck {
+struct ServiceComponentCheckSetup {
     session::StoreContext store;
     session::Settings& settings;
     platform::ServiceSource& source;
@@ -27,6 +27,6 @@ struct ServiceComponentCheck {
 extern const frames::ComponentSection kComponentSection;
 
 frames::ComponentOutcome CheckCompleteServicesComponent(const session::ComponentContext& run,
-                                                        const ServiceComponentCheck& setup);
+                                                        const ServiceComponentCheckSetup& setup);
 
 } // namespace services

@@ -110,7 +110,8 @@ TEST(CompleteCheckSections, EachComponentWritesItsOwnSection) {
          }},
         {Kind::Permissions,
          [&m](const session::ComponentContext& run) {
-             return permissions::CheckPermissionsComponent(run, {m.context, m.settings, m.mounts});
+             return permissions::CheckCompletePermissionsComponent(
+                 run, {m.context, m.settings, m.mounts});
          }},
         {Kind::Registry,
          [&m](const session::ComponentContext& run) {
