@@ -134,8 +134,8 @@ enum class CheckEnd {
     ReportDropped // Cancel in the final wait: the new report deleted, the check's time kept
 };
 
-// The standalone check of a database of frame.kind.
-CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run);
+// The standalone check of a database of check.kind.
+CheckEnd RunStandaloneCheck(const StandaloneCheck& check, ComparisonRun& run);
 
 // The steps every check a person starts is made of, the standalone check's and a complete
 // system's alike: the choice of the database and its proof, the check in its window, and the
@@ -217,7 +217,7 @@ struct ComponentOutcome {
 // cancel state (a Cancel seen in the section, or a backup copy that fails the seal too, sets it,
 // unless the component never ends the run).
 // Nothing is stored when it is cancelled or the database cannot be opened.
-ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run);
+ComponentOutcome RunComponentCheck(const ComponentCheck& check, ComparisonRun& run);
 
 // A kind's section of the complete-system check window, as the component check writes it: the
 // kind states it as data, the frame shows it.
