@@ -46,7 +46,6 @@ TEST(ComponentMachine, AnUnreadableMountTableIsToldAndTheComponentSkipped) {
         SCOPED_TRACE(session::KindRow(given.kind).name);
         Installation inst;
         CMainFrame frame{&inst.prompter};
-        frame.state().m_fileKey = inst.key;
         const std::string sys = inst.databasePath("full");
         frames::RegisterKind(frame, given.plugIn());
         const session::KindEntryPoints::ComponentStep& check =
