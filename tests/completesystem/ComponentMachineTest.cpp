@@ -58,8 +58,9 @@ TEST(ComponentMachine, AnUnreadableMountTableIsToldAndTheComponentSkipped) {
         check({sys, section, cancel});
 
         const std::vector<std::string> said = inst.prompter.texts();
-        ASSERT_EQ(said.size(), 1u);
-        EXPECT_NE(said[0].find("/proc/self/mountinfo"), std::string::npos) << said[0];
+        EXPECT_EQ(said.size(), 1u);
+        if (!said.empty())
+            EXPECT_NE(said[0].find("/proc/self/mountinfo"), std::string::npos) << said[0];
         EXPECT_FALSE(cancel.completeCheckCancelled);
         EXPECT_TRUE(section.textHistory().empty());
         EXPECT_FALSE(std::filesystem::exists(
