@@ -59,8 +59,9 @@ TEST(ComponentMachine, AnUnreadableMountTableIsToldAndTheComponentSkipped) {
 
         const std::vector<std::string> said = inst.prompter.texts();
         EXPECT_EQ(said.size(), 1u);
-        if (!said.empty())
+        if (!said.empty()) {
             EXPECT_NE(said[0].find("/proc/self/mountinfo"), std::string::npos) << said[0];
+        }
         EXPECT_FALSE(cancel.completeCheckCancelled);
         EXPECT_TRUE(section.textHistory().empty());
         EXPECT_FALSE(std::filesystem::exists(
