@@ -1,6 +1,7 @@
 #include "completesystem/CompleteSystemCreation.h"
 
 #include "platform/FileError.h"
+#include "platform/SafeFile.h"
 #include "session/DatabaseKind.h"
 #include "session/StoreContext.h"
 #include "store/BackupCopy.h"
@@ -12,6 +13,23 @@ namespace completesystem {
 
 namespace ids = ui::progress_ids;
 
+namespace {
+
+// Every component's files, and their backup copies' names where copies are kept, made empty
+// before the first walk: the walks then list them as the files they will be, and the file
+// contents' add leaves them out as files whose content the creation still writes. Each is new
+// (O_EXCL): a file already there is not this database's.
+void MakeEmptyComponentFiles(const std::string& path, const store::BackupCopySettings& copies) {
+    for (const std::string& file : session::ComponentPaths(path)) {
+        platform::CreateExclusive(file);
+        if (copies.keepCopies)
+            if (const std::optional<std::string> copy = store::BackupCopyName(file, copies))
+                platform::AtomicReplaceContents(*copy, "");
+    }
+}
+
+} // namespace
+
 frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
                                                     const CompleteCreationContext& context) {
     const session::StoreContext& store = context.store;
@@ -21,16 +39,9 @@ frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
             context.settings);
         return result;
     };
-    session::ComponentCancelState cancel;
     std::optional<CreationChoices> choices;
     try {
-        // Every component's files exist before the first walk: the walks then list them as the
-        // files they will be, and the file contents' add leaves them out as files whose content
-        // the creation still writes. The complete system's own file is the create command's.
-        const store::BackupCopySettings copies = store::ReadBackupCopySettings(context.settings);
-        for (const session::Component& component :
-             session::KindRow(session::Kind::CompleteSystem).components)
-            frames::MakeTargetFiles({.path = path, .kind = component.kind, .run = &cancel}, copies);
+        MakeEmptyComponentFiles(path, store::ReadBackupCopySettings(context.settings));
         choices = context.choose();
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());
@@ -40,6 +51,7 @@ frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
         return endShort(frames::CreationResult::Cancelled);
     context.showWindow();
 
+    session::ComponentCancelState cancel;
     // One component through its kind's slot: false when it ended the creation, which the driver
     // then removes whole.
     const auto runComponent = [&](session::Kind kind) {

@@ -37,8 +37,8 @@ void MakeEmptyWhereMissing(const std::string& path) {
         platform::AtomicReplaceContents(path, "");
 }
 
-} // namespace
-
+// Every file the creation will write exists before its fill, empty, so that a walk lists each as
+// the file a later check finds, with the mode its commit keeps.
 void MakeTargetFiles(const CreationTarget& target, const store::BackupCopySettings& copies) {
     std::vector<std::string> files{target.file()};
     for (std::string& list : target.companions())
@@ -50,8 +50,6 @@ void MakeTargetFiles(const CreationTarget& target, const store::BackupCopySettin
                 MakeEmptyWhereMissing(*copy);
     }
 }
-
-namespace {
 
 // The fill of a creation whose stored files the run holds (in database and companions, so that
 // they go before a clean-up): made, opened, filled, and committed with their copies.

@@ -79,12 +79,6 @@ struct FilledCreation {
     CreationEnd end = {};
 };
 
-// Every file the creation of target will write, and its backup copies' names where copies are
-// kept, made empty where missing before its fill, so that a walk lists each as the file a later
-// check finds, with the mode its commit keeps. The complete system's driver makes those of every
-// component before the first walk.
-void MakeTargetFiles(const CreationTarget& target, const store::BackupCopySettings& copies);
-
 // Runs the creation in progress (the window of a database of its own, or the driver's). One that
 // completes ends with the tick and "Complete." in each field and, for a database of its own, Cancel
 // greyed out and the wait for OK. One that is cancelled, fails (the cause told) or finds no backup
