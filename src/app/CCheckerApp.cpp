@@ -17,7 +17,7 @@
 #include "database/DatabaseCommands.h"
 #include "database/UnfinishedCreation.h"
 #include "dirstructure/DirectoryKindEntries.h"
-#include "filecontents/check/ScheduledPassEntries.h"
+#include "filecontents/check/FileContentsKindEntries.h"
 #include "filecontents/list/ListviewCommands.h"
 #include "frames/KindPlugIn.h"
 #include "permissions/PermissionsKindEntries.h"

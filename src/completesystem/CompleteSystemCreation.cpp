@@ -71,8 +71,7 @@ frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
     };
     const auto components = [&](const frames::CreationCommitPlace&) {
         for (const session::Component& component : session::kCompleteSystemComponents) {
-            // The services component runs to its end once it starts: Cancel can do nothing there.
-            if (component.kind == session::Kind::Services)
+            if (component.runsToItsEnd)
                 context.progress.enableCancel(false);
             if (!runComponent(component.kind))
                 return frames::CreationResult::Cancelled;

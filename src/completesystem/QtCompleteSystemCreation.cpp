@@ -6,6 +6,7 @@
 #include "completesystem/CompleteSystemCreationEntries.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/add/FilesComponent.h"
+#include "frames/FrameCheckWindows.h"
 #include "frames/KindPlugIn.h"
 #include "platform/MountTable.h"
 #include "store/BackupCopy.h"
@@ -13,8 +14,8 @@
 #include "store/EncryptedDatabaseStore.h"
 #include "windows/KindHost.h"
 
-#include <QString>
 #include <algorithm>
+#include <memory>
 
 namespace completesystem {
 
@@ -48,19 +49,19 @@ std::optional<CreationChoices> ChooseAndPrescan(KindHost& frame, const std::stri
 
 void RunCreation(KindHost& frame, const std::string& path,
                  const std::function<platform::MountTable()>& drives) {
-    CCompadding window(&frame.ownerWindow(), frame.state().m_xpStyleProgressBars == 1);
-    window.setWindowTitle(QString::fromStdString(kWindowTitle + path));
+    const std::unique_ptr<ProgressWindow> window = frames::OpenKindWindow(
+        frame, frames::WindowOf<CCompadding>(kWindowTitle), &frame.ownerWindow(), path);
     const session::StoreContext store = frame.store();
     CreateCompleteSystemDatabase(path, {.store = store,
                                         .settings = frame.settings(),
                                         .kinds = frame.kindEntryPoints(),
-                                        .progress = window,
+                                        .progress = *window,
                                         .choose =
                                             [&] {
                                                 const platform::MountTable mounts = drives();
                                                 return ChooseAndPrescan(frame, path, mounts);
                                             },
-                                        .showWindow = [&] { window.showProgress(); }});
+                                        .showWindow = [&] { window->showProgress(); }});
 }
 
 } // namespace

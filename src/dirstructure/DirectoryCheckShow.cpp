@@ -2,6 +2,7 @@
 
 #include "ui/Progress.h"
 
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -10,20 +11,14 @@ namespace dirstructure {
 namespace ids = ui::progress_ids;
 
 void ShowDirectoryCounts(ui::Progress& window, const DirectoryCounts& counts) {
-    const std::pair<int, uint32_t> lines[] = {
-        {ids::kFilesAdded, counts.filesAdded},
-        {ids::kFilesRemoved, counts.filesRemoved},
-        {ids::kFilesTrashed, counts.filesMovedToBin},
-        {ids::kFilesMadeTrashed, counts.filesCreatedThenBinned},
-        {ids::kFoldersAdded, counts.foldersAdded},
-        {ids::kFoldersRemoved, counts.foldersRemoved},
-        {ids::kFoldersTrashed, counts.foldersMovedToBin},
-        {ids::kFoldersMadeTrashed, counts.foldersCreatedThenBinned},
-        {ids::kStreamsAdded, counts.streamsAdded},
-        {ids::kStreamsRemoved, counts.streamsRemoved},
-    };
-    for (const auto& [id, count] : lines)
-        window.setText(id, std::to_string(count));
+    const uint32_t values[] = {counts.filesAdded,        counts.filesRemoved,
+                               counts.filesMovedToBin,   counts.filesCreatedThenBinned,
+                               counts.foldersAdded,      counts.foldersRemoved,
+                               counts.foldersMovedToBin, counts.foldersCreatedThenBinned,
+                               counts.streamsAdded,      counts.streamsRemoved};
+    static_assert(std::size(values) == std::size(kCountIds));
+    for (size_t i = 0; i < std::size(values); ++i)
+        window.setText(kCountIds[i], std::to_string(values[i]));
 }
 
 void ShowDirectoryCheckStart(ui::Progress& window) {
@@ -33,8 +28,6 @@ void ShowDirectoryCheckStart(ui::Progress& window) {
 
 const ui::Completion kCheckWindowCompletion = {
     .fields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal}, .emptiedId = ids::kScanStatus};
-const ui::Completion kComponentCompletion = {
-    .fields = {ids::kScanFile, ids::kScanTotal, ids::kScanDrive}, .markId = ids::kDirectoryMark};
 
 DirectoryCheckShow::DirectoryCheckShow(bool statusLine, ui::PumpPacer pacer)
     : statusLine_(statusLine), pacer_(std::move(pacer)) {}

@@ -4,6 +4,7 @@
 #include "dirstructure/DirectoryComparison.h"
 #include "frames/CreationSteps.h"
 #include "ui/Completion.h"
+#include "ui/Progress.h"
 #include "ui/PumpPacer.h"
 #include "ui/WindowShow.h"
 
@@ -23,6 +24,14 @@ inline constexpr std::string_view kStreamsPhaseText =
 inline constexpr std::string_view kRecycleBinPhaseText =
     "Checking For Files Created Then Moved To Recycle Bin Between Database Checks...";
 inline constexpr std::string_view kFatPhaseText = "Adjusting For FAT32 Files...";
+
+// The lines of the ten counts, in the order of DirectoryCounts.
+inline constexpr int kCountIds[] = {
+    ui::progress_ids::kFilesAdded,     ui::progress_ids::kFilesRemoved,
+    ui::progress_ids::kFilesTrashed,   ui::progress_ids::kFilesMadeTrashed,
+    ui::progress_ids::kFoldersAdded,   ui::progress_ids::kFoldersRemoved,
+    ui::progress_ids::kFoldersTrashed, ui::progress_ids::kFoldersMadeTrashed,
+    ui::progress_ids::kStreamsAdded,   ui::progress_ids::kStreamsRemoved};
 
 // The counts in their lines of the check's window.
 void ShowDirectoryCounts(ui::Progress& window, const DirectoryCounts& counts);

@@ -6,34 +6,41 @@
 #include "session/StoreContext.h"
 #include "ui/Progress.h"
 
+#include <iterator>
+
 namespace dirstructure {
+
+namespace {
+
+namespace ids = ui::progress_ids;
+
+} // namespace
+
+// Kept beside the section, which copies it as the program starts.
+const ui::Completion kComponentCompletion = {
+    .fields = {ids::kScanFile, ids::kScanTotal, ids::kScanDrive}, .markId = ids::kDirectoryMark};
+
+const frames::ComponentSection kComponentSection = {
+    .kind = session::Kind::DirectoryStructure,
+    .emptied = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal},
+    .counts = {std::begin(kCountIds), std::end(kCountIds)},
+    .itemId = ids::kScanFile,
+    .barId = ids::kDirectoryCheckBar,
+    .completion = kComponentCompletion};
 
 frames::ComponentOutcome CheckCompleteDirectoryComponent(const session::ComponentContext& run,
                                                          const DirectoryComponentSetup& setup) {
-    namespace ids = ui::progress_ids;
-    ui::Progress& section = run.progress;
-    const DirectoryListPaths lists = ComponentListPaths(run.completeSystemPath);
-    std::optional<frames::ComponentCheck> frame = frames::ComponentCheckOf(
-        run, setup.store, setup.settings, session::Kind::DirectoryStructure);
-    if (!frame)
-        return {};
-    for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
-        section.setText(field, "");
-    ShowDirectoryCounts(section, {});
-
     // The section has no phase line.
     DirectoryCheckShow show(false);
     DirectoryComparison comparison(setup.store, setup.settings, setup.mounts, setup.bin,
-                                   {.lists = lists,
+                                   {.lists = ComponentListPaths(run.completeSystemPath),
                                     .fatAdjustment = setup.fatAdjustment,
                                     .walk = setup.walk,
                                     .watcher = &show});
     frames::KindComparisonRun<DirectoryChangeRecord> compared(comparison, DirectoryReportFormat(),
                                                               &show);
-    frame->itemId = ids::kScanFile;
-    frame->barId = ids::kDirectoryCheckBar;
-    frame->completion = kComponentCompletion;
-    return frames::RunComponentCheck(*frame, compared);
+    return frames::CheckComponentInSection(run, {setup.store, setup.settings}, kComponentSection,
+                                           compared);
 }
 
 } // namespace dirstructure

@@ -37,6 +37,9 @@ struct DirectoryComponentSetup {
 CreationResult CreateCompleteDirectoryComponent(const session::ComponentContext& run,
                                                 const DirectoryComponentSetup& setup);
 
+// The directory-structure section of the complete-system check window.
+extern const frames::ComponentSection kComponentSection;
+
 // Checks the component: its seal against its own record, the fall-back when that fails, then the
 // comparison into the "DirChk" report, its counts in the section, and the time of the check into
 // the component's record. Cancel, or a backup copy that is not what was sealed, sets

@@ -8,11 +8,8 @@
 #include "dirstructure/DirectoryKindEntries.h"
 #include "dirstructure/DirectoryLog.h"
 #include "frames/ListKindPlugIn.h"
-#include "ui/FailureText.h"
-#include "ui/Prompter.h"
 
 #include <memory>
-#include <optional>
 
 namespace dirstructure {
 
@@ -46,18 +43,6 @@ DirectoryComponentSetup ComponentSetup(const frames::KindRun& run, const Machine
     return {run.store, run.settings, machine.mounts, machine.bin, machine.fat};
 }
 
-// The machine as it is now, for a component check; nothing once a mount table that can't be read
-// has been told.
-std::optional<MachineNow> ComponentMachine(const DirectoryMachine& source,
-                                           const session::StoreContext& store) {
-    try {
-        return std::optional<MachineNow>(std::in_place, source, store);
-    } catch (const platform::FileError& error) {
-        store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 frames::KindPlugIn PlugIn(DirectoryMachine machine) {
@@ -74,10 +59,9 @@ frames::KindPlugIn PlugIn(DirectoryMachine machine) {
          .report = DirectoryReportFormat(),
          .log = DirectoryLogFormat(),
          .checkComponent =
-             [source](const frames::KindRun& run, const session::ComponentContext& component) {
-                 // Without the drives this component is not checked; the others still are.
-                 if (const std::optional<MachineNow> now = ComponentMachine(*source, run.store))
-                     CheckCompleteDirectoryComponent(component, ComponentSetup(run, *now));
+             [](const frames::KindRun& run, const MachineNow& now,
+                const session::ComponentContext& component) {
+                 CheckCompleteDirectoryComponent(component, ComponentSetup(run, now));
              },
          .creationWindow = frames::WindowOf<CDirscreate>(kCreationTitle),
          .readMachine =

@@ -131,24 +131,24 @@ std::optional<Prepared> OpenAndPrepare(const session::StoreContext& store,
 // component that fails it (or is missing, or has no record) goes through the fall-back first.
 // The comparison takes the database up while its seal is digested, entries its count, where
 // nothing else comes first.
-std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame, ComparisonRun& run,
+std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& check, ComparisonRun& run,
                                                    int64_t& entries) {
-    const session::StoreContext& store = frame.store;
-    if (frame.sealTested)
-        return frame.open(store, frame.path, CheckOpenNeeds(run.companions(frame.path)),
-                          CheckOpenTeller(store.prompter, frame.path));
+    const session::StoreContext& store = check.store;
+    if (check.sealTested)
+        return check.open(store, check.path, CheckOpenNeeds(run.companions(check.path)),
+                          CheckOpenTeller(store.prompter, check.path));
     std::optional<database::SelfCheckResult> failed;
-    if (!platform::TryStat(frame.path)) {
+    if (!platform::TryStat(check.path)) {
         failed = database::SelfCheckResult::Missing;
     } else {
-        store::OpenNeeds needs = CheckOpenNeeds(run.companions(frame.path));
+        store::OpenNeeds needs = CheckOpenNeeds(run.companions(check.path));
         needs.sealTest = true;
         needs.alongsideSeal = [&run, &entries](store::OpenedDatabase& opened) {
             entries = run.prepare(opened);
         };
-        const store::OpenStopTeller tell = CheckOpenTeller(store.prompter, frame.path);
-        std::optional<store::OpenedDatabase> opened = frame.open(
-            store, frame.path, needs,
+        const store::OpenStopTeller tell = CheckOpenTeller(store.prompter, check.path);
+        std::optional<store::OpenedDatabase> opened = check.open(
+            store, check.path, needs,
             [&failed, &tell](store::OpenStop stop, const platform::FileError* error) {
                 if (stop == store::OpenStop::NoRecord || stop == store::OpenStop::SealBroken)
                     failed = database::SelfCheckResult::Changed;
@@ -159,16 +159,16 @@ std::optional<store::OpenedDatabase> OpenComponent(const ComponentCheck& frame, 
             return opened;
     }
     const FallBackOutcome fallBack = FallBackToBackupDatabase(
-        store, frame.path, *failed, store::ReadBackupCopySettings(frame.settings),
+        store, check.path, *failed, store::ReadBackupCopySettings(check.settings),
         FallBackUse::Restore);
     // A copy that is not what was sealed leaves nothing to trust: the whole run stops. Declining
     // the copy, or one that can't be used, ends only this component.
-    if (fallBack.copyChanged && frame.endsTheRun)
-        frame.cancel.completeCheckCancelled = true;
+    if (fallBack.copyChanged && check.endsTheRun)
+        check.cancel.completeCheckCancelled = true;
     if (!fallBack.goesOn)
         return std::nullopt;
-    return frame.open(store, frame.path, CheckOpenNeeds(run.companions(frame.path)),
-                      CheckOpenTeller(store.prompter, frame.path));
+    return check.open(store, check.path, CheckOpenNeeds(run.companions(check.path)),
+                      CheckOpenTeller(store.prompter, check.path));
 }
 
 // The comparison shows itself in the window while it runs.
@@ -231,17 +231,17 @@ private:
 // The standalone check's comparison in the kind's window, its report stored and its time recorded.
 class StandaloneInWindow : public CheckInWindow {
 public:
-    StandaloneInWindow(const StandaloneCheck& frame, ComparisonRun& run, const Prepared& prepared,
+    StandaloneInWindow(const StandaloneCheck& check, ComparisonRun& run, const Prepared& prepared,
                        const std::string& path, const session::KindReport& report)
-        : frame_(frame), run_(run), prepared_(prepared), path_(path), report_(report) {}
+        : check_(check), run_(run), prepared_(prepared), path_(path), report_(report) {}
 
     std::unique_ptr<ui::Progress> openWindow() override {
-        return frame_.windows.openWindow(path_, prepared_.entries);
+        return check_.windows.openWindow(path_, prepared_.entries);
     }
     bool run(ui::Progress& window) override {
-        ui::Prompter& prompter = frame_.store.prompter;
+        ui::Prompter& prompter = check_.store.prompter;
         window.setRange(ui::kProgressLower, ui::kProgressUpper);
-        CheckFeedback feedback(&window, prepared_.entries, frame_.itemId,
+        CheckFeedback feedback(&window, prepared_.entries, check_.itemId,
                                [&window] { return window.checkCancel(); });
         const std::optional<ComparisonRun::Report> report =
             Compare(run_, window, feedback, prompter, path_);
@@ -251,18 +251,18 @@ public:
             stopped_ = CheckEnd::Cancelled;
             return false;
         }
-        if (!StoreReport(report_, report->text, frame_.store))
+        if (!StoreReport(report_, report->text, check_.store))
             return false;
         RecordLastChecked(prepared_, prompter);
         window.setPosition(ui::kProgressUpper);
-        ui::ShowCompletion(window, frame_.completion);
+        ui::ShowCompletion(window, check_.completion);
         return true;
     }
     // How the check ended when it stopped short of its end.
     CheckEnd stopped() const { return stopped_; }
 
 private:
-    const StandaloneCheck& frame_;
+    const StandaloneCheck& check_;
     ComparisonRun& run_;
     const Prepared& prepared_;
     const std::string& path_;
@@ -309,30 +309,30 @@ void ClearVerdictOfACheckWithoutReport(bool choiceCancelled, const ui::WindowHoo
 
 namespace {
 
-CheckEnd StandaloneSteps(const StandaloneCheck& frame, ComparisonRun& run) {
-    const ProvedChoice proved = ChooseAndProve(frame.windows, frame.store, frame.settings);
+CheckEnd StandaloneSteps(const StandaloneCheck& check, ComparisonRun& run) {
+    const ProvedChoice proved = ChooseAndProve(check.windows, check.store, check.settings);
     if (!proved.path)
         return proved.end;
     const std::string& path = *proved.path;
 
     if (const std::optional<platform::FileFacts> facts = platform::TryStat(path);
         facts && facts->isRegular() && facts->size == 0) {
-        frame.store.prompter.error(path + std::string(kEmptyDatabaseText));
+        check.store.prompter.error(path + std::string(kEmptyDatabaseText));
         return CheckEnd::Empty;
     }
-    const std::optional<std::string> installFolder = frame.store.installFolder();
+    const std::optional<std::string> installFolder = check.store.installFolder();
     if (!installFolder)
         return CheckEnd::NotOpened;
-    const std::optional<Prepared> prepared = OpenAndPrepare(frame.store, frame.open, path, run);
+    const std::optional<Prepared> prepared = OpenAndPrepare(check.store, check.open, path, run);
     if (!prepared)
         return CheckEnd::NotOpened;
 
-    const session::KindReport current = session::KindReport::Current(*installFolder, frame.kind);
-    StandaloneInWindow check(frame, run, *prepared, path, current);
-    const WindowEnd end = RunInWindow(check, frame.hooks);
+    const session::KindReport current = session::KindReport::Current(*installFolder, check.kind);
+    StandaloneInWindow inWindow(check, run, *prepared, path, current);
+    const WindowEnd end = RunInWindow(inWindow, check.hooks);
     if (end == WindowEnd::Stopped)
-        return check.stopped();
-    if (end == WindowEnd::ViewReport && frame.entryPoints.showReport(frame.kind))
+        return inWindow.stopped();
+    if (end == WindowEnd::ViewReport && check.entryPoints.showReport(check.kind))
         return CheckEnd::ReportShown;
     // Cancel drops the new report; the time of the check stays recorded.
     platform::RemoveIfExists(current.path());
@@ -341,65 +341,90 @@ CheckEnd StandaloneSteps(const StandaloneCheck& frame, ComparisonRun& run) {
 
 } // namespace
 
-CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run) {
-    const CheckEnd end = StandaloneSteps(frame, run);
+CheckEnd RunStandaloneCheck(const StandaloneCheck& check, ComparisonRun& run) {
+    const CheckEnd end = StandaloneSteps(check, run);
     if (end != CheckEnd::ReportShown)
-        ClearVerdictOfACheckWithoutReport(end == CheckEnd::NotChosen, frame.hooks);
+        ClearVerdictOfACheckWithoutReport(end == CheckEnd::NotChosen, check.hooks);
     return end;
 }
 
-ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run) {
-    if (frame.cancel.completeCheckCancelled)
+ComponentOutcome RunComponentCheck(const ComponentCheck& check, ComparisonRun& run) {
+    if (check.cancel.completeCheckCancelled)
         return {};
     int64_t entries = 0;
-    std::optional<store::OpenedDatabase> opened = OpenComponent(frame, run, entries);
+    std::optional<store::OpenedDatabase> opened = OpenComponent(check, run, entries);
     const std::optional<Prepared> prepared =
-        Prepare(frame.store, std::move(opened), frame.path, run, entries);
+        Prepare(check.store, std::move(opened), check.path, run, entries);
     if (!prepared)
         return {};
-    if (frame.barId == 0)
-        frame.section.setRange(ui::kProgressLower, ui::kProgressUpper);
+    if (check.barId == 0)
+        check.section.setRange(ui::kProgressLower, ui::kProgressUpper);
     std::function<bool()> cancelled;
-    if (frame.endsTheRun)
-        cancelled = [&frame] {
-            if (frame.section.checkCancel())
-                frame.cancel.completeCheckCancelled = true;
-            return frame.cancel.completeCheckCancelled;
+    if (check.endsTheRun)
+        cancelled = [&check] {
+            if (check.section.checkCancel())
+                check.cancel.completeCheckCancelled = true;
+            return check.cancel.completeCheckCancelled;
         };
-    CheckFeedback feedback(&frame.section, prepared->entries, frame.itemId, std::move(cancelled),
-                           frame.barId);
-    if (frame.countId != 0)
-        feedback.countInto(frame.countId);
+    CheckFeedback feedback(&check.section, prepared->entries, check.itemId, std::move(cancelled),
+                           check.barId);
+    if (check.countId != 0)
+        feedback.countInto(check.countId);
     const std::optional<ComparisonRun::Report> report =
-        Compare(run, frame.section, feedback, frame.store.prompter, frame.path);
+        Compare(run, check.section, feedback, check.store.prompter, check.path);
     if (!report)
         return {};
     if (report->totals.cancelled) {
-        frame.cancel.completeCheckCancelled = true;
+        check.cancel.completeCheckCancelled = true;
         return {false, report->totals};
     }
-    if (!StoreReport(frame.report, report->text, frame.store))
+    if (!StoreReport(check.report, report->text, check.store))
         return {false, report->totals};
-    RecordLastChecked(*prepared, frame.store.prompter);
-    SetBar(frame.section, frame.barId, ui::kProgressUpper);
-    ui::ShowCompletion(frame.section, frame.completion);
+    RecordLastChecked(*prepared, check.store.prompter);
+    SetBar(check.section, check.barId, ui::kProgressUpper);
+    ui::ShowCompletion(check.section, check.completion);
     return {true, report->totals};
 }
 
-std::optional<ComponentCheck> ComponentCheckOf(const session::ComponentContext& run,
-                                               const session::StoreContext& store,
-                                               session::Settings& settings, session::Kind kind) {
+ComponentOutcome CheckComponentInSection(const session::ComponentContext& run,
+                                         const ComponentStore& where,
+                                         const ComponentSection& section, ComparisonRun& compared) {
     if (run.cancel.completeCheckCancelled)
-        return std::nullopt;
-    const std::optional<std::string> installFolder = store.installFolder();
+        return {};
+    const std::optional<std::string> installFolder = where.store.installFolder();
     if (!installFolder)
-        return std::nullopt;
-    return ComponentCheck{.store = store,
-                          .settings = settings,
-                          .path = session::ComponentPath(run.completeSystemPath, kind),
-                          .section = run.progress,
-                          .cancel = run.cancel,
-                          .report = session::KindReport::Current(*installFolder, kind)};
+        return {};
+    ui::Progress& shown = run.progress;
+    for (const auto& [id, label] : section.labels)
+        shown.setText(id, std::string(label));
+    for (const int id : section.emptied)
+        shown.setText(id, "");
+    for (const int id : section.counts)
+        shown.setText(id, "0");
+    return RunComponentCheck({.store = where.store,
+                              .settings = where.settings,
+                              .path = session::ComponentPath(run.completeSystemPath, section.kind),
+                              .section = shown,
+                              .cancel = run.cancel,
+                              .report = session::KindReport::Current(*installFolder, section.kind),
+                              .itemId = section.itemId,
+                              .countId = section.countId,
+                              .barId = section.barId,
+                              .completion = section.completion,
+                              .open = where.open,
+                              .sealTested = section.sealTested,
+                              .endsTheRun = !session::ComponentOf(section.kind).runsToItsEnd},
+                             compared);
+}
+
+bool ReadCheckMachine(const session::StoreContext& store, const std::function<void()>& read) {
+    try {
+        read();
+        return true;
+    } catch (const platform::FileError& error) {
+        store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
+        return false;
+    }
 }
 
 } // namespace frames

@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace session {
 class Settings;
@@ -132,8 +134,8 @@ enum class CheckEnd {
     ReportDropped // Cancel in the final wait: the new report deleted, the check's time kept
 };
 
-// The standalone check of a database of frame.kind.
-CheckEnd RunStandaloneCheck(const StandaloneCheck& frame, ComparisonRun& run);
+// The standalone check of a database of check.kind.
+CheckEnd RunStandaloneCheck(const StandaloneCheck& check, ComparisonRun& run);
 
 // The steps every check a person starts is made of, the standalone check's and a complete
 // system's alike: the choice of the database and its proof, the check in its window, and the
@@ -215,15 +217,51 @@ struct ComponentOutcome {
 // cancel state (a Cancel seen in the section, or a backup copy that fails the seal too, sets it,
 // unless the component never ends the run).
 // Nothing is stored when it is cancelled or the database cannot be opened.
-ComponentOutcome RunComponentCheck(const ComponentCheck& frame, ComparisonRun& run);
+ComponentOutcome RunComponentCheck(const ComponentCheck& check, ComparisonRun& run);
 
-// The frame of the component check of the kind over its file of the run's complete system
+// A kind's section of the complete-system check window, as the component check writes it: the
+// kind states it as data, the frame shows it.
+struct ComponentSection {
+    session::Kind kind;
+    // The rows every component shares, labelled as the kind's (control id, text); none: the rows
+    // keep the labels they have.
+    std::vector<std::pair<int, std::string_view>> labels = {};
+    // Emptied as the component starts: the rows of the item in hand and its total.
+    std::vector<int> emptied = {};
+    // The section's counts, "0" as the component starts.
+    std::vector<int> counts = {};
+    // Where the item in hand shows; 0 for nowhere.
+    int itemId = 0;
+    // Where the number of items taken up so far shows; 0 for nowhere.
+    int countId = 0;
+    // The section's bar.
+    int barId = 0;
+    // The section once the report is stored: the fields and the mark.
+    ui::Completion completion = {};
+    // The driver has just tested the file's seal (the complete system's own file).
+    bool sealTested = false;
+};
+
+// Where a component check finds its database and the backup copies.
+struct ComponentStore {
+    session::StoreContext store;
+    session::Settings& settings;
+    DatabaseOpener open = store::OpenForWork;
+};
+
+// The component check of section.kind over its file of the run's complete system
 // (session::ComponentPath), in the run's section and cancel state, storing the kind's current
-// report in the install folder; the kind sets the rest. None when the run is already cancelled,
-// or the install folder can't be read (told): the component then shows nothing and stores
-// nothing.
-std::optional<ComponentCheck> ComponentCheckOf(const session::ComponentContext& run,
-                                               const session::StoreContext& store,
-                                               session::Settings& settings, session::Kind kind);
+// report in the install folder: the section started as it says, then RunComponentCheck over
+// compared. A component that runs to its end once started (session::Component) never ends the
+// run. Nothing is shown or stored when the run is already cancelled or the install folder can't
+// be read (told).
+ComponentOutcome CheckComponentInSection(const session::ComponentContext& run,
+                                         const ComponentStore& where,
+                                         const ComponentSection& section, ComparisonRun& compared);
+
+// Reads what a check takes from the machine (its drives) before it starts, as a creation does
+// (ReadCreationMachine): a read that fails is told ("Couldn't read") and the check does not
+// start; in a complete system, the run goes on with the next component. False then.
+bool ReadCheckMachine(const session::StoreContext& store, const std::function<void()>& read);
 
 } // namespace frames

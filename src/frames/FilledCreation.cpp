@@ -2,6 +2,7 @@
 
 #include "crypto/EncryptedFile.h"
 #include "database/DeleteDatabase.h"
+#include "frames/CheckFrame.h"
 #include "frames/ComponentFile.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -150,15 +151,11 @@ CreationResult RunFilledCreation(const CreationTarget& target, const session::St
 
 bool ReadCreationMachine(const CreationTarget& target, const session::StoreContext& store,
                          session::Settings& settings, const std::function<void()>& read) {
-    try {
-        read();
+    if (ReadCheckMachine(store, read))
         return true;
-    } catch (const platform::FileError& error) {
-        // Without what it records there is nothing to fill.
-        store.prompter.error(ui::CouldntText("read", error.path(), error.causeName()));
-        EndCreationShort(target, store, settings);
-        return false;
-    }
+    // Without what it records there is nothing to fill.
+    EndCreationShort(target, store, settings);
+    return false;
 }
 
 void EndCreationShort(const CreationTarget& target, const session::StoreContext& store,

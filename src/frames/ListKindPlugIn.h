@@ -55,13 +55,16 @@ template <class Check, class View> struct ListKindWork {
     // none.
     std::string passOuterTitle = {};
 
-    // The component check of a complete system, in the kind's section of the driver's window.
-    std::function<void(const KindRun& run, const session::ComponentContext& component)>
+    // The component check of a complete system, in the kind's section of the driver's window, over
+    // the machine as a creation reads it (readMachine): a read that fails is told and leaves the
+    // component unchecked, the run going on with the next.
+    std::function<void(const KindRun& run, const View& machine,
+                       const session::ComponentContext& component)>
         checkComponent;
 
     // The creation: its window, what it reads of the machine first (a read that fails is told and
-    // ends the creation), and its fill of a database of its own in that window and of the kind's
-    // component of a complete system in the driver's.
+    // ends the creation; a component check reads the same), and its fill of a database of its own
+    // in that window and of the kind's component of a complete system in the driver's.
     KindWindow creationWindow;
     std::function<View(const KindRun& run)> readMachine;
     std::function<void(const KindRun& run, const View& machine, const std::string& path,
@@ -162,7 +165,10 @@ template <class Check, class View> KindPlugIn ListKindPlugIn(ListKindWork<Check,
             },
         .componentCheck =
             [work](KindHost& host, const session::ComponentContext& component) {
-                work->checkComponent(KindRunOf(host), component);
+                const KindRun run = KindRunOf(host);
+                std::optional<View> machine;
+                if (ReadCheckMachine(run.store, [&] { machine.emplace(work->readMachine(run)); }))
+                    work->checkComponent(run, *machine, component);
             },
         .passes = {.logged =
                        [work](LoggedPassContext& context, const std::string& path) {

@@ -14,24 +14,23 @@ namespace ids = ui::progress_ids;
 const ui::Completion kComponentCompletion = {
     .fields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal}, .markId = kComponentCheckMark};
 
-frames::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
-                                                   const PermissionsCheckContext& context) {
-    std::optional<frames::ComponentCheck> frame =
-        frames::ComponentCheckOf(run, context.store, context.settings, session::Kind::Permissions);
-    if (!frame)
-        return {};
-    ui::Progress& section = run.progress;
-    for (const int id : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
-        section.setText(id, "");
-    section.setText(ids::kChangedCount, "0");
+const frames::ComponentSection kComponentSection = {
+    .kind = session::Kind::Permissions,
+    .emptied = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal},
+    .counts = {ids::kChangedCount},
+    .itemId = ids::kScanFile,
+    .barId = kComponentCheckBar,
+    .completion = kComponentCompletion};
+
+frames::ComponentOutcome
+CheckCompletePermissionsComponent(const session::ComponentContext& run,
+                                  const PermissionsComponentCheckSetup& setup) {
     PermissionsCheckShow show;
-    PermissionsComparison comparison(context.mounts, &show);
-    frames::KindComparisonRun<PermissionsChange> kindRun(comparison, PermissionsReportFormat(),
-                                                         &show);
-    frame->itemId = ids::kScanFile;
-    frame->barId = kComponentCheckBar;
-    frame->completion = kComponentCompletion;
-    return frames::RunComponentCheck(*frame, kindRun);
+    PermissionsComparison comparison(setup.mounts, &show);
+    frames::KindComparisonRun<PermissionsChange> compared(comparison, PermissionsReportFormat(),
+                                                          &show);
+    return frames::CheckComponentInSection(run, {setup.store, setup.settings}, kComponentSection,
+                                           compared);
 }
 
 } // namespace permissions

@@ -21,8 +21,10 @@ inline constexpr int kComponentCheckBar = ui::progress_ids::kPermissionsCheckBar
 // The end of a component that ran through: its completion in the drive, file and count lines,
 // and the tick.
 extern const ui::Completion kComponentCompletion;
+// The permissions section of the complete-system check window.
+extern const frames::ComponentSection kComponentSection;
 
-struct PermissionsCheckContext {
+struct PermissionsComponentCheckSetup {
     const session::StoreContext& store;
     session::Settings& settings;
     const platform::MountTable& mounts;
@@ -32,7 +34,8 @@ struct PermissionsCheckContext {
 // against the component's own record, into the "PermsChk" report. Cancel, in the window or
 // before, marks the whole check cancelled; a component that cannot be checked leaves the run to
 // go on with the next one.
-frames::ComponentOutcome CheckPermissionsComponent(const session::ComponentContext& run,
-                                                   const PermissionsCheckContext& context);
+frames::ComponentOutcome
+CheckCompletePermissionsComponent(const session::ComponentContext& run,
+                                  const PermissionsComponentCheckSetup& setup);
 
 } // namespace permissions

@@ -14,8 +14,8 @@ namespace permissions {
 
 namespace {
 
-// The drives as they are now for a check; a table that cannot be read leaves "Scanning Drive:"
-// empty, which changes nothing of what the check finds.
+// The drives as they are now for a standalone check; a table that cannot be read leaves
+// "Scanning Drive:" empty, which changes nothing of what the check finds.
 platform::MountTable DrivesNow(const PermissionsMachine& machine) {
     try {
         return machine.mounts();
@@ -48,9 +48,9 @@ frames::KindPlugIn PlugIn(PermissionsMachine machine) {
          .report = PermissionsReportFormat(),
          .log = PermissionsLogFormat(),
          .checkComponent =
-             [source](const frames::KindRun& run, const session::ComponentContext& component) {
-                 CheckPermissionsComponent(component,
-                                           {run.store, run.settings, DrivesNow(*source)});
+             [](const frames::KindRun& run, const platform::MountTable& mounts,
+                const session::ComponentContext& component) {
+                 CheckCompletePermissionsComponent(component, {run.store, run.settings, mounts});
              },
          .creationWindow = frames::WindowOf<CPermscreate>(kCreationTitle),
          .readMachine = [source](const frames::KindRun&) { return source->mounts(); },

@@ -37,10 +37,11 @@ frames::KindPlugIn PlugIn(platform::Registry registry) {
              },
          .log = RegistryLogFormat(),
          .checkComponent =
-             [source](const frames::KindRun& run, const session::ComponentContext& component) {
+             [](const frames::KindRun& run, const platform::Registry* registry,
+                const session::ComponentContext& component) {
                  CheckCompleteRegistryComponent(
-                     {.store = run.store, .settings = run.settings, .registry = *source},
-                     component);
+                     component,
+                     {.store = run.store, .settings = run.settings, .registry = *registry});
              },
          .creationWindow = frames::WindowOf<CRegcreate>(kCreationTitle),
          .readMachine = [source](const frames::KindRun&) { return source.get(); },

@@ -143,11 +143,6 @@ const RegistryShowIds kComponentSectionIds = {.root = ids::kScanDrive,
                                               .changed = ids::kRegistrySectionChanged,
                                               .notice = ids::kRegistrySectionStatus};
 
-void ShowRegistryCounts(ui::Progress& window, const RegistryShowIds& ids,
-                        const frames::ChangeCounts& counts) {
-    counts.showIn(window, ids);
-}
-
 void VerifyRegistryReport(std::string& report, frames::ChangeCounts& counts, ui::Progress* window,
                           const RegistryShowIds& ids) {
     if (window)
@@ -218,7 +213,7 @@ void VerifyRegistryReport(std::string& report, frames::ChangeCounts& counts, ui:
                                           .liveText = TypeAndData(found)});
         }
         if (window)
-            ShowRegistryCounts(*window, ids, counts);
+            counts.showIn(*window, ids);
     }
     report = std::move(paired);
     if (window)

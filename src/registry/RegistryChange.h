@@ -106,8 +106,4 @@ inline constexpr std::string_view kVerifyingText = "Verifying...";
 void VerifyRegistryReport(std::string& report, frames::ChangeCounts& counts, ui::Progress* window,
                           const RegistryShowIds& ids = kCheckWindowIds);
 
-// The three counts in their lines of a registry window.
-void ShowRegistryCounts(ui::Progress& window, const RegistryShowIds& ids,
-                        const frames::ChangeCounts& counts);
-
 } // namespace registry

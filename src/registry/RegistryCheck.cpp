@@ -27,6 +27,15 @@ const ui::Completion kCheckWindowCompletion = {
     .fields = {ids::kRegistryKey, ids::kRegistryTotal, ids::kRegistryRoot}};
 const ui::Completion kComponentCompletion = {.fields = {ids::kScanDrive, ids::kScanTotal},
                                              .markId = ids::kRegistryMark};
+// The section's rows are those every component shares (kComponentSectionIds).
+const frames::ComponentSection kComponentSection = {
+    .kind = session::Kind::Registry,
+    .labels = {{ids::kCheckRowLabels[0], "Registry Key:"},
+               {ids::kCheckRowLabels[1], "Sub Key:"},
+               {ids::kCheckRowLabels[2], "Total Number Of Entries:"}},
+    .emptied = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal},
+    .barId = ids::kRegistryCheckBar,
+    .completion = kComponentCompletion};
 
 void ProgressRegistryShow::keyStarted(const RegistryWalkState& state) {
     ui::Progress* window = this->window();
@@ -50,7 +59,7 @@ void ProgressRegistryShow::compared(const frames::ChangeCounts& counts, uint64_t
         return;
     if (counts != shownCounts_ || compared == 1) {
         shownCounts_ = counts;
-        ShowRegistryCounts(*window, ids_, counts);
+        counts.showIn(*window, ids_);
     }
     if (compared == 1 || pacer_.due())
         window->setText(ids_.total, std::to_string(compared));
@@ -61,7 +70,7 @@ void ProgressRegistryShow::finished(const frames::ChangeCounts& counts, uint64_t
     if (!window)
         return;
     shownCounts_ = counts;
-    ShowRegistryCounts(*window, ids_, counts);
+    counts.showIn(*window, ids_);
     window->setText(ids_.total, std::to_string(compared));
 }
 
@@ -125,25 +134,11 @@ schedule::LogFormat<RegistryChange, RegistryChecker> RegistryLogFormat() {
             }};
 }
 
-frames::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
-                                                        const session::ComponentContext& run) {
-    ui::Progress& section = run.progress;
-    const RegistryShowIds& shown = kComponentSectionIds;
-    const char* labels[] = {"Registry Key:", "Sub Key:", "Total Number Of Entries:"};
-    for (size_t i = 0; i < std::size(labels); ++i)
-        section.setText(ids::kCheckRowLabels[i], labels[i]);
-    for (const int id : {shown.root, shown.key, shown.total})
-        section.setText(id, "");
-    std::optional<frames::ComponentCheck> frame =
-        frames::ComponentCheckOf(run, check.store, check.settings, session::Kind::Registry);
-    if (!frame)
-        return {};
-    RegistryReportRun report(check.registry, shown);
-    frame->itemId = 0;
-    frame->barId = ids::kRegistryCheckBar;
-    frame->completion = kComponentCompletion;
-    frame->open = check.open;
-    return frames::RunComponentCheck(*frame, report);
+frames::ComponentOutcome CheckCompleteRegistryComponent(const session::ComponentContext& run,
+                                                        const RegistryComponentCheckSetup& setup) {
+    RegistryReportRun report(setup.registry, kComponentSectionIds);
+    return frames::CheckComponentInSection(run, {setup.store, setup.settings, setup.open},
+                                           kComponentSection, report);
 }
 
 } // namespace registry

@@ -80,13 +80,15 @@ schedule::LogFormat<RegistryChange, RegistryChecker> RegistryLogFormat();
 
 // The registry component of a complete-system check: its file through the component frame, its
 // report paired and stored as the current registry report, the section showing it.
-struct RegistryComponentCheck {
+struct RegistryComponentCheckSetup {
     session::StoreContext store;
     session::Settings& settings;
     const platform::Registry& registry;
     frames::DatabaseOpener open = store::OpenForWork;
 };
-frames::ComponentOutcome CheckCompleteRegistryComponent(const RegistryComponentCheck& check,
-                                                        const session::ComponentContext& run);
+// The registry section of the complete-system check window.
+extern const frames::ComponentSection kComponentSection;
+frames::ComponentOutcome CheckCompleteRegistryComponent(const session::ComponentContext& run,
+                                                        const RegistryComponentCheckSetup& setup);
 
 } // namespace registry

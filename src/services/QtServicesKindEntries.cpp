@@ -45,10 +45,10 @@ frames::KindPlugIn PlugIn(ServiceSourceMaker makeSource) {
          .log = ServiceLogFormat(),
          .passOuterTitle = std::string(kPassOuterTitle),
          .checkComponent =
-             [makeSource](const frames::KindRun& run, const session::ComponentContext& component) {
+             [](const frames::KindRun& run, const Source& source,
+                const session::ComponentContext& component) {
                  CheckCompleteServicesComponent(
-                     {.store = run.store, .settings = run.settings, .source = *makeSource()},
-                     component);
+                     component, {.store = run.store, .settings = run.settings, .source = *source});
              },
          .creationWindow = frames::WindowOf<CServcreate>(kCreationTitle),
          .readMachine = [makeSource](const frames::KindRun&) { return makeSource(); },

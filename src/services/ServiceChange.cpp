@@ -85,9 +85,4 @@ const ServiceShowIds kCheckWindowIds = {.name = ids::kServiceName,
                                         .removed = ids::kServiceRemoved,
                                         .changed = ids::kServiceChanged};
 
-void ShowServiceCounts(ui::Progress& window, const ServiceShowIds& ids,
-                       const frames::ChangeCounts& counts) {
-    counts.showIn(window, ids);
-}
-
 } // namespace services

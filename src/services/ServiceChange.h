@@ -78,8 +78,4 @@ struct ServiceShowIds {
 };
 extern const ServiceShowIds kCheckWindowIds;
 
-// The three counts in their lines of a services window.
-void ShowServiceCounts(ui::Progress& window, const ServiceShowIds& ids,
-                       const frames::ChangeCounts& counts);
-
 } // namespace services

@@ -36,7 +36,7 @@ void ProgressServiceShow::serviceTaken(const ServiceRecord& record, uint64_t che
 
 void ProgressServiceShow::counted(const frames::ChangeCounts& counts) {
     if (ui::Progress* window = this->window())
-        ShowServiceCounts(*window, ids_, counts);
+        counts.showIn(*window, ids_);
 }
 
 ServiceChecker::ServiceChecker(platform::ServiceSource& source, ServiceCheckShow* show)

@@ -19,32 +19,23 @@ const ui::Completion kComponentCompletion = {
     .fields = {ids::kServiceName, ids::kServiceFile, ids::kServiceTotal},
     .markId = ids::kServiceSectionMark};
 
-frames::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponentCheck& check,
-                                                        const session::ComponentContext& run) {
-    ui::Progress& section = run.progress;
-    std::optional<frames::ComponentCheck> frame =
-        frames::ComponentCheckOf(run, check.store, check.settings, session::Kind::Services);
-    if (!frame)
-        return {};
-    const ServiceShowIds& shown = kComponentSectionIds;
-    const char* labels[] = {"Service Name:", "File:", "Total Number Of Services:"};
-    for (size_t i = 0; i < std::size(labels); ++i)
-        section.setText(ids::kServiceSectionLabels[i], labels[i]);
-    for (const int id : {shown.name, shown.file, shown.total})
-        section.setText(id, "");
-    ShowServiceCounts(section, shown, {});
+const frames::ComponentSection kComponentSection = {
+    .kind = session::Kind::Services,
+    .labels = {{ids::kServiceSectionLabels[0], "Service Name:"},
+               {ids::kServiceSectionLabels[1], "File:"},
+               {ids::kServiceSectionLabels[2], "Total Number Of Services:"}},
+    .emptied = {ids::kServiceName, ids::kServiceFile, ids::kServiceTotal},
+    .counts = {ids::kServiceAdded, ids::kServiceRemoved, ids::kServiceSectionChanged},
+    .barId = ids::kServiceSectionBar,
+    .completion = kComponentCompletion};
 
-    ProgressServiceShow show(shown);
-    ServiceChecker checker(check.source, &show);
+frames::ComponentOutcome CheckCompleteServicesComponent(const session::ComponentContext& run,
+                                                        const ServiceComponentCheckSetup& setup) {
+    ProgressServiceShow show(kComponentSectionIds);
+    ServiceChecker checker(setup.source, &show);
     frames::KindComparisonRun<ServiceChange> compared(checker, ServiceReportFormat(), &show);
-    frame->itemId = 0;
-    frame->barId = ids::kServiceSectionBar;
-    frame->completion = kComponentCompletion;
-    frame->open = check.open;
-    // The last component runs to its end whatever happens meanwhile; the driver's final wait
-    // sees a Cancel pressed in the meantime.
-    frame->endsTheRun = false;
-    return frames::RunComponentCheck(*frame, compared);
+    return frames::CheckComponentInSection(run, {setup.store, setup.settings, setup.open},
+                                           kComponentSection, compared);
 }
 
 } // namespace services

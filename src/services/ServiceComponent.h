@@ -15,14 +15,18 @@ extern const ServiceShowIds kComponentSectionIds;
 // tick.
 extern const ui::Completion kComponentCompletion;
 
-struct ServiceComponentCheck {
+struct ServiceComponentCheckSetup {
     session::StoreContext store;
     session::Settings& settings;
     platform::ServiceSource& source;
     frames::DatabaseOpener open = store::OpenForWork;
 };
 
-frames::ComponentOutcome CheckCompleteServicesComponent(const ServiceComponentCheck& check,
-                                                        const session::ComponentContext& run);
+// The services section of the complete-system check window. The component runs to its end once
+// started (session::Component).
+extern const frames::ComponentSection kComponentSection;
+
+frames::ComponentOutcome CheckCompleteServicesComponent(const session::ComponentContext& run,
+                                                        const ServiceComponentCheckSetup& setup);
 
 } // namespace services

@@ -37,6 +37,9 @@ struct Component {
     // The component's companions kept beside the complete system's own path (that path followed
     // by the suffix) rather than beside the component's.
     std::span<const std::string_view> companionsBesideOwner = {};
+    // Once started, the component runs to its end: Cancel can do nothing there, in its creation
+    // or its check (a press stays pending for the driver's final wait).
+    bool runsToItsEnd = false;
 };
 
 inline constexpr std::string_view kDirectoryComponentCompanionsBesideOwner[] = {"a", "Bn"};
@@ -48,7 +51,7 @@ inline constexpr std::array<Component, 5> kCompleteSystemComponents = {{
     {"D", Kind::DirectoryStructure, kDirectoryComponentCompanionsBesideOwner},
     {"P", Kind::Permissions},
     {"R", Kind::Registry},
-    {"S", Kind::Services},
+    {.letter = "S", .kind = Kind::Services, .runsToItsEnd = true},
 }};
 
 // One row of the kind table.

@@ -98,8 +98,10 @@ TEST(CompleteCheckSections, EachComponentWritesItsOwnSection) {
     const std::map<Kind, Check> checks = {
         {Kind::FileContents,
          [&m](const session::ComponentContext& run) {
-             return filecontents::CheckCompleteFilesComponent(
-                 run, {.store = m.context, .settings = m.settings, .digestWorkers = 2});
+             return filecontents::CheckCompleteFilesComponent(run, {.store = m.context,
+                                                                    .settings = m.settings,
+                                                                    .digestWorkers = 2,
+                                                                    .drives = m.mounts});
          }},
         {Kind::DirectoryStructure,
          [&m](const session::ComponentContext& run) {
@@ -108,17 +110,18 @@ TEST(CompleteCheckSections, EachComponentWritesItsOwnSection) {
          }},
         {Kind::Permissions,
          [&m](const session::ComponentContext& run) {
-             return permissions::CheckPermissionsComponent(run, {m.context, m.settings, m.mounts});
+             return permissions::CheckCompletePermissionsComponent(
+                 run, {m.context, m.settings, m.mounts});
          }},
         {Kind::Registry,
          [&m](const session::ComponentContext& run) {
              return registry::CheckCompleteRegistryComponent(
-                 {.store = m.context, .settings = m.settings, .registry = m.live}, run);
+                 run, {.store = m.context, .settings = m.settings, .registry = m.live});
          }},
         {Kind::Services,
          [&m](const session::ComponentContext& run) {
              return services::CheckCompleteServicesComponent(
-                 {.store = m.context, .settings = m.settings, .source = m.units}, run);
+                 run, {.store = m.context, .settings = m.settings, .source = m.units});
          }},
     };
 

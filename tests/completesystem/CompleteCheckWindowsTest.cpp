@@ -7,7 +7,7 @@
 #include "completesystem/CScanselection.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
 #include "dirstructure/CDirscheck.h"
-#include "filecontents/check/ScheduledPassEntries.h"
+#include "filecontents/check/FileContentsKindEntries.h"
 #include "frames/KindPlugIn.h"
 #include "support/Installation.h"
 #include "windows/BannerStrip.h"

@@ -12,7 +12,7 @@
 #include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "filecontents/check/CFileview.h"
-#include "filecontents/check/ScheduledPassEntries.h"
+#include "filecontents/check/FileContentsKindEntries.h"
 #include "frames/KindPlugIn.h"
 #include "permissions/CPermview.h"
 #include "permissions/PermissionsKindEntries.h"

@@ -63,7 +63,8 @@ TEST(CompleteSystemMachine, ACheckRightAfterACreationWithDatabaseCopiesReportsNo
     const session::ComponentContext run{f.sys, window, cancel};
     EXPECT_TRUE(dirstructure::CheckCompleteDirectoryComponent(run, f.directory).checked);
     EXPECT_TRUE(
-        permissions::CheckPermissionsComponent(run, {f.context, f.settings, f.mounts}).checked);
+        permissions::CheckCompletePermissionsComponent(run, {f.context, f.settings, f.mounts})
+            .checked);
     EXPECT_FALSE(cancel.completeCheckCancelled);
     EXPECT_EQ(f.prompter.texts(), Lines{});
     for (const Kind kind : {Kind::DirectoryStructure, Kind::Permissions})

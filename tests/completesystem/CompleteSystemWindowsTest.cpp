@@ -4,7 +4,7 @@
 #include "completesystem/CCompcreate.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
 #include "dirstructure/DirectoryKindEntries.h"
-#include "filecontents/check/ScheduledPassEntries.h"
+#include "filecontents/check/FileContentsKindEntries.h"
 #include "frames/KindPlugIn.h"
 #include "permissions/PermissionsKindEntries.h"
 #include "registry/RegistryKindEntries.h"

@@ -41,10 +41,9 @@ struct FilesFixture : testsupport::Installation {
 
     frames::ComponentOutcome check() {
         const session::StoreContext context = store();
-        const auto fixtureDrives = [this] { return drives; };
         return filecontents::CheckCompleteFilesComponent(
             {.completeSystemPath = db, .progress = section, .cancel = cancel},
-            {.store = context, .settings = settings, .digestWorkers = 2, .drives = fixtureDrives});
+            {.store = context, .settings = settings, .digestWorkers = 2, .drives = drives});
     }
     session::KindReport report() const {
         return session::KindReport::Current(installFolder, session::Kind::FileContents);

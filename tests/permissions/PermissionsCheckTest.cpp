@@ -116,7 +116,7 @@ struct CheckFixture : testsupport::Installation {
 
     frames::ComponentOutcome component(testsupport::RecordingProgress& window,
                                        session::ComponentCancelState& cancel) {
-        return permissions::CheckPermissionsComponent(
+        return permissions::CheckCompletePermissionsComponent(
             {.completeSystemPath = sys, .progress = window, .cancel = cancel},
             {context, settings, mounts});
     }

@@ -130,8 +130,8 @@ struct RegistryFixture : testsupport::Installation {
     frames::ComponentOutcome component(ui::Progress& section,
                                        session::ComponentCancelState& cancel) {
         return registry::CheckCompleteRegistryComponent(
-            {.store = store(), .settings = settings, .registry = live},
-            {.completeSystemPath = system, .progress = section, .cancel = cancel});
+            {.completeSystemPath = system, .progress = section, .cancel = cancel},
+            {.store = store(), .settings = settings, .registry = live});
     }
 
     std::string report() {

@@ -4,7 +4,7 @@
 #include "crypto/StorePaths.h"
 #include "database/DatabaseCommands.h"
 #include "dirstructure/DirectoryKindEntries.h"
-#include "filecontents/check/ScheduledPassEntries.h"
+#include "filecontents/check/FileContentsKindEntries.h"
 #include "filecontents/list/CListview.h"
 #include "filecontents/list/ListviewCommands.h"
 #include "frames/KindPlugIn.h"

@@ -81,8 +81,8 @@ struct CheckFixture : testsupport::Installation {
     frames::ComponentOutcome component(ui::Progress& section,
                                        session::ComponentCancelState& cancel) {
         return services::CheckCompleteServicesComponent(
-            {.store = store(), .settings = settings, .source = source},
-            {.completeSystemPath = system, .progress = section, .cancel = cancel});
+            {.completeSystemPath = system, .progress = section, .cancel = cancel},
+            {.store = store(), .settings = settings, .source = source});
     }
 
     std::string report() {
@@ -183,7 +183,8 @@ TEST(ServiceCheck, TheComponentReportsInItsSection) {
         }
         EXPECT_TRUE(outcome.checked);
         EXPECT_EQ(f.prompter.texts(), Lines{});
-        EXPECT_EQ(f.report(), changedFrom + "Cf\x7F\r\n" + f.liveRecord("b.service") + "Ct\x7F\r\n");
+        EXPECT_EQ(f.report(),
+                  changedFrom + "Cf\x7F\r\n" + f.liveRecord("b.service") + "Ct\x7F\r\n");
         EXPECT_TRUE(f.stamped());
         EXPECT_EQ(section.text(1333), "1");
         EXPECT_EQ(section.text(1369), "0");

@@ -59,29 +59,22 @@ private:
     const platform::MountTable& drives_;
 };
 
-// The drives as they are now; a table that cannot be read leaves "Scanning Drive:" empty, which
-// changes nothing of what the check finds.
-platform::MountTable DrivesNow(const FilesComponentCheckSetup& setup) {
-    try {
-        return setup.drives();
-    } catch (const platform::FileError&) {
-        return {};
-    }
-}
-
 } // namespace
+
+const frames::ComponentSection kComponentSection = {
+    .kind = session::Kind::FileContents,
+    .emptied = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal},
+    .counts = {ids::kFilesChanged},
+    .itemId = ids::kScanFile,
+    .countId = ids::kScanTotal,
+    .barId = ids::kFilesCheckBar,
+    .completion = {.fields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal},
+                   .markId = ids::kFilesMark},
+    .sealTested = true};
 
 frames::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentContext& run,
                                                      const FilesComponentCheckSetup& setup) {
     ui::Progress& section = run.progress;
-    std::optional<frames::ComponentCheck> frame =
-        frames::ComponentCheckOf(run, setup.store, setup.settings, session::Kind::FileContents);
-    if (!frame)
-        return {};
-    for (const int field : {ids::kScanDrive, ids::kScanFile, ids::kScanTotal})
-        section.setText(field, "");
-    section.setText(ids::kFilesChanged, "0");
-
     // The section counts the changes as the report takes them.
     auto changed = std::make_shared<int64_t>(0);
     frames::ReportFormat<FileContentsChange> format = FileChkReportFormat();
@@ -90,17 +83,10 @@ frames::ComponentOutcome CheckCompleteFilesComponent(const session::ComponentCon
         return lines(change);
     };
     FileContentsComparison comparison({setup.store.prompter, setup.settings, setup.digestWorkers});
-    const platform::MountTable drives = DrivesNow(setup);
-    DriveShowingComparison shown(comparison, section, drives);
+    DriveShowingComparison shown(comparison, section, setup.drives);
     frames::KindComparisonRun<FileContentsChange> compared(shown, std::move(format));
-    frame->itemId = ids::kScanFile;
-    frame->countId = ids::kScanTotal;
-    frame->barId = ids::kFilesCheckBar;
-    frame->completion = {.fields = {ids::kScanDrive, ids::kScanFile, ids::kScanTotal},
-                         .markId = ids::kFilesMark};
-    frame->open = setup.open;
-    frame->sealTested = true;
-    return frames::RunComponentCheck(*frame, compared);
+    return frames::CheckComponentInSection(run, {setup.store, setup.settings, setup.open},
+                                           kComponentSection, compared);
 }
 
 } // namespace filecontents

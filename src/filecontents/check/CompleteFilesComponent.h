@@ -23,9 +23,12 @@ struct FilesComponentCheckSetup {
     session::Settings& settings;
     std::size_t digestWorkers = 0; // 0 for one per online CPU
     // The drives, whose mount point "Scanning Drive:" names for the file in hand.
-    std::function<platform::MountTable()> drives = [] { return platform::MountTable::Load(); };
+    const platform::MountTable& drives;
     frames::DatabaseOpener open = store::OpenForWork;
 };
+
+// The file-contents section of the complete-system check window.
+extern const frames::ComponentSection kComponentSection;
 
 // Checks the files listed in run.completeSystemPath, whose seal the driver has just tested. The
 // report is stored and the time of the check goes into the database's main record only when the

@@ -1,4 +1,4 @@
-#include "filecontents/check/ScheduledPassEntries.h"
+#include "filecontents/check/FileContentsKindEntries.h"
 
 #include "filecontents/add/QtFilesComponent.h"
 #include "filecontents/check/CFileview.h"
@@ -57,8 +57,13 @@ frames::KindPlugIn PlugIn(std::function<platform::MountTable()> mounts) {
                     CreateFilesComponent(frame, mounts, run);
                 },
             .componentCheck =
-                [](KindHost& frame, const session::ComponentContext& run) {
-                    CheckCompleteFilesComponent(run, {frame.store(), frame.settings()});
+                [mounts](KindHost& frame, const session::ComponentContext& run) {
+                    const frames::KindRun kindRun = frames::KindRunOf(frame);
+                    std::optional<platform::MountTable> drives;
+                    if (frames::ReadCheckMachine(kindRun.store, [&] { drives.emplace(mounts()); }))
+                        CheckCompleteFilesComponent(run, {.store = kindRun.store,
+                                                          .settings = kindRun.settings,
+                                                          .drives = *drives});
                 },
             .passes = {.logged = RunLoggedPass, .standard = RunStandardPass}};
 }
