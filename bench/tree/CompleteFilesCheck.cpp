@@ -6,9 +6,11 @@ namespace treebench {
 
 frames::ComponentOutcome CheckFilesComponent(const session::ComponentContext& run,
                                              const session::StoreContext& store,
-                                             session::Settings& settings, std::size_t workers) {
+                                             session::Settings& settings,
+                                             const platform::MountTable& drives,
+                                             std::size_t workers) {
     return filecontents::CheckCompleteFilesComponent(
-        run, {.store = store, .settings = settings, .digestWorkers = workers});
+        run, {.store = store, .settings = settings, .digestWorkers = workers, .drives = drives});
 }
 
 } // namespace treebench

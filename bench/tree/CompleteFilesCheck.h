@@ -10,6 +10,9 @@
 
 #include <cstddef>
 
+namespace platform {
+class MountTable;
+}
 namespace session {
 class Settings;
 }
@@ -18,6 +21,8 @@ namespace treebench {
 
 frames::ComponentOutcome CheckFilesComponent(const session::ComponentContext& run,
                                              const session::StoreContext& store,
-                                             session::Settings& settings, std::size_t workers);
+                                             session::Settings& settings,
+                                             const platform::MountTable& drives,
+                                             std::size_t workers);
 
 } // namespace treebench

@@ -137,7 +137,7 @@ struct BenchMachine {
                     run, {store, inst.settings, storage, mounts, crypto::DigestAlgorithm::Sha256});
             },
             [this](const session::ComponentContext& run) {
-                return CheckFilesComponent(run, store, inst.settings, workers);
+                return CheckFilesComponent(run, store, inst.settings, mounts, workers);
             });
         registerKind(
             table, Kind::DirectoryStructure,
@@ -155,7 +155,8 @@ struct BenchMachine {
                 permissions::CreatePermissionsComponent(run, {store, inst.settings, mounts});
             },
             [this](const session::ComponentContext& run) {
-                return permissions::CheckPermissionsComponent(run, {store, inst.settings, mounts});
+                return permissions::CheckCompletePermissionsComponent(
+                    run, {store, inst.settings, mounts});
             });
         registerKind(
             table, Kind::Registry,
@@ -166,7 +167,7 @@ struct BenchMachine {
             },
             [this](const session::ComponentContext& run) {
                 return registry::CheckCompleteRegistryComponent(
-                    {.store = store, .settings = inst.settings, .registry = registry}, run);
+                    run, {.store = store, .settings = inst.settings, .registry = registry});
             });
         registerKind(
             table, Kind::Services,
@@ -175,7 +176,7 @@ struct BenchMachine {
             },
             [this](const session::ComponentContext& run) {
                 return services::CheckCompleteServicesComponent(
-                    {.store = store, .settings = inst.settings, .source = *services}, run);
+                    run, {.store = store, .settings = inst.settings, .source = *services});
             });
         return table;
     }
