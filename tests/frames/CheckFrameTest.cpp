@@ -29,6 +29,8 @@ namespace {
 using testsupport::ListItems;
 
 constexpr session::Kind kKind = session::Kind::DirectoryStructure;
+// The mark of the component's section in the complete-system window.
+constexpr int kSectionMark = 1207;
 
 using ScriptedWindows = testsupport::ScriptedCheckWindows;
 using NoShow = testsupport::FixedPassShow;
@@ -81,7 +83,8 @@ struct FrameFixture : testsupport::Installation {
              .windows = windows,
              .entryPoints = table,
              .itemId = ui::progress_ids::kCheckFile,
-             .completion = {.fields = {ui::progress_ids::kCheckFile, ui::progress_ids::kScanTotal}},
+             .completion = {.fields = {ui::progress_ids::kCheckFile, ui::progress_ids::kScanTotal},
+                            .markId = 0},
              .hooks = {
                  .openHelp = [this](const std::string& topic) { helpTopics.push_back(topic); },
                  .clearIntegrityPane = [this] { paneEmptied = true; }}},
@@ -92,15 +95,16 @@ struct FrameFixture : testsupport::Installation {
                                        const std::string& path) {
         frames::KindComparisonRun<testsupport::ListChange> run(comparison,
                                                                testsupport::ListReportFormat());
-        return frames::RunComponentCheck({.store = store(),
-                                          .settings = settings,
-                                          .path = db,
-                                          .section = section,
-                                          .cancel = cancel,
-                                          .report = session::KindReport(kKind, path),
-                                          .itemId = ui::progress_ids::kCheckFile,
-                                          .completion = {.fields = {ui::progress_ids::kCheckFile}}},
-                                         run);
+        return frames::RunComponentCheck(
+            {.store = store(),
+             .settings = settings,
+             .path = db,
+             .section = section,
+             .cancel = cancel,
+             .report = session::KindReport(kKind, path),
+             .itemId = ui::progress_ids::kCheckFile,
+             .completion = {.fields = {ui::progress_ids::kCheckFile}, .markId = kSectionMark}},
+            run);
     }
 
     // One logged pass; returns the session log.
@@ -159,7 +163,7 @@ TEST(CheckFrames, EveryFrameGivesTheSameChangesInTheSameOrder) {
     EXPECT_TRUE(outcome.checked);
     EXPECT_FALSE(cancel.completeCheckCancelled);
     EXPECT_EQ(section.text(ui::progress_ids::kCheckFile), "Complete.");
-    EXPECT_EQ(section.statusIcon(), ui::Progress::StatusIcon::Complete);
+    EXPECT_EQ(section.statusIconAt(kSectionMark), ui::Progress::StatusIcon::Complete);
     EXPECT_EQ(section.position(), ui::kProgressUpper);
     EXPECT_EQ(f.report(componentPath), standaloneReport);
 
@@ -222,7 +226,7 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
         EXPECT_FALSE(session::KindReport(kKind, path).exists());
         EXPECT_EQ(f.indexText(), index);
         EXPECT_NE(section.text(ui::progress_ids::kCheckFile), "Complete.");
-        EXPECT_EQ(section.statusIcon(), ui::Progress::StatusIcon::None);
+        EXPECT_EQ(section.statusIconAt(kSectionMark), ui::Progress::StatusIcon::None);
     }
     {
         SCOPED_TRACE("component, the run already cancelled");
