@@ -8,7 +8,6 @@
 #include "dirstructure/DirectoryKindEntries.h"
 #include "frames/KindPlugIn.h"
 #include "session/FrameCommands.h"
-#include "session/KindReport.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/gui/CommandRun.h"
@@ -237,8 +236,7 @@ std::vector<std::string> ShownCounts(const ProgressWindow& window) {
 } // namespace
 
 // The kind from the menus, on a fixture machine: Create lists the drive, the tree changes, Check
-// counts the changes in its window, and View Report lists them; Cancel there drops the report and
-// empties the integrity pane.
+// counts the changes in its window, and View Report lists them.
 TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
     testsupport::Installation inst;
     const std::string drive = inst.file("drive");
@@ -280,15 +278,6 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
     std::filesystem::rename(drive + "/docs/letter.txt", trash + "/files/letter.txt");
     testsupport::WriteFile(trash + "/info/letter.txt.trashinfo",
                            "[Trash Info]\nPath=" + drive + "/docs/letter.txt\n");
-
-    // Cancel at View Report drops the report and empties the integrity pane the self-check
-    // filled.
-    ASSERT_TRUE(run.check<CDirscheck>(database, {}, testsupport::CommandRun::Answer::Cancel));
-    EXPECT_FALSE(std::filesystem::exists(
-        session::KindReport::Current(inst.installFolder, session::Kind::DirectoryStructure)
-            .path()));
-    EXPECT_EQ(run.frame.state().m_dbIntegrityText, "");
-    EXPECT_EQ(run.frame.state().m_showDbIntegrityIcon, 0);
 
     QString checkedTitle;
     std::vector<std::string> counts;

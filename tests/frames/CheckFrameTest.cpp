@@ -5,6 +5,7 @@
 #include "frames/CheckFrame.h"
 
 #include "crypto/EncryptedFile.h"
+#include "platform/FileTime.h"
 #include "platform/RecordText.h"
 #include "schedule/ComparisonPass.h"
 #include "session/KindEntryPoints.h"
@@ -28,19 +29,40 @@ namespace {
 using testsupport::ListItems;
 
 constexpr session::Kind kKind = session::Kind::DirectoryStructure;
+// The mark of the component's section in the complete-system window.
+constexpr int kSectionMark = 1207;
 
 using ScriptedWindows = testsupport::ScriptedCheckWindows;
 using NoShow = testsupport::FixedPassShow;
 
+// The list kind with a list kept beside its database, as a kind with companions has: the open
+// step is to open it for the comparison.
+struct CompanionComparison : testsupport::ListComparison {
+    bool withCompanion = false;
+    std::optional<std::string> taken; // the companion's text as the open step handed it over
+    bool leftOut = false;
+
+    store::Companions companions(const std::string& path) override {
+        if (!withCompanion)
+            return {};
+        return {.lists = {{.path = path + "L",
+                           .iv = crypto::IndexIv(),
+                           .take = [this](std::string_view text,
+                                          const std::string&) { taken = std::string(text); },
+                           .leftOut = [this] { leftOut = true; }}}};
+    }
+};
+
 struct FrameFixture : testsupport::Installation {
     testsupport::ScopedTimeZone utc{"UTC"};
     const std::string db = databasePath("list.db");
-    testsupport::ListComparison comparison;
+    CompanionComparison comparison;
     ScriptedWindows windows;
     session::KindEntryPointTable table;
     int reportsShown = 0;
     // The main window's integrity pane was emptied of the self-check's verdict.
     bool paneEmptied = false;
+    std::vector<std::string> helpTopics; // opened through the main window's help opener
     const std::string reportPath = installFolder + "DirChk084261495k";
 
     // Recorded a..d; now b changed, c gone, e and f new.
@@ -61,7 +83,11 @@ struct FrameFixture : testsupport::Installation {
              .windows = windows,
              .entryPoints = table,
              .itemId = ui::progress_ids::kCheckFile,
-             .hooks = {.openHelp = {}, .clearIntegrityPane = [this] { paneEmptied = true; }}},
+             .completion = {.fields = {ui::progress_ids::kCheckFile, ui::progress_ids::kScanTotal},
+                            .markId = 0},
+             .hooks = {
+                 .openHelp = [this](const std::string& topic) { helpTopics.push_back(topic); },
+                 .clearIntegrityPane = [this] { paneEmptied = true; }}},
             run);
     }
 
@@ -69,15 +95,16 @@ struct FrameFixture : testsupport::Installation {
                                        const std::string& path) {
         frames::KindComparisonRun<testsupport::ListChange> run(comparison,
                                                                testsupport::ListReportFormat());
-        return frames::RunComponentCheck({.store = store(),
-                                          .settings = settings,
-                                          .path = db,
-                                          .section = section,
-                                          .cancel = cancel,
-                                          .report = session::KindReport(kKind, path),
-                                          .itemId = ui::progress_ids::kCheckFile,
-                                          .completion = {.fields = {ui::progress_ids::kCheckFile}}},
-                                         run);
+        return frames::RunComponentCheck(
+            {.store = store(),
+             .settings = settings,
+             .path = db,
+             .section = section,
+             .cancel = cancel,
+             .report = session::KindReport(kKind, path),
+             .itemId = ui::progress_ids::kCheckFile,
+             .completion = {.fields = {ui::progress_ids::kCheckFile}, .markId = kSectionMark}},
+            run);
     }
 
     // One logged pass; returns the session log.
@@ -99,10 +126,16 @@ struct FrameFixture : testsupport::Installation {
         return session::KindReport(kKind, path).read(store()).text;
     }
     std::optional<std::string> lastChecked() {
+        const std::optional<platform::FileTime> time = lastCheckedTime();
+        if (!time)
+            return std::nullopt;
+        return std::to_string(time->value);
+    }
+    std::optional<platform::FileTime> lastCheckedTime() {
         const auto record = crypto::FindDatabaseIndexRecord(indexText(), db);
         if (!record || !record->lastChecked)
             return std::nullopt;
-        return std::to_string(record->lastChecked->value);
+        return *record->lastChecked;
     }
 };
 
@@ -119,6 +152,9 @@ TEST(CheckFrames, EveryFrameGivesTheSameChangesInTheSameOrder) {
     EXPECT_EQ(testsupport::ReportedNames(standaloneReport), kChanged);
     EXPECT_TRUE(f.lastChecked()) << "the check is recorded";
     EXPECT_FALSE(f.paneEmptied) << "the verdict stays beside its report";
+    for (const int field : {ui::progress_ids::kCheckFile, ui::progress_ids::kScanTotal})
+        EXPECT_EQ(f.windows.window.text(field), "Complete.") << field;
+    EXPECT_EQ(f.windows.window.statusIcon(), ui::Progress::StatusIcon::Complete);
 
     testsupport::RecordingProgress section;
     session::ComponentCancelState cancel;
@@ -127,6 +163,7 @@ TEST(CheckFrames, EveryFrameGivesTheSameChangesInTheSameOrder) {
     EXPECT_TRUE(outcome.checked);
     EXPECT_FALSE(cancel.completeCheckCancelled);
     EXPECT_EQ(section.text(ui::progress_ids::kCheckFile), "Complete.");
+    EXPECT_EQ(section.statusIconAt(kSectionMark), ui::Progress::StatusIcon::Complete);
     EXPECT_EQ(section.position(), ui::kProgressUpper);
     EXPECT_EQ(f.report(componentPath), standaloneReport);
 
@@ -157,15 +194,21 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
         FrameFixture f;
         session::KindReport(kKind, f.reportPath).write("earlier report", f.store());
         const std::string index = f.indexText();
-        f.comparison.onItem = [&f](const std::string& name) {
-            if (name == "b")
+        bool paneEmptiedAtThePress = false;
+        f.comparison.onItem = [&f, &paneEmptiedAtThePress](const std::string& name) {
+            if (name == "b") {
                 f.windows.window.pressCancel();
+                paneEmptiedAtThePress = f.paneEmptied;
+            }
         };
         EXPECT_EQ(f.standalone(), frames::CheckEnd::Cancelled);
+        EXPECT_TRUE(paneEmptiedAtThePress) << "Cancel is wired to the integrity pane";
         EXPECT_EQ(f.report(f.reportPath), "earlier report");
         EXPECT_EQ(f.indexText(), index) << "no check is recorded";
         EXPECT_TRUE(f.windows.window.finished());
         EXPECT_EQ(f.windows.window.waits(), 0);
+        EXPECT_NE(f.windows.window.text(ui::progress_ids::kScanTotal), "Complete.");
+        EXPECT_EQ(f.windows.window.statusIcon(), ui::Progress::StatusIcon::None);
     }
     {
         SCOPED_TRACE("component, Cancel in its section");
@@ -182,6 +225,8 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
         EXPECT_TRUE(cancel.completeCheckCancelled) << "the run stops with it";
         EXPECT_FALSE(session::KindReport(kKind, path).exists());
         EXPECT_EQ(f.indexText(), index);
+        EXPECT_NE(section.text(ui::progress_ids::kCheckFile), "Complete.");
+        EXPECT_EQ(section.statusIconAt(kSectionMark), ui::Progress::StatusIcon::None);
     }
     {
         SCOPED_TRACE("component, the run already cancelled");
@@ -229,6 +274,89 @@ TEST(CheckFrames, CancelWhileComparingStoresNothingInAnyFrame) {
         EXPECT_TRUE(window.finished());
         EXPECT_GT(window.position(), 0) << "the bar follows the items";
         EXPECT_LT(window.position(), ui::kProgressUpper);
+    }
+}
+
+// Help in the check's window opens the main window's help on the topic the window asks for.
+TEST(CheckFrames, HelpInTheWindowOpensTheMainWindowsHelp) {
+    FrameFixture f;
+    f.comparison.onItem = [&f](const std::string& name) {
+        if (name == "a")
+            f.windows.window.pressHelp("topic.html");
+    };
+    f.windows.window.answerWith(true);
+    EXPECT_EQ(f.standalone(), frames::CheckEnd::ReportShown);
+    EXPECT_EQ(f.helpTopics, std::vector<std::string>{"topic.html"});
+}
+
+// The time of the check goes into the database's record once its report is stored; where the
+// index can't take it, that is said and the check stands.
+TEST(CheckFrames, TheCheckTimeIsRecordedOrSaidWhereItCannotBe) {
+    for (const bool component : {false, true}) {
+        for (const bool indexFull : {false, true}) {
+            SCOPED_TRACE(std::string(component ? "component" : "standalone") +
+                         (indexFull ? ", the index can't be written" : ""));
+            FrameFixture f;
+            const std::string path =
+                component ? f.installFolder + "component report" : f.reportPath;
+            const std::string index = f.indexText();
+            // The disk under the index fills once the comparison is under way.
+            std::optional<testsupport::FailingStore> full;
+            if (indexFull)
+                f.comparison.onItem = [&f, &full](const std::string& name) {
+                    if (name == "d")
+                        full.emplace(f.backupFolder, 0);
+                };
+            f.windows.window.answerWith(true);
+            testsupport::RecordingProgress section;
+            session::ComponentCancelState cancel;
+            const platform::FileTime before = platform::FileTimeNow();
+            const bool checked = component ? f.component(section, cancel, path).checked
+                                           : f.standalone() == frames::CheckEnd::ReportShown;
+            const platform::FileTime after = platform::FileTimeNow();
+            full.reset();
+            EXPECT_TRUE(checked);
+            EXPECT_EQ(testsupport::ReportedNames(f.report(path)), kChanged);
+            if (indexFull) {
+                EXPECT_EQ(f.indexText(), index);
+                ASSERT_EQ(f.prompter.texts().size(), 1u);
+                EXPECT_TRUE(f.prompter.texts()[0].starts_with(
+                    std::string(frames::kLastCheckedNotRecordedText) + "\n"))
+                    << f.prompter.texts()[0];
+            } else {
+                const std::optional<platform::FileTime> recorded = f.lastCheckedTime();
+                ASSERT_TRUE(recorded);
+                EXPECT_GE(recorded->value, before.value);
+                EXPECT_LE(recorded->value, after.value);
+                EXPECT_TRUE(f.prompter.texts().empty());
+            }
+        }
+    }
+}
+
+// A comparison that reads lists beside its database gets them from the open step, in every
+// frame.
+TEST(CheckFrames, TheOpenStepOpensTheComparisonsCompanionsInEveryFrame) {
+    for (const char* frame : {"standalone", "component", "logged pass"}) {
+        SCOPED_TRACE(frame);
+        FrameFixture f;
+        f.comparison.withCompanion = true;
+        crypto::EncryptFromMemory(f.db + "L", "beside\r\n", f.key, crypto::IndexIv());
+        f.windows.window.answerWith(true);
+        testsupport::RecordingProgress section;
+        session::ComponentCancelState cancel;
+        testsupport::RecordingSoundPlayer sound;
+        NoShow show(sound);
+        if (frame == std::string("standalone")) {
+            EXPECT_EQ(f.standalone(), frames::CheckEnd::ReportShown);
+        } else if (frame == std::string("component")) {
+            EXPECT_TRUE(f.component(section, cancel, f.installFolder + "component report").checked);
+        } else {
+            EXPECT_EQ(testsupport::LoggedNames(f.loggedPass(show)), kChanged);
+        }
+        EXPECT_EQ(f.comparison.taken, std::optional<std::string>("beside\r\n"));
+        EXPECT_FALSE(f.comparison.leftOut);
+        EXPECT_TRUE(f.prompter.texts().empty());
     }
 }
 
