@@ -1,9 +1,9 @@
 #include "schedule/QtLogCommands.h"
 
-#include "filecontents/check/QtCheckDialogs.h"
 #include "schedule/LogViewer.h"
 #include "schedule/QtLogViewerWindows.h"
 #include "session/ConfigValues.h"
+#include "windows/FrameStatusBar.h"
 #include "windows/KindHost.h"
 
 namespace schedule {

@@ -10,6 +10,7 @@
 #include "ui/FailureText.h"
 #include "windows/CHelpWindow.h"
 #include "windows/FileTypeCache.h"
+#include "windows/FrameStatusBar.h"
 #include "windows/KindHost.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
 #include "filecontents/check/CompleteFilesComponent.h"
-#include "filecontents/check/QtCheckDialogs.h"
 #include "filecontents/check/ScheduledFilePasses.h"
 #include "frames/KindPlugIn.h"
 #include "windows/FileTypeCache.h"
+#include "windows/FrameStatusBar.h"
 #include "windows/KindHost.h"
 
 namespace filecontents {

@@ -2,7 +2,6 @@
 
 #include "database/CRemoveprogress.h"
 #include "filecontents/add/CriteriaCommands.h"
-#include "filecontents/check/QtCheckDialogs.h"
 #include "filecontents/list/CListview.h"
 #include "filecontents/list/FileContentsModel.h"
 #include "filecontents/remove/CRemovingabilities.h"
@@ -18,6 +17,7 @@
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
 #include "ui/CommandGuard.h"
+#include "windows/FrameStatusBar.h"
 #include "windows/KindHost.h"
 
 #include <QItemSelectionModel>

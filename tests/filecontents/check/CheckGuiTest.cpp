@@ -12,7 +12,6 @@
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/CheckMarks.h"
 #include "filecontents/check/FileChkReport.h"
-#include "filecontents/check/LazyRowsView.h"
 #include "filecontents/check/ScheduledPassEntries.h"
 #include "frames/KindPlugIn.h"
 #include "platform/FileFacts.h"
@@ -22,6 +21,7 @@
 #include "support/FixtureTree.h"
 #include "support/gui/Screenshot.h"
 #include "windows/FileTypeCache.h"
+#include "windows/LazyRowsView.h"
 #include "windows/PathLabel.h"
 
 #include <QApplication>
