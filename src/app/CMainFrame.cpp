@@ -750,6 +750,11 @@ PassHost* CMainFrame::passHost() {
     return m_idleView;
 }
 
+void CMainFrame::StartReportChain(std::optional<session::Kind> first) {
+    m_state.m_completeSystemReport = 1;
+    ReportChain(*this).start(first);
+}
+
 void CMainFrame::RunConfiguration() {
     CPrpst::RunCommand(*this);
 }
@@ -957,6 +962,11 @@ void CMainFrame::SetStatusText(const std::string& text) {
 
 std::string CMainFrame::statusText() const {
     return m_messagePane->text().toStdString();
+}
+
+void CMainFrame::ShowDatabaseIntegrityPane() {
+    SetPaneText(1, m_state.m_dbIntegrityText);
+    RefreshInfoBars();
 }
 
 void CMainFrame::ClearDatabaseIntegrityPane() {

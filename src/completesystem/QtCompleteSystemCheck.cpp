@@ -5,7 +5,6 @@
 #include "database/OpenDatabaseCommand.h"
 #include "frames/FrameCheckWindows.h"
 #include "windows/KindHost.h"
-#include "windows/ReportChain.h"
 
 #include <QDialog>
 
@@ -43,7 +42,7 @@ public:
     }
     // The first report's view puts the report toolbar in place.
     void showReports(std::optional<session::Kind> first) override {
-        ReportChain(frame_).start(first);
+        frame_.StartReportChain(first);
     }
 
 private:
@@ -54,8 +53,6 @@ private:
 } // namespace
 
 void RunCompleteSystemCheck(KindHost& frame) {
-    // The report views offer the chain from the start of the check.
-    frame.state().m_completeSystemReport = 1;
     FrameCompleteCheckWindows windows(frame);
     CheckCompleteSystemDatabase({.store = frame.store(),
                                  .settings = frame.settings(),

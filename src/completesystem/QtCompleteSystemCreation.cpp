@@ -36,8 +36,7 @@ std::optional<CreationChoices> ChooseAndPrescan(KindHost& frame, const std::stri
         filecontents::ShowingDialog(dialog, &frame.ownerWindow(), store.prompter, {}),
         filecontents::MachinePrescanContext(path, *backupFolder, frame.settings(), mounts),
         store::ReadBackupCopySettings(frame.settings()), storage, store.prompter,
-        filecontents::SearchWindowIn(&frame.ownerWindow(),
-                                     frame.state().m_xpStyleProgressBars == 1));
+        filecontents::SearchWindowIn(&frame.ownerWindow(), frame.themedProgressBars()));
     if (request.cancelled)
         return std::nullopt;
     return CreationChoices{.backupChoice = std::max(0, static_cast<int>(request.backupMode)),
@@ -48,7 +47,7 @@ std::optional<CreationChoices> ChooseAndPrescan(KindHost& frame, const std::stri
 
 void RunCreation(KindHost& frame, const std::string& path,
                  const std::function<platform::MountTable()>& drives) {
-    CCompadding window(&frame.ownerWindow(), frame.state().m_xpStyleProgressBars == 1);
+    CCompadding window(&frame.ownerWindow(), frame.themedProgressBars());
     window.setWindowTitle(QString::fromStdString(kWindowTitle + path));
     const session::StoreContext store = frame.store();
     CreateCompleteSystemDatabase(path, {.store = store,

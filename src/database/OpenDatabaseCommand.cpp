@@ -6,7 +6,7 @@
 #include "platform/FileFacts.h"
 #include "session/ConfigValues.h"
 #include "store/DatabaseAccess.h"
-#include "windows/KindHost.h"
+#include "windows/ShellHost.h"
 
 #include <optional>
 
@@ -23,61 +23,56 @@ std::optional<std::string> BackupFolder(KindHost& frame) {
 
 SelfCheckWindowFactory SelfCheckWindows(KindHost& frame) {
     return [&frame](const std::string& caption) {
-        auto window = std::make_shared<CSelfcheckprogress>(
-            &frame.ownerWindow(), frame.state().m_xpStyleProgressBars == 1);
+        auto window =
+            std::make_shared<CSelfcheckprogress>(&frame.ownerWindow(), frame.themedProgressBars());
         window->setWindowTitle(QString::fromUtf8(caption.c_str()));
         window->showProgress();
         return window;
     };
 }
 
-void ShowIntegrityPane(KindHost& frame) {
-    frame.SetPaneText(1, frame.state().m_dbIntegrityText);
-    frame.RefreshInfoBars();
-}
-
 } // namespace
 
 std::optional<std::string> ChooseDatabase(KindHost& frame, session::Kind kind,
                                           const OpenHooks& hooks) {
-    MainFrameState& state = frame.state();
     // Without the backup folder there is no index to choose from ("Registry error." was shown).
     const auto folder = BackupFolder(frame);
     if (!folder)
         return std::nullopt;
-    const crypto::DatabaseIndexAccess listing = store::IndexAccess(
-        *folder, StoreContextOf(state, frame.prompter()), crypto::kTrimmedTextDecrypt);
+    const crypto::DatabaseIndexAccess listing =
+        store::IndexAccess(*folder, frame.store(), crypto::kTrimmedTextDecrypt);
     const std::string indexText = crypto::ReadDatabaseIndex(listing);
     CSelectcheck dialog(kind, DatabasesOfKind(indexText, kind), frame.prompter(),
                         &frame.ownerWindow());
     if (hooks.openHelp)
         dialog.setHelpOpener(hooks.openHelp);
-    if (const std::string start = DatabaseDialogFolder(state.m_lastDatabaseFolder); !start.empty())
+    std::string& lastFolder = frame.lastDatabaseFolder();
+    if (const std::string start = DatabaseDialogFolder(lastFolder); !start.empty())
         dialog.setDirectory(QString::fromStdString(start));
     const bool chosen = dialog.choose();
-    state.m_databaseChosen = chosen ? 1 : 0;
+    const session::OpenDatabaseState open = frame.openDatabase();
+    open.m_databaseChosen = chosen ? 1 : 0;
     if (!chosen)
         return std::nullopt;
-    state.m_lastDatabaseFolder = std::string(platform::DirName(dialog.chosenPath()));
+    lastFolder = std::string(platform::DirName(dialog.chosenPath()));
     if (const auto digit = DigestDigitOf(indexText, dialog.chosenPath()))
-        state.m_digestType = std::string(1, *digit);
+        open.m_digestType = std::string(1, *digit);
     return dialog.chosenPath();
 }
 
 SelfCheckResult SelfCheckChosen(KindHost& frame, const std::string& path) {
-    MainFrameState& state = frame.state();
     const auto folder = BackupFolder(frame);
     if (!folder)
         return SelfCheckResult::Intact;
-    const crypto::DatabaseIndexAccess index = store::IndexAccess(
-        *folder, StoreContextOf(state, frame.prompter()), crypto::kComponentDecryptFileWithKey);
+    const crypto::DatabaseIndexAccess index =
+        store::IndexAccess(*folder, frame.store(), crypto::kComponentDecryptFileWithKey);
     const SelfCheckResult result =
-        CheckChosenDatabase(path, {index, OpenDatabaseStateOf(state), SelfCheckWindows(frame)});
-    ShowIntegrityPane(frame);
+        CheckChosenDatabase(path, {index, frame.openDatabase(), SelfCheckWindows(frame)});
+    frame.ShowDatabaseIntegrityPane();
     return result;
 }
 
-bool RunOpenDatabase(KindHost& frame, const OpenHooks& hooks) {
+bool RunOpenDatabase(ShellHost& frame, const OpenHooks& hooks) {
     MainFrameState& state = frame.state();
     frame.KillTimer(kIdleCountdownTimer);
     state.m_sealState = static_cast<int>(SelfCheckResult::Intact);
@@ -90,7 +85,7 @@ bool RunOpenDatabase(KindHost& frame, const OpenHooks& hooks) {
     return false;
 }
 
-void RunOpenDatabaseFromPath(KindHost& frame, const std::string& path, const OpenHooks& hooks) {
+void RunOpenDatabaseFromPath(ShellHost& frame, const std::string& path, const OpenHooks& hooks) {
     MainFrameState& state = frame.state();
     frame.KillTimer(kIdleCountdownTimer);
     const auto folder = BackupFolder(frame);
@@ -100,7 +95,7 @@ void RunOpenDatabaseFromPath(KindHost& frame, const std::string& path, const Ope
         *folder, StoreContextOf(state, frame.prompter()), crypto::kTrimmedTextDecrypt);
     const bool registered = CheckDatabaseFromPath(
         path, {index, OpenDatabaseStateOf(state), SelfCheckWindows(frame)}, frame.prompter());
-    ShowIntegrityPane(frame);
+    frame.ShowDatabaseIntegrityPane();
     if (registered)
         frame.ShowFileContentsList(hooks);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 class KindHost;
+class ShellHost;
 
 // The open step as the idle view runs it: the open dialog of the current mode, the self-check in
 // its window, the status bar's integrity display and, for a file-contents database, the list view.
@@ -24,10 +25,11 @@ SelfCheckResult SelfCheckChosen(KindHost& frame, const std::string& path);
 // VIVerozave::OnOpenDatabase: returns true when the user cancelled the dialog (the check drivers
 // then stop). Otherwise the chosen path and the self-check result are in the frame's state; in the
 // file-contents mode the database is listed.
-bool RunOpenDatabase(KindHost& frame, const OpenHooks& hooks = {});
+bool RunOpenDatabase(ShellHost& frame, const OpenHooks& hooks = {});
 
 // VIVerozave::OpenDatabaseFromPath: a recent-list entry. Nothing opens when the path is not a
 // registered file-contents database.
-void RunOpenDatabaseFromPath(KindHost& frame, const std::string& path, const OpenHooks& hooks = {});
+void RunOpenDatabaseFromPath(ShellHost& frame, const std::string& path,
+                             const OpenHooks& hooks = {});
 
 } // namespace database

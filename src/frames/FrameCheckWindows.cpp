@@ -5,7 +5,7 @@
 namespace frames {
 
 bool XpStyleBars(KindHost& frame) {
-    return frame.state().m_xpStyleProgressBars == 1;
+    return frame.themedProgressBars();
 }
 
 std::unique_ptr<ProgressWindow> OpenKindWindow(KindHost& frame, const KindWindow& window,

@@ -31,7 +31,7 @@ struct KindCheckWindow {
     ui::Completion completion = {};
 };
 
-// Whether the kinds' windows draw their bars in the XP style, as the main window's state says.
+// Whether the kinds' windows draw their bars in the XP style, as the host says.
 bool XpStyleBars(KindHost& frame);
 
 // A kind's window of class Window over owner, captioned with title, for the frame to wire and

@@ -1,5 +1,6 @@
 #include "frames/KindPassEntries.h"
 
+#include "schedule/PassHost.h"
 #include "schedule/ScheduledPass.h"
 #include "ui/DeviceSoundPlayer.h"
 #include "ui/PumpPacer.h"
@@ -18,7 +19,7 @@ std::function<bool()> SessionEndingSeenBy(KindHost& frame) {
     return [&frame, pacer] {
         pacer->pumpIfDue(
             [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-        return frame.state().m_operation.sessionEnding();
+        return frame.sessionEnding();
     };
 }
 

@@ -32,8 +32,13 @@ const std::vector<std::string> kQtFreeFolders = {"platform", "crypto", "ui", "se
 // The Qt-free files of each folder include only the Qt-free files of their own floor or of the
 // floors below, lowest first. Every folder not named here holds a kind of database, on the top
 // floor, and the kinds include one another's engines not at all.
-const std::vector<std::string> kFloors = {"platform", "ui",      "crypto",   "session", "store",
-                                          "schedule", "windows", "database", "frames"};
+const std::vector<std::string> kFloors = {"platform", "ui",       "crypto",   "session", "store",
+                                          "windows",  "schedule", "database", "frames"};
+
+// The folders of the frames and of the kinds' plug-ins, which see the main window as KindHost.
+const std::vector<std::string> kPlugInFolders = {
+    "frames",   "completesystem", "dirstructure",      "permissions",
+    "registry", "services",       "filecontents/check"};
 
 // The floor of a folder of src/ (its first part), kinds on top.
 size_t FloorOf(const std::string& folder) {
@@ -410,6 +415,22 @@ TEST_F(Layering, NoEngineTakesTheWholeFrameState) {
         if (tree().isQt(name) || InFolder(name, "session"))
             continue;
         EXPECT_EQ(file.text.find("MainFrameState"), std::string::npos) << name;
+    }
+}
+
+// The kinds' plug-ins and the frames reach the main window through KindHost alone, which gives them
+// what they work with and none of the frame's state: only the shell's own commands (the
+// file-contents list, the commands on databases and logs) see it whole.
+TEST_F(Layering, NoKindNorFrameReadsTheFramesWholeState) {
+    for (const auto& [name, file] : tree().files()) {
+        const bool kindOrFrame = std::any_of(
+            kPlugInFolders.begin(), kPlugInFolders.end(),
+            [&name = name](const std::string& folder) { return InFolder(name, folder); });
+        if (!kindOrFrame)
+            continue;
+        for (const char* whole : {"MainFrameState", "ShellHost", "state()"})
+            if (file.text.find(whole) != std::string::npos)
+                ADD_FAILURE() << name << " names " << whole;
     }
 }
 

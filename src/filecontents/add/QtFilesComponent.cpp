@@ -20,7 +20,7 @@ void CreateFilesComponent(KindHost& frame, const std::function<platform::MountTa
     }
     const platform::MountTable drives = mounts();
     store::EncryptedDatabaseStore storage(store, *backupFolder);
-    const std::string& digit = frame.state().m_digestType;
+    const std::string& digit = frame.openDatabase().m_digestType;
     CreateCompleteFilesComponent(run,
                                  {store, frame.settings(), storage, drives,
                                   crypto::DigestAlgorithmFromDigit(digit.empty() ? '0' : digit[0])

@@ -28,30 +28,21 @@ std::unique_ptr<ui::Progress> OpenCheckProgress(QWidget* owner, const std::strin
 
 void WithCheckWindows(KindHost& frame, QWidget* owner, const std::string& databasePath,
                       const std::function<void(filecontents::CheckEnvironment& env)>& run) {
-    MainFrameState& shared = frame.state();
     ui::Prompter& prompter = frame.prompter();
     FileTypeCache fileTypes;
-    FrameStatusBar status(frame);
+    FrameStatusBar status(frame.views());
     ui::DeviceSoundPlayer sound;
 
     QtCheckDialogs dialogs(owner, fileTypes);
     dialogs.help = [&prompter, owner] { OpenHelpTopic(owner, kHelpTopic, prompter); };
     dialogs.furtherAnalysis = [&](const std::string& path) {
-        shared.m_analysisFilePath = path;
         CFileanalysis analysis({databasePath, path, frame.store(), &status}, owner);
         analysis.onHelp = dialogs.help;
         analysis.exec();
     };
 
-    filecontents::CheckEnvironment env{StoreContextOf(shared, prompter),
-                                       frame.settings(),
-                                       dialogs,
-                                       sound,
-                                       {},
-                                       {},
-                                       &status,
-                                       nullptr,
-                                       {}};
+    filecontents::CheckEnvironment env{frame.store(), frame.settings(), dialogs, sound, {}, {},
+                                       &status,       nullptr,          {}};
     env.openProgress = [owner](const std::string& caption) {
         return OpenCheckProgress(owner, caption);
     };

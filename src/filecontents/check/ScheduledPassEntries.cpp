@@ -6,6 +6,7 @@
 #include "filecontents/check/CompleteFilesComponent.h"
 #include "filecontents/check/ScheduledFilePasses.h"
 #include "frames/KindPlugIn.h"
+#include "schedule/PassHost.h"
 #include "windows/FileTypeCache.h"
 #include "windows/FrameStatusBar.h"
 #include "windows/KindHost.h"
@@ -18,7 +19,7 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path) {
     KindHost& frame = context.frame;
     PassHost& view = context.view;
     FileTypeCache fileTypes;
-    FrameStatusBar status(frame);
+    FrameStatusBar status(frame.views());
     LoggedPassSetup setup{
         .store = frame.store(),
         .settings = frame.settings(),
