@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schedule/PassHost.h"
 #include "session/FrameCommands.h"
 #include "session/KindEntryPoints.h"
 #include "session/MainFrameState.h"

@@ -3,6 +3,7 @@
 #include "schedule/LogViewer.h"
 #include "schedule/QtLogViewerWindows.h"
 #include "session/ConfigValues.h"
+#include "session/FrameCommands.h"
 #include "windows/FrameStatusBar.h"
 #include "windows/ShellHost.h"
 

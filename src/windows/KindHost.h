@@ -1,7 +1,9 @@
 #pragma once
 
 #include "session/DatabaseKind.h"
+#include "session/KindEntryPoints.h"
 #include "session/OpenDatabaseState.h"
+#include "session/Settings.h"
 #include "session/StoreContext.h"
 #include "windows/OpenHooks.h"
 
@@ -11,11 +13,6 @@
 class PassHost;
 class QWidget;
 class ViewFrame;
-
-namespace session {
-class KindEntryPointTable;
-class Settings;
-} // namespace session
 
 namespace ui {
 class Prompter;

@@ -418,9 +418,9 @@ TEST_F(Layering, NoEngineTakesTheWholeFrameState) {
     }
 }
 
-// The kinds' plug-ins and the frames reach the main window through KindHost alone, which gives them
-// what they work with and none of the frame's state: only the shell's own commands (the
-// file-contents list, the commands on databases and logs) see it whole.
+// The kinds' plug-ins and the frames reach the main window through KindHost, which gives them what
+// they work with and none of the frame's state: only the shell's own commands (the file-contents
+// list and its commands, the commands on databases and logs) see it whole, through ShellHost.
 TEST_F(Layering, NoKindNorFrameReadsTheFramesWholeState) {
     for (const auto& [name, file] : tree().files()) {
         const bool kindOrFrame = std::any_of(
@@ -428,7 +428,7 @@ TEST_F(Layering, NoKindNorFrameReadsTheFramesWholeState) {
             [&name = name](const std::string& folder) { return InFolder(name, folder); });
         if (!kindOrFrame)
             continue;
-        for (const char* whole : {"MainFrameState", "ShellHost", "state()"})
+        for (const char* whole : {"MainFrameState", "state()"})
             if (file.text.find(whole) != std::string::npos)
                 ADD_FAILURE() << name << " names " << whole;
     }

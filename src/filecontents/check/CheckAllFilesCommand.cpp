@@ -12,6 +12,7 @@
 #include "windows/FileTypeCache.h"
 #include "windows/FrameStatusBar.h"
 #include "windows/KindHost.h"
+#include "windows/ShellHost.h"
 
 namespace {
 
