@@ -18,8 +18,7 @@ constexpr const char* kWindowTitle = "Checking Complete System Database: ";
 // in the main window.
 class FrameCompleteCheckWindows : public CompleteCheckWindows {
 public:
-    explicit FrameCompleteCheckWindows(KindHost& frame)
-        : frame_(frame), hooks_(frame.openHooks()) {}
+    explicit FrameCompleteCheckWindows(KindHost& host) : frame_(host), hooks_(host.openHooks()) {}
 
     std::optional<std::string> choose() override {
         return database::ChooseDatabase(frame_, session::Kind::CompleteSystem, hooks_);
@@ -52,13 +51,13 @@ private:
 
 } // namespace
 
-void RunCompleteSystemCheck(KindHost& frame) {
-    FrameCompleteCheckWindows windows(frame);
-    CheckCompleteSystemDatabase({.store = frame.store(),
-                                 .settings = frame.settings(),
+void RunCompleteSystemCheck(KindHost& host) {
+    FrameCompleteCheckWindows windows(host);
+    CheckCompleteSystemDatabase({.store = host.store(),
+                                 .settings = host.settings(),
                                  .windows = windows,
-                                 .entryPoints = frame.kindEntryPoints(),
-                                 .hooks = frames::FrameWindowHooks(frame)});
+                                 .entryPoints = host.kindEntryPoints(),
+                                 .hooks = frames::FrameWindowHooks(host)});
 }
 
 } // namespace completesystem
