@@ -9,7 +9,6 @@
 #include "crypto/FileKey.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
-#include "filecontents/check/QtCheckDialogs.h"
 #include "filecontents/list/CListview.h"
 #include "filecontents/list/ListviewCommands.h"
 #include "filecontents/remove/RemoveFilesCommands.h"
@@ -30,6 +29,7 @@
 #include "ui/DeviceSoundPlayer.h"
 #include "ui/SessionPrompter.h"
 #include "windows/FileChooser.h"
+#include "windows/FrameStatusBar.h"
 #include "windows/Pictures.h"
 #include "windows/QtPrompter.h"
 #include "windows/ReportChain.h"
@@ -750,6 +750,11 @@ PassHost* CMainFrame::passHost() {
     return m_idleView;
 }
 
+void CMainFrame::StartReportChain(std::optional<session::Kind> first) {
+    m_state.m_completeSystemReport = 1;
+    ReportChain(*this).start(first);
+}
+
 void CMainFrame::RunConfiguration() {
     CPrpst::RunCommand(*this);
 }
@@ -957,6 +962,11 @@ void CMainFrame::SetStatusText(const std::string& text) {
 
 std::string CMainFrame::statusText() const {
     return m_messagePane->text().toStdString();
+}
+
+void CMainFrame::ShowDatabaseIntegrityPane() {
+    SetPaneText(1, m_state.m_dbIntegrityText);
+    RefreshInfoBars();
 }
 
 void CMainFrame::ClearDatabaseIntegrityPane() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schedule/PassHost.h"
 #include "session/FrameCommands.h"
 #include "session/KindEntryPoints.h"
 #include "session/MainFrameState.h"
@@ -7,7 +8,7 @@
 #include "session/SelfCheck.h"
 #include "session/ToolbarSwitching.h"
 #include "ui/ViewCommandTable.h"
-#include "windows/KindHost.h"
+#include "windows/ShellHost.h"
 
 #include <QCursor>
 #include <QIcon>
@@ -50,7 +51,7 @@ class SessionPrompter;
 // The program's one top-level window: menus, toolbars, info bars, status bar and the view in
 // place. It owns the state every view and engine shares (state()). Widgets are owned by their Qt
 // parents; the pointers below stay valid for the frame's life.
-class CMainFrame : public QMainWindow, public KindHost, private toolbars::BarPanel {
+class CMainFrame : public QMainWindow, public ShellHost, private toolbars::BarPanel {
     Q_OBJECT
 
 public:
@@ -80,6 +81,12 @@ public:
     QWidget& ownerWindow() override { return *this; }
     OpenHooks openHooks() override;
     PassHost* passHost() override;
+    ViewFrame& views() override { return *this; }
+    session::OpenDatabaseState openDatabase() override { return OpenDatabaseStateOf(m_state); }
+    std::string& lastDatabaseFolder() override { return m_state.m_lastDatabaseFolder; }
+    bool sessionEnding() const override { return m_state.m_operation.sessionEnding(); }
+    bool themedProgressBars() const override { return m_state.m_xpStyleProgressBars == 1; }
+    void StartReportChain(std::optional<session::Kind> first) override;
     void RunConfiguration() override;
     // Where the scheduled passes mail their log entries. Closing the frame waits a few seconds
     // for a send still running, then stops it.
@@ -131,6 +138,7 @@ public:
     // Sets the text of status pane 1 or 2 (pane 0 through SetStatusText).
     void SetPaneText(int pane, const std::string& text) override;
     // Takes the database's integrity off the status bar, as Cancel in a check's window does.
+    void ShowDatabaseIntegrityPane() override;
     void ClearDatabaseIntegrityPane() override;
 
     // Toolbars.

@@ -13,7 +13,7 @@
 #include "ui/CommandGuard.h"
 #include "ui/PumpPacer.h"
 #include "windows/CHelpWindow.h"
-#include "windows/KindHost.h"
+#include "windows/ShellHost.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -50,7 +50,7 @@ bool AskForPasswords(CChangepassword& dialog, const crypto::FileKey& keyInUse,
 }
 
 // Re-keys every stored file; true once the new key is in effect.
-bool ApplyPasswordChange(KindHost& frame, const session::PasswordChangeEntry& entry,
+bool ApplyPasswordChange(ShellHost& frame, const session::PasswordChangeEntry& entry,
                          const ReportPicker& pickReport) {
     ui::Prompter& prompter = frame.prompter();
     const std::optional<crypto::InstallationPaths> folders =
@@ -96,7 +96,7 @@ bool IsReportOfKind(char letter, std::string_view plainText) {
 }
 
 void OnChangePassword(CListview& view, const ReportPicker& pickReport) {
-    KindHost& frame = view.frame();
+    ShellHost& frame = view.frame();
     MainFrameState& state = frame.state();
     CChangepassword dialog(
         [&frame](const std::string& topic) {

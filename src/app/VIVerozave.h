@@ -1,12 +1,12 @@
 #pragma once
 
 #include "database/OpenDatabaseCommand.h"
+#include "schedule/PassHost.h"
 #include "schedule/ScheduledPass.h"
 #include "schedule/SchedulingControl.h"
 #include "session/DatabaseKind.h"
 #include "ui/CommandTarget.h"
 #include "ui/DeviceSoundPlayer.h"
-#include "windows/KindHost.h"
 
 #include <QWidget>
 #include <functional>

@@ -5,7 +5,6 @@
 #include "database/OpenDatabaseCommand.h"
 #include "frames/FrameCheckWindows.h"
 #include "windows/KindHost.h"
-#include "windows/ReportChain.h"
 
 #include <QDialog>
 
@@ -19,8 +18,7 @@ constexpr const char* kWindowTitle = "Checking Complete System Database: ";
 // in the main window.
 class FrameCompleteCheckWindows : public CompleteCheckWindows {
 public:
-    explicit FrameCompleteCheckWindows(KindHost& frame)
-        : frame_(frame), hooks_(frame.openHooks()) {}
+    explicit FrameCompleteCheckWindows(KindHost& host) : frame_(host), hooks_(host.openHooks()) {}
 
     std::optional<std::string> choose() override {
         return database::ChooseDatabase(frame_, session::Kind::CompleteSystem, hooks_);
@@ -43,7 +41,7 @@ public:
     }
     // The first report's view puts the report toolbar in place.
     void showReports(std::optional<session::Kind> first) override {
-        ReportChain(frame_).start(first);
+        frame_.StartReportChain(first);
     }
 
 private:
@@ -53,15 +51,13 @@ private:
 
 } // namespace
 
-void RunCompleteSystemCheck(KindHost& frame) {
-    // The report views offer the chain from the start of the check.
-    frame.state().m_completeSystemReport = 1;
-    FrameCompleteCheckWindows windows(frame);
-    CheckCompleteSystemDatabase({.store = frame.store(),
-                                 .settings = frame.settings(),
+void RunCompleteSystemCheck(KindHost& host) {
+    FrameCompleteCheckWindows windows(host);
+    CheckCompleteSystemDatabase({.store = host.store(),
+                                 .settings = host.settings(),
                                  .windows = windows,
-                                 .entryPoints = frame.kindEntryPoints(),
-                                 .hooks = frames::FrameWindowHooks(frame)});
+                                 .entryPoints = host.kindEntryPoints(),
+                                 .hooks = frames::FrameWindowHooks(host)});
 }
 
 } // namespace completesystem

@@ -25,20 +25,19 @@ constexpr const char* kWindowTitle = "Creating Complete System Database: ";
 
 // CCompcreate, the pre-scan in the "Searching..." window, its questions and the wait for Proceed;
 // nothing when the user ended the creation there.
-std::optional<CreationChoices> ChooseAndPrescan(KindHost& frame, const std::string& path,
+std::optional<CreationChoices> ChooseAndPrescan(KindHost& host, const std::string& path,
                                                 const platform::MountTable& mounts) {
-    const session::StoreContext store = frame.store();
+    const session::StoreContext store = host.store();
     const std::optional<std::string> backupFolder = store.backupFolder();
     if (!backupFolder)
         return std::nullopt;
     store::EncryptedDatabaseStore storage(store, *backupFolder);
-    CCompcreate dialog(&frame.ownerWindow());
+    CCompcreate dialog(&host.ownerWindow());
     const filecontents::AddRequest request = filecontents::PrescanCompleteSystem(
-        filecontents::ShowingDialog(dialog, &frame.ownerWindow(), store.prompter, {}),
-        filecontents::MachinePrescanContext(path, *backupFolder, frame.settings(), mounts),
-        store::ReadBackupCopySettings(frame.settings()), storage, store.prompter,
-        filecontents::SearchWindowIn(&frame.ownerWindow(),
-                                     frame.state().m_xpStyleProgressBars == 1));
+        filecontents::ShowingDialog(dialog, &host.ownerWindow(), store.prompter, {}),
+        filecontents::MachinePrescanContext(path, *backupFolder, host.settings(), mounts),
+        store::ReadBackupCopySettings(host.settings()), storage, store.prompter,
+        filecontents::SearchWindowIn(&host.ownerWindow(), host.themedProgressBars()));
     if (request.cancelled)
         return std::nullopt;
     return CreationChoices{.backupChoice = std::max(0, static_cast<int>(request.backupMode)),
@@ -47,19 +46,19 @@ std::optional<CreationChoices> ChooseAndPrescan(KindHost& frame, const std::stri
                            .preScanRecord = request.record};
 }
 
-void RunCreation(KindHost& frame, const std::string& path,
+void RunCreation(KindHost& host, const std::string& path,
                  const std::function<platform::MountTable()>& drives) {
-    const std::unique_ptr<ProgressWindow> window = frames::OpenKindWindow(
-        frame, frames::WindowOf<CCompadding>(kWindowTitle), &frame.ownerWindow(), path);
-    const session::StoreContext store = frame.store();
+    const std::unique_ptr<ProgressWindow> window = hosts::OpenKindWindow(
+        host, hosts::WindowOf<CCompadding>(kWindowTitle), &host.ownerWindow(), path);
+    const session::StoreContext store = host.store();
     CreateCompleteSystemDatabase(path, {.store = store,
-                                        .settings = frame.settings(),
-                                        .kinds = frame.kindEntryPoints(),
+                                        .settings = host.settings(),
+                                        .kinds = host.kindEntryPoints(),
                                         .progress = *window,
                                         .choose =
                                             [&] {
                                                 const platform::MountTable mounts = drives();
-                                                return ChooseAndPrescan(frame, path, mounts);
+                                                return ChooseAndPrescan(host, path, mounts);
                                             },
                                         .showWindow = [&] { window->showProgress(); }});
 }
@@ -68,8 +67,8 @@ void RunCreation(KindHost& frame, const std::string& path,
 
 frames::KindPlugIn PlugIn(std::function<platform::MountTable()> mounts) {
     return {.kind = session::Kind::CompleteSystem,
-            .create = [mounts](KindHost& frame,
-                               const std::string& path) { RunCreation(frame, path, mounts); },
+            .create = [mounts](KindHost& host,
+                               const std::string& path) { RunCreation(host, path, mounts); },
             .check = RunCompleteSystemCheck};
 }
 

@@ -7,11 +7,11 @@
 #include "store/DatabaseAccess.h"
 #include "ui/CommandGuard.h"
 #include "ui/Prompter.h"
-#include "windows/KindHost.h"
+#include "windows/ShellHost.h"
 
 namespace database {
 
-void RunCreateDatabase(KindHost& frame, const CommandHooks& hooks) {
+void RunCreateDatabase(ShellHost& frame, const CommandHooks& hooks) {
     MainFrameState& state = frame.state();
     ui::Prompter& prompter = frame.prompter();
     const session::Kind kind = state.m_mode;
@@ -47,7 +47,7 @@ void RunCreateDatabase(KindHost& frame, const CommandHooks& hooks) {
         create(state.m_databasePath);
 }
 
-void RunDeleteDatabaseDialog(KindHost& frame, const CommandHooks& hooks) {
+void RunDeleteDatabaseDialog(ShellHost& frame, const CommandHooks& hooks) {
     CDatabasesdelete dialog(frame.state(), frame.prompter(), frame.settings(),
                             &frame.ownerWindow());
     dialog.setRecentListRemover(hooks.removeFromRecentList);

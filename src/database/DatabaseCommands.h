@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-class KindHost;
+class ShellHost;
 
 // The commands that create and delete databases, as the idle view and the main window run them.
 // Each catches and reports every failure.
@@ -19,9 +19,9 @@ struct CommandHooks {
 // VIVerozave::OnCreateDatabase, where the current kind can be created: the creation dialog until
 // a name is accepted or Cancel; a new file-contents database is then shown in the list view, and
 // a database of another kind is filled by its kind's create.
-void RunCreateDatabase(KindHost& frame, const CommandHooks& hooks);
+void RunCreateDatabase(ShellHost& frame, const CommandHooks& hooks);
 
 // CMainFrame::OnDeleteDatabase: the deletion dialog.
-void RunDeleteDatabaseDialog(KindHost& frame, const CommandHooks& hooks);
+void RunDeleteDatabaseDialog(ShellHost& frame, const CommandHooks& hooks);
 
 } // namespace database

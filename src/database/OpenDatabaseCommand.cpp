@@ -6,7 +6,7 @@
 #include "platform/FileFacts.h"
 #include "session/ConfigValues.h"
 #include "store/DatabaseAccess.h"
-#include "windows/KindHost.h"
+#include "windows/ShellHost.h"
 
 #include <optional>
 
@@ -17,92 +17,87 @@ namespace {
 // The countdown of the idle view, which an open stops.
 constexpr int kIdleCountdownTimer = 115;
 
-std::optional<std::string> BackupFolder(KindHost& frame) {
-    return frame.store().backupFolder();
+std::optional<std::string> BackupFolder(KindHost& host) {
+    return host.store().backupFolder();
 }
 
-SelfCheckWindowFactory SelfCheckWindows(KindHost& frame) {
-    return [&frame](const std::string& caption) {
-        auto window = std::make_shared<CSelfcheckprogress>(
-            &frame.ownerWindow(), frame.state().m_xpStyleProgressBars == 1);
+SelfCheckWindowFactory SelfCheckWindows(KindHost& host) {
+    return [&host](const std::string& caption) {
+        auto window =
+            std::make_shared<CSelfcheckprogress>(&host.ownerWindow(), host.themedProgressBars());
         window->setWindowTitle(QString::fromUtf8(caption.c_str()));
         window->showProgress();
         return window;
     };
 }
 
-void ShowIntegrityPane(KindHost& frame) {
-    frame.SetPaneText(1, frame.state().m_dbIntegrityText);
-    frame.RefreshInfoBars();
-}
-
 } // namespace
 
-std::optional<std::string> ChooseDatabase(KindHost& frame, session::Kind kind,
+std::optional<std::string> ChooseDatabase(KindHost& host, session::Kind kind,
                                           const OpenHooks& hooks) {
-    MainFrameState& state = frame.state();
     // Without the backup folder there is no index to choose from ("Registry error." was shown).
-    const auto folder = BackupFolder(frame);
+    const auto folder = BackupFolder(host);
     if (!folder)
         return std::nullopt;
-    const crypto::DatabaseIndexAccess listing = store::IndexAccess(
-        *folder, StoreContextOf(state, frame.prompter()), crypto::kTrimmedTextDecrypt);
+    const crypto::DatabaseIndexAccess listing =
+        store::IndexAccess(*folder, host.store(), crypto::kTrimmedTextDecrypt);
     const std::string indexText = crypto::ReadDatabaseIndex(listing);
-    CSelectcheck dialog(kind, DatabasesOfKind(indexText, kind), frame.prompter(),
-                        &frame.ownerWindow());
+    CSelectcheck dialog(kind, DatabasesOfKind(indexText, kind), host.prompter(),
+                        &host.ownerWindow());
     if (hooks.openHelp)
         dialog.setHelpOpener(hooks.openHelp);
-    if (const std::string start = DatabaseDialogFolder(state.m_lastDatabaseFolder); !start.empty())
+    std::string& lastFolder = host.lastDatabaseFolder();
+    if (const std::string start = DatabaseDialogFolder(lastFolder); !start.empty())
         dialog.setDirectory(QString::fromStdString(start));
     const bool chosen = dialog.choose();
-    state.m_databaseChosen = chosen ? 1 : 0;
+    const session::OpenDatabaseState open = host.openDatabase();
+    open.m_databaseChosen = chosen ? 1 : 0;
     if (!chosen)
         return std::nullopt;
-    state.m_lastDatabaseFolder = std::string(platform::DirName(dialog.chosenPath()));
+    lastFolder = std::string(platform::DirName(dialog.chosenPath()));
     if (const auto digit = DigestDigitOf(indexText, dialog.chosenPath()))
-        state.m_digestType = std::string(1, *digit);
+        open.m_digestType = std::string(1, *digit);
     return dialog.chosenPath();
 }
 
-SelfCheckResult SelfCheckChosen(KindHost& frame, const std::string& path) {
-    MainFrameState& state = frame.state();
-    const auto folder = BackupFolder(frame);
+SelfCheckResult SelfCheckChosen(KindHost& host, const std::string& path) {
+    const auto folder = BackupFolder(host);
     if (!folder)
         return SelfCheckResult::Intact;
-    const crypto::DatabaseIndexAccess index = store::IndexAccess(
-        *folder, StoreContextOf(state, frame.prompter()), crypto::kComponentDecryptFileWithKey);
+    const crypto::DatabaseIndexAccess index =
+        store::IndexAccess(*folder, host.store(), crypto::kComponentDecryptFileWithKey);
     const SelfCheckResult result =
-        CheckChosenDatabase(path, {index, OpenDatabaseStateOf(state), SelfCheckWindows(frame)});
-    ShowIntegrityPane(frame);
+        CheckChosenDatabase(path, {index, host.openDatabase(), SelfCheckWindows(host)});
+    host.ShowDatabaseIntegrityPane();
     return result;
 }
 
-bool RunOpenDatabase(KindHost& frame, const OpenHooks& hooks) {
-    MainFrameState& state = frame.state();
-    frame.KillTimer(kIdleCountdownTimer);
+bool RunOpenDatabase(ShellHost& host, const OpenHooks& hooks) {
+    MainFrameState& state = host.state();
+    host.KillTimer(kIdleCountdownTimer);
     state.m_sealState = static_cast<int>(SelfCheckResult::Intact);
-    const std::optional<std::string> chosen = ChooseDatabase(frame, state.m_mode, hooks);
+    const std::optional<std::string> chosen = ChooseDatabase(host, state.m_mode, hooks);
     if (!chosen)
         return true;
-    SelfCheckChosen(frame, *chosen);
+    SelfCheckChosen(host, *chosen);
     if (state.m_mode == session::Kind::FileContents)
-        frame.ShowFileContentsList(hooks);
+        host.ShowFileContentsList(hooks);
     return false;
 }
 
-void RunOpenDatabaseFromPath(KindHost& frame, const std::string& path, const OpenHooks& hooks) {
-    MainFrameState& state = frame.state();
-    frame.KillTimer(kIdleCountdownTimer);
-    const auto folder = BackupFolder(frame);
+void RunOpenDatabaseFromPath(ShellHost& host, const std::string& path, const OpenHooks& hooks) {
+    MainFrameState& state = host.state();
+    host.KillTimer(kIdleCountdownTimer);
+    const auto folder = BackupFolder(host);
     if (!folder)
         return;
     const crypto::DatabaseIndexAccess index = store::IndexAccess(
-        *folder, StoreContextOf(state, frame.prompter()), crypto::kTrimmedTextDecrypt);
+        *folder, StoreContextOf(state, host.prompter()), crypto::kTrimmedTextDecrypt);
     const bool registered = CheckDatabaseFromPath(
-        path, {index, OpenDatabaseStateOf(state), SelfCheckWindows(frame)}, frame.prompter());
-    ShowIntegrityPane(frame);
+        path, {index, OpenDatabaseStateOf(state), SelfCheckWindows(host)}, host.prompter());
+    host.ShowDatabaseIntegrityPane();
     if (registered)
-        frame.ShowFileContentsList(hooks);
+        host.ShowFileContentsList(hooks);
 }
 
 } // namespace database

@@ -4,31 +4,31 @@
 
 namespace frames {
 
-bool XpStyleBars(KindHost& frame) {
-    return frame.state().m_xpStyleProgressBars == 1;
+bool XpStyleBars(KindHost& host) {
+    return host.themedProgressBars();
 }
 
-std::unique_ptr<ProgressWindow> OpenKindWindow(KindHost& frame, const KindWindow& window,
+std::unique_ptr<ProgressWindow> OpenKindWindow(KindHost& host, const KindWindow& window,
                                                QWidget* owner, const std::string& path) {
-    std::unique_ptr<ProgressWindow> opened = window.make(owner, XpStyleBars(frame));
+    std::unique_ptr<ProgressWindow> opened = window.make(owner, XpStyleBars(host));
     opened->setWindowTitle(QString::fromStdString(window.title + path));
     if (window.start)
         window.start(*opened);
     return opened;
 }
 
-KindCheckWindow CheckWindowOf(KindHost& frame, const KindWindow& window) {
-    return {.open = [&frame, window](QWidget* owner,
-                                     const std::string& path) -> std::unique_ptr<ui::Progress> {
-                return OpenKindWindow(frame, window, owner, path);
+KindCheckWindow CheckWindowOf(KindHost& host, const KindWindow& window) {
+    return {.open = [&host, window](QWidget* owner,
+                                    const std::string& path) -> std::unique_ptr<ui::Progress> {
+                return OpenKindWindow(host, window, owner, path);
             },
             .itemId = window.itemId,
             .completion = window.completion};
 }
 
-ui::WindowHooks FrameWindowHooks(KindHost& frame) {
-    return {.openHelp = frame.openHooks().openHelp,
-            .clearIntegrityPane = [&frame] { frame.ClearDatabaseIntegrityPane(); }};
+ui::WindowHooks FrameWindowHooks(KindHost& host) {
+    return {.openHelp = host.openHooks().openHelp,
+            .clearIntegrityPane = [&host] { host.ClearDatabaseIntegrityPane(); }};
 }
 
 std::optional<std::string> FrameCheckWindows::choose() {
@@ -43,17 +43,17 @@ std::unique_ptr<ui::Progress> FrameCheckWindows::openWindow(const std::string& p
     return open_(&frame_.ownerWindow(), path);
 }
 
-CheckEnd RunFrameCheck(KindHost& frame, session::Kind kind, ComparisonRun& run,
+CheckEnd RunFrameCheck(KindHost& host, session::Kind kind, ComparisonRun& run,
                        KindCheckWindow window) {
-    FrameCheckWindows windows(frame, kind, std::move(window.open), frame.openHooks());
+    FrameCheckWindows windows(host, kind, std::move(window.open), host.openHooks());
     return RunStandaloneCheck({.kind = kind,
-                               .store = frame.store(),
-                               .settings = frame.settings(),
+                               .store = host.store(),
+                               .settings = host.settings(),
                                .windows = windows,
-                               .entryPoints = frame.kindEntryPoints(),
+                               .entryPoints = host.kindEntryPoints(),
                                .itemId = window.itemId,
                                .completion = std::move(window.completion),
-                               .hooks = FrameWindowHooks(frame),
+                               .hooks = FrameWindowHooks(host),
                                .open = store::OpenForWork},
                               run);
 }

@@ -31,14 +31,14 @@ struct KindCheckWindow {
     ui::Completion completion = {};
 };
 
-// Whether the kinds' windows draw their bars in the XP style, as the main window's state says.
-bool XpStyleBars(KindHost& frame);
+// Whether the kinds' windows draw their bars in the XP style, as the host says.
+bool XpStyleBars(KindHost& host);
 
 // A kind's window of class Window over owner, captioned with title, for the frame to wire and
 // show.
 template <class Window>
-std::unique_ptr<Window> MakeKindWindow(KindHost& frame, QWidget* owner, const std::string& title) {
-    auto window = std::make_unique<Window>(owner, XpStyleBars(frame));
+std::unique_ptr<Window> MakeKindWindow(KindHost& host, QWidget* owner, const std::string& title) {
+    auto window = std::make_unique<Window>(owner, XpStyleBars(host));
     window->setWindowTitle(QString::fromStdString(title));
     return window;
 }
@@ -72,22 +72,22 @@ KindWindow WindowOf(std::string_view title, int itemId = ui::progress_ids::kChec
 
 // The kind's window over owner (the main window, or the idle view in a pass), captioned with its
 // title and path, its first texts shown; not yet wired or shown.
-std::unique_ptr<ProgressWindow> OpenKindWindow(KindHost& frame, const KindWindow& window,
+std::unique_ptr<ProgressWindow> OpenKindWindow(KindHost& host, const KindWindow& window,
                                                QWidget* owner, const std::string& path);
 
 // The kind's check window, of the standalone check and of the window pass.
-KindCheckWindow CheckWindowOf(KindHost& frame, const KindWindow& window);
+KindCheckWindow CheckWindowOf(KindHost& host, const KindWindow& window);
 
 // What every window a frame opens in the main window is wired to: Help to the idle view's help
 // opener, Cancel to the clearing of the integrity pane.
-ui::WindowHooks FrameWindowHooks(KindHost& frame);
+ui::WindowHooks FrameWindowHooks(KindHost& host);
 
 // The open command's dialog and self-check, and the kind's window.
 class FrameCheckWindows : public StandaloneCheckWindows {
 public:
-    FrameCheckWindows(KindHost& frame, session::Kind kind, KindWindowOpener open,
+    FrameCheckWindows(KindHost& host, session::Kind kind, KindWindowOpener open,
                       OpenHooks hooks = {})
-        : frame_(frame), kind_(kind), open_(std::move(open)), hooks_(std::move(hooks)) {}
+        : frame_(host), kind_(kind), open_(std::move(open)), hooks_(std::move(hooks)) {}
 
     std::optional<std::string> choose() override;
     database::SelfCheckResult selfCheck(const std::string& path) override;
@@ -101,7 +101,7 @@ private:
 };
 
 // The standalone check of a database of kind, chosen by the user, in the kind's window.
-CheckEnd RunFrameCheck(KindHost& frame, session::Kind kind, ComparisonRun& run,
+CheckEnd RunFrameCheck(KindHost& host, session::Kind kind, ComparisonRun& run,
                        KindCheckWindow window);
 
 } // namespace frames

@@ -1,5 +1,6 @@
 #include "frames/KindPassEntries.h"
 
+#include "schedule/PassHost.h"
 #include "schedule/ScheduledPass.h"
 #include "ui/DeviceSoundPlayer.h"
 #include "ui/PumpPacer.h"
@@ -13,24 +14,24 @@ namespace {
 
 // Whether the session ends. A background pass has no window pumping events for it, so the
 // watcher's notice is let through here, paced, with no input handled.
-std::function<bool()> SessionEndingSeenBy(KindHost& frame) {
+std::function<bool()> SessionEndingSeenBy(KindHost& host) {
     auto pacer = std::make_shared<ui::PumpPacer>();
-    return [&frame, pacer] {
+    return [&host, pacer] {
         pacer->pumpIfDue(
             [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-        return frame.state().m_operation.sessionEnding();
+        return host.sessionEnding();
     };
 }
 
-void RunLogged(KindHost& frame, PassHost& view, const KindPasses& passes, const std::string& path,
+void RunLogged(KindHost& host, PassHost& view, const KindPasses& passes, const std::string& path,
                bool background) {
     ui::DeviceSoundPlayer sound;
-    LoggedPassContext context{.frame = frame,
+    LoggedPassContext context{.host = host,
                               .view = view,
                               .background = background,
                               .sound = sound,
                               .tray = background ? &view.passTray() : nullptr,
-                              .sessionEnding = SessionEndingSeenBy(frame)};
+                              .sessionEnding = SessionEndingSeenBy(host)};
     passes.logged(context, path);
 }
 
@@ -42,7 +43,7 @@ void LoggedPassContext::run(const std::string& databasePath, schedule::PassKind&
 
 schedule::WindowPassShow::Setup
 LoggedPassContext::showSetup(const frames::KindCheckWindow& window) {
-    session::Settings& settings = frame.settings();
+    session::Settings& settings = host.settings();
     std::function<std::unique_ptr<ui::Progress>(const std::string&)> openWindow;
     if (!background)
         openWindow = [open = window.open, owner = &view.passOwner()](
@@ -50,7 +51,7 @@ LoggedPassContext::showSetup(const frames::KindCheckWindow& window) {
     return {.openWindow = std::move(openWindow),
             .itemId = window.itemId,
             .completion = window.completion,
-            .hooks = frames::FrameWindowHooks(frame),
+            .hooks = frames::FrameWindowHooks(host),
             .tray = tray,
             .sound = sound,
             .changeSound =
@@ -59,22 +60,22 @@ LoggedPassContext::showSetup(const frames::KindCheckWindow& window) {
             .sessionEnding = sessionEnding};
 }
 
-void RegisterKindPasses(KindHost& frame, session::Kind kind, KindPasses passes) {
-    session::KindEntryPointTable& table = frame.kindEntryPoints();
+void RegisterKindPasses(KindHost& host, session::Kind kind, KindPasses passes) {
+    session::KindEntryPointTable& table = host.kindEntryPoints();
     session::KindEntryPoints entries = table.of(kind);
     auto shared = std::make_shared<KindPasses>(std::move(passes));
-    entries.scheduledWindowPass = [&frame, shared](const std::string& path) {
-        PassHost* view = frame.passHost();
+    entries.scheduledWindowPass = [&host, shared](const std::string& path) {
+        PassHost* view = host.passHost();
         if (!view)
             return;
         if (shared->standard && view->walkMode() == schedule::WalkMode::Standard)
-            shared->standard(frame, *view, path);
+            shared->standard(host, *view, path);
         else
-            RunLogged(frame, *view, *shared, path, false);
+            RunLogged(host, *view, *shared, path, false);
     };
-    entries.backgroundPass = [&frame, shared](const std::string& path) {
-        if (PassHost* view = frame.passHost())
-            RunLogged(frame, *view, *shared, path, true);
+    entries.backgroundPass = [&host, shared](const std::string& path) {
+        if (PassHost* view = host.passHost())
+            RunLogged(host, *view, *shared, path, true);
     };
     table.registerKind(kind, std::move(entries));
 }

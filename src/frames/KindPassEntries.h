@@ -26,7 +26,7 @@ class SoundPlayer;
 // standard pass; the frame, the walk mode, the tray, the sound and the end of the session are
 // handled here once.
 struct LoggedPassContext {
-    KindHost& frame;
+    KindHost& host;
     PassHost& view; // where the pass runs: the idle view
     bool background = false;
     ui::SoundPlayer& sound;
@@ -45,9 +45,9 @@ struct KindPasses {
     // Makes the kind's part of a logged pass and runs it through context.run.
     std::function<void(LoggedPassContext& context, const std::string& databasePath)> logged = {};
     // The standard-mode window pass; none: the logged pass runs in a window in every walk mode.
-    std::function<void(KindHost& frame, PassHost& view, const std::string& databasePath)> standard =
+    std::function<void(KindHost& host, PassHost& view, const std::string& databasePath)> standard =
         {};
 };
 
 // Fills the kind's two pass slots; frames::RegisterKind calls it with a plug-in's passes.
-void RegisterKindPasses(KindHost& frame, session::Kind kind, KindPasses passes);
+void RegisterKindPasses(KindHost& host, session::Kind kind, KindPasses passes);

@@ -10,7 +10,7 @@ KindRun KindRunOf(KindHost& host) {
 
 void RegisterKind(KindHost& host, const KindPlugIn& plugIn) {
     if (plugIn.reportView)
-        plugIn.reportView(host);
+        plugIn.reportView(host.views());
     session::KindEntryPointTable& table = host.kindEntryPoints();
     session::KindEntryPoints entries = table.of(plugIn.kind);
     if (plugIn.create)

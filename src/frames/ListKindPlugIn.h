@@ -75,7 +75,7 @@ template <class Check, class View> struct ListKindWork {
         createComponent;
 
     // Makes the kind's report view the one shown for its reports.
-    void (*reportView)(ViewFrame& frame) = nullptr;
+    void (*reportView)(ViewFrame& host) = nullptr;
 };
 
 namespace detail {
@@ -109,7 +109,7 @@ void RunCheck(const ListKindWork<Check, View>& work, KindHost& host) {
 template <class Check, class View>
 void RunLoggedPass(const ListKindWork<Check, View>& work, LoggedPassContext& context,
                    const std::string& path) {
-    KindHost& host = context.frame;
+    KindHost& host = context.host;
     const KindRun run = KindRunOf(host);
     const std::unique_ptr<Check> check = work.compare(run);
     KindCheckWindow window = CheckWindowOf(host, work.checkWindow);

@@ -1,6 +1,5 @@
 #include "schedule/CLogfiles.h"
 
-#include "filecontents/check/LazyRowsView.h"
 #include "platform/FileError.h"
 #include "schedule/LogDocument.h"
 #include "schedule/LogFiles.h"
@@ -8,6 +7,7 @@
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "windows/BannerStrip.h"
+#include "windows/LazyRowsView.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

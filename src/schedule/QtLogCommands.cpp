@@ -1,10 +1,11 @@
 #include "schedule/QtLogCommands.h"
 
-#include "filecontents/check/QtCheckDialogs.h"
 #include "schedule/LogViewer.h"
 #include "schedule/QtLogViewerWindows.h"
 #include "session/ConfigValues.h"
-#include "windows/KindHost.h"
+#include "session/FrameCommands.h"
+#include "windows/FrameStatusBar.h"
+#include "windows/ShellHost.h"
 
 namespace schedule {
 
@@ -12,7 +13,7 @@ namespace {
 
 // Runs a use of the viewer over the frame's state. scheduleFolder: empty for an import, which
 // needs no folder of the program's.
-template <typename Use> void WithViewer(KindHost& frame, std::string scheduleFolder, Use&& use) {
+template <typename Use> void WithViewer(ShellHost& frame, std::string scheduleFolder, Use&& use) {
     MainFrameState& state = frame.state();
     FrameStatusBar status(frame);
     QtLogViewerWindows windows(frame);
@@ -24,27 +25,27 @@ template <typename Use> void WithViewer(KindHost& frame, std::string scheduleFol
 }
 
 // The Checking Schedule folder; nothing, after "Registry error.", when it cannot be read.
-std::optional<std::string> ScheduleFolder(KindHost& frame) {
+std::optional<std::string> ScheduleFolder(ShellHost& frame) {
     return session::ReadFolderValue(session::Folder::CheckingSchedule, frame.prompter());
 }
 
 } // namespace
 
-void RunScheduledLogSummary(KindHost& frame) {
+void RunScheduledLogSummary(ShellHost& frame) {
     if (const auto folder = ScheduleFolder(frame))
         WithViewer(frame, *folder, [](LogViewer& viewer) { viewer.ScheduledLogSummary(); });
 }
 
-void RunViewLogFile(KindHost& frame) {
+void RunViewLogFile(ShellHost& frame) {
     if (const auto folder = ScheduleFolder(frame))
         WithViewer(frame, *folder, [](LogViewer& viewer) { viewer.ViewLogFile(); });
 }
 
-void RunImportLogFile(KindHost& frame) {
+void RunImportLogFile(ShellHost& frame) {
     WithViewer(frame, {}, [](LogViewer& viewer) { viewer.ImportLogFile(); });
 }
 
-void RegisterLogCommands(KindHost& frame, ViewCommandTable<CListview>& listviewCommands) {
+void RegisterLogCommands(ShellHost& frame, ViewCommandTable<CListview>& listviewCommands) {
     listviewCommands.registerCommand(frame::cmd::kViewLogFile,
                                      {[&frame](CListview&) { RunViewLogFile(frame); }});
     frame.SetCommandHandler(frame::cmd::kImportLogFile, [&frame] { RunImportLogFile(frame); });

@@ -4,7 +4,7 @@
 #include "schedule/CLogpassword.h"
 #include "windows/CHelpWindow.h"
 #include "windows/FileChooser.h"
-#include "windows/KindHost.h"
+#include "windows/ShellHost.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr const char* kHelpTopic = "logfiles.html";
 
 } // namespace
 
-QtLogViewerWindows::QtLogViewerWindows(KindHost& frame) : m_frame(frame) {}
+QtLogViewerWindows::QtLogViewerWindows(ShellHost& frame) : m_frame(frame) {}
 
 int QtLogViewerWindows::showLog(const schedule::LogDocument& log,
                                 const schedule::LogViewerShown& shown) {

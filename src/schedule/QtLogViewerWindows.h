@@ -4,19 +4,19 @@
 
 #include <functional>
 
-class KindHost;
+class ShellHost;
 class QWidget;
 
 // The log viewer's windows over the main window: the viewer itself, the alternative password and
 // the choice of a file to import.
 class QtLogViewerWindows : public schedule::LogViewerWindows {
 public:
-    explicit QtLogViewerWindows(KindHost& frame);
+    explicit QtLogViewerWindows(ShellHost& frame);
 
     int showLog(const schedule::LogDocument& log, const schedule::LogViewerShown& shown) override;
     std::optional<std::string> askAlternativePassword() override;
     std::optional<std::string> chooseImportPath() override;
 
 private:
-    KindHost& m_frame;
+    ShellHost& m_frame;
 };

@@ -1,78 +1,63 @@
 #pragma once
 
-#include "schedule/ScheduledPass.h"
-#include "schedule/SchedulingControl.h"
+#include "session/DatabaseKind.h"
 #include "session/KindEntryPoints.h"
+#include "session/OpenDatabaseState.h"
 #include "session/Settings.h"
-#include "ui/ViewCommandTable.h"
+#include "session/StoreContext.h"
 #include "windows/OpenHooks.h"
-#include "windows/ViewFrame.h"
 
-#include <functional>
+#include <optional>
 #include <string>
 
-class CDocu;
-class CListview;
-class QAction;
+class PassHost;
+class QWidget;
+class ViewFrame;
 
-namespace schedule {
-class PassTray;
+namespace ui {
+class Prompter;
 }
 
-// Where the scheduled passes of every kind run: the idle view, which holds the walk, the tray of
-// background checking and what a pass logs through.
-class PassHost {
-public:
-    // The window of a window pass opens over it.
-    virtual QWidget& passOwner() = 0;
-    virtual schedule::WalkMode walkMode() = 0;
-    // What a logging pass writes and reports through.
-    virtual schedule::PassEnvironment PassEnvironmentFor(bool background) = 0;
-    // What a background pass shows in the tray.
-    virtual schedule::PassTray& passTray() = 0;
-
-protected:
-    ~PassHost() = default;
-};
-
-// What the kinds, the commands on databases and the file-contents list need of the main window
-// beyond the shared windows' seam: the owner of their dialogs, the open command's hooks, the
-// integrity pane, where passes run, the list's commands and the frame's own commands. The main
-// window implements it, so no kind knows the application shell.
-class KindHost : public ViewFrame {
+// What the kinds and the frames need of the main window, and nothing more: the owner of their
+// windows, the store and the settings, the kind table, the open step's hooks and the open
+// database's fields, the integrity pane, where passes run, the style of progress bars and the
+// complete system's report chain. The main window implements it, so no kind knows the application
+// shell, and none reads the frame's whole state.
+class KindHost {
 public:
     // The main window, over which a kind's dialogs and windows open.
     virtual QWidget& ownerWindow() = 0;
+    virtual ui::Prompter& prompter() = 0;
+    // What one operation started here reaches the store with.
+    virtual session::StoreContext store() = 0;
+    virtual session::Settings& settings() = 0;
+    // Where each kind's work starts, as its folder registered it.
+    virtual session::KindEntryPointTable& kindEntryPoints() = 0;
+    // The shared windows' seam, which the kinds' report views are built on.
+    virtual ViewFrame& views() = 0;
+
     // What the application gives the open command (the recent list, help); empty parts without
     // the idle view.
     virtual OpenHooks openHooks() = 0;
-
-    // Sets the text of status pane 1 or 2 (pane 1 shows the open database's integrity).
-    virtual void SetPaneText(int pane, const std::string& text) = 0;
-    // Takes the database's integrity off the status bar, as Cancel in a check's window does.
+    // The fields of the open database, which the open step sets, and the folder its dialog
+    // starts in.
+    virtual session::OpenDatabaseState openDatabase() = 0;
+    virtual std::string& lastDatabaseFolder() = 0;
+    // Shows the open database's integrity on the status bar, as the open step's self-check left
+    // it, or takes it off, as Cancel in a check's window does.
+    virtual void ShowDatabaseIntegrityPane() = 0;
     virtual void ClearDatabaseIntegrityPane() = 0;
 
     // Where the scheduled passes run; none while the frame has no idle view.
     virtual PassHost* passHost() = 0;
+    // Whether the session ends: a pass stops at once.
+    virtual bool sessionEnding() const = 0;
+    // The progress bars of the kinds' windows: themed, or the classic look.
+    virtual bool themedProgressBars() const = 0;
 
-    // The file-contents list: its document, its commands as the subsystems registered them.
-    virtual CDocu& document() = 0;
-    // Puts the list of the frame's open file-contents database in place, as the open and create
-    // commands do; with the idle view back when the user declines the backup copy.
-    virtual void ShowFileContentsList(const OpenHooks& hooks) = 0;
-    virtual const ViewCommandTable<CListview>& listviewCommands() const = 0;
-    virtual QWidget* activeView() const = 0;
-
-    // The frame's commands and toolbars, as the list and its commands use them.
-    virtual QAction* commandAction(int id) const = 0;
-    // A handler of a command the view in place does not handle; an empty one removes it.
-    virtual void SetCommandHandler(int id, std::function<void()> handler) = 0;
-    virtual void UpdateCommandStates() = 0;
-    virtual void ShowAddFilesToolbar() = 0;
-    virtual void ShowRemoveFilesToolbar() = 0;
-    virtual void KillTimer(int id) = 0;
-    // "Adjust Darirudizi Configuration": the sheet, then its values put to use at once.
-    virtual void RunConfiguration() = 0;
+    // The complete system's reports, one after another, from the first component chosen (none:
+    // the last component's report alone).
+    virtual void StartReportChain(std::optional<session::Kind> first) = 0;
 
 protected:
     ~KindHost() = default;

@@ -32,8 +32,13 @@ const std::vector<std::string> kQtFreeFolders = {"platform", "crypto", "ui", "se
 // The Qt-free files of each folder include only the Qt-free files of their own floor or of the
 // floors below, lowest first. Every folder not named here holds a kind of database, on the top
 // floor, and the kinds include one another's engines not at all.
-const std::vector<std::string> kFloors = {"platform", "ui",      "crypto",   "session", "store",
-                                          "schedule", "windows", "database", "frames"};
+const std::vector<std::string> kFloors = {"platform", "ui",       "crypto",   "session", "store",
+                                          "windows",  "schedule", "database", "frames"};
+
+// The folders of the frames and of the kinds' plug-ins, which see the main window as KindHost.
+const std::vector<std::string> kPlugInFolders = {
+    "frames",   "completesystem", "dirstructure",      "permissions",
+    "registry", "services",       "filecontents/check"};
 
 // The floor of a folder of src/ (its first part), kinds on top.
 size_t FloorOf(const std::string& folder) {
@@ -204,13 +209,44 @@ std::string FindCycle(const std::map<std::string, std::set<std::string>>& edges)
     return cycle;
 }
 
-// Whether a cycle "a -> b -> a" passes through the folder or a folder inside it.
-bool PassesThrough(const std::string& cycle, const std::string& folder) {
-    std::istringstream steps(cycle);
-    for (std::string step; steps >> step;)
-        if (step == folder || InFolder(step, folder))
-            return true;
-    return false;
+// The knots of a graph of folders: each set of two or more folders where every one reaches every
+// other through includes (the strongly connected components), found by Tarjan's walk.
+std::vector<std::set<std::string>>
+Knots(const std::map<std::string, std::map<std::string, std::string>>& edges) {
+    std::map<std::string, int> order, low;
+    std::vector<std::string> stack;
+    std::set<std::string> onStack;
+    std::vector<std::set<std::string>> knots;
+    std::function<void(const std::string&)> visit = [&](const std::string& folder) {
+        const int index = static_cast<int>(order.size());
+        order[folder] = low[folder] = index;
+        stack.push_back(folder);
+        onStack.insert(folder);
+        if (const auto out = edges.find(folder); out != edges.end())
+            for (const auto& [next, include] : out->second) {
+                if (order.count(next) == 0) {
+                    visit(next);
+                    low[folder] = std::min(low[folder], low[next]);
+                } else if (onStack.count(next) != 0) {
+                    low[folder] = std::min(low[folder], order[next]);
+                }
+            }
+        if (low[folder] != order[folder])
+            return;
+        std::set<std::string> component;
+        for (std::string member; member != folder;) {
+            member = stack.back();
+            stack.pop_back();
+            onStack.erase(member);
+            component.insert(member);
+        }
+        if (component.size() > 1)
+            knots.push_back(std::move(component));
+    };
+    for (const auto& [folder, targets] : edges)
+        if (order.count(folder) == 0)
+            visit(folder);
+    return knots;
 }
 
 class Layering : public ::testing::Test {
@@ -307,30 +343,29 @@ TEST_F(Layering, SharedWindowsIncludeNoShellAndNoOtherFoldersWindows) {
     }
 }
 
-// Among the Qt files folders may still include one another; those cycles are printed, so each one
-// that comes or goes shows in the log. A cycle through the shell fails: the shell includes the
-// kinds, never the other way.
-TEST_F(Layering, PrintsTheFolderCyclesAmongQtFilesAndNoneGoesThroughTheShell) {
-    std::map<std::string, std::set<std::string>> edges;
+// Whole folders, both halves together (a folder's Qt-free files and its Qt files one node): no
+// folder includes a folder that includes it back, however long the way round. Each knot is named
+// whole, with one include that makes each of its edges, so the fix can start anywhere in it.
+TEST_F(Layering, NoFoldersFormAnIncludeKnot) {
+    std::map<std::string, std::map<std::string, std::string>> edges; // folder -> folder -> include
     for (const auto& [name, file] : tree().files()) {
-        if (!tree().isQt(name))
+        if (FolderOf(name).empty())
             continue;
         for (const std::string& included : file.localIncludes)
-            if (tree().isQt(included) && FolderOf(included) != FolderOf(name))
-                edges[FolderOf(name)].insert(FolderOf(included));
+            if (FolderOf(included) != FolderOf(name))
+                edges[FolderOf(name)].emplace(FolderOf(included), name + " -> " + included);
     }
-    // Each cycle found loses its closing edge, so the next search finds another.
-    int found = 0;
-    for (std::string cycle = FindCycle(edges); !cycle.empty(); cycle = FindCycle(edges)) {
-        std::cout << "Qt folder cycle: " << cycle << "\n";
-        EXPECT_FALSE(PassesThrough(cycle, "app")) << "the shell is in a cycle: " << cycle;
-        RecordProperty("qt_folder_cycle_" + std::to_string(++found), cycle);
-        const size_t closing = cycle.rfind(" -> ");
-        const size_t from = cycle.rfind(" -> ", closing - 1) + 4;
-        ASSERT_EQ(edges[cycle.substr(from, closing - from)].erase(cycle.substr(closing + 4)), 1u)
-            << cycle;
+    for (const std::set<std::string>& knot : Knots(edges)) {
+        std::ostringstream told;
+        for (const std::string& folder : knot)
+            told << " " << folder;
+        told << "\n  held by:";
+        for (const std::string& folder : knot)
+            for (const auto& [target, include] : edges[folder])
+                if (knot.count(target) != 0)
+                    told << "\n    " << folder << " -> " << target << " (" << include << ")";
+        ADD_FAILURE() << "these folders include one another:" << told.str();
     }
-    std::cout << found << " folder cycle(s) among the Qt files\n";
 }
 
 TEST_F(Layering, QtFreeFoldersIncludeOneAnotherOneWayOnly) {
@@ -380,6 +415,22 @@ TEST_F(Layering, NoEngineTakesTheWholeFrameState) {
         if (tree().isQt(name) || InFolder(name, "session"))
             continue;
         EXPECT_EQ(file.text.find("MainFrameState"), std::string::npos) << name;
+    }
+}
+
+// The kinds' plug-ins and the frames reach the main window through KindHost, which gives them what
+// they work with and none of the frame's state: only the shell's own commands (the file-contents
+// list and its commands, the commands on databases and logs) see it whole, through ShellHost.
+TEST_F(Layering, NoKindNorFrameReadsTheFramesWholeState) {
+    for (const auto& [name, file] : tree().files()) {
+        const bool kindOrFrame = std::any_of(
+            kPlugInFolders.begin(), kPlugInFolders.end(),
+            [&name = name](const std::string& folder) { return InFolder(name, folder); });
+        if (!kindOrFrame)
+            continue;
+        for (const char* whole : {"MainFrameState", "state()"})
+            if (file.text.find(whole) != std::string::npos)
+                ADD_FAILURE() << name << " names " << whole;
     }
 }
 

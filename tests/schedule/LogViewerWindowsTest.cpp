@@ -1,7 +1,6 @@
 #include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
 #include "crypto/EncryptedFile.h"
-#include "filecontents/check/LazyRowsView.h"
 #include "platform/SafeFile.h"
 #include "schedule/CLogfiles.h"
 #include "schedule/CLogpassword.h"
@@ -15,6 +14,7 @@
 #include "support/TempDir.h"
 #include "support/gui/Screenshot.h"
 #include "ui/StatusBar.h"
+#include "windows/LazyRowsView.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

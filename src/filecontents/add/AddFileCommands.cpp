@@ -8,7 +8,7 @@
 #include "filecontents/list/ListviewCommands.h"
 #include "ui/CommandGuard.h"
 #include "ui/Prompter.h"
-#include "windows/KindHost.h"
+#include "windows/ShellHost.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -25,7 +25,7 @@ OpenDatabase OpenDatabaseOf(CListview& view) {
 
 // Runs an add in the add window titled with the database, which closes again afterwards.
 template <typename Add> void WithAddWindow(CListview& view, Add&& add) {
-    KindHost& frame = view.frame();
+    ShellHost& frame = view.frame();
     CAddprogress progress(&frame.ownerWindow(), frame.state().m_xpStyleProgressBars == 1);
     progress.setWindowTitle(QString::fromStdString("Adding file to: " + view.m_strDatabasePath));
     progress.showProgress();
@@ -36,7 +36,7 @@ template <typename Add> void WithAddWindow(CListview& view, Add&& add) {
 } // namespace
 
 void RunAddSpecificFile(CListview& view) {
-    KindHost& frame = view.frame();
+    ShellHost& frame = view.frame();
     if (RefusedWhileCopyShown(view, CopyShownRefusal::Add))
         return;
     CFileadd dialog(&frame.ownerWindow());
@@ -53,7 +53,7 @@ void RunAddSpecificFile(CListview& view) {
 }
 
 void RunAddDroppedFiles(CListview& view, const std::vector<std::string>& paths, bool pasted) {
-    KindHost& frame = view.frame();
+    ShellHost& frame = view.frame();
     if (RefusedWhileCopyShown(view, CopyShownRefusal::Add))
         return;
     AddFilesSummary summary;

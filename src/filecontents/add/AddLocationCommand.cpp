@@ -26,7 +26,7 @@
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 #include "windows/CHelpWindow.h"
-#include "windows/KindHost.h"
+#include "windows/ShellHost.h"
 
 #include <QString>
 
@@ -271,7 +271,7 @@ using AddHandler = AddOutcome (*)(QWidget*, MainFrameState&, const std::string&,
 
 // An Add command from the list view: refused while the backup copy is shown, as every Add
 // command is; the list is rebuilt when the database changed.
-void RunFromView(CListview& view, const std::function<AddOutcome(KindHost&)>& run) {
+void RunFromView(CListview& view, const std::function<AddOutcome(ShellHost&)>& run) {
     if (RefusedWhileCopyShown(view, CopyShownRefusal::Add))
         return;
     if (run(view.frame()).databaseChanged)
@@ -280,7 +280,7 @@ void RunFromView(CListview& view, const std::function<AddOutcome(KindHost&)>& ru
 
 ListviewCommandTable::Command FromView(AddHandler handler) {
     return {[handler](CListview& view) {
-        RunFromView(view, [&view, handler](KindHost& frame) {
+        RunFromView(view, [&view, handler](ShellHost& frame) {
             return handler(&frame.ownerWindow(), frame.state(), view.m_strDatabasePath,
                            frame.prompter(), frame.settings(), {});
         });
@@ -288,7 +288,7 @@ ListviewCommandTable::Command FromView(AddHandler handler) {
 }
 
 void AddLocation(CListview& view) {
-    RunFromView(view, [&view](KindHost& frame) {
+    RunFromView(view, [&view](ShellHost& frame) {
         return OnAddLocation(&frame.ownerWindow(), frame.state(), view.m_strDatabasePath,
                              frame.prompter(), frame.settings());
     });

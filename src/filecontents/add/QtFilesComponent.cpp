@@ -9,9 +9,9 @@
 
 namespace filecontents {
 
-void CreateFilesComponent(KindHost& frame, const std::function<platform::MountTable()>& mounts,
+void CreateFilesComponent(KindHost& host, const std::function<platform::MountTable()>& mounts,
                           const session::ComponentContext& run) {
-    const session::StoreContext store = frame.store();
+    const session::StoreContext store = host.store();
     const std::optional<std::string> backupFolder = store.backupFolder();
     // Without the backup folder the complete system can't be whole: the driver removes it.
     if (!backupFolder) {
@@ -20,9 +20,9 @@ void CreateFilesComponent(KindHost& frame, const std::function<platform::MountTa
     }
     const platform::MountTable drives = mounts();
     store::EncryptedDatabaseStore storage(store, *backupFolder);
-    const std::string& digit = frame.state().m_digestType;
+    const std::string& digit = host.openDatabase().m_digestType;
     CreateCompleteFilesComponent(run,
-                                 {store, frame.settings(), storage, drives,
+                                 {store, host.settings(), storage, drives,
                                   crypto::DigestAlgorithmFromDigit(digit.empty() ? '0' : digit[0])
                                       .value_or(crypto::DigestAlgorithm::Md5)});
 }

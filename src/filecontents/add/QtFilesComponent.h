@@ -11,7 +11,7 @@ namespace filecontents {
 
 // The file-contents component of a complete system being created: every file of the drives that
 // mounts gives into the complete system's own database.
-void CreateFilesComponent(KindHost& frame, const std::function<platform::MountTable()>& mounts,
+void CreateFilesComponent(KindHost& host, const std::function<platform::MountTable()>& mounts,
                           const session::ComponentContext& run);
 
 } // namespace filecontents

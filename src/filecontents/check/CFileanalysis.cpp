@@ -1,11 +1,11 @@
 #include "filecontents/check/CFileanalysis.h"
 
 #include "filecontents/check/CheckMarks.h"
-#include "filecontents/check/LazyRowsView.h"
 #include "filecontents/check/RestoreFile.h"
 #include "platform/FileError.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
+#include "windows/LazyRowsView.h"
 
 #include <QAbstractTableModel>
 #include <QFontDatabase>

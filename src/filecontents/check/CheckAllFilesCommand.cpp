@@ -10,7 +10,9 @@
 #include "ui/FailureText.h"
 #include "windows/CHelpWindow.h"
 #include "windows/FileTypeCache.h"
+#include "windows/FrameStatusBar.h"
 #include "windows/KindHost.h"
+#include "windows/ShellHost.h"
 
 namespace {
 
@@ -25,32 +27,23 @@ std::unique_ptr<ui::Progress> OpenCheckProgress(QWidget* owner, const std::strin
     return window;
 }
 
-void WithCheckWindows(KindHost& frame, QWidget* owner, const std::string& databasePath,
+void WithCheckWindows(KindHost& host, QWidget* owner, const std::string& databasePath,
                       const std::function<void(filecontents::CheckEnvironment& env)>& run) {
-    MainFrameState& shared = frame.state();
-    ui::Prompter& prompter = frame.prompter();
+    ui::Prompter& prompter = host.prompter();
     FileTypeCache fileTypes;
-    FrameStatusBar status(frame);
+    FrameStatusBar status(host.views());
     ui::DeviceSoundPlayer sound;
 
     QtCheckDialogs dialogs(owner, fileTypes);
     dialogs.help = [&prompter, owner] { OpenHelpTopic(owner, kHelpTopic, prompter); };
     dialogs.furtherAnalysis = [&](const std::string& path) {
-        shared.m_analysisFilePath = path;
-        CFileanalysis analysis({databasePath, path, frame.store(), &status}, owner);
+        CFileanalysis analysis({databasePath, path, host.store(), &status}, owner);
         analysis.onHelp = dialogs.help;
         analysis.exec();
     };
 
-    filecontents::CheckEnvironment env{StoreContextOf(shared, prompter),
-                                       frame.settings(),
-                                       dialogs,
-                                       sound,
-                                       {},
-                                       {},
-                                       &status,
-                                       nullptr,
-                                       {}};
+    filecontents::CheckEnvironment env{host.store(), host.settings(), dialogs, sound, {},
+                                       {},           &status,         nullptr, {}};
     env.openProgress = [owner](const std::string& caption) {
         return OpenCheckProgress(owner, caption);
     };
@@ -61,11 +54,11 @@ void WithCheckWindows(KindHost& frame, QWidget* owner, const std::string& databa
     run(env);
 }
 
-filecontents::CheckResult RunCheckAllFiles(KindHost& frame, QWidget* owner,
+filecontents::CheckResult RunCheckAllFiles(KindHost& host, QWidget* owner,
                                            CheckAllFilesState& state) {
-    ui::Prompter& prompter = frame.prompter();
+    ui::Prompter& prompter = host.prompter();
     filecontents::CheckResult result;
-    WithCheckWindows(frame, owner, state.databasePath, [&](filecontents::CheckEnvironment& env) {
+    WithCheckWindows(host, owner, state.databasePath, [&](filecontents::CheckEnvironment& env) {
         try {
             result = filecontents::CheckEngine(env).run(state.databasePath, state.entryCount);
         } catch (const platform::FileError& error) {

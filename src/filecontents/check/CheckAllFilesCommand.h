@@ -21,12 +21,12 @@ struct CheckAllFilesState {
 };
 
 // Runs the check with the program's windows and reports a file error that ends it. Never throws.
-filecontents::CheckResult RunCheckAllFiles(KindHost& frame, QWidget* owner,
+filecontents::CheckResult RunCheckAllFiles(KindHost& host, QWidget* owner,
                                            CheckAllFilesState& state);
 
 // The program's windows of a check with prompts of the database (its progress window, dialogs,
 // sounds and status bar), alive while run runs.
-void WithCheckWindows(KindHost& frame, QWidget* owner, const std::string& databasePath,
+void WithCheckWindows(KindHost& host, QWidget* owner, const std::string& databasePath,
                       const std::function<void(filecontents::CheckEnvironment& env)>& run);
 // The progress window of a check, shown, with its caption.
 std::unique_ptr<ui::Progress> OpenCheckProgress(QWidget* owner, const std::string& caption);

@@ -4,10 +4,11 @@
 #include "filecontents/check/CFileview.h"
 #include "filecontents/check/CheckAllFilesCommand.h"
 #include "filecontents/check/CompleteFilesComponent.h"
-#include "filecontents/check/QtCheckDialogs.h"
 #include "filecontents/check/ScheduledFilePasses.h"
 #include "frames/KindPlugIn.h"
+#include "schedule/PassHost.h"
 #include "windows/FileTypeCache.h"
+#include "windows/FrameStatusBar.h"
 #include "windows/KindHost.h"
 
 namespace filecontents {
@@ -15,19 +16,19 @@ namespace filecontents {
 namespace {
 
 void RunLoggedPass(LoggedPassContext& context, const std::string& path) {
-    KindHost& frame = context.frame;
+    KindHost& host = context.host;
     PassHost& view = context.view;
     FileTypeCache fileTypes;
-    FrameStatusBar status(frame);
+    FrameStatusBar status(host.views());
     LoggedPassSetup setup{
-        .store = frame.store(),
-        .settings = frame.settings(),
+        .store = host.store(),
+        .settings = host.settings(),
         .sound = context.sound,
         .fileTypeText =
             [&fileTypes](const std::string& file) {
                 return fileTypes.describe(QString::fromStdString(file)).text.toStdString();
             },
-        .restore = {frame.store(), &status, nullptr, {}, {}},
+        .restore = {host.store(), &status, nullptr, {}, {}},
         .openProgress = {},
         .tray = context.tray,
         .sessionEnding = context.sessionEnding,
@@ -41,8 +42,8 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path) {
     context.run(path, kind);
 }
 
-void RunStandardPass(KindHost& frame, PassHost& view, const std::string& path) {
-    WithCheckWindows(frame, &view.passOwner(), path, [&path](CheckEnvironment& env) {
+void RunStandardPass(KindHost& host, PassHost& view, const std::string& path) {
+    WithCheckWindows(host, &view.passOwner(), path, [&path](CheckEnvironment& env) {
         CheckScheduledFilesStandard(std::move(env), path);
     });
 }
@@ -53,12 +54,12 @@ frames::KindPlugIn PlugIn(std::function<platform::MountTable()> mounts) {
     return {.kind = session::Kind::FileContents,
             .reportView = CFileview::Register,
             .componentCreate =
-                [mounts](KindHost& frame, const session::ComponentContext& run) {
-                    CreateFilesComponent(frame, mounts, run);
+                [mounts](KindHost& host, const session::ComponentContext& run) {
+                    CreateFilesComponent(host, mounts, run);
                 },
             .componentCheck =
-                [mounts](KindHost& frame, const session::ComponentContext& run) {
-                    const frames::KindRun kindRun = frames::KindRunOf(frame);
+                [mounts](KindHost& host, const session::ComponentContext& run) {
+                    const frames::KindRun kindRun = frames::KindRunOf(host);
                     std::optional<platform::MountTable> drives;
                     if (frames::ReadCheckMachine(kindRun.store, [&] { drives.emplace(mounts()); }))
                         CheckCompleteFilesComponent(run, {.store = kindRun.store,

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "filecontents/check/CheckDialogs.h"
-#include "ui/StatusBar.h"
 
 #include <functional>
 #include <memory>
 
-class KindHost;
 class FileTypeCache;
 class QWidget;
 
@@ -27,16 +25,4 @@ public:
 private:
     QWidget* m_owner;
     FileTypeCache& m_fileTypes;
-};
-
-// The main window's status bar behind the engines' StatusBar.
-class FrameStatusBar : public ui::StatusBar {
-public:
-    explicit FrameStatusBar(KindHost& frame) : m_frame(frame) {}
-    void beginProgress(const std::string& text, int64_t steps) override;
-    void stepProgress(int64_t steps) override;
-    void endProgress(const std::string& paneText) override;
-
-private:
-    KindHost& m_frame;
 };

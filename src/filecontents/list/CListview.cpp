@@ -11,8 +11,8 @@
 #include "session/InfoBarTexts.h"
 #include "store/DatabaseAccess.h"
 #include "ui/Prompter.h"
-#include "windows/KindHost.h"
 #include "windows/ListPaging.h"
+#include "windows/ShellHost.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -47,7 +47,7 @@ std::array<int, FileContentsModel::kColumnCount> ColumnWidths() {
 
 } // namespace
 
-CListview::CListview(KindHost& frame, QWidget* parent)
+CListview::CListview(ShellHost& frame, QWidget* parent)
     : QWidget(parent), m_frame(frame), m_list(new QTableView(this)),
       m_model(new FileContentsModel(this)) {
     auto* layout = new QVBoxLayout(this);

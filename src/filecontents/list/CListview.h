@@ -11,7 +11,7 @@
 #include <string>
 
 class CDocu;
-class KindHost;
+class ShellHost;
 class FileContentsModel;
 class QTableView;
 
@@ -26,11 +26,11 @@ class CListview : public QWidget, public CommandTarget {
     Q_OBJECT
 
 public:
-    explicit CListview(KindHost& frame, QWidget* parent = nullptr);
+    explicit CListview(ShellHost& frame, QWidget* parent = nullptr);
     ~CListview() override;
 
     CDocu& GetDocument();
-    KindHost& frame() { return m_frame; }
+    ShellHost& frame() { return m_frame; }
 
     bool HasCommandHandler(int id) const override;
     bool OnCommand(int id) override;
@@ -101,7 +101,7 @@ private:
     void setColumnWidths(char digit);
     void setWindowTitleText(const std::string& title);
 
-    KindHost& m_frame;
+    ShellHost& m_frame;
     QTableView* m_list;
     FileContentsModel* m_model;
     FileTypeCache m_fileTypes;

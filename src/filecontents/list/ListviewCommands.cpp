@@ -11,7 +11,7 @@
 #include "session/FrameCommands.h"
 #include "ui/CommandGuard.h"
 #include "ui/Prompter.h"
-#include "windows/KindHost.h"
+#include "windows/ShellHost.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -37,7 +37,7 @@ void RegisterListviewCommands(ListviewCommandTable& table) {
                           {[](CListview& view) { view.OnStartBackgroundChecking(); }});
 }
 
-CListview* ShowFileContentsList(KindHost& frame, const OpenHooks& hooks) {
+CListview* ShowFileContentsList(ShellHost& frame, const OpenHooks& hooks) {
     auto* view = new CListview(frame);
     view->setRecentListAdder(hooks.addToRecentList);
     frame.SetActiveView(view);
@@ -81,7 +81,7 @@ bool RefusedWhileCopyShown(CListview& view, CopyShownRefusal command) {
 }
 
 void RunDeleteOpenDatabase(CListview& view, const database::CommandHooks& hooks) {
-    KindHost& frame = view.frame();
+    ShellHost& frame = view.frame();
     if (RefusedWhileCopyShown(view, CopyShownRefusal::Delete))
         return;
     database::DeleteResult result = database::DeleteResult::NotDone;
@@ -94,7 +94,7 @@ void RunDeleteOpenDatabase(CListview& view, const database::CommandHooks& hooks)
         view.OnCloseDatabase();
 }
 
-void RunDeleteCommand(KindHost& frame, const database::CommandHooks& hooks) {
+void RunDeleteCommand(ShellHost& frame, const database::CommandHooks& hooks) {
     if (auto* view = qobject_cast<CListview*>(frame.activeView()))
         RunDeleteOpenDatabase(*view, hooks);
     else
@@ -102,7 +102,7 @@ void RunDeleteCommand(KindHost& frame, const database::CommandHooks& hooks) {
 }
 
 void RunDatabaseDetails(CListview& view) {
-    KindHost& frame = view.frame();
+    ShellHost& frame = view.frame();
     ui::RunReportingErrors(frame.prompter(), [&] {
         const DatabaseDetailsTexts texts = ReadDatabaseDetails(view.m_shown, frame.store());
         CDatabasedetails dialog(texts, &frame.ownerWindow());
@@ -111,7 +111,7 @@ void RunDatabaseDetails(CListview& view) {
 }
 
 void RunPrintListing(CListview& view) {
-    KindHost& frame = view.frame();
+    ShellHost& frame = view.frame();
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, &frame.ownerWindow());
     // The whole listing is printed, and on the printer chosen.

@@ -4,7 +4,7 @@
 #include "windows/OpenHooks.h"
 
 class CListview;
-class KindHost;
+class ShellHost;
 
 namespace database {
 struct CommandHooks;
@@ -22,7 +22,7 @@ void RegisterListviewCommands(ListviewCommandTable& table);
 
 // Puts a new list view in place and lists the frame's open database; when the user declines the
 // backup copy (or it cannot be used) the idle view comes back and null is returned.
-CListview* ShowFileContentsList(KindHost& frame, const OpenHooks& hooks = {});
+CListview* ShowFileContentsList(ShellHost& frame, const OpenHooks& hooks = {});
 
 // The digest digit of the open database, '0' where the frame knows none.
 char OpenDigestDigit(CListview& view);
@@ -38,7 +38,7 @@ bool RefusedWhileCopyShown(CListview& view, CopyShownRefusal command);
 void RunDeleteOpenDatabase(CListview& view, const database::CommandHooks& hooks);
 // The "Delete" command wherever it comes from: the open database while a list view is in place,
 // otherwise the deletion dialog.
-void RunDeleteCommand(KindHost& frame, const database::CommandHooks& hooks);
+void RunDeleteCommand(ShellHost& frame, const database::CommandHooks& hooks);
 
 // CListview::OnDatabaseDetails.
 void RunDatabaseDetails(CListview& view);

@@ -2,7 +2,6 @@
 
 #include "database/CRemoveprogress.h"
 #include "filecontents/add/CriteriaCommands.h"
-#include "filecontents/check/QtCheckDialogs.h"
 #include "filecontents/list/CListview.h"
 #include "filecontents/list/FileContentsModel.h"
 #include "filecontents/remove/CRemovingabilities.h"
@@ -18,7 +17,8 @@
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
 #include "ui/CommandGuard.h"
-#include "windows/KindHost.h"
+#include "windows/FrameStatusBar.h"
+#include "windows/ShellHost.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -34,7 +34,7 @@ RemovalOutcome RunFromView(CListview& view,
                            const std::function<RemovalOutcome(const RemovalContext&)>& remove) {
     if (view.m_nEntryCount > 0 && RefusedWhileCopyShown(view, CopyShownRefusal::Remove))
         return {RemoveEnd::Failed, 0};
-    KindHost& frame = view.frame();
+    ShellHost& frame = view.frame();
     ui::Prompter& prompter = frame.prompter();
     const session::StoreContext store = StoreContextOf(frame.state(), prompter);
     FrameStatusBar status(frame);
@@ -71,7 +71,7 @@ RemovalOutcome RemoveWith(CListview& view, const RemoveCriteriaCommand& command,
 
 RemovalOutcome OnRemoveByCriteria(CListview& view, const RemoveCriteriaCommand& command,
                                   CriteriaDialog& dialog, const CriteriaDialogFactory& factory) {
-    KindHost& frame = view.frame();
+    ShellHost& frame = view.frame();
     const CriteriaDialogFunction showDialog =
         ShowingDialog(dialog, &frame.ownerWindow(), frame.prompter(), factory);
     return RunFromView(view, [&](const RemovalContext& context) {

@@ -13,7 +13,6 @@
 #include "filecontents/check/CheckMarks.h"
 #include "filecontents/check/FileChkReport.h"
 #include "filecontents/check/FileContentsKindEntries.h"
-#include "filecontents/check/LazyRowsView.h"
 #include "frames/KindPlugIn.h"
 #include "platform/FileFacts.h"
 #include "session/FrameCommands.h"
@@ -22,6 +21,7 @@
 #include "support/FixtureTree.h"
 #include "support/gui/Screenshot.h"
 #include "windows/FileTypeCache.h"
+#include "windows/LazyRowsView.h"
 #include "windows/PathLabel.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "filecontents/check/LazyRowsView.h"
+#include "windows/LazyRowsView.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
