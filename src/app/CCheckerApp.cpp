@@ -190,13 +190,14 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     if (m_ownPrompter)
         m_ownPrompter->setParent(m_frame.get());
     handOverKey();
-    connectFrame();
     // In any order: the complete system's create and check are offered once every component's
-    // creation and check are registered.
+    // creation and check are registered. Before the frame's commands are connected, so the Help
+    // menu's quick start of every kind's mode is.
     for (const frames::KindPlugIn& kind :
          {filecontents::PlugIn(), dirstructure::PlugIn(), permissions::PlugIn(), registry::PlugIn(),
           services::PlugIn(), completesystem::PlugIn()})
         frames::RegisterKind(*m_frame, kind);
+    connectFrame();
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());

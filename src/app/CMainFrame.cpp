@@ -335,14 +335,6 @@ void CMainFrame::createActions() {
     keysOfWindow(frame::cmd::kPaste,
                  {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
 
-    for (const frame::Mode& mode : frame::Modes()) {
-        QAction* action = ensureAction(mode.command);
-        const std::string_view prompt = mode.prompt;
-        const auto split = prompt.find('\n');
-        action->setStatusTip(Q(std::string(prompt.substr(0, split))));
-        action->setToolTip(Q(std::string(prompt.substr(split + 1))));
-        action->setCheckable(true);
-    }
     for (int id :
          {kViewToolbar, frame::cmd::kViewAddFilesToolbar, frame::cmd::kViewRemoveFilesToolbar,
           frame::cmd::kViewStatusBar, frame::cmd::kViewCountdownBar, frame::cmd::kViewMemoryBar,
@@ -531,15 +523,26 @@ void CMainFrame::createModeBar() {
     m_modeBar->setAllowedAreas(Qt::LeftToolBarArea);
     m_modeBar->setIconSize(QSize(kModeIconSize, kModeIconSize));
     m_modeBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (int id : frame::ToolbarCommands(601)) {
-        QAction* action = ensureAction(id);
+    addModeButtons();
+    addToolBar(Qt::LeftToolBarArea, m_modeBar);
+    SetModeFacePictures(session::Kind::FileContents);
+    m_modeBar->show();
+}
+
+void CMainFrame::addModeButtons() {
+    for (const frame::Mode& mode : frame::Modes()) {
+        QAction* action = ensureAction(mode.command);
+        if (m_modeBar->actions().contains(action))
+            continue;
+        const std::string_view prompt = mode.prompt;
+        const auto split = prompt.find('\n');
+        action->setStatusTip(Q(std::string(prompt.substr(0, split))));
+        action->setToolTip(Q(std::string(prompt.substr(split + 1))));
+        action->setCheckable(true);
         m_modeBar->addAction(action);
         if (auto* button = qobject_cast<QToolButton*>(m_modeBar->widgetForAction(action)))
             m_faceButtons.push_back(button);
     }
-    addToolBar(Qt::LeftToolBarArea, m_modeBar);
-    SetModeFacePictures(session::Kind::FileContents);
-    m_modeBar->show();
 }
 
 void CMainFrame::SetModeFacePictures(session::Kind currentKind) {
@@ -664,11 +667,14 @@ void CMainFrame::RunCommand(int id) {
 }
 
 void CMainFrame::UpdateCommandStates() {
+    // A kind registered since the last update brings its mode.
+    if (m_modeBar)
+        addModeButtons();
     const bool idle = !m_state.m_operation.running() && !m_state.m_operation.sessionEnding();
     for (const auto& [id, action] : m_actions) {
         // The mode buttons are live whatever the view; a view without the mode commands ignores
         // them.
-        const bool modeCommand = frame::ModeByCommand(id) != nullptr;
+        const bool modeCommand = frame::ModeByCommand(id).has_value();
         action->setEnabled(idle && (modeCommand || viewHandles(id) || frameHandles(id)) &&
                            !isEmptyRecentEntry(id));
     }

@@ -250,6 +250,9 @@ private:
     void createInfoBars();
     void createStatusBar();
     void createModeBar();
+    // Adds the command and the button of every mode of the kind table that has none yet, in the
+    // table's order.
+    void addModeButtons();
     void arrangeBars();
     void fillMenu(QMenu* menu, const std::vector<frame::MenuEntry>& entries);
     void runFrameCommand(int id);

@@ -87,7 +87,7 @@ CDocu& VIVerozave::GetDocument() {
 
 bool VIVerozave::HasCommandHandler(int id) const {
     const session::KindEntryPointTable& kinds = m_frame.kindEntryPoints();
-    return frame::ModeByCommand(id) || id == frame::cmd::kPreviousPage ||
+    return frame::ModeByCommand(id).has_value() || id == frame::cmd::kPreviousPage ||
            id == frame::cmd::kNextPage || id == frame::cmd::kOpenDatabase ||
            (id == frame::cmd::kCreateDatabase && kinds.canCreate(m_frame.state().m_mode)) ||
            (id == frame::cmd::kCheckDatabase &&
@@ -97,7 +97,7 @@ bool VIVerozave::HasCommandHandler(int id) const {
 }
 
 bool VIVerozave::OnCommand(int id) {
-    if (const frame::Mode* mode = frame::ModeByCommand(id)) {
+    if (const std::optional<frame::Mode> mode = frame::ModeByCommand(id)) {
         SwitchMode(mode->kind);
         return true;
     }
@@ -236,7 +236,7 @@ void VIVerozave::StopTimers() {
 }
 
 void VIVerozave::SwitchMode(session::Kind kind) {
-    const frame::Mode& row = frame::ModeOf(kind);
+    const frame::Mode row = frame::ModeOf(kind);
     MainFrameState& state = m_frame.state();
     m_frame.setWindowTitle(QString::fromUtf8(row.title));
     m_frame.LoadMenu(row.menu);

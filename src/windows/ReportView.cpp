@@ -48,7 +48,7 @@ ReportView::ReportView(ViewFrame& frame, session::Kind kind, Look look, Texts te
 ReportView::~ReportView() = default;
 
 MainFrameState::ReportLook& ReportView::look() const {
-    return m_frame.state().m_reportLooks.at(static_cast<size_t>(m_kind));
+    return m_frame.state().m_reportLooks[m_kind];
 }
 
 bool ReportView::inverted() const {

@@ -688,7 +688,7 @@ TEST(CheckerApp, HelpCommandsOpenTheirTopicsWhateverTheMode) {
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
     CMainFrame& frame = *checker.mainFrame();
-    frame.idleView()->OnRegistryMode();
+    frame.RunCommand(frame::cmd::kRegistryMode);
     const auto shownTopic = [] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* help = qobject_cast<CHelpWindow*>(widget); help && help->isVisible())
