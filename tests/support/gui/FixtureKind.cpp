@@ -15,6 +15,7 @@ namespace {
 namespace ids = fixture_ids;
 
 constexpr std::string_view kReportName = "FixtChk";
+constexpr std::string_view kCompanions[] = {"n"};
 
 constexpr session::DatabaseKind kFixtureRow = {
     .kind = session::Kind::FileContents, // given its own place when added
@@ -24,6 +25,7 @@ constexpr session::DatabaseKind kFixtureRow = {
     .hasBackupStore = false,
     .hasDigest = false,
     .completeWhenCreatedEmpty = false,
+    .companionSuffixes = kCompanions,
     .reportName = kReportName,
     .savedReportLetter = kFixtureLetter,
     .saveOrder = 5,
@@ -52,9 +54,26 @@ constexpr int kWidths[] = {200, 200, 200};
 
 const ui::Completion kCheckCompletion = {.fields = {ids::kTotal}, .markId = ids::kMark};
 
+// The list comparison, with the list beside the database named for the open step to open.
+class FixtureComparison : public ListComparison {
+public:
+    explicit FixtureComparison(const crypto::Iv& indexIv) : indexIv_(indexIv) {}
+
+    store::Companions companions(const std::string& path) override {
+        return {{{path + std::string(kCompanions[0]), indexIv_,
+                  [](std::string_view text, const std::string& readFrom) {
+                      FixtureNow().notesRead.push_back(readFrom + "=" + std::string(text));
+                  },
+                  [] { FixtureNow().notesRead.emplace_back("left out"); }}}};
+    }
+
+private:
+    crypto::Iv indexIv_;
+};
+
 // One check's comparison of the table held now, shown in the window.
 struct CheckNow {
-    CheckNow() {
+    explicit CheckNow(const frames::KindRun& run) : comparison(run.store.indexIv) {
         comparison.now = FixtureNow().items;
         comparison.unreadable = FixtureNow().unreadable;
         comparison.onItem = [this](const std::string& name) {
@@ -64,7 +83,7 @@ struct CheckNow {
                 FixtureNow().onItem(name);
         };
     }
-    ListComparison comparison;
+    FixtureComparison comparison;
     ui::WindowShow show;
 };
 
@@ -77,6 +96,7 @@ frames::CreationResult CreateFixture(const frames::CreationTarget& target,
         {.fill =
              [&](frames::CreationFiles& files) {
                  files.database.append(ListDatabaseText(machine));
+                 files.companions.at(0).append(FixtureNow().note);
                  window.setText(ids::kTotal, std::to_string(machine.size()));
                  return true;
              },
@@ -185,7 +205,7 @@ frames::KindPlugIn FixturePlugIn() {
         {.kind = kind,
          .checkWindow = frames::WindowOf<FixtureCheckWindow>(kFixtureCheckTitle, ids::kItem,
                                                              kCheckCompletion),
-         .compare = [](const frames::KindRun&) { return std::make_unique<CheckNow>(); },
+         .compare = [](const frames::KindRun& run) { return std::make_unique<CheckNow>(run); },
          .report = ListReportFormat(),
          .log = {.change = LogListChange},
          .checkComponent =
@@ -194,7 +214,7 @@ frames::KindPlugIn FixturePlugIn() {
                      frames::ComponentCheckOf(component, run.store, run.settings, kind);
                  if (!frame)
                      return;
-                 CheckNow check;
+                 CheckNow check(run);
                  frames::KindComparisonRun<ListChange> compared(check.comparison,
                                                                 ListReportFormat(), &check.show);
                  frame->itemId = ids::kItem;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 // A kind written as README "Adding a database kind" tells a new kind to be written, for the tests
 // of the frames: its database lists named values, the machine it compares with is a table held in
@@ -26,6 +27,11 @@ struct FixtureMachine {
     ListItems items;
     std::set<std::string> unreadable;
     std::function<void(const std::string& name)> onItem;
+    // What a creation writes in the list beside the database (its one companion, "n" after its
+    // path), and what the checks' open step gave them of it: "<path>=<text>" for each list taken,
+    // "left out" for one left out.
+    std::string note = "note\r\n";
+    std::vector<std::string> notesRead;
 };
 FixtureMachine& FixtureNow();
 
