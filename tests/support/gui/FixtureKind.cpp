@@ -4,6 +4,7 @@
 #include "platform/RecordText.h"
 #include "session/KindReport.h"
 #include "session/StoreContext.h"
+#include "windows/ReportChain.h"
 
 #include <QTreeWidgetItem>
 #include <array>
@@ -53,6 +54,20 @@ constexpr session::DatabaseKind kFixtureRow = {
 constexpr int kWidths[] = {200, 200, 200};
 
 const ui::Completion kCheckCompletion = {.fields = {ids::kTotal}, .markId = ids::kMark};
+
+// The list kind's records, each ended by a field separator as every report line is.
+frames::ReportFormat<ListChange> FixtureReportFormat() {
+    frames::ReportFormat<ListChange> format = ListReportFormat();
+    const auto ended = [](std::string record) {
+        return record.insert(record.size() - 2, "\x7f"); // before the CR LF
+    };
+    format.change = [ended](const ListChange& change) { return ended(ListReportRecord(change)); };
+    format.unreadable = [ended, unreadable = format.unreadable](const std::string& name,
+                                                                const platform::FileError& error) {
+        return ended(unreadable(name, error));
+    };
+    return format;
+}
 
 // The list comparison, with the list beside the database named for the open step to open.
 class FixtureComparison : public ListComparison {
@@ -126,6 +141,14 @@ session::Kind FixtureCompleteSystem() {
         .hasDigest = true,
         .completeWhenCreatedEmpty = false,
         .components = parts,
+        .reportName = "",
+        .createTitle = "",
+        .openTitle = "",
+        .createHelpTopic = "",
+        .openHelpTopic = "",
+        .checkHelpTopic = "",
+        .quickStartHelpTopic = "",
+        .trayChangeTip = "",
     });
     return kind;
 }
@@ -206,7 +229,7 @@ frames::KindPlugIn FixturePlugIn() {
          .checkWindow = frames::WindowOf<FixtureCheckWindow>(kFixtureCheckTitle, ids::kItem,
                                                              kCheckCompletion),
          .compare = [](const frames::KindRun& run) { return std::make_unique<CheckNow>(run); },
-         .report = ListReportFormat(),
+         .report = FixtureReportFormat(),
          .log = {.change = LogListChange},
          .checkComponent =
              [kind](const frames::KindRun& run, const session::ComponentContext& component) {
@@ -215,8 +238,8 @@ frames::KindPlugIn FixturePlugIn() {
                  if (!frame)
                      return;
                  CheckNow check(run);
-                 frames::KindComparisonRun<ListChange> compared(check.comparison,
-                                                                ListReportFormat(), &check.show);
+                 frames::KindComparisonRun<ListChange> compared(
+                     check.comparison, FixtureReportFormat(), &check.show);
                  frame->itemId = ids::kItem;
                  frame->completion = kCheckCompletion;
                  frames::RunComponentCheck(*frame, compared);
