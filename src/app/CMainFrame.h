@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/KindEntryPoints.h"
 #include "session/MainFrameState.h"
 #include "session/RegistrySettings.h"
@@ -254,7 +254,7 @@ private:
     // table's order.
     void addModeButtons();
     void arrangeBars();
-    void fillMenu(QMenu* menu, const std::vector<frame::MenuEntry>& entries);
+    void fillMenu(QMenu* menu, const std::vector<shell::MenuEntry>& entries);
     void runFrameCommand(int id);
     bool frameHandles(int id) const;
     bool savedReportViewable() const;

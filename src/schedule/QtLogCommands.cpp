@@ -45,9 +45,9 @@ void RunImportLogFile(KindHost& frame) {
 }
 
 void RegisterLogCommands(KindHost& frame, ViewCommandTable<CListview>& listviewCommands) {
-    listviewCommands.registerCommand(frame::cmd::kViewLogFile,
+    listviewCommands.registerCommand(shell::cmd::kViewLogFile,
                                      {[&frame](CListview&) { RunViewLogFile(frame); }});
-    frame.SetCommandHandler(frame::cmd::kImportLogFile, [&frame] { RunImportLogFile(frame); });
+    frame.SetCommandHandler(shell::cmd::kImportLogFile, [&frame] { RunImportLogFile(frame); });
 }
 
 } // namespace schedule

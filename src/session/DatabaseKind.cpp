@@ -1,7 +1,7 @@
 #include "session/DatabaseKind.h"
 
 #include "crypto/DatabaseIndex.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 
 #include <algorithm>
 #include <array>
@@ -35,7 +35,7 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
         .checkHelpTopic = "filechanges.html",
         .quickStartHelpTopic = "quickstartfiles.html",
         .trayChangeTip = "Darirudizi - File Change!",
-        .mode = {frame::cmd::kFileContentsMode, "Darirudizi - File Contents Mode.", 128, 603, 609, 609, 603,
+        .mode = {shell::cmd::kFileContentsMode, "Darirudizi - File Contents Mode.", 128, 603, 609, 609, 603,
                   "Check All Files In The Open Database", "File Contents Mode.\nFile Contents Mode.",
                   32873},
     },
@@ -59,7 +59,7 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
         .checkHelpTopic = "dirscheck.html",
         .quickStartHelpTopic = "quickstartdir.html",
         .trayChangeTip = "Darirudizi - Directory Structure Change!",
-        .mode = {frame::cmd::kDirectoryStructureMode, "Darirudizi - Directory Structure Mode.", 605, 604,
+        .mode = {shell::cmd::kDirectoryStructureMode, "Darirudizi - Directory Structure Mode.", 605, 604,
                   608, 608, 604, "Check Directory Structure",
                   "Directory Structure Mode.\nDirectory Structure Mode.", 32874},
     },
@@ -82,7 +82,7 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
         .checkHelpTopic = "permscheck.html",
         .quickStartHelpTopic = "quickstartperm.html",
         .trayChangeTip = "Darirudizi - Permissions Change!",
-        .mode = {frame::cmd::kPermissionsMode, "Darirudizi - Permissions Mode.", 613, 641, 642, 642, 641,
+        .mode = {shell::cmd::kPermissionsMode, "Darirudizi - Permissions Mode.", 613, 641, 642, 642, 641,
                   "Check Permissions Database", "Permissions Mode.\nPermissions Mode.", 32875},
     },
     {
@@ -104,7 +104,7 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
         .checkHelpTopic = "regcheck.html",
         .quickStartHelpTopic = "quickstartreg.html",
         .trayChangeTip = "Darirudizi - Registry Change!",
-        .mode = {frame::cmd::kRegistryMode, "Darirudizi - Registry Mode.", 616, 643, 644, 644, 643,
+        .mode = {shell::cmd::kRegistryMode, "Darirudizi - Registry Mode.", 616, 643, 644, 644, 643,
                   "Check Registry Database", "Registry Mode.\nRegistry Mode.", 32876},
     },
     {
@@ -126,7 +126,7 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
         .checkHelpTopic = "servscheck.html",
         .quickStartHelpTopic = "quickstartservs.html",
         .trayChangeTip = "Darirudizi - Services Change!",
-        .mode = {frame::cmd::kServicesMode, "Darirudizi - Services Mode.", 653, 654, 655, 655, 654,
+        .mode = {shell::cmd::kServicesMode, "Darirudizi - Services Mode.", 653, 654, 655, 655, 654,
                   "Check Services Database", "Services Mode.\nServices Mode.", 32880},
     },
     {
@@ -148,7 +148,7 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
         .quickStartHelpTopic = "quickstartcomp.html",
         // A complete system's background pass is told as a file-contents one.
         .trayChangeTip = "Darirudizi - File Change!",
-        .mode = {frame::cmd::kCompleteSystemMode, "Darirudizi - Complete Sysytem Mode.", 620, 645, 646, 646,
+        .mode = {shell::cmd::kCompleteSystemMode, "Darirudizi - Complete Sysytem Mode.", 620, 645, 646, 646,
                   645, "Check Complete System Database",
                   "Complete System Mode.\nComplete System Mode.", 32877},
     },

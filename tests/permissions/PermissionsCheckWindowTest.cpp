@@ -6,7 +6,7 @@
 #include "permissions/CPermview.h"
 #include "permissions/PermissionsComparison.h"
 #include "permissions/PermissionsKindEntries.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/KindReport.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
@@ -41,7 +41,7 @@ TEST(PermissionsCheckWindowTest, CreateThenCheckFromTheCommands) {
 
     testsupport::CommandRun run(inst);
     frames::RegisterKind(run.frame, permissions::PlugIn(machine));
-    run.enterMode(frame::cmd::kPermissionsMode);
+    run.enterMode(shell::cmd::kPermissionsMode);
     const std::string database = inst.databasePath("perms");
 
     ASSERT_TRUE(run.create<CPermscreate>("perms"));
@@ -94,7 +94,7 @@ TEST(PermissionsCheckWindowTest, CreateThenCheckFromTheCommands) {
                           session::KindRow(session::Kind::Permissions).checkHelpTopic)});
 
     // View Report shows the report with its own menu and toolbar until Close Report.
-    run.enterMode(frame::cmd::kPermissionsMode);
+    run.enterMode(shell::cmd::kPermissionsMode);
     ASSERT_TRUE(run.check<CPermscheck>(database));
     ASSERT_NE(dynamic_cast<CPermview*>(run.frame.activeView()), nullptr);
     testsupport::ExpectReportClosesToFileContentsMode(run.frame);

@@ -9,7 +9,7 @@
 
 // The commands of the main window: their ids, the menus of the six database modes, the buttons of
 // every toolbar and the mode table. Data only, so the window and the tests read the same tables.
-namespace frame {
+namespace shell {
 
 // Command ids the frame, the views and the application refer to by name.
 namespace cmd {
@@ -140,4 +140,4 @@ std::vector<int> ToolbarCommands(int toolbarResource);
 // The text shown for a command in menus and as its tooltip (menu 128's wording).
 std::string CommandText(int command);
 
-} // namespace frame
+} // namespace shell

@@ -1,9 +1,9 @@
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace frame {
+namespace shell {
 
 namespace {
 
@@ -245,4 +245,4 @@ std::string CommandText(int command) {
     return {};
 }
 
-} // namespace frame
+} // namespace shell
