@@ -17,7 +17,7 @@
 #include "platform/Process.h"
 #include "registry/CRegview.h"
 #include "services/CServview.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/KindEntryPoints.h"
 #include "session/KindReport.h"
 #include "support/Installation.h"
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         frame.kindEntryPoints().showReport(run.kind);
         const auto first = std::chrono::steady_clock::now();
-        frame.RunCommand(frame::cmd::kNextPage);
+        frame.RunCommand(shell::cmd::kNextPage);
         const auto second = std::chrono::steady_clock::now();
         const long peak = StatusMiB("VmHWM:");
         const auto* view = dynamic_cast<ReportView*>(frame.activeView());
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
                     static_cast<double>(bytes) / (1 << 20), lines, page1.count(), page2.count(),
                     before, peak);
         std::fflush(stdout);
-        frame.RunCommand(frame::cmd::kCloseDatabase);
+        frame.RunCommand(shell::cmd::kCloseDatabase);
         // The closed view goes once the event loop would have deleted it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         malloc_trim(0);

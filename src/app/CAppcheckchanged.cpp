@@ -1,11 +1,11 @@
 #include "app/CAppcheckchanged.h"
 
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 
 namespace {
 
 std::vector<SelfCheckNoticeDialog::Line> Instructions() {
-    const QString website = QString::fromLatin1(frame::kWebsiteAddress);
+    const QString website = QString::fromLatin1(shell::kWebsiteAddress);
     return {
         {QStringLiteral("It is highly recommended that you follow these instructions :")},
         {QStringLiteral("1. Click OK.")},

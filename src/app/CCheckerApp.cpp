@@ -190,13 +190,14 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     if (m_ownPrompter)
         m_ownPrompter->setParent(m_frame.get());
     handOverKey();
-    connectFrame();
     // In any order: the complete system's create and check are offered once every component's
-    // creation and check are registered.
+    // creation and check are registered. Before the frame's commands are connected, so the Help
+    // menu's quick start of every kind's mode is.
     for (const frames::KindPlugIn& kind :
          {filecontents::PlugIn(), dirstructure::PlugIn(), permissions::PlugIn(), registry::PlugIn(),
           services::PlugIn(), completesystem::PlugIn()})
         frames::RegisterKind(*m_frame, kind);
+    connectFrame();
     if (m_environment.showSelfCheckNotice)
         m_frame->SetSelfCheckNotices([this](session::SelfCheckNotice notice) {
             m_environment.showSelfCheckNotice(notice, m_frame.get());
@@ -406,13 +407,13 @@ void CCheckerApp::handOverKey() {
 void CCheckerApp::connectFrame() {
     CMainFrame& frame = *m_frame;
     frame.SetCloseHandler([this] { RunShutdownCleanup(); });
-    frame.SetCommandHandler(frame::cmd::kAbout, [this] { OnAboutBox(); });
+    frame.SetCommandHandler(shell::cmd::kAbout, [this] { OnAboutBox(); });
     frame.SetRecentListResizer([this](size_t length) { ResizeRecentFileList(length); });
     for (int i = 0; i < 16; ++i)
-        frame.SetCommandHandler(frame::cmd::kRecentFile1 + i,
-                                [this, i] { OnOpenRecentDatabase(frame::cmd::kRecentFile1 + i); });
-    frame.SetCommandHandler(frame::cmd::kProgramHelp, [this] { OpenHelp(m_frame.get(), {}); });
-    for (const frame::Mode& mode : frame::Modes())
+        frame.SetCommandHandler(shell::cmd::kRecentFile1 + i,
+                                [this, i] { OnOpenRecentDatabase(shell::cmd::kRecentFile1 + i); });
+    frame.SetCommandHandler(shell::cmd::kProgramHelp, [this] { OpenHelp(m_frame.get(), {}); });
+    for (const shell::Mode& mode : shell::Modes())
         frame.SetCommandHandler(
             mode.quickStartCommand,
             [this, topic = std::string(session::KindRow(mode.kind).quickStartHelpTopic)] {
@@ -427,11 +428,11 @@ void CCheckerApp::connectFrame() {
             OpenHelp(m_frame.get(), topic);
         };
     }
-    frame.SetCommandHandler(frame::cmd::kWebsite, [] {
-        QDesktopServices::openUrl(QUrl(QString::fromLatin1(frame::kWebsiteAddress)));
+    frame.SetCommandHandler(shell::cmd::kWebsite, [] {
+        QDesktopServices::openUrl(QUrl(QString::fromLatin1(shell::kWebsiteAddress)));
     });
     // "Delete": the open database in the list view, otherwise the deletion dialog.
-    frame.SetCommandHandler(frame::cmd::kDeleteDatabase, [this] {
+    frame.SetCommandHandler(shell::cmd::kDeleteDatabase, [this] {
         filecontents::RunDeleteCommand(
             *m_frame, {[this](const std::string& path) { AddToRecentFileList(path); },
                        [this](const std::string& path) { RemoveRecentFile(path); },
@@ -501,7 +502,7 @@ void CCheckerApp::SaveRecentFileList() {
 }
 
 void CCheckerApp::OnOpenRecentDatabase(int commandId) {
-    const int index = commandId - frame::cmd::kRecentFile1;
+    const int index = commandId - shell::cmd::kRecentFile1;
     if (index < 0 || static_cast<size_t>(index) >= m_recentList.length() || !m_frame)
         return;
     const std::string& path = m_recentList.entry(static_cast<size_t>(index));

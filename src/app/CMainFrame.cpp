@@ -56,7 +56,7 @@
 #include <cstdint>
 #include <optional>
 
-using frame::cmd::kViewToolbar;
+using shell::cmd::kViewToolbar;
 using toolbars::Bar;
 
 namespace {
@@ -174,7 +174,7 @@ CMainFrame::CMainFrame(ui::Prompter* prompter, bool backgroundStart, QWidget* pa
         CCheckingschedule::Run(m_state, *m_prompter, *m_settings, schedule::RestoreRanges::AsStored,
                                this);
     };
-    m_listviewCommands.registerCommand(frame::cmd::kCheckingSchedule, {editSchedule});
+    m_listviewCommands.registerCommand(shell::cmd::kCheckingSchedule, {editSchedule});
     setWindowTitle(QStringLiteral("Darirudizi"));
     setObjectName(QStringLiteral("CMainFrame"));
 
@@ -297,7 +297,7 @@ QAction* CMainFrame::ensureAction(int id) {
         return found->second;
     auto* action = new QAction(this);
     action->setData(id);
-    const std::string text = frame::CommandText(id);
+    const std::string text = shell::CommandText(id);
     action->setText(Q(text));
     action->setToolTip(Q(text));
     action->setStatusTip(Q(text));
@@ -307,10 +307,10 @@ QAction* CMainFrame::ensureAction(int id) {
 }
 
 void CMainFrame::createActions() {
-    std::vector<const frame::MenuEntry*> pending;
-    const std::vector<frame::MenuEntry> menu = frame::ModeMenu(128);
-    std::function<void(const std::vector<frame::MenuEntry>&)> walk =
-        [&](const std::vector<frame::MenuEntry>& entries) {
+    std::vector<const shell::MenuEntry*> pending;
+    const std::vector<shell::MenuEntry> menu = shell::ModeMenu(128);
+    std::function<void(const std::vector<shell::MenuEntry>&)> walk =
+        [&](const std::vector<shell::MenuEntry>& entries) {
             for (const auto& entry : entries) {
                 if (entry.isPopup())
                     walk(entry.children);
@@ -320,9 +320,9 @@ void CMainFrame::createActions() {
         };
     walk(menu);
     for (int resource : {128, 630, 212, 213, 637, 601})
-        for (int id : frame::ToolbarCommands(resource))
+        for (int id : shell::ToolbarCommands(resource))
             ensureAction(id);
-    ensureAction(frame::cmd::kMemoryBarButton)->setText(QStringLiteral("Memory"));
+    ensureAction(shell::cmd::kMemoryBarButton)->setText(QStringLiteral("Memory"));
     // The standard Cut and Paste stand in no menu; their keys reach the view in place through the
     // window. A text field with the focus keeps these keys for its own text.
     const auto keysOfWindow = [this](int id, const QList<QKeySequence>& keys) {
@@ -330,42 +330,34 @@ void CMainFrame::createActions() {
         action->setShortcuts(keys);
         addAction(action);
     };
-    keysOfWindow(frame::cmd::kCut,
+    keysOfWindow(shell::cmd::kCut,
                  {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
-    keysOfWindow(frame::cmd::kPaste,
+    keysOfWindow(shell::cmd::kPaste,
                  {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
 
-    for (const frame::Mode& mode : frame::Modes()) {
-        QAction* action = ensureAction(mode.command);
-        const std::string_view prompt = mode.prompt;
-        const auto split = prompt.find('\n');
-        action->setStatusTip(Q(std::string(prompt.substr(0, split))));
-        action->setToolTip(Q(std::string(prompt.substr(split + 1))));
-        action->setCheckable(true);
-    }
     for (int id :
-         {kViewToolbar, frame::cmd::kViewAddFilesToolbar, frame::cmd::kViewRemoveFilesToolbar,
-          frame::cmd::kViewStatusBar, frame::cmd::kViewCountdownBar, frame::cmd::kViewMemoryBar,
-          frame::cmd::kViewDiskSpaceBar, frame::cmd::kViewDatabaseContentsBar,
-          frame::cmd::kViewDatabaseSizeBar, frame::cmd::kViewPageBar,
-          frame::cmd::kLargeToolbarButtons, frame::cmd::kSmallToolbarButtons,
-          frame::cmd::kGridLines, frame::cmd::kInvertColourScheme})
+         {kViewToolbar, shell::cmd::kViewAddFilesToolbar, shell::cmd::kViewRemoveFilesToolbar,
+          shell::cmd::kViewStatusBar, shell::cmd::kViewCountdownBar, shell::cmd::kViewMemoryBar,
+          shell::cmd::kViewDiskSpaceBar, shell::cmd::kViewDatabaseContentsBar,
+          shell::cmd::kViewDatabaseSizeBar, shell::cmd::kViewPageBar,
+          shell::cmd::kLargeToolbarButtons, shell::cmd::kSmallToolbarButtons,
+          shell::cmd::kGridLines, shell::cmd::kInvertColourScheme})
         ensureAction(id)->setCheckable(true);
-    ensureAction(frame::cmd::kGridLines)->setChecked(true);
+    ensureAction(shell::cmd::kGridLines)->setChecked(true);
 
     // The frame's own commands: the bars of the View menu and the framework's exit.
     for (int id :
-         {kViewToolbar, frame::cmd::kViewAddFilesToolbar, frame::cmd::kViewRemoveFilesToolbar,
-          frame::cmd::kViewStatusBar, frame::cmd::kViewCountdownBar, frame::cmd::kViewMemoryBar,
-          frame::cmd::kViewDiskSpaceBar, frame::cmd::kViewDatabaseContentsBar,
-          frame::cmd::kViewDatabaseSizeBar, frame::cmd::kViewPageBar,
-          frame::cmd::kLargeToolbarButtons, frame::cmd::kSmallToolbarButtons})
+         {kViewToolbar, shell::cmd::kViewAddFilesToolbar, shell::cmd::kViewRemoveFilesToolbar,
+          shell::cmd::kViewStatusBar, shell::cmd::kViewCountdownBar, shell::cmd::kViewMemoryBar,
+          shell::cmd::kViewDiskSpaceBar, shell::cmd::kViewDatabaseContentsBar,
+          shell::cmd::kViewDatabaseSizeBar, shell::cmd::kViewPageBar,
+          shell::cmd::kLargeToolbarButtons, shell::cmd::kSmallToolbarButtons})
         m_handlers[id] = [this, id] { runFrameCommand(id); };
     // Exit is itself a command, and a close is refused while a command runs: the window closes
     // once the command is over.
-    m_handlers[frame::cmd::kExit] = [this] { QTimer::singleShot(0, this, &QWidget::close); };
-    m_handlers[frame::cmd::kSaveReport] = [this] { OnSaveReport(); };
-    m_handlers[frame::cmd::kViewSavedReport] = [this] { OnViewSavedReport(); };
+    m_handlers[shell::cmd::kExit] = [this] { QTimer::singleShot(0, this, &QWidget::close); };
+    m_handlers[shell::cmd::kSaveReport] = [this] { OnSaveReport(); };
+    m_handlers[shell::cmd::kViewSavedReport] = [this] { OnViewSavedReport(); };
 }
 
 QToolBar* CMainFrame::createToolbar(int resource, const QString& name, int iconSize,
@@ -374,7 +366,7 @@ QToolBar* CMainFrame::createToolbar(int resource, const QString& name, int iconS
     bar->setIconSize(QSize(iconSize, iconSize));
     bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    const std::vector<int> commands = frame::ToolbarCommands(resource);
+    const std::vector<int> commands = shell::ToolbarCommands(resource);
     for (size_t i = 0; i < commands.size(); ++i) {
         QAction* action = ensureAction(commands[i]);
         // One action serves both sizes: its icon holds the small and the large face.
@@ -405,7 +397,7 @@ QToolBar* CMainFrame::createInfoBar(const QString& name, const QString& caption)
 }
 
 InfoBarItem* CMainFrame::addInfoItem(QToolBar* bar, int id, int width, const std::string& text) {
-    const bool clickable = id == frame::cmd::kPreviousPage || id == frame::cmd::kNextPage;
+    const bool clickable = id == shell::cmd::kPreviousPage || id == shell::cmd::kNextPage;
     auto* item = new InfoBarItem(*this, id, clickable, bar);
     item->setFixedSize(width, kInfoItemHeight);
     item->setWindowTitle(Q(text));
@@ -424,7 +416,7 @@ void CMainFrame::createInfoBars() {
         createInfoBar(QStringLiteral("memoryBar"), QStringLiteral("Physical Memory Available."));
     m_memoryStatic = addInfoItem(m_memoryBar, 119, 161, "Memory available:");
     m_memoryGauge = addInfoItem(m_memoryBar, 118, 32, "00");
-    QAction* memoryButton = ensureAction(frame::cmd::kMemoryBarButton);
+    QAction* memoryButton = ensureAction(shell::cmd::kMemoryBarButton);
     memoryButton->setIcon(QIcon(NamedPicture("memory-button")));
     m_memoryBar->addAction(memoryButton);
 
@@ -444,8 +436,8 @@ void CMainFrame::createInfoBars() {
 
     m_pageBar = createInfoBar(QStringLiteral("pageBar"), QStringLiteral("Database Page."));
     m_pageStatic = addInfoItem(m_pageBar, 128, 130, "Page 0 of 0");
-    m_prevPageButton = addInfoItem(m_pageBar, frame::cmd::kPreviousPage, 64, "");
-    m_nextPageButton = addInfoItem(m_pageBar, frame::cmd::kNextPage, 64, "");
+    m_prevPageButton = addInfoItem(m_pageBar, shell::cmd::kPreviousPage, 64, "");
+    m_nextPageButton = addInfoItem(m_pageBar, shell::cmd::kNextPage, 64, "");
 }
 
 void CMainFrame::createStatusBar() {
@@ -531,19 +523,30 @@ void CMainFrame::createModeBar() {
     m_modeBar->setAllowedAreas(Qt::LeftToolBarArea);
     m_modeBar->setIconSize(QSize(kModeIconSize, kModeIconSize));
     m_modeBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (int id : frame::ToolbarCommands(601)) {
-        QAction* action = ensureAction(id);
-        m_modeBar->addAction(action);
-        if (auto* button = qobject_cast<QToolButton*>(m_modeBar->widgetForAction(action)))
-            m_faceButtons.push_back(button);
-    }
+    addModeButtons();
     addToolBar(Qt::LeftToolBarArea, m_modeBar);
     SetModeFacePictures(session::Kind::FileContents);
     m_modeBar->show();
 }
 
+void CMainFrame::addModeButtons() {
+    for (const shell::Mode& mode : shell::Modes()) {
+        QAction* action = ensureAction(mode.command);
+        if (m_modeBar->actions().contains(action))
+            continue;
+        const std::string_view prompt = mode.prompt;
+        const auto split = prompt.find('\n');
+        action->setStatusTip(Q(std::string(prompt.substr(0, split))));
+        action->setToolTip(Q(std::string(prompt.substr(split + 1))));
+        action->setCheckable(true);
+        m_modeBar->addAction(action);
+        if (auto* button = qobject_cast<QToolButton*>(m_modeBar->widgetForAction(action)))
+            m_faceButtons.push_back(button);
+    }
+}
+
 void CMainFrame::SetModeFacePictures(session::Kind currentKind) {
-    for (const frame::Mode& mode : frame::Modes()) {
+    for (const shell::Mode& mode : shell::Modes()) {
         const bool current = mode.kind == currentKind;
         const QPixmap normal = Picture(current ? mode.ownNormal : mode.otherNormal);
         const QPixmap pressed = Picture(current ? mode.ownPressed : mode.otherPressed);
@@ -563,15 +566,15 @@ void CMainFrame::SetModeFacePictures(session::Kind currentKind) {
 // ---------------------------------------------------------------------------------------------
 // Menus and commands
 
-void CMainFrame::fillMenu(QMenu* menu, const std::vector<frame::MenuEntry>& entries) {
+void CMainFrame::fillMenu(QMenu* menu, const std::vector<shell::MenuEntry>& entries) {
     for (const auto& entry : entries) {
         if (entry.isSeparator()) {
             menu->addSeparator();
         } else if (entry.isPopup()) {
             fillMenu(menu->addMenu(Q(entry.text)), entry.children);
-        } else if (entry.id == frame::cmd::kRecentFile1 && !m_recentFiles.empty()) {
+        } else if (entry.id == shell::cmd::kRecentFile1 && !m_recentFiles.empty()) {
             for (size_t i = 0; i < m_recentFiles.size(); ++i) {
-                QAction* action = ensureAction(frame::cmd::kRecentFile1 + static_cast<int>(i));
+                QAction* action = ensureAction(shell::cmd::kRecentFile1 + static_cast<int>(i));
                 action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(Q(m_recentFiles[i])));
                 menu->addAction(action);
             }
@@ -587,13 +590,13 @@ void CMainFrame::LoadMenu(int menuResource) {
     m_currentMenu = menuResource;
     QMenuBar* bar = menuBar();
     bar->clear();
-    const std::vector<frame::MenuEntry> entries = frame::ModeMenu(menuResource);
+    const std::vector<shell::MenuEntry> entries = shell::ModeMenu(menuResource);
     for (const auto& popup : entries) {
         QMenu* menu = bar->addMenu(Q(popup.text));
         fillMenu(menu, popup.children);
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
     }
-    ensureAction(frame::cmd::kRecentFile1)
+    ensureAction(shell::cmd::kRecentFile1)
         ->setText(m_recentFiles.empty() ? QStringLiteral("Recently opened databases")
                                         : QStringLiteral("&1 %1").arg(Q(m_recentFiles[0])));
     bar->update();
@@ -631,12 +634,12 @@ bool CMainFrame::viewHandles(int id) const {
 
 // "Recently opened databases" stands in the menu, greyed, while the list is empty.
 bool CMainFrame::isEmptyRecentEntry(int id) const {
-    const int index = id - frame::cmd::kRecentFile1;
+    const int index = id - shell::cmd::kRecentFile1;
     return index >= 0 && index < 16 && static_cast<size_t>(index) >= m_recentFiles.size();
 }
 
 bool CMainFrame::frameHandles(int id) const {
-    if (id == frame::cmd::kViewSavedReport && !savedReportViewable())
+    if (id == shell::cmd::kViewSavedReport && !savedReportViewable())
         return false;
     return m_handlers.count(id) != 0;
 }
@@ -664,11 +667,14 @@ void CMainFrame::RunCommand(int id) {
 }
 
 void CMainFrame::UpdateCommandStates() {
+    // A kind registered since the last update brings its mode.
+    if (m_modeBar)
+        addModeButtons();
     const bool idle = !m_state.m_operation.running() && !m_state.m_operation.sessionEnding();
     for (const auto& [id, action] : m_actions) {
         // The mode buttons are live whatever the view; a view without the mode commands ignores
         // them.
-        const bool modeCommand = frame::ModeByCommand(id) != nullptr;
+        const bool modeCommand = shell::ModeByCommand(id).has_value();
         action->setEnabled(idle && (modeCommand || viewHandles(id) || frameHandles(id)) &&
                            !isEmptyRecentEntry(id));
     }
@@ -677,18 +683,18 @@ void CMainFrame::UpdateCommandStates() {
             action->setChecked(on);
     };
     check(kViewToolbar, isBarVisible(toolbars::MainToolbar(m_state)));
-    check(frame::cmd::kViewAddFilesToolbar, isBarVisible(toolbars::AddFilesToolbar(m_state)));
-    check(frame::cmd::kViewRemoveFilesToolbar, isBarVisible(toolbars::RemoveFilesToolbar(m_state)));
-    check(frame::cmd::kViewCountdownBar, isBarVisible(Bar::Countdown));
-    check(frame::cmd::kViewMemoryBar, isBarVisible(Bar::Memory));
-    check(frame::cmd::kViewDiskSpaceBar, isBarVisible(Bar::Disk));
-    check(frame::cmd::kViewDatabaseContentsBar, isBarVisible(Bar::Contents));
-    check(frame::cmd::kViewDatabaseSizeBar, isBarVisible(Bar::Size));
-    check(frame::cmd::kViewPageBar, isBarVisible(Bar::Page));
-    check(frame::cmd::kLargeToolbarButtons, toolbars::LargeButtonsChecked(*this, m_state));
-    check(frame::cmd::kSmallToolbarButtons, toolbars::SmallButtonsChecked(*this, m_state));
-    check(frame::cmd::kViewStatusBar, m_wndStatusBar && !m_wndStatusBar->isHidden());
-    for (const frame::Mode& mode : frame::Modes())
+    check(shell::cmd::kViewAddFilesToolbar, isBarVisible(toolbars::AddFilesToolbar(m_state)));
+    check(shell::cmd::kViewRemoveFilesToolbar, isBarVisible(toolbars::RemoveFilesToolbar(m_state)));
+    check(shell::cmd::kViewCountdownBar, isBarVisible(Bar::Countdown));
+    check(shell::cmd::kViewMemoryBar, isBarVisible(Bar::Memory));
+    check(shell::cmd::kViewDiskSpaceBar, isBarVisible(Bar::Disk));
+    check(shell::cmd::kViewDatabaseContentsBar, isBarVisible(Bar::Contents));
+    check(shell::cmd::kViewDatabaseSizeBar, isBarVisible(Bar::Size));
+    check(shell::cmd::kViewPageBar, isBarVisible(Bar::Page));
+    check(shell::cmd::kLargeToolbarButtons, toolbars::LargeButtonsChecked(*this, m_state));
+    check(shell::cmd::kSmallToolbarButtons, toolbars::SmallButtonsChecked(*this, m_state));
+    check(shell::cmd::kViewStatusBar, m_wndStatusBar && !m_wndStatusBar->isHidden());
+    for (const shell::Mode& mode : shell::Modes())
         check(mode.command, mode.kind == m_state.m_mode);
 }
 
@@ -697,37 +703,37 @@ void CMainFrame::runFrameCommand(int id) {
     case kViewToolbar:
         toolbars::ToggleBar(*this, toolbars::MainToolbar(m_state));
         break;
-    case frame::cmd::kViewAddFilesToolbar:
+    case shell::cmd::kViewAddFilesToolbar:
         toolbars::ToggleBar(*this, toolbars::AddFilesToolbar(m_state));
         break;
-    case frame::cmd::kViewRemoveFilesToolbar:
+    case shell::cmd::kViewRemoveFilesToolbar:
         toolbars::ToggleBar(*this, toolbars::RemoveFilesToolbar(m_state));
         break;
-    case frame::cmd::kViewCountdownBar:
+    case shell::cmd::kViewCountdownBar:
         toolbars::ToggleBar(*this, Bar::Countdown);
         break;
-    case frame::cmd::kViewMemoryBar:
+    case shell::cmd::kViewMemoryBar:
         toolbars::ToggleBar(*this, Bar::Memory);
         break;
-    case frame::cmd::kViewDiskSpaceBar:
+    case shell::cmd::kViewDiskSpaceBar:
         toolbars::ToggleBar(*this, Bar::Disk);
         break;
-    case frame::cmd::kViewDatabaseContentsBar:
+    case shell::cmd::kViewDatabaseContentsBar:
         toolbars::ToggleBar(*this, Bar::Contents);
         break;
-    case frame::cmd::kViewDatabaseSizeBar:
+    case shell::cmd::kViewDatabaseSizeBar:
         toolbars::ToggleBar(*this, Bar::Size);
         break;
-    case frame::cmd::kViewPageBar:
+    case shell::cmd::kViewPageBar:
         toolbars::ToggleBar(*this, Bar::Page);
         break;
-    case frame::cmd::kLargeToolbarButtons:
+    case shell::cmd::kLargeToolbarButtons:
         toolbars::UseLargeButtons(*this, m_state);
         break;
-    case frame::cmd::kSmallToolbarButtons:
+    case shell::cmd::kSmallToolbarButtons:
         toolbars::UseSmallButtons(*this, m_state);
         break;
-    case frame::cmd::kViewStatusBar:
+    case shell::cmd::kViewStatusBar:
         m_wndStatusBar->setHidden(!m_wndStatusBar->isHidden());
         break;
     default:
@@ -948,7 +954,7 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
 QMenu* CMainFrame::createPopupMenu() {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("Barpopup"));
-    fillMenu(menu, frame::BarContextMenu());
+    fillMenu(menu, shell::BarContextMenu());
     return menu;
 }
 
@@ -1115,9 +1121,9 @@ void CMainFrame::OnDrawItem(int id, QPainter& painter, const QRect& rect, bool p
             painter.drawPixmap(left + 3, top + 3, Picture(513 + m_state.m_countPictureIndex));
         DrawSunkenFrame(painter, rect.adjusted(0, 2, -2, -3));
         break;
-    case frame::cmd::kPreviousPage:
-    case frame::cmd::kNextPage: {
-        const bool previous = id == frame::cmd::kPreviousPage;
+    case shell::cmd::kPreviousPage:
+    case shell::cmd::kNextPage: {
+        const bool previous = id == shell::cmd::kPreviousPage;
         const QPixmap picture = Picture(pressed ? (previous ? 273 : 275) : (previous ? 201 : 272));
         if (picture.isNull())
             return;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "schedule/PassHost.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/KindEntryPoints.h"
 #include "session/MainFrameState.h"
 #include "session/RegistrySettings.h"
@@ -258,8 +258,11 @@ private:
     void createInfoBars();
     void createStatusBar();
     void createModeBar();
+    // Adds the command and the button of every mode of the kind table that has none yet, in the
+    // table's order.
+    void addModeButtons();
     void arrangeBars();
-    void fillMenu(QMenu* menu, const std::vector<frame::MenuEntry>& entries);
+    void fillMenu(QMenu* menu, const std::vector<shell::MenuEntry>& entries);
     void runFrameCommand(int id);
     bool frameHandles(int id) const;
     bool savedReportViewable() const;

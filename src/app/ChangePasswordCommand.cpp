@@ -6,7 +6,7 @@
 #include "filecontents/check/FileChkReport.h"
 #include "filecontents/list/CListview.h"
 #include "session/ConfigValues.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/PasswordChangeEntry.h"
 #include "session/PasswordChangeKinds.h"
 #include "store/DatabaseAccess.h"
@@ -116,7 +116,7 @@ void OnChangePassword(CListview& view, const ReportPicker& pickReport) {
 }
 
 void RegisterPasswordCommands(ListviewCommandTable& table) {
-    table.registerCommand(frame::cmd::kChangePassword,
+    table.registerCommand(shell::cmd::kChangePassword,
                           {[](CListview& view) { OnChangePassword(view); }});
 }
 

@@ -99,9 +99,9 @@ void OnCheckFolderPermissions(CMainFrame& frame) {
 
 void RegisterFolderPermissionsCommands(CMainFrame& frame,
                                        ViewCommandTable<CListview>& listviewCommands) {
-    listviewCommands.registerCommand(frame::cmd::kFolderPermissions,
+    listviewCommands.registerCommand(shell::cmd::kFolderPermissions,
                                      {[&frame](CListview&) { OnFolderPermissions(frame); }});
-    frame.SetCommandHandler(frame::cmd::kCheckFolderPermissions,
+    frame.SetCommandHandler(shell::cmd::kCheckFolderPermissions,
                             [&frame] { OnCheckFolderPermissions(frame); });
 }
 

@@ -9,7 +9,7 @@
 #include "schedule/QtTimers.h"
 #include "schedule/QtTrayIcon.h"
 #include "schedule/TrayController.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "ui/CommandGuard.h"
 #include "windows/Pictures.h"
 
@@ -23,16 +23,16 @@ namespace {
 using Handler = void (VIVerozave::*)();
 const std::map<int, Handler>& SchedulingCommands() {
     static const std::map<int, Handler> kCommands = {
-        {frame::cmd::kStartScheduledChecking, &VIVerozave::OnStartScheduledChecking},
-        {frame::cmd::kStopScheduledChecking, &VIVerozave::OnStopScheduledChecking},
-        {frame::cmd::kStartBackgroundChecking, &VIVerozave::OnStartBackgroundChecking},
-        {frame::cmd::kCheckingSchedule, &VIVerozave::OnCheckingSchedule},
-        {frame::cmd::kChangePassword, &VIVerozave::OnChangePassword},
-        {frame::cmd::kConfiguration, &VIVerozave::OnConfiguration},
+        {shell::cmd::kStartScheduledChecking, &VIVerozave::OnStartScheduledChecking},
+        {shell::cmd::kStopScheduledChecking, &VIVerozave::OnStopScheduledChecking},
+        {shell::cmd::kStartBackgroundChecking, &VIVerozave::OnStartBackgroundChecking},
+        {shell::cmd::kCheckingSchedule, &VIVerozave::OnCheckingSchedule},
+        {shell::cmd::kChangePassword, &VIVerozave::OnChangePassword},
+        {shell::cmd::kConfiguration, &VIVerozave::OnConfiguration},
         // The standard Cut shows the summary of what the session logged.
-        {frame::cmd::kCut, &VIVerozave::OnScheduledLogSummary},
-        {frame::cmd::kViewLogFile, &VIVerozave::OnViewLogFile},
-        {frame::cmd::kFolderPermissions, &VIVerozave::OnFolderPermissions},
+        {shell::cmd::kCut, &VIVerozave::OnScheduledLogSummary},
+        {shell::cmd::kViewLogFile, &VIVerozave::OnViewLogFile},
+        {shell::cmd::kFolderPermissions, &VIVerozave::OnFolderPermissions},
     };
     return kCommands;
 }
@@ -87,34 +87,34 @@ CDocu& VIVerozave::GetDocument() {
 
 bool VIVerozave::HasCommandHandler(int id) const {
     const session::KindEntryPointTable& kinds = m_frame.kindEntryPoints();
-    return frame::ModeByCommand(id) || id == frame::cmd::kPreviousPage ||
-           id == frame::cmd::kNextPage || id == frame::cmd::kOpenDatabase ||
-           (id == frame::cmd::kCreateDatabase && kinds.canCreate(m_frame.state().m_mode)) ||
-           (id == frame::cmd::kCheckDatabase &&
+    return shell::ModeByCommand(id).has_value() || id == shell::cmd::kPreviousPage ||
+           id == shell::cmd::kNextPage || id == shell::cmd::kOpenDatabase ||
+           (id == shell::cmd::kCreateDatabase && kinds.canCreate(m_frame.state().m_mode)) ||
+           (id == shell::cmd::kCheckDatabase &&
             (kinds.canCheck(m_frame.state().m_mode) ||
              m_frame.state().m_mode == session::Kind::FileContents)) ||
            SchedulingCommands().count(id) != 0;
 }
 
 bool VIVerozave::OnCommand(int id) {
-    if (const frame::Mode* mode = frame::ModeByCommand(id)) {
+    if (const std::optional<shell::Mode> mode = shell::ModeByCommand(id)) {
         SwitchMode(mode->kind);
         return true;
     }
-    if (id == frame::cmd::kPreviousPage) {
+    if (id == shell::cmd::kPreviousPage) {
         OnCommand129();
         return true;
     }
-    if (id == frame::cmd::kNextPage) {
+    if (id == shell::cmd::kNextPage) {
         OnCommand130();
         return true;
     }
-    if (id == frame::cmd::kCreateDatabase) {
+    if (id == shell::cmd::kCreateDatabase) {
         database::RunCreateDatabase(m_frame,
                                     {m_openHooks.addToRecentList, {}, m_openHooks.openHelp});
         return true;
     }
-    if (id == frame::cmd::kOpenDatabase) {
+    if (id == shell::cmd::kOpenDatabase) {
         OnOpenDatabase();
         return true;
     }
@@ -122,7 +122,7 @@ bool VIVerozave::OnCommand(int id) {
         (this->*found->second)();
         return true;
     }
-    if (id == frame::cmd::kCheckDatabase) {
+    if (id == shell::cmd::kCheckDatabase) {
         const session::Kind mode = m_frame.state().m_mode;
         const session::KindEntryPointTable& kinds = m_frame.kindEntryPoints();
         if (kinds.canCheck(mode)) {
@@ -236,7 +236,7 @@ void VIVerozave::StopTimers() {
 }
 
 void VIVerozave::SwitchMode(session::Kind kind) {
-    const frame::Mode& row = frame::ModeOf(kind);
+    const shell::Mode row = shell::ModeOf(kind);
     MainFrameState& state = m_frame.state();
     m_frame.setWindowTitle(QString::fromUtf8(row.title));
     m_frame.LoadMenu(row.menu);

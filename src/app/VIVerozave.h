@@ -44,12 +44,6 @@ public:
     bool HasCommandHandler(int id) const override;
     bool OnCommand(int id) override;
 
-    void OnFileContentsMode() { SwitchMode(session::Kind::FileContents); }
-    void OnDirectoryStructureMode() { SwitchMode(session::Kind::DirectoryStructure); }
-    void OnPermissionsMode() { SwitchMode(session::Kind::Permissions); }
-    void OnRegistryMode() { SwitchMode(session::Kind::Registry); }
-    void OnCompleteSystemMode() { SwitchMode(session::Kind::CompleteSystem); }
-    void OnServicesMode() { SwitchMode(session::Kind::Services); }
     // The page bar's buttons do nothing under the idle view.
     void OnCommand129() {}
     void OnCommand130() {}
@@ -112,6 +106,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The one handler of every mode command: the kind's mode, as its row gives it, made current.
     void SwitchMode(session::Kind kind);
     // Writes the countdown bar's text and repaints the bar.
     void ShowCountdown(const std::string& text);

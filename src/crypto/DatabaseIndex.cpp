@@ -182,8 +182,20 @@ std::optional<int64_t> DatabaseIndexRecord::backupNumber() const {
     return platform::ScanLeadingInteger(kind);
 }
 
+namespace {
+std::string& KindLetters() {
+    static std::string letters = "DPRS";
+    return letters;
+}
+} // namespace
+
 bool IsKindLetter(std::string_view kind) {
-    return !kind.empty() && std::string_view("DPRS").find(kind.front()) != std::string_view::npos;
+    return !kind.empty() && KindLetters().find(kind.front()) != std::string::npos;
+}
+
+void AddKindLetter(char letter) {
+    if (KindLetters().find(letter) == std::string::npos)
+        KindLetters().push_back(letter);
 }
 
 bool LineIsRecordOf(std::string_view line, std::string_view path) {

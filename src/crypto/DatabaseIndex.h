@@ -30,8 +30,12 @@ struct DatabaseIndexRecord {
     std::optional<int64_t> backupNumber() const;
 };
 
-// The kind field's first character is one of D, P, R, S (otherwise it holds a backup number).
+// The kind field's first character is one of D, P, R, S or a letter added since (otherwise it
+// holds a backup number).
 bool IsKindLetter(std::string_view kind);
+// Makes letter a kind letter: a kind added to the kind table whose records carry it. Called at
+// start-up, before any index is read.
+void AddKindLetter(char letter);
 
 // True when the line is the record of the database at path: its first field is the path exactly
 // (kind letters) or the path followed by "*" and one digit (backup numbers). Never by prefix.

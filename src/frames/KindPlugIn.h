@@ -32,6 +32,8 @@ struct KindRun {
 KindRun KindRunOf(KindHost& host);
 
 struct KindPlugIn {
+    // Its row of the kind table: one of the program's own, or one the kind added (session::AddKind)
+    // as it made its plug-in.
     session::Kind kind;
     // Makes the kind's report view the one shown for its reports; none while the kind has none.
     void (*reportView)(ViewFrame& frame) = nullptr;

@@ -3,7 +3,7 @@
 #include "schedule/LogViewer.h"
 #include "schedule/QtLogViewerWindows.h"
 #include "session/ConfigValues.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "windows/FrameStatusBar.h"
 #include "windows/ShellHost.h"
 
@@ -46,9 +46,9 @@ void RunImportLogFile(ShellHost& frame) {
 }
 
 void RegisterLogCommands(ShellHost& frame, ViewCommandTable<CListview>& listviewCommands) {
-    listviewCommands.registerCommand(frame::cmd::kViewLogFile,
+    listviewCommands.registerCommand(shell::cmd::kViewLogFile,
                                      {[&frame](CListview&) { RunViewLogFile(frame); }});
-    frame.SetCommandHandler(frame::cmd::kImportLogFile, [&frame] { RunImportLogFile(frame); });
+    frame.SetCommandHandler(shell::cmd::kImportLogFile, [&frame] { RunImportLogFile(frame); });
 }
 
 } // namespace schedule

@@ -2,7 +2,7 @@
 
 #include "schedule/BackgroundControl.h"
 #include "session/DatabaseKind.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/InfoBarTexts.h"
 
 #include <cstdint>
@@ -32,7 +32,7 @@ namespace timer {
 inline constexpr int kStandardWalk = 10;
 inline constexpr int kContinuousWalk = 105;
 inline constexpr int kBackgroundWalk = 236;
-inline constexpr int kCountdown = frame::timer::kCountdown;
+inline constexpr int kCountdown = shell::timer::kCountdown;
 // A little less than a second, so the countdown shows 00:00:00 just before the walk starts.
 inline constexpr int64_t kCountdownTickMs = 950;
 } // namespace timer

@@ -1,6 +1,7 @@
 #include "session/DatabaseKind.h"
 
 #include "crypto/DatabaseIndex.h"
+#include "session/ShellCommands.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +13,8 @@ namespace {
 
 constexpr std::string_view kDirectoryCompanions[] = {"d", "a", "Bn"};
 
-constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
+// The program's own kinds.
+constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
     {
         .kind = Kind::FileContents,
         .name = "File Contents",
@@ -33,6 +35,9 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .checkHelpTopic = "filechanges.html",
         .quickStartHelpTopic = "quickstartfiles.html",
         .trayChangeTip = "Darirudizi - File Change!",
+        .mode = {shell::cmd::kFileContentsMode, "Darirudizi - File Contents Mode.", 128, 603, 609, 609, 603,
+                  "Check All Files In The Open Database", "File Contents Mode.\nFile Contents Mode.",
+                  32873},
     },
     {
         .kind = Kind::DirectoryStructure,
@@ -54,6 +59,9 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .checkHelpTopic = "dirscheck.html",
         .quickStartHelpTopic = "quickstartdir.html",
         .trayChangeTip = "Darirudizi - Directory Structure Change!",
+        .mode = {shell::cmd::kDirectoryStructureMode, "Darirudizi - Directory Structure Mode.", 605, 604,
+                  608, 608, 604, "Check Directory Structure",
+                  "Directory Structure Mode.\nDirectory Structure Mode.", 32874},
     },
     {
         .kind = Kind::Permissions,
@@ -74,6 +82,8 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .checkHelpTopic = "permscheck.html",
         .quickStartHelpTopic = "quickstartperm.html",
         .trayChangeTip = "Darirudizi - Permissions Change!",
+        .mode = {shell::cmd::kPermissionsMode, "Darirudizi - Permissions Mode.", 613, 641, 642, 642, 641,
+                  "Check Permissions Database", "Permissions Mode.\nPermissions Mode.", 32875},
     },
     {
         .kind = Kind::Registry,
@@ -94,6 +104,8 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .checkHelpTopic = "regcheck.html",
         .quickStartHelpTopic = "quickstartreg.html",
         .trayChangeTip = "Darirudizi - Registry Change!",
+        .mode = {shell::cmd::kRegistryMode, "Darirudizi - Registry Mode.", 616, 643, 644, 644, 643,
+                  "Check Registry Database", "Registry Mode.\nRegistry Mode.", 32876},
     },
     {
         .kind = Kind::Services,
@@ -114,6 +126,8 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .checkHelpTopic = "servscheck.html",
         .quickStartHelpTopic = "quickstartservs.html",
         .trayChangeTip = "Darirudizi - Services Change!",
+        .mode = {shell::cmd::kServicesMode, "Darirudizi - Services Mode.", 653, 654, 655, 655, 654,
+                  "Check Services Database", "Services Mode.\nServices Mode.", 32880},
     },
     {
         .kind = Kind::CompleteSystem,
@@ -134,21 +148,31 @@ constexpr std::array<DatabaseKind, kKindCount> kKinds = {{
         .quickStartHelpTopic = "quickstartcomp.html",
         // A complete system's background pass is told as a file-contents one.
         .trayChangeTip = "Darirudizi - File Change!",
+        .mode = {shell::cmd::kCompleteSystemMode, "Darirudizi - Complete Sysytem Mode.", 620, 645, 646, 646,
+                  645, "Check Complete System Database",
+                  "Complete System Mode.\nComplete System Mode.", 32877},
     },
 }};
 
 // Each kind has its row, at the kind's place: a row missing or out of place stops the build
 // rather than a lookup at start-up.
 constexpr bool EveryKindAtItsPlace() {
-    for (std::size_t place = 0; place < kKinds.size(); ++place)
-        if (static_cast<std::size_t>(kKinds[place].kind) != place)
+    for (std::size_t place = 0; place < kOwnKinds.size(); ++place)
+        if (static_cast<std::size_t>(kOwnKinds[place].kind) != place)
             return false;
     return true;
 }
 static_assert(EveryKindAtItsPlace());
 
+// The table: the program's own kinds, then those added. A deque, so a row added leaves every row
+// read before where it was.
+std::deque<DatabaseKind>& Table() {
+    static std::deque<DatabaseKind> table(kOwnKinds.begin(), kOwnKinds.end());
+    return table;
+}
+
 template <typename Matches> std::optional<Kind> FindKind(Matches&& matches) {
-    for (const DatabaseKind& row : kKinds)
+    for (const DatabaseKind& row : Table())
         if (matches(row))
             return row.kind;
     return std::nullopt;
@@ -156,12 +180,24 @@ template <typename Matches> std::optional<Kind> FindKind(Matches&& matches) {
 
 } // namespace
 
-std::span<const DatabaseKind> DatabaseKinds() {
-    return kKinds;
+const std::deque<DatabaseKind>& DatabaseKinds() {
+    return Table();
+}
+
+Kind AddKind(const DatabaseKind& row) {
+    if (const std::optional<Kind> known =
+            FindKind([&](const DatabaseKind& added) { return added.name == row.name; }))
+        return *known;
+    DatabaseKind added = row;
+    added.kind = static_cast<Kind>(Table().size());
+    if (!added.indexLetter.empty())
+        crypto::AddKindLetter(added.indexLetter.front());
+    Table().push_back(added);
+    return added.kind;
 }
 
 const DatabaseKind& KindRow(Kind kind) {
-    return kKinds.at(static_cast<size_t>(kind));
+    return Table().at(static_cast<size_t>(kind));
 }
 
 std::optional<Kind> KindOfModeNumber(int modeNumber) {
@@ -182,7 +218,7 @@ std::optional<Kind> KindOfSavedReportLetter(char letter) {
 
 std::vector<std::string_view> ReportNames() {
     std::vector<std::string_view> names;
-    for (const DatabaseKind& row : kKinds)
+    for (const DatabaseKind& row : Table())
         if (!row.reportName.empty())
             names.push_back(row.reportName);
     return names;
@@ -210,6 +246,11 @@ const Component& ComponentOf(Kind kind) {
     for (const Component& component : kCompleteSystemComponents)
         if (component.kind == kind)
             return component;
+    // A kind added since is the component of a complete system added with it.
+    for (const DatabaseKind& row : Table())
+        for (const Component& component : row.components)
+            if (component.kind == kind)
+                return component;
     throw std::logic_error("the complete system has no component of that kind");
 }
 
@@ -231,7 +272,7 @@ std::vector<std::string> AttachedSuffixes() {
         if (std::ranges::find(suffixes, suffix) == suffixes.end())
             suffixes.push_back(std::move(suffix));
     };
-    for (const DatabaseKind& row : kKinds) {
+    for (const DatabaseKind& row : Table()) {
         for (const std::string_view companion : row.companionSuffixes)
             add(std::string(companion));
         for (const Component& component : row.components)

@@ -2,19 +2,23 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The six kinds of database and everything that tells them apart: how the main window numbers
-// them, how the Database Index marks them, which files go with a database of the kind, the name of
-// its component report and the texts of its dialogs. Every folder that handles a kind reads its
-// facts here instead of spelling them out again.
+// The kinds of database and everything that tells them apart: how the main window numbers them and
+// shows their mode, how the Database Index marks them, which files go with a database of the kind,
+// the name of its report and the texts of its dialogs. Every folder that handles a kind reads its
+// facts here instead of spelling them out again. The six kinds the program ships with have their
+// rows here; a kind written since brings its own row, which joins the table when it registers.
 namespace session {
 
-// A kind of database, in the order of the mode buttons.
+// A kind of database, its place in the kind table, which is the order of the mode buttons. The
+// named ones are the program's own; a kind added since takes the next place when its row is added
+// (AddKind), so no list of the kinds is kept anywhere but in the table.
 enum class Kind {
     FileContents,
     DirectoryStructure,
@@ -23,10 +27,6 @@ enum class Kind {
     Services,
     CompleteSystem
 };
-
-// How many kinds there are: the rows of the kind table, one for each Kind, and the size of every
-// table that keeps something for each kind. The table is checked against it when it is built.
-inline constexpr std::size_t kKindCount = 6;
 
 // A part of a complete system: a database of its kind kept in the file named by the complete
 // system's path with the letter appended, whose record carries the same letter; the part with no
@@ -53,6 +53,21 @@ inline constexpr std::array<Component, 5> kCompleteSystemComponents = {{
     {"R", Kind::Registry},
     {.letter = "S", .kind = Kind::Services, .runsToItsEnd = true},
 }};
+
+// A kind's mode in the main window: the command that makes it current, what the window shows while
+// it is, and the Help menu's quick start for it.
+struct KindMode {
+    int command = 0;           // the mode command, and the mode button's
+    const char* title = "";    // the main window's title
+    int menu = 0;              // the menu resource
+    int ownNormal = 0;         // the mode button's pictures while its mode is current
+    int ownPressed = 0;
+    int otherNormal = 0; // ... and while it is not
+    int otherPressed = 0;
+    const char* checkText = ""; // the text of the check command in its menu
+    const char* prompt = "";    // status prompt and tooltip of the mode command
+    int quickStartCommand = 0;  // the Help menu's quick start for the mode
+};
 
 // One row of the kind table.
 struct DatabaseKind {
@@ -94,10 +109,17 @@ struct DatabaseKind {
     std::string_view quickStartHelpTopic;
     // The tray's tip while it flashes for a change that a background pass over the kind found.
     std::string_view trayChangeTip;
+    KindMode mode = {};
 };
 
-// Every row, in the order of the kinds.
-std::span<const DatabaseKind> DatabaseKinds();
+// Every row, in the order of the kinds: the program's own, then those added, in the order they
+// were added.
+const std::deque<DatabaseKind>& DatabaseKinds();
+// Adds a kind's row to the table and gives back its kind (the row's kind field is not read); a
+// row of a name already in the table is not added again, and its kind is given back. The row's
+// texts are read where they are, so they last as long as the program. Called at start-up, as the
+// kind registers, before anything else runs.
+Kind AddKind(const DatabaseKind& row);
 // The row of a kind.
 const DatabaseKind& KindRow(Kind kind);
 
@@ -120,7 +142,8 @@ std::vector<std::string> DatabaseSuffixes(Kind kind);
 // (its letter), then each of its kind's companions after the letter, or bare where the component
 // keeps it beside the complete system.
 std::vector<std::string> ComponentSuffixes(const Component& component);
-// The complete system's component of a kind; throws std::logic_error for a kind it has none of.
+// The complete system's component of a kind (or, for a kind added since, that of the row that lists
+// it as a component); throws std::logic_error for a kind that is no component.
 const Component& ComponentOf(Kind kind);
 // The file of the complete system's component of a kind: the complete system's path with the
 // component's letter appended.

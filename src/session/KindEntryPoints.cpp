@@ -21,27 +21,31 @@ bool ComponentsHave(const KindEntryPointTable& table, Kind kind,
 } // namespace
 
 void KindEntryPointTable::registerKind(Kind kind, KindEntryPoints entryPoints) {
-    m_entryPoints.at(static_cast<size_t>(kind)) = std::move(entryPoints);
+    KindRow(kind); // a kind of the table
+    m_entryPoints[kind] = std::move(entryPoints);
 }
 
 const KindEntryPoints& KindEntryPointTable::of(Kind kind) const {
-    return m_entryPoints.at(static_cast<size_t>(kind));
+    static const KindEntryPoints kNone;
+    const auto found = m_entryPoints.find(kind);
+    return found == m_entryPoints.end() ? kNone : found->second;
 }
 
 void KindEntryPointTable::registerReportView(Kind kind, std::function<void()> show) {
-    m_reportViews.at(static_cast<size_t>(kind)) = std::move(show);
+    KindRow(kind);
+    m_reportViews[kind] = std::move(show);
 }
 
 bool KindEntryPointTable::showReport(Kind kind) const {
-    const std::function<void()>& show = m_reportViews.at(static_cast<size_t>(kind));
-    if (!show)
+    if (!hasReportView(kind))
         return false;
-    show();
+    m_reportViews.at(kind)();
     return true;
 }
 
 bool KindEntryPointTable::hasReportView(Kind kind) const {
-    return static_cast<bool>(m_reportViews.at(static_cast<size_t>(kind)));
+    const auto found = m_reportViews.find(kind);
+    return found != m_reportViews.end() && static_cast<bool>(found->second);
 }
 
 bool KindEntryPointTable::canCreate(Kind kind) const {

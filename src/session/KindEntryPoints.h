@@ -3,9 +3,9 @@
 #include "session/DatabaseKind.h"
 #include "session/PrescanHandoff.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -83,9 +83,9 @@ public:
     bool canCheck(Kind kind) const;
 
 private:
-    // A slot for every row of the kind table.
-    std::array<KindEntryPoints, kKindCount> m_entryPoints;
-    std::array<std::function<void()>, kKindCount> m_reportViews;
+    // The slots of the kinds registered; a kind of the table not registered has them all empty.
+    std::map<Kind, KindEntryPoints> m_entryPoints;
+    std::map<Kind, std::function<void()>> m_reportViews;
 };
 
 } // namespace session

@@ -8,8 +8,8 @@
 #include "session/StoredAppends.h"
 #include "ui/OperationGuard.h"
 
-#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,7 +94,7 @@ struct MainFrameState {
         int inverted = 0;
         int gridLines = 1;
     };
-    std::array<ReportLook, session::kKindCount> m_reportLooks{};
+    std::map<session::Kind, ReportLook> m_reportLooks;
     int m_sizePictureIndex = 0; // 0..35
     std::string m_databasePath;
     std::string m_lastDatabaseFolder; // where a database was last created or opened this session

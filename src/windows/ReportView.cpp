@@ -6,7 +6,7 @@
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/KindReport.h"
 #include "session/Settings.h"
 #include "ui/Prompter.h"
@@ -48,7 +48,7 @@ ReportView::ReportView(ViewFrame& frame, session::Kind kind, Look look, Texts te
 ReportView::~ReportView() = default;
 
 MainFrameState::ReportLook& ReportView::look() const {
-    return m_frame.state().m_reportLooks.at(static_cast<size_t>(m_kind));
+    return m_frame.state().m_reportLooks[m_kind];
 }
 
 bool ReportView::inverted() const {
@@ -169,7 +169,7 @@ void ReportView::OnInitialUpdate() {
         if (!missing)
             listed = listReport(m_read->counts(), report->path());
     }
-    m_frame.LoadMenu(state.m_bReportChain ? frame::menu::kReportChain : frame::menu::kReport);
+    m_frame.LoadMenu(state.m_bReportChain ? shell::menu::kReportChain : shell::menu::kReport);
     if (missing)
         prompter.inform(std::string(m_texts.notChecked));
     else if (listed == 0)
@@ -328,7 +328,7 @@ void ReportView::OnCloseDatabase() {
         for (const std::string& report : session::CurrentReportFiles(*install))
             platform::RemoveIfExists(report);
     }
-    m_frame.LoadMenu(frame::menu::kFileContents);
+    m_frame.LoadMenu(shell::menu::kFileContents);
     state.m_mode = session::Kind::FileContents;
     m_frame.SetModeFacePictures(session::Kind::FileContents);
     m_frame.ShowIdleView(); // this view is deleted once control returns to the event loop
@@ -336,13 +336,13 @@ void ReportView::OnCloseDatabase() {
 
 const ReportView::Command* ReportView::commandOf(int id) {
     static constexpr Command kCommands[] = {
-        {frame::cmd::kInvertColourScheme, &ReportView::OnInvertColourScheme},
-        {frame::cmd::kGridLines, &ReportView::OnGridLines},
-        {frame::cmd::kPreviousPage, &ReportView::OnPreviousPage},
-        {frame::cmd::kNextPage, &ReportView::OnNextPage},
-        {frame::cmd::kViewPreviousReport, &ReportView::OnViewPreviousReport},
-        {frame::cmd::kViewNextReport, &ReportView::OnViewNextReport},
-        {frame::cmd::kCloseDatabase, &ReportView::OnCloseDatabase},
+        {shell::cmd::kInvertColourScheme, &ReportView::OnInvertColourScheme},
+        {shell::cmd::kGridLines, &ReportView::OnGridLines},
+        {shell::cmd::kPreviousPage, &ReportView::OnPreviousPage},
+        {shell::cmd::kNextPage, &ReportView::OnNextPage},
+        {shell::cmd::kViewPreviousReport, &ReportView::OnViewPreviousReport},
+        {shell::cmd::kViewNextReport, &ReportView::OnViewNextReport},
+        {shell::cmd::kCloseDatabase, &ReportView::OnCloseDatabase},
     };
     for (const Command& command : kCommands)
         if (command.id == id)
@@ -354,9 +354,9 @@ const ReportView::Command* ReportView::commandOf(int id) {
 // Next Report.
 bool ReportView::HasCommandHandler(int id) const {
     if (m_look == Look::Fixed &&
-        (id == frame::cmd::kInvertColourScheme || id == frame::cmd::kGridLines))
+        (id == shell::cmd::kInvertColourScheme || id == shell::cmd::kGridLines))
         return false;
-    if (id == frame::cmd::kViewNextReport && lastOfChain())
+    if (id == shell::cmd::kViewNextReport && lastOfChain())
         return false;
     return commandOf(id) != nullptr;
 }

@@ -10,7 +10,7 @@
 #include "filecontents/list/CListview.h"
 #include "filecontents/list/ListviewCommands.h"
 #include "schedule/LogMailer.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/PasswordChangeEntry.h"
 #include "session/PasswordCheck.h"
 #include "support/FixtureTree.h"
@@ -337,7 +337,7 @@ TEST_F(ChangePasswordTest, ReportsAreAskedForUntilNoAndOnlyReportsAreReKeyed) {
 
 TEST_F(ChangePasswordTest, AChangeThroughTheMenuLetOnlyTheNewPasswordInAtTheNextStart) {
     bool otherCommandRan = false;
-    frame->SetCommandHandler(frame::cmd::kAbout, [&] { otherCommandRan = true; });
+    frame->SetCommandHandler(shell::cmd::kAbout, [&] { otherCommandRan = true; });
     db.prompter.queue(Answer::Yes); // a report to re-key
     db.prompter.queue(Answer::No);
     std::string pickerTitle;
@@ -346,11 +346,11 @@ TEST_F(ChangePasswordTest, AChangeThroughTheMenuLetOnlyTheNewPasswordInAtTheNext
         pickerTitle = picker.windowTitle().toStdString();
         // The change runs: every other command waits.
         EXPECT_TRUE(frame->state().m_operation.running());
-        frame->RunCommand(frame::cmd::kAbout);
-        frame->RunCommand(frame::cmd::kChangePassword);
+        frame->RunCommand(shell::cmd::kAbout);
+        frame->RunCommand(shell::cmd::kChangePassword);
         picker.reject();
     }};
-    frame->RunCommand(frame::cmd::kChangePassword);
+    frame->RunCommand(shell::cmd::kChangePassword);
     EXPECT_EQ(user.dialogsShown, 1) << "a second change was started while the first ran";
     EXPECT_FALSE(otherCommandRan);
     EXPECT_EQ(pickerTitle, app::kReportPickerTitle);
@@ -381,7 +381,7 @@ TEST_F(ChangePasswordTest, ALogLineQueuedDuringTheChangeIsWrittenAfterItUnderThe
         QTest::qWait(50);
         picker.reject();
     }};
-    frame->RunCommand(frame::cmd::kChangePassword);
+    frame->RunCommand(shell::cmd::kChangePassword);
     QCoreApplication::processEvents();
     ASSERT_EQ(frame->state().m_fileKey, kNewKey);
     EXPECT_EQ(crypto::DecryptBytes(ReadFile(sessionLog), kNewKey, crypto::LogIv()),
@@ -394,7 +394,7 @@ TEST_F(ChangePasswordTest, AFailureHalfWayKeepsTheOldPasswordWorking) {
     ASSERT_EQ(::mkfifo(logPath().c_str(), 0600), 0);
     before = snapshot();
     user.dialogAnswers = {Typing("fixture password", "new secret", "new secret")};
-    frame->RunCommand(frame::cmd::kChangePassword);
+    frame->RunCommand(shell::cmd::kChangePassword);
     ASSERT_EQ(db.prompter.texts().size(), 1u);
     EXPECT_NE(db.prompter.texts().front().find(logPath()), std::string::npos)
         << db.prompter.texts().front();

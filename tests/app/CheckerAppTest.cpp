@@ -14,7 +14,7 @@
 #include "filecontents/check/RestoreFile.h"
 #include "platform/Registry.h"
 #include "session/ConfigValues.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/KindEntryPoints.h"
 #include "session/RecentListStore.h"
 #include "support/FixtureTree.h"
@@ -351,9 +351,9 @@ TEST(CheckerApp, AdviceNamesOnlyCommandsTheUserCanUse) {
         int command;
         const char* words;
     } cases[] = {
-        {filecontents::kNotEnoughSpaceText, frame::cmd::kConfiguration, "Configuration"},
-        {filecontents::kFatLimitText, frame::cmd::kConfiguration, "Configuration"},
-        {filecontents::kNoBackupCopyAdvice, frame::cmd::kConfiguration, "Configuration"},
+        {filecontents::kNotEnoughSpaceText, shell::cmd::kConfiguration, "Configuration"},
+        {filecontents::kFatLimitText, shell::cmd::kConfiguration, "Configuration"},
+        {filecontents::kNoBackupCopyAdvice, shell::cmd::kConfiguration, "Configuration"},
         {CPasswordscreen::kResetQuestion, 32849, "Change Password"},
     };
     for (const auto& c : cases) {
@@ -688,7 +688,7 @@ TEST(CheckerApp, HelpCommandsOpenTheirTopicsWhateverTheMode) {
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
     CMainFrame& frame = *checker.mainFrame();
-    frame.idleView()->OnRegistryMode();
+    frame.RunCommand(shell::cmd::kRegistryMode);
     const auto shownTopic = [] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* help = qobject_cast<CHelpWindow*>(widget); help && help->isVisible())
@@ -751,8 +751,8 @@ TEST(CheckerApp, TheConfigurationCommandAppliesWhatItStoresAtOnce) {
     setup.prompter.clear();
     checker.AddToRecentFileList("/db/one");
     checker.AddToRecentFileList("/db/two");
-    ASSERT_TRUE(frame->commandAction(frame::cmd::kRecentFile1 + 1)->isEnabled());
-    ASSERT_TRUE(frame->commandAction(frame::cmd::kConfiguration)->isEnabled());
+    ASSERT_TRUE(frame->commandAction(shell::cmd::kRecentFile1 + 1)->isEnabled());
+    ASSERT_TRUE(frame->commandAction(shell::cmd::kConfiguration)->isEnabled());
     const std::string autostart =
         std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart/darirudizi.desktop";
 
@@ -762,16 +762,16 @@ TEST(CheckerApp, TheConfigurationCommandAppliesWhatItStoresAtOnce) {
         sheet.m_backgroundPage->m_startUp->setChecked(true);
         sheet.m_backgroundPage->m_animatedIcon->setChecked(false);
     });
-    frame->RunCommand(frame::cmd::kConfiguration);
+    frame->RunCommand(shell::cmd::kConfiguration);
     EXPECT_FALSE(checker.recentFileList().exists());
-    EXPECT_FALSE(frame->commandAction(frame::cmd::kRecentFile1)->isEnabled());
+    EXPECT_FALSE(frame->commandAction(shell::cmd::kRecentFile1)->isEnabled());
     EXPECT_EQ(frame->state().m_xpStyleProgressBars, 1);
     EXPECT_EQ(frame->state().m_animatedIcon, 0);
     EXPECT_TRUE(std::filesystem::exists(autostart));
     EXPECT_EQ(setup.config("Background Checking"), "Y");
 
     ConfirmSheetAfter([](CPrpst& sheet) { sheet.m_backgroundPage->m_startUp->setChecked(false); });
-    frame->RunCommand(frame::cmd::kConfiguration);
+    frame->RunCommand(shell::cmd::kConfiguration);
     EXPECT_FALSE(std::filesystem::exists(autostart));
     EXPECT_EQ(setup.config("Background Checking"), "N");
     EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{});

@@ -5,7 +5,7 @@
 #include "app/PermissionsList.h"
 #include "crypto/EncryptedFile.h"
 #include "session/FolderPermissions.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/gui/Screenshot.h"
@@ -69,7 +69,7 @@ protected:
     // Records the folder as it is now, through the idle view's command, the window and its OK.
     void recordThroughTheWindow() {
         ModalAnswers ok([](QDialog& dialog) { dialog.accept(); });
-        frame->RunCommand(frame::cmd::kFolderPermissions);
+        frame->RunCommand(shell::cmd::kFolderPermissions);
         ASSERT_EQ(ok.seen, std::vector<std::string>{"CPermissions"});
     }
 
@@ -118,7 +118,7 @@ TEST_F(FolderPermissionsGuiTest, StartupCheckOffersRecordingUntilADatabaseExists
 TEST_F(FolderPermissionsGuiTest, CheckCommandShowsNothingWithoutARecordAndBothListsWithOne) {
     {
         ModalAnswers none([](QDialog&) {});
-        frame->RunCommand(frame::cmd::kCheckFolderPermissions);
+        frame->RunCommand(shell::cmd::kCheckFolderPermissions);
         QTest::qWait(60);
         EXPECT_TRUE(none.seen.empty());
     }
@@ -135,7 +135,7 @@ TEST_F(FolderPermissionsGuiTest, CheckCommandShowsNothingWithoutARecordAndBothLi
                                      "folder-permissions-unchanged.png");
         dialog.accept();
     });
-    frame->RunCommand(frame::cmd::kCheckFolderPermissions);
+    frame->RunCommand(shell::cmd::kCheckFolderPermissions);
     EXPECT_EQ(look.seen, std::vector<std::string>{"CPermissionschanged"});
     EXPECT_EQ(headline, "");
     EXPECT_GT(nowRows, 0);
@@ -162,7 +162,7 @@ TEST_F(FolderPermissionsGuiTest, ADamagedRecordIsOfferedAnewAndNeverCompared) {
     EXPECT_EQ(testsupport::ReadFile(recordPath()), damaged);
 
     ModalAnswers ok([](QDialog& dialog) { dialog.accept(); });
-    frame->RunCommand(frame::cmd::kCheckFolderPermissions);
+    frame->RunCommand(shell::cmd::kCheckFolderPermissions);
     EXPECT_EQ(ok.seen, std::vector<std::string>{"CPermissions"});
     EXPECT_EQ(recordText(), recorded);
 }

@@ -6,7 +6,7 @@
 #include "platform/Registry.h"
 #include "schedule/LogMailer.h"
 #include "session/ConfigValues.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/Installation.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
@@ -118,40 +118,40 @@ TEST_F(MainFrameTest, EachModeCommandSetsTitleMenuToolbarAndMode) {
             m.mode == 0 ? (large ? frame->m_mainBarFileLarge : frame->m_mainBarFileSmall)
                         : (large ? frame->m_mainBarOtherLarge : frame->m_mainBarOtherSmall);
         EXPECT_EQ(shownMainBar(), expected) << m.command;
-        for (const frame::Mode& row : frame::Modes())
+        for (const shell::Mode& row : shell::Modes())
             EXPECT_EQ(frame->commandAction(row.command)->isChecked(),
                       session::KindRow(row.kind).modeNumber == m.mode);
         EXPECT_EQ(frame->commandAction(32774)->text().toStdString(),
-                  frame::ModeOf(*session::KindOfModeNumber(m.mode)).checkText);
+                  shell::ModeOf(*session::KindOfModeNumber(m.mode)).checkText);
     }
 }
 
 TEST_F(MainFrameTest, CreateAndCheckAreOfferedOnlyWhereTheKindCanDoThem) {
     const auto enabled = [&](int id) { return frame->commandAction(id)->isEnabled(); };
-    frame->RunCommand(frame::cmd::kFileContentsMode);
-    EXPECT_TRUE(enabled(frame::cmd::kCreateDatabase));
+    frame->RunCommand(shell::cmd::kFileContentsMode);
+    EXPECT_TRUE(enabled(shell::cmd::kCreateDatabase));
     // Checked from the open database's list: here the command says so.
-    EXPECT_TRUE(enabled(frame::cmd::kCheckDatabase));
-    frame->RunCommand(frame::cmd::kCheckDatabase);
+    EXPECT_TRUE(enabled(shell::cmd::kCheckDatabase));
+    frame->RunCommand(shell::cmd::kCheckDatabase);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Open a database before checking."});
     EXPECT_EQ(prompter.shown().back().icon, ui::Icon::Information);
 
-    frame->RunCommand(frame::cmd::kRegistryMode);
-    EXPECT_FALSE(enabled(frame::cmd::kCreateDatabase));
-    EXPECT_FALSE(enabled(frame::cmd::kCheckDatabase));
+    frame->RunCommand(shell::cmd::kRegistryMode);
+    EXPECT_FALSE(enabled(shell::cmd::kCreateDatabase));
+    EXPECT_FALSE(enabled(shell::cmd::kCheckDatabase));
 
     int checks = 0;
     frame->kindEntryPoints().registerKind(
         session::Kind::Registry, {.create = [](const std::string&) {}, .check = [&] { ++checks; }});
     frame->UpdateCommandStates();
-    EXPECT_TRUE(enabled(frame::cmd::kCreateDatabase));
-    EXPECT_TRUE(enabled(frame::cmd::kCheckDatabase));
-    frame->RunCommand(frame::cmd::kCheckDatabase);
+    EXPECT_TRUE(enabled(shell::cmd::kCreateDatabase));
+    EXPECT_TRUE(enabled(shell::cmd::kCheckDatabase));
+    frame->RunCommand(shell::cmd::kCheckDatabase);
     EXPECT_EQ(checks, 1);
 
-    frame->RunCommand(frame::cmd::kServicesMode);
-    EXPECT_FALSE(enabled(frame::cmd::kCreateDatabase));
-    EXPECT_FALSE(enabled(frame::cmd::kCheckDatabase));
+    frame->RunCommand(shell::cmd::kServicesMode);
+    EXPECT_FALSE(enabled(shell::cmd::kCreateDatabase));
+    EXPECT_FALSE(enabled(shell::cmd::kCheckDatabase));
 }
 
 // The directory-structure kind's check is offered once it is registered and starts with the
@@ -161,9 +161,9 @@ TEST_F(MainFrameTest, TheDirectoryStructureCheckStartsFromTheCheckCommand) {
         *frame, dirstructure::PlugIn(
                     {.mounts = [] { return platform::MountTable::Parse(""); },
                      .bin = [](const platform::MountTable&) { return platform::RecycleBin(); }}));
-    frame->RunCommand(frame::cmd::kDirectoryStructureMode);
-    EXPECT_TRUE(frame->commandAction(frame::cmd::kCheckDatabase)->isEnabled());
-    frame->RunCommand(frame::cmd::kCheckDatabase);
+    frame->RunCommand(shell::cmd::kDirectoryStructureMode);
+    EXPECT_TRUE(frame->commandAction(shell::cmd::kCheckDatabase)->isEnabled());
+    frame->RunCommand(shell::cmd::kCheckDatabase);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Registry error."});
 }
 
@@ -395,15 +395,15 @@ TEST(MainFrameConfig, RecentDatabasesAreGreyedWhileTheListIsEmpty) {
     testsupport::ScriptedPrompter prompter;
     CMainFrame frame(&prompter);
     for (int i = 0; i < 16; ++i)
-        frame.SetCommandHandler(frame::cmd::kRecentFile1 + i, [] {});
+        frame.SetCommandHandler(shell::cmd::kRecentFile1 + i, [] {});
     frame.SetRecentFiles({});
-    QAction* first = frame.commandAction(frame::cmd::kRecentFile1);
+    QAction* first = frame.commandAction(shell::cmd::kRecentFile1);
     EXPECT_EQ(first->text(), "Recently opened databases");
     EXPECT_FALSE(first->isEnabled());
     frame.SetRecentFiles({"/db/one"});
     EXPECT_TRUE(first->isEnabled());
-    EXPECT_FALSE(frame.commandAction(frame::cmd::kRecentFile1 + 1) &&
-                 frame.commandAction(frame::cmd::kRecentFile1 + 1)->isEnabled());
+    EXPECT_FALSE(frame.commandAction(shell::cmd::kRecentFile1 + 1) &&
+                 frame.commandAction(shell::cmd::kRecentFile1 + 1)->isEnabled());
 }
 
 TEST(MainFrameConfig, BackgroundStartLeavesTheWindowUnopened) {
@@ -441,7 +441,7 @@ TEST(MainFrameLook, FillsTheWindowInTwoModes) {
     };
     grab("Darirudizi", QStringLiteral("main-window-file-contents.png"));
 
-    frame.RunCommand(frame::cmd::kRegistryMode);
+    frame.RunCommand(shell::cmd::kRegistryMode);
     frame.BeginStatusProgress("Listing Report Details...", 100);
     for (int i = 0; i < 40; ++i)
         frame.StepStatusProgress();

@@ -4,7 +4,7 @@
 #include "app/CMainFrame.h"
 #include "crypto/Md5.h"
 #include "session/ConfigValues.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/SelfCheck.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
@@ -31,7 +31,7 @@ TEST(SelfCheckNotices, ShowTheirHeadlineInRedAndTheWebsiteAsALink) {
         QStringList links;
         const char* picture;
     };
-    const QString website = QString::fromLatin1(frame::kWebsiteAddress);
+    const QString website = QString::fromLatin1(shell::kWebsiteAddress);
     Case cases[] = {
         {std::make_unique<CAppcheckmissing>(),
          "Application file integrity check.",

@@ -22,7 +22,7 @@
 #include "registry/RegistryKindEntries.h"
 #include "services/CServview.h"
 #include "services/ServicesKindEntries.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/gui/DialogDriver.h"
@@ -88,8 +88,8 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
         frames::RegisterKind(frame, kind);
     frame.resize(1280, 760);
     frame.show();
-    frame.RunCommand(frame::cmd::kCompleteSystemMode);
-    ASSERT_TRUE(frame.commandAction(frame::cmd::kCreateDatabase)->isEnabled());
+    frame.RunCommand(shell::cmd::kCompleteSystemMode);
+    ASSERT_TRUE(frame.commandAction(shell::cmd::kCreateDatabase)->isEnabled());
     const std::string database = inst.databasePath("machine");
 
     bool chose = false;
@@ -180,7 +180,7 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     });
     answer.start(10);
 
-    frame.RunCommand(frame::cmd::kCreateDatabase);
+    frame.RunCommand(shell::cmd::kCreateDatabase);
     EXPECT_TRUE(chose);
     EXPECT_TRUE(searched);
     ASSERT_TRUE(created);
@@ -208,7 +208,7 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
         testsupport::FileDialogAnswer chosen{database};
         const testsupport::FileDialogAnswering answering(chosen);
         answer.start(10);
-        frame.RunCommand(frame::cmd::kCheckDatabase);
+        frame.RunCommand(shell::cmd::kCheckDatabase);
         answer.stop();
     };
     check();
@@ -235,7 +235,7 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     };
     for (int page = 1; page <= 5; ++page) {
         if (page > 1)
-            frame.RunCommand(frame::cmd::kViewNextReport);
+            frame.RunCommand(shell::cmd::kViewNextReport);
         QApplication::processEvents();
         EXPECT_TRUE(shows(page)) << page;
         EXPECT_EQ(frame.state().m_nChainPosition, page);
@@ -252,9 +252,9 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     // Checked again with no box ticked: nothing runs, and View Report, offered at once, shows
     // the services report view at position 0 of the chain; no services report is left from the
     // check before, so it says the component was not checked.
-    frame.RunCommand(frame::cmd::kCloseDatabase);
+    frame.RunCommand(shell::cmd::kCloseDatabase);
     QApplication::processEvents();
-    frame.RunCommand(frame::cmd::kCompleteSystemMode);
+    frame.RunCommand(shell::cmd::kCompleteSystemMode);
     chooseNothing = true;
     check();
     EXPECT_TRUE(selected);
@@ -267,7 +267,7 @@ TEST(CompleteSystemGui, CreateThenCheckAndWalkTheReportChain) {
     EXPECT_EQ(inst.prompter.texts(),
               std::vector<std::string>{"The Services component was not checked."});
     // The services report is the last of the chain: View Next Report goes nowhere from it.
-    frame.RunCommand(frame::cmd::kViewNextReport);
+    frame.RunCommand(shell::cmd::kViewNextReport);
     QApplication::processEvents();
     EXPECT_TRUE(shows(5));
     EXPECT_EQ(frame.state().m_nChainPosition, 0);

@@ -2,7 +2,7 @@
 #include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryChange.h"
 #include "filecontents/check/CFileview.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/KindReport.h"
 #include "support/gui/ReportViewFixture.h"
 #include "windows/PictureNumbers.h"
@@ -231,13 +231,13 @@ TEST_F(DirectoryReportView, PagesHoldConfig15RowsEach) {
     EXPECT_EQ(frame.state().m_pageText, "Page: 1 of 3");
     EXPECT_EQ(view()->listControl()->topLevelItemCount(), 1000);
 
-    frame.RunCommand(frame::cmd::kNextPage);
-    frame.RunCommand(frame::cmd::kNextPage);
-    frame.RunCommand(frame::cmd::kNextPage); // past the last page: nothing
+    frame.RunCommand(shell::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage); // past the last page: nothing
     EXPECT_EQ(view()->m_nPage, 3);
     ASSERT_EQ(view()->listControl()->topLevelItemCount(), 500);
     EXPECT_EQ(row(*view(), 0)->text(0), "f2000");
-    frame.RunCommand(frame::cmd::kPreviousPage);
+    frame.RunCommand(shell::cmd::kPreviousPage);
     EXPECT_EQ(row(*view(), 0)->text(0), "f1000");
 
     expectCloseRemovesTheReport();
@@ -255,12 +255,12 @@ TEST_F(DirectoryReportView, TheChainReachesItBesideTheFileContentsReport) {
     writeReport(Line("/data/a.txt", "A"));
     ReportChain(frame).start(Kind::FileContents);
     ASSERT_NE(dynamic_cast<CFileview*>(frame.activeView()), nullptr);
-    frame.RunCommand(frame::cmd::kViewNextReport);
+    frame.RunCommand(shell::cmd::kViewNextReport);
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(frame.state().m_nChainPosition, 2);
     EXPECT_EQ(frame.currentMenu(), 610);
     EXPECT_EQ(view()->listControl()->topLevelItemCount(), 1);
-    frame.RunCommand(frame::cmd::kPreviousPage);
+    frame.RunCommand(shell::cmd::kPreviousPage);
     EXPECT_NE(dynamic_cast<CFileview*>(frame.activeView()), nullptr);
 }
 

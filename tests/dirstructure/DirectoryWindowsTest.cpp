@@ -7,7 +7,7 @@
 #include "dirstructure/DirectoryCreation.h"
 #include "dirstructure/DirectoryKindEntries.h"
 #include "frames/KindPlugIn.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/gui/CommandRun.h"
@@ -255,7 +255,7 @@ TEST(DirectoryWindowsTest, CreateThenCheckFromTheCommands) {
 
     testsupport::CommandRun run(inst);
     frames::RegisterKind(run.frame, dirstructure::PlugIn(machine));
-    run.enterMode(frame::cmd::kDirectoryStructureMode);
+    run.enterMode(shell::cmd::kDirectoryStructureMode);
     const std::string database = inst.databasePath("machine");
 
     QString createdTitle;

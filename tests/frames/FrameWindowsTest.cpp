@@ -9,7 +9,7 @@
 #include "permissions/CPermscreate.h"
 #include "permissions/PermissionsComparison.h"
 #include "permissions/PermissionsKindEntries.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/KindReport.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
@@ -48,7 +48,7 @@ struct RegisteredKind {
         const permissions::PermissionsMachine machine{
             .mounts = [drive] { return testsupport::FixtureMounts({drive}); }};
         frames::RegisterKind(run.frame, permissions::PlugIn(machine));
-        run.enterMode(frame::cmd::kPermissionsMode);
+        run.enterMode(shell::cmd::kPermissionsMode);
         EXPECT_TRUE(run.create<CPermscreate>("perms"));
         ::chmod((drive + "/shared.txt").c_str(), 0666);
         run.frame.idleView()->m_openHooks.openHelp = [this](const std::string& topic) {

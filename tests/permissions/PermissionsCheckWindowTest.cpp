@@ -5,7 +5,7 @@
 #include "permissions/CPermview.h"
 #include "permissions/PermissionsComparison.h"
 #include "permissions/PermissionsKindEntries.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -37,7 +37,7 @@ TEST(PermissionsCheckWindowTest, CreateThenCheckFromTheCommands) {
 
     testsupport::CommandRun run(inst);
     frames::RegisterKind(run.frame, permissions::PlugIn(machine));
-    run.enterMode(frame::cmd::kPermissionsMode);
+    run.enterMode(shell::cmd::kPermissionsMode);
     const std::string database = inst.databasePath("perms");
 
     ASSERT_TRUE(run.create<CPermscreate>("perms"));

@@ -2,7 +2,7 @@
 #include "dirstructure/CDirview.h"
 #include "permissions/CPermview.h"
 #include "platform/FileFacts.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/gui/ReportViewFixture.h"
 #include "windows/PictureNumbers.h"
 #include "windows/ReportChain.h"
@@ -267,7 +267,7 @@ TEST_F(PermissionsReportView, PagesCountLinesAndKeepEachLinesSide) {
     EXPECT_EQ(last->text(1), "/data/f500");
     EXPECT_EQ(last->data(0, Qt::UserRole).toInt(), 1);
 
-    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
     EXPECT_EQ(frame.state().m_pageText, "Page: 2 of 3");
     ASSERT_EQ(view()->listControl()->topLevelItemCount(), 1001);
     const QTreeWidgetItem* first = row(*view(), 0);
@@ -278,7 +278,7 @@ TEST_F(PermissionsReportView, PagesCountLinesAndKeepEachLinesSide) {
     EXPECT_EQ(row(*view(), 1)->data(0, Qt::UserRole).toInt(), 1);
 
     EXPECT_TRUE(inst.prompter.texts().empty());
-    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
     EXPECT_EQ(view()->listControl()->topLevelItemCount(), 0); // 2002 lines: the last page is empty
     EXPECT_EQ(inst.prompter.texts(),
               std::vector<std::string>{"There are no Permission changes to report."});
@@ -303,7 +303,7 @@ TEST_F(PermissionsReportView, TheChainReachesItBetweenItsNeighbours) {
     ReportChain(frame).start(Kind::DirectoryStructure);
     ASSERT_NE(dynamic_cast<CDirview*>(frame.activeView()), nullptr);
     inst.prompter.clear();
-    frame.RunCommand(frame::cmd::kViewNextReport);
+    frame.RunCommand(shell::cmd::kViewNextReport);
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(ReportChain::PositionOf(Kind::Permissions), 3);
     EXPECT_EQ(frame.state().m_nChainPosition, 3);
@@ -311,13 +311,13 @@ TEST_F(PermissionsReportView, TheChainReachesItBetweenItsNeighbours) {
     EXPECT_EQ(view()->listControl()->topLevelItemCount(), 2);
     EXPECT_TRUE(inst.prompter.texts().empty());
 
-    frame.RunCommand(frame::cmd::kPreviousPage);
+    frame.RunCommand(shell::cmd::kPreviousPage);
     EXPECT_NE(dynamic_cast<CDirview*>(frame.activeView()), nullptr);
     EXPECT_EQ(frame.state().m_nChainPosition, 2);
-    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
     ASSERT_NE(view(), nullptr);
     // The registry kind has no view yet: the move shows its place in the chain.
-    frame.RunCommand(frame::cmd::kViewNextReport);
+    frame.RunCommand(shell::cmd::kViewNextReport);
     EXPECT_EQ(frame.state().m_nChainPosition, 4);
     EXPECT_EQ(frame.state().m_pageText, "Page: 4 of 5");
 }

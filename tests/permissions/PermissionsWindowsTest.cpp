@@ -6,7 +6,7 @@
 #include "permissions/CPermscreate.h"
 #include "permissions/PermissionsCreation.h"
 #include "permissions/PermissionsKindEntries.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/FixtureMounts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -107,13 +107,13 @@ TEST(PermissionsWindowsTest, TheCreateCommandFillsTheNewDatabase) {
     CMainFrame frame(&inst.prompter);
     frame.state().m_fileKey = inst.frame.m_fileKey;
     frame.state().m_indexIv = inst.frame.m_indexIv;
-    frame.RunCommand(frame::cmd::kPermissionsMode);
-    EXPECT_FALSE(frame.commandAction(frame::cmd::kCreateDatabase)->isEnabled());
+    frame.RunCommand(shell::cmd::kPermissionsMode);
+    EXPECT_FALSE(frame.commandAction(shell::cmd::kCreateDatabase)->isEnabled());
     frames::RegisterKind(frame, permissions::PlugIn({.mounts = [&drive] {
                              return testsupport::FixtureMounts({drive});
                          }}));
     frame.UpdateCommandStates();
-    ASSERT_TRUE(frame.commandAction(frame::cmd::kCreateDatabase)->isEnabled());
+    ASSERT_TRUE(frame.commandAction(shell::cmd::kCreateDatabase)->isEnabled());
 
     WhenShown<CDatabasescreate>([&](CDatabasescreate& dialog) {
         dialog.nameEdit()->setText("perms");
@@ -129,7 +129,7 @@ TEST(PermissionsWindowsTest, TheCreateCommandFillsTheNewDatabase) {
         window.proceedButton()->click();
         return true;
     });
-    frame.RunCommand(frame::cmd::kCreateDatabase);
+    frame.RunCommand(shell::cmd::kCreateDatabase);
 
     const std::string made = inst.databasePath("perms");
     EXPECT_EQ(title, "Creating new permissions database: " + made);

@@ -6,7 +6,7 @@
 #include "registry/CRegview.h"
 #include "registry/RegistryCreation.h"
 #include "registry/RegistryKindEntries.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/Installation.h"
 #include "support/gui/CommandRun.h"
 #include "support/gui/FrameMenus.h"
@@ -72,7 +72,7 @@ TEST(RegistryWindowsTest, CreatingFromTheCreateCommand) {
     frame->state().m_scheduleIv = inst.frame.m_scheduleIv;
     frames::RegisterKind(*frame, registry::PlugIn());
     frame->show();
-    frame->RunCommand(frame::cmd::kRegistryMode);
+    frame->RunCommand(shell::cmd::kRegistryMode);
 
     WhenShown<CDatabasescreate>([&](CDatabasescreate& dialog) {
         dialog.nameEdit()->setText("machine.reg");
@@ -94,7 +94,7 @@ TEST(RegistryWindowsTest, CreatingFromTheCreateCommand) {
             window.proceedButton()->click();
         },
         [](CRegcreate& window) { return window.proceedButton()->isEnabled(); });
-    frame->RunCommand(frame::cmd::kCreateDatabase);
+    frame->RunCommand(shell::cmd::kCreateDatabase);
 
     EXPECT_TRUE(completed);
     EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
@@ -134,7 +134,7 @@ TEST(RegistryWindowsTest, CreateThenCheckFromTheCommands) {
 
     testsupport::CommandRun run(inst);
     frames::RegisterKind(run.frame, registry::PlugIn(store));
-    run.enterMode(frame::cmd::kRegistryMode);
+    run.enterMode(shell::cmd::kRegistryMode);
     const std::string database = inst.databasePath("settings");
 
     ASSERT_TRUE(run.create<CRegcreate>("settings"));

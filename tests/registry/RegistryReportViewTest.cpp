@@ -206,7 +206,7 @@ TEST_F(RegistryReportView, PagesHoldConfig15LinesAndEveryLineIsRead) {
     EXPECT_EQ(frame.state().m_pageText, "Page: 1 of 2");
     EXPECT_EQ(rows(*view()), kPerPage);
     EXPECT_TRUE(inst.prompter.texts().empty());
-    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
     EXPECT_EQ(frame.state().m_pageText, "Page: 2 of 2");
     EXPECT_EQ(rows(*view()), 0);
     EXPECT_EQ(inst.prompter.texts(),
@@ -224,12 +224,12 @@ TEST_F(RegistryReportView, PagesHoldConfig15LinesAndEveryLineIsRead) {
         ASSERT_EQ(rows(*view()), expected[page - 1]);
         EXPECT_EQ(row(*view(), 0)->text(1).toStdString(),
                   page == 3 ? "x" : "Software\\v" + std::to_string((page - 1) * kPerPage));
-        frame.RunCommand(frame::cmd::kViewNextReport); // outside a chain: the next page
+        frame.RunCommand(shell::cmd::kViewNextReport); // outside a chain: the next page
     }
     EXPECT_EQ(view()->m_nPage, 3);
     EXPECT_EQ(row(*view(), 0)->text(0), "HKEY_USERS");
     EXPECT_TRUE(inst.prompter.texts().empty());
-    frame.RunCommand(frame::cmd::kViewPreviousReport);
+    frame.RunCommand(shell::cmd::kViewPreviousReport);
     EXPECT_EQ(view()->m_nPage, 2);
 
     // A foreign line on the last page names the report on the first, after its rows.
@@ -264,17 +264,17 @@ TEST_F(RegistryReportView, TheChainMovesToAndFromIt) {
     EXPECT_EQ(frame.currentMenu(), 610);
     EXPECT_EQ(rows(*view()), 1);
 
-    frame.RunCommand(frame::cmd::kPreviousPage);
+    frame.RunCommand(shell::cmd::kPreviousPage);
     EXPECT_EQ(frame.state().m_nChainPosition, 3);
     EXPECT_EQ(frame.state().m_pageText, "Page: 3 of 5");
-    frame.RunCommand(frame::cmd::kViewNextReport); // the neighbour left this view in place
+    frame.RunCommand(shell::cmd::kViewNextReport); // the neighbour left this view in place
     EXPECT_EQ(frame.state().m_nChainPosition, 4);
-    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
     EXPECT_EQ(frame.state().m_nChainPosition, 5);
     EXPECT_EQ(frame.state().m_pageText, "Page: 5 of 5");
     EXPECT_EQ(neighbours,
               (std::vector<Kind>{Kind::Permissions, Kind::Permissions, Kind::Services}));
-    frame.RunCommand(frame::cmd::kNextPage); // at the end of the chain: nothing
+    frame.RunCommand(shell::cmd::kNextPage); // at the end of the chain: nothing
     EXPECT_EQ(frame.state().m_nChainPosition, 5);
 
     expectNotCheckedInTheChain("Page: 4 of 5", "The Registry component was not checked.");

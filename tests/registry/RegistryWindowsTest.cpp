@@ -6,7 +6,7 @@
 #include "registry/CRegcheck.h"
 #include "registry/CRegview.h"
 #include "registry/RegistryKindEntries.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/RecordingProgress.h"
 #include "support/gui/CheckWindowWatch.h"
 #include "support/gui/Screenshot.h"
@@ -102,8 +102,8 @@ TEST(RegistryWindowsTest, RegisteredChecksReachTheFrameAndTheReportView) {
     Set(live, RegRoot::CurrentUser, "Software\\App", "Count", reg::kDword, "\x01\0\0\0"s);
     frames::RegisterKind(frame, registry::PlugIn(live));
 
-    frame.RunCommand(frame::cmd::kRegistryMode);
-    EXPECT_TRUE(frame.commandAction(frame::cmd::kCheckDatabase)->isEnabled());
+    frame.RunCommand(shell::cmd::kRegistryMode);
+    EXPECT_TRUE(frame.commandAction(shell::cmd::kCheckDatabase)->isEnabled());
     const session::KindEntryPoints& entries = frame.kindEntryPoints().of(session::Kind::Registry);
     EXPECT_TRUE(entries.scheduledWindowPass && entries.backgroundPass);
     ASSERT_TRUE(entries.componentCheck);
@@ -127,7 +127,7 @@ TEST(RegistryWindowsTest, RegisteredChecksReachTheFrameAndTheReportView) {
 
     // The scheduled window pass, in the check window: Help on the check's topic, and at its end
     // "Complete." where the standalone check shows it.
-    frame.RunCommand(frame::cmd::kRegistryMode);
+    frame.RunCommand(shell::cmd::kRegistryMode);
     frame.state().m_logIv = crypto::LogIv();
     std::vector<std::string> topics;
     frame.idleView()->m_openHooks.openHelp = [&topics](const std::string& topic) {

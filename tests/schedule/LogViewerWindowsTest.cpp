@@ -7,7 +7,7 @@
 #include "schedule/LogDocument.h"
 #include "schedule/QtTimers.h"
 #include "schedule/SchedulingControl.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/Installation.h"
 #include "support/LoggedPassRun.h"
 #include "support/ScriptedPrompter.h"
@@ -156,7 +156,7 @@ TEST(LogViewerCommandsTest, ViewLogFileStopsCheckingAndDeleteEmptiesTheKeptLog) 
     crypto::EncryptFromMemory(kept, kLog, inst.key, crypto::LogIv());
     inst.setConfig(session::Setting::CheckingSeconds, "30");
     inst.setConfig(session::Setting::CheckingMode, "N");
-    frame.RunCommand(frame::cmd::kStartScheduledChecking);
+    frame.RunCommand(shell::cmd::kStartScheduledChecking);
     ASSERT_TRUE(idle.timers().isRunning(schedule::timer::kContinuousWalk));
     idle.scheduling().state().m_bSessionLogWritten = 1;
 
@@ -167,7 +167,7 @@ TEST(LogViewerCommandsTest, ViewLogFileStopsCheckingAndDeleteEmptiesTheKeptLog) 
         viewer.secondChoice()->setChecked(true);
         viewer.accept();
     });
-    frame.RunCommand(frame::cmd::kViewLogFile);
+    frame.RunCommand(shell::cmd::kViewLogFile);
 
     EXPECT_EQ(rows, static_cast<int>(Loaded(kLog).rowCount()));
     EXPECT_EQ(platform::ReadWholeFile(kept), "");

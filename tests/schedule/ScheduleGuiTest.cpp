@@ -15,7 +15,7 @@
 #include "schedule/SchedulingControl.h"
 #include "services/ServiceEnumeration.h"
 #include "services/ServicesKindEntries.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "store/CheckingSchedule.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -289,25 +289,25 @@ TEST_F(IdleViewTest, CommandsStartStopAndRefuse) {
     inst.setConfig(Setting::CheckingMinutes, "0");
     inst.setConfig(Setting::CheckingSeconds, "2");
     inst.setConfig(Setting::CheckingMode, "N");
-    frame->RunCommand(frame::cmd::kStartScheduledChecking);
+    frame->RunCommand(shell::cmd::kStartScheduledChecking);
     EXPECT_EQ(idle->timers().periodOf(timer::kContinuousWalk), 2000);
     EXPECT_EQ(idle->timers().periodOf(timer::kCountdown), 950);
     // The view's own timers drive the countdown on the frame's bar.
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return frame->state().m_countdownText == "00:00:01"; }, 5000));
 
-    frame->RunCommand(frame::cmd::kStopScheduledChecking);
+    frame->RunCommand(shell::cmd::kStopScheduledChecking);
     EXPECT_FALSE(idle->timers().isRunning(timer::kContinuousWalk));
     EXPECT_FALSE(idle->timers().isRunning(timer::kCountdown));
     EXPECT_EQ(frame->state().m_countdownText, "00:00:00");
 
     // The schedule's settings stop checking first, and it stays stopped.
-    frame->RunCommand(frame::cmd::kStartScheduledChecking);
+    frame->RunCommand(shell::cmd::kStartScheduledChecking);
     WhenScheduleShows([](CCheckingschedule& dialog) { dialog.reject(); });
-    frame->RunCommand(frame::cmd::kCheckingSchedule);
+    frame->RunCommand(shell::cmd::kCheckingSchedule);
     EXPECT_FALSE(idle->timers().isRunning(timer::kContinuousWalk));
 
-    frame->RunCommand(frame::cmd::kChangePassword);
+    frame->RunCommand(shell::cmd::kChangePassword);
     EXPECT_EQ(inst.prompter.texts(),
               std::vector<std::string>{
                   "A File contents database must be open before you can change your password."});
@@ -365,7 +365,7 @@ TEST_F(IdleViewTest, OneWalkLogsEveryScheduledDatabaseInScheduleOrder) {
     inst.setConfig(Setting::CheckingHours, "0");
     inst.setConfig(Setting::CheckingSeconds, "30");
     inst.setConfig(Setting::CheckingMode, "N");
-    frame->RunCommand(frame::cmd::kStartScheduledChecking);
+    frame->RunCommand(shell::cmd::kStartScheduledChecking);
     idle->OnTimer(timer::kContinuousWalk);
 
     crypto::InstallationPaths folders;
@@ -415,7 +415,7 @@ TEST_F(IdleViewTest, BackgroundCheckingGoesOnAfterItsFirstWalk) {
     inst.setConfig(Setting::CheckingHours, "0");
     inst.setConfig(Setting::CheckingMinutes, "0");
     inst.setConfig(Setting::CheckingSeconds, "30");
-    frame->RunCommand(frame::cmd::kStartBackgroundChecking);
+    frame->RunCommand(shell::cmd::kStartBackgroundChecking);
 
     crypto::InstallationPaths folders;
     folders.checkingScheduleFolder = inst.scheduleFolder;
@@ -469,7 +469,7 @@ TEST_F(IdleViewTest, AnotherViewInPlaceEndsTheTimersAndTheListRefusesToStart) {
                       testsupport::DatabaseContents().listing(Installation::Entries(2)));
     inst.setConfig(Setting::CheckingSeconds, "5");
     inst.setConfig(Setting::CheckingMode, "P");
-    frame->RunCommand(frame::cmd::kStartScheduledChecking);
+    frame->RunCommand(shell::cmd::kStartScheduledChecking);
     ASSERT_TRUE(idle->timers().isRunning(timer::kStandardWalk));
 
     frame->state().m_databasePath = path;
@@ -483,14 +483,14 @@ TEST_F(IdleViewTest, AnotherViewInPlaceEndsTheTimersAndTheListRefusesToStart) {
     EXPECT_EQ(idle->scheduling().state().m_bCheckingArmed, 0);
 
     inst.prompter.clear();
-    frame->RunCommand(frame::cmd::kStartScheduledChecking);
-    frame->RunCommand(frame::cmd::kStartBackgroundChecking);
+    frame->RunCommand(shell::cmd::kStartScheduledChecking);
+    frame->RunCommand(shell::cmd::kStartBackgroundChecking);
     EXPECT_EQ(inst.prompter.texts(),
               (std::vector<std::string>{
                   "You have to close the open database before starting the scheduled checking.",
                   "You have to close the open database before starting background checking."}));
     // Cut is the idle view's alone.
-    EXPECT_FALSE(frame->commandAction(frame::cmd::kCut)->isEnabled());
+    EXPECT_FALSE(frame->commandAction(shell::cmd::kCut)->isEnabled());
 
     // The list view's countdown counts its own seconds down to 0 and always writes the text.
     list->m_nCountdownSeconds = 1;
@@ -504,7 +504,7 @@ TEST_F(IdleViewTest, AnotherViewInPlaceEndsTheTimersAndTheListRefusesToStart) {
         EXPECT_TRUE(dialog.modeButton(0)->isChecked());
         dialog.reject();
     });
-    frame->RunCommand(frame::cmd::kCheckingSchedule);
+    frame->RunCommand(shell::cmd::kCheckingSchedule);
 }
 
 } // namespace

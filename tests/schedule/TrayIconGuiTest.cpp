@@ -4,7 +4,7 @@
 #include "schedule/QtTimers.h"
 #include "schedule/QtTrayIcon.h"
 #include "schedule/SchedulingControl.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/Installation.h"
 #include "support/gui/Screenshot.h"
 #include "windows/Pictures.h"
@@ -241,7 +241,7 @@ TEST_F(TrayDesktop, WithoutATrayTheWindowStaysAndShowsTheTip) {
     const std::string last = inst.databasePath("last");
     idle->scheduling().state().m_strScheduledPath = last;
     std::ofstream(crypto::DatabaseWorkingCopyName(last)) << "plain";
-    frame->RunCommand(frame::cmd::kStopScheduledChecking);
+    frame->RunCommand(shell::cmd::kStopScheduledChecking);
     EXPECT_FALSE(Exists(crypto::DatabaseWorkingCopyName(last)));
     EXPECT_FALSE(scheduleArmed());
     EXPECT_FALSE(idle->timers().isRunning(tray::kAlertOnTimer) ||
@@ -249,7 +249,7 @@ TEST_F(TrayDesktop, WithoutATrayTheWindowStaysAndShowsTheTip) {
     EXPECT_EQ(frame->statusText(), "Ready");
 
     // Another view taking the idle view's place ends the stand-in too.
-    frame->RunCommand(frame::cmd::kStartBackgroundChecking);
+    frame->RunCommand(shell::cmd::kStartBackgroundChecking);
     EXPECT_EQ(frame->statusText(), tray::kCountingDownTip);
     idle->StopTimers();
     EXPECT_EQ(frame->statusText(), "Ready");

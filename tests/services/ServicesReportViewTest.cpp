@@ -226,28 +226,28 @@ TEST_F(ServicesReportView, PagesHoldConfig15LinesEachListedBackwards) {
     EXPECT_EQ(row(*view(), 0)->text(0), "unit999.service");
     EXPECT_EQ(row(*view(), kPerPage - 1)->text(0), "unit0.service");
 
-    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
     EXPECT_EQ(frame.state().m_pageText, "Page: 2 of 3");
     ASSERT_EQ(rows(*view()), kPerPage);
     EXPECT_EQ(row(*view(), 0)->text(0), "unit1999.service");
     EXPECT_EQ(row(*view(), kPerPage - 1)->text(0), "unit1000.service");
 
-    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
     EXPECT_EQ(frame.state().m_pageText, "Page: 3 of 3");
     EXPECT_EQ(rows(*view()), 0);
-    frame.RunCommand(frame::cmd::kNextPage); // past the last page: nothing
+    frame.RunCommand(shell::cmd::kNextPage); // past the last page: nothing
     EXPECT_EQ(view()->m_nPage, 3);
     EXPECT_TRUE(inst.prompter.texts().empty());
 
-    frame.RunCommand(frame::cmd::kViewPreviousReport);
-    frame.RunCommand(frame::cmd::kPreviousPage);
+    frame.RunCommand(shell::cmd::kViewPreviousReport);
+    frame.RunCommand(shell::cmd::kPreviousPage);
     EXPECT_EQ(view()->m_nPage, 1);
     EXPECT_EQ(row(*view(), 0)->text(0), "unit999.service");
 
     // A last page that is not full is listed from the report's last line.
     writeReport(Numbered(kPerPage + 3));
     ASSERT_TRUE(frame.kindEntryPoints().showReport(Kind::Services));
-    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
     ASSERT_EQ(rows(*view()), 3);
     EXPECT_EQ(row(*view(), 0)->text(0), "unit1002.service");
     EXPECT_EQ(row(*view(), 2)->text(0), "unit1000.service");
@@ -274,7 +274,7 @@ TEST_F(ServicesReportView, TheChainEndsWithIt) {
 
     ReportChain(frame).start(Kind::Registry);
     ASSERT_NE(dynamic_cast<CRegview*>(frame.activeView()), nullptr);
-    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(frame.state().m_nChainPosition, 5);
     EXPECT_EQ(frame.currentMenu(), 610);
@@ -282,17 +282,17 @@ TEST_F(ServicesReportView, TheChainEndsWithIt) {
     EXPECT_EQ(rows(*view()), kPerPage);
 
     // The next button turns to the report's next page, and stops at its last.
-    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(view()->m_nPage, 2);
     EXPECT_EQ(frame.state().m_pageText, "Page: 2 of 2");
     EXPECT_EQ(rows(*view()), 1);
-    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
     EXPECT_EQ(view()->m_nPage, 2);
     EXPECT_EQ(frame.state().m_nChainPosition, 5);
     // View Next Report is no command of this view.
-    EXPECT_FALSE(view()->HasCommandHandler(frame::cmd::kViewNextReport));
-    frame.RunCommand(frame::cmd::kViewNextReport);
+    EXPECT_FALSE(view()->HasCommandHandler(shell::cmd::kViewNextReport));
+    frame.RunCommand(shell::cmd::kViewNextReport);
     EXPECT_EQ(view()->m_nPage, 2);
     EXPECT_EQ(frame.state().m_nChainPosition, 5);
 
@@ -301,14 +301,14 @@ TEST_F(ServicesReportView, TheChainEndsWithIt) {
     std::vector<std::string> shownAt;
     frame.kindEntryPoints().registerReportView(
         Kind::Registry, [&] { shownAt.push_back(frame.state().m_pageText); });
-    frame.RunCommand(frame::cmd::kPreviousPage);
+    frame.RunCommand(shell::cmd::kPreviousPage);
     EXPECT_EQ(frame.state().m_nChainPosition, 4);
     frame.state().m_nChainPosition = 5; // the stand-in left this view in place
-    frame.RunCommand(frame::cmd::kViewPreviousReport);
+    frame.RunCommand(shell::cmd::kViewPreviousReport);
     EXPECT_EQ(shownAt, (std::vector<std::string>{"Page: 4 of 5", "Page: 4 of 5"}));
     CRegview::Register(frame);
     frame.state().m_nChainPosition = 5;
-    frame.RunCommand(frame::cmd::kPreviousPage);
+    frame.RunCommand(shell::cmd::kPreviousPage);
     EXPECT_NE(dynamic_cast<CRegview*>(frame.activeView()), nullptr);
 
     expectNotCheckedInTheChain("Page: 5 of 5", "The Services component was not checked.");

@@ -8,7 +8,7 @@
 #include "services/CServview.h"
 #include "services/ServiceCreation.h"
 #include "services/ServicesKindEntries.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/Installation.h"
 #include "support/gui/CheckWindowWatch.h"
 #include "support/gui/CommandRun.h"
@@ -42,7 +42,7 @@ TEST(ServicesWindowsTest, CreateThenCheckFromTheCommands) {
                              return std::make_unique<platform::FileServiceSource>(tree.root(),
                                                                                   tree.noModules());
                          }));
-    run.enterMode(frame::cmd::kServicesMode);
+    run.enterMode(shell::cmd::kServicesMode);
     const std::string database = inst.databasePath("services");
 
     const QString createdTitle =
@@ -100,7 +100,7 @@ TEST(ServicesWindowsTest, CreateThenCheckFromTheCommands) {
 
     // The scheduled window pass: the outer window over the whole pass and the services window,
     // Help in both, and at the end "Complete." where the standalone check shows it.
-    run.enterMode(frame::cmd::kServicesMode);
+    run.enterMode(shell::cmd::kServicesMode);
     run.frame.state().m_logIv = crypto::LogIv();
     std::vector<std::string> topics;
     run.frame.idleView()->m_openHooks.openHelp = [&topics](const std::string& topic) {

@@ -305,6 +305,5 @@ TEST(KindEntryPointTable, HoldsASlotForEveryRowOfTheKindTable) {
         EXPECT_TRUE(table.canCheck(row.kind)) << row.name;
         EXPECT_TRUE(table.showReport(row.kind)) << row.name;
     }
-    EXPECT_EQ(shown.size(), session::kKindCount);
-    EXPECT_EQ(session::DatabaseKinds().size(), session::kKindCount);
+    EXPECT_EQ(shown.size(), session::DatabaseKinds().size());
 }

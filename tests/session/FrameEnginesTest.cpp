@@ -1,4 +1,4 @@
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/InfoBarTexts.h"
 #include "session/StatusProgressRules.h"
 #include "session/ToolbarSwitching.h"
@@ -307,7 +307,7 @@ TEST(ToolbarSwitching, ScreenWidthChoosesButtonsAndInfoBarRows) {
 
 // ---- Menus of the modes ----
 
-bool HasCommand(const std::vector<frame::MenuEntry>& entries, int id, std::string* text = nullptr) {
+bool HasCommand(const std::vector<shell::MenuEntry>& entries, int id, std::string* text = nullptr) {
     for (const auto& e : entries) {
         if (e.id == id && !e.isPopup()) {
             if (text)
@@ -320,7 +320,7 @@ bool HasCommand(const std::vector<frame::MenuEntry>& entries, int id, std::strin
     return false;
 }
 
-bool HasPopup(const std::vector<frame::MenuEntry>& entries, const std::string& title) {
+bool HasPopup(const std::vector<shell::MenuEntry>& entries, const std::string& title) {
     for (const auto& e : entries)
         if (e.isPopup() && e.text == title)
             return true;
@@ -328,15 +328,15 @@ bool HasPopup(const std::vector<frame::MenuEntry>& entries, const std::string& t
 }
 
 TEST(FrameCommands, ModeMenusDropTheFileContentsCommands) {
-    const auto fileMenu = frame::ModeMenu(128);
+    const auto fileMenu = shell::ModeMenu(128);
     for (int id : {32798, 32799, 57616, 32860, 32790})
         EXPECT_TRUE(HasCommand(fileMenu, id)) << id;
     EXPECT_TRUE(HasPopup(fileMenu, "Reports"));
 
-    for (const frame::Mode& mode : frame::Modes()) {
+    for (const shell::Mode& mode : shell::Modes()) {
         if (mode.menu == 128)
             continue;
-        const auto menu = frame::ModeMenu(mode.menu);
+        const auto menu = shell::ModeMenu(mode.menu);
         for (int id : {32798, 32799, 57616})
             EXPECT_FALSE(HasCommand(menu, id)) << mode.menu << " " << id;
         EXPECT_FALSE(HasPopup(menu, "&Add"));
@@ -350,7 +350,7 @@ TEST(FrameCommands, ModeMenusDropTheFileContentsCommands) {
         EXPECT_EQ(menu[0].children.back().id, 57665);
     }
     std::string memory;
-    ASSERT_TRUE(HasCommand(frame::BarContextMenu(), 32810, &memory));
+    ASSERT_TRUE(HasCommand(shell::BarContextMenu(), 32810, &memory));
     EXPECT_EQ(memory, "Memory Bar ");
 }
 

@@ -11,7 +11,7 @@
 #include "platform/RecordText.h"
 #include "registry/CRegview.h"
 #include "services/CServview.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/KindReport.h"
 #include "support/Installation.h"
 #include "support/gui/FrameMenus.h"
@@ -177,7 +177,7 @@ TEST_F(ReportViewFixture, EachKindsViewsKeepTheirOwnColoursAndGridLines) {
     EXPECT_TRUE(inverted(dirs));
     EXPECT_TRUE(grid(dirs));
 
-    for (const int command : {frame::cmd::kInvertColourScheme, frame::cmd::kGridLines}) {
+    for (const int command : {shell::cmd::kInvertColourScheme, shell::cmd::kGridLines}) {
         EXPECT_FALSE(services.HasCommandHandler(command)) << command;
         EXPECT_TRUE(registry.HasCommandHandler(command)) << command;
     }
@@ -194,7 +194,7 @@ TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdl
         Kind::DirectoryStructure, [this] { ReplaceActiveView(frame, new LinesView(frame)); });
     const auto active = [&] { return dynamic_cast<ReportView*>(frame.activeView()); };
 
-    frame.RunCommand(frame::cmd::kCompleteSystemMode);
+    frame.RunCommand(shell::cmd::kCompleteSystemMode);
     ReportChain(frame).start(Kind::FileContents);
     ASSERT_TRUE(dynamic_cast<CFileview*>(active()));
     EXPECT_EQ(frame.currentMenu(), 610);
@@ -206,7 +206,7 @@ TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdl
     first->OnPreviousPage(); // the first report has none before it
     EXPECT_EQ(active(), first);
 
-    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
     ASSERT_TRUE(dynamic_cast<LinesView*>(active()));
     EXPECT_EQ(frame.state().m_nChainPosition, 2);
     EXPECT_EQ(rows(), 2);
@@ -217,7 +217,7 @@ TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdl
 
     active()->OnViewNextReport();
     ASSERT_TRUE(dynamic_cast<LinesView*>(active()));
-    frame.RunCommand(frame::cmd::kCloseDatabase);
+    frame.RunCommand(shell::cmd::kCloseDatabase);
     EXPECT_EQ(frame.activeView(), frame.idleView());
     EXPECT_EQ(frame.state().m_bReportChain, 0);
     EXPECT_EQ(frame.state().m_nChainPosition, 0);

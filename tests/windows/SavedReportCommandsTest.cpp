@@ -5,7 +5,7 @@
 #include "filecontents/check/FileChkReport.h"
 #include "filecontents/list/ListviewCommands.h"
 #include "platform/FileFacts.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/KindReport.h"
 #include "session/SavedReports.h"
 #include "support/FixtureTree.h"
@@ -77,19 +77,19 @@ TEST_F(SavedReportCommands, SaveAsksForANameAndNamesACopyThatFailed) {
     current(Kind::DirectoryStructure).write("directory report\r\n", inst.store());
     const std::string chosen = inst.file("kept");
 
-    FileDialogAnswer answer = run(frame::cmd::kSaveReport, chosen);
+    FileDialogAnswer answer = run(shell::cmd::kSaveReport, chosen);
     EXPECT_EQ(answer.title, "Save Report.");
     EXPECT_EQ(answer.filters, QStringList{"Darirudizi Report (*)"});
     EXPECT_TRUE(Exists(chosen + "F"));
     EXPECT_TRUE(Exists(chosen + "D"));
     EXPECT_TRUE(inst.prompter.texts().empty());
 
-    run(frame::cmd::kSaveReport, std::nullopt);
+    run(shell::cmd::kSaveReport, std::nullopt);
     EXPECT_TRUE(inst.prompter.texts().empty());
 
     const std::string other = inst.file("other");
     testsupport::MakeDirs(other + "D");
-    run(frame::cmd::kSaveReport, other);
+    run(shell::cmd::kSaveReport, other);
     EXPECT_EQ(inst.prompter.texts(),
               std::vector<std::string>{"Couldn't save " + other + "D\nReason: InvalidFile."});
     EXPECT_TRUE(Exists(other + "F"));
@@ -109,7 +109,7 @@ TEST_F(SavedReportCommands, ASavedFileContentsReportIsListedPageByPage) {
     frame.state().m_nChainLength = 5;
     frame.state().m_completeSystemReport = 1;
 
-    FileDialogAnswer answer = run(frame::cmd::kViewSavedReport, kept + "F");
+    FileDialogAnswer answer = run(shell::cmd::kViewSavedReport, kept + "F");
     EXPECT_EQ(answer.title, "View Saved Report.");
     ASSERT_NE(reportView(), nullptr);
     EXPECT_EQ(frame.state().m_savedReportPath, kept + "F");
@@ -120,11 +120,11 @@ TEST_F(SavedReportCommands, ASavedFileContentsReportIsListedPageByPage) {
     EXPECT_FALSE(Exists(kept + "Fr")) << "no plain copy beside the saved report";
     EXPECT_TRUE(inst.prompter.texts().empty());
 
-    frame.RunCommand(frame::cmd::kNextPage);
+    frame.RunCommand(shell::cmd::kNextPage);
     EXPECT_EQ(reportView()->m_nPage, 2);
     EXPECT_EQ(rows(), 200);
 
-    frame.RunCommand(frame::cmd::kCloseDatabase);
+    frame.RunCommand(shell::cmd::kCloseDatabase);
     EXPECT_TRUE(frame.state().m_savedReportPath.empty());
     EXPECT_TRUE(Exists(kept + "F")) << "closing deletes only the current reports";
 }
@@ -137,7 +137,7 @@ TEST_F(SavedReportCommands, AReportThatIsNotTheModesKindOrNotItsPasswordsIsRefus
     ASSERT_EQ(::rename((kept + "F").c_str(), (kept + "D").c_str()), 0);
 
     // The wrong letter: the view and the frame stay as they were.
-    run(frame::cmd::kViewSavedReport, kept + "D");
+    run(shell::cmd::kViewSavedReport, kept + "D");
     EXPECT_EQ(inst.prompter.texts(),
               std::vector<std::string>{
                   kept + "D does not appear to be a Darirudizi File Contents Report"});
@@ -149,7 +149,7 @@ TEST_F(SavedReportCommands, AReportThatIsNotTheModesKindOrNotItsPasswordsIsRefus
     ASSERT_EQ(::rename((kept + "D").c_str(), (kept + "F").c_str()), 0);
     frame.state().m_fileKey = crypto::DeriveFileKey("another password");
     inst.prompter.clear();
-    run(frame::cmd::kViewSavedReport, kept + "F");
+    run(shell::cmd::kViewSavedReport, kept + "F");
     EXPECT_EQ(inst.prompter.texts(),
               std::vector<std::string>{ui::DamagedFileText(kept + "F") + "\n" +
                                        std::string(session::kDamagedReportOffer)});
@@ -173,7 +173,7 @@ TEST_F(SavedReportCommands, AnOpenDatabaseIsClosedWhenASavedReportTakesTheListsP
     ASSERT_NE(filecontents::ShowFileContentsList(frame), nullptr);
     ASSERT_EQ(frame.state().m_fileDatabaseOpen, 1);
 
-    run(frame::cmd::kViewSavedReport, kept + "F");
+    run(shell::cmd::kViewSavedReport, kept + "F");
     ASSERT_NE(reportView(), nullptr);
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(frame.state().m_fileDatabaseOpen, 0);
@@ -182,12 +182,12 @@ TEST_F(SavedReportCommands, AnOpenDatabaseIsClosedWhenASavedReportTakesTheListsP
 }
 
 TEST_F(SavedReportCommands, ViewSavedReportIsOfferedOnlyWhereTheModesKindHasAReportView) {
-    EXPECT_FALSE(offered(frame::cmd::kViewSavedReport)) << "no view registered";
+    EXPECT_FALSE(offered(shell::cmd::kViewSavedReport)) << "no view registered";
     CFileview::Register(frame);
-    EXPECT_TRUE(offered(frame::cmd::kViewSavedReport));
+    EXPECT_TRUE(offered(shell::cmd::kViewSavedReport));
     for (const Kind kind : {Kind::Registry, Kind::CompleteSystem}) {
         frame.state().m_mode = kind;
-        EXPECT_FALSE(offered(frame::cmd::kViewSavedReport)) << session::KindRow(kind).name;
+        EXPECT_FALSE(offered(shell::cmd::kViewSavedReport)) << session::KindRow(kind).name;
     }
 }
 

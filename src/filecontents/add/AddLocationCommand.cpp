@@ -17,7 +17,7 @@
 #include "filecontents/select/CAddtype.h"
 #include "platform/FileError.h"
 #include "session/ConfigValues.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/InfoBarTexts.h"
 #include "session/MainFrameState.h"
 #include "session/Settings.h"
@@ -297,18 +297,18 @@ void AddLocation(CListview& view) {
 } // namespace
 
 void RegisterAddCommands(ListviewCommandTable& table) {
-    table.registerCommand(frame::cmd::kAddLocation, {AddLocation});
-    table.registerCommand(frame::cmd::kAddSize, FromView(OnAddSize));
-    table.registerCommand(frame::cmd::kAddTime, FromView(OnAddTime));
-    table.registerCommand(frame::cmd::kAddType, FromView(OnAddType));
-    table.registerCommand(frame::cmd::kAddContents, FromView(OnAddContents));
-    table.registerCommand(frame::cmd::kAddAbilities, FromView(OnAddAbilities));
-    table.registerCommand(frame::cmd::kAddAttributes, FromView(OnAddAttributes));
-    table.registerCommand(frame::cmd::kAddCombination, FromView(OnAddCombination));
-    table.registerCommand(frame::cmd::kAddAllFiles, FromView(OnAddAllFiles));
-    table.registerCommand(frame::cmd::kAddSpecificFile, {RunAddSpecificFile});
-    table.registerCommand(frame::cmd::kPasteFiles, {RunPasteFiles});
-    table.registerCommand(frame::cmd::kPaste, {RunPasteFiles});
+    table.registerCommand(shell::cmd::kAddLocation, {AddLocation});
+    table.registerCommand(shell::cmd::kAddSize, FromView(OnAddSize));
+    table.registerCommand(shell::cmd::kAddTime, FromView(OnAddTime));
+    table.registerCommand(shell::cmd::kAddType, FromView(OnAddType));
+    table.registerCommand(shell::cmd::kAddContents, FromView(OnAddContents));
+    table.registerCommand(shell::cmd::kAddAbilities, FromView(OnAddAbilities));
+    table.registerCommand(shell::cmd::kAddAttributes, FromView(OnAddAttributes));
+    table.registerCommand(shell::cmd::kAddCombination, FromView(OnAddCombination));
+    table.registerCommand(shell::cmd::kAddAllFiles, FromView(OnAddAllFiles));
+    table.registerCommand(shell::cmd::kAddSpecificFile, {RunAddSpecificFile});
+    table.registerCommand(shell::cmd::kPasteFiles, {RunPasteFiles});
+    table.registerCommand(shell::cmd::kPaste, {RunPasteFiles});
     table.registerDrop([](CListview& view, const std::vector<std::string>& paths) {
         RunAddDroppedFiles(view, paths, false);
     });

@@ -5,7 +5,7 @@
 #include "filecontents/check/QtCheckDialogs.h"
 #include "filecontents/list/CListview.h"
 #include "platform/FileError.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "ui/DeviceSoundPlayer.h"
 #include "ui/FailureText.h"
 #include "windows/CHelpWindow.h"
@@ -97,7 +97,7 @@ void CheckAllFiles(CListview& view) {
 } // namespace
 
 void RegisterCheckCommands(ListviewCommandTable& table) {
-    table.registerCommand(frame::cmd::kCheckDatabase, {CheckAllFiles});
+    table.registerCommand(shell::cmd::kCheckDatabase, {CheckAllFiles});
 }
 
 } // namespace filecontents

@@ -7,7 +7,7 @@
 #include "platform/FileError.h"
 #include "session/CDocu.h"
 #include "session/ConfigValues.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/InfoBarTexts.h"
 #include "store/DatabaseAccess.h"
 #include "ui/Prompter.h"
@@ -121,9 +121,9 @@ void CListview::applyAppearance() {
     m_list->setPalette(palette);
     m_list->setShowGrid(state.m_gridLines != 0);
     m_list->setGridStyle(Qt::SolidLine);
-    if (QAction* action = m_frame.commandAction(frame::cmd::kGridLines))
+    if (QAction* action = m_frame.commandAction(shell::cmd::kGridLines))
         action->setChecked(OnUpdateGridLines());
-    if (QAction* action = m_frame.commandAction(frame::cmd::kInvertColourScheme))
+    if (QAction* action = m_frame.commandAction(shell::cmd::kInvertColourScheme))
         action->setChecked(OnUpdateInvertColourScheme());
 }
 
@@ -256,7 +256,7 @@ void CListview::OnContextMenu(QPoint globalPos) {
     m_frame.UpdateCommandStates();
     QMenu menu(&m_frame.ownerWindow());
     // The items word their commands for this menu and run them as the menu bar's would.
-    for (const frame::MenuEntry& entry : frame::ListContextMenu()) {
+    for (const shell::MenuEntry& entry : shell::ListContextMenu()) {
         QAction* command = m_frame.commandAction(entry.id);
         if (!command)
             continue;
@@ -309,7 +309,7 @@ void CListview::OnStartBackgroundChecking() {
 }
 
 void CListview::OnTimer(int id) {
-    if (id != frame::timer::kCountdown)
+    if (id != shell::timer::kCountdown)
         return;
     if (m_nCountdownSeconds >= 1)
         --m_nCountdownSeconds;

@@ -8,7 +8,7 @@
 #include "filecontents/list/DatabaseDetails.h"
 #include "filecontents/list/ListingPrinter.h"
 #include "filecontents/list/PrintListing.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "ui/CommandGuard.h"
 #include "ui/Prompter.h"
 #include "windows/ShellHost.h"
@@ -19,21 +19,21 @@
 namespace filecontents {
 
 void RegisterListviewCommands(ListviewCommandTable& table) {
-    table.registerCommand(frame::cmd::kInvertColourScheme,
+    table.registerCommand(shell::cmd::kInvertColourScheme,
                           {[](CListview& view) { view.OnInvertColourScheme(); }});
-    table.registerCommand(frame::cmd::kGridLines, {[](CListview& view) { view.OnGridLines(); }});
-    table.registerCommand(frame::cmd::kNextPage, {[](CListview& view) { view.OnNextPage(); }});
-    table.registerCommand(frame::cmd::kPreviousPage,
+    table.registerCommand(shell::cmd::kGridLines, {[](CListview& view) { view.OnGridLines(); }});
+    table.registerCommand(shell::cmd::kNextPage, {[](CListview& view) { view.OnNextPage(); }});
+    table.registerCommand(shell::cmd::kPreviousPage,
                           {[](CListview& view) { view.OnPreviousPage(); }});
-    table.registerCommand(frame::cmd::kCloseDatabase,
+    table.registerCommand(shell::cmd::kCloseDatabase,
                           {[](CListview& view) { view.OnCloseDatabase(); }});
-    table.registerCommand(frame::cmd::kDatabaseDetails, {RunDatabaseDetails});
-    table.registerCommand(frame::cmd::kPrint, {RunPrintListing});
-    table.registerCommand(frame::cmd::kConfiguration,
+    table.registerCommand(shell::cmd::kDatabaseDetails, {RunDatabaseDetails});
+    table.registerCommand(shell::cmd::kPrint, {RunPrintListing});
+    table.registerCommand(shell::cmd::kConfiguration,
                           {[](CListview& view) { view.OnAdjustConfiguration(); }});
-    table.registerCommand(frame::cmd::kStartScheduledChecking,
+    table.registerCommand(shell::cmd::kStartScheduledChecking,
                           {[](CListview& view) { view.OnStartScheduledChecking(); }});
-    table.registerCommand(frame::cmd::kStartBackgroundChecking,
+    table.registerCommand(shell::cmd::kStartBackgroundChecking,
                           {[](CListview& view) { view.OnStartBackgroundChecking(); }});
 }
 

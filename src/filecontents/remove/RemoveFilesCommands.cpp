@@ -12,7 +12,7 @@
 #include "filecontents/remove/CRemovingsize.h"
 #include "filecontents/remove/CRemovingtime.h"
 #include "filecontents/remove/CRemovingtype.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/MainFrameState.h"
 #include "store/BackupCopy.h"
 #include "store/DatabaseAccess.h"
@@ -150,16 +150,16 @@ ListviewCommandTable::Command FromView(RemovalOutcome (*handler)(CListview&)) {
 } // namespace
 
 void RegisterRemoveCommands(ListviewCommandTable& table) {
-    table.registerCommand(frame::cmd::kRemoveSelectedFiles, FromView(OnRemoveSelectedFiles));
-    table.registerCommand(frame::cmd::kRemoveSize, FromView(OnRemoveSize));
-    table.registerCommand(frame::cmd::kRemoveType, FromView(OnRemoveType));
-    table.registerCommand(frame::cmd::kRemoveLocation, FromView(OnRemoveLocation));
-    table.registerCommand(frame::cmd::kRemoveTime, FromView(OnRemoveTime));
-    table.registerCommand(frame::cmd::kRemoveCombination, FromView(OnRemoveCombination));
-    table.registerCommand(frame::cmd::kRemoveAllFiles, FromView(OnRemoveAllFiles));
-    table.registerCommand(frame::cmd::kRemoveAttributes, FromView(OnRemoveAttributes));
-    table.registerCommand(frame::cmd::kRemoveContents, FromView(OnRemoveContents));
-    table.registerCommand(frame::cmd::kRemoveAbilities, FromView(OnRemoveAbilities));
+    table.registerCommand(shell::cmd::kRemoveSelectedFiles, FromView(OnRemoveSelectedFiles));
+    table.registerCommand(shell::cmd::kRemoveSize, FromView(OnRemoveSize));
+    table.registerCommand(shell::cmd::kRemoveType, FromView(OnRemoveType));
+    table.registerCommand(shell::cmd::kRemoveLocation, FromView(OnRemoveLocation));
+    table.registerCommand(shell::cmd::kRemoveTime, FromView(OnRemoveTime));
+    table.registerCommand(shell::cmd::kRemoveCombination, FromView(OnRemoveCombination));
+    table.registerCommand(shell::cmd::kRemoveAllFiles, FromView(OnRemoveAllFiles));
+    table.registerCommand(shell::cmd::kRemoveAttributes, FromView(OnRemoveAttributes));
+    table.registerCommand(shell::cmd::kRemoveContents, FromView(OnRemoveContents));
+    table.registerCommand(shell::cmd::kRemoveAbilities, FromView(OnRemoveAbilities));
 }
 
 } // namespace filecontents

@@ -296,11 +296,11 @@ TEST(AddGui, TheContentsAndAbilitiesCommandsAddWhatTheirDialogsChose) {
     RunFromMenu(
         l,
         {
-            {frame::cmd::kAddContents, word,
+            {shell::cmd::kAddContents, word,
              "1 File located in @/\n\n -Containing text: \" sir \"\n\n successfully added to the "
              "database.",
              1},
-            {frame::cmd::kAddAbilities, cookies,
+            {shell::cmd::kAddAbilities, cookies,
              "1 File located in @/ with\n\n -Cookies.\n\n successfully added to the database.", 2},
         });
     EXPECT_EQ(f.restore(f.tree + "/letters/to-the-bank.txt"), "Dear Sir or Madam,\n");
@@ -320,15 +320,15 @@ TEST(AddGui, TheAttributesCommandAddsWhatItsDialogChose) {
     AddCriteria any;
     any.attributes.any = true;
     RunFromMenu(l, {
-                       {frame::cmd::kAddAttributes, hidden,
+                       {shell::cmd::kAddAttributes, hidden,
                         "1 File located in @/ with\n \n -Hidden attributes\n\n successfully "
                         "added to the database.",
                         1},
-                       {frame::cmd::kAddAttributes, AddCriteria{},
+                       {shell::cmd::kAddAttributes, AddCriteria{},
                         "3 Files located in @/ without any attributes\n \n\n successfully added "
                         "to the database.",
                         4},
-                       {frame::cmd::kAddAttributes, any,
+                       {shell::cmd::kAddAttributes, any,
                         "All files  located in @/ without any attributes\n \n\n were "
                         "previously listed.",
                         4},
@@ -354,7 +354,7 @@ TEST(AddGui, TheCombinationCommandAddsWhatPassesEveryGroup) {
     combined.attributes.any = true;
     combined.text = "Madam";
     RunFromMenu(l, {
-                       {frame::cmd::kAddCombination, combined,
+                       {shell::cmd::kAddCombination, combined,
                         "1 File located in @/\n\n -Larger than 0 Bytes \n\n -Type 'TXT'\n\n "
                         "-Modified  before 00:00:00 - 1.1.2100\n\n -Containing text: "
                         "\"Madam\"\n\n -Any attributes \n\n\n successfully added to the database.",
@@ -375,7 +375,7 @@ TEST(AddGui, TheAllFilesCommandAdvisesAnEmptyDatabase) {
                      "1 File located in @/\n\n-Larger than 10000 Bytes \n\n successfully added to "
                      "the database.",
                      1}});
-    QAction* action = l.frame->commandAction(frame::cmd::kAddAllFiles);
+    QAction* action = l.frame->commandAction(shell::cmd::kAddAllFiles);
     ASSERT_NE(action, nullptr);
     EXPECT_TRUE(action->isEnabled());
     WindowWatcher watcher(false);

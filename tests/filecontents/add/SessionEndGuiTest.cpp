@@ -6,7 +6,7 @@
 #include "database/ShutdownCleanup.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "session/ConfigValues.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/RegistrySettings.h"
 
 #include <QAction>
@@ -48,7 +48,7 @@ void EndTheSessionDuringAnAdd(EndDuring when) {
 
     filecontents::AddOutcome outcome;
     bool addReturned = false;
-    frame.SetCommandHandler(frame::cmd::kAddLocation, [&] {
+    frame.SetCommandHandler(shell::cmd::kAddLocation, [&] {
         outcome = filecontents::OnAddLocation(
             &frame, frame.state(), f.database, frame.prompter(), frame.settings(),
             [&](QWidget*) -> LocationDialog {
@@ -59,7 +59,7 @@ void EndTheSessionDuringAnAdd(EndDuring when) {
         addReturned = true;
     });
     bool secondCommandRan = false;
-    frame.SetCommandHandler(frame::cmd::kDatabaseDetails, [&] { secondCommandRan = true; });
+    frame.SetCommandHandler(shell::cmd::kDatabaseDetails, [&] { secondCommandRan = true; });
 
     std::optional<bool> cleanUpAfterAdd;
     database::ShutdownCleanup cleanup(
@@ -89,15 +89,15 @@ void EndTheSessionDuringAnAdd(EndDuring when) {
             if (!signalled && (when == EndDuring::Digesting ? adding : searchWaits)) {
                 signalled = true;
                 commandEnabledDuringAdd =
-                    frame.commandAction(frame::cmd::kDatabaseDetails)->isEnabled();
-                frame.RunCommand(frame::cmd::kDatabaseDetails);
+                    frame.commandAction(shell::cmd::kDatabaseDetails)->isEnabled();
+                frame.RunCommand(shell::cmd::kDatabaseDetails);
                 std::raise(SIGTERM);
             }
         }
     });
     user.start(5);
 
-    frame.RunCommand(frame::cmd::kAddLocation);
+    frame.RunCommand(shell::cmd::kAddLocation);
     user.stop();
 
     ASSERT_TRUE(signalled) << "the window never came up";
@@ -112,7 +112,7 @@ void EndTheSessionDuringAnAdd(EndDuring when) {
     EXPECT_TRUE(f.listedPaths().empty()) << "the stored database stays as it was";
     EXPECT_FALSE(std::filesystem::exists(workingCopy));
 
-    frame.RunCommand(frame::cmd::kDatabaseDetails);
+    frame.RunCommand(shell::cmd::kDatabaseDetails);
     EXPECT_FALSE(secondCommandRan) << "nothing starts once the session is ending";
 }
 

@@ -15,7 +15,7 @@
 #include "filecontents/check/FileContentsKindEntries.h"
 #include "frames/KindPlugIn.h"
 #include "platform/FileFacts.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/KindReport.h"
 #include "store/CheckingSchedule.h"
 #include "support/FixtureTree.h"
@@ -308,10 +308,10 @@ TEST(ScheduledPassEntries, TheContinuousWalkLogsEachScheduledDatabase) {
 
     CMainFrame frame(&f.prompter);
     ScheduleEverySecond(f, frame, "N");
-    frame.RunCommand(frame::cmd::kStartScheduledChecking);
+    frame.RunCommand(shell::cmd::kStartScheduledChecking);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return platform::TryStat(SessionLogPath(f)).has_value(); }, 10000));
-    frame.RunCommand(frame::cmd::kStopScheduledChecking);
+    frame.RunCommand(shell::cmd::kStopScheduledChecking);
 
     const std::string log = SessionLogText(f);
     const size_t checked = log.find("Database: " + f.database + " checked.");
@@ -375,7 +375,7 @@ TEST(ScheduledPassEntries, TheEndOfTheSessionStopsAWindowPassAndKeepsTheStoredFi
             }
         });
         user.start(5);
-        frame.RunCommand(frame::cmd::kStartScheduledChecking);
+        frame.RunCommand(shell::cmd::kStartScheduledChecking);
         EXPECT_TRUE(QTest::qWaitFor([&] { return quitAsked; }, 60000));
         user.stop();
 

@@ -183,27 +183,27 @@ TEST_F(ListviewTest, TheShownCopyIsReadUnderItsDatabasesVectorAndNeverWritten) {
 
     const std::string restoreFirst = "\nRestore the database from its backup copy first.";
     const std::pair<std::function<void()>, std::string> commands[] = {
-        {[&] { view->OnCommand(frame::cmd::kAddLocation); },
+        {[&] { view->OnCommand(shell::cmd::kAddLocation); },
          "Files can't be added while the backup copy of the database is shown."},
-        {[&] { view->OnCommand(frame::cmd::kAddSize); },
+        {[&] { view->OnCommand(shell::cmd::kAddSize); },
          "Files can't be added while the backup copy of the database is shown."},
-        {[&] { view->OnCommand(frame::cmd::kAddTime); },
+        {[&] { view->OnCommand(shell::cmd::kAddTime); },
          "Files can't be added while the backup copy of the database is shown."},
-        {[&] { view->OnCommand(frame::cmd::kAddType); },
+        {[&] { view->OnCommand(shell::cmd::kAddType); },
          "Files can't be added while the backup copy of the database is shown."},
-        {[&] { view->OnCommand(frame::cmd::kAddContents); },
+        {[&] { view->OnCommand(shell::cmd::kAddContents); },
          "Files can't be added while the backup copy of the database is shown."},
-        {[&] { view->OnCommand(frame::cmd::kAddAbilities); },
+        {[&] { view->OnCommand(shell::cmd::kAddAbilities); },
          "Files can't be added while the backup copy of the database is shown."},
-        {[&] { view->OnCommand(frame::cmd::kAddAttributes); },
+        {[&] { view->OnCommand(shell::cmd::kAddAttributes); },
          "Files can't be added while the backup copy of the database is shown."},
-        {[&] { view->OnCommand(frame::cmd::kAddCombination); },
+        {[&] { view->OnCommand(shell::cmd::kAddCombination); },
          "Files can't be added while the backup copy of the database is shown."},
-        {[&] { view->OnCommand(frame::cmd::kAddAllFiles); },
+        {[&] { view->OnCommand(shell::cmd::kAddAllFiles); },
          "Files can't be added while the backup copy of the database is shown."},
         {[&] { filecontents::RunAddDroppedFiles(*view, {install.path()}, false); },
          "Files can't be added while the backup copy of the database is shown."},
-        {[&] { view->OnCommand(frame::cmd::kCheckDatabase); },
+        {[&] { view->OnCommand(shell::cmd::kCheckDatabase); },
          "Files can't be checked while the backup copy of the database is shown."},
         {[&] { filecontents::RunDeleteOpenDatabase(*view, {}); },
          "The database can't be deleted while its backup copy is shown."},
@@ -214,10 +214,10 @@ TEST_F(ListviewTest, TheShownCopyIsReadUnderItsDatabasesVectorAndNeverWritten) {
         EXPECT_EQ(db.prompter.texts(), std::vector<std::string>{refusal + restoreFirst});
     }
     for (const int removal :
-         {frame::cmd::kRemoveSelectedFiles, frame::cmd::kRemoveAllFiles,
-          frame::cmd::kRemoveLocation, frame::cmd::kRemoveSize, frame::cmd::kRemoveTime,
-          frame::cmd::kRemoveType, frame::cmd::kRemoveAttributes, frame::cmd::kRemoveContents,
-          frame::cmd::kRemoveAbilities, frame::cmd::kRemoveCombination}) {
+         {shell::cmd::kRemoveSelectedFiles, shell::cmd::kRemoveAllFiles,
+          shell::cmd::kRemoveLocation, shell::cmd::kRemoveSize, shell::cmd::kRemoveTime,
+          shell::cmd::kRemoveType, shell::cmd::kRemoveAttributes, shell::cmd::kRemoveContents,
+          shell::cmd::kRemoveAbilities, shell::cmd::kRemoveCombination}) {
         db.prompter.clear();
         view->OnCommand(removal);
         EXPECT_EQ(db.prompter.texts(),
@@ -246,21 +246,21 @@ TEST_F(ListviewTest, ColourSchemeAndGridLinesToggleWithTheirCheckMarks) {
                     DatabaseContents().listing(Installation::Entries(2)).withDatabaseCopy());
     CListview* view = Open(path);
     ASSERT_NE(view, nullptr);
-    QAction* invert = frame->commandAction(frame::cmd::kInvertColourScheme);
-    QAction* grid = frame->commandAction(frame::cmd::kGridLines);
+    QAction* invert = frame->commandAction(shell::cmd::kInvertColourScheme);
+    QAction* grid = frame->commandAction(shell::cmd::kGridLines);
     ASSERT_TRUE(invert && grid);
     EXPECT_TRUE(grid->isChecked());
     EXPECT_FALSE(invert->isChecked());
-    frame->RunCommand(frame::cmd::kInvertColourScheme);
+    frame->RunCommand(shell::cmd::kInvertColourScheme);
     EXPECT_TRUE(invert->isChecked());
     EXPECT_EQ(view->listControl()->palette().color(QPalette::Base), QColor(Qt::black));
-    frame->RunCommand(frame::cmd::kInvertColourScheme);
+    frame->RunCommand(shell::cmd::kInvertColourScheme);
     EXPECT_FALSE(invert->isChecked());
     EXPECT_EQ(view->listControl()->palette().color(QPalette::Text), QColor(Qt::black));
     // The commands of the open database are offered, and the folder's permissions beside them.
-    EXPECT_TRUE(frame->commandAction(frame::cmd::kFolderPermissions)->isEnabled());
-    EXPECT_TRUE(frame->commandAction(frame::cmd::kCheckFolderPermissions)->isEnabled());
-    EXPECT_TRUE(frame->commandAction(frame::cmd::kRemoveAllFiles)->isEnabled());
+    EXPECT_TRUE(frame->commandAction(shell::cmd::kFolderPermissions)->isEnabled());
+    EXPECT_TRUE(frame->commandAction(shell::cmd::kCheckFolderPermissions)->isEnabled());
+    EXPECT_TRUE(frame->commandAction(shell::cmd::kRemoveAllFiles)->isEnabled());
 }
 
 TEST_F(ListviewTest, TheKeyboardContextMenuOpensBesideTheListCorner) {
@@ -312,8 +312,8 @@ TEST_F(ListviewTest, TheConfigurationCommandRunsOverTheOpenDatabase) {
         sheet->m_pageSizePage->m_rows->setText("2000");
         sheet->m_ok->click();
     });
-    ASSERT_TRUE(frame->commandAction(frame::cmd::kConfiguration)->isEnabled());
-    frame->RunCommand(frame::cmd::kConfiguration);
+    ASSERT_TRUE(frame->commandAction(shell::cmd::kConfiguration)->isEnabled());
+    frame->RunCommand(shell::cmd::kConfiguration);
     EXPECT_EQ(shownRows, "5000");
     EXPECT_EQ(db.config("Config15"), "2000");
     EXPECT_EQ(frame->activeView(), view);

@@ -7,7 +7,7 @@
 #include "filecontents/list/ListviewCommands.h"
 #include "filecontents/remove/RemoveFilesCommands.h"
 #include "filecontents/select/CriteriaDialog.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/gui/DialogDriver.h"
 #include "support/gui/Screenshot.h"
 
@@ -23,7 +23,7 @@
 #include <functional>
 
 using namespace testsupport;
-namespace cmd = frame::cmd;
+namespace cmd = shell::cmd;
 
 namespace {
 

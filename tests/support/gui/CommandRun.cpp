@@ -2,7 +2,7 @@
 
 #include "database/CDatabasescreate.h"
 #include "database/CSelfcheckprogress.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "support/gui/FileDialogAnswer.h"
 #include "windows/ReportView.h"
 
@@ -56,11 +56,11 @@ bool CommandRun::run(Command command, const std::string& target, Cast kindWindow
     answering.start(10);
 
     if (command == Command::Create) {
-        frame.RunCommand(frame::cmd::kCreateDatabase);
+        frame.RunCommand(shell::cmd::kCreateDatabase);
     } else {
         FileDialogAnswer chosen{target};
         const FileDialogAnswering answering(chosen);
-        frame.RunCommand(frame::cmd::kCheckDatabase);
+        frame.RunCommand(shell::cmd::kCheckDatabase);
     }
     return offered;
 }

@@ -2,7 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 
 #include <QAction>
 #include <QMenu>
@@ -87,7 +87,7 @@ inline void ExpectFileContentsModeShown(const CMainFrame& frame) {
 // idle view back with the File Contents mode's.
 inline void ExpectReportClosesToFileContentsMode(CMainFrame& frame) {
     ExpectReportMenuAndToolbar(frame);
-    frame.RunCommand(frame::cmd::kCloseDatabase);
+    frame.RunCommand(shell::cmd::kCloseDatabase);
     EXPECT_EQ(frame.activeView(), static_cast<QWidget*>(frame.idleView()));
     ExpectFileContentsModeShown(frame);
 }

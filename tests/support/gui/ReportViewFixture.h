@@ -4,7 +4,7 @@
 #include "crypto/EncryptedFile.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 #include "session/KindEntryPoints.h"
 #include "session/KindReport.h"
 #include "support/Installation.h"
@@ -57,7 +57,7 @@ protected:
     explicit ReportViewFixture(session::Kind kind) : m_kind(kind) {
         frame.state().m_fileKey = inst.key;
         frame.state().m_indexIv = crypto::IndexIv();
-        frame.RunCommand(frame::ModeOf(kind).command);
+        frame.RunCommand(shell::ModeOf(kind).command);
         inst.prompter.clear();
     }
 
@@ -112,7 +112,7 @@ protected:
     void viewSavedReport(const std::string& path) {
         FileDialogAnswer answer{path};
         const FileDialogAnswering answering(answer);
-        frame.RunCommand(frame::cmd::kViewSavedReport);
+        frame.RunCommand(shell::cmd::kViewSavedReport);
     }
 
     // View Saved Report answered with the path of a saved report of rows lines: the kind's view
@@ -130,7 +130,7 @@ protected:
         ExpectReportMenuAndToolbar(frame);
         EXPECT_TRUE(inst.prompter.texts().empty());
         EXPECT_FALSE(platform::TryStat(path + "r")) << "no plain copy beside the saved report";
-        frame.RunCommand(frame::cmd::kCloseDatabase);
+        frame.RunCommand(shell::cmd::kCloseDatabase);
         EXPECT_TRUE(platform::TryStat(path)) << "closing keeps a saved report";
         EXPECT_TRUE(frame.state().m_savedReportPath.empty());
         ExpectFileContentsModeShown(frame);
@@ -139,7 +139,7 @@ protected:
     // Close Report goes back to the idle view in File Contents mode, with its menu and toolbar,
     // and removes the current report.
     void expectCloseRemovesTheReport() {
-        frame.RunCommand(frame::cmd::kCloseDatabase);
+        frame.RunCommand(shell::cmd::kCloseDatabase);
         EXPECT_EQ(frame.activeView(), frame.idleView());
         EXPECT_FALSE(current().exists());
         ExpectFileContentsModeShown(frame);

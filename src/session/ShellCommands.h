@@ -2,13 +2,14 @@
 
 #include "session/DatabaseKind.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The commands of the main window: their ids, the menus of the six database modes, the buttons of
 // every toolbar and the mode table. Data only, so the window and the tests read the same tables.
-namespace frame {
+namespace shell {
 
 // Command ids the frame, the views and the application refer to by name.
 namespace cmd {
@@ -103,27 +104,18 @@ inline constexpr int kCountdown = 107;
 // The program's website, which the Website command and the self-check's notices open.
 inline constexpr const char* kWebsiteAddress = "https://darirudizi.org/";
 
-// One row of the mode table.
-struct Mode {
+// A kind's mode, as its row of the kind table gives it.
+struct Mode : session::KindMode {
     session::Kind kind;
-    int command;       // the mode command
-    const char* title; // the main window's title
-    int menu;          // the menu resource
-    int ownNormal;     // the mode button's pictures while its mode is current
-    int ownPressed;
-    int otherNormal; // ... and while it is not
-    int otherPressed;
-    const char* checkText; // the text of command 32774 in its menu
-    const char* prompt;    // status prompt and tooltip of the mode command
-    int quickStartCommand; // the Help menu's quick start for the mode
 };
 
-// The six modes in mode-button order (302, 303, 314, 315, 339, 316).
-const std::vector<Mode>& Modes();
-// The row of a kind's mode.
-const Mode& ModeOf(session::Kind kind);
-// The row of a mode command; nullptr when there is none.
-const Mode* ModeByCommand(int command);
+// The modes of the kinds in the table, in mode-button order (302, 303, 314, 315, 339, 316, then
+// the kinds added since).
+std::vector<Mode> Modes();
+// The mode of a kind.
+Mode ModeOf(session::Kind kind);
+// The mode of a mode command; none when there is none.
+std::optional<Mode> ModeByCommand(int command);
 
 // A menu entry: a command, a separator (id 0, no text) or a popup (children).
 struct MenuEntry {
@@ -134,8 +126,8 @@ struct MenuEntry {
     bool isPopup() const { return !children.empty(); }
 };
 
-// The menu bar of a menu resource: a mode's (128, 605, 613, 616, 620, 653) or a report view's
-// (610, 623).
+// The menu bar of a menu resource: a mode's (128, 605, 613, 616, 620, 653, and those of the kinds
+// added) or a report view's (610, 623).
 std::vector<MenuEntry> ModeMenu(int menuResource);
 // The bar context menu (246).
 std::vector<MenuEntry> BarContextMenu();
@@ -148,4 +140,4 @@ std::vector<int> ToolbarCommands(int toolbarResource);
 // The text shown for a command in menus and as its tooltip (menu 128's wording).
 std::string CommandText(int command);
 
-} // namespace frame
+} // namespace shell

@@ -1,9 +1,9 @@
-#include "session/FrameCommands.h"
+#include "session/ShellCommands.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace frame {
+namespace shell {
 
 namespace {
 
@@ -17,10 +17,12 @@ MenuEntry Popup(std::string text, std::vector<MenuEntry> children) {
     return {0, std::move(text), std::move(children)};
 }
 
-bool IsModeMenu(int menuResource) {
-    return menuResource == 128 || std::any_of(Modes().begin(), Modes().end(), [&](const Mode& m) {
-               return m.menu == menuResource;
-           });
+// The kind whose mode loads this menu resource; none for a menu of no mode.
+const session::DatabaseKind* KindOfMenu(int menuResource) {
+    for (const session::DatabaseKind& row : session::DatabaseKinds())
+        if (row.mode.command != 0 && row.mode.menu == menuResource)
+            return &row;
+    return nullptr;
 }
 
 MenuEntry HelpMenu();
@@ -78,16 +80,15 @@ std::vector<MenuEntry> FileContentsMenu() {
     };
 }
 
-// The Help popup, which the report menus share with the mode menus.
+// The Help popup, which the report menus share with the mode menus: a quick start for every mode.
 MenuEntry HelpMenu() {
-    return Popup("&Help",
-                 {Item(32850, "Darirudizi Help"),
-                  Popup("Quick Start",
-                        {Item(32873, "File Contents Mode"), Item(32874, "Directory Structure Mode"),
-                         Item(32875, "Permissions Mode"), Item(32876, "Registry Mode"),
-                         Item(32880, "Services Mode"), Item(32877, "Complete System Mode")}),
-                  Separator(), Item(32851, "Website"), Separator(),
-                  Item(cmd::kAbout, "About Darirudizi")});
+    std::vector<MenuEntry> quickStarts;
+    for (const Mode& mode : Modes())
+        quickStarts.push_back(
+            Item(mode.quickStartCommand, std::string(session::KindRow(mode.kind).name) + " Mode"));
+    return Popup("&Help", {Item(32850, "Darirudizi Help"), Popup("Quick Start", quickStarts),
+                           Separator(), Item(32851, "Website"), Separator(),
+                           Item(cmd::kAbout, "About Darirudizi")});
 }
 
 // Menus 610 and 623: the report views' own, the first with the chain's two commands.
@@ -135,58 +136,40 @@ void Collect(const std::vector<MenuEntry>& entries, std::vector<const MenuEntry*
 
 } // namespace
 
-const std::vector<Mode>& Modes() {
-    using session::Kind;
-    static const std::vector<Mode> kModes = {
-        {Kind::FileContents, cmd::kFileContentsMode, "Darirudizi - File Contents Mode.", 128, 603,
-         609, 609, 603, "Check All Files In The Open Database",
-         "File Contents Mode.\nFile Contents Mode.", 32873},
-        {Kind::DirectoryStructure, cmd::kDirectoryStructureMode,
-         "Darirudizi - Directory Structure Mode.", 605, 604, 608, 608, 604,
-         "Check Directory Structure", "Directory Structure Mode.\nDirectory Structure Mode.",
-         32874},
-        {Kind::Permissions, cmd::kPermissionsMode, "Darirudizi - Permissions Mode.", 613, 641, 642,
-         642, 641, "Check Permissions Database", "Permissions Mode.\nPermissions Mode.", 32875},
-        {Kind::Registry, cmd::kRegistryMode, "Darirudizi - Registry Mode.", 616, 643, 644, 644, 643,
-         "Check Registry Database", "Registry Mode.\nRegistry Mode.", 32876},
-        {Kind::Services, cmd::kServicesMode, "Darirudizi - Services Mode.", 653, 654, 655, 655, 654,
-         "Check Services Database", "Services Mode.\nServices Mode.", 32880},
-        {Kind::CompleteSystem, cmd::kCompleteSystemMode, "Darirudizi - Complete Sysytem Mode.", 620,
-         645, 646, 646, 645, "Check Complete System Database",
-         "Complete System Mode.\nComplete System Mode.", 32877},
-    };
-    return kModes;
+std::vector<Mode> Modes() {
+    std::vector<Mode> modes;
+    // A kind without a mode command is reached only as a component.
+    for (const session::DatabaseKind& row : session::DatabaseKinds())
+        if (row.mode.command != 0)
+            modes.push_back({row.mode, row.kind});
+    return modes;
 }
 
-const Mode& ModeOf(session::Kind kind) {
-    for (const auto& row : Modes())
-        if (row.kind == kind)
-            return row;
-    throw std::logic_error("a kind without a mode");
+Mode ModeOf(session::Kind kind) {
+    return {session::KindRow(kind).mode, kind};
 }
 
-const Mode* ModeByCommand(int command) {
-    for (const auto& row : Modes())
+std::optional<Mode> ModeByCommand(int command) {
+    for (const Mode& row : Modes())
         if (row.command == command)
-            return &row;
-    return nullptr;
+            return row;
+    return std::nullopt;
 }
 
 std::vector<MenuEntry> ModeMenu(int menuResource) {
     if (menuResource == menu::kReport || menuResource == menu::kReportChain)
         return ReportMenu(menuResource);
     std::vector<MenuEntry> entries = FileContentsMenu();
-    if (menuResource == menu::kFileContents || !IsModeMenu(menuResource))
+    const session::DatabaseKind* kind = KindOfMenu(menuResource);
+    if (menuResource == menu::kFileContents || !kind)
         return entries;
 
+    // A kind that saves no report of its own has no saved one to view.
     std::erase_if(entries, [&](const MenuEntry& popup) {
         return popup.text == "&Add" || popup.text == "&Remove" ||
-               (menuResource == 620 && popup.text == "Reports");
+               (!kind->savedReportLetter && popup.text == "Reports");
     });
-    const char* checkText = "";
-    for (const auto& row : Modes())
-        if (row.menu == menuResource)
-            checkText = row.checkText;
+    const char* checkText = kind->mode.checkText;
     ForEachPopup(entries, [&](MenuEntry& popup) {
         RemoveCommands(popup.children, {32798, 32799, cmd::kRecentFile1});
         for (auto& entry : popup.children)
@@ -235,28 +218,31 @@ std::vector<int> ToolbarCommands(int toolbarResource) {
     case 213: // remove files
     case 344:
         return {32790, 32780, 32783, 32781, 32784, 32782, 32795, 32819, 32821, 32787};
-    case 601: // modes
-        return {cmd::kFileContentsMode, cmd::kDirectoryStructureMode, cmd::kPermissionsMode,
-                cmd::kRegistryMode,     cmd::kServicesMode,           cmd::kCompleteSystemMode};
+    case 601: { // modes
+        std::vector<int> commands;
+        for (const Mode& mode : Modes())
+            commands.push_back(mode.command);
+        return commands;
+    }
     default:
         return {};
     }
 }
 
 std::string CommandText(int command) {
-    if (const Mode* mode = ModeByCommand(command)) {
+    if (const std::optional<Mode> mode = ModeByCommand(command)) {
         const std::string_view prompt = mode->prompt;
         return std::string(prompt.substr(0, prompt.find('\n')));
     }
     if (command == 32878)
         return "Save";
-    static const std::vector<MenuEntry> kMenu = FileContentsMenu();
+    const std::vector<MenuEntry> menu = FileContentsMenu();
     std::vector<const MenuEntry*> items;
-    Collect(kMenu, items);
+    Collect(menu, items);
     for (const MenuEntry* entry : items)
         if (entry->id == command)
             return entry->text;
     return {};
 }
 
-} // namespace frame
+} // namespace shell
