@@ -48,8 +48,8 @@ std::optional<CreationChoices> ChooseAndPrescan(KindHost& host, const std::strin
 
 void RunCreation(KindHost& host, const std::string& path,
                  const std::function<platform::MountTable()>& drives) {
-    const std::unique_ptr<ProgressWindow> window = hosts::OpenKindWindow(
-        host, hosts::WindowOf<CCompadding>(kWindowTitle), &host.ownerWindow(), path);
+    const std::unique_ptr<ProgressWindow> window = frames::OpenKindWindow(
+        host, frames::WindowOf<CCompadding>(kWindowTitle), &host.ownerWindow(), path);
     const session::StoreContext store = host.store();
     CreateCompleteSystemDatabase(path, {.store = store,
                                         .settings = host.settings(),
