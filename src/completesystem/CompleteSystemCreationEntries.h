@@ -10,7 +10,7 @@ struct KindPlugIn;
 
 namespace completesystem {
 
-// The complete system as the shell registers it, after every other kind: its check, and its
+// The complete system as the shell registers it, in any order among the kinds: its check, and its
 // creation (the choices and the pre-scan over the drives that mounts gives, a test's own, then the
 // creation in its window), each offered once every component's slot is registered. It has no
 // report view of its own.

@@ -1,6 +1,6 @@
 #include "frames/KindPlugIn.h"
 
-#include "windows/KindHost.h"
+#include "windows/ShellHost.h"
 
 namespace frames {
 
@@ -8,7 +8,8 @@ KindRun KindRunOf(KindHost& host) {
     return {host.store(), host.settings()};
 }
 
-void RegisterKind(KindHost& host, const KindPlugIn& plugIn) {
+void RegisterKind(ShellHost& shell, const KindPlugIn& plugIn) {
+    KindHost& host = shell;
     if (plugIn.reportView)
         plugIn.reportView(host.views());
     session::KindEntryPointTable& table = host.kindEntryPoints();
@@ -31,7 +32,7 @@ void RegisterKind(KindHost& host, const KindPlugIn& plugIn) {
         RegisterKindPasses(host, plugIn.kind, plugIn.passes);
     // Its mode's command and button, and its Create and Check (and the complete system's, once
     // the last of its components is here) offered from now on.
-    host.UpdateCommandStates();
+    shell.UpdateCommandStates();
 }
 
 } // namespace frames

@@ -10,6 +10,7 @@
 #include <vector>
 
 class KindHost;
+class ShellHost;
 class ViewFrame;
 
 namespace session {
@@ -49,7 +50,8 @@ struct KindPlugIn {
     KindPasses passes = {};
 };
 
-// Registers the kind in host: its report view, its slots bound to host, its passes.
-void RegisterKind(KindHost& host, const KindPlugIn& plugIn);
+// Registers the kind in the shell: its report view, its slots bound to the shell as their host,
+// its passes, and the commands the shell offers brought up to date.
+void RegisterKind(ShellHost& shell, const KindPlugIn& plugIn);
 
 } // namespace frames

@@ -5,6 +5,7 @@
 #include "session/KindReport.h"
 #include "session/StoreContext.h"
 #include "windows/ReportChain.h"
+#include "windows/ViewFrame.h"
 
 #include <QTreeWidgetItem>
 #include <array>
