@@ -30,6 +30,10 @@ elapsed() { # runs the command, prints its wall time in seconds; a failed run en
 least() { echo "if ($1 < $2) $1 else $2" | bc -l; }
 most() { echo "if ($1 > $2) $1 else $2" | bc -l; }
 ratio() { echo "$1 / $2" | bc -l; }
+# An AIDE figure as printf's FORMAT gives it, or "-" when the run took no AIDE rounds.
+aide_figure() { # FORMAT VALUE
+    if [ "${aide_rounds:-0}" -gt 0 ]; then printf "$1" "$2"; else echo -; fi
+}
 mb_of() { echo "$1 / 1024" | bc -l; } # kB to MB
 
 digit_of() { case $1 in md5) echo 0 ;; sha1) echo 1 ;; sha256) echo 2 ;; sha512) echo 3 ;; esac; }

@@ -83,11 +83,11 @@ echo "== seconds; 1 = one worker, N = $cpus workers; chg = after 1% of the files
 printf "%-7s %8s %8s %8s %8s %9s %8s %8s %8s %9s %9s\n" digest "1" "N" "1 chg" "N chg" "openssl" \
     "aide" "N/ossl" "aide/N" "peak MB 1" "peak MB N"
 for alg in $digests; do
-    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8.3f %8.2f %8.1f %9.1f %9.1f\n" "$alg" \
+    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8s %8.2f %8s %9.1f %9.1f\n" "$alg" \
         "${best[$alg,1]}" "${best[$alg,N]}" "${best[$alg,1chg]}" "${best[$alg,Nchg]}" \
-        "${best[$alg,ssl]}" "${best[$alg,aide]}" \
+        "${best[$alg,ssl]}" "$(aide_figure %.3f "${best[$alg,aide]}")" \
         "$(ratio "${best[$alg,N]}" "${best[$alg,ssl]}")" \
-        "$(ratio "${best[$alg,aide]}" "${best[$alg,N]}")" \
+        "$(aide_figure %.1f "$(ratio "${best[$alg,aide]}" "${best[$alg,N]}")")" \
         "$(mb_of "${peak[$alg,1]}")" "$(mb_of "${peak[$alg,N]}")"
 done
 
@@ -96,10 +96,10 @@ echo "== the continuous scheduled pass, $cpus workers, seconds; cont/N against t
 printf "%-7s %8s %9s %8s %8s %9s %9s\n" digest "cont" "cont chg" "cont/N" "chg/Nchg" "aide/cont" \
     "cont/ossl"
 for alg in $digests; do
-    printf "%-7s %8.3f %9.3f %8.2f %8.2f %9.1f %9.2f\n" "$alg" "${best[$alg,cont]}" \
+    printf "%-7s %8.3f %9.3f %8.2f %8.2f %9s %9.2f\n" "$alg" "${best[$alg,cont]}" \
         "${best[$alg,contchg]}" "$(ratio "${best[$alg,cont]}" "${best[$alg,N]}")" \
         "$(ratio "${best[$alg,contchg]}" "${best[$alg,Nchg]}")" \
-        "$(ratio "${best[$alg,aide]}" "${best[$alg,cont]}")" \
+        "$(aide_figure %.1f "$(ratio "${best[$alg,aide]}" "${best[$alg,cont]}")")" \
         "$(ratio "${best[$alg,cont]}" "${best[$alg,ssl]}")"
 done
 

@@ -100,17 +100,12 @@ echo "== seconds; 1 = one worker, N = $cpus workers, +N = with encrypted backup 
 printf "%-7s %8s %8s %8s %8s %9s %8s %8s %9s %8s\n" digest "1" "N" "1+N" "N+N" "openssl" "aide" \
     "N/ossl" "N+N/ossl" "aide/N"
 for alg in $digests; do
-    # Without AIDE rounds its columns say so rather than show the unset best.
-    aide_time=-; aide_ratio=-
-    if [ "$aide_rounds" -gt 0 ]; then
-        aide_time=$(printf "%.3f" "${best[$alg,aide]}")
-        aide_ratio=$(printf "%.1f" "$(ratio "${best[$alg,aide]}" "${best[$alg,N]}")")
-    fi
     printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8s %8.2f %9.2f %8s\n" "$alg" \
         "${best[$alg,1]}" "${best[$alg,N]}" "${best[$alg,1+N]}" "${best[$alg,N+N]}" \
-        "${best[$alg,ssl]}" "$aide_time" \
+        "${best[$alg,ssl]}" "$(aide_figure %.3f "${best[$alg,aide]}")" \
         "$(ratio "${best[$alg,N]}" "${best[$alg,ssl]}")" \
-        "$(ratio "${best[$alg,N+N]}" "${best[$alg,ssl]}")" "$aide_ratio"
+        "$(ratio "${best[$alg,N+N]}" "${best[$alg,ssl]}")" \
+        "$(aide_figure %.1f "$(ratio "${best[$alg,aide]}" "${best[$alg,N]}")")"
 done
 echo
 echo "== the add alone, after Proceed (the pre-scan left out), seconds =="
