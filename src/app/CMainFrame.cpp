@@ -666,15 +666,21 @@ void CMainFrame::RunCommand(int id) {
     UpdateCommandStates();
 }
 
-void CMainFrame::UpdateCommandStates() {
-    // A kind registered since the last update brings its mode.
+void CMainFrame::KindRegistered() {
     if (m_modeBar)
         addModeButtons();
+    UpdateCommandStates();
+}
+
+void CMainFrame::UpdateCommandStates() {
     const bool idle = !m_state.m_operation.running() && !m_state.m_operation.sessionEnding();
+    std::vector<int> modeCommands;
+    for (const shell::Mode& mode : shell::Modes())
+        modeCommands.push_back(mode.command);
     for (const auto& [id, action] : m_actions) {
         // The mode buttons are live whatever the view; a view without the mode commands ignores
         // them.
-        const bool modeCommand = shell::ModeByCommand(id).has_value();
+        const bool modeCommand = std::ranges::find(modeCommands, id) != modeCommands.end();
         action->setEnabled(idle && (modeCommand || viewHandles(id) || frameHandles(id)) &&
                            !isEmptyRecentEntry(id));
     }

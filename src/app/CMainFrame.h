@@ -112,6 +112,7 @@ public:
     void RunCommand(int id);
     // Enables each command by whether anyone handles it and sets the View menu's check marks.
     void UpdateCommandStates() override;
+    void KindRegistered() override;
 
     // The recent-database entries listed on the Database menu (commands 57616 onwards).
     void SetRecentFiles(const std::vector<std::string>& paths);

@@ -30,9 +30,7 @@ void RegisterKind(ShellHost& shell, const KindPlugIn& plugIn) {
     table.registerKind(plugIn.kind, std::move(entries));
     if (plugIn.passes.logged)
         RegisterKindPasses(host, plugIn.kind, plugIn.passes);
-    // Its mode's command and button, and its Create and Check (and the complete system's, once
-    // the last of its components is here) offered from now on.
-    shell.UpdateCommandStates();
+    shell.KindRegistered();
 }
 
 } // namespace frames

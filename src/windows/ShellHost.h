@@ -39,6 +39,9 @@ public:
     // A handler of a command the view in place does not handle; an empty one removes it.
     virtual void SetCommandHandler(int id, std::function<void()> handler) = 0;
     virtual void UpdateCommandStates() = 0;
+    // A kind was registered: its mode's command and button join the frame's, and its commands (and
+    // the complete system's, once the last of its components is here) are offered from now on.
+    virtual void KindRegistered() = 0;
     virtual void ShowAddFilesToolbar() = 0;
     virtual void ShowRemoveFilesToolbar() = 0;
     virtual void KillTimer(int id) = 0;
