@@ -1,7 +1,6 @@
 #include "completesystem/CompleteSystemCreation.h"
 
 #include "platform/FileError.h"
-#include "platform/SafeFile.h"
 #include "session/DatabaseKind.h"
 #include "session/StoreContext.h"
 #include "store/BackupCopy.h"
@@ -12,23 +11,6 @@
 namespace completesystem {
 
 namespace ids = ui::progress_ids;
-
-namespace {
-
-// Every component's files, and their backup copies' names where copies are kept, made empty
-// before the first walk: the walks then list them as the files they will be, and the file
-// contents' add leaves them out as files whose content the creation still writes. Each is new
-// (O_EXCL): a file already there is not this database's.
-void MakeEmptyComponentFiles(const std::string& path, const store::BackupCopySettings& copies) {
-    for (const std::string& file : session::ComponentPaths(path)) {
-        platform::CreateExclusive(file);
-        if (copies.keepCopies)
-            if (const std::optional<std::string> copy = store::BackupCopyName(file, copies))
-                platform::AtomicReplaceContents(*copy, "");
-    }
-}
-
-} // namespace
 
 frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
                                                     const CompleteCreationContext& context) {
@@ -41,7 +23,11 @@ frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
     };
     std::optional<CreationChoices> choices;
     try {
-        MakeEmptyComponentFiles(path, store::ReadBackupCopySettings(context.settings));
+        // Every component's files are made before the first walk: the walks then list them as the
+        // files they will be, and the file contents' add leaves them out as files whose content
+        // the creation still writes.
+        frames::MakeEmptyTargetFiles(session::ComponentPaths(path),
+                                     store::ReadBackupCopySettings(context.settings));
         choices = context.choose();
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());

@@ -29,12 +29,20 @@ std::vector<std::string> TargetSuffixes(const CreationTarget& target) {
     return session::DatabaseSuffixes(target.kind);
 }
 
-// An empty file at path unless one is there: the create command made the file of a database of
-// its own, the complete system's driver every file of its components, with their copies.
-void MakeEmptyWhereMissing(const std::string& path) {
-    int err = 0;
-    if (!platform::TryStat(path, &err) && err == ENOENT)
-        platform::AtomicReplaceContents(path, "");
+// An empty file at path, made in place (O_EXCL, no symlink followed) so that a run cut short
+// leaves it as the mark of an unfinished creation. One already there is taken only when it is an
+// empty regular file: what the create command or the complete system's driver made before. Any
+// other file is not this database's, and the creation stops on it.
+void MakeEmptyFile(const std::string& path) {
+    try {
+        platform::CreateExclusive(path);
+    } catch (const platform::FileError& error) {
+        if (error.osError() != EEXIST)
+            throw;
+        const std::optional<platform::FileFacts> facts = platform::TryStat(path);
+        if (!facts || !facts->isRegular() || facts->size != 0)
+            throw;
+    }
 }
 
 // Every file the creation will write exists before its fill, empty, so that a walk lists each as
@@ -43,13 +51,22 @@ void MakeTargetFiles(const CreationTarget& target, const store::BackupCopySettin
     std::vector<std::string> files{target.file()};
     for (std::string& list : target.companions())
         files.push_back(std::move(list));
+    MakeEmptyTargetFiles(files, copies);
+}
+
+} // namespace
+
+void MakeEmptyTargetFiles(const std::vector<std::string>& files,
+                          const store::BackupCopySettings& copies) {
     for (const std::string& file : files) {
-        MakeEmptyWhereMissing(file);
+        MakeEmptyFile(file);
         if (copies.keepCopies)
             if (const std::optional<std::string> copy = store::BackupCopyName(file, copies))
-                MakeEmptyWhereMissing(*copy);
+                MakeEmptyFile(*copy);
     }
 }
+
+namespace {
 
 // The fill of a creation whose stored files the run holds (in database and companions, so that
 // they go before a clean-up): made, opened, filled, and committed with their copies.

@@ -17,7 +17,8 @@ class Progress;
 }
 namespace store {
 class StoredDatabase;
-}
+struct BackupCopySettings;
+} // namespace store
 
 // The one run of every creation that fills a new database: a database of its own in its window,
 // a complete system, and each of its components in the driver's window. The run makes the files it
@@ -94,6 +95,14 @@ CreationResult RunFilledCreation(const CreationTarget& target, const session::St
 // at once, its files and its record.
 void EndCreationShort(const CreationTarget& target, const session::StoreContext& store,
                       session::Settings& settings);
+
+// Makes each of files, and its backup copy where copies are kept, an empty file before a
+// creation's fill: a database's file and companions, or every file of a complete system's
+// components before its first walk. A file already there is taken only when it is empty and
+// regular (the create command's, or made by an earlier call for the same creation); any other
+// throws platform::FileError (EEXIST), for it is not this database's.
+void MakeEmptyTargetFiles(const std::vector<std::string>& files,
+                          const store::BackupCopySettings& copies);
 
 // Reads what a creation takes from the machine (its drives) before its window opens. A read that
 // fails is told ("Couldn't read") and ends the creation: nothing is left of a database of its own,

@@ -143,4 +143,19 @@ TEST(FilledCreation, ACreationThatEndsShortLeavesNothingOrStopsItsRun) {
     }
 }
 
+// The run makes each file it will write unless an empty one is there (the create command's, or
+// the complete system driver's): a file with anything in it is someone else's, and the creation
+// stops on it before its fill, saying which.
+TEST(FilledCreation, AFileAlreadyThereWithContentsStopsTheCreation) {
+    CreationFixture f;
+    const frames::CreationTarget target = frames::CreationTarget::Database(f.db, kKind);
+    const std::string taken = target.companions().back();
+    testsupport::WriteFile(taken, "not ours");
+    EXPECT_EQ(f.run(target, Fill::Completes), frames::CreationResult::Failed);
+    EXPECT_TRUE(f.madeBeforeTheFill.empty()) << "the fill never ran";
+    ASSERT_EQ(f.prompter.texts().size(), 1u);
+    EXPECT_NE(f.prompter.texts()[0].find(taken), std::string::npos) << f.prompter.texts()[0];
+    EXPECT_TRUE(f.window.finished());
+}
+
 } // namespace
