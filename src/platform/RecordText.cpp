@@ -223,12 +223,16 @@ bool IsStoredText(std::string_view text) {
             continue;
         }
         const unsigned char byte = bytes[i];
-        if (byte < 0x80) {
+        if (byte >= 0x20 && byte < 0x80) {
+            ++i;
+            continue;
+        }
+        if (byte < 0x20) {
             // A CR ends a line where only CRs stand between it and the LF (or the text's end).
             const bool lineEnd =
                 byte == '\n' ||
                 (byte == '\r' && (i + 1 == size || bytes[i + 1] == '\n' || bytes[i + 1] == '\r'));
-            if (byte < 0x20 && !lineEnd)
+            if (!lineEnd)
                 return false;
             ++i;
             continue;
