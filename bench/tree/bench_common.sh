@@ -20,12 +20,13 @@ warm_cache() { # every file read once
 
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 
-now() { date +%s.%N; }
+# The shell's own clock: reading it starts no process, whose start would count in the time.
+now() { echo "$EPOCHREALTIME"; }
 elapsed() { # runs the command, prints its wall time in seconds; a failed run ends the script
-    local start
-    start=$(now)
+    local start=$EPOCHREALTIME end
     "$@" > /dev/null || { echo "failed: $*" >&2; exit 1; }
-    echo "$(now) - $start" | bc -l
+    end=$EPOCHREALTIME
+    echo "$end - $start" | bc -l
 }
 least() { echo "if ($1 < $2) $1 else $2" | bc -l; }
 most() { echo "if ($1 > $2) $1 else $2" | bc -l; }

@@ -277,6 +277,37 @@ bool FinalBlockTailHolds(const CAescipher& decryptor, const uint8_t* beforeLast,
     return holds;
 }
 
+namespace {
+
+// Decrypts the final block in place behind chain (the cipher block before it, or the vector) and
+// returns how many of its bytes the rule keeps: previousRaw is the cipher input of the block
+// before it (zeros for a one-block stream). ByteCount keeps the block whole for the caller to cut.
+size_t DecryptFinalBlock(const CAescipher& aes, uint8_t block[16], const uint8_t chain[16],
+                         const uint8_t previousRaw[16], EndRule rule) {
+    uint8_t raw[16];
+    aes.DecryptBlock(block, raw);
+    for (int j = 0; j < 16; ++j)
+        block[j] = raw[j] ^ chain[j];
+    size_t length = 16;
+    switch (rule) {
+    case EndRule::ByteCount:
+    case EndRule::WholeBlocks:
+        break;
+    case EndRule::LineEnd:
+        length = FinalBlockDataLength(raw, previousRaw, block, true);
+        break;
+    case EndRule::Trimmed:
+        length = FinalBlockDataLength(raw, previousRaw, block, true);
+        if (block[length - 1] == '\n')
+            --length;
+        break;
+    }
+    Scrub(raw, sizeof raw);
+    return length;
+}
+
+} // namespace
+
 uint64_t DecryptBlocks(const FileKey& key, const Iv& iv, uint64_t blocks, EndRule rule,
                        uint64_t byteCount, const ByteSource& source, const ByteSink& sink) {
     if (blocks == 0)
@@ -316,31 +347,32 @@ uint64_t DecryptBlocks(const FileKey& key, const Iv& iv, uint64_t blocks, EndRul
         }
     }
 
-    uint8_t last[16], raw[16], plain[16];
+    uint8_t last[16];
     source(last, 16);
-    aes.DecryptBlock(last, raw);
-    for (int j = 0; j < 16; ++j)
-        plain[j] = raw[j] ^ chain[j];
-    switch (rule) {
-    case EndRule::ByteCount:
-    case EndRule::WholeBlocks:
-        emit(plain, 16);
-        break;
-    case EndRule::LineEnd:
-        emit(plain, FinalBlockDataLength(raw, previousRaw, plain, true));
-        break;
-    case EndRule::Trimmed: {
-        size_t length = FinalBlockDataLength(raw, previousRaw, plain, true);
-        if (plain[length - 1] == '\n')
-            --length;
-        emit(plain, length);
-        break;
-    }
-    }
-    Scrub(raw, sizeof raw);
-    Scrub(plain, sizeof plain);
+    emit(last, DecryptFinalBlock(aes, last, chain, previousRaw, rule));
+    Scrub(last, sizeof last);
     Scrub(previousRaw, sizeof previousRaw);
     return written;
+}
+
+uint64_t DecryptInPlace(uint8_t* data, uint64_t blocks, const FileKey& key, const Iv& iv,
+                        EndRule rule, uint64_t byteCount) {
+    if (blocks == 0)
+        return 0;
+    CAescipher aes;
+    aes.Init(CAescipher::kModeEcb, CAescipher::kDecrypt, key.data(), CAescipher::kKey256);
+    uint8_t* const last = data + (blocks - 1) * 16;
+    // The cipher input of the block before the last, read before the body is decrypted over it.
+    uint8_t previousRaw[16] = {};
+    if (blocks >= 2)
+        aes.DecryptBlock(last - 16, previousRaw);
+    uint8_t chain[16];
+    std::memcpy(chain, iv.data(), 16);
+    aes.DecryptCbc(data, data, blocks - 1, chain);
+    const uint64_t length =
+        (blocks - 1) * 16 + DecryptFinalBlock(aes, last, chain, previousRaw, rule);
+    Scrub(previousRaw, sizeof previousRaw);
+    return rule == EndRule::ByteCount ? std::min(length, byteCount) : length;
 }
 
 // ---- Files
@@ -788,18 +820,12 @@ std::string DecryptBytes(std::string_view cipher, const FileKey& key, const Iv& 
                          uint64_t byteCount) {
     if (cipher.size() % 16 != 0)
         throw std::invalid_argument("cipher text is not whole blocks");
-    std::string plain;
-    plain.reserve(cipher.size());
-    size_t offset = 0;
-    DecryptBlocks(
-        key, iv, cipher.size() / 16, rule, byteCount,
-        [&](uint8_t* data, size_t size) {
-            std::memcpy(data, cipher.data() + offset, size);
-            offset += size;
-        },
-        [&](const uint8_t* data, size_t size) {
-            plain.append(reinterpret_cast<const char*>(data), size);
-        });
+    std::string plain(cipher);
+    const auto kept = static_cast<size_t>(DecryptInPlace(
+        reinterpret_cast<uint8_t*>(plain.data()), plain.size() / 16, key, iv, rule, byteCount));
+    // What the rule leaves out is no part of the result.
+    Scrub(plain.data() + kept, plain.size() - kept);
+    plain.resize(kept);
     return plain;
 }
 

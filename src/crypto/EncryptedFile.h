@@ -75,6 +75,12 @@ private:
 uint64_t DecryptBlocks(const FileKey& key, const Iv& iv, uint64_t blocks, EndRule rule,
                        uint64_t byteCount, const ByteSource& source, const ByteSink& sink);
 
+// Decrypts `blocks` cipher blocks at data in place under the end rule, for a caller that holds
+// the whole cipher text and keeps the plaintext where it was. Returns the plaintext bytes, which
+// begin at data; the bytes behind them are left as they were decrypted.
+uint64_t DecryptInPlace(uint8_t* data, uint64_t blocks, const FileKey& key, const Iv& iv,
+                        EndRule rule, uint64_t byteCount = 0);
+
 // How many of the final block's 16 plaintext bytes are data. `raw` is the final block's cipher
 // input (its block decryption before chaining), `previousRaw` that of the block before it (zeros
 // for a one-block file) and `plain` its plaintext. The tail decides it; where a data byte happens

@@ -198,17 +198,41 @@ size_t Utf8SequenceLength(std::string_view text, size_t at) {
     return length;
 }
 
+namespace {
+
+// Whether the eight bytes at bytes are all printable ASCII or DEL (0x20 to 0x7F), as nearly all
+// of a stored text's bytes are: one test for them all. A byte of 0x80 or above sets its top bit in
+// the word, one below 0x20 in the word less 0x20 in each byte; a borrow, which only such a byte
+// starts, can only add to a verdict already reached.
+bool EightPlainBytes(const unsigned char* bytes) {
+    constexpr uint64_t kTopBits = 0x8080808080808080;
+    constexpr uint64_t kBlanks = 0x2020202020202020;
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return ((word | (word - kBlanks)) & kTopBits) == 0;
+}
+
+} // namespace
+
 bool IsStoredText(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size();
     for (size_t i = 0; i < size;) {
+        if (i + 8 <= size && EightPlainBytes(bytes + i)) {
+            i += 8;
+            continue;
+        }
         const unsigned char byte = bytes[i];
-        if (byte < 0x80) {
+        if (byte >= 0x20 && byte < 0x80) {
+            ++i;
+            continue;
+        }
+        if (byte < 0x20) {
             // A CR ends a line where only CRs stand between it and the LF (or the text's end).
             const bool lineEnd =
                 byte == '\n' ||
                 (byte == '\r' && (i + 1 == size || bytes[i + 1] == '\n' || bytes[i + 1] == '\r'));
-            if (byte < 0x20 && !lineEnd)
+            if (!lineEnd)
                 return false;
             ++i;
             continue;

@@ -224,6 +224,9 @@ bool SyncDirectoryOf(const std::string& path, int* err) {
 std::string ReadToEnd(int fd, uint64_t sizeHint, const std::string& pathForErrors) {
     std::string data;
     try {
+        // Megabytes written once: their pages made present in a few calls, not a fault apiece.
+        data.reserve(static_cast<size_t>(sizeHint));
+        PrepareRoom(data);
         data.resize(static_cast<size_t>(sizeHint));
         size_t got = ReadFull(fd, data.data(), data.size(), pathForErrors);
         data.resize(got);

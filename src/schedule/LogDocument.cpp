@@ -1,6 +1,7 @@
 #include "schedule/LogDocument.h"
 
 #include "crypto/EncryptedFile.h"
+#include "platform/HugePageRoom.h"
 #include "schedule/LogLayout.h"
 #include "schedule/LogWords.h"
 #include "ui/StatusBar.h"
@@ -47,30 +48,20 @@ bool LogDocument::BeginsAsLog(std::string_view firstBlocks, bool wholeFile,
 }
 
 void LogDocument::decryptInPlace(const crypto::FileKey& key, const crypto::Iv& iv) {
-    // The plaintext is never longer than the cipher text read before it, so each piece lands
-    // behind what has been read: one buffer serves a log of any size.
-    uint8_t* const buffer = reinterpret_cast<uint8_t*>(text_.data());
-    size_t readAt = 0;
-    size_t writeAt = 0;
-    const uint64_t length = crypto::DecryptBlocks(
-        key, iv, text_.size() / 16, crypto::EndRule::LineEnd, 0,
-        [&](uint8_t* data, size_t size) {
-            std::memcpy(data, buffer + readAt, size);
-            readAt += size;
-        },
-        [&](const uint8_t* data, size_t size) {
-            std::memmove(buffer + writeAt, data, size);
-            writeAt += size;
-        });
-    text_.resize(static_cast<size_t>(length));
+    text_.resize(static_cast<size_t>(
+        crypto::DecryptInPlace(reinterpret_cast<uint8_t*>(text_.data()), text_.size() / 16, key, iv,
+                               crypto::EndRule::LineEnd)));
 }
 
 void LogDocument::analyseRows(bool invertedColours, bool endsInLf, ui::StatusBar& status) {
     const char* const begin = text_.data();
     const size_t size = text_.size();
     // Lines of a log run to some thirty characters; the guess spares most regrowth of the index.
+    // Megabytes filled in this pass: made present at once rather than a page fault at a time.
     rowStarts_.reserve(size / 24 + 2);
     images_.reserve(size / 24 + 1);
+    platform::PrepareRoom(rowStarts_.data(), rowStarts_.capacity() * sizeof(uint64_t));
+    platform::PrepareRoom(images_.data(), images_.capacity() * sizeof(LogImage));
     // The rows are found and pictured in one pass over the text, so the bar moves by the share of
     // the text done.
     const size_t most = std::min(size, kMostSteps);

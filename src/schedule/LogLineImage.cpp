@@ -3,8 +3,10 @@
 #include "schedule/LogWords.h"
 #include "schedule/ShownLogLine.h"
 
+#include <array>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 namespace schedule {
 
@@ -76,16 +78,36 @@ constexpr Rule kRules[] = {
     {Test::Count, ends::kFileChanged, kImageChanged},
 };
 
-// first: the row's first character, which every rule on the beginning of a row tries first.
-bool Matches(const ShownLogLine& line, char first, const Rule& rule) {
+bool Matches(const ShownLogLine& line, const Rule& rule) {
     if (rule.text.size() > line.size())
         return false;
     if (rule.test == Test::Ends || rule.test == Test::Count) {
         const size_t at = line.size() - rule.text.size();
         return line[at + rule.key] == rule.text[rule.key] && line.endsWith(rule.text);
     }
-    return first == rule.text[0] && line.startsWith(rule.text);
+    return line.startsWith(rule.text);
 }
+
+// The rules worth trying on a row, by its first character as shown, from the last: the rules on
+// a row's beginning that begin with that character and every rule on a row's end. A row is then
+// tried on a handful rather than on them all.
+class RuleIndex {
+public:
+    RuleIndex() {
+        for (size_t first = 0; first < byFirst_.size(); ++first)
+            for (auto rule = std::rbegin(kRules); rule != std::rend(kRules); ++rule)
+                if (rule->test == Test::Ends || rule->test == Test::Count ||
+                    Key(rule->text.front()) == first)
+                    byFirst_[first].push_back(&*rule);
+    }
+
+    const std::vector<const Rule*>& rulesFor(char first) const { return byFirst_[Key(first)]; }
+
+private:
+    static size_t Key(char c) { return static_cast<unsigned char>(c); }
+
+    std::array<std::vector<const Rule*>, 256> byFirst_;
+};
 
 LogImage ImageOf(const Rule& rule, const ShownLogLine& line, const ShownLogLine& previous) {
     switch (rule.test) {
@@ -106,10 +128,10 @@ LogImage LogLineImage(const ShownLogLine& line, const ShownLogLine& previous,
                       bool invertedColours) {
     if (line.empty())
         return invertedColours ? kImagePlainInverted : kImagePlain;
-    const char first = line[0];
+    static const RuleIndex index;
     // The last rule that matches decides, so the rules are tried from the last.
-    for (auto rule = std::rbegin(kRules); rule != std::rend(kRules); ++rule)
-        if (Matches(line, first, *rule))
+    for (const Rule* rule : index.rulesFor(line[0]))
+        if (Matches(line, *rule))
             return ImageOf(*rule, line, previous);
     return invertedColours ? kImagePlainInverted : kImagePlain;
 }

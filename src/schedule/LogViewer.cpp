@@ -4,6 +4,7 @@
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
+#include "platform/HugePageRoom.h"
 #include "platform/SafeFile.h"
 #include "schedule/LogDocument.h"
 #include "schedule/LogFiles.h"
@@ -72,6 +73,8 @@ std::optional<LogDocument> LogViewer::setUp(const LogViewerShown& shown) {
                 return;
             }
             const size_t head = stored.size();
+            stored.reserve(static_cast<size_t>(size));
+            platform::PrepareRoom(stored);
             stored.resize(static_cast<size_t>(size));
             if (platform::ReadFullAt(file.fd.get(), stored.data() + head, stored.size() - head,
                                      head, path) != stored.size() - head)

@@ -29,8 +29,12 @@ ShownLogLine::ShownLogLine(std::string_view raw, bool cutLongValues) : raw_(raw)
 }
 
 bool ShownLogLine::equalsAt(size_t at, std::string_view text) const {
+    // The choice of what a byte shows is made once, not for each byte.
+    const std::string_view raw = raw_.substr(at, text.size());
+    if (!blankControls_)
+        return raw == text;
     for (size_t i = 0; i < text.size(); ++i)
-        if ((*this)[at + i] != text[i])
+        if (Shown(raw[i]) != text[i])
             return false;
     return true;
 }

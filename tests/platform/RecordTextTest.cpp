@@ -234,6 +234,22 @@ TEST(RecordText, StoredTextIsUtf8WithoutControlBytes) {
         EXPECT_FALSE(textOfLines(text)) << EscapeRecordText(text);
     }
 
+    // A long line is judged eight bytes at a time: one byte that spoils it is found wherever it
+    // stands, and the bytes at the edges of the plain ones pass wherever they stand.
+    const std::string line = std::string(37, 'x') + "\r\r\n";
+    for (size_t at = 0; at < 37; ++at) {
+        for (const char bad : {'\0', '\t', '\x1F', '\x80', '\xFF'}) {
+            std::string spoilt = line;
+            spoilt[at] = bad;
+            EXPECT_FALSE(IsStoredText(spoilt)) << at << " " << int(bad);
+        }
+        for (const std::string_view good : {" ", "~", "\x7F", "\xC3\xA9"}) {
+            std::string kept = line;
+            kept.replace(at, good.size(), good);
+            EXPECT_TRUE(IsStoredText(kept)) << at << " " << EscapeRecordText(good);
+        }
+    }
+
     const std::string name = "/caf\xE9 \xC3\xA9\xE2\x82 \xF0\x9F\x98\x80\xC0\xAF 100%\n";
     const std::string written = Utf8RecordText(EscapeRecordText(name));
     EXPECT_EQ(written, "/caf%E9 \xC3\xA9%E2%82 \xF0\x9F\x98\x80%C0%AF 100%25%0A");
