@@ -59,7 +59,7 @@ engine_pass() { # ALG BACKUPS WORKERS
     local out
     out=$(measured "$driver" "$tree" "$scratch/work" "$(digit_of "$1")" "$2" --workers="$3")
     echo "$(echo "$out" | awk 'NR == 2 {print $8, $7}') $(peak_kb)" \
-        "$(echo "$out" | awk 'NR == 2 {print $12}')"
+        "$(echo "$out" | awk 'NR == 2 {print $11}')"
 }
 
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
@@ -95,7 +95,7 @@ for alg in $digests; do
                 result=$(engine_pass "$alg" "$backups" "$workers") ;;
             esac
             read -r seconds add_seconds peak_seen stored_now <<< "$result"
-            [ "$pass" != N+N ] || stored[$alg]=$stored_now
+            [ "$pass" != N+N ] || [ -z "$stored_now" ] || stored[$alg]=$stored_now
             best[$alg,$pass]=$(least "${best[$alg,$pass]}" "$seconds")
             alone[$alg,$pass]=$(least "${alone[$alg,$pass]}" "$add_seconds")
             peak[$alg,$pass]=$(most "${peak[$alg,$pass]}" "$peak_seen")
