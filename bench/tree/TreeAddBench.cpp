@@ -6,7 +6,9 @@
 // DIGITS is a string of digest digits (default "0123"); MODES a comma list of "none", "N" and "P"
 // (default "none,N"); the workers digest the files (default: one per online CPU). Each run starts
 // from a new installation in WORKDIR. "total s" is what the user waits for: the pre-scan and the
-// add.
+// add. "stored B" is what the add left on the disk: the bytes its installation's files grew by
+// (the Backup File, the Backup Index, the database and the files beside them), all synced before
+// the add ends.
 
 #include "TreeBench.h"
 #include "filecontents/add/AddPrescan.h"
@@ -17,6 +19,7 @@
 #include "ui/Prompter.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -26,6 +29,15 @@
 namespace {
 
 using namespace treebench;
+
+// The bytes of the regular files under dir.
+uint64_t BytesUnder(const std::string& dir) {
+    uint64_t bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.is_regular_file())
+            bytes += entry.file_size();
+    return bytes;
+}
 
 std::vector<std::string> SplitModes(const std::string& text) {
     std::vector<std::string> modes;
@@ -53,8 +65,9 @@ int main(int argc, char** argv) {
     const crypto::FileKey key = crypto::DeriveFileKey("bench password");
     const platform::MountTable mounts = MountsForTree(tree);
 
-    std::printf("%-7s %-8s %7s %8s %10s %9s %9s %9s %10s %8s\n", "digest", "backups", "workers",
-                "files", "MB", "prescan", "add s", "total s", "files/s", "MB/s");
+    std::printf("%-7s %-8s %7s %8s %10s %9s %9s %9s %10s %8s %11s\n", "digest", "backups",
+                "workers", "files", "MB", "prescan", "add s", "total s", "files/s", "MB/s",
+                "stored B");
     for (const char digit : digits) {
         for (const std::string& mode : modes) {
             const Installation inst = MakeInstallation(work, key, digit);
@@ -63,6 +76,7 @@ int main(int argc, char** argv) {
                                                   inst.backupFolder);
             SilentProgress window;
 
+            const uint64_t storedBefore = BytesUnder(work);
             const filecontents::PrescanContext context =
                 PrescanContextFor(inst, mounts, mode != "none");
 
@@ -82,10 +96,12 @@ int main(int argc, char** argv) {
             const double seconds = std::chrono::duration<double>(t2 - t1).count();
             const double total = scan + seconds;
             const double mb = static_cast<double>(request.bytesToAdd) / 1e6;
-            std::printf("%-7s %-8s %7zu %8lld %10.1f %9.3f %9.3f %9.3f %10.0f %8.1f\n",
+            const uint64_t stored = BytesUnder(work) - storedBefore;
+            std::printf("%-7s %-8s %7zu %8lld %10.1f %9.3f %9.3f %9.3f %10.0f %8.1f %11llu\n",
                         AlgorithmName(digit), mode.c_str(), line.workers,
                         static_cast<long long>(outcome.filesAdded), mb, scan, seconds, total,
-                        static_cast<double>(outcome.filesAdded) / total, mb / total);
+                        static_cast<double>(outcome.filesAdded) / total, mb / total,
+                        static_cast<unsigned long long>(stored));
             if (outcome.end != filecontents::AddEnd::Finished)
                 std::fprintf(stderr, "run did not finish: %s\n", prompter.last.c_str());
             std::fflush(stdout);

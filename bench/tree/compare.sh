@@ -5,8 +5,8 @@
 # interleaved with the others, and the best time of each is kept, so a burst of load on a shared
 # machine does not decide the comparison. The peak resident memory of our runs comes from
 # /usr/bin/time -v (the largest seen in any round). Beside the add with copies stands what it cannot
-# go below on this disk: the tree's bytes written straight to the disk and synced, as the add's
-# Backup File must be before the add ends.
+# go below on this disk: as many bytes as that add stored (its Backup File, Backup Index and
+# database, which it syncs before it ends) written straight to the disk and synced.
 #
 #   bench/tree/compare.sh [BUILD_DIR] [TREE]
 #
@@ -30,8 +30,8 @@ trap 'rm -rf "$scratch"' EXIT
 tree_given_or_copied "${2:-}"
 install_peers
 warm_cache "$tree"
-floor_blocks=$(find "$tree" -type f -printf '%s\n' |
-    awk '{b += $1} END {print int((b + 8388607) / 8388608)}')
+# Until an add with copies has told what it stored: the tree's bytes.
+tree_bytes=$(find "$tree" -type f -printf '%s\n' | awk '{b += $1} END {print b}')
 
 aide_pass() {
     write_aide_conf "$1"
@@ -41,35 +41,41 @@ aide_pass() {
     [ -s "$scratch/aide.db.new" ] || { cat "$scratch/aide.log" >&2; exit 1; }
 }
 
-# As many bytes as the tree's files hold, in 8 MiB blocks written past the page cache (O_DIRECT)
-# to a file beside the store, then synced: the disk's share of an add that stores a copy of every
-# file. Where the file system takes no such writes, through the cache.
-disk_pass() {
-    local blocks=(if=/dev/zero of="$scratch/floor" bs=8M count="$floor_blocks" conv=fsync
-        status=none)
-    dd "${blocks[@]}" oflag=direct 2> /dev/null || dd "${blocks[@]}"
+# BYTES (rounded up to 4 KiB) in 8 MiB blocks and a last shorter one, written past the page cache
+# (O_DIRECT) to a file beside the store, then synced: the disk's share of an add that stored as
+# many. Where the file system takes no such writes, through the cache.
+disk_pass() { # BYTES
+    local pages=$((($1 + 4095) / 4096))
+    local whole=(if=/dev/zero of="$scratch/floor" bs=8M count=$((pages / 2048)) status=none)
+    local rest=(if=/dev/zero of="$scratch/floor" bs=4K count=$((pages % 2048))
+        seek=$((pages / 2048 * 2048)) conv=notrunc,fsync status=none)
+    { dd "${whole[@]}" oflag=direct && dd "${rest[@]}" oflag=direct; } 2> /dev/null ||
+        { dd "${whole[@]}" && dd "${rest[@]}"; }
 }
 
-# Prints "SECONDS ADD_SECONDS PEAK_KB": the add's total (pre-scan and add), the add alone (what
-# follows Proceed) and the process's peak memory.
+# Prints "SECONDS ADD_SECONDS PEAK_KB STORED": the add's total (pre-scan and add), the add alone
+# (what follows Proceed), the process's peak memory and the bytes the add stored.
 engine_pass() { # ALG BACKUPS WORKERS
     local out
     out=$(measured "$driver" "$tree" "$scratch/work" "$(digit_of "$1")" "$2" --workers="$3")
-    echo "$(echo "$out" | awk 'NR == 2 {print $8, $7}') $(peak_kb)"
+    echo "$(echo "$out" | awk 'NR == 2 {print $8, $7}') $(peak_kb)" \
+        "$(echo "$out" | awk 'NR == 2 {print $11}')"
 }
 
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
 echo "Peers: openssl = find -type f | xargs -P $cpus -n 500 openssl dgst -ALG; aide = aide --init" \
-    "--workers=$cpus with the same checksum; disk = dd of the tree's bytes, O_DIRECT, conv=fsync"
+    "--workers=$cpus with the same checksum; disk = dd of the bytes the add with copies stored," \
+    "O_DIRECT, conv=fsync"
 echo "Load before: $(load_average)"
 echo
 echo "== one run of the add engine with every worker, for files/s and MB/s =="
 "$driver" "$tree" "$scratch/work" 0123 none,N 2> /dev/null
 echo
 
-declare -A best alone peak
+declare -A best alone peak stored
 for alg in $digests; do
+    stored[$alg]=$tree_bytes
     for pass in 1 N 1+N N+N ssl disk aide; do
         best[$alg,$pass]=1000000; alone[$alg,$pass]=1000000; peak[$alg,$pass]=0
     done
@@ -78,7 +84,7 @@ for alg in $digests; do
             case $pass in
             ssl) seconds=$(elapsed openssl_pass "$tree" "$alg"); result="$seconds $seconds 0" ;;
             disk)
-                seconds=$(elapsed disk_pass); result="$seconds $seconds 0"
+                seconds=$(elapsed disk_pass "${stored[$alg]}"); result="$seconds $seconds 0"
                 rm -f "$scratch/floor" ;;
             aide)
                 [ "$round" -le "$aide_rounds" ] || continue
@@ -88,7 +94,8 @@ for alg in $digests; do
                 backups=none; [ "$pass" != "${pass%+N}" ] && backups=N
                 result=$(engine_pass "$alg" "$backups" "$workers") ;;
             esac
-            read -r seconds add_seconds peak_seen <<< "$result"
+            read -r seconds add_seconds peak_seen stored_now <<< "$result"
+            [ "$pass" != N+N ] || [ -z "$stored_now" ] || stored[$alg]=$stored_now
             best[$alg,$pass]=$(least "${best[$alg,$pass]}" "$seconds")
             alone[$alg,$pass]=$(least "${alone[$alg,$pass]}" "$add_seconds")
             peak[$alg,$pass]=$(most "${peak[$alg,$pass]}" "$peak_seen")
@@ -118,11 +125,12 @@ for alg in $digests; do
 done
 echo
 echo "== the add with copies beside the disk's share of it, seconds =="
-echo "(disk: the tree's bytes, $floor_blocks x 8 MiB, written straight to the disk and synced)"
-printf "%-7s %8s %8s %8s %9s %9s %9s\n" digest "N+N" "add" "disk" "openssl" "disk/ossl" "add/disk"
+echo "(disk: the bytes the add stored, written straight to the disk and synced; tree: $tree_bytes B)"
+printf "%-7s %8s %8s %8s %11s %9s %9s %9s\n" digest "N+N" "add" "disk" "disk B" "openssl" \
+    "disk/ossl" "add/disk"
 for alg in $digests; do
-    printf "%-7s %8.3f %8.3f %8.3f %9.3f %9.2f %9.2f\n" "$alg" "${best[$alg,N+N]}" \
-        "${alone[$alg,N+N]}" "${best[$alg,disk]}" "${best[$alg,ssl]}" \
+    printf "%-7s %8.3f %8.3f %8.3f %11s %9.3f %9.2f %9.2f\n" "$alg" "${best[$alg,N+N]}" \
+        "${alone[$alg,N+N]}" "${best[$alg,disk]}" "${stored[$alg]}" "${best[$alg,ssl]}" \
         "$(ratio "${best[$alg,disk]}" "${best[$alg,ssl]}")" \
         "$(ratio "${alone[$alg,N+N]}" "${best[$alg,disk]}")"
 done

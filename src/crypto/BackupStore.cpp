@@ -383,6 +383,52 @@ void BackupCopyEncoder::finish() {
         encryptor_->finish();
 }
 
+namespace {
+
+void AppendOrThrow(platform::PooledBuffer& room, const uint8_t* data, size_t size) {
+    if (!room.append(data, size))
+        throw std::logic_error("no room for a backup copy's bytes");
+}
+
+} // namespace
+
+void BackupCopyEncoder::pushInto(const uint8_t* data, size_t size, platform::PooledBuffer& room) {
+    if (!encryptor_) {
+        bytesIn_ += size;
+        AppendOrThrow(room, data, size);
+        return;
+    }
+    while (size > 0) {
+        // Whole blocks go where the room lies side by side; a run too short for one block (it
+        // does not end on a block) takes the next block through a block of its own.
+        const std::span<uint8_t> next = room.nextRoom();
+        const size_t blockRoom = next.size() / 16 * 16;
+        const size_t carried = static_cast<size_t>(encryptor_->bytesIn() % 16);
+        if (blockRoom == 0) {
+            uint8_t block[32];
+            const size_t now = std::min(size, 16 - carried);
+            const size_t written = encryptor_->pushTo(data, now, block);
+            bytesIn_ += now;
+            AppendOrThrow(room, block, written);
+            data += now;
+            size -= now;
+            continue;
+        }
+        const size_t now = std::min(size, blockRoom - carried);
+        room.took(encryptor_->pushTo(data, now, next.data()));
+        bytesIn_ += now;
+        data += now;
+        size -= now;
+    }
+}
+
+void BackupCopyEncoder::finishInto(platform::PooledBuffer& room) {
+    if (!encryptor_)
+        return;
+    uint8_t block[16];
+    AppendOrThrow(room, block, encryptor_->finishTo(block));
+}
+
 uint64_t BackupCopyEncoder::StoredLength(char letter, uint64_t size) {
     return letter == kCopyEncrypted ? (size + 15) / 16 * 16 : size;
 }

@@ -156,6 +156,10 @@ public:
     void push(const uint8_t* data, size_t size);
     // Writes the partly filled last block; call once, after the last push.
     void finish();
+    // The same two with the stored bytes made straight in the room of a buffer, which must have
+    // room for them, rather than handed to the sink: an encrypted copy is not copied once more.
+    void pushInto(const uint8_t* data, size_t size, platform::PooledBuffer& room);
+    void finishInto(platform::PooledBuffer& room);
     // Where the stored bytes go from now on.
     void redirect(ByteSink sink) { sink_ = std::move(sink); }
     // The file's bytes pushed so far.

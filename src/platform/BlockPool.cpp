@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace platform {
@@ -46,6 +47,26 @@ bool PooledBuffer::append(const uint8_t* data, size_t size) {
         fillOffset_ += now;
     }
     return true;
+}
+
+std::span<uint8_t> PooledBuffer::nextRoom() {
+    if (size_ == capacity_)
+        return {};
+    // Room is left past the fill point, so a run that is full has another behind it.
+    if (fillOffset_ == runs_[fillRun_].iov_len) {
+        ++fillRun_;
+        fillOffset_ = 0;
+    }
+    const iovec& run = runs_[fillRun_];
+    return {static_cast<uint8_t*>(run.iov_base) + fillOffset_, run.iov_len - fillOffset_};
+}
+
+void PooledBuffer::took(size_t size) {
+    if (size > capacity_ - size_ ||
+        (size > 0 && (runs_.empty() || size > runs_[fillRun_].iov_len - fillOffset_)))
+        throw std::logic_error("more bytes taken than the room given");
+    size_ += size;
+    fillOffset_ += size;
 }
 
 std::vector<iovec> PooledBuffer::pieces() const {

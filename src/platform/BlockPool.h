@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <sys/uio.h>
 #include <vector>
 
@@ -30,6 +31,12 @@ public:
     uint64_t capacity() const { return capacity_; }
     // Adds bytes behind those held; false, and nothing added, when they do not fit.
     bool append(const uint8_t* data, size_t size);
+    // Where the next bytes go, for a writer that makes them in place: as much room as lies side by
+    // side there, none when the buffer is full. Bytes written into it are held once took() is
+    // told how many.
+    std::span<uint8_t> nextRoom();
+    // Holds the first `size` bytes of nextRoom(), written by the caller.
+    void took(size_t size);
     // The bytes held, in order, as pieces for one gathering write.
     std::vector<iovec> pieces() const;
     void giveBack();

@@ -108,6 +108,42 @@ TEST(BackupIndexLine, SizesOf4GiBAndMoreAreKeptWhole) {
     EXPECT_EQ(back->path, entry.path);
 }
 
+// A copy made in place in pooled room holds the bytes the sink is handed for the same file, pushed
+// in any pieces, in room whose runs end on a block or not (blocks of 16 and of 20 bytes, after a
+// buffer that leaves 3 bytes of the first block used), and with the partly filled last block.
+TEST(BackupCopyEncoder, ACopyMadeInPlaceHoldsTheBytesTheSinkIsHanded) {
+    const std::string file = testsupport::RandomBytes(1000, 77);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    for (const char letter : {kCopyEncrypted, kCopyPlain}) {
+        const BackupCopyFormat format{&kKey, BackupIv("/backup/Backup Index 1"), letter};
+        std::string expected;
+        BackupCopyEncoder whole(format, [&](const uint8_t* data, size_t size) {
+            expected.append(reinterpret_cast<const char*>(data), size);
+        });
+        whole.push(bytes, file.size());
+        whole.finish();
+        for (const size_t blockSize : {16, 20}) {
+            for (const size_t piece : {1, 7, 16, 33, 1000}) {
+                SCOPED_TRACE(testing::Message() << letter << " block " << blockSize << " piece "
+                                                << piece);
+                platform::BlockPool pool(blockSize, 2048 / blockSize);
+                const platform::PooledBuffer before = pool.tryTake(3);
+                platform::PooledBuffer room = pool.tryTake(expected.size());
+                ASSERT_TRUE(room);
+                BackupCopyEncoder inPlace(format, {});
+                for (size_t at = 0; at < file.size(); at += piece)
+                    inPlace.pushInto(bytes + at, std::min(piece, file.size() - at), room);
+                inPlace.finishInto(room);
+                std::string made;
+                for (const iovec& run : room.pieces())
+                    made.append(static_cast<const char*>(run.iov_base), run.iov_len);
+                EXPECT_EQ(made, expected);
+                EXPECT_EQ(inPlace.bytesIn(), file.size());
+            }
+        }
+    }
+}
+
 // A line reads only as FormatBackupIndexEntry writes it: a length read from anything else could
 // cut the Backup File at the wrong bytes.
 TEST(BackupIndexLine, OnlyLinesAsTheWriterWritesThemRead) {

@@ -21,13 +21,11 @@ class CopyMaker {
 public:
     CopyMaker(const CopyAhead& ahead, uint64_t openedSize, platform::PooledBuffer room)
         : ahead_(ahead), openedSize_(openedSize), room_(std::move(room)),
+          // Into the file in blocks as large as those read; a copy in memory is made in its room.
           encoder_(std::make_unique<crypto::BackupCopyEncoder>(
               ahead.format, [this](const uint8_t* data, size_t size) {
-                  if (file_) { // in blocks as large as those read
-                      platform::WriteAll(file_.get(), data, size, ahead_.besidePath);
-                      fileLength_ += size;
-                  } else // within the room taken for it, so it always fits
-                      room_.append(data, size);
+                  platform::WriteAll(file_.get(), data, size, ahead_.besidePath);
+                  fileLength_ += size;
               })) {
         if (!ahead.besidePath.empty())
             openFile();
@@ -55,11 +53,12 @@ public:
             const uint64_t fits =
                 crypto::BackupCopyEncoder::SizeThatFills(ahead_.format.letter, room_.capacity());
             if (fits > made)
-                encoder_->push(data, static_cast<size_t>(fits - made));
+                encoder_->pushInto(data, static_cast<size_t>(fits - made), room_);
             stopped_ = true;
             return;
         }
-        encoder_->push(data, size);
+        // Within the room taken for it, so it always fits.
+        encoder_->pushInto(data, size, room_);
     }
 
     // The copy, whole or as far as it went, when the digest read the file as opened.
@@ -72,7 +71,7 @@ public:
             return finishFile(made);
         std::unique_ptr<crypto::BackupCopyEncoder> rest;
         if (made == openedSize_) {
-            encoder_->finish();
+            encoder_->finishInto(room_);
         } else {
             encoder_->redirect({}); // the room goes with the copy; the rest goes elsewhere
             rest = std::move(encoder_);
