@@ -6,7 +6,8 @@
 # machine does not decide the comparison. The peak resident memory of our runs comes from
 # /usr/bin/time -v (the largest seen in any round). Beside the add with copies stands what it cannot
 # go below on this disk: as many bytes as that add stored (its Backup File, Backup Index and
-# database, which it syncs before it ends) written straight to the disk and synced.
+# database, which it syncs before it ends) written to the disk and synced, the faster of two ways:
+# straight to the disk (O_DIRECT) or, as the add writes, through the page cache in 80 KiB blocks.
 #
 #   bench/tree/compare.sh [BUILD_DIR] [TREE]
 #
@@ -53,6 +54,15 @@ disk_pass() { # BYTES
         { dd "${whole[@]}" && dd "${rest[@]}"; }
 }
 
+# The same bytes through the page cache in 80 KiB blocks (about one gathered batch of the add's
+# small copies), then one fdatasync: the way the add itself writes, which some disks take faster.
+cached_pass() { # BYTES
+    local pages=$((($1 + 4095) / 4096))
+    dd if=/dev/zero of="$scratch/floor" bs=80K count=$((pages / 20)) status=none
+    dd if=/dev/zero of="$scratch/floor" bs=4K count=$((pages % 20)) seek=$((pages / 20 * 20)) \
+        conv=notrunc,fdatasync status=none
+}
+
 # Prints "SECONDS ADD_SECONDS PEAK_KB STORED": the add's total (pre-scan and add), the add alone
 # (what follows Proceed), the process's peak memory and the bytes the add stored.
 engine_pass() { # ALG BACKUPS WORKERS
@@ -66,7 +76,7 @@ echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
 echo "Peers: openssl = find -type f | xargs -P $cpus -n 500 openssl dgst -ALG; aide = aide --init" \
     "--workers=$cpus with the same checksum; disk = dd of the bytes the add with copies stored," \
-    "O_DIRECT, conv=fsync"
+    "the faster of O_DIRECT 8 MiB blocks and cached 80 KiB blocks, then synced"
 echo "Load before: $(load_average)"
 echo
 echo "== one run of the add engine with every worker, for files/s and MB/s =="
@@ -84,8 +94,9 @@ for alg in $digests; do
             case $pass in
             ssl) seconds=$(elapsed openssl_pass "$tree" "$alg"); result="$seconds $seconds 0" ;;
             disk)
-                seconds=$(elapsed disk_pass "${stored[$alg]}"); result="$seconds $seconds 0"
-                rm -f "$scratch/floor" ;;
+                direct=$(elapsed disk_pass "${stored[$alg]}"); rm -f "$scratch/floor"
+                cached=$(elapsed cached_pass "${stored[$alg]}"); rm -f "$scratch/floor"
+                seconds=$(least "$direct" "$cached"); result="$seconds $seconds 0" ;;
             aide)
                 [ "$round" -le "$aide_rounds" ] || continue
                 seconds=$(elapsed aide_pass "$alg"); result="$seconds $seconds 0" ;;
@@ -125,7 +136,7 @@ for alg in $digests; do
 done
 echo
 echo "== the add with copies beside the disk's share of it, seconds =="
-echo "(disk: the bytes the add stored, written straight to the disk and synced; tree: $tree_bytes B)"
+echo "(disk: the bytes the add stored, written and synced the faster of two ways; tree: $tree_bytes B)"
 printf "%-7s %8s %8s %8s %11s %9s %9s %9s\n" digest "N+N" "add" "disk" "disk B" "openssl" \
     "disk/ossl" "add/disk"
 for alg in $digests; do
