@@ -17,9 +17,9 @@
 #include "platform/Process.h"
 #include "registry/CRegview.h"
 #include "services/CServview.h"
-#include "session/ShellCommands.h"
 #include "session/KindEntryPoints.h"
 #include "session/KindReport.h"
+#include "session/ShellCommands.h"
 #include "support/Installation.h"
 #include "windows/ReportView.h"
 

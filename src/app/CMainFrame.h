@@ -1,11 +1,11 @@
 #pragma once
 
 #include "schedule/PassHost.h"
-#include "session/ShellCommands.h"
 #include "session/KindEntryPoints.h"
 #include "session/MainFrameState.h"
 #include "session/RegistrySettings.h"
 #include "session/SelfCheck.h"
+#include "session/ShellCommands.h"
 #include "session/ToolbarSwitching.h"
 #include "ui/ViewCommandTable.h"
 #include "windows/ShellHost.h"

@@ -317,7 +317,7 @@ private:
     std::string openedIndexText_; // what the stored index holds
     Mark initial_;
     uint64_t storeLength_ = 0;
-    bool atEnd_ = false;    // the file's offset is storeLength_
+    bool atEnd_ = false; // the file's offset is storeLength_
     std::vector<uint8_t> buffer_;
     // Appended, not yet written: their bytes go behind what the file holds, in this order.
     struct HeldCopy {

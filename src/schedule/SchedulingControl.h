@@ -2,8 +2,8 @@
 
 #include "schedule/BackgroundControl.h"
 #include "session/DatabaseKind.h"
-#include "session/ShellCommands.h"
 #include "session/InfoBarTexts.h"
+#include "session/ShellCommands.h"
 
 #include <cstdint>
 #include <functional>

@@ -35,9 +35,9 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
         .checkHelpTopic = "filechanges.html",
         .quickStartHelpTopic = "quickstartfiles.html",
         .trayChangeTip = "Darirudizi - File Change!",
-        .mode = {shell::cmd::kFileContentsMode, "Darirudizi - File Contents Mode.", 128, 603, 609, 609, 603,
-                  "Check All Files In The Open Database", "File Contents Mode.\nFile Contents Mode.",
-                  32873},
+        .mode = {shell::cmd::kFileContentsMode, "Darirudizi - File Contents Mode.", 128, 603, 609,
+                 609, 603, "Check All Files In The Open Database",
+                 "File Contents Mode.\nFile Contents Mode.", 32873},
     },
     {
         .kind = Kind::DirectoryStructure,
@@ -59,9 +59,9 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
         .checkHelpTopic = "dirscheck.html",
         .quickStartHelpTopic = "quickstartdir.html",
         .trayChangeTip = "Darirudizi - Directory Structure Change!",
-        .mode = {shell::cmd::kDirectoryStructureMode, "Darirudizi - Directory Structure Mode.", 605, 604,
-                  608, 608, 604, "Check Directory Structure",
-                  "Directory Structure Mode.\nDirectory Structure Mode.", 32874},
+        .mode = {shell::cmd::kDirectoryStructureMode, "Darirudizi - Directory Structure Mode.", 605,
+                 604, 608, 608, 604, "Check Directory Structure",
+                 "Directory Structure Mode.\nDirectory Structure Mode.", 32874},
     },
     {
         .kind = Kind::Permissions,
@@ -82,8 +82,8 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
         .checkHelpTopic = "permscheck.html",
         .quickStartHelpTopic = "quickstartperm.html",
         .trayChangeTip = "Darirudizi - Permissions Change!",
-        .mode = {shell::cmd::kPermissionsMode, "Darirudizi - Permissions Mode.", 613, 641, 642, 642, 641,
-                  "Check Permissions Database", "Permissions Mode.\nPermissions Mode.", 32875},
+        .mode = {shell::cmd::kPermissionsMode, "Darirudizi - Permissions Mode.", 613, 641, 642, 642,
+                 641, "Check Permissions Database", "Permissions Mode.\nPermissions Mode.", 32875},
     },
     {
         .kind = Kind::Registry,
@@ -105,7 +105,7 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
         .quickStartHelpTopic = "quickstartreg.html",
         .trayChangeTip = "Darirudizi - Registry Change!",
         .mode = {shell::cmd::kRegistryMode, "Darirudizi - Registry Mode.", 616, 643, 644, 644, 643,
-                  "Check Registry Database", "Registry Mode.\nRegistry Mode.", 32876},
+                 "Check Registry Database", "Registry Mode.\nRegistry Mode.", 32876},
     },
     {
         .kind = Kind::Services,
@@ -127,7 +127,7 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
         .quickStartHelpTopic = "quickstartservs.html",
         .trayChangeTip = "Darirudizi - Services Change!",
         .mode = {shell::cmd::kServicesMode, "Darirudizi - Services Mode.", 653, 654, 655, 655, 654,
-                  "Check Services Database", "Services Mode.\nServices Mode.", 32880},
+                 "Check Services Database", "Services Mode.\nServices Mode.", 32880},
     },
     {
         .kind = Kind::CompleteSystem,
@@ -148,9 +148,9 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
         .quickStartHelpTopic = "quickstartcomp.html",
         // A complete system's background pass is told as a file-contents one.
         .trayChangeTip = "Darirudizi - File Change!",
-        .mode = {shell::cmd::kCompleteSystemMode, "Darirudizi - Complete Sysytem Mode.", 620, 645, 646, 646,
-                  645, "Check Complete System Database",
-                  "Complete System Mode.\nComplete System Mode.", 32877},
+        .mode = {shell::cmd::kCompleteSystemMode, "Darirudizi - Complete Sysytem Mode.", 620, 645,
+                 646, 646, 645, "Check Complete System Database",
+                 "Complete System Mode.\nComplete System Mode.", 32877},
     },
 }};
 

@@ -57,10 +57,10 @@ inline constexpr std::array<Component, 5> kCompleteSystemComponents = {{
 // A kind's mode in the main window: the command that makes it current, what the window shows while
 // it is, and the Help menu's quick start for it.
 struct KindMode {
-    int command = 0;           // the mode command, and the mode button's
-    const char* title = "";    // the main window's title
-    int menu = 0;              // the menu resource
-    int ownNormal = 0;         // the mode button's pictures while its mode is current
+    int command = 0;        // the mode command, and the mode button's
+    const char* title = ""; // the main window's title
+    int menu = 0;           // the menu resource
+    int ownNormal = 0;      // the mode button's pictures while its mode is current
     int ownPressed = 0;
     int otherNormal = 0; // ... and while it is not
     int otherPressed = 0;

@@ -86,9 +86,9 @@ MenuEntry HelpMenu() {
     for (const Mode& mode : Modes())
         quickStarts.push_back(
             Item(mode.quickStartCommand, std::string(session::KindRow(mode.kind).name) + " Mode"));
-    return Popup("&Help", {Item(32850, "Darirudizi Help"), Popup("Quick Start", quickStarts),
-                           Separator(), Item(32851, "Website"), Separator(),
-                           Item(cmd::kAbout, "About Darirudizi")});
+    return Popup("&Help",
+                 {Item(32850, "Darirudizi Help"), Popup("Quick Start", quickStarts), Separator(),
+                  Item(32851, "Website"), Separator(), Item(cmd::kAbout, "About Darirudizi")});
 }
 
 // Menus 610 and 623: the report views' own, the first with the chain's two commands.

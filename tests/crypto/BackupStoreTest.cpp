@@ -124,8 +124,8 @@ TEST(BackupCopyEncoder, ACopyMadeInPlaceHoldsTheBytesTheSinkIsHanded) {
         whole.finish();
         for (const size_t blockSize : {16, 20}) {
             for (const size_t piece : {1, 7, 16, 33, 1000}) {
-                SCOPED_TRACE(testing::Message() << letter << " block " << blockSize << " piece "
-                                                << piece);
+                SCOPED_TRACE(testing::Message()
+                             << letter << " block " << blockSize << " piece " << piece);
                 platform::BlockPool pool(blockSize, 2048 / blockSize);
                 const platform::PooledBuffer before = pool.tryTake(3);
                 platform::PooledBuffer room = pool.tryTake(expected.size());

@@ -215,13 +215,12 @@ TEST(RecordText, StoredTextIsUtf8WithoutControlBytes) {
         pieces.finish();
         return page.counts().text;
     };
-    for (const std::string& text :
-         {std::string(""),
-          std::string("/a\x7F"
-                      "A\x7F\r\n"),
-          std::string("HKEY_USERS\\x\x7F\n"),
-          std::string("/caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\x7F\n"), std::string("a\r"),
-          std::string("kept\r\r\n")}) {
+    for (const std::string& text : {std::string(""),
+                                    std::string("/a\x7F"
+                                                "A\x7F\r\n"),
+                                    std::string("HKEY_USERS\\x\x7F\n"),
+                                    std::string("/caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\x7F\n"),
+                                    std::string("a\r"), std::string("kept\r\r\n")}) {
         EXPECT_TRUE(IsStoredText(text)) << EscapeRecordText(text);
         EXPECT_TRUE(textOfLines(text)) << EscapeRecordText(text);
     }

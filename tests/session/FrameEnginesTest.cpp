@@ -1,5 +1,5 @@
-#include "session/ShellCommands.h"
 #include "session/InfoBarTexts.h"
+#include "session/ShellCommands.h"
 #include "session/StatusProgressRules.h"
 #include "session/ToolbarSwitching.h"
 #include "ui/ViewCommandTable.h"

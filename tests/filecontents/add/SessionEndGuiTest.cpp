@@ -6,8 +6,8 @@
 #include "database/ShutdownCleanup.h"
 #include "filecontents/add/AddLocationCommand.h"
 #include "session/ConfigValues.h"
-#include "session/ShellCommands.h"
 #include "session/RegistrySettings.h"
+#include "session/ShellCommands.h"
 
 #include <QAction>
 #include <QApplication>
