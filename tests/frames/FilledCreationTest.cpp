@@ -144,18 +144,39 @@ TEST(FilledCreation, ACreationThatEndsShortLeavesNothingOrStopsItsRun) {
 }
 
 // The run makes each file it will write unless an empty one is there (the create command's, or
-// the complete system driver's): a file with anything in it is someone else's, and the creation
-// stops on it before its fill, saying which.
-TEST(FilledCreation, AFileAlreadyThereWithContentsStopsTheCreation) {
-    CreationFixture f;
-    const frames::CreationTarget target = frames::CreationTarget::Database(f.db, kKind);
-    const std::string taken = target.companions().back();
-    testsupport::WriteFile(taken, "not ours");
-    EXPECT_EQ(f.run(target, Fill::Completes), frames::CreationResult::Failed);
-    EXPECT_TRUE(f.madeBeforeTheFill.empty()) << "the fill never ran";
-    ASSERT_EQ(f.prompter.texts().size(), 1u);
-    EXPECT_NE(f.prompter.texts()[0].find(taken), std::string::npos) << f.prompter.texts()[0];
-    EXPECT_TRUE(f.window.finished());
+// the complete system driver's): anything else at the name is someone else's (a file with
+// contents, a symlink, even to an empty file, a folder), and the creation stops on it before its
+// fill, saying which.
+TEST(FilledCreation, AnythingButAnEmptyFileAtItsNameStopsTheCreation) {
+    const struct Case {
+        const char* what;
+        void (*place)(const std::string& at, const std::string& beside);
+    } cases[] = {
+        {"a file with contents",
+         [](const std::string& at, const std::string&) { testsupport::WriteFile(at, "not ours"); }},
+        {"a symlink to an empty file",
+         [](const std::string& at, const std::string& beside) {
+             std::filesystem::create_symlink(beside, at);
+         }},
+        {"a folder",
+         [](const std::string& at, const std::string&) { std::filesystem::create_directory(at); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CreationFixture f;
+        const frames::CreationTarget target = frames::CreationTarget::Database(f.db, kKind);
+        const std::string taken = target.companions().back();
+        const std::string elsewhere = f.databasePath("elsewhere");
+        testsupport::WriteFile(elsewhere, "");
+        c.place(taken, elsewhere);
+        EXPECT_EQ(f.run(target, Fill::Completes), frames::CreationResult::Failed);
+        EXPECT_TRUE(f.madeBeforeTheFill.empty()) << "the fill never ran";
+        // The first word names the file; a folder left behind is named again by the clean-up.
+        ASSERT_GE(f.prompter.texts().size(), 1u);
+        EXPECT_NE(f.prompter.texts()[0].find(taken), std::string::npos) << f.prompter.texts()[0];
+        EXPECT_TRUE(f.window.finished());
+        EXPECT_TRUE(std::filesystem::exists(elsewhere)) << "what a link leads to is left alone";
+    }
 }
 
 } // namespace
