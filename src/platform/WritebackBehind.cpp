@@ -3,7 +3,9 @@
 #include "platform/SafeFile.h"
 
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -35,25 +37,26 @@ void WritebackBehind::wrote(uint64_t bytes) {
     }
 }
 
-void WritebackBehind::dropWrittenAndStart() {
-    // What the last round set writing is waited for (it had a round's time) and dropped.
-    if (started_ > dropped_) {
-        const auto from = static_cast<off64_t>(dropped_);
-        const auto length = static_cast<off64_t>(started_ - dropped_);
-        if (::sync_file_range(fd_, from, length,
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                  SYNC_FILE_RANGE_WAIT_AFTER) == 0)
-            ::posix_fadvise(fd_, from, length, POSIX_FADV_DONTNEED);
-        dropped_ = started_;
+void WritebackBehind::round() {
+    if (!reopened_) {
+        reopened_ = true;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        syncFd_ = UniqueFd(::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    }
+    if (!syncFd_) {
+        StartWriteback(fd_);
+        return;
     }
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         return;
     const auto end = static_cast<uint64_t>(st.st_size);
-    if (end > started_)
-        ::sync_file_range(fd_, static_cast<off64_t>(started_), static_cast<off64_t>(end - started_),
-                          SYNC_FILE_RANGE_WRITE);
-    started_ = end;
+    // A failure is left to the owner's sync, which hears of it too.
+    if (::fdatasync(syncFd_.get()) != 0 || !dropWritten_ || end <= dropped_)
+        return;
+    ::posix_fadvise(fd_, static_cast<off_t>(dropped_), static_cast<off_t>(end - dropped_),
+                    POSIX_FADV_DONTNEED);
+    dropped_ = end;
 }
 
 void WritebackBehind::run() {
@@ -65,10 +68,7 @@ void WritebackBehind::run() {
             return;
         pending_ = false;
         lock.unlock();
-        if (dropWritten_)
-            dropWrittenAndStart();
-        else
-            StartWriteback(fd_);
+        round();
         lock.lock();
     }
 }

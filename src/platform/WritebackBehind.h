@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -13,16 +15,21 @@ inline constexpr uint64_t kWritebackStep = uint64_t(64) << 20;
 // The same for a file whose written pages leave the cache (WritebackBehind's dropWritten).
 inline constexpr uint64_t kDropStep = uint64_t(16) << 20;
 
-// Sets the disk writing what a file being appended to holds (StartWriteback) on a thread of its
-// own. Starting the writing waits while the disk's queue is full, which the thread appending
-// should not: it has the next bytes to write. Asking again while the writing is being started
+// Makes what a file being appended to holds durable behind the appending, on a thread of its own:
+// each round syncs the file's data, so the disk writes it while the next bytes are made, and the
+// disk's own cache is emptied round by round rather than all at the sync that ends the writing
+// (a disk that caches writes takes that sync's time in proportion to what it holds). The rounds
+// sync through an open file of their own: a write-back failure is told once to each open file, so
+// the owner's sync still hears of one that a round met. Where the file can't be opened again, a
+// round only sets the disk writing (StartWriteback). The thread waits on the disk, which the thread
+// appending should not: it has the next bytes to write. Asking again while a round is under way
 // asks for one more round, not one per ask. The file's descriptor must outlive the object.
 class WritebackBehind {
 public:
-    // With dropWritten, what the disk has written by the next round leaves the page cache then,
-    // for a file written once and read rarely: a long append holds little of the cache, and the
-    // pages it frees serve its next bytes. Its rounds are kDropStep apart, so the pages a long
-    // append goes through are few and stay in use.
+    // With dropWritten, what a round has made durable leaves the page cache then, for a file
+    // written once and read rarely: a long append holds little of the cache, and the pages it
+    // frees serve its next bytes. Its rounds are kDropStep apart, so the pages a long append goes
+    // through are few and stay in use.
     explicit WritebackBehind(int fd, bool dropWritten = false)
         : fd_(fd), dropWritten_(dropWritten), step_(dropWritten ? kDropStep : kWritebackStep) {}
     ~WritebackBehind();
@@ -37,13 +44,14 @@ public:
 
 private:
     void run();
-    void dropWrittenAndStart();
+    void round();
 
     const int fd_;
     const bool dropWritten_;
     const uint64_t step_; // bytes counted by wrote() between asks
-    // On the thread: where the last round set the disk writing up to, and what has left the cache.
-    uint64_t started_ = 0;
+    // On the thread: the file open again for its rounds' syncs, and what has left the cache.
+    UniqueFd syncFd_;
+    bool reopened_ = false;
     uint64_t dropped_ = 0;
     std::mutex mutex_;
     std::condition_variable asked_;
