@@ -68,14 +68,18 @@ FileDigest DigestOpenedFile(const platform::OpenedFile& file, const std::string&
     result.facts = file.facts;
 
     // Large files are read kLargestBlock at a time; a small file is read in one block just past
-    // its size. A file that grows while it is read is still read to its end.
+    // its size. A file that has grown by its read is still read to its end; one that grows
+    // after is caught by the caller's check of its version.
     const size_t blockSize =
         size_t(std::clamp<uint64_t>(file.facts.size + 1, kMinimumBlock, kLargestBlock));
     uint8_t* const buffer = platform::ThreadReadBuffer(blockSize);
 
     Digester digester(algorithm);
     for (;;) {
-        const size_t got = platform::ReadFull(file.fd.get(), buffer, blockSize, path);
+        // Where the file ended when it was opened: read to there, it is not asked once more.
+        const uint64_t left = file.facts.size - std::min(file.facts.size, result.bytesDigested);
+        const size_t got = platform::ReadFull(file.fd.get(), buffer, blockSize, path,
+                                              left < blockSize ? size_t(left) : SIZE_MAX);
         if (got == 0)
             break;
         digester.update(buffer, got);

@@ -22,12 +22,13 @@ namespace platform {
 
 namespace {
 
-// Clears O_NONBLOCK once the descriptor is known to be a regular file, so reads behave normally.
+// Clears O_NONBLOCK once the descriptor is known to be a regular file, so reads behave normally:
+// of the flags a file is opened for reading with, it is the only one F_SETFL changes.
 void ClearNonBlocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    ::fcntl(fd, F_SETFL, 0);
 }
+
+constexpr uint64_t kReadAheadWhole = 128 * 1024; // the system's read-ahead unless tuned
 
 constexpr int kCreateFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
@@ -50,7 +51,9 @@ OpenedFile OpenRegularForReadIn(int folder, const std::string& name, const std::
     if (!opened.facts.isRegular())
         ThrowFileCause(kCauseInvalidFile, path);
     ClearNonBlocking(opened.fd.get());
-    ::posix_fadvise(opened.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file that one read-ahead takes whole gains nothing from the hint.
+    if (opened.facts.size > kReadAheadWhole)
+        ::posix_fadvise(opened.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return opened;
 }
 
@@ -101,9 +104,10 @@ UniqueFd CreateExclusive(const std::string& path, bool removeStale) {
 namespace {
 
 // Reads until size bytes are in or the file ends; readSome(out, want, done) is one read or pread.
+// A read that comes short with endsAt bytes in is the end.
 template <class ReadSome>
-size_t ReadUntilFull(void* buffer, size_t size, const std::string& pathForErrors,
-                     ReadSome readSome) {
+size_t ReadUntilFull(void* buffer, size_t size, const std::string& pathForErrors, ReadSome readSome,
+                     size_t endsAt = SIZE_MAX) {
     auto* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < size) {
@@ -116,6 +120,8 @@ size_t ReadUntilFull(void* buffer, size_t size, const std::string& pathForErrors
         if (n == 0)
             break;
         done += static_cast<size_t>(n);
+        if (done == endsAt)
+            break;
     }
     return done;
 }
@@ -139,9 +145,11 @@ uint8_t* ThreadReadBuffer(size_t size) {
     return buffer.get();
 }
 
-size_t ReadFull(int fd, void* buffer, size_t size, const std::string& pathForErrors) {
-    return ReadUntilFull(buffer, size, pathForErrors,
-                         [fd](char* out, size_t want, size_t) { return ::read(fd, out, want); });
+size_t ReadFull(int fd, void* buffer, size_t size, const std::string& pathForErrors,
+                size_t endsAt) {
+    return ReadUntilFull(
+        buffer, size, pathForErrors,
+        [fd](char* out, size_t want, size_t) { return ::read(fd, out, want); }, endsAt);
 }
 
 size_t ReadFullAt(int fd, void* buffer, size_t size, uint64_t offset,

@@ -57,8 +57,11 @@ UniqueFd CreateExclusiveIn(int folder, const std::string& name, const std::strin
 // call, so a reader holds it only while it reads one file.
 uint8_t* ThreadReadBuffer(size_t size);
 
-// Reads until size bytes or end of file; returns the bytes read.
-size_t ReadFull(int fd, void* buffer, size_t size, const std::string& pathForErrors);
+// Reads until size bytes or end of file; returns the bytes read. A read that comes short with
+// endsAt bytes in (where the file ended when the caller last looked) is taken as the end without
+// asking once more; a file that changes after that is the caller's to notice, as it must anyway.
+size_t ReadFull(int fd, void* buffer, size_t size, const std::string& pathForErrors,
+                size_t endsAt = SIZE_MAX);
 // Reads at an offset until size bytes or end of file; returns the bytes read.
 size_t ReadFullAt(int fd, void* buffer, size_t size, uint64_t offset,
                   const std::string& pathForErrors);

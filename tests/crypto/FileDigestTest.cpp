@@ -2,6 +2,7 @@
 
 #include "crypto/Md5.h"
 #include "platform/FileError.h"
+#include "platform/SafeFile.h"
 #include "support/TempDir.h"
 
 #include <cstdio>
@@ -52,6 +53,34 @@ TEST(FileDigestTest, FileDigestEqualsBufferDigestForEveryAlgorithm) {
         }
     }
     EXPECT_EQ(MD5Hex(MD5OfFile(dir.file("f0"))), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+// The size a file is opened with only tells where its read may stop early: a file that grew
+// since, and a system file whose size says nothing (0), are still read to their end.
+TEST(FileDigestTest, AFileHoldingMoreThanItsOpenedSizeIsReadToItsEnd) {
+    testsupport::TempDir dir;
+    const std::string grown = dir.file("grown");
+    WriteFile(grown, "first");
+    for (const std::string& path : {grown, std::string("/proc/version")}) {
+        SCOPED_TRACE(path);
+        const platform::OpenedFile opened = platform::OpenRegularForRead(path);
+        if (path == grown) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, " and more", 9), 9);
+            ::close(fd);
+        }
+        std::string contents(1 << 16, '\0');
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        contents.resize(static_cast<size_t>(::read(fd, contents.data(), contents.size())));
+        ::close(fd);
+        ASSERT_GT(contents.size(), opened.facts.size);
+        const FileDigest digest = DigestOpenedFile(opened, path, DigestAlgorithm::Sha256);
+        EXPECT_EQ(digest.bytesDigested, contents.size());
+        EXPECT_EQ(digest.hex,
+                  DigestBuffer(DigestAlgorithm::Sha256, contents.data(), contents.size()));
+    }
 }
 
 TEST(FileDigestProgressTest, ReportsEveryBlockAndStopsWhenAsked) {
