@@ -192,8 +192,10 @@ void OrderedPipelineCore::workerLoop() {
         runSlot(slot, stop_);
         lock.lock();
         finished_[slot] = true;
-        // Only the committer waits here.
-        slotFinished_.notify_one();
+        // Only the committer waits here, and only for the oldest job: a later one finished is
+        // taken with it, so waking the committer for it would only put it back to sleep.
+        if (slot == taken_ % slotCount_)
+            slotFinished_.notify_one();
     }
 }
 
