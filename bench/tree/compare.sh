@@ -4,10 +4,12 @@
 # checksum, on the same tree, in the same run, with a warm cache. Each pass runs ROUNDS times,
 # interleaved with the others, and the best time of each is kept, so a burst of load on a shared
 # machine does not decide the comparison. The peak resident memory of our runs comes from
-# /usr/bin/time -v (the largest seen in any round). Beside the add with copies stands what it cannot
-# go below on this disk: as many bytes as that add stored (its Backup File, Backup Index and
-# database, which it syncs before it ends) written to the disk and synced, the faster of two ways:
-# straight to the disk (O_DIRECT) or, as the add writes, through the page cache in 80 KiB blocks.
+# /usr/bin/time -v (the largest seen in any round). Beside the add with copies stands the disk's
+# share of it: as many bytes as that add stored (its Backup File, Backup Index and database, which
+# it syncs before it ends) written by dd and synced, the faster of two ways: straight to the disk
+# (O_DIRECT) or, as the add writes, through the page cache in 80 KiB blocks. Where /dev/shm has
+# room, the same add also runs with its store there, in memory, with no disk under it at all: what
+# the processors alone allow it.
 #
 #   bench/tree/compare.sh [BUILD_DIR] [TREE]
 #
@@ -27,12 +29,18 @@ aide_rounds=${AIDE_ROUNDS:-$rounds}
 digests=${DIGESTS:-md5 sha1 sha256 sha512}
 
 scratch=$(mktemp -d /var/tmp/darirudizi-tree-bench.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+memory=
+trap 'rm -rf "$scratch" ${memory:+"$memory"}' EXIT
 tree_given_or_copied "${2:-}"
 install_peers
 warm_cache "$tree"
 # Until an add with copies has told what it stored: the tree's bytes.
 tree_bytes=$(find "$tree" -type f -printf '%s\n' | awk '{b += $1} END {print b}')
+# A store in memory takes the tree's bytes once more; a third is left for everything else.
+if [ -d /dev/shm ] && [ -w /dev/shm ] &&
+    [ "$(df --output=avail -B1 /dev/shm | tail -1)" -gt $((3 * tree_bytes)) ]; then
+    memory=$(mktemp -d /dev/shm/darirudizi-tree-bench.XXXXXX)
+fi
 
 aide_pass() {
     write_aide_conf "$1"
@@ -65,9 +73,9 @@ cached_pass() { # BYTES
 
 # Prints "SECONDS ADD_SECONDS PEAK_KB STORED": the add's total (pre-scan and add), the add alone
 # (what follows Proceed), the process's peak memory and the bytes the add stored.
-engine_pass() { # ALG BACKUPS WORKERS
+engine_pass() { # ALG BACKUPS WORKERS [WORKDIR]
     local out
-    out=$(measured "$driver" "$tree" "$scratch/work" "$(digit_of "$1")" "$2" --workers="$3")
+    out=$(measured "$driver" "$tree" "${4:-$scratch/work}" "$(digit_of "$1")" "$2" --workers="$3")
     echo "$(echo "$out" | awk 'NR == 2 {print $8, $7}') $(peak_kb)" \
         "$(echo "$out" | awk 'NR == 2 {print $11}')"
 }
@@ -86,12 +94,15 @@ echo
 declare -A best alone peak stored
 for alg in $digests; do
     stored[$alg]=$tree_bytes
-    for pass in 1 N 1+N N+N ssl disk aide; do
+    for pass in 1 N 1+N N+N mem ssl disk aide; do
         best[$alg,$pass]=1000000; alone[$alg,$pass]=1000000; peak[$alg,$pass]=0
     done
     for round in $(seq "$rounds"); do
-        for pass in 1 N ssl 1+N N+N disk aide; do
+        for pass in 1 N ssl 1+N N+N disk mem aide; do
             case $pass in
+            mem)
+                [ -n "$memory" ] || continue
+                result=$(engine_pass "$alg" N "$cpus" "$memory/work") ;;
             ssl) seconds=$(elapsed openssl_pass "$tree" "$alg"); result="$seconds $seconds 0" ;;
             disk)
                 direct=$(elapsed disk_pass "${stored[$alg]}"); rm -f "$scratch/floor"
@@ -136,14 +147,20 @@ for alg in $digests; do
 done
 echo
 echo "== the add with copies beside the disk's share of it, seconds =="
-echo "(disk: the bytes the add stored, written and synced the faster of two ways; tree: $tree_bytes B)"
-printf "%-7s %8s %8s %8s %11s %9s %9s %9s\n" digest "N+N" "add" "disk" "disk B" "openssl" \
-    "disk/ossl" "add/disk"
+echo "(disk: the bytes the add stored, written and synced the faster of two ways; tree: $tree_bytes B;"
+echo " in memory: the add alone with its store in /dev/shm, no disk under it)"
+printf "%-7s %8s %8s %8s %11s %9s %9s %9s %9s %9s\n" digest "N+N" "add" "disk" "disk B" \
+    "openssl" "disk/ossl" "add/disk" "in memory" "mem/disk"
 for alg in $digests; do
-    printf "%-7s %8.3f %8.3f %8.3f %11s %9.3f %9.2f %9.2f\n" "$alg" "${best[$alg,N+N]}" \
+    mem=- mem_ratio=-
+    if [ -n "$memory" ]; then
+        mem=$(printf %.3f "${alone[$alg,mem]}")
+        mem_ratio=$(printf %.2f "$(ratio "${alone[$alg,mem]}" "${best[$alg,disk]}")")
+    fi
+    printf "%-7s %8.3f %8.3f %8.3f %11s %9.3f %9.2f %9.2f %9s %9s\n" "$alg" "${best[$alg,N+N]}" \
         "${alone[$alg,N+N]}" "${best[$alg,disk]}" "${stored[$alg]}" "${best[$alg,ssl]}" \
         "$(ratio "${best[$alg,disk]}" "${best[$alg,ssl]}")" \
-        "$(ratio "${alone[$alg,N+N]}" "${best[$alg,disk]}")"
+        "$(ratio "${alone[$alg,N+N]}" "${best[$alg,disk]}")" "$mem" "$mem_ratio"
 done
 echo
 echo "== peak resident memory of our runs, MB =="
