@@ -1,6 +1,8 @@
 #include "platform/OrderedPipeline.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace platform {
@@ -35,6 +37,16 @@ template <class Ready> bool WatchFor(const Ready& ready, std::chrono::microsecon
     }
 }
 
+// A thread starts at the priority of the one that made it; a lower one is as far below that. A
+// thread may always lower its own priority, so a failure leaves it as it was and nothing worse.
+void LowerThisThreadsPriority(int steps) {
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, self, std::min(now + steps, 19));
+}
+
 } // namespace
 
 std::size_t OnlineWorkerCount() {
@@ -45,6 +57,7 @@ std::size_t OnlineWorkerCount() {
 OrderedPipelineCore::OrderedPipelineCore(PipelineLimits limits)
     : workerCount_(ChosenWorkerCount(limits.workers)),
       slotCount_(ChosenSlotCount(limits.maxInFlight, workerCount_)),
+      workersBehind_(limits.workersBehind),
       finished_(std::make_unique<std::atomic<bool>[]>(slotCount_)) {}
 
 OrderedPipelineCore::~OrderedPipelineCore() {
@@ -54,7 +67,11 @@ OrderedPipelineCore::~OrderedPipelineCore() {
 void OrderedPipelineCore::startWorkers() {
     threads_.reserve(workerCount_);
     for (std::size_t i = 0; i < workerCount_; ++i)
-        threads_.emplace_back([this] { workerLoop(); });
+        threads_.emplace_back([this] {
+            if (workersBehind_ > 0)
+                LowerThisThreadsPriority(workersBehind_);
+            workerLoop();
+        });
 }
 
 void OrderedPipelineCore::stopAndJoin() {

@@ -23,6 +23,10 @@ std::size_t OnlineWorkerCount();
 struct PipelineLimits {
     std::size_t workers = 0;     // 0: one per online CPU
     std::size_t maxInFlight = 0; // jobs fed and not yet taken back; 0: four per worker, at least 8
+    // How far below the feeding thread's the workers' priority is (nice). A pipeline whose results
+    // go on to threads that write them to a disk behind it gives those threads the processors
+    // first, so that the disk never waits for them behind the workers; 0: the same priority.
+    int workersBehind = 0;
 };
 
 // Set once a pipeline is stopped. Work that runs long (a digest over a large file) reads it at
@@ -83,6 +87,7 @@ private:
 
     const std::size_t workerCount_;
     const std::size_t slotCount_;
+    const int workersBehind_;
     mutable std::mutex mutex_;
     std::condition_variable workAvailable_; // workers wait for a fed job
     std::condition_variable slotFinished_;  // the committer waits for the oldest result

@@ -1,9 +1,13 @@
 #include "platform/OrderedPipeline.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -280,4 +284,31 @@ TEST(OrderedPipeline, DefaultsToOneWorkerPerOnlineCpu) {
     EXPECT_EQ(pipeline.workerCount(), OnlineWorkerCount());
     EXPECT_GE(pipeline.workerCount(), 1u);
     EXPECT_GE(pipeline.maxInFlight(), pipeline.workerCount());
+}
+
+// Workers put behind the feeding thread run that many steps of priority below it, whatever the
+// feeding thread's own; the feeding thread keeps its own, and workers not put behind share it.
+TEST(OrderedPipeline, WorkersPutBehindRunBelowTheFeedingThreadsPriority) {
+    const auto priorityOf = [] {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+        EXPECT_EQ(errno, 0);
+        return nice;
+    };
+    // The test's own thread, lowered by one, so it is neither the default nor the ceiling.
+    std::thread([&] {
+        ASSERT_EQ(::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), priorityOf() + 1), 0);
+        const int feeding = priorityOf();
+        for (const int behind : {0, 3}) {
+            SCOPED_TRACE(behind);
+            OrderedPipeline<int, int> pipeline([&](int&, const StopFlag&) { return priorityOf(); },
+                                               {2, 0, behind});
+            for (int i = 0; i < 4; ++i)
+                pipeline.feed(i);
+            pipeline.close();
+            for (const int worker : TakeAll(pipeline))
+                EXPECT_EQ(worker, std::min(feeding + behind, 19));
+            EXPECT_EQ(priorityOf(), feeding);
+        }
+    }).join();
 }

@@ -206,6 +206,11 @@ private:
     platform::EarlyJobs<DigestResult> jobs_;
 };
 
+// How far below the listing thread's the workers' priority is when they make backup copies: the
+// threads that write the copies into the store and sync them behind it come first, so the disk
+// is kept writing while the workers use every processor.
+constexpr int kWorkersBehindTheStore = 3;
+
 // The most results taken back at once. For small files the lock, the feeder's wake-up and the
 // write to the working copy are then paid once for many.
 constexpr std::size_t kBatchSize = 64;
@@ -661,7 +666,8 @@ bool AddRunner::walk() {
                 }
             return digestLarge(job, stop);
         },
-        {settings_.digestWorkers, FilesInFlight(copies, workers)});
+        {settings_.digestWorkers, FilesInFlight(copies, workers),
+         copyAhead_ ? kWorkersBehindTheStore : 0});
     FeedingThread feeder(pipeline, [this, &pipeline] {
         if (request_.record)
             feedRecorded(pipeline);
