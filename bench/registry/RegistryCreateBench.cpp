@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
             "keys values lines seconds keys/s values/s MB check check1%% changes check-cpu\n");
     for (int round = 0; round < rounds; ++round) {
         // The empty database and its record, as the Create command leaves them.
-        std::filesystem::remove(database);
+        kindbench::RemoveEarlierCreation(session::Kind::Registry, database, settings);
         crypto::EncryptFromMemory(database, "", key, crypto::DatabaseIv(database));
         crypto::EncryptFromMemory(indexPath,
                                   crypto::FormatDatabaseIndexRecord(database, std::nullopt, "R", {},

@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
             return 1;
 
         // The empty database and its record, as the Create command leaves them.
+        kindbench::RemoveEarlierCreation(session::Kind::Services, database, settings);
         StoreSealed(database, "", indexPath, key);
         platform::FileServiceSource source = UnitSource(root);
         treebench::SilentProgress window;

@@ -5,6 +5,7 @@
 // windows as nobody looks at them.
 
 #include "TreeBench.h"
+#include "database/DeleteDatabase.h"
 #include "database/OpenDatabase.h"
 #include "frames/CheckFrame.h"
 #include "session/ConfigValues.h"
@@ -82,6 +83,16 @@ inline bool WriteInstallerValues(const InstallerFolders& in) {
 inline bool WriteInstallerValues(const std::string& work) {
     return WriteInstallerValues(
         {work + "/", work + "/backup/", work + "/changed/", work + "/schedule/"});
+}
+
+// What a creation of kind at database made in an earlier round goes, its backup copies with it,
+// so that each round finds what the Create command leaves: a creation takes no file of the
+// family that is already there and not empty.
+inline void RemoveEarlierCreation(session::Kind kind, const std::string& database,
+                                  session::Settings& settings) {
+    for (const std::string& file :
+         database::FamilyFilesAndCopies(kind, database, store::ReadBackupCopySettings(settings)))
+        std::filesystem::remove(file);
 }
 
 // The check's windows as nobody looks at them: the database given, and the chooser's self-check
