@@ -33,18 +33,12 @@ bool PooledBuffer::append(const uint8_t* data, size_t size) {
     if (size > capacity_ - size_)
         return false;
     while (size > 0) {
-        // A run is left only once the next byte needs room: room added later may lengthen it.
-        if (fillOffset_ == runs_[fillRun_].iov_len) {
-            ++fillRun_;
-            fillOffset_ = 0;
-        }
-        const iovec& run = runs_[fillRun_];
-        const size_t now = std::min(size, run.iov_len - fillOffset_);
-        std::memcpy(static_cast<uint8_t*>(run.iov_base) + fillOffset_, data, now);
+        const std::span<uint8_t> room = nextRoom();
+        const size_t now = std::min(size, room.size());
+        std::memcpy(room.data(), data, now);
+        took(now);
         data += now;
         size -= now;
-        size_ += now;
-        fillOffset_ += now;
     }
     return true;
 }
@@ -52,7 +46,8 @@ bool PooledBuffer::append(const uint8_t* data, size_t size) {
 std::span<uint8_t> PooledBuffer::nextRoom() {
     if (size_ == capacity_)
         return {};
-    // Room is left past the fill point, so a run that is full has another behind it.
+    // Room is left past the fill point, so a run that is full has another behind it. A run is
+    // left only once the next byte needs room: room added later may lengthen it.
     if (fillOffset_ == runs_[fillRun_].iov_len) {
         ++fillRun_;
         fillOffset_ = 0;

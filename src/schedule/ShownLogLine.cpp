@@ -3,6 +3,8 @@
 #include "platform/RecordText.h"
 #include "schedule/LogWords.h"
 
+#include <algorithm>
+
 namespace schedule {
 
 namespace {
@@ -30,7 +32,9 @@ ShownLogLine::ShownLogLine(std::string_view raw, bool cutLongValues) : raw_(raw)
 
 bool ShownLogLine::equalsAt(size_t at, std::string_view text) const {
     // The choice of what a byte shows is made once, not for each byte.
-    const std::string_view raw = raw_.substr(at, text.size());
+    const std::string_view raw = raw_.substr(std::min(at, raw_.size()), text.size());
+    if (raw.size() != text.size())
+        return false; // it runs past the row's end
     if (!blankControls_)
         return raw == text;
     for (size_t i = 0; i < text.size(); ++i)
