@@ -147,14 +147,18 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bo
 // store, which the store's writing thread then moves in: it takes no room in the copy pool, whose
 // room goes in walk order, and the listing thread does not make it alone while the rest wait.
 // Where no such file can be made, the listing thread makes the copy from the descriptor the digest
-// kept open, as for any copy not made ahead.
+// kept open, as for any copy not made ahead. In such a run a file is large from a lower size on
+// (leastWithCopies), wherever it comes: while one worker makes its copy, the listing waits for it
+// and the copies made behind it fill the pool, so that the other workers soon stand idle.
 class LargeFilesFirst {
 public:
     using Digest = std::function<DigestResult(DigestJob&, const platform::StopFlag&)>;
 
+    // leastWithCopies: 0 in a run that makes no copies.
     LargeFilesFirst(const PrescanRecord& record, uint64_t bytes, std::size_t workers,
-                    uint64_t least, Digest digest)
-        : digest_(std::move(digest)), files_(LargeFiles(record, bytes, workers, least)),
+                    uint64_t least, uint64_t leastWithCopies, Digest digest)
+        : digest_(std::move(digest)),
+          files_(LargeFiles(record, bytes, workers, least, leastWithCopies)),
           jobs_(PlacesOf(files_), [this](std::size_t i, const platform::StopFlag& stop) {
               return digestFile(files_[i], digest_, stop);
           }) {}
@@ -167,11 +171,16 @@ public:
     }
 
 private:
-    static std::vector<PrescanRecord::PlacedFile>
-    LargeFiles(const PrescanRecord& record, uint64_t bytes, std::size_t workers, uint64_t least) {
+    static std::vector<PrescanRecord::PlacedFile> LargeFiles(const PrescanRecord& record,
+                                                             uint64_t bytes, std::size_t workers,
+                                                             uint64_t least,
+                                                             uint64_t leastWithCopies) {
         std::vector<PrescanRecord::PlacedFile> large = record.largest();
         std::erase_if(large, [&](const PrescanRecord::PlacedFile& placed) {
-            return !platform::WorthStartingEarly(placed.file.size, bytes, workers, least);
+            const uint64_t size = placed.file.size;
+            const bool copyHoldsTheRest =
+                workers > 1 && leastWithCopies > 0 && size >= leastWithCopies;
+            return !copyHoldsTheRest && !platform::WorthStartingEarly(size, bytes, workers, least);
         });
         return large;
     }
@@ -653,7 +662,7 @@ bool AddRunner::walk() {
     std::optional<LargeFilesFirst> large;
     if (request_.record)
         large.emplace(*request_.record, request_.bytesToAdd, workers, settings_.largeFileBytes,
-                      digestLarge);
+                      copies ? settings_.largeCopyBytes : 0, digestLarge);
     largeFilesFirst_ = large ? &*large : nullptr;
     DigestPipeline pipeline(
         [&digest, &digestLarge, &large](DigestJob& job, const platform::StopFlag& stop) {

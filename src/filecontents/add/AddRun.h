@@ -25,9 +25,9 @@ namespace filecontents {
 struct AddSettings {
     std::string databasePath;
     crypto::DigestAlgorithm algorithm = crypto::DigestAlgorithm::Md5;
-    bool backupFiles = false;                // Config5 is 1
-    std::string storageText;                 // Config17: "N" encrypts the copies
-    store::BackupCopySettings backupCopy;    // Config1 to Config4
+    bool backupFiles = false;             // Config5 is 1
+    std::string storageText;              // Config17: "N" encrypts the copies
+    store::BackupCopySettings backupCopy; // Config1 to Config4
     // Files that the creation around the add holds beside the add's own (a complete system's
     // other files, made empty before the walk): left out of the walk as the add's own are.
     std::vector<std::string> heldFiles;
@@ -46,6 +46,10 @@ struct AddSettings {
     // workers, so that it is not read alone at the end while they wait. The database and backup
     // files come out the same.
     uint64_t largeFileBytes = uint64_t(8) << 20;
+    // In such an add that also makes backup copies, a file of at least this many bytes is
+    // digested from the start too, whatever its share: made on one worker, its copy would keep
+    // the listing waiting while the copies made behind it fill the pool. The same files come out.
+    uint64_t largeCopyBytes = uint64_t(4) << 20;
 };
 
 enum class AddEnd {

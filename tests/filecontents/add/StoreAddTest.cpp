@@ -185,20 +185,24 @@ TEST(StoreAdd, EncryptedCopiesComeOutTheSameWithOneOrEightWorkers) {
     // as they digest, in room for all; in little room, where copies straddle blocks shared with
     // others and the large one (larger than the whole room) is begun ahead and ended by the
     // listing thread; and in less, where small copies are ended by it too. Last, the large one
-    // digested first, its copy made beside the store and moved in.
+    // digested first, its copy made beside the store and moved in: as large for every add, and
+    // as large only for one that makes copies.
     const uint64_t room = AddSettings().copyBufferBytes;
     const uint64_t notLarge = AddSettings().largeFileBytes;
+    const uint64_t notLargeCopy = AddSettings().largeCopyBytes;
     const struct {
         size_t workers;
         uint64_t copyRoom;
         uint64_t largeFileBytes;
-    } runs[] = {{1, 0, notLarge},
-                {1, room, notLarge},
-                {8, room, notLarge},
-                {8, 64 * 1024, notLarge},
-                {8, 32 * 1024, notLarge},
-                {1, room, 1},
-                {8, room, 1}};
+        uint64_t largeCopyBytes;
+    } runs[] = {{1, 0, notLarge, notLargeCopy},
+                {1, room, notLarge, notLargeCopy},
+                {8, room, notLarge, notLargeCopy},
+                {8, 64 * 1024, notLarge, notLargeCopy},
+                {8, 32 * 1024, notLarge, notLargeCopy},
+                {1, room, 1, notLargeCopy},
+                {8, room, 1, notLargeCopy},
+                {8, room, notLarge, 1 << 20}};
     std::vector<std::vector<std::string>> stored;
     for (const auto& run : runs) {
         for (size_t i = 0; i < paths.size(); ++i)
@@ -206,6 +210,7 @@ TEST(StoreAdd, EncryptedCopiesComeOutTheSameWithOneOrEightWorkers) {
         f.settings.digestWorkers = run.workers;
         f.settings.copyBufferBytes = run.copyRoom;
         f.settings.largeFileBytes = run.largeFileBytes;
+        f.settings.largeCopyBytes = run.largeCopyBytes;
         EXPECT_EQ(f.add().end, AddEnd::Finished);
         stored.emplace_back();
         for (const std::string& path : paths)
