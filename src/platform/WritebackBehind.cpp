@@ -30,6 +30,11 @@ void WritebackBehind::start() {
 }
 
 void WritebackBehind::wrote(uint64_t bytes) {
+    unstarted_ += bytes;
+    if (unstarted_ >= kStartStep) {
+        StartWriteback(fd_);
+        unstarted_ = 0;
+    }
     unasked_ += bytes;
     if (unasked_ >= step_) {
         start();

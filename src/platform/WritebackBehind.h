@@ -14,6 +14,9 @@ namespace platform {
 inline constexpr uint64_t kWritebackStep = uint64_t(64) << 20;
 // The same for a file whose written pages leave the cache (WritebackBehind's dropWritten).
 inline constexpr uint64_t kDropStep = uint64_t(16) << 20;
+// How much is appended between two starts of its writing by the thread appending, which does not
+// wait for them: the disk writes while a round waits for its sync, rather than only at the next.
+inline constexpr uint64_t kStartStep = uint64_t(2) << 20;
 
 // Makes what a file being appended to holds durable behind the appending, on a thread of its own:
 // each round syncs the file's data, so the disk writes it while the next bytes are made, and the
@@ -38,8 +41,9 @@ public:
 
     // Returns at once; the thread is started at the first ask.
     void start();
-    // Counts bytes appended, asking once a step of them has gone in since the last ask. From one
-    // thread at a time.
+    // Counts bytes appended, asking once a step of them has gone in since the last ask, and
+    // setting the disk writing them every kStartStep (StartWriteback, which does not wait for
+    // it). From one thread at a time.
     void wrote(uint64_t bytes);
 
 private:
@@ -57,7 +61,8 @@ private:
     std::condition_variable asked_;
     bool pending_ = false;
     bool ending_ = false;
-    uint64_t unasked_ = 0; // appended since the last ask
+    uint64_t unasked_ = 0;   // appended since the last ask
+    uint64_t unstarted_ = 0; // appended since the disk was last set writing
     std::thread thread_;
 };
 
