@@ -22,8 +22,9 @@ namespace platform {
 
 namespace {
 
-// Clears O_NONBLOCK once the descriptor is known to be a regular file, so reads behave normally:
-// of the flags a file is opened for reading with, it is the only one F_SETFL changes.
+// Clears O_NONBLOCK once the descriptor is known to be a regular file, so reads and writes behave
+// normally: of the flags a file is opened with here, for reading or for update, it is the only one
+// F_SETFL changes (none of them is opened to append).
 void ClearNonBlocking(int fd) {
     ::fcntl(fd, F_SETFL, 0);
 }

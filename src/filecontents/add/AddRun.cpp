@@ -178,8 +178,10 @@ private:
         std::vector<PrescanRecord::PlacedFile> large = record.largest();
         std::erase_if(large, [&](const PrescanRecord::PlacedFile& placed) {
             const uint64_t size = placed.file.size;
+            // With copies, a file's own size makes it large, whatever its share of the bytes.
             const bool copyHoldsTheRest =
-                workers > 1 && leastWithCopies > 0 && size >= leastWithCopies;
+                leastWithCopies > 0 &&
+                platform::WorthStartingEarly(size, 0, workers, leastWithCopies);
             return !copyHoldsTheRest && !platform::WorthStartingEarly(size, bytes, workers, least);
         });
         return large;
