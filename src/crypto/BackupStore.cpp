@@ -136,12 +136,22 @@ std::optional<BackupIndexEntry> ParseBackupIndexEntry(std::string_view line) {
                             *size};
 }
 
+void AppendBackupIndexEntry(std::string& out, std::string_view path, char letter,
+                            uint64_t storedLength, uint64_t size) {
+    platform::AppendEscapedRecordText(out, path);
+    out += platform::kFieldSeparator;
+    out += letter;
+    out += platform::kFieldSeparator;
+    out += platform::FormatFixed(static_cast<double>(storedLength), 2);
+    out += platform::kFieldSeparator;
+    out += platform::FormatUnsigned(size);
+    out += platform::kCrLf;
+}
+
 std::string FormatBackupIndexEntry(const BackupIndexEntry& entry) {
-    return platform::JoinFieldsSeparated(
-               {platform::EscapeRecordText(entry.path), std::string(1, entry.letter),
-                platform::FormatFixed(static_cast<double>(entry.storedLength), 2),
-                platform::FormatUnsigned(entry.size)}) +
-           std::string(platform::kCrLf);
+    std::string line;
+    AppendBackupIndexEntry(line, entry.path, entry.letter, entry.storedLength, entry.size);
+    return line;
 }
 
 std::optional<std::vector<BackupIndexEntry>> ParseBackupIndex(std::string_view text) {
@@ -476,12 +486,12 @@ BackupIndexEntry BackupStoreWriter::append(int fd, const std::string& path, uint
 BackupIndexEntry BackupStoreWriter::appendMade(MadeCopy&& copy, int fd, const std::string& path,
                                                uint64_t size) {
     if (!copy.rest) {
-        const BackupIndexEntry entry{path, letter_, copy.storedLength(), size};
+        const uint64_t stored = copy.storedLength();
         held_.push_back(
             {mark(), {std::move(copy.stored), std::move(copy.storedFile), copy.storedFileLength}});
-        storeLength_ += entry.storedLength;
-        indexText_ += FormatBackupIndexEntry(entry);
-        return entry;
+        storeLength_ += stored;
+        AppendBackupIndexEntry(indexText_, path, letter_, stored, size);
+        return {path, letter_, stored, size};
     }
     return appendCopy(path, size, [&](int file) {
         std::vector<iovec> pieces = copy.stored.pieces();
@@ -506,11 +516,10 @@ BackupIndexEntry BackupStoreWriter::appendCopy(const std::string& path, uint64_t
         atEnd_ = false;
         const uint64_t stored = write(file_.get());
         atEnd_ = true;
-        const BackupIndexEntry entry{path, letter_, stored, size};
         storeLength_ += stored;
         writeback_->wrote(stored);
-        indexText_ += FormatBackupIndexEntry(entry);
-        return entry;
+        AppendBackupIndexEntry(indexText_, path, letter_, stored, size);
+        return {path, letter_, stored, size};
     } catch (...) {
         storeLength_ = before;
         CutTo(file_.get(), before, store.filePath);

@@ -49,6 +49,9 @@ struct BackupIndexEntry {
 std::optional<BackupIndexEntry> ParseBackupIndexEntry(std::string_view line);
 // The line as appended: fields separated by 0x7F, none after the last, ending CR LF.
 std::string FormatBackupIndexEntry(const BackupIndexEntry& entry);
+// The same line, appended to out in place.
+void AppendBackupIndexEntry(std::string& out, std::string_view path, char letter,
+                            uint64_t storedLength, uint64_t size);
 // Every line of the text read so; nothing when any line does not read whole.
 std::optional<std::vector<BackupIndexEntry>> ParseBackupIndex(std::string_view text);
 
