@@ -1,14 +1,15 @@
 // Times the add of every file under a tree into a new file-contents database, for each digest and
 // with and without encrypted backup copies, through the same engine as the program.
 //
-//   tree_add_bench TREE WORKDIR [DIGITS] [MODES] [--workers=N|all]
+//   tree_add_bench TREE WORKDIR [DIGITS] [MODES] [COPY] [--workers=N|all]
 //
 // DIGITS is a string of digest digits (default "0123"); MODES a comma list of "none", "N" and "P"
 // (default "none,N"); the workers digest the files (default: one per online CPU). Each run starts
-// from a new installation in WORKDIR. "total s" is what the user waits for: the pre-scan and the
-// add. "stored B" is what the add left on the disk: the bytes its installation's files grew by
-// (the Backup File, the Backup Index, the database and the files beside them), all synced before
-// the add ends.
+// from a new installation in WORKDIR. Where COPY is given, the bytes the last add stored are left
+// there, so a peer can write the very bytes the add wrote. "total s" is what the user waits for:
+// the pre-scan and the add. "stored B" is what the add left on the disk: the bytes its
+// installation's files grew by (the Backup File, the Backup Index, the database and the files
+// beside them), all synced before the add ends.
 
 #include "TreeBench.h"
 #include "filecontents/add/AddPrescan.h"
@@ -22,6 +23,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,12 +33,46 @@ namespace {
 
 using namespace treebench;
 
-// The bytes of the regular files under dir.
-uint64_t BytesUnder(const std::string& dir) {
-    uint64_t bytes = 0;
+// The size of every regular file under dir.
+std::map<std::string, uint64_t> SizesUnder(const std::string& dir) {
+    std::map<std::string, uint64_t> sizes;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
         if (entry.is_regular_file())
-            bytes += entry.file_size();
+            sizes[entry.path().string()] = entry.file_size();
+    return sizes;
+}
+
+// Writes to copyPath what the files under dir gained since before: each file's bytes past its size
+// then, one file after another. What an add stores are encrypted bytes; a disk may take other
+// bytes (zeros above all) faster, so a peer that is to write the add's bytes writes these.
+void CopyStoredBytes(const std::string& dir, const std::map<std::string, uint64_t>& before,
+                     const std::string& copyPath) {
+    std::ofstream copy(copyPath, std::ios::binary | std::ios::trunc);
+    std::vector<char> block(1 << 20);
+    for (const auto& [path, size] : SizesUnder(dir)) {
+        const auto old = before.find(path);
+        const uint64_t from = old == before.end() ? 0 : old->second;
+        if (size <= from)
+            continue;
+        std::ifstream file(path, std::ios::binary);
+        if (!file.seekg(static_cast<std::streamoff>(from))) {
+            std::fprintf(stderr, "could not read %s\n", path.c_str());
+            std::exit(1);
+        }
+        while (file.read(block.data(), static_cast<std::streamsize>(block.size())) ||
+               file.gcount() > 0)
+            copy.write(block.data(), file.gcount());
+    }
+    if (!copy.flush()) {
+        std::fprintf(stderr, "could not write %s\n", copyPath.c_str());
+        std::exit(1);
+    }
+}
+
+uint64_t TotalOf(const std::map<std::string, uint64_t>& sizes) {
+    uint64_t bytes = 0;
+    for (const auto& [path, size] : sizes)
+        bytes += size;
     return bytes;
 }
 
@@ -52,7 +89,7 @@ std::vector<std::string> SplitModes(const std::string& text) {
 int main(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(argc, argv);
     if (line.args.size() < 2) {
-        std::fprintf(stderr, "usage: %s TREE WORKDIR [DIGITS] [MODES] [--workers=N|all]\n",
+        std::fprintf(stderr, "usage: %s TREE WORKDIR [DIGITS] [MODES] [COPY] [--workers=N|all]\n",
                      argv[0]);
         return 2;
     }
@@ -62,6 +99,7 @@ int main(int argc, char** argv) {
     const std::string digits = line.args.size() > 2 ? line.args[2] : "0123";
     const std::vector<std::string> modes =
         SplitModes(line.args.size() > 3 ? line.args[3] : "none,N");
+    const std::string copyPath = line.args.size() > 4 ? line.args[4] : std::string();
     const crypto::FileKey key = crypto::DeriveFileKey("bench password");
     const platform::MountTable mounts = MountsForTree(tree);
 
@@ -76,7 +114,7 @@ int main(int argc, char** argv) {
                                                   inst.backupFolder);
             SilentProgress window;
 
-            const uint64_t storedBefore = BytesUnder(work);
+            const std::map<std::string, uint64_t> sizesBefore = SizesUnder(work);
             const filecontents::PrescanContext context =
                 PrescanContextFor(inst, mounts, mode != "none");
 
@@ -96,7 +134,9 @@ int main(int argc, char** argv) {
             const double seconds = std::chrono::duration<double>(t2 - t1).count();
             const double total = scan + seconds;
             const double mb = static_cast<double>(request.bytesToAdd) / 1e6;
-            const uint64_t stored = BytesUnder(work) - storedBefore;
+            const uint64_t stored = TotalOf(SizesUnder(work)) - TotalOf(sizesBefore);
+            if (!copyPath.empty())
+                CopyStoredBytes(work, sizesBefore, copyPath);
             std::printf("%-7s %-8s %7zu %8lld %10.1f %9.3f %9.3f %9.3f %10.0f %8.1f %11llu\n",
                         AlgorithmName(digit), mode.c_str(), line.workers,
                         static_cast<long long>(outcome.filesAdded), mb, scan, seconds, total,

@@ -5,11 +5,12 @@
 # interleaved with the others, and the best time of each is kept, so a burst of load on a shared
 # machine does not decide the comparison. The peak resident memory of our runs comes from
 # /usr/bin/time -v (the largest seen in any round). Beside the add with copies stands the disk's
-# share of it: as many bytes as that add stored (its Backup File, Backup Index and database, which
-# it syncs before it ends) written by dd and synced, the faster of two ways: straight to the disk
+# share of it: the bytes that add stored (its Backup File, Backup Index and database, which it
+# syncs before it ends) written by dd and synced, the faster of two ways: straight to the disk
 # (O_DIRECT) or, as the add writes, through the page cache in 80 KiB blocks. Where /dev/shm has
-# room, the same add also runs with its store there, in memory, with no disk under it at all: what
-# the processors alone allow it.
+# room, dd writes the very bytes the add wrote, kept there (a disk may take zeros faster than
+# encrypted bytes), and the same add also runs with its store there, in memory, with no disk under
+# it at all: what the processors alone allow it. Without that room, dd writes as many zeros.
 #
 #   bench/tree/compare.sh [BUILD_DIR] [TREE]
 #
@@ -36,11 +37,15 @@ install_peers
 warm_cache "$tree"
 # Until an add with copies has told what it stored: the tree's bytes.
 tree_bytes=$(find "$tree" -type f -printf '%s\n' | awk '{b += $1} END {print b}')
-# A store in memory takes the tree's bytes once more; a third is left for everything else.
+# A store in memory takes the tree's bytes once more, the copy of what an add stored once again;
+# a third is left for everything else.
 if [ -d /dev/shm ] && [ -w /dev/shm ] &&
     [ "$(df --output=avail -B1 /dev/shm | tail -1)" -gt $((3 * tree_bytes)) ]; then
     memory=$(mktemp -d /dev/shm/darirudizi-tree-bench.XXXXXX)
 fi
+# What the disk peer writes: the bytes the last add with copies stored, or zeros.
+source=/dev/zero
+[ -z "$memory" ] || source=$memory/stored
 
 aide_pass() {
     write_aide_conf "$1"
@@ -50,14 +55,14 @@ aide_pass() {
     [ -s "$scratch/aide.db.new" ] || { cat "$scratch/aide.log" >&2; exit 1; }
 }
 
-# BYTES (rounded up to 4 KiB) in 8 MiB blocks and a last shorter one, written past the page cache
-# (O_DIRECT) to a file beside the store, then synced: the disk's share of an add that stored as
-# many. Where the file system takes no such writes, through the cache.
+# BYTES (rounded up to 4 KiB) of $source in 8 MiB blocks and a last shorter one, written past the
+# page cache (O_DIRECT) to a file beside the store, then synced: the disk's share of an add that
+# stored them. Where the file system takes no such writes, through the cache.
 disk_pass() { # BYTES
     local pages=$((($1 + 4095) / 4096))
-    local whole=(if=/dev/zero of="$scratch/floor" bs=8M count=$((pages / 2048)) status=none)
-    local rest=(if=/dev/zero of="$scratch/floor" bs=4K count=$((pages % 2048))
-        seek=$((pages / 2048 * 2048)) conv=notrunc,fsync status=none)
+    local whole=(if="$source" of="$scratch/floor" bs=8M count=$((pages / 2048)) status=none)
+    local rest=(if="$source" of="$scratch/floor" bs=4K count=$((pages % 2048))
+        skip=$((pages / 2048 * 2048)) seek=$((pages / 2048 * 2048)) conv=notrunc,fsync status=none)
     { dd "${whole[@]}" oflag=direct && dd "${rest[@]}" oflag=direct; } 2> /dev/null ||
         { dd "${whole[@]}" && dd "${rest[@]}"; }
 }
@@ -66,16 +71,17 @@ disk_pass() { # BYTES
 # small copies), then one fdatasync: the way the add itself writes, which some disks take faster.
 cached_pass() { # BYTES
     local pages=$((($1 + 4095) / 4096))
-    dd if=/dev/zero of="$scratch/floor" bs=80K count=$((pages / 20)) status=none
-    dd if=/dev/zero of="$scratch/floor" bs=4K count=$((pages % 20)) seek=$((pages / 20 * 20)) \
-        conv=notrunc,fdatasync status=none
+    dd if="$source" of="$scratch/floor" bs=80K count=$((pages / 20)) status=none
+    dd if="$source" of="$scratch/floor" bs=4K count=$((pages % 20)) skip=$((pages / 20 * 20)) \
+        seek=$((pages / 20 * 20)) conv=notrunc,fdatasync status=none
 }
 
 # Prints "SECONDS ADD_SECONDS PEAK_KB STORED": the add's total (pre-scan and add), the add alone
 # (what follows Proceed), the process's peak memory and the bytes the add stored.
-engine_pass() { # ALG BACKUPS WORKERS [WORKDIR]
+engine_pass() { # ALG BACKUPS WORKERS [WORKDIR [COPY]]
     local out
-    out=$(measured "$driver" "$tree" "${4:-$scratch/work}" "$(digit_of "$1")" "$2" --workers="$3")
+    out=$(measured "$driver" "$tree" "${4:-$scratch/work}" "$(digit_of "$1")" "$2" ${5:+"$5"} \
+        --workers="$3")
     echo "$(echo "$out" | awk 'NR == 2 {print $8, $7}') $(peak_kb)" \
         "$(echo "$out" | awk 'NR == 2 {print $11}')"
 }
@@ -84,7 +90,8 @@ echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
 echo "Peers: openssl = find -type f | xargs -P $cpus -n 500 openssl dgst -ALG; aide = aide --init" \
     "--workers=$cpus with the same checksum; disk = dd of the bytes the add with copies stored," \
-    "the faster of O_DIRECT 8 MiB blocks and cached 80 KiB blocks, then synced"
+    "the faster of O_DIRECT 8 MiB blocks and cached 80 KiB blocks, then synced;" \
+    "dd writes $([ -n "$memory" ] && echo "the add's own stored bytes" || echo zeros)"
 echo "Load before: $(load_average)"
 echo
 echo "== one run of the add engine with every worker, for files/s and MB/s =="
@@ -111,13 +118,21 @@ for alg in $digests; do
             aide)
                 [ "$round" -le "$aide_rounds" ] || continue
                 seconds=$(elapsed aide_pass "$alg"); result="$seconds $seconds 0" ;;
+            N+N)
+                copy=; [ "$source" = /dev/zero ] || copy=$source
+                result=$(engine_pass "$alg" N "$cpus" "$scratch/work" "$copy") ;;
             *)
                 workers=${pass%%+*}; [ "$workers" = N ] && workers=$cpus
                 backups=none; [ "$pass" != "${pass%+N}" ] && backups=N
                 result=$(engine_pass "$alg" "$backups" "$workers") ;;
             esac
             read -r seconds add_seconds peak_seen stored_now <<< "$result"
-            [ "$pass" != N+N ] || [ -z "$stored_now" ] || stored[$alg]=$stored_now
+            if [ "$pass" = N+N ] && [ -n "$stored_now" ]; then
+                stored[$alg]=$stored_now
+                # dd's last block is whole 4 KiB: the copy padded with zeros up to it
+                [ "$source" = /dev/zero ] ||
+                    truncate -s $(((stored_now + 4095) / 4096 * 4096)) "$source"
+            fi
             best[$alg,$pass]=$(least "${best[$alg,$pass]}" "$seconds")
             alone[$alg,$pass]=$(least "${alone[$alg,$pass]}" "$add_seconds")
             peak[$alg,$pass]=$(most "${peak[$alg,$pass]}" "$peak_seen")
@@ -147,7 +162,9 @@ for alg in $digests; do
 done
 echo
 echo "== the add with copies beside the disk's share of it, seconds =="
-echo "(disk: the bytes the add stored, written and synced the faster of two ways; tree: $tree_bytes B;"
+echo "(disk: the bytes the add stored, written and synced the faster of two ways;" \
+    "tree: $tree_bytes B;"
+echo " dd wrote $([ -n "$memory" ] && echo "the add's own bytes, kept in /dev/shm" || echo zeros);"
 echo " in memory: the add alone with its store in /dev/shm, no disk under it)"
 printf "%-7s %8s %8s %8s %11s %9s %9s %9s %9s %9s\n" digest "N+N" "add" "disk" "disk B" \
     "openssl" "disk/ossl" "add/disk" "in memory" "mem/disk"
