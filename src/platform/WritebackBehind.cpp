@@ -14,25 +14,21 @@ WritebackBehind::~WritebackBehind() {
         const std::lock_guard lock(mutex_);
         ending_ = true;
     }
-    asked_.notify_one();
-    if (thread_.joinable())
-        thread_.join();
+    for (Helper* helper : {&rounds_, &starts_}) {
+        helper->asked.notify_one();
+        if (helper->thread.joinable())
+            helper->thread.join();
+    }
 }
 
 void WritebackBehind::start() {
-    {
-        const std::lock_guard lock(mutex_);
-        pending_ = true;
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { run(); });
-    }
-    asked_.notify_one();
+    ask(rounds_, &WritebackBehind::round);
 }
 
 void WritebackBehind::wrote(uint64_t bytes) {
     unstarted_ += bytes;
     if (unstarted_ >= kStartStep) {
-        StartWriteback(fd_);
+        ask(starts_, &WritebackBehind::startWriting);
         unstarted_ = 0;
     }
     unasked_ += bytes;
@@ -40,6 +36,34 @@ void WritebackBehind::wrote(uint64_t bytes) {
         start();
         unasked_ = 0;
     }
+}
+
+void WritebackBehind::ask(Helper& helper, Work work) {
+    {
+        const std::lock_guard lock(mutex_);
+        helper.pending = true;
+        if (!helper.thread.joinable())
+            helper.thread = std::thread([this, &helper, work] { serve(helper, work); });
+    }
+    helper.asked.notify_one();
+}
+
+void WritebackBehind::serve(Helper& helper, Work work) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        helper.asked.wait(lock, [&] { return helper.pending || ending_; });
+        // What is still asked for at the end is left to the sync that ends the writing.
+        if (ending_)
+            return;
+        helper.pending = false;
+        lock.unlock();
+        (this->*work)();
+        lock.lock();
+    }
+}
+
+void WritebackBehind::startWriting() {
+    StartWriteback(fd_);
 }
 
 void WritebackBehind::round() {
@@ -62,20 +86,6 @@ void WritebackBehind::round() {
     ::posix_fadvise(fd_, static_cast<off_t>(dropped_), static_cast<off_t>(end - dropped_),
                     POSIX_FADV_DONTNEED);
     dropped_ = end;
-}
-
-void WritebackBehind::run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        asked_.wait(lock, [this] { return pending_ || ending_; });
-        // What is still asked for at the end is left to the sync that ends the writing.
-        if (ending_)
-            return;
-        pending_ = false;
-        lock.unlock();
-        round();
-        lock.lock();
-    }
 }
 
 } // namespace platform

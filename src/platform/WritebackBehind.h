@@ -14,8 +14,8 @@ namespace platform {
 inline constexpr uint64_t kWritebackStep = uint64_t(64) << 20;
 // The same for a file whose written pages leave the cache (WritebackBehind's dropWritten).
 inline constexpr uint64_t kDropStep = uint64_t(16) << 20;
-// How much is appended between two starts of its writing by the thread appending, which does not
-// wait for them: the disk writes while a round waits for its sync, rather than only at the next.
+// How much is appended between two starts of its writing, so that the disk writes while a round
+// waits for its sync, rather than only at the next.
 inline constexpr uint64_t kStartStep = uint64_t(2) << 20;
 
 // Makes what a file being appended to holds durable behind the appending, on a thread of its own:
@@ -26,7 +26,10 @@ inline constexpr uint64_t kStartStep = uint64_t(2) << 20;
 // the owner's sync still hears of one that a round met. Where the file can't be opened again, a
 // round only sets the disk writing (StartWriteback). The thread waits on the disk, which the thread
 // appending should not: it has the next bytes to write. Asking again while a round is under way
-// asks for one more round, not one per ask. The file's descriptor must outlive the object.
+// asks for one more round, not one per ask. The starts between rounds are made on a second thread
+// of their own: a start does not wait for the disk, but the file system does the work of it there
+// and then (placing the blocks, building the requests), which the thread appending would otherwise
+// pay for every kStartStep. The file's descriptor must outlive the object.
 class WritebackBehind {
 public:
     // With dropWritten, what a round has made durable leaves the page cache then, for a file
@@ -42,28 +45,38 @@ public:
     // Returns at once; the thread is started at the first ask.
     void start();
     // Counts bytes appended, asking once a step of them has gone in since the last ask, and
-    // setting the disk writing them every kStartStep (StartWriteback, which does not wait for
-    // it). From one thread at a time.
+    // asking for the disk to be set writing them every kStartStep (StartWriteback, on the second
+    // thread). Returns at once. From one thread at a time.
     void wrote(uint64_t bytes);
 
 private:
-    void run();
+    // One of the two threads: what is asked of it, whether it is asked, the thread once started.
+    struct Helper {
+        std::condition_variable asked;
+        bool pending = false;
+        std::thread thread;
+    };
+    using Work = void (WritebackBehind::*)();
+    // Asks helper to do work once more, starting its thread at the first ask.
+    void ask(Helper& helper, Work work);
+    // On helper's thread: does work each time it is asked, until the object ends.
+    void serve(Helper& helper, Work work);
     void round();
+    void startWriting();
 
     const int fd_;
     const bool dropWritten_;
     const uint64_t step_; // bytes counted by wrote() between asks
-    // On the thread: the file open again for its rounds' syncs, and what has left the cache.
+    // On the rounds' thread: the file open again for their syncs, and what has left the cache.
     UniqueFd syncFd_;
     bool reopened_ = false;
     uint64_t dropped_ = 0;
-    std::mutex mutex_;
-    std::condition_variable asked_;
-    bool pending_ = false;
+    std::mutex mutex_; // guards the helpers' pending and threads, and ending_
     bool ending_ = false;
     uint64_t unasked_ = 0;   // appended since the last ask
     uint64_t unstarted_ = 0; // appended since the disk was last set writing
-    std::thread thread_;
+    Helper rounds_;
+    Helper starts_;
 };
 
 } // namespace platform

@@ -241,9 +241,10 @@ TEST(SafeFile, AFileWithTheLongestNameCanBeReplaced) {
     EXPECT_LT(BaseName(TemporaryNameBeside(path)).size(), 40u);
 }
 
-// The disk is set writing behind a file's appends, asked again and again while they go on, and
-// the helper is let go with an ask still pending: the bytes are what was appended, and nothing
-// waits for ever; also when what is written leaves the cache behind the appends.
+// The disk is set writing behind a file's appends, as they are counted (a start every 2 MiB, on a
+// thread of its own) and asked again and again while they go on, and the helper is let go with
+// asks still pending: the bytes are what was appended, and nothing waits for ever; also when what
+// is written leaves the cache behind the appends.
 TEST(WritebackBehind, AppendsComeOutWholeWhateverTheAsks) {
     for (const bool dropWritten : {false, true}) {
         SCOPED_TRACE(dropWritten);
@@ -256,9 +257,10 @@ TEST(WritebackBehind, AppendsComeOutWholeWhateverTheAsks) {
         {
             platform::WritebackBehind writeback(fd.get(), dropWritten);
             for (int i = 0; i < 200; ++i) {
-                const std::string block = testsupport::RandomBytes(4096 + i, i);
+                const std::string block = testsupport::RandomBytes(65536 + i, i);
                 platform::WriteAll(fd.get(), block.data(), block.size(), path);
                 expected += block;
+                writeback.wrote(block.size());
                 writeback.start();
             }
         }
