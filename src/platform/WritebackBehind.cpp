@@ -22,13 +22,13 @@ WritebackBehind::~WritebackBehind() {
 }
 
 void WritebackBehind::start() {
-    ask(rounds_, &WritebackBehind::round);
+    ask(rounds_);
 }
 
 void WritebackBehind::wrote(uint64_t bytes) {
     unstarted_ += bytes;
     if (unstarted_ >= kStartStep) {
-        ask(starts_, &WritebackBehind::startWriting);
+        ask(starts_);
         unstarted_ = 0;
     }
     unasked_ += bytes;
@@ -38,17 +38,17 @@ void WritebackBehind::wrote(uint64_t bytes) {
     }
 }
 
-void WritebackBehind::ask(Helper& helper, Work work) {
+void WritebackBehind::ask(Helper& helper) {
     {
         const std::lock_guard lock(mutex_);
         helper.pending = true;
         if (!helper.thread.joinable())
-            helper.thread = std::thread([this, &helper, work] { serve(helper, work); });
+            helper.thread = std::thread([this, &helper] { serve(helper); });
     }
     helper.asked.notify_one();
 }
 
-void WritebackBehind::serve(Helper& helper, Work work) {
+void WritebackBehind::serve(Helper& helper) {
     std::unique_lock lock(mutex_);
     for (;;) {
         helper.asked.wait(lock, [&] { return helper.pending || ending_; });
@@ -57,7 +57,7 @@ void WritebackBehind::serve(Helper& helper, Work work) {
             return;
         helper.pending = false;
         lock.unlock();
-        (this->*work)();
+        (this->*helper.work)();
         lock.lock();
     }
 }

@@ -50,17 +50,19 @@ public:
     void wrote(uint64_t bytes);
 
 private:
-    // One of the two threads: what is asked of it, whether it is asked, the thread once started.
+    using Work = void (WritebackBehind::*)();
+    // One of the two threads: its work, whether it is asked for, the thread once started.
     struct Helper {
+        explicit Helper(Work work) : work(work) {}
+        const Work work;
         std::condition_variable asked;
         bool pending = false;
         std::thread thread;
     };
-    using Work = void (WritebackBehind::*)();
-    // Asks helper to do work once more, starting its thread at the first ask.
-    void ask(Helper& helper, Work work);
-    // On helper's thread: does work each time it is asked, until the object ends.
-    void serve(Helper& helper, Work work);
+    // Asks helper for its work once more, starting its thread at the first ask.
+    void ask(Helper& helper);
+    // On helper's thread: does its work each time it is asked, until the object ends.
+    void serve(Helper& helper);
     void round();
     void startWriting();
 
@@ -75,8 +77,8 @@ private:
     bool ending_ = false;
     uint64_t unasked_ = 0;   // appended since the last ask
     uint64_t unstarted_ = 0; // appended since the disk was last set writing
-    Helper rounds_;
-    Helper starts_;
+    Helper rounds_{&WritebackBehind::round};
+    Helper starts_{&WritebackBehind::startWriting};
 };
 
 } // namespace platform
