@@ -42,14 +42,14 @@ std::map<std::string, uint64_t> SizesUnder(const std::string& dir) {
     return sizes;
 }
 
-// Writes to copyPath what the files under dir gained since before: each file's bytes past its size
-// then, one file after another. What an add stores are encrypted bytes; a disk may take other
+// Writes to copyPath what the files gained from before to after: each file's bytes past its size
+// before, one file after another. What an add stores are encrypted bytes; a disk may take other
 // bytes (zeros above all) faster, so a peer that is to write the add's bytes writes these.
-void CopyStoredBytes(const std::string& dir, const std::map<std::string, uint64_t>& before,
-                     const std::string& copyPath) {
+void CopyStoredBytes(const std::map<std::string, uint64_t>& before,
+                     const std::map<std::string, uint64_t>& after, const std::string& copyPath) {
     std::ofstream copy(copyPath, std::ios::binary | std::ios::trunc);
     std::vector<char> block(1 << 20);
-    for (const auto& [path, size] : SizesUnder(dir)) {
+    for (const auto& [path, size] : after) {
         const auto old = before.find(path);
         const uint64_t from = old == before.end() ? 0 : old->second;
         if (size <= from)
@@ -134,9 +134,10 @@ int main(int argc, char** argv) {
             const double seconds = std::chrono::duration<double>(t2 - t1).count();
             const double total = scan + seconds;
             const double mb = static_cast<double>(request.bytesToAdd) / 1e6;
-            const uint64_t stored = TotalOf(SizesUnder(work)) - TotalOf(sizesBefore);
+            const std::map<std::string, uint64_t> sizesAfter = SizesUnder(work);
+            const uint64_t stored = TotalOf(sizesAfter) - TotalOf(sizesBefore);
             if (!copyPath.empty())
-                CopyStoredBytes(work, sizesBefore, copyPath);
+                CopyStoredBytes(sizesBefore, sizesAfter, copyPath);
             std::printf("%-7s %-8s %7zu %8lld %10.1f %9.3f %9.3f %9.3f %10.0f %8.1f %11llu\n",
                         AlgorithmName(digit), mode.c_str(), line.workers,
                         static_cast<long long>(outcome.filesAdded), mb, scan, seconds, total,
