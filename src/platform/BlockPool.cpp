@@ -83,16 +83,15 @@ void PooledBuffer::giveBack() {
 }
 
 BlockPool::BlockPool(size_t blockSize, size_t blockCount)
-    : blockSize_(blockSize), blockCount_(blockCount),
-      memory_(std::make_unique_for_overwrite<uint8_t[]>(blockSize * blockCount)),
+    : blockSize_(blockSize), blockCount_(blockCount), memory_(blockSize * blockCount),
       users_(blockCount, 0) {
     free_.reserve(blockCount);
     for (size_t i = blockCount; i > 0; --i)
-        free_.push_back(memory_.get() + (i - 1) * blockSize);
+        free_.push_back(memory_.data() + (i - 1) * blockSize);
 }
 
 size_t BlockPool::blockOf(const void* byte) const {
-    return static_cast<size_t>(static_cast<const uint8_t*>(byte) - memory_.get()) / blockSize_;
+    return static_cast<size_t>(static_cast<const uint8_t*>(byte) - memory_.data()) / blockSize_;
 }
 
 PooledBuffer BlockPool::tryTake(uint64_t bytes) {
@@ -169,7 +168,7 @@ void BlockPool::giveBack(const std::vector<iovec>& runs) {
     const std::lock_guard lock(mutex_);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         const size_t block = blockOf(run->iov_base);
-        uint8_t* const start = memory_.get() + block * blockSize_;
+        uint8_t* const start = memory_.data() + block * blockSize_;
         const uint32_t left = --users_[block];
         if (start == open_) {
             if (left == 1)

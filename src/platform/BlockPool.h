@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HugePageRoom.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -88,7 +90,10 @@ private:
 
     const size_t blockSize_;
     const size_t blockCount_;
-    std::unique_ptr<uint8_t[]> memory_; // its pages are touched only as blocks are used
+    // In huge pages where the system gives them: blocks are used again and again by many threads,
+    // and a pool of tens of megabytes in 4 KiB pages costs a page fault for every 4 KiB first
+    // used and far more entries in the processors' address caches.
+    HugePageRoom memory_;
     std::mutex mutex_;
     std::condition_variable roomFreed_;
     bool waiting_ = false; // a thread waits in take()

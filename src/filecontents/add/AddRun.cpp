@@ -233,9 +233,10 @@ constexpr std::size_t kBatchSize = 64;
 // digests it, its file; a result holds its file until it is listed only when its backup copy is
 // still to be read from it (resultsHoldFiles), and a batch taken back keeps its results' files
 // open until it is listed. Runs that make copies keep to fewer files, as their results may also
-// hold copies made ahead.
+// hold copies made ahead; still some thousands, as the other workers go through as many small
+// files while one copies a file of a few megabytes, which the listing waits for.
 std::size_t FilesInFlight(bool resultsHoldFiles, std::size_t workers) {
-    const std::size_t most = resultsHoldFiles ? 1024 : 8192;
+    const std::size_t most = resultsHoldFiles ? 4096 : 8192;
     constexpr rlim_t kKeptForTheRest = 128; // the program's own files, the store, the windows
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)

@@ -38,9 +38,10 @@ struct AddSettings {
     // until the backup store's writing thread has written them. The walk takes each file's room in
     // walk order, waiting while the pool is full, and a copy takes at most half of it: the rest of
     // a larger one is made here from the file. The backup files come out the same whatever the
-    // figure. Enough for the workers to keep ahead of this thread, while an add on every core stays
-    // within 64 MB.
-    uint64_t copyBufferBytes = uint64_t(20) << 20;
+    // figure. Enough for the workers to keep ahead of this thread while it waits for a file of a
+    // few megabytes that one of them is still copying, while an add on every core stays within
+    // 96 MB.
+    uint64_t copyBufferBytes = uint64_t(32) << 20;
     // In an add that goes through the pre-scan's record, a file of at least this many bytes that
     // alone holds more than half what each worker digests is digested from the start, beside the
     // workers, so that it is not read alone at the end while they wait. The database and backup
