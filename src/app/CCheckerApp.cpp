@@ -120,7 +120,17 @@ QStringList CCheckerApp::CommandLine(int argc, char** argv) {
     return arguments;
 }
 
+std::vector<frames::KindPlugIn> CCheckerApp::ProgramKinds() {
+    return {filecontents::PlugIn(), dirstructure::PlugIn(), permissions::PlugIn(),
+            registry::PlugIn(),     services::PlugIn(),     completesystem::PlugIn()};
+}
+
 CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
+    // Before anything reads a stored file: a kind written since the program's own adds its row
+    // and its index letter as it makes its plug-in.
+    if (m_environment.makeKinds)
+        m_kinds = m_environment.makeKinds();
+
     // One copy per user.
     try {
         m_instanceLock =
@@ -193,9 +203,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     // In any order: the complete system's create and check are offered once every component's
     // creation and check are registered. Before the frame's commands are connected, so the Help
     // menu's quick start of every kind's mode is.
-    for (const frames::KindPlugIn& kind :
-         {filecontents::PlugIn(), dirstructure::PlugIn(), permissions::PlugIn(), registry::PlugIn(),
-          services::PlugIn(), completesystem::PlugIn()})
+    for (const frames::KindPlugIn& kind : m_kinds)
         frames::RegisterKind(*m_frame, kind);
     connectFrame();
     if (m_environment.showSelfCheckNotice)

@@ -2,6 +2,7 @@
 
 #include "crypto/FileKey.h"
 #include "database/ShutdownCleanup.h"
+#include "frames/KindPlugIn.h"
 #include "platform/InstanceLock.h"
 #include "session/RecentFileList.h"
 #include "session/SelfCheck.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CMainFrame;
 class CPasswordscreen;
@@ -48,6 +50,10 @@ public:
         // Shows a notice of the self-check modally over the owner; without one the main window
         // runs no self-check.
         std::function<void(session::SelfCheckNotice, QWidget* owner)> showSelfCheckNotice;
+        // Makes the plug-ins of the kinds, which add the rows and index letters of the kinds
+        // written since the program's own: called first thing at start-up, so the password
+        // screen reads a Database Index that records a database of any of them.
+        std::function<std::vector<frames::KindPlugIn>()> makeKinds = ProgramKinds;
 
         static Environment Default();
     };
@@ -83,6 +89,9 @@ public:
 
     explicit CCheckerApp(Environment environment = Environment::Default());
     ~CCheckerApp() override;
+
+    // The plug-ins of every kind the program has, registered in the main window in this order.
+    static std::vector<frames::KindPlugIn> ProgramKinds();
 
     // The command line after the program's name as it was given, taken before QApplication
     // removes the arguments Qt consumes (-platform, -display, -style, ...): those still make a
@@ -166,6 +175,7 @@ private:
     std::optional<platform::InstanceLock> m_instanceLock;
     std::unique_ptr<SessionEndWatcher> m_sessionWatcher;
     QPointer<CPasswordscreen> m_passwordScreen;
+    std::vector<frames::KindPlugIn> m_kinds;
     std::unique_ptr<CMainFrame> m_frame;
     session::RecentFileList m_recentList;
     bool m_recentEntriesToDecrypt = false;

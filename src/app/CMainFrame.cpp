@@ -667,8 +667,11 @@ void CMainFrame::RunCommand(int id) {
 }
 
 void CMainFrame::KindRegistered() {
-    if (m_modeBar)
+    if (m_modeBar) {
         addModeButtons();
+        // A button added now has its pictures at once, not from the next mode switch.
+        SetModeFacePictures(m_state.m_mode);
+    }
     UpdateCommandStates();
 }
 
