@@ -57,14 +57,15 @@ template <class Check, class View> struct ListKindWork {
 
     // The component check of a complete system, in the kind's section of the driver's window, over
     // the machine as a creation reads it (readMachine): a read that fails is told and leaves the
-    // component unchecked, the run going on with the next.
+    // component unchecked, the run going on with the next. None for a kind that is no component.
     std::function<void(const KindRun& run, const View& machine,
                        const session::ComponentContext& component)>
-        checkComponent;
+        checkComponent = {};
 
     // The creation: its window, what it reads of the machine first (a read that fails is told and
     // ends the creation; a component check reads the same), and its fill of a database of its own
-    // in that window and of the kind's component of a complete system in the driver's.
+    // in that window and of the kind's component of a complete system in the driver's (none for a
+    // kind that is no component).
     KindWindow creationWindow;
     std::function<View(const KindRun& run)> readMachine;
     std::function<void(const KindRun& run, const View& machine, const std::string& path,
@@ -72,7 +73,7 @@ template <class Check, class View> struct ListKindWork {
         createDatabase;
     std::function<void(const KindRun& run, const View& machine,
                        const session::ComponentContext& component)>
-        createComponent;
+        createComponent = {};
 
     // Makes the kind's report view the one shown for its reports.
     void (*reportView)(ViewFrame& host) = nullptr;
@@ -139,7 +140,7 @@ void RunLoggedPass(const ListKindWork<Check, View>& work, LoggedPassContext& con
 
 template <class Check, class View> KindPlugIn ListKindPlugIn(ListKindWork<Check, View> given) {
     const auto work = std::make_shared<const ListKindWork<Check, View>>(std::move(given));
-    return {
+    KindPlugIn plugIn = {
         .kind = work->kind,
         .reportView = work->reportView,
         .create =
@@ -155,26 +156,29 @@ template <class Check, class View> KindPlugIn ListKindPlugIn(ListKindWork<Check,
                 work->createDatabase(run, *machine, path, *window);
             },
         .check = [work](KindHost& host) { detail::RunCheck(*work, host); },
-        .componentCreate =
-            [work](KindHost& host, const session::ComponentContext& component) {
-                const KindRun run = KindRunOf(host);
-                // Without the machine the complete system can't be whole: the run stops.
-                if (const std::optional<View> machine = detail::ReadForCreation(
-                        *work, run, CreationTarget::Component(component, work->kind)))
-                    work->createComponent(run, *machine, component);
-            },
-        .componentCheck =
-            [work](KindHost& host, const session::ComponentContext& component) {
-                const KindRun run = KindRunOf(host);
-                std::optional<View> machine;
-                if (ReadCheckMachine(run.store, [&] { machine.emplace(work->readMachine(run)); }))
-                    work->checkComponent(run, *machine, component);
-            },
         .passes = {.logged =
                        [work](LoggedPassContext& context, const std::string& path) {
                            detail::RunLoggedPass(*work, context, path);
                        }},
     };
+    // A kind that is no component leaves its component slots empty.
+    if (work->createComponent)
+        plugIn.componentCreate = [work](KindHost& host,
+                                        const session::ComponentContext& component) {
+            const KindRun run = KindRunOf(host);
+            // Without the machine the complete system can't be whole: the run stops.
+            if (const std::optional<View> machine = detail::ReadForCreation(
+                    *work, run, CreationTarget::Component(component, work->kind)))
+                work->createComponent(run, *machine, component);
+        };
+    if (work->checkComponent)
+        plugIn.componentCheck = [work](KindHost& host, const session::ComponentContext& component) {
+            const KindRun run = KindRunOf(host);
+            std::optional<View> machine;
+            if (ReadCheckMachine(run.store, [&] { machine.emplace(work->readMachine(run)); }))
+                work->checkComponent(run, *machine, component);
+        };
+    return plugIn;
 }
 
 } // namespace frames

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace session {
 
@@ -18,7 +20,6 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
     {
         .kind = Kind::FileContents,
         .name = "File Contents",
-        .modeNumber = 0,
         .indexLetter = "",
         .hasBackupStore = true,
         .hasDigest = true,
@@ -42,7 +43,6 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
     {
         .kind = Kind::DirectoryStructure,
         .name = "Directory Structure",
-        .modeNumber = 1,
         .indexLetter = "D",
         .hasBackupStore = false,
         .hasDigest = false,
@@ -66,7 +66,6 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
     {
         .kind = Kind::Permissions,
         .name = "Permissions",
-        .modeNumber = 2,
         .indexLetter = "P",
         .hasBackupStore = false,
         .hasDigest = false,
@@ -88,7 +87,6 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
     {
         .kind = Kind::Registry,
         .name = "Registry",
-        .modeNumber = 3,
         .indexLetter = "R",
         .hasBackupStore = false,
         .hasDigest = false,
@@ -110,7 +108,6 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
     {
         .kind = Kind::Services,
         .name = "Services",
-        .modeNumber = 5,
         .indexLetter = "S",
         .hasBackupStore = false,
         .hasDigest = false,
@@ -132,7 +129,6 @@ constexpr std::array<DatabaseKind, 6> kOwnKinds = {{
     {
         .kind = Kind::CompleteSystem,
         .name = "Complete System",
-        .modeNumber = 4,
         .indexLetter = "",
         .hasBackupStore = true,
         .hasDigest = true,
@@ -178,6 +174,62 @@ template <typename Matches> std::optional<Kind> FindKind(Matches&& matches) {
     return std::nullopt;
 }
 
+// What of a row no other row nor the main window may have: its mode's command, quick start and
+// menu, its index letter and the letter of its saved reports; each named for the message that
+// refuses it and keyed so that a command and a quick start are compared as the commands they are.
+struct OwnId {
+    std::string what;
+    std::string key;
+};
+
+std::vector<OwnId> OwnIds(const DatabaseKind& row) {
+    std::vector<OwnId> ids;
+    if (row.mode.command != 0) {
+        const auto command = [](int id) { return "command " + std::to_string(id); };
+        ids.push_back({"mode command", command(row.mode.command)});
+        ids.push_back({"quick-start command", command(row.mode.quickStartCommand)});
+        ids.push_back({"menu", "menu " + std::to_string(row.mode.menu)});
+    }
+    if (!row.indexLetter.empty())
+        ids.push_back({"Database Index letter", "letter " + std::string(row.indexLetter)});
+    if (row.savedReportLetter)
+        ids.push_back({"saved-report letter",
+                       "saved-report letter " + std::string(1, *row.savedReportLetter)});
+    return ids;
+}
+
+// The main window's own ids, keyed as OwnIds keys a row's.
+std::vector<std::string> ShellIds() {
+    std::vector<std::string> keys;
+    for (const int id : shell::ShellCommandIds())
+        keys.push_back("command " + std::to_string(id));
+    for (const int menu : {shell::menu::kReport, shell::menu::kReportChain})
+        keys.push_back("menu " + std::to_string(menu));
+    return keys;
+}
+
+// A row that shares an id with another, or with the main window, would run another kind's mode
+// or load another's menu without a word: it stops the program as the kind is added.
+void RefuseSharedIds(const DatabaseKind& row) {
+    const std::vector<OwnId> own = OwnIds(row);
+    const auto refuse = [&row](const OwnId& id, const std::string& holder) {
+        throw std::logic_error("The kind \"" + std::string(row.name) + "\" can't be added: its " +
+                               id.what + " (" + id.key + ") is already " + holder + ".");
+    };
+    const std::vector<std::string> shellIds = ShellIds();
+    for (auto id = own.begin(); id != own.end(); ++id) {
+        if (std::ranges::find(shellIds, id->key) != shellIds.end())
+            refuse(*id, "the main window's");
+        for (auto earlier = own.begin(); earlier != id; ++earlier)
+            if (earlier->key == id->key)
+                refuse(*id, "its " + earlier->what);
+        for (const DatabaseKind& other : Table())
+            for (const OwnId& theirs : OwnIds(other))
+                if (theirs.key == id->key)
+                    refuse(*id, "the " + std::string(other.name) + " kind's " + theirs.what);
+    }
+}
+
 } // namespace
 
 const std::deque<DatabaseKind>& DatabaseKinds() {
@@ -188,6 +240,7 @@ Kind AddKind(const DatabaseKind& row) {
     if (const std::optional<Kind> known =
             FindKind([&](const DatabaseKind& added) { return added.name == row.name; }))
         return *known;
+    RefuseSharedIds(row);
     DatabaseKind added = row;
     added.kind = static_cast<Kind>(Table().size());
     if (!added.indexLetter.empty())
@@ -198,10 +251,6 @@ Kind AddKind(const DatabaseKind& row) {
 
 const DatabaseKind& KindRow(Kind kind) {
     return Table().at(static_cast<size_t>(kind));
-}
-
-std::optional<Kind> KindOfModeNumber(int modeNumber) {
-    return FindKind([&](const DatabaseKind& row) { return row.modeNumber == modeNumber; });
 }
 
 std::optional<Kind> KindOfIndexField(std::string_view kindField) {

@@ -73,8 +73,6 @@ struct KindMode {
 struct DatabaseKind {
     Kind kind;
     std::string_view name; // "File Contents"
-    // The number the main window holds while the kind's mode is current.
-    int modeNumber;
     // The kind field of its Database Index record; empty where the record holds the backup
     // number instead (the kinds with a backup store).
     std::string_view indexLetter;
@@ -118,13 +116,13 @@ const std::deque<DatabaseKind>& DatabaseKinds();
 // Adds a kind's row to the table and gives back its kind (the row's kind field is not read); a
 // row of a name already in the table is not added again, and its kind is given back. The row's
 // texts are read where they are, so they last as long as the program. Called at start-up, as the
-// kind registers, before anything else runs.
+// kind makes its plug-in, before the password screen reads the Database Index. Throws
+// std::logic_error, naming the id and who has it, for a row whose mode command, quick start,
+// menu, index letter or saved-report letter is already another kind's or the main window's.
 Kind AddKind(const DatabaseKind& row);
 // The row of a kind.
 const DatabaseKind& KindRow(Kind kind);
 
-// The kind the main window numbers so; none for a number that names no kind.
-std::optional<Kind> KindOfModeNumber(int modeNumber);
 // The kind whose records carry this kind field; none for a backup number, which a file-contents
 // database and a complete system share.
 std::optional<Kind> KindOfIndexField(std::string_view kindField);

@@ -200,6 +200,35 @@ std::vector<MenuEntry> BarContextMenu() {
             Item(cmd::kViewPageBar, "Page Bar")};
 }
 
+std::vector<int> ShellCommandIds() {
+    std::vector<const MenuEntry*> items;
+    for (const std::vector<MenuEntry>& menu :
+         {FileContentsMenu(), ReportMenu(menu::kReportChain), BarContextMenu(), ListContextMenu()})
+        Collect(menu, items);
+    std::vector<int> ids;
+    for (const MenuEntry* entry : items)
+        ids.push_back(entry->id);
+    for (const int toolbar : {128, 630, 212, 213, 637})
+        for (const int id : ToolbarCommands(toolbar))
+            if (id != 0)
+                ids.push_back(id);
+    // Those of no menu: the page buttons, the memory bar's button, the keys of the window and
+    // the recent databases past the first.
+    ids.insert(ids.end(),
+               {cmd::kPreviousPage, cmd::kNextPage, cmd::kMemoryBarButton, cmd::kCut, cmd::kPaste});
+    for (int id = cmd::kRecentFile1; id <= cmd::kRecentFileLast; ++id)
+        ids.push_back(id);
+    // The Help menu lists the modes' quick starts: those are the kinds' own.
+    std::erase_if(ids, [](int id) {
+        return std::ranges::any_of(Modes(), [id](const Mode& mode) {
+            return mode.command == id || mode.quickStartCommand == id;
+        });
+    });
+    std::ranges::sort(ids);
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
 std::vector<int> ToolbarCommands(int toolbarResource) {
     switch (toolbarResource) {
     case 637: // report, small and large

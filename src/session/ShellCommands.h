@@ -134,6 +134,10 @@ std::vector<MenuEntry> BarContextMenu();
 // The context menu of the file-contents list (247).
 std::vector<MenuEntry> ListContextMenu();
 
+// Every command id the main window's menus, toolbars and keys name beside the modes' own (their
+// mode commands and quick starts): ids no kind's row may take.
+std::vector<int> ShellCommandIds();
+
 // A toolbar's button commands in order (0: separator), by toolbar resource.
 std::vector<int> ToolbarCommands(int toolbarResource);
 

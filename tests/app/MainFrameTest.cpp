@@ -39,9 +39,6 @@ protected:
         frame = std::make_unique<CMainFrame>(&prompter);
     }
 
-    // The number the frame's current mode goes by.
-    int modeNumber() const { return session::KindRow(frame->state().m_mode).modeNumber; }
-
     std::vector<QString> menuTitles() const {
         std::vector<QString> titles;
         for (QAction* action : frame->menuBar()->actions())
@@ -71,7 +68,7 @@ protected:
 
 TEST_F(MainFrameTest, StartsInFileContentsModeWithItsBars) {
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Darirudizi"));
-    EXPECT_EQ(modeNumber(), 0);
+    EXPECT_EQ(frame->state().m_mode, session::Kind::FileContents);
     EXPECT_EQ(frame->currentMenu(), 128);
     EXPECT_TRUE(prompter.shown().empty()) << prompter.texts().front();
     QToolBar* main = shownMainBar();
@@ -87,42 +84,47 @@ TEST_F(MainFrameTest, StartsInFileContentsModeWithItsBars) {
     EXPECT_EQ(frame->state().m_pageText, "Page 0 of 0");
     EXPECT_EQ(frame->statusText(), "Ready");
 
-    // A face over every toolbar button; the last six are the mode buttons.
-    ASSERT_EQ(frame->m_faceButtons.size(), 98u);
-    for (size_t i = 92; i < 98; ++i)
+    // A face over every toolbar button; the last are the mode buttons, one for each kind's mode.
+    constexpr size_t kOtherButtons = 92;
+    const size_t modes = shell::Modes().size();
+    ASSERT_EQ(frame->m_faceButtons.size(), kOtherButtons + modes);
+    for (size_t i = kOtherButtons; i < kOtherButtons + modes; ++i)
         EXPECT_EQ(frame->m_faceButtons[i]->parent(), frame->m_modeBar);
 }
 
 TEST_F(MainFrameTest, EachModeCommandSetsTitleMenuToolbarAndMode) {
+    using session::Kind;
     const struct {
-        int command, mode, menu;
+        int command;
+        Kind mode;
+        int menu;
         const char* title;
     } modes[] = {
-        {303, 1, 605, "Darirudizi - Directory Structure Mode."},
-        {314, 2, 613, "Darirudizi - Permissions Mode."},
-        {315, 3, 616, "Darirudizi - Registry Mode."},
-        {316, 4, 620, "Darirudizi - Complete Sysytem Mode."},
-        {339, 5, 653, "Darirudizi - Services Mode."},
-        {302, 0, 128, "Darirudizi - File Contents Mode."},
+        {303, Kind::DirectoryStructure, 605, "Darirudizi - Directory Structure Mode."},
+        {314, Kind::Permissions, 613, "Darirudizi - Permissions Mode."},
+        {315, Kind::Registry, 616, "Darirudizi - Registry Mode."},
+        {316, Kind::CompleteSystem, 620, "Darirudizi - Complete Sysytem Mode."},
+        {339, Kind::Services, 653, "Darirudizi - Services Mode."},
+        {302, Kind::FileContents, 128, "Darirudizi - File Contents Mode."},
     };
     const bool large = frame->state().m_largeButtons == 1;
     for (const auto& m : modes) {
         frame->RunCommand(m.command);
         EXPECT_EQ(frame->windowTitle().toStdString(), m.title);
-        EXPECT_EQ(modeNumber(), m.mode);
+        EXPECT_EQ(frame->state().m_mode, m.mode);
         EXPECT_EQ(frame->currentMenu(), m.menu);
         const auto titles = menuTitles();
         const bool hasAdd = std::find(titles.begin(), titles.end(), "&Add") != titles.end();
-        EXPECT_EQ(hasAdd, m.mode == 0) << m.command;
+        EXPECT_EQ(hasAdd, m.mode == Kind::FileContents) << m.command;
         QToolBar* expected =
-            m.mode == 0 ? (large ? frame->m_mainBarFileLarge : frame->m_mainBarFileSmall)
-                        : (large ? frame->m_mainBarOtherLarge : frame->m_mainBarOtherSmall);
+            m.mode == Kind::FileContents
+                ? (large ? frame->m_mainBarFileLarge : frame->m_mainBarFileSmall)
+                : (large ? frame->m_mainBarOtherLarge : frame->m_mainBarOtherSmall);
         EXPECT_EQ(shownMainBar(), expected) << m.command;
         for (const shell::Mode& row : shell::Modes())
-            EXPECT_EQ(frame->commandAction(row.command)->isChecked(),
-                      session::KindRow(row.kind).modeNumber == m.mode);
+            EXPECT_EQ(frame->commandAction(row.command)->isChecked(), row.kind == m.mode);
         EXPECT_EQ(frame->commandAction(32774)->text().toStdString(),
-                  shell::ModeOf(*session::KindOfModeNumber(m.mode)).checkText);
+                  shell::ModeOf(m.mode).checkText);
     }
 }
 
@@ -181,11 +183,11 @@ TEST_F(MainFrameTest, ChoosingTheCurrentModeAgainKeepsTheButtonPictures) {
 TEST_F(MainFrameTest, ModeButtonsDoNothingUnderAnotherView) {
     frame->SetActiveView(new QWidget);
     frame->RunCommand(316);
-    EXPECT_EQ(modeNumber(), 0);
+    EXPECT_EQ(frame->state().m_mode, session::Kind::FileContents);
     EXPECT_EQ(frame->currentMenu(), 128);
     frame->ShowIdleView();
     frame->RunCommand(316);
-    EXPECT_EQ(modeNumber(), 4);
+    EXPECT_EQ(frame->state().m_mode, session::Kind::CompleteSystem);
 }
 
 TEST_F(MainFrameTest, BarMenuOnlyOnTheFreeDockingArea) {

@@ -2,6 +2,7 @@
 
 #include "session/KindEntryPoints.h"
 #include "session/PasswordChangeKinds.h"
+#include "session/ShellCommands.h"
 #include "support/RecordingProgress.h"
 #include "ui/Progress.h"
 
@@ -20,7 +21,6 @@ using Words = std::vector<std::string>;
 
 struct ExpectedRow {
     Kind kind;
-    int modeNumber;
     std::string indexLetter;
     bool backupStore;
     bool digest;
@@ -39,7 +39,6 @@ struct ExpectedRow {
 // table shows here.
 const ExpectedRow kExpected[] = {
     {Kind::FileContents,
-     0,
      "",
      true,
      true,
@@ -53,7 +52,6 @@ const ExpectedRow kExpected[] = {
      "filechanges.html",
      "quickstartfiles.html"},
     {Kind::DirectoryStructure,
-     1,
      "D",
      false,
      false,
@@ -67,7 +65,6 @@ const ExpectedRow kExpected[] = {
      "dirscheck.html",
      "quickstartdir.html"},
     {Kind::Permissions,
-     2,
      "P",
      false,
      false,
@@ -81,7 +78,6 @@ const ExpectedRow kExpected[] = {
      "permscheck.html",
      "quickstartperm.html"},
     {Kind::Registry,
-     3,
      "R",
      false,
      false,
@@ -95,7 +91,6 @@ const ExpectedRow kExpected[] = {
      "regcheck.html",
      "quickstartreg.html"},
     {Kind::Services,
-     5,
      "S",
      false,
      false,
@@ -109,7 +104,6 @@ const ExpectedRow kExpected[] = {
      "servscheck.html",
      "quickstartservs.html"},
     {Kind::CompleteSystem,
-     4,
      "",
      true,
      true,
@@ -140,7 +134,6 @@ TEST(DatabaseKindTable, EachRowHoldsTheFactsOfItsKind) {
         const session::DatabaseKind& row = session::KindRow(want.kind);
         SCOPED_TRACE(std::string(row.name));
         EXPECT_EQ(&session::DatabaseKinds()[i], &row); // mode-button order
-        EXPECT_EQ(row.modeNumber, want.modeNumber);
         EXPECT_EQ(row.indexLetter, want.indexLetter);
         EXPECT_EQ(row.hasBackupStore, want.backupStore);
         EXPECT_EQ(row.hasDigest, want.digest);
@@ -167,7 +160,7 @@ TEST(DatabaseKindTable, AComponentIsTheKindItsLetterMarks) {
     }
 }
 
-TEST(DatabaseKindTable, FindsTheKindBehindNumbersLettersAndFields) {
+TEST(DatabaseKindTable, FindsTheKindBehindLettersAndFields) {
     struct FieldCase {
         std::string field;
         std::optional<Kind> kind;
@@ -185,15 +178,71 @@ TEST(DatabaseKindTable, FindsTheKindBehindNumbersLettersAndFields) {
     for (const FieldCase& c : fields)
         EXPECT_EQ(session::KindOfIndexField(c.field), c.kind) << '"' << c.field << '"';
 
-    EXPECT_EQ(session::KindOfModeNumber(4), Kind::CompleteSystem);
-    EXPECT_EQ(session::KindOfModeNumber(5), Kind::Services);
-    EXPECT_EQ(session::KindOfModeNumber(6), std::nullopt);
-    EXPECT_EQ(session::KindOfModeNumber(-1), std::nullopt);
-
     EXPECT_EQ(session::KindOfSavedReportLetter('F'), Kind::FileContents);
     EXPECT_EQ(session::KindOfSavedReportLetter('D'), Kind::DirectoryStructure);
     EXPECT_EQ(session::KindOfSavedReportLetter('C'), std::nullopt);
     EXPECT_EQ(session::KindOfSavedReportLetter('f'), std::nullopt);
+}
+
+// A row that takes an id or a letter another kind or the main window already has is refused as it
+// is added, naming what it shares and with whom, and the table stays as it was.
+TEST(DatabaseKindTable, ARowSharingAnIdWithAnotherIsRefusedAsItIsAdded) {
+    const session::DatabaseKind free = {
+        .kind = Kind::FileContents,
+        .name = "Newcomer",
+        .indexLetter = "N",
+        .hasBackupStore = false,
+        .hasDigest = false,
+        .completeWhenCreatedEmpty = false,
+        .reportName = "NewChk",
+        .savedReportLetter = 'N',
+        .createTitle = "",
+        .openTitle = "",
+        .createHelpTopic = "",
+        .openHelpTopic = "",
+        .checkHelpTopic = "",
+        .quickStartHelpTopic = "",
+        .trayChangeTip = "",
+        .mode = {.command = 40410, .menu = 40411, .quickStartCommand = 40412},
+    };
+    const struct {
+        void (*slip)(session::DatabaseKind& row);
+        std::string refusal;
+    } cases[] = {
+        {[](auto& row) { row.mode.command = shell::cmd::kDirectoryStructureMode; },
+         "its mode command (command 303) is already the Directory Structure kind's mode command"},
+        {[](auto& row) { row.mode.command = 32874; },
+         "its mode command (command 32874) is already the Directory Structure kind's quick-start "
+         "command"},
+        {[](auto& row) { row.mode.quickStartCommand = shell::cmd::kCreateDatabase; },
+         "its quick-start command (command 32797) is already the main window's"},
+        {[](auto& row) { row.mode.command = shell::cmd::kRecentFile1 + 3; },
+         "its mode command (command 57619) is already the main window's"},
+        {[](auto& row) { row.mode.quickStartCommand = row.mode.command; },
+         "its quick-start command (command 40410) is already its mode command"},
+        {[](auto& row) { row.mode.menu = 605; },
+         "its menu (menu 605) is already the Directory Structure kind's menu"},
+        {[](auto& row) { row.mode.menu = shell::menu::kReport; },
+         "its menu (menu 623) is already the main window's"},
+        {[](auto& row) { row.indexLetter = "S"; },
+         "its Database Index letter (letter S) is already the Services kind's Database Index "
+         "letter"},
+        {[](auto& row) { row.savedReportLetter = 'F'; },
+         "its saved-report letter (saved-report letter F) is already the File Contents kind's "
+         "saved-report letter"},
+    };
+    const size_t rows = session::DatabaseKinds().size();
+    for (const auto& c : cases) {
+        session::DatabaseKind row = free;
+        c.slip(row);
+        try {
+            session::AddKind(row);
+            ADD_FAILURE() << "added: " << c.refusal;
+        } catch (const std::logic_error& refused) {
+            EXPECT_EQ(refused.what(), "The kind \"Newcomer\" can't be added: " + c.refusal + ".");
+        }
+    }
+    EXPECT_EQ(session::DatabaseKinds().size(), rows);
 }
 
 TEST(DatabaseKindTable, AttachedNamesAreCompanionsComponentsAndTheirCompanions) {

@@ -22,7 +22,6 @@ constexpr std::string_view kCompanions[] = {"n"};
 constexpr session::DatabaseKind kFixtureRow = {
     .kind = session::Kind::FileContents, // given its own place when added
     .name = "Fixture",
-    .modeNumber = 40,
     .indexLetter = "X",
     .hasBackupStore = false,
     .hasDigest = false,
@@ -136,7 +135,6 @@ session::Kind FixtureCompleteSystem() {
     static const session::Kind kind = session::AddKind({
         .kind = session::Kind::CompleteSystem,
         .name = "Fixture Complete System",
-        .modeNumber = 41,
         .indexLetter = "",
         .hasBackupStore = true,
         .hasDigest = true,
@@ -222,42 +220,46 @@ std::optional<int64_t> FixtureView::listReport(const platform::ReportReadCounts&
     return listed(read.whole(), lineCount, reportPath);
 }
 
-frames::KindPlugIn FixturePlugIn() {
+frames::KindPlugIn FixturePlugIn(bool asComponent) {
     const session::Kind kind = FixtureKind();
     FixtureCompleteSystem();
-    return frames::ListKindPlugIn<CheckNow, ListItems>(
-        {.kind = kind,
-         .checkWindow =
-             frames::WindowOf<FixtureCheckWindow>(kFixtureCheckTitle, ids::kItem, kCheckCompletion),
-         .compare = [](const frames::KindRun& run) { return std::make_unique<CheckNow>(run); },
-         .report = FixtureReportFormat(),
-         .log = {.change = LogListChange},
-         .checkComponent =
-             [kind](const frames::KindRun& run, const ListItems&,
-                    const session::ComponentContext& component) {
-                 CheckNow check(run);
-                 frames::KindComparisonRun<ListChange> compared(check.comparison,
-                                                                FixtureReportFormat(), &check.show);
-                 frames::CheckComponentInSection(
-                     component, {run.store, run.settings},
-                     {.kind = kind, .itemId = ids::kItem, .completion = kCheckCompletion},
-                     compared);
-             },
-         .creationWindow = frames::WindowOf<FixtureCreationWindow>(kFixtureCreationTitle),
-         .readMachine = [](const frames::KindRun&) { return FixtureNow().items; },
-         .createDatabase =
-             [kind](const frames::KindRun& run, const ListItems& machine, const std::string& path,
-                    ui::Progress& window) {
-                 CreateFixture(frames::CreationTarget::Database(path, kind), run, machine, window,
-                               {.completeFields = {ids::kTotal}, .statusId = ids::kStatus});
-             },
-         .createComponent =
-             [kind](const frames::KindRun& run, const ListItems& machine,
-                    const session::ComponentContext& component) {
-                 CreateFixture(frames::CreationTarget::Component(component, kind), run, machine,
-                               component.progress, {.completeFields = {ids::kTotal}});
-             },
-         .reportView = FixtureView::Register});
+    frames::ListKindWork<CheckNow, ListItems> work = {
+        .kind = kind,
+        .checkWindow =
+            frames::WindowOf<FixtureCheckWindow>(kFixtureCheckTitle, ids::kItem, kCheckCompletion),
+        .compare = [](const frames::KindRun& run) { return std::make_unique<CheckNow>(run); },
+        .report = FixtureReportFormat(),
+        .log = {.change = LogListChange},
+        .checkComponent =
+            [kind](const frames::KindRun& run, const ListItems&,
+                   const session::ComponentContext& component) {
+                CheckNow check(run);
+                frames::KindComparisonRun<ListChange> compared(check.comparison,
+                                                               FixtureReportFormat(), &check.show);
+                frames::CheckComponentInSection(
+                    component, {run.store, run.settings},
+                    {.kind = kind, .itemId = ids::kItem, .completion = kCheckCompletion}, compared);
+            },
+        .creationWindow = frames::WindowOf<FixtureCreationWindow>(kFixtureCreationTitle),
+        .readMachine = [](const frames::KindRun&) { return FixtureNow().items; },
+        .createDatabase =
+            [kind](const frames::KindRun& run, const ListItems& machine, const std::string& path,
+                   ui::Progress& window) {
+                CreateFixture(frames::CreationTarget::Database(path, kind), run, machine, window,
+                              {.completeFields = {ids::kTotal}, .statusId = ids::kStatus});
+            },
+        .createComponent =
+            [kind](const frames::KindRun& run, const ListItems& machine,
+                   const session::ComponentContext& component) {
+                CreateFixture(frames::CreationTarget::Component(component, kind), run, machine,
+                              component.progress, {.completeFields = {ids::kTotal}});
+            },
+        .reportView = FixtureView::Register};
+    if (!asComponent) {
+        work.checkComponent = {};
+        work.createComponent = {};
+    }
+    return frames::ListKindPlugIn(std::move(work));
 }
 
 } // namespace testsupport

@@ -90,7 +90,7 @@ private:
     std::optional<platform::ReportPage<std::string>> m_page;
 };
 
-// The kind's plug-in.
-frames::KindPlugIn FixturePlugIn();
+// The kind's plug-in; without its component steps, that of a kind that is no component.
+frames::KindPlugIn FixturePlugIn(bool asComponent = true);
 
 } // namespace testsupport
