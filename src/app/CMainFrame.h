@@ -8,6 +8,7 @@
 #include "session/ShellCommands.h"
 #include "session/ToolbarSwitching.h"
 #include "ui/ViewCommandTable.h"
+#include "windows/FrameStatusBar.h"
 #include "windows/ShellHost.h"
 
 #include <QCursor>
@@ -81,7 +82,7 @@ public:
     QWidget& ownerWindow() override { return *this; }
     OpenHooks openHooks() override;
     PassHost* passHost() override;
-    ViewFrame& views() override { return *this; }
+    ui::StatusBar& statusBarProgress() override { return m_statusBarProgress; }
     session::OpenDatabaseState openDatabase() override { return OpenDatabaseStateOf(m_state); }
     std::string& lastDatabaseFolder() override { return m_state.m_lastDatabaseFolder; }
     bool sessionEnding() const override { return m_state.m_operation.sessionEnding(); }
@@ -228,6 +229,7 @@ public:
     InfoBarItem* m_prevPageButton = nullptr;
     InfoBarItem* m_nextPageButton = nullptr;
     QStatusBar* m_wndStatusBar = nullptr;
+    FrameStatusBar m_statusBarProgress{*this}; // the status bar as engines see it
     QLabel* m_appIntegrityIcon = nullptr;
     QLabel* m_dbIntegrityIcon = nullptr;
     QPointer<QProgressBar> m_statusProgress;

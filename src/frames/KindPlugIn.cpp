@@ -11,7 +11,7 @@ KindRun KindRunOf(KindHost& host) {
 void RegisterKind(ShellHost& shell, const KindPlugIn& plugIn) {
     KindHost& host = shell;
     if (plugIn.reportView)
-        plugIn.reportView(host.views());
+        plugIn.reportView(shell);
     session::KindEntryPointTable& table = host.kindEntryPoints();
     session::KindEntryPoints entries = table.of(plugIn.kind);
     if (plugIn.create)

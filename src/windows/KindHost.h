@@ -12,17 +12,17 @@
 
 class PassHost;
 class QWidget;
-class ViewFrame;
 
 namespace ui {
 class Prompter;
-}
+class StatusBar;
+} // namespace ui
 
 // What the kinds and the frames need of the main window, and nothing more: the owner of their
-// windows, the store and the settings, the kind table, the open step's hooks and the open
-// database's fields, the integrity pane, where passes run, the style of progress bars and the
-// complete system's report chain. The main window implements it, so no kind knows the application
-// shell, and none reads the frame's whole state.
+// windows, the store and the settings, the kind table, the status bar's progress, the open step's
+// hooks and the open database's fields, the integrity pane, where passes run, the style of
+// progress bars and the complete system's report chain. The main window implements it, so no kind
+// knows the application shell, and none reads the frame's whole state.
 class KindHost {
 public:
     // The main window, over which a kind's dialogs and windows open.
@@ -33,8 +33,8 @@ public:
     virtual session::Settings& settings() = 0;
     // Where each kind's work starts, as its folder registered it.
     virtual session::KindEntryPointTable& kindEntryPoints() = 0;
-    // The shared windows' seam, which the kinds' report views are built on.
-    virtual ViewFrame& views() = 0;
+    // The main window's status bar, where a kind's restores show the bytes they copy.
+    virtual ui::StatusBar& statusBarProgress() = 0;
 
     // What the application gives the open command (the recent list, help); empty parts without
     // the idle view.

@@ -35,11 +35,6 @@ const std::vector<std::string> kQtFreeFolders = {"platform", "crypto", "ui", "se
 const std::vector<std::string> kFloors = {"platform", "ui",       "crypto",   "session", "store",
                                           "windows",  "schedule", "database", "frames"};
 
-// The folders of the frames and of the kinds' plug-ins, which see the main window as KindHost.
-const std::vector<std::string> kPlugInFolders = {
-    "frames",   "completesystem", "dirstructure",      "permissions",
-    "registry", "services",       "filecontents/check"};
-
 // The floor of a folder of src/ (its first part), kinds on top.
 size_t FloorOf(const std::string& folder) {
     const std::string top = folder.substr(0, folder.find('/'));
@@ -111,6 +106,18 @@ public:
     }
 
     const std::map<std::string, SourceFile>& files() const { return files_; }
+
+    // The folders that see the main window as KindHost: the frames, and every folder that makes a
+    // kind's plug-in (names frames::KindPlugIn), outside the application shell that registers
+    // them, so a kind written since is held to the same rules as the program's own.
+    std::set<std::string> plugInFolders() const {
+        std::set<std::string> folders{"frames"};
+        for (const auto& [name, file] : files_)
+            if (file.text.find("frames::KindPlugIn") != std::string::npos &&
+                !StartsWith(name, "app/"))
+                folders.insert(FolderOf(name));
+        return folders;
+    }
     bool has(const std::string& file) const { return files_.count(file) != 0; }
     bool isQt(const std::string& file) const { return qt_.count(file) != 0; }
     // Why a file is a Qt file, one step: the Qt name it uses, or the Qt file of src/ it includes or
@@ -294,6 +301,10 @@ TEST_F(Layering, ReadsTheTreeAndTellsQtFilesFromTheOthers) {
         EXPECT_TRUE(tree().isQt(file)) << file;
     EXPECT_TRUE(tree().isQt("windows/QtPrompter.h")) << "paired with a .cpp that uses Qt";
     EXPECT_FALSE(tree().isQt("session/DatabaseKind.h"));
+    const std::set<std::string> plugIns = tree().plugInFolders();
+    for (const char* folder : {"frames", "permissions", "completesystem", "filecontents/check"})
+        EXPECT_EQ(plugIns.count(folder), 1u) << folder << " makes a plug-in";
+    EXPECT_EQ(plugIns.count("filecontents/list"), 0u) << "the shell's own commands";
 }
 
 // Each place where Qt enters is named once: the file that names Qt itself, or that includes or is
@@ -422,9 +433,10 @@ TEST_F(Layering, NoEngineTakesTheWholeFrameState) {
 // they work with and none of the frame's state: only the shell's own commands (the file-contents
 // list and its commands, the commands on databases and logs) see it whole, through ShellHost.
 TEST_F(Layering, NoKindNorFrameReadsTheFramesWholeState) {
+    const std::set<std::string> plugInFolders = tree().plugInFolders();
     for (const auto& [name, file] : tree().files()) {
         const bool kindOrFrame = std::any_of(
-            kPlugInFolders.begin(), kPlugInFolders.end(),
+            plugInFolders.begin(), plugInFolders.end(),
             [&name = name](const std::string& folder) { return InFolder(name, folder); });
         if (!kindOrFrame)
             continue;

@@ -8,9 +8,9 @@
 #include "session/ShellCommands.h"
 #include "ui/DeviceSoundPlayer.h"
 #include "ui/FailureText.h"
+#include "ui/StatusBar.h"
 #include "windows/CHelpWindow.h"
 #include "windows/FileTypeCache.h"
-#include "windows/FrameStatusBar.h"
 #include "windows/KindHost.h"
 #include "windows/ShellHost.h"
 
@@ -31,7 +31,7 @@ void WithCheckWindows(KindHost& host, QWidget* owner, const std::string& databas
                       const std::function<void(filecontents::CheckEnvironment& env)>& run) {
     ui::Prompter& prompter = host.prompter();
     FileTypeCache fileTypes;
-    FrameStatusBar status(host.views());
+    ui::StatusBar& status = host.statusBarProgress();
     ui::DeviceSoundPlayer sound;
 
     QtCheckDialogs dialogs(owner, fileTypes);

@@ -7,8 +7,8 @@
 #include "filecontents/check/ScheduledFilePasses.h"
 #include "frames/KindPlugIn.h"
 #include "schedule/PassHost.h"
+#include "ui/StatusBar.h"
 #include "windows/FileTypeCache.h"
-#include "windows/FrameStatusBar.h"
 #include "windows/KindHost.h"
 
 namespace filecontents {
@@ -19,7 +19,7 @@ void RunLoggedPass(LoggedPassContext& context, const std::string& path) {
     KindHost& host = context.host;
     PassHost& view = context.view;
     FileTypeCache fileTypes;
-    FrameStatusBar status(host.views());
+    ui::StatusBar& status = host.statusBarProgress();
     LoggedPassSetup setup{
         .store = host.store(),
         .settings = host.settings(),
