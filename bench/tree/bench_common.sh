@@ -42,6 +42,9 @@ digit_of() { case $1 in md5) echo 0 ;; sha1) echo 1 ;; sha256) echo 2 ;; sha512)
 openssl_pass() { # TREE ALG: every file digested, batches of 500 spread over every CPU
     find "$1" -type f -print0 | xargs -0 -P "$cpus" -n 500 openssl dgst "-$2" > /dev/null
 }
+sum_pass() { # TREE ALG: the same batches through coreutils' own tool for the digest (md5sum, ...)
+    find "$1" -type f -print0 | xargs -0 -P "$cpus" -n 500 "$2sum" > /dev/null
+}
 
 write_aide_conf() { # RULE: a configuration that checks $tree with that rule (a checksum) alone
     cat > "$scratch/aide.conf" <<CONF

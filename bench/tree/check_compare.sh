@@ -1,8 +1,9 @@
 #!/bin/bash
 # Times the check engine (tree_check_bench) with one worker and with one per online CPU, on a tree
-# checked unchanged and after one file in a hundred changed, beside `openssl dgst` spread over
-# every CPU and `aide --check` with as many workers and the same checksum, on the same tree, in the
-# same run, with a warm cache. The continuous scheduled pass (its entry written to the session log,
+# checked unchanged and after one file in a hundred changed, beside `openssl dgst` and coreutils'
+# own tool for the digest (md5sum, sha1sum, ...), each spread over every CPU (the ratios are against
+# the faster of the two, "peer"), and `aide --check` with as many workers and the same checksum, on
+# the same tree, in the same run, with a warm cache. The continuous scheduled pass (its entry written to the session log,
 # no automatic restore) is timed by the same driver, unchanged and with the 1% touched, with one
 # worker per CPU. Best of ROUNDS, interleaved; the peak resident memory of our runs is the one the
 # driver prints for its own process, which only checks (it makes the database it checks in a child
@@ -47,19 +48,21 @@ engine_pass() { # ALG WORKERS [TREE]
 
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
-echo "Peers: openssl = find -type f | xargs -P $cpus -n 500 openssl dgst -ALG; aide = aide --check" \
-    "--workers=$cpus with the same checksum"
+echo "Peers: openssl = find -type f -print0 | xargs -0 -P $cpus -n 500 openssl dgst -ALG;" \
+    "sum = find -type f -print0 | xargs -0 -P $cpus -n 500 ALGsum; peer = the faster of the two;" \
+    "aide = aide --check --workers=$cpus with the same checksum"
 echo "Load before: $(load_average)"
 
 declare -A best peak
 for alg in $digests; do
-    for pass in 1 N 1chg Nchg ssl aide cont contchg; do best[$alg,$pass]=1000000; done
+    for pass in 1 N 1chg Nchg ssl sum aide cont contchg; do best[$alg,$pass]=1000000; done
     peak[$alg,1]=0 peak[$alg,N]=0
     aide_init "$alg"
     for round in $(seq "$rounds"); do
-        for pass in 1 ssl N aide; do
+        for pass in 1 ssl N sum aide; do
             case $pass in
             ssl) best[$alg,ssl]=$(least "${best[$alg,ssl]}" "$(elapsed openssl_pass "$tree" "$alg")") ;;
+            sum) best[$alg,sum]=$(least "${best[$alg,sum]}" "$(elapsed sum_pass "$tree" "$alg")") ;;
             aide)
                 [ "$round" -le "$aide_rounds" ] || continue
                 best[$alg,aide]=$(least "${best[$alg,aide]}" "$(elapsed aide_check)") ;;
@@ -79,14 +82,16 @@ for alg in $digests; do
 done
 
 echo
-echo "== seconds; 1 = one worker, N = $cpus workers; chg = after 1% of the files changed =="
-printf "%-7s %8s %8s %8s %8s %9s %8s %8s %8s %9s %9s\n" digest "1" "N" "1 chg" "N chg" "openssl" \
-    "aide" "N/ossl" "aide/N" "peak MB 1" "peak MB N"
+for alg in $digests; do best[$alg,peer]=$(least "${best[$alg,ssl]}" "${best[$alg,sum]}"); done
+echo "== seconds; 1 = one worker, N = $cpus workers; chg = after 1% of the files changed;" \
+    "peer = the faster of openssl and sum =="
+printf "%-7s %8s %8s %8s %8s %9s %8s %8s %8s %8s %9s %9s\n" digest "1" "N" "1 chg" "N chg" \
+    "openssl" "sum" "aide" "N/peer" "aide/N" "peak MB 1" "peak MB N"
 for alg in $digests; do
-    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8s %8.2f %8s %9.1f %9.1f\n" "$alg" \
+    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8.3f %8s %8.2f %8s %9.1f %9.1f\n" "$alg" \
         "${best[$alg,1]}" "${best[$alg,N]}" "${best[$alg,1chg]}" "${best[$alg,Nchg]}" \
-        "${best[$alg,ssl]}" "$(aide_figure %.3f "${best[$alg,aide]}")" \
-        "$(ratio "${best[$alg,N]}" "${best[$alg,ssl]}")" \
+        "${best[$alg,ssl]}" "${best[$alg,sum]}" "$(aide_figure %.3f "${best[$alg,aide]}")" \
+        "$(ratio "${best[$alg,N]}" "${best[$alg,peer]}")" \
         "$(aide_figure %.1f "$(ratio "${best[$alg,aide]}" "${best[$alg,N]}")")" \
         "$(mb_of "${peak[$alg,1]}")" "$(mb_of "${peak[$alg,N]}")"
 done
@@ -94,13 +99,13 @@ done
 echo
 echo "== the continuous scheduled pass, $cpus workers, seconds; cont/N against the check's N =="
 printf "%-7s %8s %9s %8s %8s %9s %9s\n" digest "cont" "cont chg" "cont/N" "chg/Nchg" "aide/cont" \
-    "cont/ossl"
+    "cont/peer"
 for alg in $digests; do
     printf "%-7s %8.3f %9.3f %8.2f %8.2f %9s %9.2f\n" "$alg" "${best[$alg,cont]}" \
         "${best[$alg,contchg]}" "$(ratio "${best[$alg,cont]}" "${best[$alg,N]}")" \
         "$(ratio "${best[$alg,contchg]}" "${best[$alg,Nchg]}")" \
         "$(aide_figure %.1f "$(ratio "${best[$alg,aide]}" "${best[$alg,cont]}")")" \
-        "$(ratio "${best[$alg,cont]}" "${best[$alg,ssl]}")"
+        "$(ratio "${best[$alg,cont]}" "${best[$alg,peer]}")"
 done
 
 make_small_tree() { # DIR COUNT: COUNT files of 1 KiB, a hundred to a folder

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Times the add engine (tree_add_bench) with one worker and with one per online CPU, beside
-# `openssl dgst` spread over every CPU and `aide --init` with as many workers and the same
+# `openssl dgst` and coreutils' own tool for the digest (md5sum, sha1sum, ...) each spread over
+# every CPU (the ratios are against the faster of the two, "peer"), and `aide --init` with as many workers and the same
 # checksum, on the same tree, in the same run, with a warm cache. Each pass runs ROUNDS times,
 # interleaved with the others, and the best time of each is kept, so a burst of load on a shared
 # machine does not decide the comparison. The peak resident memory of our runs comes from
@@ -88,7 +89,8 @@ engine_pass() { # ALG BACKUPS WORKERS [WORKDIR [COPY]]
 
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
-echo "Peers: openssl = find -type f | xargs -P $cpus -n 500 openssl dgst -ALG; aide = aide --init" \
+echo "Peers: openssl = find -type f -print0 | xargs -0 -P $cpus -n 500 openssl dgst -ALG;" \
+    "sum = find -type f -print0 | xargs -0 -P $cpus -n 500 ALGsum; peer = the faster of the two; aide = aide --init" \
     "--workers=$cpus with the same checksum; disk = dd of the bytes the add with copies stored," \
     "the faster of O_DIRECT 8 MiB blocks and cached 80 KiB blocks, then synced;" \
     "dd writes $([ -n "$memory" ] && echo "the add's own stored bytes" || echo zeros)"
@@ -101,16 +103,17 @@ echo
 declare -A best alone peak stored
 for alg in $digests; do
     stored[$alg]=$tree_bytes
-    for pass in 1 N 1+N N+N mem ssl disk aide; do
+    for pass in 1 N 1+N N+N mem ssl sum disk aide; do
         best[$alg,$pass]=1000000; alone[$alg,$pass]=1000000; peak[$alg,$pass]=0
     done
     for round in $(seq "$rounds"); do
-        for pass in 1 N ssl 1+N N+N disk mem aide; do
+        for pass in 1 N ssl 1+N N+N disk mem sum aide; do
             case $pass in
             mem)
                 [ -n "$memory" ] || continue
                 result=$(engine_pass "$alg" N "$cpus" "$memory/work") ;;
             ssl) seconds=$(elapsed openssl_pass "$tree" "$alg"); result="$seconds $seconds 0" ;;
+            sum) seconds=$(elapsed sum_pass "$tree" "$alg"); result="$seconds $seconds 0" ;;
             disk)
                 direct=$(elapsed disk_pass "${stored[$alg]}"); rm -f "$scratch/floor"
                 cached=$(elapsed cached_pass "${stored[$alg]}"); rm -f "$scratch/floor"
@@ -140,25 +143,27 @@ for alg in $digests; do
     done
 done
 
-echo "== seconds; 1 = one worker, N = $cpus workers, +N = with encrypted backup copies =="
-printf "%-7s %8s %8s %8s %8s %9s %8s %8s %9s %8s\n" digest "1" "N" "1+N" "N+N" "openssl" "aide" \
-    "N/ossl" "N+N/ossl" "aide/N"
+for alg in $digests; do best[$alg,peer]=$(least "${best[$alg,ssl]}" "${best[$alg,sum]}"); done
+echo "== seconds, the pre-scan included; 1 = one worker, N = $cpus workers," \
+    "+N = with encrypted backup copies; peer = the faster of openssl and sum =="
+printf "%-7s %8s %8s %8s %8s %9s %8s %8s %8s %9s %8s\n" digest "1" "N" "1+N" "N+N" "openssl" "sum" \
+    "aide" "N/peer" "N+N/peer" "aide/N"
 for alg in $digests; do
-    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8s %8.2f %9.2f %8s\n" "$alg" \
+    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8.3f %8s %8.2f %9.2f %8s\n" "$alg" \
         "${best[$alg,1]}" "${best[$alg,N]}" "${best[$alg,1+N]}" "${best[$alg,N+N]}" \
-        "${best[$alg,ssl]}" "$(aide_figure %.3f "${best[$alg,aide]}")" \
-        "$(ratio "${best[$alg,N]}" "${best[$alg,ssl]}")" \
-        "$(ratio "${best[$alg,N+N]}" "${best[$alg,ssl]}")" \
+        "${best[$alg,ssl]}" "${best[$alg,sum]}" "$(aide_figure %.3f "${best[$alg,aide]}")" \
+        "$(ratio "${best[$alg,N]}" "${best[$alg,peer]}")" \
+        "$(ratio "${best[$alg,N+N]}" "${best[$alg,peer]}")" \
         "$(aide_figure %.1f "$(ratio "${best[$alg,aide]}" "${best[$alg,N]}")")"
 done
 echo
 echo "== the add alone, after Proceed (the pre-scan left out), seconds =="
-printf "%-7s %8s %8s %8s %8s %9s %8s %9s\n" digest "1" "N" "1+N" "N+N" "openssl" "N/ossl" "N+N/ossl"
+printf "%-7s %8s %8s %8s %8s %9s %8s %9s\n" digest "1" "N" "1+N" "N+N" "peer" "N/peer" "N+N/peer"
 for alg in $digests; do
     printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8.2f %9.2f\n" "$alg" \
         "${alone[$alg,1]}" "${alone[$alg,N]}" "${alone[$alg,1+N]}" "${alone[$alg,N+N]}" \
-        "${best[$alg,ssl]}" "$(ratio "${alone[$alg,N]}" "${best[$alg,ssl]}")" \
-        "$(ratio "${alone[$alg,N+N]}" "${best[$alg,ssl]}")"
+        "${best[$alg,peer]}" "$(ratio "${alone[$alg,N]}" "${best[$alg,peer]}")" \
+        "$(ratio "${alone[$alg,N+N]}" "${best[$alg,peer]}")"
 done
 echo
 echo "== the add with copies beside the disk's share of it, seconds =="

@@ -216,7 +216,10 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
             targets.push_back(path);
         for (const CompanionVersion& companion : parts.companions)
             targets.push_back(companion.path);
-        targets.push_back(index.indexPath); // its copy is planned with it
+        // The index's last good copy too, which the re-seal writes beside it when the index reads
+        // whole: planned with the rest, the journal is written and synced once.
+        targets.push_back(index.indexPath);
+        targets.push_back(crypto::DatabaseIndexCopyPath(index.indexPath));
         if (copies.keepCopies) {
             if (auto copy = BackupCopyName(path, copies))
                 targets.push_back(std::move(*copy));

@@ -5,6 +5,7 @@
 #include "platform/EarlyJobs.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
+#include "platform/PathResolver.h"
 #include "platform/RecordText.h"
 #include "session/Settings.h"
 #include "ui/PumpPacer.h"
@@ -356,13 +357,18 @@ std::vector<FileContentsChecker::Finding>
 FileContentsChecker::digestJob(DigestJob& job, const platform::StopFlag& stop) const {
     std::vector<Finding> findings;
     findings.reserve(job.lines.size());
+    // A job's entries are neighbours in walk order, mostly of one folder.
+    platform::KeptFolder folder;
     for (const std::string& line : job.lines) {
         std::atomic<uint64_t>* counter = findings.empty() ? job.bytesRead : nullptr;
-        findings.push_back(digestEntry(line, [counter, &stop](uint64_t bytesDigested) {
-            if (counter)
-                counter->store(bytesDigested);
-            return !stop.load();
-        }));
+        findings.push_back(digestEntry(
+            line,
+            [counter, &stop](uint64_t bytesDigested) {
+                if (counter)
+                    counter->store(bytesDigested);
+                return !stop.load();
+            },
+            &folder));
         if (stop.load())
             break; // nothing after a stop is taken back
     }
@@ -371,15 +377,17 @@ FileContentsChecker::digestJob(DigestJob& job, const platform::StopFlag& stop) c
 
 // Touches nothing but its line and what stays as it is while the check runs, so a worker may run
 // it.
-FileContentsChecker::Finding
-FileContentsChecker::digestEntry(const std::string& line,
-                                 const crypto::DigestProgress& onBlock) const {
+FileContentsChecker::Finding FileContentsChecker::digestEntry(const std::string& line,
+                                                              const crypto::DigestProgress& onBlock,
+                                                              platform::KeptFolder* folder) const {
     Finding finding;
     FileContentsChange& change = finding.change;
     change.path = filecontents::EntryLinePath(line);
     change.algorithm = database_.algorithm;
     try {
-        finding.file.emplace(platform::OpenRegularForRead(change.path));
+        finding.file.emplace(folder ? platform::OpenRegularForReadIn(folder->resolve(change.path),
+                                                                     folder->name(), change.path)
+                                    : platform::OpenRegularForRead(change.path));
         change.now =
             crypto::DigestOpenedFile(*finding.file, change.path, database_.algorithm, onBlock);
     } catch (const platform::FileError& error) {

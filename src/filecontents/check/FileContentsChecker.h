@@ -129,8 +129,10 @@ private:
     // The worker's part: digests each entry of the job in turn.
     std::vector<Finding> digestJob(DigestJob& job, const platform::StopFlag& stop) const;
     // Digests one entry on whatever thread calls it; onBlock hears the bytes read and says
-    // whether to go on.
-    Finding digestEntry(const std::string& line, const crypto::DigestProgress& onBlock) const;
+    // whether to go on. Entries taken in their order through one kept folder reach each folder
+    // once, not once a file.
+    Finding digestEntry(const std::string& line, const crypto::DigestProgress& onBlock,
+                        platform::KeptFolder* folder = nullptr) const;
     // The committer's part: reports the finding and carries out what the observer decides.
     // nextOffset is where the entry after the one in hand starts.
     Resume settle(size_t index, uint64_t nextOffset, const Finding& finding,
