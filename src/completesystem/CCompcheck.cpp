@@ -3,11 +3,21 @@
 #include "dirstructure/CDirscheck.h"
 #include "session/DatabaseKind.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 
 namespace {
 
 namespace ids = ui::progress_ids;
+
+// A section's frame around its lines, and the gap between two sections.
+constexpr QMargins kSectionMargins(8, 2, 8, 4);
+constexpr int kSectionGap = 2;
+// The sections' bars are as long as in the window's template, which is wider than tall.
+constexpr int kSectionBarWidth = 548;
+constexpr int kSectionBars[] = {ids::kFilesCheckBar, ids::kDirectoryCheckBar,
+                                ids::kPermissionsCheckBar, ids::kRegistryCheckBar,
+                                ids::kServicesCheckBar};
 
 // The sections' bars are paler than a check window's own.
 constexpr QColor kSectionBar(255, 255, 100);
@@ -66,9 +76,24 @@ CCompcheck::CCompcheck(QWidget* owner, bool themedBars) : CheckWindow(owner, the
     addBar(kSectionBar, ids::kServicesCheckBar);
     sections_[4] = endGroup();
 
-    addButtons(tr("Cancel"), tr("View Report"),
-               std::string(session::KindRow(session::Kind::CompleteSystem).checkHelpTopic));
+    addButtonColumn(tr("Cancel"), tr("View Report"),
+                    std::string(session::KindRow(session::Kind::CompleteSystem).checkHelpTopic));
+    packSections();
     finishLayout();
+}
+
+// Six sections of twenty-four lines and five bars: the lines close together, as in the window's
+// template, keep the window wider than tall and within a screen 800 pixels high.
+void CCompcheck::packSections() {
+    for (QGroupBox* group : findChildren<QGroupBox*>()) {
+        group->layout()->setContentsMargins(kSectionMargins);
+        for (QGridLayout* lines : group->findChildren<QGridLayout*>())
+            lines->setVerticalSpacing(0);
+    }
+    for (QGridLayout* sections : findChildren<QGridLayout*>(Qt::FindDirectChildrenOnly))
+        sections->setVerticalSpacing(kSectionGap);
+    for (const int bar : kSectionBars)
+        control(bar)->setMinimumWidth(kSectionBarWidth);
 }
 
 void CCompcheck::showChosen(const completesystem::ComponentChoice& chosen) {

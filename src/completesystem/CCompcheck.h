@@ -29,6 +29,8 @@ public:
     std::optional<size_t> placeOf(int controlId) const;
 
 private:
+    void packSections();
+
     QGroupBox* head_ = nullptr;
     std::array<QGroupBox*, completesystem::kComponents.size()> sections_{};
 };

@@ -11,18 +11,19 @@
 
 namespace database {
 
-void RunCreateDatabase(ShellHost& frame, const CommandHooks& hooks) {
+namespace {
+
+// The creation dialog until a name is accepted or Cancel: whether a new database was made. The
+// dialog, and a help window opened from it, are gone once it returns, before the new database is
+// filled.
+bool NewDatabaseFromDialog(ShellHost& frame, session::Kind kind, const CommandHooks& hooks) {
     MainFrameState& state = frame.state();
-    ui::Prompter& prompter = frame.prompter();
-    const session::Kind kind = state.m_mode;
-    if (!frame.kindEntryPoints().canCreate(kind))
-        return;
     CDatabasescreate dialog(kind, &frame.ownerWindow());
     dialog.setHelpHandler(hooks.openHelp);
     dialog.m_strLocation = DatabaseDialogFolder(state.m_lastDatabaseFolder);
     dialog.setStartFolder(dialog.m_strLocation);
     bool created = false;
-    ui::RunReportingErrors(prompter, [&] {
+    ui::RunReportingErrors(frame.prompter(), [&] {
         while (!created) {
             if (dialog.exec() != QDialog::Accepted)
                 return;
@@ -39,7 +40,15 @@ void RunCreateDatabase(ShellHost& frame, const CommandHooks& hooks) {
         }
         state.m_lastDatabaseFolder = dialog.m_strLocation;
     });
-    if (!created)
+    return created;
+}
+
+} // namespace
+
+void RunCreateDatabase(ShellHost& frame, const CommandHooks& hooks) {
+    MainFrameState& state = frame.state();
+    const session::Kind kind = state.m_mode;
+    if (!frame.kindEntryPoints().canCreate(kind) || !NewDatabaseFromDialog(frame, kind, hooks))
         return;
     if (kind == session::Kind::FileContents)
         frame.ShowFileContentsList(OpenHooks{hooks.addToRecentList, hooks.openHelp});

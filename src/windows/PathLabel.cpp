@@ -13,6 +13,8 @@ constexpr int kLongestRun = 40;
 // What a path label shows before it elides, in average characters.
 constexpr int kNarrowestChars = 16;
 constexpr int kComboChars = 48;
+// A line of a path keeps to one line of its dialog up to this share of the screen's width.
+constexpr int kPathLineShareOfScreen = 2;
 
 } // namespace
 
@@ -51,6 +53,22 @@ QString WithBreakMarks(const QString& text) {
 
 QString WithoutBreakMarks(QString text) {
     return text.remove(kBreakMark);
+}
+
+QLabel* WholeTextLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QLabel* WholePathLineLabel(const QString& text, QWidget& dialog) {
+    QLabel* label = WholeTextLabel(WithBreakMarks(text), &dialog);
+    label->setWordWrap(true);
+    const QScreen* screen = dialog.screen();
+    const int room = screen ? screen->availableGeometry().width() / kPathLineShareOfScreen : 0;
+    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 1, room));
+    return label;
 }
 
 PathLabel::PathLabel(const QString& text, QWidget* parent) : QLabel(parent) {

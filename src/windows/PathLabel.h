@@ -13,6 +13,12 @@ class QComboBox;
 QString WithBreakMarks(const QString& text);
 QString WithoutBreakMarks(QString text);
 
+// A value of a dialog shown whole, never cut, its text selectable: the dialog grows to hold it.
+QLabel* WholeTextLabel(const QString& text, QWidget* parent = nullptr);
+// A line of a path that a dialog shows over several labels, shown whole: on one line of the dialog
+// where the screen has room for it (up to half its width), else wrapped at its "/".
+QLabel* WholePathLineLabel(const QString& text, QWidget& dialog);
+
 // A label for a path (or any text that may be long): it asks for no more than half the screen's
 // width and can be made narrow, shows each line that does not fit with its middle elided, and
 // keeps the whole text as its tooltip. Its text can be selected with the mouse.

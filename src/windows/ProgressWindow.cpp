@@ -219,6 +219,23 @@ void ProgressWindow::addButtons(const QString& cancelText, const QString& procee
                                 const std::string& helpTopic) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    placeButtons(*buttons, cancelText, proceedText, helpTopic);
+    grid_->addLayout(buttons, row_++, 0, 1, 3);
+    buttons_ = buttons;
+}
+
+void ProgressWindow::addButtonColumn(const QString& cancelText, const QString& proceedText,
+                                     const std::string& helpTopic) {
+    auto* buttons = new QVBoxLayout;
+    placeButtons(*buttons, cancelText, proceedText, helpTopic);
+    buttons->addStretch(1);
+    static_cast<QBoxLayout*>(layout())->insertLayout(1, buttons);
+    buttons_ = buttons;
+    buttonColumn_ = true;
+}
+
+void ProgressWindow::placeButtons(QBoxLayout& buttons, const QString& cancelText,
+                                  const QString& proceedText, const std::string& helpTopic) {
     if (!proceedText.isEmpty()) {
         proceedButton_ = new QPushButton(proceedText, this);
         proceedButton_->setDefault(true);
@@ -227,21 +244,19 @@ void ProgressWindow::addButtons(const QString& cancelText, const QString& procee
             proceedPressed_ = true;
             answer(true);
         });
-        buttons->addWidget(proceedButton_);
+        buttons.addWidget(proceedButton_);
     }
     cancelButton_ = new QPushButton(cancelText, this);
     cancelButton_->setAutoDefault(false);
     connect(cancelButton_, &QPushButton::clicked, this, &ProgressWindow::reject);
-    buttons->addWidget(cancelButton_);
+    buttons.addWidget(cancelButton_);
     if (!helpTopic.empty()) {
         helpTopic_ = helpTopic;
         helpButton_ = new QPushButton(tr("Help"), this);
         helpButton_->setAutoDefault(false);
         connect(helpButton_, &QPushButton::clicked, this, &ProgressWindow::openHelp);
-        buttons->addWidget(helpButton_);
+        buttons.addWidget(helpButton_);
     }
-    grid_->addLayout(buttons, row_++, 0, 1, 3);
-    buttons_ = buttons;
 }
 
 void ProgressWindow::finishLayout() {
@@ -264,11 +279,13 @@ void ProgressWindow::fitScreen() {
     const int room = shownOn->availableGeometry().height() - frame;
     if (height() <= room)
         return;
-    // Everything above the buttons moves, as it is laid out, into an area that scrolls; the
-    // buttons and the picture strip stay where they are.
+    // Everything above the buttons (or beside their column) moves, as it is laid out, into an
+    // area that scrolls; the buttons and the picture strip stay where they are.
     auto* outer = static_cast<QBoxLayout*>(layout());
-    grid_->removeItem(buttons_);
-    buttons_->setParent(nullptr);
+    if (!buttonColumn_) {
+        grid_->removeItem(buttons_);
+        buttons_->setParent(nullptr);
+    }
     outer->removeItem(grid_);
     grid_->setParent(nullptr);
     grid_->setContentsMargins(0, 0, 0, 0);
@@ -282,7 +299,8 @@ void ProgressWindow::fitScreen() {
     scroll->setMinimumWidth(sections->minimumSizeHint().width() + barWidth);
     auto* column = new QVBoxLayout;
     column->addWidget(scroll, 1);
-    column->addLayout(buttons_);
+    if (!buttonColumn_)
+        column->addLayout(buttons_);
     outer->insertLayout(0, column, 1);
     // The least height the old layout asked for goes with it.
     outer->activate();

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+class QBoxLayout;
 class QEventLoop;
 class QGridLayout;
 class QGroupBox;
@@ -117,6 +118,9 @@ protected:
     // given.
     void addButtons(const QString& cancelText, const QString& proceedText,
                     const std::string& helpTopic = {});
+    // The same buttons in a column, from top to bottom, between the lines and the picture strip.
+    void addButtonColumn(const QString& cancelText, const QString& proceedText,
+                         const std::string& helpTopic);
     void finishLayout();
 
     void reject() override;
@@ -129,6 +133,8 @@ private:
     std::pair<QProgressBar*, QLabel*> placeBar(const QColor& colour);
     QLabel* makeMark(int controlId);
     void updatePercent(QLabel* label, int64_t position);
+    void placeButtons(QBoxLayout& buttons, const QString& cancelText, const QString& proceedText,
+                      const std::string& helpTopic);
     void answer(bool proceed);
     void pumpNow();
     // Fits a window taller than the screen it opens on: what lies above the buttons scrolls.
@@ -168,7 +174,8 @@ private:
     QPushButton* cancelButton_ = nullptr;
     QPushButton* proceedButton_ = nullptr;
     QPushButton* helpButton_ = nullptr;
-    QHBoxLayout* buttons_ = nullptr; // the row of buttons at the foot
+    QBoxLayout* buttons_ = nullptr; // the row of buttons at the foot, or their column
+    bool buttonColumn_ = false;
     bool fitted_ = false;
     std::string helpTopic_;
     std::function<void(const std::string&)> openHelp_;

@@ -18,7 +18,9 @@
 #include "windows/ViewFrame.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,12 +30,41 @@ namespace {
 // The status-bar progress of a listing counts at most this many rows.
 constexpr int64_t kMostProgressSteps = 65000;
 
+constexpr QColor kGridLine(0xd0, 0xd0, 0xd0);
+
 } // namespace
+
+// Draws the grid lines along each cell's right and bottom edges, over the ground its row is drawn
+// on. A style sheet's item border would draw them too, but its item panel paints over a row's own
+// ground: the rows on light grey came out white.
+class ReportView::GridLines : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setShown(bool shown) { m_shown = shown; }
+    bool shown() const { return m_shown; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!m_shown)
+            return;
+        painter->save();
+        painter->setPen(kGridLine);
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+
+private:
+    bool m_shown = false;
+};
 
 ReportView::ReportView(ViewFrame& frame, session::Kind kind, Look look, Texts texts,
                        const QStringList& headers, std::span<const int> widths, QWidget* parent)
     : QWidget(parent), m_frame(frame), m_kind(kind), m_look(look), m_texts(texts),
-      m_list(new QTreeWidget(this)), m_fileTypes(std::make_unique<FileTypeCache>()) {
+      m_list(new QTreeWidget(this)), m_gridLines(new GridLines(m_list)),
+      m_fileTypes(std::make_unique<FileTypeCache>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
@@ -41,6 +72,7 @@ ReportView::ReportView(ViewFrame& frame, session::Kind kind, Look look, Texts te
     m_list->setUniformRowHeights(true);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setHeaderLabels(headers);
+    m_list->setItemDelegate(m_gridLines);
     for (size_t i = 0; i < widths.size(); ++i)
         m_list->setColumnWidth(static_cast<int>(i), widths[i]);
 }
@@ -57,6 +89,10 @@ bool ReportView::inverted() const {
 
 bool ReportView::gridLines() const {
     return m_look == Look::Fixed || look().gridLines != 0;
+}
+
+bool ReportView::showsGridLines() const {
+    return m_gridLines->shown();
 }
 
 int ReportView::ScreenWidth() {
@@ -123,14 +159,13 @@ QString ReportView::Shown(std::string_view escaped) {
     return Text(platform::ShownRecordText(escaped));
 }
 
-// The colours are given in the style sheet that draws the grid lines: a style sheet puts back
-// the palette the list had before it, so a palette of its own would not hold beside one.
+// The colours are given in a style sheet: one set anywhere above the list puts back the palette
+// the list had before it, so a palette of its own would not hold.
 void ReportView::applyColours() {
-    QString sheet = inverted() ? "QTreeView { background-color: black; color: white; }"
-                               : "QTreeView { background-color: white; color: black; }";
-    if (gridLines())
-        sheet += " QTreeView::item { border: 1px solid #d0d0d0; }";
-    m_list->setStyleSheet(sheet);
+    m_list->setStyleSheet(inverted() ? "QTreeView { background-color: black; color: white; }"
+                                     : "QTreeView { background-color: white; color: black; }");
+    m_gridLines->setShown(gridLines());
+    m_list->viewport()->update();
 }
 
 // The saved report the frame names, or the current report of this kind; none when the install
@@ -295,6 +330,10 @@ void ReportView::OnNextPage() {
         chain.move(+1);
 }
 
+bool ReportView::firstOfChain() const {
+    return ReportChain::PositionOf(m_kind) == 1;
+}
+
 bool ReportView::lastOfChain() const {
     return ReportChain::PositionOf(m_kind) == ReportChain::kLength;
 }
@@ -350,11 +389,13 @@ const ReportView::Command* ReportView::commandOf(int id) {
     return nullptr;
 }
 
-// A view of a fixed look has no commands to turn it, and the last report of the chain no View
-// Next Report.
+// A view of a fixed look has no commands to turn it, the first report of the chain no View
+// Previous Report and the last no View Next Report.
 bool ReportView::HasCommandHandler(int id) const {
     if (m_look == Look::Fixed &&
         (id == shell::cmd::kInvertColourScheme || id == shell::cmd::kGridLines))
+        return false;
+    if (id == shell::cmd::kViewPreviousReport && firstOfChain())
         return false;
     if (id == shell::cmd::kViewNextReport && lastOfChain())
         return false;

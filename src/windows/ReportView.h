@@ -56,6 +56,8 @@ public:
 
     session::Kind kind() const { return m_kind; }
     QTreeWidget* listControl() const { return m_list; }
+    // Whether the list draws its grid lines now.
+    bool showsGridLines() const;
 
     // Lists the current page. It runs when the view is put in place and after every page,
     // colour or grid-line command.
@@ -146,6 +148,7 @@ protected:
     int fileTypeImage(const QString& fileName);
 
 private:
+    class GridLines;
     struct Command {
         int id;
         void (ReportView::*handler)();
@@ -154,7 +157,8 @@ private:
 
     void applyColours();
     MainFrameState::ReportLook& look() const;
-    // The report of the chain's last kind has none after it.
+    // The report of the chain's first kind has none before it, that of its last none after it.
+    bool firstOfChain() const;
     bool lastOfChain() const;
     void turnPage(int step);
     std::optional<session::KindReport> chooseReport();
@@ -167,6 +171,7 @@ private:
     const Look m_look;
     const Texts m_texts;
     QTreeWidget* m_list;
+    GridLines* m_gridLines; // owned by the list
     ReportImageList m_images;
     int64_t m_rowsPerPage = 1;
     const platform::ReportLineTaker* m_read = nullptr; // the reading of the last fill

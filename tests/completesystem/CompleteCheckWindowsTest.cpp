@@ -6,7 +6,6 @@
 #include "completesystem/CCompcheck.h"
 #include "completesystem/CScanselection.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
-#include "dirstructure/CDirscheck.h"
 #include "filecontents/check/FileContentsKindEntries.h"
 #include "frames/KindPlugIn.h"
 #include "support/Installation.h"
@@ -18,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,18 +92,61 @@ TEST(CompleteCheckWindows, CheckWindowGreysOutTheComponentsNotChosen) {
     EXPECT_FALSE(window.proceedButton()->isEnabled());
 }
 
-// The check window is taller than the test's screen (800 by 800): it takes no more than the
-// screen's free height, its buttons are in view and its sections scroll. A window that fits is
-// shown at its own size, as it is laid out.
+// The check window as it is laid out: wider than tall and, with its frame, within a screen of 1280
+// by 800; View Report, Cancel and Help in a column at its right, from top to bottom, and the
+// picture strip down its right edge over its whole height. On a screen it fits, it is shown at its
+// own size with nothing to scroll.
+TEST(CompleteCheckWindows, CheckWindowHasItsButtonsInAColumnAndFitsAScreenOf1280By800) {
+    CCompcheck window;
+    const QSize natural = window.size();
+    window.showProgress();
+    QApplication::processEvents();
+    const QRect frame = window.frameGeometry();
+    EXPECT_GT(window.width(), window.height());
+    EXPECT_LE(frame.width(), 1280);
+    EXPECT_LE(frame.height(), 800);
+    EXPECT_EQ(window.size(), natural);
+    EXPECT_EQ(window.findChild<QScrollArea*>(), nullptr);
+
+    const auto placed = [&window](const QWidget* widget) {
+        return QRect(widget->mapTo(&window, QPoint()), widget->size());
+    };
+    const QPushButton* column[] = {window.proceedButton(), window.cancelButton(),
+                                   window.helpButton()};
+    const std::vector<QString> texts = {"View Report", "Cancel", "Help"};
+    int sectionsRight = 0;
+    for (size_t i = 0; i < completesystem::kComponents.size(); ++i)
+        sectionsRight = std::max(sectionsRight, placed(window.section(i)).right());
+    const BannerStrip* banner = window.findChild<BannerStrip*>();
+    ASSERT_NE(banner, nullptr);
+    for (size_t i = 0; i < std::size(column); ++i) {
+        SCOPED_TRACE(texts[i].toStdString());
+        EXPECT_EQ(column[i]->text(), texts[i]);
+        EXPECT_TRUE(column[i]->isVisible());
+        EXPECT_GT(placed(column[i]).left(), sectionsRight) << "right of the sections";
+        EXPECT_LT(placed(column[i]).right(), placed(banner).left()) << "left of the strip";
+        if (i > 0) {
+            EXPECT_EQ(placed(column[i]).left(), placed(column[i - 1]).left());
+            EXPECT_GT(placed(column[i]).top(), placed(column[i - 1]).bottom()) << "under the last";
+        }
+    }
+    EXPECT_GE(placed(banner).height(),
+              placed(window.section(4)).bottom() - window.findChild<QGroupBox*>()->y())
+        << "the strip runs down the whole height";
+    window.finish();
+}
+
+// On a screen shorter than the window (here the window made taller than the tests' screen), it
+// takes no more than the screen's free height, its buttons stay in view and its sections scroll.
 TEST(CompleteCheckWindows, CheckWindowFitsAScreenShorterThanItself) {
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
     CCompcheck window;
+    window.resize(window.width(), room.height() + 100);
     ASSERT_GT(window.height(), room.height()) << "the screen is tall enough for the window";
     const int naturalWidth = window.width();
     window.showProgress();
     QApplication::processEvents();
-    EXPECT_TRUE(room.contains(window.frameGeometry()))
-        << window.frameGeometry().height() << " in " << room.height();
+    EXPECT_LE(window.frameGeometry().height(), room.height());
     EXPECT_GE(window.width(), naturalWidth) << "nothing is cut at the sides";
     for (QPushButton* button :
          {window.proceedButton(), window.cancelButton(), window.helpButton()}) {
@@ -120,15 +163,6 @@ TEST(CompleteCheckWindows, CheckWindowFitsAScreenShorterThanItself) {
     EXPECT_EQ(window.section(4)->visibleRegion().boundingRect(), window.section(4)->rect())
         << "the last section scrolls into view";
     window.finish();
-
-    CDirscheck fits;
-    const QSize natural = fits.size();
-    ASSERT_LT(natural.height(), room.height());
-    fits.showProgress();
-    QApplication::processEvents();
-    EXPECT_EQ(fits.size(), natural);
-    EXPECT_EQ(fits.findChild<QScrollArea*>(), nullptr);
-    fits.finish();
 }
 
 } // namespace

@@ -20,10 +20,14 @@
 #include "windows/PictureNumbers.h"
 #include "windows/ReportChain.h"
 
+#include <QHeaderView>
+#include <QTest>
 #include <QTreeWidget>
 #include <array>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using session::Kind;
 
@@ -133,9 +137,7 @@ TEST_F(ReportViewFixture, EachKindsViewsKeepTheirOwnColoursAndGridLines) {
                                                      : QColor(Qt::black));
         return palette.color(QPalette::Base) == QColor(Qt::black);
     };
-    const auto grid = [](const ReportView& view) {
-        return view.listControl()->styleSheet().contains("border");
-    };
+    const auto grid = [](const ReportView& view) { return view.showsGridLines(); };
     CFileview files(frame);
     CDirview dirs(frame);
     CPermview permissions(frame);
@@ -198,7 +200,7 @@ TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdl
     ReportChain(frame).start(Kind::FileContents);
     ASSERT_TRUE(dynamic_cast<CFileview*>(active()));
     EXPECT_EQ(frame.currentMenu(), 610);
-    testsupport::ExpectReportMenuAndToolbar(frame, true);
+    testsupport::ExpectReportMenuAndToolbar(frame, 1);
     EXPECT_EQ(inst.prompter.texts(),
               std::vector<std::string>{"There are no File Content changes to report."});
 
@@ -210,6 +212,7 @@ TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdl
     ASSERT_TRUE(dynamic_cast<LinesView*>(active()));
     EXPECT_EQ(frame.state().m_nChainPosition, 2);
     EXPECT_EQ(rows(), 2);
+    testsupport::ExpectReportMenuAndToolbar(frame, 2);
 
     active()->OnViewPreviousReport();
     ASSERT_TRUE(dynamic_cast<CFileview*>(active()));
@@ -225,6 +228,94 @@ TEST_F(ReportViewFixture, TheChainReplacesTheViewInPlaceAndCloseGoesBackToTheIdl
     testsupport::ExpectFileContentsModeShown(frame);
     for (const Kind kind : {Kind::FileContents, Kind::DirectoryStructure})
         EXPECT_FALSE(current(kind).exists());
+}
+
+// The colours a row is drawn in, read off the list's picture at the right end of its last
+// column, past any text: its ground, and the grid line along its foot there ("#rrggbb").
+struct DrawnRow {
+    std::string ground;
+    std::string foot;
+};
+DrawnRow Drawn(const ReportView& view, int row) {
+    QTreeWidget* list = view.listControl();
+    const QRect rect = list->visualItemRect(list->topLevelItem(row));
+    const QImage picture = list->viewport()->grab().toImage();
+    const int x = rect.right() - 4;
+    return {picture.pixelColor(x, rect.center().y()).name().toStdString(),
+            picture.pixelColor(x, rect.bottom()).name().toStdString()};
+}
+
+// Each view draws the rows its kind puts on light grey on that grey, the others on the list's
+// white, with the grid lines over both.
+TEST_F(ReportViewFixture, RowsAreDrawnOnTheirGround) {
+    const std::string grey = "#f5f5f5"; // 245, 245, 245
+    const std::string white = "#ffffff";
+    const std::string gridLine = "#d0d0d0";
+    const auto fileLine = [](char digit, bool current) {
+        return filecontents::FormatFileChkLine(
+                   {.path = "/data/notes.txt",
+                    .digest = std::string(32, digit),
+                    .size = 10,
+                    .attributeCode = 0x20,
+                    .modified = platform::FileTimeFromUnix(1700000000, 0),
+                    .created = platform::FileTimeFromUnix(1600000000, 0),
+                    .current = current}) +
+               "\r\n";
+    };
+    const struct {
+        Kind kind;
+        std::function<ReportView*()> make;
+        std::string report;
+        int greyRow;
+        int whiteRow;
+    } cases[] = {
+        {Kind::FileContents, [&] { return new CFileview(frame); },
+         fileLine('a', false) + fileLine('b', true), 1, 0},
+        // An added file, a removed one.
+        {Kind::DirectoryStructure, [&] { return new CDirview(frame); },
+         "/data/new.txt\x7F"
+         "A\x7F\r\n/data/old.txt\x7FR\x7F\r\n",
+         1, 0},
+        // The entries as recorded, then as found now.
+        {Kind::Permissions, [&] { return new CPermview(frame); },
+         "/data/a\x7F"
+         "ann,Owner,131519\x7F\r\n/data/a\x7F"
+         "bob,Owner,131519\x7F\r\n",
+         1, 0},
+        // An added value, a changed one.
+        {Kind::Registry, [&] { return new CRegview(frame); },
+         "HKEY_CURRENT_USER\\Software\\New\x7FREG_SZ\x7Fon\x7F"
+         "A\x7F\n"
+         "HKEY_CURRENT_USER\\Software\\Old\x7FREG_SZ\x7Fon\x7F"
+         "C\x7FREG_SZ\x7Foff\x7F\n",
+         1, 0},
+        // An added service, a removed one; the view lists the last line first.
+        {Kind::Services, [&] { return new CServview(frame); },
+         "new.service\x7Fnew.service\x7FOWN PROCESS  \x7FRUNNING\x7F\x7F"
+         "A\x7F\r\n"
+         "gone.service\x7Fgone.service\x7FOWN PROCESS  \x7FSTOPPED\x7F\x7FR\x7F\r\n",
+         0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(session::KindRow(c.kind).name);
+        writeReport(c.kind, c.report);
+        inst.prompter.clear();
+        const std::unique_ptr<ReportView> view(c.make());
+        view->OnInitialUpdate();
+        ASSERT_EQ(inst.prompter.texts(), std::vector<std::string>{});
+        ASSERT_EQ(view->listControl()->topLevelItemCount(), 2);
+        // Wider than its columns, so the last one has room past its text.
+        view->resize(view->listControl()->header()->length() + 200, 300);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->listControl()->clearSelection();
+        const DrawnRow onGrey = Drawn(*view, c.greyRow);
+        EXPECT_EQ(onGrey.ground, grey);
+        EXPECT_EQ(onGrey.foot, gridLine);
+        const DrawnRow onWhite = Drawn(*view, c.whiteRow);
+        EXPECT_EQ(onWhite.ground, white);
+        EXPECT_EQ(onWhite.foot, gridLine);
+    }
 }
 
 struct FileContentsReportView : testsupport::ReportViewOf<CFileview> {
@@ -338,6 +429,33 @@ TEST_F(FileContentsReportView, ColumnsFollowTheScreenWidth) {
     for (int column = 0; column < 8; ++column)
         EXPECT_EQ(shown.listControl()->columnWidth(column), widths[static_cast<size_t>(column)])
             << column;
+}
+
+// The report's sizes take a unit only strictly between its bounds: exactly 1048576 bytes shows its
+// digits alone, though the list's column gives it "[1.0 MB]".
+TEST_F(FileContentsReportView, SizesTakeAUnitOnlyStrictlyBetweenItsBounds) {
+    const std::pair<uint64_t, std::string> cases[] = {
+        {1024, "1024"},
+        {1025, "1025 [1.0 KB]"},
+        {1048576, "1048576"},
+        {1048577, "1048577 [1.0 MB]"},
+        {1073741824, "1073741824"},
+        {1073741825, "1073741825 [1.0 GB]"},
+    };
+    std::string text;
+    filecontents::FileChkLine line;
+    line.path = "/data/f";
+    line.digest = std::string(32, 'a');
+    for (const auto& [size, shown] : cases) {
+        line.size = size;
+        text += filecontents::FormatFileChkLine(line) + "\r\n";
+    }
+    writeReport(text);
+    CFileview shown(frame);
+    shown.OnInitialUpdate();
+    ASSERT_EQ(rows(shown), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < rows(shown); ++i)
+        EXPECT_EQ(row(shown, i)->text(2).toStdString(), cases[i].second) << cases[i].first;
 }
 
 TEST_F(FileContentsReportView, Screenshot) {

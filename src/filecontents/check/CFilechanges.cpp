@@ -19,14 +19,16 @@ namespace {
 // Digests longer than this stand cut with "[Truncated]" beside them; the whole one is the tip.
 constexpr size_t kShownDigest = 64;
 
-// A recorded or current value; a digest is long enough to be cut on a small screen.
-PathLabel* ColouredLabel(const QString& text, const QString& whole, const QColor& colour,
-                         QWidget* parent) {
-    auto* label = new PathLabel(text, parent);
+// A recorded or current value, shown whole; a digest cut to its first digits has the whole one as
+// its tip.
+QLabel* ColouredLabel(const QString& text, const QString& whole, const QColor& colour,
+                      QWidget* parent) {
+    QLabel* label = WholeTextLabel(text, parent);
+    if (text != whole)
+        label->setToolTip(whole);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
-    label->setTipText(whole);
     return label;
 }
 
@@ -120,10 +122,11 @@ void CFilechanges::addComparedRow(int row, const QString& addedCaption, const QS
                                                                : Text(text.substr(0, kShownDigest));
     };
     grid->addWidget(new QLabel(addedCaption, this), row, 1);
-    PathLabel* addedLabel = ColouredLabel(shown(added), Text(added), checkmarks::kBlue, this);
+    QLabel* addedLabel = ColouredLabel(shown(added), Text(added), checkmarks::kBlue, this);
+    addedLabel->setObjectName(QString("added%1").arg(markId));
     grid->addWidget(addedLabel, row, 2, 1, suffix.isEmpty() ? 3 : 2);
     grid->addWidget(new QLabel(nowCaption, this), row + 1, 1);
-    PathLabel* nowLabel =
+    QLabel* nowLabel =
         ColouredLabel(shown(now), Text(now), same ? checkmarks::kBlue : checkmarks::kRed, this);
     nowLabel->setObjectName(QString("now%1").arg(markId));
     grid->addWidget(nowLabel, row + 1, 2, 1, suffix.isEmpty() ? 3 : 2);

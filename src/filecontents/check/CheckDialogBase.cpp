@@ -44,9 +44,9 @@ void CheckDialogBase::addNameRows(int row, const QString& label,
     const int ids[3] = {1177, 1178, 1179};
     const QString whole = Text(filecontents::JoinNameLines(name));
     for (int i = 0; i < 3; ++i) {
-        auto* line = new PathLabel(Text(name[i]), this);
+        QLabel* line = WholePathLineLabel(Text(name[i]), *this);
         line->setObjectName(QString("name%1").arg(ids[i]));
-        line->setTipText(whole);
+        line->setToolTip(WithBreakMarks(whole));
         lines->addWidget(line);
         if (name[i].empty() && i > 0)
             line->hide();

@@ -3,9 +3,10 @@
 #include "crypto/DigestAlgorithm.h"
 #include "filecontents/check/FileContentsChecker.h"
 #include "filecontents/list/FileContentsEntry.h"
-#include "filecontents/list/ListingFormat.h"
 #include "platform/FileFacts.h"
+#include "platform/Numbers.h"
 #include "platform/RecordText.h"
+#include "ui/ByteUnits.h"
 #include "ui/TimeText.h"
 #include "windows/PictureNumbers.h"
 
@@ -19,6 +20,13 @@ constexpr size_t kReportFields = 8;
 
 std::string ReportLine(const FileChkLine& line) {
     return FormatFileChkLine(line) + std::string(filecontents::kEntryLineEnd);
+}
+
+// The report's own rule, stricter than the list's: a unit only strictly between its bounds, so
+// exactly 1048576 or 1073741824 bytes shows its digits alone.
+std::string ReportSizeText(uint64_t size) {
+    return platform::FormatUnsigned(size) +
+           ui::SizeBracket(static_cast<double>(size), 1, ui::UnitEdges::Between);
 }
 
 } // namespace
@@ -105,7 +113,7 @@ FileChkRow MakeFileChkRow(const FileChkLine& line, bool inverted) {
     FileChkRow row;
     row.fileName = std::string(platform::BaseName(line.path));
     row.digest = line.digest;
-    row.size = filecontents::SizeColumnText(line.size);
+    row.size = ReportSizeText(line.size);
     row.sizeImage = SizeImage(line.size, inverted);
     row.location = line.path;
     row.attributes = std::string(filecontents::AttributeText(line.attributeCode));

@@ -8,34 +8,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 
 constexpr int kDatabaseIcon = 128;
-// A line of the path keeps to one line of the dialog up to this share of the screen's width.
-constexpr int kPathLineShareOfScreen = 2;
-
-// A value shown whole, never cut, its text selectable.
-QLabel* Value(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
-// A line of the path, whole: on one line of the dialog where the screen has room for it, else
-// wrapped at its "/".
-QLabel* PathLine(const QString& text, const QWidget& dialog) {
-    QLabel* label = Value(WithBreakMarks(text));
-    label->setWordWrap(true);
-    const QScreen* screen = dialog.screen();
-    const int room = screen ? screen->availableGeometry().width() / kPathLineShareOfScreen : 0;
-    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 1, room));
-    return label;
-}
 
 } // namespace
 
@@ -49,7 +26,7 @@ CDatabasedetails::CDatabasedetails(const filecontents::DatabaseDetailsTexts& tex
     // Only the path is split into lines; every other value is shown whole.
     const auto addRow = [&](const QString& label, int id, const std::string& text, bool path) {
         const QString shown = QString::fromStdString(text);
-        QLabel* value = path ? PathLine(shown, *this) : Value(shown);
+        QLabel* value = path ? WholePathLineLabel(shown, *this) : WholeTextLabel(shown);
         value->setObjectName(QString("text%1").arg(id));
         if (!label.isEmpty())
             grid->addWidget(new QLabel(label), row, 0, Qt::AlignTop);

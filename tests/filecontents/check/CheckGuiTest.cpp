@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 #include <csignal>
 #include <filesystem>
+#include <map>
 
 using namespace checktest;
 using namespace filecontents;
@@ -58,6 +59,9 @@ ChangedFileDetails Details() {
     d.digestTruncated = true;
     return d;
 }
+
+// The least screen the check's dialogs are made for, larger than the tests' own.
+constexpr QSize kScreen(1280, 800);
 
 QRadioButton* Choice(QWidget& dialog, int id) {
     return dialog.findChild<QRadioButton*>(QString("choice%1").arg(id));
@@ -139,8 +143,8 @@ TEST(CheckDialogs, DetailsMarkOnlyTheChangedRowAndKeepThePresetWithoutOk) {
         EXPECT_FALSE(Choice(indexDialog, id)->isEnabled());
 }
 
-// A path of 4,000 bytes in the change prompt: the window stays on the screen with OK and the
-// choices inside it, and the whole path is in reach as a tooltip.
+// A path of 4,000 bytes in the change prompt: the window stays as wide as the screen with OK and
+// the choices inside it, and the whole path is in reach as a tooltip.
 TEST(CheckDialogs, ALongPathKeepsTheChangePromptOnTheScreen) {
     ChangedFileDetails d = Details();
     d.path = "/srv/" + std::string(3995, 'p');
@@ -148,8 +152,7 @@ TEST(CheckDialogs, ALongPathKeepsTheChangePromptOnTheScreen) {
     CFilechanges dialog(d, QIcon());
     dialog.show();
     QApplication::processEvents();
-    const QRect available = dialog.screen()->availableGeometry();
-    EXPECT_LE(dialog.frameGeometry().width(), available.width());
+    EXPECT_LE(dialog.frameGeometry().width(), kScreen.width());
     const QRect inside(QPoint(0, 0), dialog.size());
     std::vector<QWidget*> controls{Choice(dialog, 1203), Choice(dialog, 1206)};
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
@@ -157,10 +160,72 @@ TEST(CheckDialogs, ALongPathKeepsTheChangePromptOnTheScreen) {
     for (QWidget* control : controls)
         EXPECT_TRUE(inside.contains(QRect(control->mapTo(&dialog, QPoint(0, 0)), control->size())))
             << control->objectName().toStdString();
-    const auto* last = dialog.findChild<PathLabel*>("name1179");
+    const auto* last = dialog.findChild<QLabel*>("name1179");
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(WithoutBreakMarks(last->toolTip()).toStdString(), d.path);
     EXPECT_TRUE(last->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+// Whether a label draws all of its text within itself: on one line, or wrapped where it may break.
+bool DrawnWhole(const QLabel& label) {
+    const QRect room = label.contentsRect();
+    const int flags =
+        static_cast<int>(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect needed = label.fontMetrics().boundingRect(room, flags, label.text());
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+// The three dialogs of a check show every character of their values: each of the path's three
+// lines as it stands (92 characters, 92 and the rest) and both digests, each label drawn whole,
+// the dialog grown to them within a screen of 1280 by 800.
+TEST(CheckDialogs, EveryValueIsShownWhole) {
+    const std::string path = "/srv/a very long folder name to make the path of the database longer "
+                             "than ninety-two characters/and the name of the file that ends it, "
+                             "long enough to reach a third line of the dialog.txt";
+    ASSERT_GT(path.size(), 184u);
+    ChangedFileDetails d = Details();
+    d.path = path;
+    d.name = SplitNameLines(path);
+    d.digestTruncated = false;
+    d.digestAdded = "45686156f2c9ab7d0921aeb826f0065e45686156f2c9ab7d0921aeb826f0065e";
+    d.digestNow = "dd313237912a937c01e5b2856581d6874a51dd313237912a937c01e5b2856581";
+    CFilechanges details(d, QIcon());
+    RestoreChoice choice{path, d.name, ChangedFileAction::MoveToChangedFiles};
+    CFilerestore restore(choice, QIcon());
+    CheckSummary s;
+    s.name = d.name;
+    s.checkedTime = "12:00:00   1.2.2025";
+    s.filesListed = s.totalListed = s.filesChecked = "10";
+    s.filesUnchecked = s.filesChanged = "0";
+    s.filesIdentical = "10";
+    CChecksummary summary(s);
+
+    const std::map<QString, std::string> names = {
+        {"name1177", d.name[0]}, {"name1178", d.name[1]}, {"name1179", d.name[2]}};
+    std::map<QString, std::string> digests = names;
+    digests.insert({{"added1190", d.digestAdded}, {"now1190", d.digestNow}});
+    const struct {
+        QDialog* dialog;
+        const std::map<QString, std::string>& values;
+    } cases[] = {{&details, digests}, {&restore, names}, {&summary, names}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog->windowTitle().toStdString());
+        c.dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.dialog));
+        QApplication::processEvents();
+        for (const auto& [name, value] : c.values) {
+            const auto* label = c.dialog->findChild<QLabel*>(name);
+            ASSERT_NE(label, nullptr) << name.toStdString();
+            EXPECT_EQ(WithoutBreakMarks(label->text()).toStdString(), value) << name.toStdString();
+        }
+        for (const QLabel* label : c.dialog->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty()) {
+                EXPECT_TRUE(DrawnWhole(*label)) << label->text().toStdString();
+            }
+        }
+        EXPECT_LE(c.dialog->frameGeometry().width(), kScreen.width());
+        EXPECT_LE(c.dialog->frameGeometry().height(), kScreen.height());
+    }
 }
 
 TEST(CheckDialogs, RestoreChoiceCancelMovesAndSummaryMarksItsCounts) {

@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/VIVerozave.h"
 #include "session/ShellCommands.h"
+#include "windows/ReportChain.h"
 
 #include <QAction>
 #include <QMenu>
@@ -57,19 +58,22 @@ inline std::vector<std::string> ShownCommandToolbars(const CMainFrame& frame) {
 }
 
 // A report in place: its own menu (Save and Close Report, in a chain its two moves between them,
-// the next one greyed at the chain's last report) and its toolbar in place of the mode's.
-inline void ExpectReportMenuAndToolbar(const CMainFrame& frame, bool chain = false,
-                                       bool lastOfChain = false) {
+// the previous one greyed at the chain's first report and the next one at its last) and its
+// toolbar in place of the mode's. chainPosition: the report's place in the chain, 0 outside one.
+inline void ExpectReportMenuAndToolbar(const CMainFrame& frame, int chainPosition = 0) {
     EXPECT_EQ(MenuTitles(frame), (std::vector<std::string>{"Report", "&Help"}));
+    const auto item = [](const std::string& text, bool greyed) {
+        return greyed ? "[" + text + "]" : text;
+    };
     const std::vector<std::string> plain = {"Save", "-", "Close Report"};
-    const std::vector<std::string> chained = {"Save",
-                                              "-",
-                                              lastOfChain ? "[View Next Report]"
-                                                          : "View Next Report",
-                                              "View Previous Report",
-                                              "-",
-                                              "Close Report"};
-    EXPECT_EQ(MenuItems(frame, "Report"), chain ? chained : plain);
+    const std::vector<std::string> chained = {
+        "Save",
+        "-",
+        item("View Next Report", chainPosition == ReportChain::kLength),
+        item("View Previous Report", chainPosition == 1),
+        "-",
+        "Close Report"};
+    EXPECT_EQ(MenuItems(frame, "Report"), chainPosition > 0 ? chained : plain);
     EXPECT_EQ(ShownCommandToolbars(frame), std::vector<std::string>{"report"});
 }
 
