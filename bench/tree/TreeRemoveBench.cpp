@@ -54,7 +54,7 @@ struct Bench {
 
     std::vector<std::string> storedFiles() const {
         return {inst.database, inst.backupFolder + "/Database Index", store.filePath,
-                store.indexPath};
+                store.indexPath, store.sealPath};
     }
     std::string kept(const std::string& file) const {
         return pristine + "/" + fs::path(file).filename().string();

@@ -129,6 +129,8 @@ void PreparedCommit::plan(const std::vector<std::string>& targets) {
     for (const std::string& target : targets)
         if (plannedSet_.insert(target).second)
             added.push_back(target);
+    if (added.empty() && !planned_.empty())
+        return; // the journal names them all already
     planned_.insert(planned_.end(), added.begin(), added.end());
     try {
         writeJournal(kJournalPrepare, planned_);
