@@ -9,10 +9,14 @@
 //   tree_remove_bench WORKDIR contents WORD  the whole "According to Contents" command, every file
 //                                            searched, with match case
 //   tree_remove_bench WORKDIR selected COUNT "Selected Files" with COUNT rows spread over the list
+//   tree_remove_bench WORKDIR drop           puts the stored files back and drops them from the
+//                                            page cache, as a timed pass given "cold" does
 //
 // "setup" adds every file of the tree and keeps the stored files as they are then (hard links:
 // every removal replaces them by rename, never in place); each timed pass first puts them back, so
-// every pass starts from the same database and store. A pass prints one line: the pass, entries
+// every pass starts from the same database and store. A timed pass given "cold" after its argument
+// then drops them from the page cache (posix_fadvise DONTNEED), as they are days after an add, so
+// that what the removal reads comes from the disk. A pass prints one line: the pass, entries
 // removed, seconds, and the store's bytes before and after.
 
 #include "TreeBench.h"
@@ -31,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -49,7 +54,10 @@ struct Bench {
 
     std::vector<std::string> storedFiles() const {
         return {inst.database, inst.backupFolder + "/Database Index", store.filePath,
-                store.indexPath};
+                store.indexPath, store.sealPath};
+    }
+    std::string kept(const std::string& file) const {
+        return pristine + "/" + fs::path(file).filename().string();
     }
 };
 
@@ -86,23 +94,39 @@ int Setup(const Bench& bench, const std::string& tree, std::size_t workers,
         mounts, prompter, [](const std::string&) { return std::make_unique<SilentProgress>(); });
     fs::create_directories(bench.pristine);
     for (const std::string& file : bench.storedFiles())
-        fs::create_hard_link(file, bench.pristine + "/" + fs::path(file).filename().string());
+        if (fs::exists(file))
+            fs::create_hard_link(file, bench.kept(file));
     std::printf("setup %lld entries, store %llu bytes\n",
                 static_cast<long long>(outcome.filesAdded),
                 static_cast<unsigned long long>(fs::file_size(bench.store.filePath)));
     return outcome.end == filecontents::AddEnd::Finished ? 0 : 1;
 }
 
-// Puts the stored files back as setup left them, and the cache warm for the store.
+// Puts the stored files back as setup left them (one it did not find stays away), and the cache
+// warm for the store.
 void Reset(const Bench& bench) {
     for (const std::string& file : bench.storedFiles()) {
-        const std::string kept = bench.pristine + "/" + fs::path(file).filename().string();
+        const std::string kept = bench.kept(file);
+        if (!fs::exists(kept)) {
+            fs::remove(file);
+            continue;
+        }
         const std::string staged = file + ".reset";
         fs::remove(staged);
         fs::create_hard_link(kept, staged);
         fs::rename(staged, file);
     }
     ::sync();
+}
+
+// Drops the stored files, synced by Reset, from the page cache.
+void DropFromCache(const Bench& bench) {
+    for (const std::string& file : bench.storedFiles()) {
+        if (!fs::exists(file))
+            continue;
+        const platform::OpenedFile opened = platform::OpenRegularForRead(file);
+        ::posix_fadvise(opened.fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    }
 }
 
 std::vector<std::string> ListedLines(const Bench& bench, const crypto::FileKey& key) {
@@ -153,7 +177,7 @@ int WritePaths(const Bench& bench, const crypto::FileKey& key, const std::string
 }
 
 int TimePass(const Bench& bench, const crypto::FileKey& key, const std::string& pass,
-             const std::string& arg) {
+             const std::string& arg, bool cold) {
     Reset(bench);
     CountingPrompter prompter;
     UseInstallation(bench, prompter);
@@ -183,6 +207,8 @@ int TimePass(const Bench& bench, const crypto::FileKey& key, const std::string& 
         }
     }
     const uint64_t before = fs::file_size(bench.store.filePath);
+    if (cold)
+        DropFromCache(bench);
 
     const auto start = std::chrono::steady_clock::now();
     filecontents::RemovalOutcome outcome;
@@ -223,8 +249,8 @@ int main(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(argc, argv);
     if (line.args.size() < 2) {
         std::fprintf(stderr,
-                     "usage: %s WORKDIR setup TREE | extension | paths FILE | type EXT | "
-                     "contents WORD | selected COUNT\n",
+                     "usage: %s WORKDIR setup TREE | extension | paths FILE | drop | "
+                     "type EXT [cold] | contents WORD [cold] | selected COUNT [cold]\n",
                      argv[0]);
         return 2;
     }
@@ -235,11 +261,15 @@ int main(int argc, char** argv) {
     const crypto::FileKey key = crypto::DeriveFileKey("bench password");
     if (pass == "setup")
         return Setup(bench, arg, line.workers, key);
-    if (pass == "extension" || pass == "paths")
+    if (pass == "extension" || pass == "paths" || pass == "drop")
         Reset(bench);
+    if (pass == "drop") {
+        DropFromCache(bench);
+        return 0;
+    }
     if (pass == "extension")
         return PrintExtension(bench, key);
     if (pass == "paths")
         return WritePaths(bench, key, arg);
-    return TimePass(bench, key, pass, arg);
+    return TimePass(bench, key, pass, arg, line.args.size() > 3 && line.args[3] == "cold");
 }

@@ -9,6 +9,8 @@
 #   by contents (WORD, every file searched, with match case), the whole command, beside
 #     `LC_ALL=C xargs -0 grep -lF WORD` over the listed paths;
 #   one selected entry beside a thousand.
+# With COLD=1 in the environment, every removal, and the copy of the Backup File beside it, starts
+# with the stored files dropped from the page cache, as they are days after an add, not warm.
 #
 #   bench/tree/remove_compare.sh [BUILD_DIR] [TREE] [ROUNDS]
 #
@@ -24,6 +26,7 @@ driver=$build/bench/tree/tree_remove_bench
 [ -x "$driver" ] || { echo "build tree_remove_bench first ($driver)" >&2; exit 1; }
 rounds=${3:-${ROUNDS:-3}}
 word=${WORD:-Free Software Foundation}
+cold=${COLD:+cold}
 
 scratch=$(mktemp -d /var/tmp/darirudizi-remove-bench.XXXXXX)
 trap 'rm -rf "$scratch" "$scratch/work.registry"' EXIT
@@ -38,7 +41,8 @@ warm_cache "$tree"
 warm_cache "$work"
 
 # Prints the seconds of one timed pass of the driver (its own measure, the reset left out).
-engine() { "$driver" "$work" "$@" | awk '{print $3}'; }
+engine() { "$driver" "$work" "$@" $cold | awk '{print $3}'; }
+drop_if_cold() { [ -z "$cold" ] || "$driver" "$work" drop; }
 copy_and_sync() { # the copy synced alone, as the command syncs only the files it writes
     cp "$backup_file" "$work/backup/copy"
     sync "$work/backup/copy"
@@ -50,18 +54,19 @@ grep_pass() { # xargs ends 123 when some batch matched nothing
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
 echo "Database: $(cat "$scratch/setup.txt")"
 echo "Type: $extension ($(printf '%.1f' "$(echo "$share * 100" | bc -l)")% of the entries); word: $word"
-echo "Best of $rounds, interleaved; $cpus online CPUs; load before: $(load_average)"
+echo "Best of $rounds, interleaved, ${cold:-warm} store; $cpus online CPUs; load before: $(load_average)"
 
 declare -A best
 for pass in type cp contents grep one thousand; do best[$pass]=1000000; done
 declare -A removed
 for round in $(seq "$rounds"); do
-    read -r _ removed[type] seconds _ <<< "$("$driver" "$work" type "$extension")"
+    read -r _ removed[type] seconds _ <<< "$("$driver" "$work" type "$extension" $cold)"
     best[type]=$(least "${best[type]}" "$seconds")
+    drop_if_cold
     sync # as the driver syncs before its timer
     best[cp]=$(least "${best[cp]}" "$(elapsed copy_and_sync)")
     rm -f "$work/backup/copy"
-    read -r _ removed[contents] seconds _ <<< "$("$driver" "$work" contents "$word")"
+    read -r _ removed[contents] seconds _ <<< "$("$driver" "$work" contents "$word" $cold)"
     best[contents]=$(least "${best[contents]}" "$seconds")
     best[grep]=$(least "${best[grep]}" "$(elapsed grep_pass)")
     best[one]=$(least "${best[one]}" "$(engine selected 1)")

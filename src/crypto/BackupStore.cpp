@@ -1,6 +1,7 @@
 #include "crypto/BackupStore.h"
 
 #include "crypto/CAescipher.h"
+#include "crypto/KeyedSeal.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
@@ -27,13 +28,6 @@ constexpr size_t kChunk = platform::kIoBlockSize;
 
 StoreCall IndexCall(ui::Prompter* prompter) {
     return CallFor(kDatabaseWorkDecryptFile, prompter);
-}
-
-uint64_t SumOfStoredLengths(std::span<const BackupIndexEntry> entries) {
-    uint64_t sum = 0;
-    for (const BackupIndexEntry& entry : entries)
-        sum += entry.storedLength;
-    return sum;
 }
 
 // A count written as `write` writes it, and only so: digits with no sign, blank or leading zero,
@@ -73,12 +67,15 @@ void CutTo(int fd, uint64_t length, const std::string& path) {
         platform::ThrowFileError(errno, path);
 }
 
-// Writes the index's new text beside it, for commit to put in place.
-void PrepareBackupIndex(const BackupStoreAccess& access, std::string_view text,
-                        PreparedCommit& commit) {
+// Writes the index's new text beside it, and the seal that ties it to the Backup File of length
+// bytes open at fd (as it will stand once the commit is done), for commit to put in place.
+void PrepareBackupIndex(const BackupStoreAccess& access, std::string_view text, uint64_t length,
+                        int fd, PreparedCommit& commit) {
     EncryptFromMemory(PreparedCommit::preparedPath(access.store.indexPath), text, access.key,
                       access.store.iv);
     commit.prepared(access.store.indexPath);
+    PrepareSealFile(access.store.sealPath,
+                    {"", BackupStoreSeal(access.store, access.key, text, length, fd)}, commit);
 }
 
 uint64_t SizeOfFd(int fd, const std::string& path) {
@@ -104,6 +101,7 @@ bool EnsureBackupStore(const BackupStoreAccess& access, bool indexToo) {
         return false;
     if (access.prompter)
         access.prompter->error(kMissingBackupFileMessage);
+    platform::RemoveIfExists(store.sealPath);
     if (fileMissing) {
         platform::CreateExclusive(store.filePath);
         platform::SyncDirectoryOf(store.filePath);
@@ -154,6 +152,13 @@ std::string FormatBackupIndexEntry(const BackupIndexEntry& entry) {
     return line;
 }
 
+uint64_t StoredLengthOf(std::span<const BackupIndexEntry> entries) {
+    uint64_t sum = 0;
+    for (const BackupIndexEntry& entry : entries)
+        sum += entry.storedLength;
+    return sum;
+}
+
 std::optional<std::vector<BackupIndexEntry>> ParseBackupIndex(std::string_view text) {
     std::vector<BackupIndexEntry> entries;
     for (const std::string_view line : platform::SplitLines(text)) {
@@ -168,7 +173,7 @@ std::optional<std::vector<BackupIndexEntry>> ParseBackupIndex(std::string_view t
 std::vector<BackupIndexEntry> WholeBackupIndex(const BackupStore& store, std::string_view text,
                                                std::optional<uint64_t> backupFileSize) {
     std::optional<std::vector<BackupIndexEntry>> entries = ParseBackupIndex(text);
-    if (!entries || (backupFileSize && SumOfStoredLengths(*entries) > *backupFileSize))
+    if (!entries || (backupFileSize && StoredLengthOf(*entries) > *backupFileSize))
         throw ui::DamagedFile(store.indexPath);
     return std::move(*entries);
 }
@@ -177,6 +182,7 @@ BackupStore BackupStoreOf(std::string_view backupFolder, int64_t number) {
     BackupStore store;
     store.indexPath = BackupIndexPath(backupFolder, number);
     store.filePath = BackupFilePath(backupFolder, number);
+    store.sealPath = BackupSealPath(backupFolder, number);
     store.iv = BackupIv(store.indexPath);
     return store;
 }
@@ -186,6 +192,7 @@ int64_t CreateBackupStore(std::string_view backupFolder, int64_t firstNumber) {
         const BackupStore store = BackupStoreOf(backupFolder, number);
         if (platform::TryStat(store.filePath) || platform::TryStat(store.indexPath))
             continue;
+        platform::RemoveIfExists(store.sealPath);
         platform::CreateExclusive(store.filePath);
         try {
             platform::CreateExclusive(store.indexPath);
@@ -202,17 +209,6 @@ std::string ReadBackupIndexText(const BackupStoreAccess& access) {
     return DecryptToMemory(access.store.indexPath, access.key, access.store.iv,
                            IndexCall(access.prompter))
         .text;
-}
-
-std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access,
-                                              bool backupFileLost) {
-    const std::string text = ReadBackupIndexText(access);
-    std::optional<uint64_t> backupFileSize;
-    if (!backupFileLost)
-        if (const std::optional<platform::FileFacts> file =
-                platform::TryStat(access.store.filePath))
-            backupFileSize = file->size;
-    return WholeBackupIndex(access.store, text, backupFileSize);
 }
 
 namespace {
@@ -267,13 +263,71 @@ void ProveBackupIndexFits(const BackupStore& store, const FileKey& key,
     }
 }
 
+namespace {
+
+// The Backup File's bytes that the seal holds besides the index: those that end the copies, which
+// any bytes put in front of the copies or taken from among them move.
+constexpr uint64_t kSealedEndBytes = 32;
+
+constexpr std::string_view kBackupStoreSealPurpose = "backup store";
+
+} // namespace
+
+std::string BackupStoreSeal(const BackupStore& store, const FileKey& key,
+                            std::string_view indexText, uint64_t length, int fd) {
+    const uint64_t endLength = std::min(length, kSealedEndBytes);
+    std::string end(static_cast<size_t>(endLength), '\0');
+    if (platform::ReadFullAt(fd, end.data(), end.size(), length - endLength, store.filePath) !=
+        end.size())
+        throw ui::DamagedFile(store.indexPath); // the file ends before the copies do
+    return KeyedSeal(key, kBackupStoreSealPurpose,
+                     {store.indexPath, indexText, platform::FormatUnsigned(length), end});
+}
+
+namespace {
+
+// ProveBackupEntries, where a store without a seal is proved by the fit of its copies only when
+// unsealedToo says so.
+void ProveEntries(const BackupStore& store, const FileKey& key, std::string_view indexText,
+                  std::span<const BackupIndexEntry> entries, int fd, bool unsealedToo) {
+    const std::optional<SealFile> seal = ReadSealFile(store.sealPath);
+    if (!seal) {
+        if (unsealedToo)
+            ProveBackupIndexFits(store, key, entries, fd);
+        return;
+    }
+    if (!seal->body.empty() ||
+        seal->seal != BackupStoreSeal(store, key, indexText, StoredLengthOf(entries), fd))
+        throw ui::DamagedFile(store.indexPath);
+}
+
+} // namespace
+
+void ProveBackupEntries(const BackupStore& store, const FileKey& key, std::string_view indexText,
+                        std::span<const BackupIndexEntry> entries, int fd) {
+    ProveEntries(store, key, indexText, entries, fd, true);
+}
+
 void ProveBackupStore(const BackupStoreAccess& access) {
     const BackupStore& store = access.store;
     const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
     // A missing index is a FileError here: whoever read it first has said so.
     const std::string text = DecryptToMemory(store.indexPath, access.key, store.iv, {}).text;
-    ProveBackupIndexFits(store, access.key, WholeBackupIndex(store, text, file.facts.size),
-                         file.fd.get());
+    ProveBackupEntries(store, access.key, text, WholeBackupIndex(store, text, file.facts.size),
+                       file.fd.get());
+}
+
+std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access,
+                                              bool backupFileLost) {
+    const std::string text = ReadBackupIndexText(access);
+    if (backupFileLost || !platform::TryStat(access.store.filePath))
+        return WholeBackupIndex(access.store, text, std::nullopt);
+    const platform::OpenedFile file = platform::OpenRegularForRead(access.store.filePath);
+    std::vector<BackupIndexEntry> entries = WholeBackupIndex(access.store, text, file.facts.size);
+    // The seal costs nothing to test; a store from before it is proved where a copy it gives does
+    // not turn out as recorded, or where copies are moved.
+    ProveEntries(access.store, access.key, text, entries, file.fd.get(), false);
+    return entries;
 }
 
 std::optional<BackupCopyLocation> FindBackupCopy(std::span<const BackupIndexEntry> entries,
@@ -353,7 +407,8 @@ BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
     CompletePendingCommit(platform::DirName(store.indexPath));
     indexText_ = ReadBackupIndexText(access_);
     if (EnsureBackupStore(access_)) {
-        // The copies the index names are gone; their lines would point past the end.
+        // The copies the index names are gone; their lines would point past the end. The store
+        // has no seal now (EnsureBackupStore), so it proves as empty and is sealed at the commit.
         indexText_.clear();
         EncryptFromMemory(store.indexPath, indexText_, access_.key, store.iv);
     }
@@ -362,8 +417,8 @@ BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
     // the file gives it, and only an unfinished append leaves bytes behind the copies it places.
     const std::vector<BackupIndexEntry> entries =
         WholeBackupIndex(store, indexText_, SizeOfFd(file_.get(), store.filePath));
-    ProveBackupIndexFits(store, access_.key, entries, file_.get());
-    const uint64_t end = SumOfStoredLengths(entries);
+    ProveBackupEntries(store, access_.key, indexText_, entries, file_.get());
+    const uint64_t end = StoredLengthOf(entries);
     CutTo(file_.get(), end, store.filePath);
     openedIndexText_ = indexText_;
     initial_ = {end, indexText_.size()};
@@ -618,8 +673,8 @@ void BackupStoreWriter::prepareInto(PreparedCommit& commit) {
     platform::SyncData(file_.get(), access_.store.filePath);
     if (indexText_ == openedIndexText_)
         return;
-    commit.plan({access_.store.indexPath});
-    PrepareBackupIndex(access_, indexText_, commit);
+    commit.plan({access_.store.indexPath, access_.store.sealPath});
+    PrepareBackupIndex(access_, indexText_, storeLength_, file_.get(), commit);
 }
 
 void BackupStoreWriter::rollback() {
@@ -704,9 +759,10 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
     if (!copiesLost && keepsAll && added.empty() && total == old.facts.size)
         return; // the store would come out as it stands
     // Kept copies are moved, and the bytes behind the last one dropped, by the index's word only
-    // once it is shown to fit the file.
-    if (!keepsNone)
-        ProveBackupIndexFits(store, access.key, entries, old.fd.get());
+    // once it is shown to fit the file: by its seal, or the fit of its copies. A sealed store is
+    // held to its seal even where it keeps no copy: an index cut short keeps none of the copies
+    // its lost lines described.
+    ProveEntries(store, access.key, indexText, entries, old.fd.get(), !keepsNone);
     if (rebuild.started)
         rebuild.started(moved);
 
@@ -773,11 +829,12 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
     platform::SyncFile(out.get(), newFile);
     commit.prepared(store.filePath);
 
-    PrepareBackupIndex(access, text, commit);
+    // Kept copies went in by the kernel, past the writer.
+    PrepareBackupIndex(access, text, SizeOfFd(out.get(), newFile), out.get(), commit);
 }
 
 void PreparedRebuild::prepareInto(PreparedCommit& commit) {
-    commit.plan({access_.store.filePath, access_.store.indexPath});
+    commit.plan({access_.store.filePath, access_.store.indexPath, access_.store.sealPath});
     RebuildBackupStore(access_, rebuild_, commit);
 }
 
@@ -787,10 +844,11 @@ bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries) {
     });
 }
 
-void RekeyBackupFile(const BackupStore& store, std::span<const BackupIndexEntry> entries,
-                     const FileKey& oldKey, const FileKey& newKey, const std::string& outputPath) {
+std::string RekeyBackupFile(const BackupStore& store, std::string_view indexText,
+                            std::span<const BackupIndexEntry> entries, const FileKey& oldKey,
+                            const FileKey& newKey, const std::string& outputPath) {
     platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
-    if (SumOfStoredLengths(entries) > file.facts.size)
+    if (StoredLengthOf(entries) > file.facts.size)
         platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
     platform::UniqueFd out = platform::CreateExclusive(outputPath, true);
     try {
@@ -817,6 +875,7 @@ void RekeyBackupFile(const BackupStore& store, std::span<const BackupIndexEntry>
         }
         writer.flush();
         platform::SyncFile(out.get(), outputPath);
+        return BackupStoreSeal(store, newKey, indexText, writer.written(), out.get());
     } catch (...) {
         out.reset();
         platform::RemoveIfExists(outputPath);

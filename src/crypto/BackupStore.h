@@ -26,7 +26,8 @@ class Prompter;
 // The backup store of a file-contents or complete-system database: "Backup Index N" (encrypted,
 // one line per copy: path, letter, stored length "%.2lf", size) and "Backup File N" (the copies
 // end to end). An "N" copy is the file encrypted under the vector of the index's path, chained
-// afresh for each copy; a "P" copy is the file's bytes.
+// afresh for each copy; a "P" copy is the file's bytes. "Backup Seal N" beside them ties the two
+// together (BackupStoreSeal); a store written before the seal has none until its next commit.
 namespace crypto {
 
 class PreparedCommit;
@@ -52,12 +53,15 @@ std::string FormatBackupIndexEntry(const BackupIndexEntry& entry);
 // The same line, appended to out in place.
 void AppendBackupIndexEntry(std::string& out, std::string_view path, char letter,
                             uint64_t storedLength, uint64_t size);
+// The bytes the entries' copies occupy: the length of the Backup File they describe.
+uint64_t StoredLengthOf(std::span<const BackupIndexEntry> entries);
 // Every line of the text read so; nothing when any line does not read whole.
 std::optional<std::vector<BackupIndexEntry>> ParseBackupIndex(std::string_view text);
 
 struct BackupStore {
     std::string indexPath;
     std::string filePath;
+    std::string sealPath;
     Iv iv; // the vector of indexPath
 };
 BackupStore BackupStoreOf(std::string_view backupFolder, int64_t number);
@@ -70,7 +74,8 @@ struct BackupStoreAccess {
 };
 
 // Creates an empty store for the first number from firstNumber on whose two files do not exist
-// yet (an existing store is never truncated) and returns that number.
+// yet (an existing store is never truncated) and returns that number. A seal left at that number
+// by a store deleted before is removed: it seals nothing of the new store.
 int64_t CreateBackupStore(std::string_view backupFolder, int64_t firstNumber);
 
 // The index as text and entries; a missing index shows the "LVDN" message and reads as empty.
@@ -93,14 +98,30 @@ std::vector<BackupIndexEntry> WholeBackupIndex(const BackupStore& store, std::st
 // do not fit, platform::FileError when the file can't be read.
 void ProveBackupIndexFits(const BackupStore& store, const FileKey& key,
                           std::span<const BackupIndexEntry> entries, int fd);
+
+// The keyed seal of a store whose index holds indexText and whose Backup File, open at fd, is
+// length bytes long (the sum of the index's stored lengths): the index's text, that length and
+// the file's last bytes before it. Bytes appended behind the length (an append the commit never
+// named) leave the seal holding; any line changed, moved, merged, cut or swapped, any length moved
+// between lines, and bytes put in front of the copies or taken from them break it.
+std::string BackupStoreSeal(const BackupStore& store, const FileKey& key,
+                            std::string_view indexText, uint64_t length, int fd);
+// Shows that the entries, read whole from the index text, place every copy where the Backup File
+// open at fd holds it, before anything keeps, moves, cuts, re-keys or restores copies on their
+// word: by the store's seal where it has one, reading nothing of the copies; a store that no build
+// has sealed yet by ProveBackupIndexFits. Throws ui::DamagedFile naming the index when they don't
+// hold, platform::FileError when the seal or the file can't be read.
+void ProveBackupEntries(const BackupStore& store, const FileKey& key, std::string_view indexText,
+                        std::span<const BackupIndexEntry> entries, int fd);
 // The stored index read whole and proved against the Backup File as it stands, with nothing said:
-// throws ui::DamagedFile as WholeBackupIndex and ProveBackupIndexFits do, and platform::FileError
+// throws ui::DamagedFile as WholeBackupIndex and ProveBackupEntries do, and platform::FileError
 // when either file is missing or can't be read.
 void ProveBackupStore(const BackupStoreAccess& access);
 
 // The stored index read whole, against the Backup File as it stands (a missing one has a message
-// of its own). backupFileLost: the Backup File was missing and has been made again, empty, so the
-// copies the index lists are gone rather than the index damaged.
+// of its own), and held to the store's seal where it has one. backupFileLost: the Backup File was
+// missing and has been made again, empty, so the copies the index lists are gone rather than the
+// index damaged.
 std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access,
                                               bool backupFileLost = false);
 
@@ -120,8 +141,9 @@ extern const char* const kMissingBackupFileMessage;
 
 // Makes a missing Backup File exist, empty, after saying kMissingBackupFileMessage through the
 // access's prompter (a caller that reports the loss itself passes none). With indexToo a missing
-// Backup Index is made too, empty, and the message said once for both. Returns whether the Backup
-// File was missing: the copies its index lists are then gone.
+// Backup Index is made too, empty, and the message said once for both. The store's seal goes
+// first: it sealed what is lost, and the store is sealed again at its next commit. Returns whether
+// the Backup File was missing: the copies its index lists are then gone.
 bool EnsureBackupStore(const BackupStoreAccess& access, bool indexToo = false);
 
 // Told the bytes each block of a long copy moved, so that it can show its progress and let the
@@ -272,7 +294,7 @@ public:
 // opening cuts them off. A commit still pending in the store's folder is finished before anything
 // is read (CompletePendingCommit; its FileError stops the opening). A missing Backup File is made
 // again empty (EnsureBackupStore) and its index emptied. An index that does not read whole
-// (WholeBackupIndex) or does not fit the file (ProveBackupIndexFits) throws ui::DamagedFile:
+// (WholeBackupIndex) or is not proved (ProveBackupEntries) throws ui::DamagedFile:
 // nothing is cut or appended. Copies made whole ahead are written by a thread of its own
 // (platform::AppendBehind), many at once, while the caller lists the next files; every other
 // change to the file waits for it first.
@@ -294,7 +316,9 @@ public:
     void rollbackTo(const Mark& mark) override;
     void prepareInto(PreparedCommit& commit) override;
     void rollback() override;
-    std::vector<std::string> heldPaths() const override { return {access_.store.filePath}; }
+    std::vector<std::string> heldPaths() const override {
+        return {access_.store.filePath, access_.store.sealPath};
+    }
 
 private:
     BackupCopyFormat format() const { return {&access_.key, access_.store.iv, letter_}; }
@@ -382,7 +406,8 @@ struct BackupRebuild {
 // prepares nothing. Kept copies are moved without being decrypted, by the kernel where the file
 // systems allow it. Throws platform::FileError when a copied file could not be read, and
 // ui::DamagedFile, with nothing prepared, when the index does not read whole (WholeBackupIndex)
-// or, where a copy is kept, does not fit the file (ProveBackupIndexFits).
+// or, where a copy is kept, is not proved (ProveBackupEntries). The new index is sealed with the
+// new Backup File in the same commit.
 void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
                         PreparedCommit& commit);
 
@@ -404,9 +429,11 @@ bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries);
 
 // Writes to outputPath (new, synced, with the backup file's mode) the backup file with every "N"
 // copy re-encrypted from oldKey to newKey and every other copy as it is; stored lengths do not
-// change, so the index stays valid. Throws FileError when the backup file is shorter than its
-// index says.
-void RekeyBackupFile(const BackupStore& store, std::span<const BackupIndexEntry> entries,
-                     const FileKey& oldKey, const FileKey& newKey, const std::string& outputPath);
+// change, so the index stays valid. Returns the store's seal under newKey over the index text and
+// the file written. Throws FileError when the backup file is shorter than its index says. The
+// caller has proved the entries (ProveBackupEntries under oldKey).
+std::string RekeyBackupFile(const BackupStore& store, std::string_view indexText,
+                            std::span<const BackupIndexEntry> entries, const FileKey& oldKey,
+                            const FileKey& newKey, const std::string& outputPath);
 
 } // namespace crypto

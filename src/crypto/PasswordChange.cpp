@@ -3,6 +3,7 @@
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
+#include "crypto/KeyedSeal.h"
 #include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -11,6 +12,7 @@
 #include "ui/Prompter.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -124,25 +126,41 @@ private:
             result_.skipped.push_back(store.indexPath);
             return;
         }
-        // Re-keyed by the lengths of an index that does not read whole, the copies would be cut
-        // at the wrong bytes: the change stops here, with nothing written.
-        const std::vector<BackupIndexEntry> entries =
-            WholeBackupIndex(store, index.text, std::nullopt);
-        // Nor may an index that does not fit the file say where each copy's chain starts.
-        if (HasEncryptedCopies(entries) && Exists(store.filePath)) {
-            const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
-            ProveBackupIndexFits(store, oldKey_, entries, file.fd.get());
+        addText(store.indexPath, index.text, store.iv, 0);
+        if (!Exists(store.filePath)) {
+            // Its seal goes when the store is next opened (EnsureBackupStore).
+            if (HasEncryptedCopies(WholeBackupIndex(store, index.text, std::nullopt)))
+                result_.skipped.push_back(store.filePath);
+            return;
         }
-        if (HasEncryptedCopies(entries) && planned_.insert(store.filePath).second)
-            items_.push_back({store.filePath,
-                              [this, store, entries](const std::string& copy) {
-                                  if (!Exists(store.filePath))
-                                      return false;
-                                  RekeyBackupFile(store, entries, oldKey_, newKey_, copy);
+        // Re-keyed by the lengths of an index that does not read whole, or that its seal (or, for
+        // a store from before the seal, the fit of its copies) does not prove, the copies would be
+        // cut at the wrong bytes: the change stops here, with nothing written.
+        const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
+        const std::vector<BackupIndexEntry> entries =
+            WholeBackupIndex(store, index.text, file.facts.size);
+        ProveBackupEntries(store, oldKey_, index.text, entries, file.fd.get());
+        // The store is sealed under the new key: the re-keyed file, or the file as it stands
+        // when it holds nothing to re-key.
+        auto seal = std::make_shared<std::string>();
+        if (!HasEncryptedCopies(entries))
+            *seal =
+                BackupStoreSeal(store, newKey_, index.text, StoredLengthOf(entries), file.fd.get());
+        else if (planned_.insert(store.filePath).second)
+            items_.push_back(
+                {store.filePath,
+                 [this, store, entries, text = index.text, seal](const std::string& copy) {
+                     *seal = RekeyBackupFile(store, text, entries, oldKey_, newKey_, copy);
+                     return true;
+                 },
+                 true, 0});
+        if (planned_.insert(store.sealPath).second)
+            items_.push_back({store.sealPath,
+                              [seal](const std::string& copy) {
+                                  WriteSealFile(copy, {"", *seal});
                                   return true;
                               },
                               true, 0});
-        addText(store.indexPath, index.text, store.iv, 0);
     }
 
     void planDatabase(const DatabaseIndexRecord& record) {

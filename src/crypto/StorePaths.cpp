@@ -61,4 +61,8 @@ std::string BackupFilePath(std::string_view backupFolder, int64_t number) {
     return InFolder(backupFolder, "Backup File " + platform::FormatInteger(number));
 }
 
+std::string BackupSealPath(std::string_view backupFolder, int64_t number) {
+    return InFolder(backupFolder, "Backup Seal " + platform::FormatInteger(number));
+}
+
 } // namespace crypto

@@ -51,10 +51,12 @@ std::string CheckingLogPath(const InstallationPaths& paths);
 std::string SessionLogPath(const InstallationPaths& paths);
 std::string ProgramPermissionsPath(const InstallationPaths& paths);
 
-// "Backup Index N" and "Backup File N" in the backup folder.
+// "Backup Index N", "Backup File N" and "Backup Seal N" in the backup folder.
 std::string BackupIndexPath(std::string_view backupFolder, int64_t number);
 // Whether a name in the backup folder is that of a "Backup Index N".
 bool IsBackupIndexName(std::string_view name);
 std::string BackupFilePath(std::string_view backupFolder, int64_t number);
+// The keyed seal of "Backup Index N" and "Backup File N", beside them.
+std::string BackupSealPath(std::string_view backupFolder, int64_t number);
 
 } // namespace crypto

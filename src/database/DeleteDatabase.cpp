@@ -137,6 +137,7 @@ bool RemoveParts(const DatabaseParts& parts, std::string_view indexText,
             crypto::BackupStoreOf(backupFolder, std::stoll(parts.kind));
         RemoveFile(store.indexPath, DeleteRoute::Dialog, failures);
         RemoveFile(store.filePath, DeleteRoute::Dialog, failures);
+        RemoveFile(store.sealPath, DeleteRoute::Dialog, failures);
     }
     if (afterRecords)
         afterRecords();

@@ -87,7 +87,8 @@ EncryptedDatabaseStore::programFilePaths(const std::string& backupNumber) const 
     const crypto::BackupStore store = crypto::BackupStoreOf(backupFolder_, NumberOf(backupNumber));
     const std::string index = crypto::InFolder(backupFolder_, crypto::kDatabaseIndexName);
     // The add rewrites the index's last good copy with the index itself.
-    return {store.filePath, store.indexPath, index, crypto::DatabaseIndexCopyPath(index)};
+    return {store.filePath, store.indexPath, store.sealPath, index,
+            crypto::DatabaseIndexCopyPath(index)};
 }
 
 std::string EncryptedDatabaseStore::backupFilePath(const std::string& backupNumber) const {

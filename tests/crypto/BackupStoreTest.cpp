@@ -1,5 +1,6 @@
 #include "crypto/BackupStore.h"
 
+#include "crypto/KeyedSeal.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "crypto/StoreTestSupport.h"
@@ -191,7 +192,7 @@ TEST(BackupIndexLine, OnlyLinesAsTheWriterWritesThemRead) {
 
     // A whole index: every line, and copies that lie within the Backup File when its size is
     // known.
-    const BackupStore store{"/b/Backup Index 1", "/b/Backup File 1", {}};
+    const BackupStore store{"/b/Backup Index 1", "/b/Backup File 1", "/b/Backup Seal 1", {}};
     const std::string text =
         line("/d/a", "N", "32.00", "17") + "\r\n" + line("/d/b", "P", "5.00", "5") + "\r\n";
     EXPECT_EQ(WholeBackupIndex(store, text, 37).size(), 2u);
@@ -311,14 +312,70 @@ TEST_F(BackupStoreTest, RekeyingKeepsLengthsAndRestoresUnderTheNewKey) {
         StoreBackupCopy(access(), paths.back(), letter);
     }
     const BackupStore store = access().store;
+    const std::string text = ReadBackupIndexText(access());
     const std::vector<BackupIndexEntry> entries = ReadBackupIndex(access());
     const std::string rekeyed = RekeyedCopyName(store.filePath);
-    RekeyBackupFile(store, entries, kKey, newKey, rekeyed);
+    const std::string seal = RekeyBackupFile(store, text, entries, kKey, newKey, rekeyed);
     EXPECT_EQ(platform::Stat(rekeyed).size, fileLength());
     ASSERT_EQ(::rename(rekeyed.c_str(), store.filePath.c_str()), 0);
-    EncryptFromMemory(store.indexPath, ReadBackupIndexText(access()), newKey, store.iv);
+    EncryptFromMemory(store.indexPath, text, newKey, store.iv);
+    WriteSealFile(store.sealPath, {"", seal});
     for (const std::string& path : paths)
         EXPECT_EQ(restore(access(newKey), path), ReadFile(path)) << path;
+}
+
+// The seal holds for the index and the Backup File its commit wrote, under the key, and for
+// nothing else: not for bytes put in front of copies that carry no tail (plain ones here), which
+// nothing in the copies could show, nor for a seal made under another key. Bytes behind the copies
+// (an append its commit never named) leave it holding, and the next run cuts them off.
+TEST_F(BackupStoreTest, OnlyTheSealOfTheIndexAndFileCommittedTogetherUnderTheKeyHolds) {
+    const std::vector<std::string> paths = {source("p", 48), source("q", 25)};
+    for (const std::string& path : paths)
+        StoreBackupCopy(access(), path, kCopyPlain);
+    const BackupStore store = access().store;
+    ASSERT_TRUE(ReadSealFile(store.sealPath));
+    EXPECT_NO_THROW(ProveBackupStore(access()));
+
+    const std::string file = ReadFile(store.filePath);
+    WriteFile(store.filePath, file + "unfinished append");
+    EXPECT_NO_THROW(ProveBackupStore(access()));
+    BackupStoreWriter(access(), kCopyPlain).rollback();
+    EXPECT_EQ(ReadFile(store.filePath), file);
+
+    WriteFile(store.filePath, "x" + file.substr(0, file.size() - 1));
+    EXPECT_THROW(ProveBackupStore(access()), ui::DamagedFile);
+    EXPECT_THROW(ReadBackupIndex(access()), ui::DamagedFile);
+    WriteFile(store.filePath, file);
+    EXPECT_NO_THROW(ReadBackupIndex(access()));
+
+    const FileKey otherKey = storetest::KeyFrom(23);
+    const platform::OpenedFile opened = platform::OpenRegularForRead(store.filePath);
+    const std::string text = ReadBackupIndexText(access());
+    WriteSealFile(store.sealPath,
+                  {"", BackupStoreSeal(store, otherKey, text, file.size(), opened.fd.get())});
+    EXPECT_THROW(ProveBackupStore(access()), ui::DamagedFile);
+    WriteSealFile(store.sealPath,
+                  {"", BackupStoreSeal(store, kKey, text, file.size(), opened.fd.get())});
+    EXPECT_NO_THROW(ProveBackupStore(access()));
+}
+
+// A store that no build has sealed yet is proved by the fit of its copies, as before the seal,
+// and carries a seal from its next commit on.
+TEST_F(BackupStoreTest, AStoreFromBeforeTheSealIsProvedByItsCopiesAndSealedAtItsNextCommit) {
+    StoreBackupCopy(access(), source("a", 40), kCopyEncrypted);
+    const BackupStore store = access().store;
+    ASSERT_EQ(::unlink(store.sealPath.c_str()), 0);
+    EXPECT_NO_THROW(ProveBackupStore(access()));
+    const std::string file = ReadFile(store.filePath);
+    WriteFile(store.filePath, std::string(16, '\0') + file);
+    EXPECT_THROW(ProveBackupStore(access()), ui::DamagedFile);
+    WriteFile(store.filePath, file);
+
+    const std::string b = source("b", 1000);
+    StoreBackupCopy(access(), b, kCopyPlain);
+    ASSERT_TRUE(ReadSealFile(store.sealPath));
+    WriteFile(store.filePath, std::string(16, '\0') + ReadFile(store.filePath));
+    EXPECT_THROW(ProveBackupStore(access()), ui::DamagedFile);
 }
 
 namespace {

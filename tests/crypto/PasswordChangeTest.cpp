@@ -3,9 +3,11 @@
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
+#include "crypto/KeyedSeal.h"
 #include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
+#include "platform/SafeFile.h"
 #include "session/PasswordChangeKinds.h"
 #include "support/BackupCopies.h"
 #include "support/FixtureTree.h"
@@ -318,7 +320,12 @@ TEST_F(PasswordChangeTest, ACommitLeftPendingIsFinishedBeforeAnythingIsRead) {
     WriteFile(store.filePath, ReadFile(store.filePath) + "later");
     EncryptFromMemory(PreparedCommit::preparedPath(store.indexPath), pendingIndex, oldKey,
                       store.iv);
-    WriteFile(CommitJournalPath(paths.backupFolder), "commit\n" + store.indexPath + "\n");
+    const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
+    WriteSealFile(
+        PreparedCommit::preparedPath(store.sealPath),
+        {"", BackupStoreSeal(store, oldKey, pendingIndex, file.facts.size, file.fd.get())});
+    WriteFile(CommitJournalPath(paths.backupFolder),
+              "commit\n" + store.indexPath + "\n" + store.sealPath + "\n");
     prompter.queue(ui::Answer::No);
 
     EXPECT_TRUE(ApplyPasswordChange(oldKey, newKey, setup, ui).applied);

@@ -103,7 +103,8 @@ UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::Databas
         crypto::PreparedCommit commit(platform::DirName(index.indexPath));
         std::vector<std::string> targets;
         if (update.renewal)
-            targets = {update.renewal->store.filePath, update.renewal->store.indexPath};
+            targets = {update.renewal->store.filePath, update.renewal->store.indexPath,
+                       update.renewal->store.sealPath};
         targets.push_back(databasePath);
         targets.push_back(index.indexPath); // last: it holds the seal of the others
         commit.plan(targets);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -207,6 +208,7 @@ TEST(StoreAdd, EncryptedCopiesComeOutTheSameWithOneOrEightWorkers) {
     for (const auto& run : runs) {
         for (size_t i = 0; i < paths.size(); ++i)
             WriteFile(paths[i], before[i]);
+        std::filesystem::remove(backup.sealPath); // the store before its first commit
         f.settings.digestWorkers = run.workers;
         f.settings.copyBufferBytes = run.copyRoom;
         f.settings.largeFileBytes = run.largeFileBytes;
@@ -215,10 +217,10 @@ TEST(StoreAdd, EncryptedCopiesComeOutTheSameWithOneOrEightWorkers) {
         stored.emplace_back();
         for (const std::string& path : paths)
             stored.back().push_back(ReadFile(path));
+        stored.back().push_back(ReadFile(backup.sealPath));
     }
     for (size_t run = 1; run < stored.size(); ++run)
-        for (size_t i = 0; i < paths.size(); ++i)
-            EXPECT_TRUE(stored[0][i] == stored[run][i]) << run << " " << paths[i];
+        EXPECT_TRUE(stored[0] == stored[run]) << run;
 }
 
 // Copies are written behind the listing, many at once. When the Backup File fills part-way through

@@ -96,7 +96,7 @@ TEST(FileAnalysis, RowsOfLongerShorterAndUnbackedFilesAreMarked) {
     for (const auto& entry : std::filesystem::directory_iterator(f.backupFolder)) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "Database Index" || name == "Database Index Copy" ||
-                    name == "Backup Index 1" || name == "Backup File 1")
+                    name == "Backup Index 1" || name == "Backup File 1" || name == "Backup Seal 1")
             << name;
     }
 }

@@ -1,18 +1,23 @@
-// A Backup Index that does not read whole, or reads whole but does not fit its Backup File, met by
-// every operation that reads a store through it: the removal and the renewal, which rewrite the
-// store, the add, which appends to it, and the restore, which takes a copy from it. Each names the
-// index once, as damaged, and leaves every stored file as it was.
+// A Backup Index that does not read whole, or reads whole but is not the one written with its
+// Backup File, met by every operation that reads a store through it: the removal and the renewal,
+// which rewrite the store, the add, which appends to it, the password change, which re-keys it,
+// and the restore, which takes a copy from it. Each names the index once, as damaged, and leaves
+// every stored file as it was.
 
 #include "CheckFixture.h"
 #include "crypto/FileDigest.h"
+#include "crypto/PasswordChange.h"
 #include "filecontents/add/AddFiles.h"
 #include "filecontents/check/RestoreFile.h"
 #include "filecontents/check/UpdateEntry.h"
 #include "filecontents/remove/RemovalRun.h"
+#include "session/PasswordChangeKinds.h"
+#include "support/BackupCopies.h"
 #include "support/RecordingProgressRef.h"
 #include "ui/CommandGuard.h"
 #include "ui/FailureText.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <unistd.h>
@@ -55,13 +60,82 @@ void RewriteLines(CheckFixture& f, const std::function<void(std::vector<std::str
     crypto::EncryptFromMemory(store.indexPath, changed, f.key, store.iv);
 }
 
+// The line as it stands with its stored length and size each moved by delta bytes: it still reads
+// whole, as its length still fits its size.
+std::string MovedLine(const std::string& line, int64_t delta) {
+    const std::optional<crypto::BackupIndexEntry> entry = crypto::ParseBackupIndexEntry(line);
+    EXPECT_TRUE(entry) << line;
+    crypto::BackupIndexEntry moved = *entry;
+    moved.storedLength += delta;
+    moved.size += delta;
+    return crypto::FormatBackupIndexEntry(moved);
+}
+
+// Each file of a store: its name, the letter of its copy and its size.
+struct StoredFile {
+    char name;
+    char letter;
+    size_t size;
+};
+using StoreLayout = std::array<StoredFile, 3>;
+// Sizes whose copies end at different points of their last blocks.
+constexpr StoreLayout kEncrypted{{{'a', 'N', 40}, {'b', 'N', 25}, {'c', 'N', 70}}};
+
+// The database of the layout's files, each copied into its store by a run of its own. The files
+// are named so that each line of the index ends a cipher block, where a cut leaves an index that
+// reads whole. Returns the files.
+std::vector<std::string> MakeStore(CheckFixture& f, const StoreLayout& layout) {
+    std::vector<std::string> files;
+    size_t indexLength = 0;
+    for (const StoredFile& file : layout) {
+        std::string path = f.tree + "/" + file.name;
+        const auto lineLength = [&] {
+            return crypto::FormatBackupIndexEntry(
+                       {path, file.letter,
+                        crypto::BackupCopyEncoder::StoredLength(file.letter, file.size), file.size})
+                .size();
+        };
+        while ((indexLength + lineLength()) % 16 != 0)
+            path += file.name;
+        indexLength += lineLength();
+        WriteFile(path, std::string(file.size, file.name));
+        files.push_back(path);
+    }
+    f.makeDatabase(files, crypto::DigestAlgorithm::Md5, 0);
+    for (size_t i = 0; i < files.size(); ++i)
+        StoreBackupCopy(f.backupAccess(), files[i], layout[i].letter);
+    return files;
+}
+
 } // namespace
 
 TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
-    const struct {
-        const char* what;
+    // A spoilt block that spans a line end merges two lines: the first keeps the start of its
+    // path, the garbage lands in it, and the fields are the second's.
+    const auto mergeLines = [](CheckFixture& f) {
+        RewriteLines(f, [](std::vector<std::string>& lines) {
+            lines[0] = lines[0].substr(0, lines[0].find('\x7F') - 1) + "\xC3\xA9\xE2\x82\xAC" +
+                       lines[1].substr(lines[1].find('\x7F') - 1);
+            lines.erase(lines.begin() + 1);
+        });
+    };
+    // 16 bytes of the first copy's length given to the second's: where the first copy carries no
+    // tail, nothing in the Backup File tells.
+    const auto moveLength = [](CheckFixture& f) {
+        RewriteLines(f, [](std::vector<std::string>& lines) {
+            lines[0] = MovedLine(lines[0], -16);
+            lines[1] = MovedLine(lines[1], 16);
+        });
+    };
+    const auto swapPair = [](CheckFixture& f) {
+        RewriteLines(f, [](std::vector<std::string>& lines) { std::swap(lines[0], lines[1]); });
+    };
+    struct Damage {
+        std::string what;
         std::function<void(CheckFixture&)> damage;
-    } damages[] = {
+        StoreLayout layout = kEncrypted;
+    };
+    std::vector<Damage> damages{
         // The cipher byte 16 in front of the first digit of the first line's stored length: the
         // length shrinks from 48 to 28, and the block before it, in the path, is spoilt.
         {"a byte flipped",
@@ -83,42 +157,50 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
                                  "50");
          }},
         // Lines that read whole but no longer place the copies where the Backup File holds them.
-        // A spoilt block that spans a line end merges two lines: the first keeps the start of its
-        // path, the garbage lands in it, and the fields are the second's.
-        {"a merged line",
-         [](CheckFixture& f) {
-             RewriteLines(f, [](std::vector<std::string>& lines) {
-                 lines[0] = lines[0].substr(0, lines[0].find('\x7F') - 1) + "\xC3\xA9\xE2\x82\xAC" +
-                            lines[1].substr(lines[1].find('\x7F') - 1);
-                 lines.erase(lines.begin() + 1);
-             });
-         }},
+        {"a merged line", mergeLines},
+        {"a merged line of a plain store",
+         mergeLines,
+         {{{'a', 'P', 40}, {'b', 'P', 25}, {'c', 'P', 70}}}},
         {"a deleted line",
          [](CheckFixture& f) {
              RewriteLines(f, [](std::vector<std::string>& lines) { lines.erase(lines.begin()); });
          }},
-        {"a swapped pair",
-         [](CheckFixture& f) {
-             RewriteLines(f,
-                          [](std::vector<std::string>& lines) { std::swap(lines[0], lines[1]); });
-         }},
+        {"a swapped pair", swapPair},
+        {"a swapped pair of equal lengths",
+         swapPair,
+         {{{'a', 'N', 40}, {'b', 'N', 40}, {'c', 'N', 70}}}},
+        {"a length moved in a plain store",
+         moveLength,
+         {{{'a', 'P', 48}, {'b', 'P', 25}, {'c', 'P', 70}}}},
+        {"a length moved in a store of whole blocks",
+         moveLength,
+         {{{'a', 'N', 48}, {'b', 'N', 25}, {'c', 'N', 70}}}},
+        {"a length moved in a mixed store",
+         moveLength,
+         {{{'a', 'P', 48}, {'b', 'N', 25}, {'c', 'P', 70}}}},
         {"bytes in front of the Backup File",
          [](CheckFixture& f) {
              const std::string path = f.backupAccess().store.filePath;
              WriteFile(path, std::string(16, '\0') + ReadFile(path));
          }},
     };
-    for (const auto& damage : damages) {
+    // The encrypted index cut short at each of its blocks, as a crash or a copy cut short leaves
+    // it: where the cut falls behind a line end, the rest reads whole.
+    const size_t indexBytes = [&] {
+        CheckFixture f;
+        MakeStore(f, kEncrypted);
+        return ReadFile(f.backupAccess().store.indexPath).size();
+    }();
+    for (size_t cut = 0; cut < indexBytes; cut += 16)
+        damages.push_back(
+            {"the index cut to " + std::to_string(cut) + " bytes", [cut](CheckFixture& f) {
+                 const std::string path = f.backupAccess().store.indexPath;
+                 WriteFile(path, ReadFile(path).substr(0, cut));
+             }});
+    for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
         CheckFixture f;
-        std::vector<std::string> files;
-        // Sizes whose copies end at different points of their last blocks.
-        const std::pair<char, size_t> sizes[] = {{'a', 40}, {'b', 25}, {'c', 70}};
-        for (const auto& [name, size] : sizes) {
-            files.push_back(f.tree + "/" + name);
-            WriteFile(files.back(), std::string(size, name));
-        }
-        f.makeDatabase(files, crypto::DigestAlgorithm::Md5);
+        const std::vector<std::string> files = MakeStore(f, damage.layout);
         const std::string digest = crypto::DigestFile(files[1], crypto::DigestAlgorithm::Md5).hex;
         WriteFile(files[1], "changed since it was listed");
         damage.damage(f);
@@ -176,6 +258,19 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
                                                    f.settings);
                  });
                  ::unlink(added.c_str());
+             },
+             damaged},
+            {"password change",
+             [&] {
+                 crypto::PasswordChangeSetup setup;
+                 setup.paths = {f.backupFolder, f.scheduleFolder, f.installFolder};
+                 session::FillPasswordChangeKinds(setup);
+                 crypto::PasswordChangeUi ui;
+                 ui.prompter = &f.prompter;
+                 ui::RunReportingErrors(f.prompter, [&] {
+                     crypto::ApplyPasswordChange(f.key, crypto::DeriveFileKey("another"), setup,
+                                                 ui);
+                 });
              },
              damaged},
             {"restore",

@@ -211,8 +211,8 @@ TEST(EntryUpdate, AnUpdateCutShortIsUndoneOrFinishedAtTheNextStart) {
         const std::string newText = UpdatedText(f, file);
         const auto before = StoredFiles(f);
         const crypto::BackupStore store = f.backupAccess().store;
-        const std::vector<std::string> targets = {store.filePath, store.indexPath, f.database,
-                                                  f.indexAccess().indexPath};
+        const std::vector<std::string> targets = {store.filePath, store.indexPath, store.sealPath,
+                                                  f.database, f.indexAccess().indexPath};
 
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
