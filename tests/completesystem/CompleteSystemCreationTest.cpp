@@ -9,6 +9,7 @@
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
+#include "ui/FailureText.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -85,6 +86,7 @@ struct DriverFixture : testsupport::Installation {
         if (!letter.empty()) {
             testsupport::WriteFile(sys + letter, "made");
             appendIndexLine(Record(sys + letter, letter));
+            frames::NoteComponentFiles(run.cancel, {sys + letter});
         }
         if (failIn == kind)
             throw platform::FileError(platform::kCauseDiskFull, ENOSPC, sys + letter);
@@ -178,6 +180,30 @@ TEST(CompleteSystemCreation, CancelOrFailureAnywhereLeavesNothingOfTheDatabase) 
             EXPECT_TRUE(f.window.finished());
             f.expectNothingOfSys();
         }
+    }
+}
+
+// A file with contents at one of its names (a component's, its own copy's, a component's copy's)
+// stops the creation before the first component runs, saying that the name is taken; the clean-up
+// removes the empty files made and the records, and leaves that file byte for byte.
+TEST(CompleteSystemCreation, AFileWithContentsAtOneOfItsNamesStopsItAndStays) {
+    for (const std::string suffix : {"P", "~", "D~"}) {
+        SCOPED_TRACE(suffix);
+        DriverFixture f;
+        f.setConfig(session::Setting::BackupEachDatabase, "1");
+        f.setConfig(session::Setting::BackupCharacter, "~");
+        f.setConfig(session::Setting::BackupBesideDatabase, "1");
+        const std::string taken = f.sys + suffix;
+        testsupport::WriteFile(taken, "someone's");
+        EXPECT_EQ(f.run(), frames::CreationResult::Failed);
+        EXPECT_EQ(f.ran, std::vector<Kind>{});
+        EXPECT_EQ(f.prompter.texts(), Lines{ui::NameTakenText(taken)});
+        ASSERT_TRUE(std::filesystem::exists(taken));
+        EXPECT_EQ(testsupport::ReadFile(taken), "someone's");
+        std::filesystem::remove(taken);
+        f.expectNothingOfSys();
+        for (const std::string& file : session::ComponentPaths(f.sys))
+            EXPECT_FALSE(std::filesystem::exists(file + "~")) << file;
     }
 }
 

@@ -1295,11 +1295,12 @@ TEST(DirectoryComponent, WithoutAPreScanCountTheBarOnlyFillsAtTheEnd) {
 }
 
 // Cancel during the walk stops the run, and its driver removes exactly the complete system's parts
-// and records; a file that only looks like a backup copy, and another database, stay.
+// (its own copy, left empty by someone, taken as the creation's) and records; a file that only
+// looks like a backup copy, and another database, stay.
 TEST(DirectoryComponent, CancelledCreationRemovesExactlyTheCompleteSystemsParts) {
     ComponentFixture f;
     const std::string sys = f.completeSystem;
-    WriteFile(*f.copyOf(sys), "the complete system's copy");
+    WriteFile(*f.copyOf(sys), "");
     WriteFile(sys + "~", "not a copy by the rule"); // the backup character simply appended
     const std::string other = sys + "2";
     WriteFile(other, "");
