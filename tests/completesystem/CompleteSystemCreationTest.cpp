@@ -207,6 +207,33 @@ TEST(CompleteSystemCreation, AFileWithContentsAtOneOfItsNamesStopsItAndStays) {
     }
 }
 
+// A creation killed before its first component was stored, even before the driver made any file,
+// leaves the create command's work: the record, the empty file and the empty first component file
+// beside it, and the backup store. The next start names it, and Yes removes all of it.
+TEST(CompleteSystemCreation, ACreationKilledBeforeItsFirstComponentIsFoundAndRemoved) {
+    DriverFixture f;
+    const auto number = [&f](const std::string& path) {
+        return crypto::ParseDatabaseIndexRecord(
+                   database::FindDatabaseParts(f.indexText(), path).records.at(0))
+            ->kind;
+    };
+    const std::string stores[] = {number(f.sys2), number(f.sys)};
+    f.prompter.queue(ui::Answer::Yes);
+    f.prompter.queue(ui::Answer::Yes);
+    database::OfferToRemoveUnfinishedCreations(f.indexAccess(), f.context, f.settings);
+    EXPECT_EQ(f.prompter.texts(), (Lines{database::UnfinishedCreationQuestion(f.sys2),
+                                         database::UnfinishedCreationQuestion(f.sys)}));
+    EXPECT_EQ(f.indexText(), "");
+    for (const std::string& name : f.files()) {
+        const std::string file = f.root + "/" + name;
+        EXPECT_FALSE(file.starts_with(f.sys)) << file;
+        for (const std::string& store : stores)
+            EXPECT_FALSE(name.ends_with("Backup File " + store) ||
+                         name.ends_with("Backup Index " + store))
+                << name;
+    }
+}
+
 // A creation cut short is found from what is stored: the records of some but not all of its
 // components after its own, or none while the file of its first component lies empty beside it.
 // A file-contents database, also beside a file of that name that holds something, and a whole
