@@ -15,19 +15,21 @@ namespace ids = ui::progress_ids;
 frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
                                                     const CompleteCreationContext& context) {
     const session::StoreContext& store = context.store;
+    session::ComponentCancelState cancel;
+    const frames::CreationTarget target = frames::CreationTarget::CompleteSystem(path, cancel);
     const auto endShort = [&](frames::CreationResult result) {
-        frames::EndCreationShort(
-            frames::CreationTarget::Database(path, session::Kind::CompleteSystem), store,
-            context.settings);
+        frames::EndCreationShort(target, store, context.settings);
         return result;
     };
     std::optional<CreationChoices> choices;
     try {
-        // Every component's files are made before the first walk: the walks then list them as the
-        // files they will be, and the file contents' add leaves them out as files whose content
-        // the creation still writes.
-        frames::MakeEmptyTargetFiles(session::ComponentPaths(path),
-                                     store::ReadBackupCopySettings(context.settings));
+        // Every file of the database is made before the first walk: the walks then list them as
+        // the files they will be, and the file contents' add leaves them out as files whose
+        // content the creation still writes. Its own file is the create command's.
+        std::vector<std::string> files{path};
+        for (std::string& component : session::ComponentPaths(path))
+            files.push_back(std::move(component));
+        frames::MakeEmptyTargetFiles(files, store::ReadBackupCopySettings(context.settings));
         choices = context.choose();
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());
@@ -37,7 +39,6 @@ frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
         return endShort(frames::CreationResult::Cancelled);
     context.showWindow();
 
-    session::ComponentCancelState cancel;
     // One component through its kind's slot: false when it ended the creation, which the driver
     // then removes whole.
     const auto runComponent = [&](session::Kind kind) {
@@ -66,8 +67,7 @@ frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
     };
     // The components store themselves; the registry section shows the end of the whole.
     return frames::RunFilledCreation(
-        frames::CreationTarget::Database(path, session::Kind::CompleteSystem), store,
-        context.settings, context.progress,
+        target, store, context.settings, context.progress,
         {.storeItself = components,
          .end = {.completeFields = {ids::kRegistryComponentKey, ids::kRegistryComponentSubkey,
                                     ids::kRegistryComponentTotal},

@@ -226,6 +226,11 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
             prompter.error("The file " + path + " already exists.");
             return outcome;
         }
+        // A complete system's first component file lies empty beside it until the creation stores
+        // that component: a run cut short at any point after the record is found at the next start
+        // by it, and never taken for a file-contents database.
+        if (!session::KindRow(request.kind).components.empty())
+            CreateEmptyFile(session::ComponentPaths(path).front(), created);
         if (hasStore) {
             const int64_t number = crypto::CreateBackupStore(*backupFolder, outcome.backupNumber);
             const crypto::BackupStore store = crypto::BackupStoreOf(*backupFolder, number);

@@ -14,8 +14,9 @@ struct StoreContext;
 } // namespace session
 
 // Creating a database: the checks on the typed name and location, the backup number, the record in
-// the Database Index, the empty database file and, for the kinds that keep backup copies of their
-// files, the empty backup store. One call is one pass of the creation dialog.
+// the Database Index, the empty database file (with a complete system's first component file,
+// also empty) and, for the kinds that keep backup copies of their files, the empty backup store.
+// One call is one pass of the creation dialog.
 namespace database {
 
 // The nine characters no database name may hold, in the order the message lists them.

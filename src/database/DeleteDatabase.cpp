@@ -59,8 +59,10 @@ private:
     std::string text_;
 };
 
-// Removes one file (wiped first on the list view's route); a file that is not there is passed over.
-void RemoveFile(const std::string& path, DeleteRoute route, Failures& failures) {
+// Removes one file (wiped first on the list view's route); a file that is not there is passed over,
+// and so is one that made does not give as the creation's.
+void RemoveFile(const std::string& path, DeleteRoute route, Failures& failures,
+                const MadeFile& made = {}) {
     try {
         const platform::ResolvedPath at = platform::ResolveNoSymlinks(path);
         int err = 0;
@@ -71,6 +73,8 @@ void RemoveFile(const std::string& path, DeleteRoute route, Failures& failures) 
                 failures.add(platform::FileError::FromErrno(err, path));
             return;
         }
+        if (made && !made(*facts))
+            return;
         if (route == DeleteRoute::ListView && facts->isRegular()) {
             platform::WipeFile(path);
             return;
@@ -108,12 +112,14 @@ std::string NotDeletedCompletelyText(const std::string& path, const Failures& fa
 
 // Removes the parts found in indexText: the records first (while they stand, the database stays
 // whole and usable), then the backup store, then whatever afterRecords does, then the files with
-// their backup copies. False, with the error said and nothing removed, when the index can't be
-// rewritten; otherwise every part that could not go is in failures.
+// their backup copies (with made, only those it gives as the creation's). False, with the error
+// said and nothing removed, when the index can't be rewritten; otherwise every part that could not
+// go is in failures.
 bool RemoveParts(const DatabaseParts& parts, std::string_view indexText,
                  const crypto::DatabaseIndexAccess& index, const std::string& backupFolder,
                  DeleteRoute route, session::Settings& settings, ui::Prompter& prompter,
-                 Failures& failures, const std::function<void()>& afterRecords = {}) {
+                 Failures& failures, const std::function<void()>& afterRecords = {},
+                 const MadeFile& made = {}) {
     std::string remaining{indexText}; // the records of the databases that stay
     if (!parts.records.empty()) {
         remaining.clear();
@@ -144,12 +150,12 @@ bool RemoveParts(const DatabaseParts& parts, std::string_view indexText,
 
     const store::BackupCopySettings copies = store::ReadBackupCopySettings(settings);
     for (const std::string& file : parts.files) {
-        RemoveFile(file, route, failures);
+        RemoveFile(file, route, failures, made);
         // A name that is also another database's (registered before names were checked, or
         // under other settings) is that database, not this one's copy.
         const std::optional<std::string> copy = store::BackupCopyName(file, copies);
         if (copy && !store::RegisteredDatabaseAt(*copy, remaining))
-            RemoveFile(*copy, route, failures);
+            RemoveFile(*copy, route, failures, made);
     }
     return true;
 }
@@ -286,7 +292,8 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
 }
 
 bool CleanUpCreation(const std::string& path, session::Kind kind,
-                     const session::StoreContext& store, session::Settings& settings) {
+                     const session::StoreContext& store, session::Settings& settings,
+                     const MadeFile& made) {
     const std::optional<std::string> backupFolder = store.backupFolder();
     if (!backupFolder)
         return false;
@@ -304,7 +311,7 @@ bool CleanUpCreation(const std::string& path, session::Kind kind,
             parts.files.push_back(std::move(file));
     Failures failures;
     if (!RemoveParts(parts, indexText, index, *backupFolder, DeleteRoute::Dialog, settings,
-                     store.prompter, failures))
+                     store.prompter, failures, {}, made))
         return false;
     if (failures.any()) {
         store.prompter.error(NotDeletedCompletelyText(path, failures));

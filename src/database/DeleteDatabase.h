@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+struct FileFacts;
+}
 namespace store {
 struct BackupCopySettings;
 }
@@ -70,7 +73,14 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
 // a database of the kind at path (companions, components and their files) with their backup
 // copies. Records of other databases ("P2" beside "P") stay. A part that can't be removed is named
 // in one error message. True when nothing is left.
+//
+// With made, only the files it says the creation made go (it is given each file found at one of
+// those names, never followed); any other stays where it is, unnamed, for it is not the
+// database's. Without it, every file at those names goes: the start's clean-up of a run cut short,
+// on the user's word.
+using MadeFile = std::function<bool(const platform::FileFacts& found)>;
 bool CleanUpCreation(const std::string& path, session::Kind kind,
-                     const session::StoreContext& store, session::Settings& settings);
+                     const session::StoreContext& store, session::Settings& settings,
+                     const MadeFile& made = {});
 
 } // namespace database

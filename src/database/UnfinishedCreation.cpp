@@ -16,7 +16,7 @@ namespace database {
 
 namespace {
 
-// The file of the first component, which the creation makes empty before its first walk.
+// The file of the first component, which the create command makes empty with the record.
 bool FirstComponentLiesEmpty(const std::string& path) {
     const std::string file =
         path + std::string(session::KindRow(session::Kind::CompleteSystem).components[0].letter);

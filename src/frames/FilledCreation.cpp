@@ -4,6 +4,7 @@
 #include "database/DeleteDatabase.h"
 #include "frames/CheckFrame.h"
 #include "frames/ComponentFile.h"
+#include "frames/NameTaken.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <unistd.h>
 
 namespace frames {
 
@@ -31,39 +33,75 @@ std::vector<std::string> TargetSuffixes(const CreationTarget& target) {
 
 // An empty file at path, made in place (O_EXCL, no symlink followed) so that a run cut short
 // leaves it as the mark of an unfinished creation. One already there is taken only when it is an
-// empty regular file: what the create command or the complete system's driver made before. Any
-// other file is not this database's, and the creation stops on it.
+// empty regular file: what the create command or the complete system's driver made before. The
+// commit's replace keeps the mode of the file it replaces, so one that is not ours already is made
+// anew. Any other file is not this database's, and the creation stops on it.
 void MakeEmptyFile(const std::string& path) {
     try {
         platform::CreateExclusive(path);
+        return;
     } catch (const platform::FileError& error) {
         if (error.osError() != EEXIST)
             throw;
-        const std::optional<platform::FileFacts> facts = platform::TryStat(path);
-        if (!facts || !facts->isRegular() || facts->size != 0)
-            throw;
     }
+    const std::optional<platform::FileFacts> facts = platform::TryStat(path);
+    if (!facts || !facts->isRegular() || facts->size != 0)
+        throw NameTaken(path);
+    if ((facts->mode & 07777) == 0600 && facts->uid == ::geteuid() && facts->gid == ::getegid())
+        return;
+    try {
+        platform::CreateExclusive(path, /*removeStale=*/true);
+    } catch (const platform::FileError& error) {
+        if (error.osError() == EEXIST) // something else took the name meanwhile
+            throw NameTaken(path);
+        throw;
+    }
+}
+
+// Each of files followed by its backup copy's name, where copies are kept.
+std::vector<std::string> WithBackupCopies(const std::vector<std::string>& files,
+                                          const store::BackupCopySettings& copies) {
+    std::vector<std::string> named;
+    for (const std::string& file : files) {
+        named.push_back(file);
+        if (copies.keepCopies)
+            if (std::optional<std::string> copy = store::BackupCopyName(file, copies))
+                named.push_back(std::move(*copy));
+    }
+    return named;
+}
+
+// The file the creation of target fills, and its companions.
+std::vector<std::string> TargetFiles(const CreationTarget& target) {
+    std::vector<std::string> files{target.file()};
+    for (std::string& list : target.companions())
+        files.push_back(std::move(list));
+    return files;
 }
 
 // Every file the creation will write exists before its fill, empty, so that a walk lists each as
 // the file a later check finds, with the mode its commit keeps.
 void MakeTargetFiles(const CreationTarget& target, const store::BackupCopySettings& copies) {
-    std::vector<std::string> files{target.file()};
-    for (std::string& list : target.companions())
-        files.push_back(std::move(list));
-    MakeEmptyTargetFiles(files, copies);
+    MakeEmptyTargetFiles(TargetFiles(target), copies);
+}
+
+// Whether a file found at one of the names of the database of target is one its creation made:
+// an empty regular file, or one a finished component of its run stored.
+database::MadeFile MadeByCreation(const CreationTarget& target) {
+    const session::ComponentCancelState* components = target.components;
+    return [components](const platform::FileFacts& found) {
+        return found.isRegular() &&
+               (found.size == 0 ||
+                (components && components->stored.contains({found.device, found.inode})));
+    };
 }
 
 } // namespace
 
 void MakeEmptyTargetFiles(const std::vector<std::string>& files,
                           const store::BackupCopySettings& copies) {
-    for (const std::string& file : files) {
+    for (const std::string& file : WithBackupCopies(files, copies))
         MakeEmptyFile(file);
-        if (copies.keepCopies)
-            if (const std::optional<std::string> copy = store::BackupCopyName(file, copies))
-                MakeEmptyFile(*copy);
-    }
 }
 
 namespace {
@@ -112,6 +150,12 @@ CreationTarget CreationTarget::Component(const session::ComponentContext& run, s
     return {.path = run.completeSystemPath, .kind = kind, .run = &run.cancel};
 }
 
+CreationTarget CreationTarget::CompleteSystem(std::string path,
+                                              const session::ComponentCancelState& components) {
+    return {
+        .path = std::move(path), .kind = session::Kind::CompleteSystem, .components = &components};
+}
+
 std::string CreationTarget::file() const {
     return path + TargetSuffixes(*this).front();
 }
@@ -149,6 +193,8 @@ CreationResult RunFilledCreation(const CreationTarget& target, const session::St
                 : FillAndCommit(target, *place, store, progress, creation, database, companions);
         if (filled != CreationResult::Created)
             return endShort(filled);
+        if (target.component())
+            NoteComponentFiles(*target.run, WithBackupCopies(TargetFiles(target), place->copies));
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());
         return endShort(CreationResult::Failed);
@@ -180,7 +226,14 @@ void EndCreationShort(const CreationTarget& target, const session::StoreContext&
     if (target.component())
         target.run->creationCancelled = true;
     else
-        database::CleanUpCreation(target.path, target.kind, store, settings);
+        database::CleanUpCreation(target.path, target.kind, store, settings,
+                                  MadeByCreation(target));
+}
+
+void NoteComponentFiles(session::ComponentCancelState& run, const std::vector<std::string>& files) {
+    for (const std::string& file : files)
+        if (const std::optional<platform::FileFacts> facts = platform::TryStat(file))
+            run.stored.insert({facts->device, facts->inode});
 }
 
 } // namespace frames

@@ -35,6 +35,10 @@ struct CreationTarget {
     // The component of the kind of the complete system that run creates: its file and record are
     // the creation's to make, and an end short of it stops run.
     static CreationTarget Component(const session::ComponentContext& run, session::Kind kind);
+    // A complete system at path whose components run shares components: what they stored goes
+    // with it when it ends short.
+    static CreationTarget CompleteSystem(std::string path,
+                                         const session::ComponentCancelState& components);
 
     bool component() const { return run != nullptr; }
     // The file the creation fills, and the lists beside it in the kind row's order.
@@ -45,6 +49,8 @@ struct CreationTarget {
     std::string path;
     session::Kind kind;
     session::ComponentCancelState* run = nullptr;
+    // For a complete system's own creation: the run its components share.
+    const session::ComponentCancelState* components = nullptr;
 };
 
 // The stored files of a creation, open for its fill.
@@ -92,15 +98,24 @@ CreationResult RunFilledCreation(const CreationTarget& target, const session::St
 
 // What a creation that ends short leaves: a component stops its run, whose driver then removes
 // the whole complete system; a database of its own (a complete system's driver's included) goes
-// at once, its files and its record.
+// at once, its record and the files it made. Those are known as its own without their names:
+// every file a creation makes is empty until its commit (the create command's too), and what a
+// complete system's finished components stored is known by device and inode. Any other file at
+// one of its names is left as it is.
 void EndCreationShort(const CreationTarget& target, const session::StoreContext& store,
                       session::Settings& settings);
 
-// Makes each of files, and its backup copy where copies are kept, an empty file before a
-// creation's fill: a database's file and companions, or every file of a complete system's
-// components before its first walk. A file already there is taken only when it is empty and
-// regular (the create command's, or made by an earlier call for the same creation); any other
-// throws platform::FileError (EEXIST), for it is not this database's.
+// Notes the files at these names (those that are there) as stored by a finished component of run,
+// for the complete system's clean-up.
+void NoteComponentFiles(session::ComponentCancelState& run, const std::vector<std::string>& files);
+
+// Makes each of files, and its backup copy where copies are kept, an empty file of ours (mode
+// 0600, the user's) before a creation's fill: a database's file and companions, or every file of
+// a complete system before its first walk. A file already there is taken only when it is empty
+// and regular (the create command's, or made by an earlier call for the same creation), and is
+// made anew unless it is already ours, so that no mode or owner someone else gave it lives on in
+// the stored file. Any other throws NameTaken (a platform::FileError), for it is not this
+// database's.
 void MakeEmptyTargetFiles(const std::vector<std::string>& files,
                           const store::BackupCopySettings& copies);
 

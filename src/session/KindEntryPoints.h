@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Walker.h"
 #include "session/DatabaseKind.h"
 #include "session/PrescanHandoff.h"
 
@@ -7,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 // Where the work of each kind starts: filled at start-up by the folders that implement the kinds,
@@ -24,6 +26,9 @@ namespace session {
 struct ComponentCancelState {
     bool completeCheckCancelled = false; // a component check ends the whole check
     bool creationCancelled = false;      // a component creation was cancelled
+    // The files the creation's finished components stored, by device and inode: a complete system
+    // that ends short removes these with the empty files it made, and nothing else at its names.
+    std::set<platform::FileId> stored = {};
 };
 
 // What the complete-system driver hands a component, creating or checking it; every component

@@ -145,27 +145,45 @@ std::optional<std::string> ProvedCopyUnlike(const OpenedDatabase& opened, const 
     }
 }
 
+// The warning that names a list and says its copy is compared in its place.
+std::string ComparedInItsPlaceText(const std::string& failure, const std::string& copy) {
+    return failure + "\n\nIts backup copy " + copy + " is compared in its place.";
+}
+
 // An empty list would report every item it holds as new, so a list that can't be taken as it is,
 // or is not what its commit wrote, stands for nothing: its proved copy is taken in its place, or
-// nothing is.
+// nothing is. The list and its copy are each proved on their own: where they differ and the copy
+// does not read, the copy is the damaged one, and the list is taken as it reads.
+void OpenCompanion(const OpenedDatabase& opened, const session::StoreContext& store,
+                   const CompanionList& list, session::Settings* settings) {
+    if (const std::optional<std::string> unlike = ProvedCopyUnlike(opened, list, settings)) {
+        const std::optional<std::string> copyFailure = TakeCompanion(store, list, *unlike);
+        if (!copyFailure) {
+            store.prompter.warn(ComparedInItsPlaceText(ui::DamagedFileText(list.path), *unlike));
+            return;
+        }
+        const std::optional<std::string> listFailure = TakeCompanion(store, list, list.path);
+        store.prompter.warn(listFailure ? *listFailure : *copyFailure);
+        if (listFailure)
+            list.leftOut();
+        return;
+    }
+    const std::optional<std::string> failure = TakeCompanion(store, list, list.path);
+    if (!failure)
+        return;
+    if (const std::optional<std::string> copy = ProvedCopyOf(opened, list, settings);
+        copy && !TakeCompanion(store, list, *copy)) {
+        store.prompter.warn(ComparedInItsPlaceText(*failure, *copy));
+        return;
+    }
+    store.prompter.warn(*failure);
+    list.leftOut();
+}
+
 void OpenCompanions(const OpenedDatabase& opened, const session::StoreContext& store,
                     const Companions& companions) {
-    for (const CompanionList& list : companions.lists) {
-        const std::optional<std::string> unlike = ProvedCopyUnlike(opened, list, companions.copies);
-        const std::optional<std::string> failure =
-            unlike ? ui::DamagedFileText(list.path) : TakeCompanion(store, list, list.path);
-        if (!failure)
-            continue;
-        if (const std::optional<std::string> copy =
-                unlike ? unlike : ProvedCopyOf(opened, list, companions.copies);
-            copy && !TakeCompanion(store, list, *copy)) {
-            store.prompter.warn(*failure + "\n\nIts backup copy " + *copy +
-                                " is compared in its place.");
-            continue;
-        }
-        store.prompter.warn(*failure);
-        list.leftOut();
-    }
+    for (const CompanionList& list : companions.lists)
+        OpenCompanion(opened, store, list, companions.copies);
 }
 
 } // namespace

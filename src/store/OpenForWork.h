@@ -39,6 +39,8 @@ struct CompanionList {
 // path, and its backup copy is taken in its place where the database's own copy proves it
 // (ProvedCompanionCopy); else it is left out. A list whose bytes differ from its proved copy
 // (cut to nothing, say) is not what its commit wrote: it is named as damaged, and the copy taken.
+// Where that copy does not read, it is the damaged one: it is named, and the list taken as it
+// reads.
 struct Companions {
     std::vector<CompanionList> lists;
     // Names the lists' backup copies, read only when a list can't be taken as it is; none: no

@@ -31,6 +31,12 @@ std::string DamagedFileText(std::string_view path) {
            " is damaged: it does not read as Darirudizi wrote it.";
 }
 
+std::string NameTakenText(std::string_view path) {
+    return "The name " + std::string(path) +
+           " is taken by a file that Darirudizi did not make, so the database can't be created. "
+           "That file is left as it is.";
+}
+
 std::string UnsafeFolderText(std::string_view consequence) {
     return "The folder is a symlink, belongs to another user or others may write in it, so " +
            std::string(consequence) + ".";

@@ -28,6 +28,10 @@ std::string CouldntLine(std::string_view verb, std::string_view path, std::strin
 // own.
 std::string DamagedFileText(std::string_view path);
 
+// "The name PATH is taken by a file that Darirudizi did not make, ...", the refusal of a name of a
+// new database where something else already lies, which is left as it is.
+std::string NameTakenText(std::string_view path);
+
 // "The folder is a symlink, belongs to another user or others may write in it, so
 // CONSEQUENCE.", said after the refusal of a folder that someone else could have swapped or made.
 std::string UnsafeFolderText(std::string_view consequence);

@@ -9,6 +9,7 @@
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "support/RecordingProgress.h"
+#include "ui/FailureText.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -85,6 +86,7 @@ struct DriverFixture : testsupport::Installation {
         if (!letter.empty()) {
             testsupport::WriteFile(sys + letter, "made");
             appendIndexLine(Record(sys + letter, letter));
+            frames::NoteComponentFiles(run.cancel, {sys + letter});
         }
         if (failIn == kind)
             throw platform::FileError(platform::kCauseDiskFull, ENOSPC, sys + letter);
@@ -178,6 +180,57 @@ TEST(CompleteSystemCreation, CancelOrFailureAnywhereLeavesNothingOfTheDatabase) 
             EXPECT_TRUE(f.window.finished());
             f.expectNothingOfSys();
         }
+    }
+}
+
+// A file with contents at one of its names (a component's, its own copy's, a component's copy's)
+// stops the creation before the first component runs, saying that the name is taken; the clean-up
+// removes the empty files made and the records, and leaves that file byte for byte.
+TEST(CompleteSystemCreation, AFileWithContentsAtOneOfItsNamesStopsItAndStays) {
+    for (const std::string suffix : {"P", "~", "D~"}) {
+        SCOPED_TRACE(suffix);
+        DriverFixture f;
+        f.setConfig(session::Setting::BackupEachDatabase, "1");
+        f.setConfig(session::Setting::BackupCharacter, "~");
+        f.setConfig(session::Setting::BackupBesideDatabase, "1");
+        const std::string taken = f.sys + suffix;
+        testsupport::WriteFile(taken, "someone's");
+        EXPECT_EQ(f.run(), frames::CreationResult::Failed);
+        EXPECT_EQ(f.ran, std::vector<Kind>{});
+        EXPECT_EQ(f.prompter.texts(), Lines{ui::NameTakenText(taken)});
+        ASSERT_TRUE(std::filesystem::exists(taken));
+        EXPECT_EQ(testsupport::ReadFile(taken), "someone's");
+        std::filesystem::remove(taken);
+        f.expectNothingOfSys();
+        for (const std::string& file : session::ComponentPaths(f.sys))
+            EXPECT_FALSE(std::filesystem::exists(file + "~")) << file;
+    }
+}
+
+// A creation killed before its first component was stored, even before the driver made any file,
+// leaves the create command's work: the record, the empty file and the empty first component file
+// beside it, and the backup store. The next start names it, and Yes removes all of it.
+TEST(CompleteSystemCreation, ACreationKilledBeforeItsFirstComponentIsFoundAndRemoved) {
+    DriverFixture f;
+    const auto number = [&f](const std::string& path) {
+        return crypto::ParseDatabaseIndexRecord(
+                   database::FindDatabaseParts(f.indexText(), path).records.at(0))
+            ->kind;
+    };
+    const std::string stores[] = {number(f.sys2), number(f.sys)};
+    f.prompter.queue(ui::Answer::Yes);
+    f.prompter.queue(ui::Answer::Yes);
+    database::OfferToRemoveUnfinishedCreations(f.indexAccess(), f.context, f.settings);
+    EXPECT_EQ(f.prompter.texts(), (Lines{database::UnfinishedCreationQuestion(f.sys2),
+                                         database::UnfinishedCreationQuestion(f.sys)}));
+    EXPECT_EQ(f.indexText(), "");
+    for (const std::string& name : f.files()) {
+        const std::string file = f.root + "/" + name;
+        EXPECT_FALSE(file.starts_with(f.sys)) << file;
+        for (const std::string& store : stores)
+            EXPECT_FALSE(name.ends_with("Backup File " + store) ||
+                         name.ends_with("Backup Index " + store))
+                << name;
     }
 }
 

@@ -646,9 +646,18 @@ TEST_P(DirectoryMutations, AFolderUnderTheTrashNameThatIsNotTheUsersIsNoTrash) {
 // an unchanged machine gets no change reported. Its backup copy is compared in its place where the
 // database's own copy, written in the same commit, still holds the database's seal; else nothing is
 // compared with the list. A list cut to nothing reads as an empty list, but its bytes are not its
-// proved copy's: it is damaged too. A change that only the list shows tells which it was.
+// proved copy's: it is damaged too. Each of the two is proved on its own: a whole list whose copy
+// is cut short is compared, and the copy named. A change that only the list shows tells which it
+// was.
 TEST_P(DirectoryMutations, AMissingOrDamagedListIsNamedAndItsProvedCopyComparedInItsPlace) {
-    enum class Loss { Missing, MissingWithoutCopy, MissingCopyUnproved, Damaged, CutToNothing };
+    enum class Loss {
+        Missing,
+        MissingWithoutCopy,
+        MissingCopyUnproved,
+        Damaged,
+        CutToNothing,
+        CopyCutToHalf
+    };
     struct List {
         std::string dirstructure::DirectoryListPaths::*path;
         std::function<void(DirectoryFixture&)> change;
@@ -670,7 +679,7 @@ TEST_P(DirectoryMutations, AMissingOrDamagedListIsNamedAndItsProvedCopyComparedI
          "FN R/new.txt"},
     };
     const Loss losses[] = {Loss::Missing, Loss::MissingWithoutCopy, Loss::MissingCopyUnproved,
-                           Loss::Damaged, Loss::CutToNothing};
+                           Loss::Damaged, Loss::CutToNothing,       Loss::CopyCutToHalf};
     for (const List& row : lists) {
         DirectoryFixture f(GetParam());
         const dirstructure::DirectoryListPaths paths = f.lists();
@@ -691,9 +700,13 @@ TEST_P(DirectoryMutations, AMissingOrDamagedListIsNamedAndItsProvedCopyComparedI
         const std::string databaseCopyBytes = testsupport::ReadFile(databaseCopy);
 
         const auto lose = [&](Loss loss) {
+            WriteFile(list, listBytes);
             WriteFile(copy, copyBytes);
             WriteFile(databaseCopy, databaseCopyBytes);
-            if (loss == Loss::Damaged)
+            // Cut where a block ends, so that what is left still decrypts.
+            if (loss == Loss::CopyCutToHalf)
+                WriteFile(copy, copyBytes.substr(0, copyBytes.size() / 32 * 16));
+            else if (loss == Loss::Damaged)
                 crypto::EncryptFromMemory(list, "relative/folder\r\n", f.key, crypto::IndexIv());
             else if (loss == Loss::CutToNothing)
                 WriteFile(list, "");
@@ -707,6 +720,9 @@ TEST_P(DirectoryMutations, AMissingOrDamagedListIsNamedAndItsProvedCopyComparedI
         const auto copyCompared = [](Loss loss) {
             return loss == Loss::Missing || loss == Loss::Damaged || loss == Loss::CutToNothing;
         };
+        const auto compared = [&copyCompared](Loss loss) {
+            return copyCompared(loss) || loss == Loss::CopyCutToHalf;
+        };
         for (const Loss loss : losses) {
             SCOPED_TRACE(static_cast<int>(loss));
             lose(loss);
@@ -715,6 +731,8 @@ TEST_P(DirectoryMutations, AMissingOrDamagedListIsNamedAndItsProvedCopyComparedI
                 damaged ? ui::DamagedFileText(list) : crypto::MissingFileMessage("CCDN", list);
             if (copyCompared(loss))
                 told += "\n\nIts backup copy " + copy + " is compared in its place.";
+            if (loss == Loss::CopyCutToHalf)
+                told = ui::DamagedFileText(copy);
             EXPECT_EQ(f.check().changes, Lines{});
             EXPECT_EQ(f.prompter.texts(), Lines{told});
             f.prompter.clear();
@@ -723,7 +741,7 @@ TEST_P(DirectoryMutations, AMissingOrDamagedListIsNamedAndItsProvedCopyComparedI
         for (const Loss loss : losses) {
             SCOPED_TRACE(static_cast<int>(loss));
             lose(loss);
-            EXPECT_EQ(f.check().changes, copyCompared(loss) ? Lines{row.changed} : Lines{});
+            EXPECT_EQ(f.check().changes, compared(loss) ? Lines{row.changed} : Lines{});
         }
         WriteFile(list, listBytes);
         EXPECT_EQ(f.check().changes, Lines{row.changed}) << "the list itself shows it too";
@@ -1277,11 +1295,12 @@ TEST(DirectoryComponent, WithoutAPreScanCountTheBarOnlyFillsAtTheEnd) {
 }
 
 // Cancel during the walk stops the run, and its driver removes exactly the complete system's parts
-// and records; a file that only looks like a backup copy, and another database, stay.
+// (its own copy, left empty by someone, taken as the creation's) and records; a file that only
+// looks like a backup copy, and another database, stay.
 TEST(DirectoryComponent, CancelledCreationRemovesExactlyTheCompleteSystemsParts) {
     ComponentFixture f;
     const std::string sys = f.completeSystem;
-    WriteFile(*f.copyOf(sys), "the complete system's copy");
+    WriteFile(*f.copyOf(sys), "");
     WriteFile(sys + "~", "not a copy by the rule"); // the backup character simply appended
     const std::string other = sys + "2";
     WriteFile(other, "");

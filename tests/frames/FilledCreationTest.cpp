@@ -17,6 +17,9 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +64,12 @@ struct CreationFixture : testsupport::Installation {
             .end = {.completeFields = {ids::kScanTotal, ids::kScanFile},
                     .statusId = ids::kScanStatus}};
         return frames::RunFilledCreation(target, store(), settings, window, creation);
+    }
+
+    void keepCopies(bool kept) {
+        setConfig(session::Setting::BackupEachDatabase, kept ? "1" : "0");
+        setConfig(session::Setting::BackupCharacter, "~");
+        setConfig(session::Setting::BackupBesideDatabase, "1");
     }
 
     bool anythingLeftOf(const frames::CreationTarget& target) {
@@ -145,37 +154,122 @@ TEST(FilledCreation, ACreationThatEndsShortLeavesNothingOrStopsItsRun) {
 
 // The run makes each file it will write unless an empty one is there (the create command's, or
 // the complete system driver's): anything else at the name is someone else's (a file with
-// contents, a symlink, even to an empty file, a folder), and the creation stops on it before its
-// fill, saying which.
-TEST(FilledCreation, AnythingButAnEmptyFileAtItsNameStopsTheCreation) {
+// contents, even one that decrypts under the key to lines a list holds, a symlink, even to an
+// empty file, a folder), whichever name it takes (the create command's file replaced, a list, a
+// copy). The creation stops on it before its fill, saying that the name is taken, and its clean-up
+// removes what it made and its record while that file stays as it was.
+TEST(FilledCreation, AnythingButAnEmptyFileAtItsNameStopsTheCreationAndStays) {
     const struct Case {
         const char* what;
-        void (*place)(const std::string& at, const std::string& beside);
+        void (*place)(CreationFixture& f, const std::string& at, const std::string& beside);
     } cases[] = {
         {"a file with contents",
-         [](const std::string& at, const std::string&) { testsupport::WriteFile(at, "not ours"); }},
+         [](CreationFixture&, const std::string& at, const std::string&) {
+             testsupport::WriteFile(at, "not ours");
+         }},
+        {"a file that decrypts under the key to a list's lines",
+         [](CreationFixture& f, const std::string& at, const std::string&) {
+             crypto::EncryptFromMemory(at, "/listed\r\n", f.key, crypto::IndexIv());
+         }},
         {"a symlink to an empty file",
-         [](const std::string& at, const std::string& beside) {
+         [](CreationFixture&, const std::string& at, const std::string& beside) {
              std::filesystem::create_symlink(beside, at);
          }},
-        {"a folder",
-         [](const std::string& at, const std::string&) { std::filesystem::create_directory(at); }},
+        {"a folder", [](CreationFixture&, const std::string& at,
+                        const std::string&) { std::filesystem::create_directory(at); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    const struct Name {
+        const char* what;
+        std::string (*of)(const frames::CreationTarget& target);
+    } names[] = {
+        {"the database's file", [](const frames::CreationTarget& t) { return t.file(); }},
+        {"a list", [](const frames::CreationTarget& t) { return t.companions().back(); }},
+        {"the database's copy", [](const frames::CreationTarget& t) { return t.file() + "~"; }},
+        {"a list's copy", [](const frames::CreationTarget& t) { return t.companions()[0] + "~"; }},
+    };
+    for (const Name& name : names) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + name.what);
+            CreationFixture f;
+            f.keepCopies(true);
+            const frames::CreationTarget target = frames::CreationTarget::Database(f.db, kKind);
+            const std::string taken = name.of(target);
+            const std::string elsewhere = f.databasePath("elsewhere");
+            testsupport::WriteFile(elsewhere, "");
+            std::filesystem::remove(taken);
+            c.place(f, taken, elsewhere);
+            const std::optional<std::string> takenBytes =
+                std::filesystem::is_regular_file(std::filesystem::symlink_status(taken))
+                    ? std::optional(testsupport::ReadFile(taken))
+                    : std::nullopt;
+
+            EXPECT_EQ(f.run(target, Fill::Completes), frames::CreationResult::Failed);
+            EXPECT_TRUE(f.madeBeforeTheFill.empty()) << "the fill never ran";
+            EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{ui::NameTakenText(taken)});
+            EXPECT_TRUE(f.window.finished());
+            ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(taken)));
+            if (takenBytes) {
+                EXPECT_EQ(testsupport::ReadFile(taken), *takenBytes) << "left byte for byte";
+            }
+            EXPECT_TRUE(std::filesystem::exists(elsewhere)) << "what a link leads to is left alone";
+            EXPECT_TRUE(database::FindDatabaseParts(f.indexText(), f.db).records.empty());
+            for (const std::string& file : target.companions())
+                for (const std::string& made : {file, file + "~"})
+                    if (made != taken) {
+                        EXPECT_FALSE(std::filesystem::exists(made)) << made;
+                    }
+            if (taken != f.db) {
+                EXPECT_FALSE(std::filesystem::exists(f.db));
+            }
+        }
+    }
+}
+
+// Every stored file (the database, its lists and their copies) ends the user's with mode 0600,
+// whatever empty file the creation took at its name; with copies of databases off, no copy is
+// made at all.
+TEST(FilledCreation, EveryStoredFileEndsTheUsersAndCopiesOnlyWhenKept) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's file takes root";
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "copies kept" : "copies off");
         CreationFixture f;
+        f.keepCopies(kept);
         const frames::CreationTarget target = frames::CreationTarget::Database(f.db, kKind);
-        const std::string taken = target.companions().back();
-        const std::string elsewhere = f.databasePath("elsewhere");
-        testsupport::WriteFile(elsewhere, "");
-        c.place(taken, elsewhere);
-        EXPECT_EQ(f.run(target, Fill::Completes), frames::CreationResult::Failed);
-        EXPECT_TRUE(f.madeBeforeTheFill.empty()) << "the fill never ran";
-        // The first word names the file; a folder left behind is named again by the clean-up.
-        ASSERT_GE(f.prompter.texts().size(), 1u);
-        EXPECT_NE(f.prompter.texts()[0].find(taken), std::string::npos) << f.prompter.texts()[0];
-        EXPECT_TRUE(f.window.finished());
-        EXPECT_TRUE(std::filesystem::exists(elsewhere)) << "what a link leads to is left alone";
+        std::vector<std::string> stored{target.file()};
+        for (const std::string& list : target.companions())
+            stored.push_back(list);
+        std::vector<std::string> copies;
+        for (const std::string& file : stored)
+            copies.push_back(file + "~");
+        // Left empty by someone else, open to all: the create command's file among them.
+        std::vector<std::string> planted = stored;
+        if (kept)
+            planted.insert(planted.end(), copies.begin(), copies.end());
+        for (const std::string& file : planted) {
+            testsupport::WriteFile(file, "");
+            ASSERT_EQ(::chown(file.c_str(), 12345, 12345), 0);
+            ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+        }
+
+        ASSERT_EQ(f.run(target, Fill::Completes), frames::CreationResult::Created);
+        for (const std::string& file : stored) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(file.c_str(), &st), 0) << file;
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
+            EXPECT_EQ(st.st_uid, ::geteuid()) << file;
+        }
+        for (const std::string& copy : copies) {
+            struct stat st {};
+            EXPECT_EQ(::lstat(copy.c_str(), &st) == 0, kept) << copy;
+            if (kept) {
+                EXPECT_EQ(st.st_mode & 07777, 0600u) << copy;
+                EXPECT_EQ(st.st_uid, ::geteuid()) << copy;
+                EXPECT_EQ(testsupport::ReadFile(copy),
+                          testsupport::ReadFile(copy.substr(0, copy.size() - 1)))
+                    << copy;
+            }
+        }
     }
 }
 

@@ -23,8 +23,8 @@ bool Exists(const std::string& path) {
 }
 
 // A complete system "full" whose file-contents and directory components are written, each file
-// with its backup copy (or, for its driver, only its own file, record and copy), beside "full2",
-// whose parts are all there; and a drive of three files.
+// with its backup copy (or, for its driver, only its own file and record as the create command
+// leaves them), beside "full2", whose parts are all there; and a drive of three files.
 struct ComponentFixture : Installation {
     const std::string sys = databasePath("full");
     const std::string other = sys + "2";
@@ -38,10 +38,12 @@ struct ComponentFixture : Installation {
     explicit ComponentFixture(bool componentsWritten = true) {
         setConfig(session::Setting::BackupEachDatabase, "1");
         for (const std::string& suffix : written) {
-            if (componentsWritten || suffix.empty())
+            if (componentsWritten)
                 makeFile(sys + suffix);
             makeFile(other + suffix);
         }
+        if (!componentsWritten)
+            testsupport::WriteFile(sys, "");
         makeFile(other + "P");
         writeIndex(Record(sys + "*1", "9") + Record(sys + "D", "D") + othersRecords());
         for (const char* name : {"a", "b", "c"})

@@ -232,6 +232,39 @@ TEST(SafeFile, WipeOverwritesTheWholeFileThenRemovesItAndRefusesASymlink) {
     EXPECT_THROW(WipeFile(dir.file("missing")), FileError);
 }
 
+// Two files hold the same bytes only when every byte agrees, in the last block as in the first: a
+// size that agrees proves nothing.
+TEST(SafeFile, SameBytesComparesEveryByteNotTheSizeAlone) {
+    TempDir dir;
+    const std::string one = dir.file("one"), other = dir.file("other");
+    const std::string bytes = std::string(2 * kIoBlockSize + 7, 'b') + "end";
+    const auto changedAt = [&bytes](size_t at) {
+        std::string changed = bytes;
+        changed[at] = 'x';
+        return changed;
+    };
+    const struct Case {
+        const char* what;
+        std::string otherBytes;
+        bool same;
+    } cases[] = {
+        {"the same bytes", bytes, true},
+        {"the first byte apart", changedAt(0), false},
+        {"a byte apart in the second block", changedAt(kIoBlockSize + 1), false},
+        {"the last byte apart", changedAt(bytes.size() - 1), false},
+        {"a byte longer", bytes + "!", false},
+    };
+    WriteFile(one, bytes);
+    for (const Case& c : cases) {
+        WriteFile(other, c.otherBytes);
+        EXPECT_EQ(SameBytes(one, other), c.same) << c.what;
+        EXPECT_EQ(SameBytes(other, one), c.same) << c.what;
+    }
+    WriteFile(one, "");
+    WriteFile(other, "");
+    EXPECT_TRUE(SameBytes(one, other)) << "two empty files";
+}
+
 TEST(SafeFile, AFileWithTheLongestNameCanBeReplaced) {
     TempDir dir;
     const std::string path = dir.file(std::string(255, 'n'));
