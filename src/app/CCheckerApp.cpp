@@ -282,6 +282,7 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
         }
         switch (state) {
         case IndexState::Accepted:
+            keepPasswordProof();
             m_bPasswordAccepted = 1;
             return true;
         case IndexState::FirstStart:
@@ -310,6 +311,7 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
                 const IndexState now = testKey();
                 if (now == IndexState::Accepted ||
                     (state == IndexState::BothDamaged && now == IndexState::FirstStart)) {
+                    keepPasswordProof();
                     m_bPasswordAccepted = 1;
                     return true;
                 }
@@ -359,6 +361,9 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     case session::PasswordVerdict::FirstStart:
         return IndexState::FirstStart;
     case session::PasswordVerdict::Rejected:
+        // A file in use that no key opens may be why the right password is refused: named.
+        if (!result.reason.empty())
+            prompter().warn(result.reason);
         return IndexState::Rejected;
     case session::PasswordVerdict::IndexMissing:
         return IndexState::Missing;
@@ -390,6 +395,18 @@ bool CCheckerApp::keepWholeIndexRecords() {
                crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), m_FileKey, m_IndexIv,
                {session::PasswordVerdict::IndexAndCopyDamaged, m_indexProblem}, prompter(),
                std::time(nullptr));
+}
+
+void CCheckerApp::keepPasswordProof() {
+    const auto backupFolder = session::ReadFolderValue(session::Folder::BackupFiles, prompter());
+    if (!backupFolder)
+        return;
+    try {
+        session::KeepPasswordProof(crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName),
+                                   m_FileKey);
+    } catch (const platform::FileError& error) {
+        prompter().warn(ui::CouldntText("write", error.path(), error.causeName()));
+    }
 }
 
 void CCheckerApp::LoadDatabaseIndexForPassword() {

@@ -154,6 +154,8 @@ private:
     bool putBackIndexCopy();
     // Offers to keep the records that read whole when the index and its copy are both damaged.
     bool keepWholeIndexRecords();
+    // Writes the password proof under the key just proved, where it does not open under it yet.
+    void keepPasswordProof();
     void handOverKey();
     void loadRecentList(bool afterReset);
     void decryptRecentEntries();

@@ -4,6 +4,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/KeyedSeal.h"
+#include "crypto/PasswordProof.h"
 #include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -192,6 +193,14 @@ private:
         addFile(CheckingLogPath(setup_.paths), LogIv(), true, 1);
         addIfExists(SessionLogPath(setup_.paths), LogIv());
         addIfExists(ProgramPermissionsPath(setup_.paths), LogIv());
+        // What tells the key in force when the index holds no record follows the key, so that no
+        // file left under the old one (a store no record names) lets the old password back in.
+        items_.push_back({PasswordProofPath(indexPath),
+                          [this](const std::string& copy) {
+                              StorePasswordProof(copy, newKey_);
+                              return true;
+                          },
+                          true, 0});
         if (index.missing)
             result_.skipped.push_back(indexPath);
         else

@@ -18,11 +18,21 @@ std::string DatabaseIndexPath(const InstallationPaths& paths) {
     return InFolder(paths.backupFolder, kDatabaseIndexName);
 }
 
-std::string DatabaseIndexCopyPath(std::string_view indexPath) {
+namespace {
+std::string BesideIndex(std::string_view indexPath, std::string_view name) {
     const size_t slash = indexPath.rfind('/');
     const std::string_view folder =
         slash == std::string_view::npos ? std::string_view() : indexPath.substr(0, slash + 1);
-    return std::string(folder) + std::string(kDatabaseIndexCopyName);
+    return std::string(folder) + std::string(name);
+}
+} // namespace
+
+std::string DatabaseIndexCopyPath(std::string_view indexPath) {
+    return BesideIndex(indexPath, kDatabaseIndexCopyName);
+}
+
+std::string PasswordProofPath(std::string_view indexPath) {
+    return BesideIndex(indexPath, kPasswordProofName);
 }
 
 std::string CheckingSchedulePath(const InstallationPaths& paths) {

@@ -38,6 +38,9 @@ std::string RekeyedCopyName(std::string_view path);
 inline constexpr std::string_view kDatabaseIndexName = "Database Index";
 // The last good Database Index, beside it: the same text under the same key and vector.
 inline constexpr std::string_view kDatabaseIndexCopyName = "Database Index Copy";
+// Beside the index: a short text under the key in force, which tells that key when the index holds
+// no record (PasswordProof.h).
+inline constexpr std::string_view kPasswordProofName = "Database Index Password Proof";
 inline constexpr std::string_view kCheckingScheduleName = "Database Checking Schedule";
 inline constexpr std::string_view kCheckingLogName = "Scheduled Checking Log File";
 inline constexpr std::string_view kSessionLogName = "Scheduled Checking Log File~";
@@ -46,6 +49,8 @@ inline constexpr std::string_view kProgramPermissionsName = "Permissions";
 std::string DatabaseIndexPath(const InstallationPaths& paths);
 // The copy of the index at indexPath: "Database Index Copy" in the same folder.
 std::string DatabaseIndexCopyPath(std::string_view indexPath);
+// The password proof beside the index at indexPath.
+std::string PasswordProofPath(std::string_view indexPath);
 std::string CheckingSchedulePath(const InstallationPaths& paths);
 std::string CheckingLogPath(const InstallationPaths& paths);
 std::string SessionLogPath(const InstallationPaths& paths);

@@ -3,6 +3,7 @@
 #include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
+#include "crypto/PasswordProof.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
@@ -200,9 +201,9 @@ struct KeptFile {
     platform::FileTime written;
 };
 
-// The files kept in the index's folder that a key can be tested on, written since the last reset:
-// the damaged indexes set aside and the backup indexes. A reset stamped later than now (made
-// while the clock was ahead) gives no time to go by.
+// For an installation without a password proof: the files kept in the index's folder that a key
+// can be tested on, written since the last reset: the damaged indexes set aside and the backup
+// indexes. A reset stamped later than now (made while the clock was ahead) gives no time to go by.
 std::vector<KeptFile> KeptFilesBeside(const std::string& indexPath) {
     const std::string folder(platform::DirName(indexPath));
     std::vector<std::string> names;
@@ -252,9 +253,51 @@ bool ShowsTheKeyInForce(const KeptFile& kept, const std::vector<platform::FileTi
     return kept.keyed.opens(key);
 }
 
+// A stored file is whole cipher blocks: one of another size is cut or spoilt, and opens under no
+// key, whatever the password.
+bool OpensUnderNoKey(const std::string& path) {
+    const std::optional<platform::FileFacts> facts = HoldingFile(path);
+    return facts && facts->size % 16 != 0;
+}
+
+std::string DamagedFilesText(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths)
+        text += (text.empty() ? "" : "\n") + ui::DamagedFileText(path);
+    return text;
+}
+
+// What is kept to tell the key in force where the files in use don't: nothing at all, or whether
+// the key is the one.
+struct KeptProof {
+    bool anything = false;
+    bool showsTheKey = false;
+};
+
+// The password proof tells the key in force; an empty one, left by the reset, tells that no key is
+// proved since. Only where there is none (an installation that no start of this build has seen
+// accept a key) do the files kept beside the index stand in for it, by their times.
+KeptProof ProofOfTheKeyInForce(const std::string& indexPath, const crypto::FileKey& key,
+                               const std::vector<platform::FileTime>& inUseWritten) {
+    const std::string proof = crypto::PasswordProofPath(indexPath);
+    int err = 0;
+    const std::optional<platform::FileFacts> facts = platform::TryStat(proof, &err);
+    if (facts || err != ENOENT) {
+        if (facts && facts->isRegular() && facts->size == 0)
+            return {};
+        return {true, crypto::PasswordProofOpens(proof, key)};
+    }
+    const std::vector<KeptFile> kept = KeptFilesBeside(indexPath);
+    return {!kept.empty(), std::any_of(kept.begin(), kept.end(), [&](const KeptFile& file) {
+                return ShowsTheKeyInForce(file, inUseWritten, key);
+            })};
+}
+
 // The verdict on an empty index (whose copy holds no records): a first start only where nothing
-// else is stored under a password. A key that opens none of the files in use but a kept file
-// that shows the key in force is the right one: the files in use are damaged, and named.
+// else is stored under a password. A key that opens none of the files in use but that the proof
+// of the key in force shows is the right one: the files in use are damaged, and named. A key
+// refused while a file in use opens under no key names that file too, so the right password is
+// never sent back without a word.
 PasswordTestResult EmptyIndexVerdict(const std::string& indexPath, const crypto::FileKey& key,
                                      const KeyedFilesInUse& inUse) {
     // The files in use are under the key in force whenever they hold anything (a password
@@ -270,16 +313,17 @@ PasswordTestResult EmptyIndexVerdict(const std::string& indexPath, const crypto:
     if (std::any_of(files.begin(), files.end(),
                     [&](const KeyedFile& file) { return file.opens(key); }))
         return {PasswordVerdict::Accepted, {}};
-    const std::vector<KeptFile> kept = KeptFilesBeside(indexPath);
-    if (files.empty() && kept.empty())
+    const KeptProof proof = ProofOfTheKeyInForce(indexPath, key, written);
+    if (files.empty() && !proof.anything)
         return {PasswordVerdict::FirstStart, {}};
-    if (std::none_of(kept.begin(), kept.end(),
-                     [&](const KeptFile& file) { return ShowsTheKeyInForce(file, written, key); }))
-        return {PasswordVerdict::Rejected, {}};
-    std::string damaged;
+    std::vector<std::string> damaged;
     for (const KeyedFile& file : files)
-        damaged += (damaged.empty() ? "" : "\n") + ui::DamagedFileText(file.path);
-    return {PasswordVerdict::Accepted, damaged};
+        if (proof.showsTheKey || OpensUnderNoKey(file.path))
+            damaged.push_back(file.path);
+    if (!proof.showsTheKey && OpensUnderNoKey(crypto::PasswordProofPath(indexPath)))
+        damaged.push_back(crypto::PasswordProofPath(indexPath));
+    return {proof.showsTheKey ? PasswordVerdict::Accepted : PasswordVerdict::Rejected,
+            DamagedFilesText(damaged)};
 }
 
 } // namespace
@@ -317,6 +361,12 @@ PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::F
         break;
     }
     return {PasswordVerdict::Rejected, {}};
+}
+
+void KeepPasswordProof(const std::string& indexPath, const crypto::FileKey& key) {
+    const std::string proof = crypto::PasswordProofPath(indexPath);
+    if (!crypto::PasswordProofOpens(proof, key))
+        crypto::StorePasswordProof(proof, key);
 }
 
 bool OfferDatabaseIndexCopy(const std::string& indexPath, const PasswordTestResult& damaged,

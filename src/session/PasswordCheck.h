@@ -45,7 +45,8 @@ enum class PasswordVerdict {
 struct PasswordTestResult {
     PasswordVerdict verdict = PasswordVerdict::Rejected;
     // For Accepted: the files in use that the key does not open though a kept file shows it is
-    // the key in force, each named as damaged; empty when every file opens.
+    // the key in force, each named as damaged; empty when every file opens. For Rejected: the
+    // files in use that open under no key, each named as damaged; empty when there are none.
     // For IndexUnreadable: the message for the user. For IndexDamaged: what is wrong with the
     // index and the question whether to put its copy back. For IndexAndCopyDamaged: both files
     // named, how many records read whole and the question whether to keep them.
@@ -59,13 +60,21 @@ struct PasswordTestResult {
 // fails too, records of the index (or of the copy) that read whole between the spoilt ones still
 // show that the key is right: both are damaged, which a wrong password never makes them look.
 // An empty index is a first start only while nothing else is stored under a password: where a
-// file in use holds anything, the key is tested on those files, and where none does, on the
-// damaged indexes kept beside the index and the backup indexes, written since the last reset
-// (which gives up the key they are under). A key that opens one of them is accepted; one that
-// opens none is refused. Where files in use hold something but the key opens none of them, a
-// kept file that shows the key in force still lets it in, and names those files as damaged.
+// file in use holds anything, the key is tested on those files; where the key opens none of them,
+// or none holds anything, on the password proof beside the index (crypto/PasswordProof.h), which
+// every password change writes under the new key and the reset leaves empty. A key that the proof
+// shows is accepted, and each file in use that it does not open is named as damaged; another is
+// refused, and each file in use that opens under no key (not whole cipher blocks) is named. Only
+// an installation without a proof, which no start of this build has seen accept a key, tests the
+// key on the damaged indexes kept beside the index and the backup indexes, written since the last
+// reset, instead.
 PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::FileKey& key,
                                    const crypto::Iv& iv, const KeyedFilesInUse& inUse = {});
+
+// Once a key is proved the key in force (by the index, a file in use or the proof; never a first
+// password, which nothing stored proves yet): writes the password proof beside the index under it,
+// unless it already opens under it. Throws platform::FileError when it can't be written.
+void KeepPasswordProof(const std::string& indexPath, const crypto::FileKey& key);
 
 // Asks the question of an IndexDamaged result and, on Yes, puts the copy back in place of the
 // index. True when it was put back; a failure is told to the user and changes nothing.

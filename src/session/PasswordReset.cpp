@@ -76,6 +76,8 @@ std::vector<std::string> ResetForgottenPassword(const crypto::InstallationPaths&
         crypto::CheckingLogPath(folders),
         crypto::SessionLogPath(folders),
         crypto::CheckingSchedulePath(folders),
+        // Left empty, it tells the password test that a reset gave up every earlier key.
+        crypto::PasswordProofPath(crypto::DatabaseIndexPath(folders)),
     };
     std::vector<std::string> keptAs;
     for (const std::string& path : emptied) {

@@ -23,14 +23,15 @@ std::optional<std::time_t> TimeAside(std::string_view name, const std::string& p
                                      std::string_view label);
 
 // Starts the stored files that depend on the password afresh: the Database Index, both
-// scheduled-checking logs and the checking schedule become empty files, and the program folder's
-// "Permissions" record goes. Nothing is destroyed: each file that held anything is first renamed
-// aside with the time of the reset appended (".reset-YYYYMMDDTHHMMSSZ"), so the old files can be
-// used again if the old password comes back. The Database Index is set aside even when it holds
-// nothing (an empty file stands for a missing one), so the time of the reset is always on record:
-// what was stored before it is under a key given up. Throws platform::FileError naming the file
-// that could not be set aside or created; the files done before it stay done.
-// Returns the names the old files were given.
+// scheduled-checking logs, the checking schedule and the password proof become empty files, and
+// the program folder's "Permissions" record goes. Nothing is destroyed: each file that held
+// anything is first renamed aside with the time of the reset appended (".reset-YYYYMMDDTHHMMSSZ"),
+// so the old files can be used again if the old password comes back. The Database Index is set
+// aside even when it holds nothing (an empty file stands for a missing one), so the time of the
+// reset is on record for an installation that has no password proof yet; the empty proof tells
+// the same whatever the clock says: what was stored before it is under a key given up. Throws
+// platform::FileError naming the file that could not be set aside or created; the files done before
+// it stay done. Returns the names the old files were given.
 std::vector<std::string> ResetForgottenPassword(const crypto::InstallationPaths& folders,
                                                 std::time_t now);
 

@@ -8,6 +8,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/EncryptedString.h"
+#include "crypto/PasswordProof.h"
 #include "crypto/PreparedCommit.h"
 #include "database/UnfinishedCreation.h"
 #include "filecontents/add/AddPrescan.h"
@@ -526,6 +527,51 @@ TEST(CheckerApp, AnIndexWithNoWholeRecordLeftLetsTheRightPasswordInUnderItsKey) 
     EXPECT_NE(setup.prompter.texts()[0].find("/db/only"), std::string::npos)
         << "the spoilt record's database is named";
     EXPECT_EQ(crypto::DecryptBytes(ReadFile(setup.indexPath), key, crypto::IndexIv()), "");
+    EXPECT_EQ(checker.mainFrame()->state().m_fileKey, key);
+}
+
+// A start that the index lets in leaves the proof of its key: with the index emptied later, that
+// password still opens the installation and no other is taken for a first one.
+TEST(CheckerApp, APasswordTheIndexProvedStillOpensOnceTheIndexIsEmptied) {
+    Installation setup;
+    setup.encryptIndexWith("right");
+    setup.willShow({Type("right")});
+    {
+        CCheckerApp checker(setup.environment());
+        ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+        checker.mainFrame()->close();
+    }
+    WriteFile(setup.indexPath, "");
+    WriteFile(setup.backupFolder + "Database Index Copy", "");
+    setup.willShow({Type("wrong")});
+    setup.willShow({Type("right")});
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    EXPECT_EQ(setup.shown, 3) << "the wrong password was refused";
+    EXPECT_TRUE(setup.prompter.texts().empty()) << ::testing::PrintToString(setup.prompter.texts());
+    EXPECT_EQ(checker.mainFrame()->state().m_fileKey, crypto::DeriveFileKey("right"));
+}
+
+// The password screen names a file in use that does not read: cut short, no key opens it, so a
+// refused password names it too; the right password, which the proof shows, is let in with it
+// named.
+TEST(CheckerApp, ThePasswordScreenNamesADamagedFileInUse) {
+    Installation setup;
+    const crypto::FileKey key = crypto::DeriveFileKey("right");
+    crypto::StorePasswordProof(crypto::PasswordProofPath(setup.indexPath), key);
+    const std::string record = setup.installFolder + "Permissions";
+    const std::string whole =
+        crypto::EncryptBytes("root,Owner,131519\nroot,Owning Group,131241\nEveryone,Other,131241\n",
+                             key, crypto::LogIv());
+    WriteFile(record, whole.substr(0, whole.size() - 3));
+    setup.willShow({Type("wrong")});
+    setup.willShow({Type("right")});
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    EXPECT_EQ(setup.shown, 2);
+    ASSERT_GE(setup.prompter.texts().size(), 2u);
+    EXPECT_EQ(setup.prompter.texts()[0], ui::DamagedFileText(record)) << "at the refusal";
+    EXPECT_EQ(setup.prompter.texts()[1], ui::DamagedFileText(record)) << "at the start";
     EXPECT_EQ(checker.mainFrame()->state().m_fileKey, key);
 }
 

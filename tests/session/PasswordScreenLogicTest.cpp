@@ -1,5 +1,7 @@
 #include "crypto/BackupStore.h"
 #include "crypto/EncryptedFile.h"
+#include "crypto/PasswordChange.h"
+#include "crypto/PasswordProof.h"
 #include "crypto/StorePaths.h"
 #include "schedule/StoredFilesInUse.h"
 #include "session/MaskedPassword.h"
@@ -364,16 +366,32 @@ struct EmptyIndexInstallation {
         std::filesystem::create_directories(folders.checkingScheduleFolder);
         std::filesystem::create_directories(folders.installFolder);
     }
-    session::PasswordVerdict verdict(const std::string& password) {
+    session::PasswordVerdict verdict(const std::string& password) { return test(password).verdict; }
+    session::PasswordTestResult test(const std::string& password) {
         return session::TestPasswordKey(index, crypto::DeriveFileKey(password), crypto::IndexIv(),
-                                        [this] { return schedule::StoredFilesInUse(folders); })
-            .verdict;
+                                        [this] { return schedule::StoredFilesInUse(folders); });
     }
     std::string backupIndex() { return crypto::BackupIndexPath(folders.backupFolder, 3); }
-    void writeBackupIndex() {
+    void writeBackupIndex() { writeBackupIndex(key); }
+    void writeBackupIndex(const crypto::FileKey& under) {
         crypto::EncryptFromMemory(backupIndex(),
-                                  crypto::FormatBackupIndexEntry({"/srv/a", 'P', 5, 5}), key,
+                                  crypto::FormatBackupIndexEntry({"/srv/a", 'P', 5, 5}), under,
                                   crypto::BackupIv(backupIndex()));
+    }
+    void writeSchedule(const crypto::FileKey& under) {
+        crypto::EncryptFromMemory(crypto::CheckingSchedulePath(folders), "/srv/db/one\x7F\r\n",
+                                  under, crypto::ScheduleIv());
+    }
+    std::string proof() const { return crypto::PasswordProofPath(index); }
+    // What a reset made by an earlier build leaves: no password proof.
+    void withoutProof() { std::filesystem::remove(proof()); }
+    // A store and an index set aside under the key, both written an hour before now.
+    void keepFilesAnHourBefore(std::time_t now) {
+        writeBackupIndex();
+        const std::string kept = index + ".damaged-20251214T054012Z";
+        crypto::EncryptFromMemory(kept, Record("/db/a", kSeal) + "\n", key, crypto::IndexIv());
+        Touch(backupIndex(), now - 3600);
+        Touch(kept, now - 3600);
     }
     // Sets the file's modification time, in seconds since 1970.
     static void Touch(const std::string& path, std::time_t when) {
@@ -401,7 +419,7 @@ TEST(DatabaseIndexPasswordTest, AnEmptyIndexBesideOtherStoredFilesIsNoFirstStart
              for (const std::string& path :
                   {crypto::CheckingSchedulePath(i.folders), crypto::CheckingLogPath(i.folders),
                    crypto::ProgramPermissionsPath(i.folders), i.backupIndex(),
-                   i.index + ".damaged-20251214T054012Z"})
+                   i.index + ".damaged-20251214T054012Z", i.proof()})
                  WriteFile(path, "");
          },
          PasswordVerdict::FirstStart, PasswordVerdict::FirstStart},
@@ -412,6 +430,9 @@ TEST(DatabaseIndexPasswordTest, AnEmptyIndexBesideOtherStoredFilesIsNoFirstStart
          },
          PasswordVerdict::Accepted, PasswordVerdict::Rejected},
         {"a backup store", [](EmptyIndexInstallation& i) { i.writeBackupIndex(); },
+         PasswordVerdict::Accepted, PasswordVerdict::Rejected},
+        {"the password proof",
+         [](EmptyIndexInstallation& i) { crypto::StorePasswordProof(i.proof(), i.key); },
          PasswordVerdict::Accepted, PasswordVerdict::Rejected},
         {"a checking schedule",
          [](EmptyIndexInstallation& i) {
@@ -459,19 +480,45 @@ TEST(DatabaseIndexPasswordTest, AnEmptyIndexBesideOtherStoredFilesIsNoFirstStart
     }
 }
 
-// The reset gives up the key: what was stored before it proves nothing, and the next password is a
-// first one, however little the reset found to set aside. What is stored after it counts again.
-TEST(DatabaseIndexPasswordTest, AResetGivesUpTheKeyOfWhatWasStoredBeforeIt) {
+// The reset gives up every earlier key, whatever the clock says: nothing stored before it lets the
+// forgotten password in or keeps the next one out, and once a start proves the next one, only it
+// opens the installation.
+TEST(DatabaseIndexPasswordTest, AResetGivesUpEveryEarlierKeyWhateverTheClock) {
+    using session::PasswordVerdict;
+    const struct {
+        const char* what;
+        std::time_t ahead; // of the clock at the reset, in seconds
+    } rows[] = {{"the clock right", 0}, {"ten minutes ahead", 600}, {"a day ahead", 86400}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EmptyIndexInstallation installation;
+        const std::time_t now = std::time(nullptr);
+        // Under the forgotten password: a store, an index set aside and the proof.
+        installation.keepFilesAnHourBefore(now);
+        crypto::StorePasswordProof(installation.proof(), installation.key);
+        session::ResetForgottenPassword(installation.folders, now + row.ahead);
+        EXPECT_EQ(installation.verdict("right"), PasswordVerdict::FirstStart);
+        EXPECT_EQ(installation.verdict("new"), PasswordVerdict::FirstStart);
+
+        // A start that proves the new password, and what is stored under it from then on.
+        session::KeepPasswordProof(installation.index, crypto::DeriveFileKey("new"));
+        EXPECT_EQ(installation.verdict("right"), PasswordVerdict::Rejected);
+        EXPECT_EQ(installation.verdict("new"), PasswordVerdict::Accepted);
+        installation.writeSchedule(crypto::DeriveFileKey("new"));
+        EXPECT_EQ(installation.verdict("right"), PasswordVerdict::Rejected);
+        EXPECT_EQ(installation.verdict("new"), PasswordVerdict::Accepted);
+    }
+}
+
+// A reset by an earlier build left no password proof: the time in its mark's name is what is left
+// to go by. What was stored before it proves nothing, what is stored after it counts again.
+TEST(DatabaseIndexPasswordTest, AnEarlierBuildsResetGivesUpTheKeyOfWhatWasStoredBeforeIt) {
     EmptyIndexInstallation installation;
     const std::time_t now = std::time(nullptr);
-    installation.writeBackupIndex();
-    const std::string kept = installation.index + ".damaged-20251214T054012Z";
-    crypto::EncryptFromMemory(kept, Record("/db/a", kSeal) + "\n", installation.key,
-                              crypto::IndexIv());
-    EmptyIndexInstallation::Touch(installation.backupIndex(), now - 3600);
-    EmptyIndexInstallation::Touch(kept, now - 3600);
+    installation.keepFilesAnHourBefore(now);
     EXPECT_TRUE(session::ResetForgottenPassword(installation.folders, now - 60).empty())
         << "nothing held anything to set aside";
+    installation.withoutProof();
     EXPECT_EQ(installation.verdict("another"), session::PasswordVerdict::FirstStart);
 
     installation.writeBackupIndex();
@@ -479,21 +526,59 @@ TEST(DatabaseIndexPasswordTest, AResetGivesUpTheKeyOfWhatWasStoredBeforeIt) {
     EXPECT_EQ(installation.verdict("right"), session::PasswordVerdict::Accepted);
 }
 
-// A reset made while the clock was ahead is stamped later than now: that stamp is no time to go
-// by, so the files written since (earlier than the stamp) still show the key.
-TEST(DatabaseIndexPasswordTest, AResetStampedLaterThanNowGivesNoTime) {
+// An earlier build's reset made while the clock was ahead is stamped later than now: that stamp is
+// no time to go by, so the files written since (earlier than the stamp) still show the key.
+TEST(DatabaseIndexPasswordTest, AnEarlierBuildsResetStampedLaterThanNowGivesNoTime) {
     EmptyIndexInstallation installation;
     EXPECT_TRUE(
         session::ResetForgottenPassword(installation.folders, std::time(nullptr) + 86400).empty());
+    installation.withoutProof();
     installation.writeBackupIndex();
     EXPECT_EQ(installation.verdict("another"), session::PasswordVerdict::Rejected);
     EXPECT_EQ(installation.verdict("right"), session::PasswordVerdict::Accepted);
 }
 
-// After "start an empty Database Index" the one file in use is damaged: a kept file that shows the
-// key in force lets the right password in, and the file in use is named as damaged. An index set
-// aside before the file in use was last written may be under a password changed since: it shows
-// nothing.
+// After "start an empty Database Index" the database's backup store is named by no record, and an
+// index is set aside, both under the password of the time. A password change re-keys neither, but
+// neither lets that password in after it, and the new one is let in, with a file in use or none.
+TEST(DatabaseIndexPasswordTest, APasswordChangeAfterAnEmptiedIndexLeavesTheOldPasswordNoWayIn) {
+    using session::PasswordVerdict;
+    for (const bool fileInUse : {true, false}) {
+        SCOPED_TRACE(fileInUse ? "with a schedule" : "with no file in use");
+        EmptyIndexInstallation installation;
+        const std::string only = ContentsRecord("/db/a*2", "3") + "\n";
+        std::string spoilt = crypto::EncryptBytes(only, installation.key, crypto::IndexIv());
+        spoilt[only.find(kSeal) + 4] ^= 0x01;
+        WriteFile(installation.index, spoilt);
+        WriteFile(crypto::DatabaseIndexCopyPath(installation.index), spoilt);
+        installation.writeBackupIndex(); // the store of /db/a, number 3
+        if (fileInUse)
+            installation.writeSchedule(installation.key);
+        const session::PasswordTestResult damaged = installation.test("right");
+        ASSERT_EQ(damaged.verdict, PasswordVerdict::IndexAndCopyDamaged);
+        testsupport::ScriptedPrompter prompter;
+        prompter.queue(ui::Answer::Yes);
+        ASSERT_TRUE(session::OfferWholeDatabaseIndexRecords(installation.index, installation.key,
+                                                            crypto::IndexIv(), damaged, prompter,
+                                                            1765690812));
+        ASSERT_EQ(installation.verdict("right"), PasswordVerdict::Accepted);
+
+        crypto::PasswordChangeSetup setup;
+        setup.paths = installation.folders;
+        ASSERT_TRUE(
+            crypto::ApplyPasswordChange(installation.key, crypto::DeriveFileKey("new"), setup, {})
+                .applied);
+        EXPECT_EQ(installation.verdict("right"), PasswordVerdict::Rejected);
+        EXPECT_EQ(installation.verdict("new"), PasswordVerdict::Accepted);
+        EXPECT_EQ(installation.verdict("another"), PasswordVerdict::Rejected);
+    }
+}
+
+// After "start an empty Database Index" the one file in use is damaged: the password proof, or
+// where there is none a kept file that shows the key in force, lets the right password in, and the
+// file in use is named as damaged. An index set aside before the file in use was last written may
+// be under a password changed since: it shows nothing. A store is re-keyed by every change, so one
+// written before the file in use still shows the key.
 TEST(DatabaseIndexPasswordTest, ADamagedFileInUseIsNamedAndLocksNoOneOut) {
     using session::PasswordVerdict;
     const struct {
@@ -515,6 +600,20 @@ TEST(DatabaseIndexPasswordTest, ADamagedFileInUseIsNamedAndLocksNoOneOut) {
          },
          true},
         {"a backup index", [](EmptyIndexInstallation& i) { i.writeBackupIndex(); }, true},
+        {"a backup index written before the record",
+         [](EmptyIndexInstallation& i) {
+             i.writeBackupIndex();
+             EmptyIndexInstallation::Touch(i.backupIndex(), std::time(nullptr) - 7200);
+         },
+         true},
+        {"the password proof",
+         [](EmptyIndexInstallation& i) { crypto::StorePasswordProof(i.proof(), i.key); }, true},
+        {"a backup index beside the proof of another password",
+         [](EmptyIndexInstallation& i) {
+             i.writeBackupIndex();
+             crypto::StorePasswordProof(i.proof(), crypto::DeriveFileKey("older"));
+         },
+         false},
         {"a damaged index set aside before the record was written",
          [](EmptyIndexInstallation& i) {
              const std::string kept = i.index + ".damaged-20251214T054012Z";
@@ -548,6 +647,57 @@ TEST(DatabaseIndexPasswordTest, ADamagedFileInUseIsNamedAndLocksNoOneOut) {
         }
         EXPECT_EQ(installation.verdict("wrong"), PasswordVerdict::Rejected);
     }
+}
+
+// A file in use cut short opens under no key: a refused password names it, so that the right one
+// is not sent back without a word. A whole file that the key does not open may be under another
+// password, and is named only where the proof shows the key is the one in force.
+TEST(DatabaseIndexPasswordTest, ARefusedPasswordNamesTheFilesInUseThatNoKeyOpens) {
+    using session::PasswordVerdict;
+    const auto permissions = [](EmptyIndexInstallation& i) {
+        return crypto::ProgramPermissionsPath(i.folders);
+    };
+    const auto schedule = [](EmptyIndexInstallation& i) {
+        return crypto::CheckingSchedulePath(i.folders);
+    };
+    const auto proof = [](EmptyIndexInstallation& i) { return i.proof(); };
+    const auto nothing = [](EmptyIndexInstallation&) {};
+    const struct {
+        const char* what;
+        std::function<std::string(EmptyIndexInstallation&)> cut; // written whole, then cut short
+        std::function<void(EmptyIndexInstallation&)> keep;
+        PasswordVerdict right;
+        bool rightNamesIt;
+    } rows[] = {
+        {"a schedule, nothing else kept", schedule, nothing, PasswordVerdict::Rejected, true},
+        {"a permissions record beside the proof", permissions,
+         [](EmptyIndexInstallation& i) { crypto::StorePasswordProof(i.proof(), i.key); },
+         PasswordVerdict::Accepted, true},
+        {"the proof beside a schedule", proof,
+         [](EmptyIndexInstallation& i) { i.writeSchedule(i.key); }, PasswordVerdict::Accepted,
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EmptyIndexInstallation installation;
+        const std::string cut = row.cut(installation);
+        const std::string whole = crypto::EncryptBytes("a line of what the file holds\n",
+                                                       installation.key, crypto::LogIv());
+        WriteFile(cut, whole.substr(0, whole.size() - 5));
+        row.keep(installation);
+        const session::PasswordTestResult right = installation.test("right");
+        EXPECT_EQ(right.verdict, row.right);
+        EXPECT_EQ(right.reason, row.rightNamesIt ? ui::DamagedFileText(cut) : "");
+        const session::PasswordTestResult wrong = installation.test("wrong");
+        EXPECT_EQ(wrong.verdict, PasswordVerdict::Rejected);
+        EXPECT_EQ(wrong.reason, ui::DamagedFileText(cut));
+    }
+
+    EmptyIndexInstallation installation;
+    installation.writeSchedule(crypto::DeriveFileKey("another"));
+    const session::PasswordTestResult wrong = installation.test("wrong");
+    EXPECT_EQ(wrong.verdict, PasswordVerdict::Rejected);
+    EXPECT_EQ(wrong.reason, "") << "a schedule under another password is not damaged";
 }
 
 TEST(MaskedPasswordTest, EachKeystrokeMovesIntoTheHiddenText) {
@@ -621,6 +771,7 @@ TEST(ForgottenPasswordResetTest, EmptiesTheFilesAndKeepsTheOldOnesAside) {
     WriteFile(folders.backupFolder + "Database Index Copy", "old index bytes.");
     WriteFile(folders.checkingScheduleFolder + "Scheduled Checking Log File", "old log");
     WriteFile(folders.installFolder + "Permissions", "old permissions");
+    WriteFile(folders.backupFolder + "Database Index Password Proof", "old proof bytes.");
     // The session log "~" and the schedule don't exist yet.
     const std::time_t resetTime = 1765690812; // 2025-12-14T05:40:12Z
 
@@ -630,12 +781,15 @@ TEST(ForgottenPasswordResetTest, EmptiesTheFilesAndKeepsTheOldOnesAside) {
          {folders.backupFolder + "Database Index", folders.backupFolder + "Database Index Copy",
           folders.checkingScheduleFolder + "Scheduled Checking Log File",
           folders.checkingScheduleFolder + "Scheduled Checking Log File~",
-          folders.checkingScheduleFolder + "Database Checking Schedule"}) {
+          folders.checkingScheduleFolder + "Database Checking Schedule",
+          folders.backupFolder + "Database Index Password Proof"}) {
         EXPECT_EQ(ReadFile(emptied), "") << emptied;
     }
     EXPECT_FALSE(std::filesystem::exists(folders.installFolder + "Permissions"));
     const std::string suffix = ".reset-20251214T054012Z";
-    EXPECT_EQ(keptAs.size(), 4u);
+    EXPECT_EQ(keptAs.size(), 5u);
+    EXPECT_EQ(ReadFile(folders.backupFolder + "Database Index Password Proof" + suffix),
+              "old proof bytes.");
     EXPECT_EQ(ReadFile(folders.backupFolder + "Database Index Copy" + suffix), "old index bytes.");
     EXPECT_EQ(ReadFile(folders.backupFolder + "Database Index" + suffix), "old index bytes.");
     EXPECT_EQ(ReadFile(folders.checkingScheduleFolder + "Scheduled Checking Log File" + suffix),
