@@ -106,7 +106,8 @@ bool IsLegibleText(std::string_view text) {
     return true;
 }
 
-// The path a damaged line still shows in its first field, when that field reads as a path.
+} // namespace
+
 std::optional<std::string> LegiblePathOf(std::string_view line) {
     std::string_view first = platform::StripLineEnd(line);
     first = first.substr(0, first.find(kFieldSeparator));
@@ -119,8 +120,6 @@ std::optional<std::string> LegiblePathOf(std::string_view line) {
         return std::nullopt;
     return path;
 }
-
-} // namespace
 
 bool DatabaseIndexRecordReadsWhole(std::string_view line) {
     line = platform::StripLineEnd(line);

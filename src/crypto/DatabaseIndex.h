@@ -54,6 +54,10 @@ bool DatabaseIndexReadsWhole(std::string_view text);
 // A record line, with or without its line end; empty when it does not read whole.
 std::optional<DatabaseIndexRecord> ParseDatabaseIndexRecord(std::string_view line);
 
+// The path a line that does not read whole still shows in its first field, when that field reads
+// as a path; none when the damage lies in it.
+std::optional<std::string> LegiblePathOf(std::string_view line);
+
 // What can still be read of an index text with damaged lines. A flipped byte in the encrypted
 // file spoils two 16-byte blocks at most, so under the right key the lines that touch them are
 // spoilt and the others read whole; under a wrong key no line reads whole.
