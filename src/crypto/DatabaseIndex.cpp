@@ -43,6 +43,13 @@ bool IsUpperHexDigit(char c) {
     return IsDigit(c) || (c >= 'A' && c <= 'F');
 }
 
+// A path as the index's writer stores it: escaped, and UTF-8 (a byte that starts no sequence
+// escaped too), as every stored text is. Every database path the program was ever given came as
+// text, so no index it wrote holds other bytes.
+std::string StoredPathText(std::string_view path) {
+    return platform::Utf8RecordText(platform::EscapeRecordText(path));
+}
+
 // A path as the escape writes it: absolute, no control byte, every '%' starting an escape.
 bool IsEscapedPath(std::string_view field) {
     if (field.empty() || field.front() != '/')
@@ -99,7 +106,8 @@ bool IsLegibleText(std::string_view text) {
     return true;
 }
 
-// The path a damaged line still shows in its first field, when that field reads as a path.
+} // namespace
+
 std::optional<std::string> LegiblePathOf(std::string_view line) {
     std::string_view first = platform::StripLineEnd(line);
     first = first.substr(0, first.find(kFieldSeparator));
@@ -113,8 +121,6 @@ std::optional<std::string> LegiblePathOf(std::string_view line) {
     return path;
 }
 
-} // namespace
-
 bool DatabaseIndexRecordReadsWhole(std::string_view line) {
     line = platform::StripLineEnd(line);
     if (line.empty() || line.back() != kFieldSeparator)
@@ -124,17 +130,16 @@ bool DatabaseIndexRecordReadsWhole(std::string_view line) {
         return false;
     std::string_view path = fields[0];
     const std::string_view kind = fields[1];
-    if (kind.size() == 1 && IsKindLetter(kind)) {
-        if (!IsEscapedPath(path))
-            return false;
-    } else {
+    if (!(kind.size() == 1 && IsKindLetter(kind))) {
         if (!IsBackupNumber(kind) || path.size() < 2 || path[path.size() - 2] != '*' ||
             !DigestAlgorithmFromDigit(path.back()))
             return false;
         path.remove_suffix(2);
-        if (!IsEscapedPath(path))
-            return false;
     }
+    // A spoilt block in a path nearly never reads as UTF-8, where it often reads as bytes an
+    // escape leaves.
+    if (!IsEscapedPath(path) || !platform::IsStoredText(path))
+        return false;
     if (!IsTimeHalf(fields[2]) || !IsTimeHalf(fields[3]) || !IsSeal(fields[4]))
         return false;
     return fields.size() == 5 || (IsTimeHalf(fields[5]) && IsTimeHalf(fields[6]));
@@ -201,7 +206,7 @@ void AddKindLetter(char letter) {
 bool LineIsRecordOf(std::string_view line, std::string_view path) {
     line = platform::StripLineEnd(line);
     const std::string_view first = platform::FieldAt(line, 0);
-    const std::string escaped = platform::EscapeRecordText(path);
+    const std::string escaped = StoredPathText(path);
     if (IsKindLetter(platform::FieldAt(line, 1)))
         return first == escaped;
     return EndsWithStarDigit(first, escaped);
@@ -238,7 +243,7 @@ std::optional<DatabaseIndexRecord> ParseDatabaseIndexRecord(std::string_view lin
 std::string FormatDatabaseIndexRecord(std::string_view path, std::optional<char> digestDigit,
                                       std::string_view kind, platform::FileTime created,
                                       std::string_view seal) {
-    std::string first = platform::EscapeRecordText(path);
+    std::string first = StoredPathText(path);
     if (digestDigit) {
         first.push_back('*');
         first.push_back(*digestDigit);

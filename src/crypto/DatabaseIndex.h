@@ -42,16 +42,21 @@ void AddKindLetter(char letter);
 bool LineIsRecordOf(std::string_view line, std::string_view path);
 
 // True when the line, with or without its line end, reads as a record the way the index's writers
-// write it: five or seven fields, each followed by 0x7F; an absolute path (escaped), followed by
-// "*" and a digest digit from 0 to 3 exactly when field 2 holds a backup number; a kind letter or a
-// backup number; the times as signed 32-bit numbers; a seal of 32 hexadecimal digits. A stored
-// index has no authentication of its own, so a line that does not read so is damaged.
+// write it: five or seven fields, each followed by 0x7F; an absolute path (escaped, UTF-8),
+// followed by "*" and a digest digit from 0 to 3 exactly when field 2 holds a backup number; a
+// kind letter or a backup number; the times as signed 32-bit numbers; a seal of 32 hexadecimal
+// digits. A stored index has no authentication of its own, so a line that does not read so is
+// damaged.
 bool DatabaseIndexRecordReadsWhole(std::string_view line);
 // True when every line of the index text reads whole (an empty text has no line to fail).
 bool DatabaseIndexReadsWhole(std::string_view text);
 
 // A record line, with or without its line end; empty when it does not read whole.
 std::optional<DatabaseIndexRecord> ParseDatabaseIndexRecord(std::string_view line);
+
+// The path a line that does not read whole still shows in its first field, when that field reads
+// as a path; none when the damage lies in it.
+std::optional<std::string> LegiblePathOf(std::string_view line);
 
 // What can still be read of an index text with damaged lines. A flipped byte in the encrypted
 // file spoils two 16-byte blocks at most, so under the right key the lines that touch them are
@@ -79,7 +84,8 @@ struct DatabaseIndexSalvage {
 DatabaseIndexSalvage SalvageDatabaseIndex(std::string_view text);
 
 // The line a creation appends: fields 1 to 5 each followed by 0x7F, ending CR LF. The path is
-// escaped; digestDigit is given for file-contents and complete-system main records.
+// escaped, a byte that starts no UTF-8 sequence too; digestDigit is given for file-contents and
+// complete-system main records.
 std::string FormatDatabaseIndexRecord(std::string_view path, std::optional<char> digestDigit,
                                       std::string_view kind, platform::FileTime created,
                                       std::string_view seal);

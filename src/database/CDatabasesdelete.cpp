@@ -54,8 +54,8 @@ CDatabasesdelete::CDatabasesdelete(MainFrameState& state, ui::Prompter& prompter
 void CDatabasesdelete::OnInitDialog() {
     m_list->clear();
     // A complete system's components are deleted only with it.
-    for (const std::string& path : store::ListRegisteredDatabases(
-             StoreContextOf(m_state, m_prompter), store::ListedComponents::LeftOut))
+    for (const std::string& path :
+         store::ListRegisteredDatabases(StoreContextOf(m_state, m_prompter)))
         m_list->addItem(QString::fromStdString(path));
     m_list->setCurrentIndex(-1);
     m_list->clearEditText();

@@ -6,6 +6,7 @@
 #include "crypto/StorePaths.h"
 #include "database/CreateDatabase.h"
 #include "platform/FileError.h"
+#include "platform/FileFacts.h"
 #include "platform/PathResolver.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
@@ -203,9 +204,10 @@ DatabaseParts FindDatabaseParts(std::string_view indexText, const std::string& p
         AddWithCompanions(parts.files, path, parts.kind);
         // A complete system's components follow its record, each named by its letter. Once one
         // does, the record is a complete system's, and every file of its family goes with it,
-        // whichever records are left.
-        const std::vector<store::ComponentRecord> components =
-            store::ComponentRecordsAfter(lines, i);
+        // whichever records are left or read whole: a spoilt one is known by its place and its
+        // file on disk.
+        const std::vector<store::ComponentRecord> components = store::ComponentRecordsAfter(
+            lines, i, [](const std::string& file) { return platform::TryStat(file).has_value(); });
         for (const store::ComponentRecord& component : components)
             parts.records.emplace_back(lines[component.line]);
         if (!components.empty())

@@ -6,11 +6,14 @@
 #include "platform/RecordText.h"
 #include "session/ConfigValues.h"
 #include "session/PasswordCheck.h"
+#include "store/DatabaseAccess.h"
 #include "ui/DamagedFile.h"
 #include "ui/ProgressMeter.h"
 #include "ui/Prompter.h"
 
+#include <algorithm>
 #include <ctime>
+#include <span>
 
 namespace database {
 
@@ -20,32 +23,14 @@ bool IsKind(const crypto::DatabaseIndexRecord& record, std::string_view letter) 
     return record.kind.size() >= 1 && std::string_view(record.kind).substr(0, 1) == letter;
 }
 
-// The records of a complete system's components stand one after another from `first`, each named
-// by the complete system's path and its letter: the components a cut-short creation left, followed
-// by databases of the later components' kinds, are no complete system.
-bool ComponentsFollow(const std::vector<crypto::DatabaseIndexRecord>& records, size_t first,
-                      std::span<const session::Component> components) {
-    const std::string_view firstPath = records[first].path;
-    const std::string_view firstLetter = components.front().letter;
-    if (records.size() - first < components.size() || !firstPath.ends_with(firstLetter))
-        return false;
-    const std::string_view path = firstPath.substr(0, firstPath.size() - firstLetter.size());
-    for (size_t k = 0; k < components.size(); ++k) {
-        const std::string& component = records[first + k].path;
-        if (!IsKind(records[first + k], components[k].letter) || !component.starts_with(path) ||
-            std::string_view(component).substr(path.size()) != components[k].letter)
-            return false;
-    }
-    return true;
-}
-
-std::vector<crypto::DatabaseIndexRecord> RecordsOf(std::string_view indexText) {
-    std::vector<crypto::DatabaseIndexRecord> records;
-    for (const std::string_view line : platform::SplitLines(indexText)) {
-        if (auto record = crypto::ParseDatabaseIndexRecord(line))
-            records.push_back(std::move(*record));
-    }
-    return records;
+// Whether the record at lines[head] heads a complete system with every component's record whole.
+bool HeadsWholeCompleteSystem(std::span<const std::string_view> lines, size_t head,
+                              const session::DatabaseKind& row) {
+    const std::vector<store::ComponentRecord> components =
+        store::ComponentRecordsAfter(lines, head);
+    return components.size() == row.components.size() &&
+           std::ranges::none_of(components,
+                                [](const store::ComponentRecord& found) { return found.spoilt; });
 }
 
 void ShowIntegrity(const session::OpenDatabaseState& frame, bool intact) {
@@ -58,23 +43,20 @@ void ShowIntegrity(const session::OpenDatabaseState& frame, bool intact) {
 
 std::vector<std::string> DatabasesOfKind(std::string_view indexText, session::Kind kind) {
     const session::DatabaseKind& row = session::KindRow(kind);
-    const std::vector<crypto::DatabaseIndexRecord> records = RecordsOf(indexText);
+    const std::vector<std::string_view> lines = platform::SplitLines(indexText);
+    // A complete system's components are offered only inside it.
+    const std::vector<size_t> components = store::ComponentLines(lines);
     std::vector<std::string> listed;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const crypto::DatabaseIndexRecord& record = records[i];
-        if (!row.components.empty()) {
-            if (ComponentsFollow(records, i, row.components)) {
-                // The first component's file is the database path with its letter appended.
-                const std::string_view first = row.components.front().letter;
-                listed.push_back(record.path.substr(0, record.path.size() - first.size()));
-                i += row.components.size() - 1;
-            }
-        } else if (row.indexLetter.empty()) {
-            if (!crypto::IsKindLetter(record.kind))
-                listed.push_back(record.path);
-        } else if (IsKind(record, row.indexLetter)) {
-            listed.push_back(record.path);
-        }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::optional<crypto::DatabaseIndexRecord> record =
+            crypto::ParseDatabaseIndexRecord(lines[i]);
+        if (!record || std::ranges::binary_search(components, i))
+            continue;
+        const bool ofKind = !row.components.empty()   ? HeadsWholeCompleteSystem(lines, i, row)
+                            : row.indexLetter.empty() ? !crypto::IsKindLetter(record->kind)
+                                                      : IsKind(*record, row.indexLetter);
+        if (ofKind)
+            listed.push_back(record->path);
     }
     return listed;
 }

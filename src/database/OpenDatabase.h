@@ -34,8 +34,8 @@ inline constexpr std::string_view kNotRegisteredText =
 
 // The databases of a kind as the open dialog lists them, in index order: for file contents every
 // record with a backup number (file contents and complete systems), for a kind with a letter the
-// records of that letter, for a complete system those whose component records follow one another
-// in the order of its components.
+// records of that letter that are no complete system's component, for a complete system those
+// whose record is followed by the whole records of all its components, in their order.
 std::vector<std::string> DatabasesOfKind(std::string_view indexText, session::Kind kind);
 
 // The digest digit of the database's record, when the record carries one.

@@ -56,31 +56,81 @@ std::optional<std::string> RegisteredDatabaseAt(std::string_view path, std::stri
     return std::nullopt;
 }
 
+namespace {
+
+bool IsRecordOfComponent(const crypto::DatabaseIndexRecord& record, const std::string& owner,
+                         const session::Component& component) {
+    return record.kind == component.letter &&
+           record.path == session::ComponentPath(owner, component.kind);
+}
+
+} // namespace
+
 std::vector<ComponentRecord> ComponentRecordsAfter(std::span<const std::string_view> lines,
-                                                   size_t head) {
+                                                   size_t head,
+                                                   const ComponentFileFound& fileFound) {
     std::vector<ComponentRecord> found;
     const std::optional<crypto::DatabaseIndexRecord> owner =
         crypto::ParseDatabaseIndexRecord(lines[head]);
     if (!owner || crypto::IsKindLetter(owner->kind))
         return found;
-    size_t next = head + 1;
-    for (const session::Component& part :
-         session::KindRow(session::Kind::CompleteSystem).components) {
-        if (next >= lines.size())
-            break;
+    const std::span<const session::Component> parts =
+        session::KindRow(session::Kind::CompleteSystem).components;
+    // The place, from first on, of the component whose record the line reads whole as.
+    const auto placeOf = [&](size_t line, size_t first) -> std::optional<size_t> {
         const std::optional<crypto::DatabaseIndexRecord> record =
-            crypto::ParseDatabaseIndexRecord(lines[next]);
-        if (!record || record->kind != part.letter ||
-            record->path != owner->path + std::string(part.letter))
+            crypto::ParseDatabaseIndexRecord(lines[line]);
+        for (size_t place = first; record && place < parts.size(); ++place)
+            if (IsRecordOfComponent(*record, owner->path, parts[place]))
+                return place;
+        return std::nullopt;
+    };
+    // The place, from first up to last, of the component whose path a spoilt line shows; the
+    // first itself for a line that shows none.
+    const auto shownPlace = [&](size_t line, size_t first, size_t last) -> std::optional<size_t> {
+        const std::optional<std::string> shown = crypto::LegiblePathOf(lines[line]);
+        if (!shown)
+            return first;
+        for (size_t place = first; place <= last; ++place)
+            if (*shown == session::ComponentPath(owner->path, parts[place].kind))
+                return place;
+        return std::nullopt;
+    };
+    size_t next = head + 1;
+    size_t place = 0;
+    while (place < parts.size() && next < lines.size()) {
+        if (crypto::DatabaseIndexRecordReadsWhole(lines[next])) {
+            const std::optional<size_t> at = placeOf(next, place);
+            if (!at)
+                break;
+            found.push_back({next++, &parts[*at]});
+            place = *at + 1;
             continue;
-        found.push_back({next++, &part});
+        }
+        // A run of spoilt lines: a spoilt block may hold a line end too, so one record may take
+        // two lines. Before a later component's record, it is the records of those between.
+        size_t after = next;
+        while (after < lines.size() && !crypto::DatabaseIndexRecordReadsWhole(lines[after]))
+            ++after;
+        std::optional<size_t> later;
+        if (after < lines.size())
+            later = placeOf(after, place + 1);
+        const size_t last = later ? *later - 1 : parts.size() - 1;
+        for (; next < after; ++next) {
+            const std::optional<size_t> at = shownPlace(next, place, last);
+            const bool taken =
+                at && (later || (fileFound &&
+                                 fileFound(session::ComponentPath(owner->path, parts[*at].kind))));
+            if (!taken)
+                return found;
+            place = *at;
+            found.push_back({next, &parts[place], true});
+        }
+        place = later ? *later : place + 1;
     }
     return found;
 }
 
-namespace {
-
-// The lines of the index that are records of its complete systems' components, in order.
 std::vector<size_t> ComponentLines(std::span<const std::string_view> lines) {
     std::vector<size_t> found;
     for (size_t i = 0; i < lines.size(); ++i)
@@ -89,20 +139,17 @@ std::vector<size_t> ComponentLines(std::span<const std::string_view> lines) {
     return found;
 }
 
-} // namespace
-
 std::optional<std::string> CompleteSystemOfComponent(std::string_view indexText,
                                                      std::string_view path) {
     const std::vector<std::string_view> lines = platform::SplitLines(indexText);
     for (size_t i = 0; i < lines.size(); ++i)
         for (const ComponentRecord& component : ComponentRecordsAfter(lines, i))
-            if (crypto::ParseDatabaseIndexRecord(lines[component.line])->path == path)
+            if (!component.spoilt && crypto::LineIsRecordOf(lines[component.line], path))
                 return crypto::ParseDatabaseIndexRecord(lines[i])->path;
     return std::nullopt;
 }
 
-std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& store,
-                                                 ListedComponents components) {
+std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& store) {
     std::vector<std::string> paths;
     const std::optional<std::string> folder = store.backupFolder();
     if (!folder)
@@ -111,11 +158,10 @@ std::vector<std::string> ListRegisteredDatabases(const session::StoreContext& st
     try {
         const std::string text = crypto::ReadDatabaseIndex(index);
         const std::vector<std::string_view> lines = platform::SplitLines(text);
-        const std::vector<size_t> left =
-            components == ListedComponents::LeftOut ? ComponentLines(lines) : std::vector<size_t>{};
+        const std::vector<size_t> components = ComponentLines(lines);
         for (size_t i = 0; i < lines.size(); ++i)
             if (const auto record = crypto::ParseDatabaseIndexRecord(lines[i]);
-                record && std::ranges::find(left, i) == left.end())
+                record && !std::ranges::binary_search(components, i))
                 paths.push_back(record->path);
     } catch (const platform::FileError& error) {
         store.prompter.error(error.what());

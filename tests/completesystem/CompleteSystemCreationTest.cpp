@@ -272,7 +272,8 @@ TEST(CompleteSystemCreation, ACreationThatDidNotFinishIsFoundFromWhatIsStored) {
 }
 
 // An index record that does not read whole may be a finished component's: a complete system whose
-// last record is spoilt looks cut short, and is never offered for removal on that word.
+// last record is spoilt is known whole by that record's place and its component's file, and
+// nothing is offered for removal on the word of such an index.
 TEST(CompleteSystemCreation, AnIndexThatDoesNotReadWholeOffersNothingForRemoval) {
     testsupport::Installation f;
     const std::string sys = f.databasePath("sys");
@@ -283,7 +284,7 @@ TEST(CompleteSystemCreation, AnIndexThatDoesNotReadWholeOffersNothingForRemoval)
     for (const char* suffix : {"", "D", "P", "R", "S"})
         testsupport::WriteFile(sys + suffix, "stored");
     f.spoilIndexRecord(sys + "S");
-    ASSERT_EQ(database::UnfinishedCompleteSystems(f.indexText()), Lines{sys});
+    EXPECT_EQ(database::UnfinishedCompleteSystems(f.indexText()), Lines{});
 
     f.prompter.queue(ui::Answer::Yes);
     database::OfferToRemoveUnfinishedCreations(f.indexAccess(), f.store(), f.settings);

@@ -4,6 +4,7 @@
 #include "crypto/StorePaths.h"
 #include "crypto/StoreTestSupport.h"
 #include "platform/FileError.h"
+#include "platform/RecordText.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
@@ -207,6 +208,49 @@ TEST_F(DatabaseIndexTest, ARecordThatDoesNotReadWholeIsNoRecord) {
         EXPECT_FALSE(ParseDatabaseIndexRecord(garbage)) << garbage;
         EXPECT_FALSE(FindDatabaseIndexRecord(garbage, "/db/a")) << garbage;
     }
+}
+
+// A path is stored as text: a name that is not UTF-8 is written escaped and found again by its
+// bytes, and a path field that is not UTF-8 is what a spoilt cipher block leaves, never a record.
+TEST_F(DatabaseIndexTest, PathsAreStoredAsTextAndAnythingElseIsNoRecord) {
+    const std::string latin = "/db/caf\xE9 \xFF";
+    const std::string line =
+        FormatDatabaseIndexRecord(latin, '1', "4", platform::FileTime{7}, kOldSeal);
+    EXPECT_TRUE(platform::IsStoredText(line)) << line;
+    EXPECT_EQ(ParseDatabaseIndexRecord(line)->path, latin);
+    EXPECT_TRUE(LineIsRecordOf(line, latin));
+    EXPECT_EQ(FindDatabaseIndexRecord(line, latin)->digestDigit, '1');
+    EXPECT_FALSE(ParseDatabaseIndexRecord(Record(latin + "*1", "4")));
+    EXPECT_FALSE(ParseDatabaseIndexRecord(Record("/db/\xC3\x28", "D")));
+}
+
+// A flipped bit in the stored index spoils the cipher block it lies in: wherever that block falls,
+// a path field among them, the index no longer reads whole, so the password screen offers its
+// copy rather than a database silently dropping out of every list.
+TEST_F(DatabaseIndexTest, NoFlippedBitLeavesAnIndexThatReadsWholeButOtherwise) {
+    std::string text;
+    for (const std::string name : {"accounts-and-ledgers-of-the-northern-office",
+                                   "personnel-records-kept-since-the-first-year-2"})
+        text += FormatDatabaseIndexRecord("/srv/stored/" + name, '2', "3", platform::FileTime{9},
+                                          kOldSeal) +
+                FormatDatabaseIndexRecord("/srv/stored/" + name + "/tree", {}, "D",
+                                          platform::FileTime{9}, kOldSeal);
+    const std::string stored = EncryptBytes(text, kKey, IndexIv());
+    int readWhole = 0;
+    for (size_t byte = 0; byte < stored.size(); ++byte)
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string flipped = stored;
+            flipped[byte] = static_cast<char>(flipped[byte] ^ (1 << bit));
+            std::string read;
+            try {
+                read = DecryptBytes(flipped, kKey, IndexIv());
+            } catch (const platform::FileError&) {
+                continue; // refused whole
+            }
+            if (read != text && DatabaseIndexReadsWhole(read))
+                ++readWhole;
+        }
+    EXPECT_EQ(readWhole, 0);
 }
 
 // The copy is the last index that read whole: a change made while the index holds a record that

@@ -167,6 +167,63 @@ TEST_F(DeleteFixture, AComponentGoesOnlyWithItsCompleteSystemAndThatTakesItsWhol
     }
 }
 
+// A spoilt component record does not hide its complete system's family: the other components
+// are offered only inside it, and deleting the complete system removes every record and file of
+// its family, the spoilt records too, so that nothing is left and the name is free again.
+TEST_F(DeleteFixture, SpoiltComponentRecordsHideNothingOfTheirFamily) {
+    const std::vector<std::string> family = {"", "D", "Dd", "a", "Bn", "P", "R", "S"};
+    for (const std::vector<std::string>& spoilt :
+         std::vector<std::vector<std::string>>{{"D"}, {"P", "R"}, {"S"}, {"D", "P", "R", "S"}}) {
+        SCOPED_TRACE(testing::PrintToString(spoilt));
+        const std::string sys = inst.databasePath("system"), other = inst.databasePath("other");
+        makeDatabase(sys, "9");
+        for (const std::string& part : family)
+            makeDatabase(sys + part);
+        makeDatabase(other);
+        inst.writeIndex(
+            Installation::Record(sys + "*1", "9") + Installation::Record(sys + "D", "D") +
+            Installation::Record(sys + "P", "P") + Installation::Record(sys + "R", "R") +
+            Installation::Record(sys + "S", "S") + Installation::Record(other, "R"));
+        for (const std::string& part : spoilt)
+            inst.spoilIndexRecord(sys + part);
+
+        EXPECT_EQ(store::ListRegisteredDatabases(inst.store()),
+                  (std::vector<std::string>{other, sys}));
+        inst.prompter.clear();
+        inst.prompter.queue(ui::Answer::Yes);
+        EXPECT_EQ(run(sys), database::DeleteResult::Deleted);
+        EXPECT_EQ(inst.prompter.texts().back(), sys + ", and its backups successfully deleted.");
+        EXPECT_EQ(inst.indexText(), Installation::Record(other, "R"));
+        for (const std::string& part : family) {
+            EXPECT_FALSE(Exists(sys + part)) << part;
+            EXPECT_FALSE(Exists(sys + part + "~")) << part;
+        }
+        EXPECT_FALSE(Exists(inst.backupFolder + "Backup File 9"));
+    }
+}
+
+// Only a complete system takes the spoilt records after its own: the spoilt record of another
+// database after a database of its own stays, with a file that happens to bear a component's name.
+TEST_F(DeleteFixture, ADatabaseOfItsOwnLeavesTheSpoiltRecordAfterIt) {
+    const std::string files = inst.databasePath("files"), other = inst.databasePath("other");
+    makeDatabase(files, "3");
+    makeDatabase(other);
+    testsupport::WriteFile(files + "D", "someone else's");
+    const std::string last = Installation::Record(inst.databasePath("last"), "S");
+    inst.writeIndex(Installation::Record(files + "*0", "3") + Installation::Record(other, "D") +
+                    last);
+    inst.spoilIndexRecord(other);
+    const std::string spoilt =
+        inst.indexText().substr(Installation::Record(files + "*0", "3").size());
+    ASSERT_TRUE(spoilt.ends_with(last));
+
+    inst.prompter.queue(ui::Answer::Yes);
+    EXPECT_EQ(run(files), database::DeleteResult::Deleted);
+    EXPECT_EQ(inst.indexText(), spoilt);
+    EXPECT_EQ(testsupport::ReadFile(files + "D"), "someone else's");
+    EXPECT_TRUE(Exists(other));
+}
+
 // A directory-structure database takes its three lists by their exact names.
 TEST_F(DeleteFixture, DirectoryStructureLosesItsListsByTheirExactNames) {
     const std::string db = inst.databasePath("tree");

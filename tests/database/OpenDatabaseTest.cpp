@@ -145,9 +145,11 @@ TEST_F(OpenDatabaseTest, ASpoiltRecordNamesTheIndexAndOffersItsCopy) {
     EXPECT_TRUE(db.prompter.texts().empty());
 }
 
-// A complete system is offered only with the records of every component after its own, each
-// named by its path and letter: the components a cut-short creation left ("cut"), followed by
-// databases of the later kinds, are none.
+// A complete system is offered only with the whole records of every component after its own,
+// each named by its path and letter: the components a cut-short creation left ("cut"), followed
+// by databases of the later kinds, are none, and one whose record is spoilt ("sp") can't be
+// checked. A complete system's components are offered only inside it, never as databases of
+// their own kinds, whether it is whole, cut short or has a spoilt record among them.
 TEST(DatabasesOfKindTest, ListsTheRegisteredDatabasesOfEachKind) {
     using session::Kind;
     const auto record = [](const std::string& path, std::optional<char> digit,
@@ -155,22 +157,24 @@ TEST(DatabasesOfKindTest, ListsTheRegisteredDatabasesOfEachKind) {
         return crypto::FormatDatabaseIndexRecord(path, digit, kind, platform::FileTime{},
                                                  std::string(32, '0'));
     };
+    std::string spoilt = record("/db/spD", {}, "D");
+    spoilt.replace(spoilt.find(std::string(32, '0')), 16,
+                   "\x93\x01q\xEE\x7F\x05\xC4\x11zz\x80\x02=\x1B\xF0\x9A");
     const std::string index =
         record("/db/files", '0', "3") + record("/db/dirs", {}, "D") + record("/db/all", '1', "4") +
         record("/db/allD", {}, "D") + record("/db/allP", {}, "P") + record("/db/allR", {}, "R") +
         record("/db/allS", {}, "S") + record("/db/perms", {}, "P") + record("/db/cut", '0', "5") +
         record("/db/cutD", {}, "D") + record("/db/cutP", {}, "P") + record("/db/reg", {}, "R") +
-        record("/db/svc", {}, "S");
+        record("/db/svc", {}, "S") + record("/db/sp", '0', "6") + spoilt +
+        record("/db/spP", {}, "P") + record("/db/spR", {}, "R") + record("/db/spS", {}, "S");
     using List = std::vector<std::string>;
     EXPECT_EQ(database::DatabasesOfKind(index, Kind::FileContents),
-              (List{"/db/files", "/db/all", "/db/cut"}));
-    EXPECT_EQ(database::DatabasesOfKind(index, Kind::DirectoryStructure),
-              (List{"/db/dirs", "/db/allD", "/db/cutD"}));
-    EXPECT_EQ(database::DatabasesOfKind(index, Kind::Permissions),
-              (List{"/db/allP", "/db/perms", "/db/cutP"}));
-    EXPECT_EQ(database::DatabasesOfKind(index, Kind::Registry), (List{"/db/allR", "/db/reg"}));
+              (List{"/db/files", "/db/all", "/db/cut", "/db/sp"}));
+    EXPECT_EQ(database::DatabasesOfKind(index, Kind::DirectoryStructure), (List{"/db/dirs"}));
+    EXPECT_EQ(database::DatabasesOfKind(index, Kind::Permissions), (List{"/db/perms"}));
+    EXPECT_EQ(database::DatabasesOfKind(index, Kind::Registry), (List{"/db/reg"}));
     EXPECT_EQ(database::DatabasesOfKind(index, Kind::CompleteSystem), (List{"/db/all"}));
-    EXPECT_EQ(database::DatabasesOfKind(index, Kind::Services), (List{"/db/allS", "/db/svc"}));
+    EXPECT_EQ(database::DatabasesOfKind(index, Kind::Services), (List{"/db/svc"}));
     EXPECT_EQ(database::DigestDigitOf(index, "/db/all"), '1');
     EXPECT_EQ(database::DigestDigitOf(index, "/db/dirs"), std::nullopt);
     EXPECT_EQ(session::KindRow(Kind::FileContents).openTitle, "Open Database");

@@ -142,6 +142,30 @@ TEST_F(ScheduleDialogTest, AddAndRemoveChangeTheStoredScheduleAtOnce) {
     EXPECT_EQ(Column(dialog, 1), (std::vector<std::string>{alphabet, old}));
 }
 
+// A complete system is scheduled whole: its components are not offered as databases of their
+// own, and one typed in is refused as any name the list does not hold.
+TEST_F(ScheduleDialogTest, AddOffersACompleteSystemButNotItsParts) {
+    const std::string sys = inst.databasePath("system");
+    std::string index = Installation::Record(sys + "*1", "5");
+    for (const std::string part : {"D", "P", "R", "S"}) {
+        testsupport::WriteFile(sys + part, std::string(32, 'x'));
+        index += Installation::Record(sys + part, part);
+    }
+    inst.writeIndex(index + Installation::Record(checked, "D"));
+    CCheckingschedule dialog(inst.frame, inst.prompter);
+    dialog.m_nMode = 0;
+    dialog.OnInitDialog();
+    ASSERT_EQ(dialog.m_nDatabaseCount, 2);
+    EXPECT_EQ(dialog.databases()->itemText(0).toStdString(), checked);
+    EXPECT_EQ(dialog.databases()->itemText(1).toStdString(), sys);
+    Add(dialog, sys + "P");
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{sys + "P" +
+                                       " is not a valid database. To show all valid databases use "
+                                       "the drop down box."});
+    EXPECT_EQ(inst.scheduleText(), "");
+}
+
 // A schedule that cannot be decrypted is named, and neither Add nor Remove touches it.
 TEST_F(ScheduleDialogTest, AScheduleThatCannotBeReadIsNamedAndLeftAlone) {
     inst.writeSchedule(store::ScheduleLineFor(alpha));
