@@ -120,7 +120,7 @@ QString ReportView::Text(std::string_view text) {
 }
 
 QString ReportView::Shown(std::string_view escaped) {
-    return Text(platform::ShownRecordText(escaped));
+    return Text(platform::ShownNameText(escaped));
 }
 
 // The colours are given in the style sheet that draws the grid lines: a style sheet puts back
