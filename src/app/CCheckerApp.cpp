@@ -11,6 +11,7 @@
 #include "app/ShellArtwork.h"
 #include "app/VIVerozave.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
+#include "crypto/EarlierBuildMark.h"
 #include "crypto/EncryptedString.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
@@ -29,6 +30,7 @@
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
 #include "registry/RegistryKindEntries.h"
+#include "schedule/EarlierBuildTexts.h"
 #include "schedule/StoredFilesInUse.h"
 #include "services/ServicesKindEntries.h"
 #include "session/ConfigValues.h"
@@ -166,6 +168,9 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     database::WipeStaleWorkingCopies(folders);
     if (!completePendingCommit(folders))
         return Start::EndWithoutWindow;
+    // Before this build writes a stored text: what was written before it may be an earlier
+    // build's.
+    crypto::LeaveEarlierBuildMark(folders.installFolder);
 
     CPasswordscreen screen({m_sessionPrompter.get(),
                             [this] { return session::ReadInstallationFolders(prompter()); },
@@ -175,6 +180,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     m_passwordScreen = nullptr;
     if (!accepted || m_sessionEnding)
         return Start::EndWithoutWindow;
+    schedule::ConvertEarlierBuildTexts(folders, m_FileKey);
     // With the index open, the working copies that a run which never reached its clean-up left of
     // any registered database go too, and a complete system whose creation it cut short, which
     // can't be checked, goes on the user's word.

@@ -47,6 +47,10 @@ std::string SessionLogPath(const InstallationPaths& paths) {
     return InFolder(paths.checkingScheduleFolder, kSessionLogName);
 }
 
+std::string RestoreRecordPath(std::string_view backupFolder) {
+    return InFolder(backupFolder, "Restore Under Way");
+}
+
 std::string ProgramPermissionsPath(const InstallationPaths& paths) {
     return InFolder(paths.installFolder, kProgramPermissionsName);
 }

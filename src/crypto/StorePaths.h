@@ -55,6 +55,9 @@ std::string CheckingSchedulePath(const InstallationPaths& paths);
 std::string CheckingLogPath(const InstallationPaths& paths);
 std::string SessionLogPath(const InstallationPaths& paths);
 std::string ProgramPermissionsPath(const InstallationPaths& paths);
+// The record of a restored copy under way beside its file (platform::TemporaryRecord), in the
+// backup folder.
+std::string RestoreRecordPath(std::string_view backupFolder);
 
 // "Backup Index N", "Backup File N" and "Backup Seal N" in the backup folder.
 std::string BackupIndexPath(std::string_view backupFolder, int64_t number);

@@ -5,6 +5,7 @@
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "platform/TemporaryRecord.h"
 #include "session/DatabaseKind.h"
 #include "session/KindReport.h"
 
@@ -72,6 +73,9 @@ void WipeStaleWorkingCopies(const CleanupFolders& folders) {
         files.push_back(crypto::PlainTwinName(crypto::ProgramPermissionsPath(folders)));
     for (const std::string& path : files)
         platform::WipeIfPresent(path);
+    // A restore cut short leaves its plain copy beside the file it was restoring.
+    if (!folders.backupFolder.empty())
+        platform::TemporaryRecord::WipeLeftBehind(crypto::RestoreRecordPath(folders.backupFolder));
 }
 
 void WipeRegisteredWorkingCopies(const crypto::DatabaseIndexAccess& index,

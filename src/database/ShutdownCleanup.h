@@ -21,7 +21,8 @@ std::vector<std::string> PlainWorkingCopies(const CleanupFolders& folders,
 
 // At start, before anything is decrypted: plain working copies left behind by a run that ended
 // without its clean-up (a crash, a power cut) are wiped. The open database of that run is not
-// known, so only the program's fixed working copies are looked for.
+// known, so only the program's fixed working copies are looked for, and the plain copy a restore
+// under way left beside its file, which its record names.
 void WipeStaleWorkingCopies(const CleanupFolders& folders);
 
 // At start, once the password has opened the Database Index: the working copies that a run which

@@ -404,6 +404,11 @@ std::string ShownRecordText(std::string_view text) {
     });
 }
 
+std::string ShownNameText(std::string_view escaped) {
+    // The pictures of control characters are UTF-8 and stay; a "%" of the name shows as it is.
+    return Utf8RecordText(ShownRecordText(escaped));
+}
+
 bool IsEscapedRecordText(std::string_view text) {
     const auto isUpperHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
     for (size_t i = 0; i < text.size(); ++i) {

@@ -224,6 +224,10 @@ std::string UnescapeRecordText(std::string_view text);
 // blanks. Bytes that were not escaped, line ends included, stay as they are. Never longer than
 // the text.
 std::string ShownRecordText(std::string_view text);
+// A name as a report shows it: as ShownRecordText, with each byte that starts no UTF-8 sequence
+// shown as the escape the stored text holds ("%XX"), so that two names that differ only there
+// still look different.
+std::string ShownNameText(std::string_view escaped);
 
 // Whether text reads as EscapeRecordText writes it: no byte 0x00-0x1F or 0x7F, and every '%' the
 // start of a "%XX" escape. Stored files carry no check of their own, so this is how a reader

@@ -669,17 +669,19 @@ RegWalkReading RegKey::readForWalk(void (*visit)(void*, const RegValueView&), vo
     folderStamp_.valid = valuesStamp_.valid = subkeysStamp_.valid = false;
     valuesJustRead_ = subkeysJustRead_ = false;
 
-    // The folder to list: a bound key's own descriptor while it is still at its first entry, else
-    // one of its own; an unbound key's reached afresh without a symlink.
+    // The folder to list: the one the key holds (a bound key's, or the one listed already), its
+    // own descriptor while it is still at its first entry, else one of its own; an unbound key's
+    // that holds none reached afresh without a symlink. Values and subkeys come from that one
+    // folder, whatever is renamed meanwhile.
     RegWalkReading reading;
     UniqueFd listed;
     int listFd = -1;
-    if (bound_) {
+    const bool held = folder_ != nullptr;
+    if (held) {
         listFd = folder_->listing(listed);
         if (listFd < 0)
             reading.subkeys = ResultFromErrno(errno, reg::kCantRead);
     } else {
-        folder_.reset();
         try {
             listed = OpenFolderToList(directory_);
             listFd = listed.get();
@@ -703,10 +705,10 @@ RegWalkReading RegKey::readForWalk(void (*visit)(void*, const RegValueView&), vo
     // opened, and its size lets one read take it whole.
     if (hasValues)
         reading.values =
-            VisitValuesFileAt(bound_ ? folder_->fd.get() : listFd,
+            VisitValuesFileAt(held ? folder_->fd.get() : listFd,
                               [&](const RegValueView& value) { visit(onValue, value); });
     // The subkeys are opened from the folder listed.
-    if (!bound_ && reading.subkeys == reg::kSuccess)
+    if (!held && reading.subkeys == reg::kSuccess)
         folder_ = std::make_shared<const HeldFolder>(std::move(listed));
     return reading;
 }

@@ -148,7 +148,8 @@ public:
     // into the thread's read buffer (copy what is kept), and the subkey names, as readSubkeys
     // gives them. The values' result is what queryInfo and readValues give for them, the subkeys'
     // what readSubkeys gives; values are handed over only when the whole values file parses.
-    // Nothing is kept for a later enumeration, so no stamp is taken to test it by.
+    // Both come from one folder: the one the key holds (bound, or listed already), else the one
+    // reached now. Nothing is kept for a later enumeration, so no stamp is taken to test it by.
     template <class OnValue>
     RegWalkReading readForWalk(OnValue&& onValue, std::vector<std::string>& subkeys) const {
         return readForWalk(

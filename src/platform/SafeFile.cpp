@@ -497,7 +497,11 @@ void AtomicReplaceContents(const std::string& path, std::string_view contents,
 
 void WipeFile(const std::string& path) {
     const ResolvedPath at = ResolveNoSymlinks(path);
-    UniqueFd fd = OpenRegularForUpdateIn(at.folder.get(), at.name, path);
+    WipeOpenedFile(OpenRegularForUpdateIn(at.folder.get(), at.name, path), at.folder.get(), at.name,
+                   path);
+}
+
+void WipeOpenedFile(UniqueFd fd, int folder, const std::string& name, const std::string& path) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         ThrowFileError(errno, path);
@@ -520,7 +524,7 @@ void WipeFile(const std::string& path) {
         }
     }
     fd.reset();
-    ::unlinkat(at.folder.get(), at.name.c_str(), 0); // a failed deletion is not reported
+    ::unlinkat(folder, name.c_str(), 0); // a failed deletion is not reported
 }
 
 bool WipeIfPresent(const std::string& path) {

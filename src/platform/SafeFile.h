@@ -183,6 +183,8 @@ std::string PathBeside(const std::string& path, std::string_view name);
 // Overwrites a regular file four times with 0x00 then 0xFF (eight passes, each synced to disk) and
 // deletes it. Refuses a symlink or anything that is not a regular file. A missing file is an error.
 void WipeFile(const std::string& path);
+// The same for the regular file open for writing at fd, named name in the folder open at folder.
+void WipeOpenedFile(UniqueFd fd, int folder, const std::string& name, const std::string& path);
 
 // Wipes a plain copy of ours if one is there: a regular file at path is wiped (and still removed
 // when the wipe fails); anything else there is left alone. True when a file was there.

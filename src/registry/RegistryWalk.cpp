@@ -94,6 +94,9 @@ struct KeyToRead {
     std::shared_ptr<const platform::RegKey> parent;
     std::string name;
     std::string path;
+    // The key itself, when the split listed its subkeys already: its values are read from the
+    // folder listed, never from one found under its name later.
+    std::shared_ptr<const platform::RegKey> listed;
 };
 
 // The subkeys of a key just read, to be read from it.
@@ -102,7 +105,7 @@ std::vector<KeyToRead> SubkeysOf(KeyRead& read) {
     below.reserve(read.subkeys.size());
     for (std::string& name : read.subkeys) {
         std::string path = ChildPath(read.path, name);
-        below.push_back({read.key, std::move(name), std::move(path)});
+        below.push_back({read.key, std::move(name), std::move(path), nullptr});
     }
     read.subkeys.clear();
     read.key.reset(); // its descriptor goes as soon as its subkeys are read
@@ -228,7 +231,11 @@ KeyRead& ReadKey(const platform::Registry& registry, platform::RegRoot root, Key
     KeyRecords records(read, asLines ? &job.lines : nullptr, longLines);
     const auto add = [&](RegistryValueRecord record) { records.add(std::move(record)); };
     platform::RegKey key;
-    const platform::RegResult opened = OpenToRead(registry, root, at, key);
+    platform::RegResult opened = kSuccess;
+    if (at.listed)
+        key = *at.listed; // a copy holds the same folder
+    else
+        opened = OpenToRead(registry, root, at, key);
     read.path = std::move(at.path);
     if (opened != kSuccess) {
         read.unopened = true;
@@ -271,9 +278,10 @@ KeyRead& ReadKey(const platform::Registry& registry, platform::RegRoot root, Key
 }
 
 // The subkeys of a key, listed without reading its values; none when it cannot be opened or
-// listed. valuesSize gets the size of its values file as the listing found it.
+// listed. at.listed gets the key as listed, for its values to be read from the same folder, and
+// valuesSize the size of its values file as the listing found it.
 std::vector<KeyToRead> ListKey(const platform::Registry& registry, platform::RegRoot root,
-                               const KeyToRead& at, uint64_t& valuesSize) {
+                               KeyToRead& at, uint64_t& valuesSize) {
     valuesSize = 0;
     platform::RegKey key;
     KeyRead listed;
@@ -283,6 +291,7 @@ std::vector<KeyToRead> ListKey(const platform::Registry& registry, platform::Reg
     valuesSize = key.storedValuesSize();
     listed.path = at.path;
     listed.key = std::make_shared<const platform::RegKey>(std::move(key));
+    at.listed = listed.key;
     return SubkeysOf(listed);
 }
 

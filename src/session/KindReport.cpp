@@ -1,10 +1,13 @@
 #include "session/KindReport.h"
 
+#include "crypto/EarlierBuildMark.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "ui/FailureText.h"
+
+#include <algorithm>
 
 namespace session {
 
@@ -34,12 +37,44 @@ KindReport::Text KindReport::read(const StoreContext& store) const {
 
 bool KindReport::readPieces(const StoreContext& store,
                             const std::function<void(std::string_view piece)>& take) const {
-    return crypto::DecryptToSink(
+    // A report an earlier build wrote goes to the reader converted a line at a time, the text its
+    // writer holds to UTF-8 (crypto/EarlierBuildMark.h); no UTF-8 sequence runs across a line end.
+    std::optional<platform::PieceLines> converting;
+    if (writtenByEarlierBuild(store))
+        converting.emplace([&](std::string_view line, bool lineFeed) {
+            std::string converted = convertedLine(line);
+            if (lineFeed)
+                converted += '\n';
+            take(converted);
+        });
+    const bool found = crypto::DecryptToSink(
         m_path, store.key, store.indexIv,
         crypto::CallFor(crypto::kTrimmedTextDecrypt, &store.prompter), crypto::EndRule::LineEnd,
         [&](const uint8_t* data, size_t size) {
-            take(std::string_view(reinterpret_cast<const char*>(data), size));
+            const std::string_view piece(reinterpret_cast<const char*>(data), size);
+            if (converting)
+                converting->push(piece);
+            else
+                take(piece);
         });
+    if (converting)
+        converting->finish();
+    return found;
+}
+
+bool KindReport::writtenByEarlierBuild(const StoreContext& store) const {
+    if (!exists())
+        return false;
+    const std::optional<std::string> installFolder = store.installFolder();
+    return installFolder && crypto::WrittenBeforeMark(m_path, *installFolder);
+}
+
+std::string KindReport::convertedLine(std::string_view line) const {
+    if (!KindRow(m_kind).reportHoldsBytes)
+        return platform::Utf8RecordText(line);
+    // Only the path, its first field, is held to UTF-8 there.
+    const size_t pathEnd = std::min(line.find(platform::kFieldSeparator), line.size());
+    return platform::Utf8RecordText(line.substr(0, pathEnd)) + std::string(line.substr(pathEnd));
 }
 
 void KindReport::write(std::string_view text, const StoreContext& store) const {

@@ -43,13 +43,19 @@ public:
     // platform::FileError when the report is there but cannot be read or decrypted.
     Text read(const StoreContext& store) const;
     // The same read handed to take a piece at a time, so that a reader keeps only what it needs
-    // of a report of any size. False when the report is missing; throws as read does.
+    // of a report of any size; a report an earlier build wrote is handed over converted, its
+    // names held to UTF-8 as this build writes them (crypto/EarlierBuildMark.h). False when the
+    // report is missing; throws as read does.
     bool readPieces(const StoreContext& store,
                     const std::function<void(std::string_view piece)>& take) const;
     // Replaces the report atomically.
     void write(std::string_view text, const StoreContext& store) const;
 
 private:
+    bool writtenByEarlierBuild(const StoreContext& store) const;
+    // A line of an earlier build's report as this build's writer writes it.
+    std::string convertedLine(std::string_view line) const;
+
     Kind m_kind;
     std::string m_path;
 };

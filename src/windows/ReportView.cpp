@@ -156,7 +156,7 @@ QString ReportView::Text(std::string_view text) {
 }
 
 QString ReportView::Shown(std::string_view escaped) {
-    return Text(platform::ShownRecordText(escaped));
+    return Text(platform::ShownNameText(escaped));
 }
 
 // The colours are given in a style sheet: one set anywhere above the list puts back the palette

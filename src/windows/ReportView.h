@@ -121,7 +121,7 @@ protected:
     // Gives a row the mark and the colours of its kind of change, across every column.
     void styleRow(QTreeWidgetItem& row, const ui::ReportRowStyle& style) const;
     // A text of the view's own, and a field of the report as a person reads it (escapes decoded,
-    // control characters drawn as their pictures).
+    // control characters drawn as their pictures, a byte that starts no UTF-8 left as its escape).
     static QString Text(std::string_view text);
     static QString Shown(std::string_view escaped);
 

@@ -522,26 +522,25 @@ TEST(RegistryCheck, CancelInRootTwoLeavesNoReport) {
 // from it: the key can't be opened, so it is "Undefined", and every stored line below it is
 // removed, none read from the folder it was. The next check, which finds no key there (a FIFO is
 // none), removes the same lines.
-TEST(RegistryCheck, AKeyThatCannotBeOpenedMidWalkLosesEveryLineBelowIt) {
+// A key is read from the folder its first opening reached: swapped for a FIFO after that opening
+// listed its subkeys, it still gives its values and those below it from that folder, and nothing
+// changes; the next walk finds no key there.
+TEST(RegistryCheck, AKeySwappedMidWalkIsReadFromTheFolderItsOpeningReached) {
     RegistryFixture f;
     Set(f.live, RegRoot::CurrentUser, "Software\\Zzz", "V", reg::kSz, "v\0"s);
     Set(f.live, RegRoot::CurrentUser, "Software\\Zzz\\Sub", "W", reg::kSz, "w\0"s);
     f.create();
     const std::string folder = f.file("live") + "/HKEY_CURRENT_USER/Software/Zzz";
     const std::string zzz = "HKEY_CURRENT_USER\\Software\\Zzz";
-    const Lines removed = {"R " + zzz + "\\V", "R " + zzz + "\\Sub\\W"};
     {
-        // Its first opening lists its subkeys; by the next, which reads its values, it is a FIFO.
         testsupport::AfterCall swap(testsupport::AfterCall::Function::Openat, "Zzz", 1, [&] {
             EXPECT_EQ(::rename(folder.c_str(), f.file("moved").c_str()), 0);
             EXPECT_EQ(::mkfifo(folder.c_str(), 0600), 0);
         });
-        Lines expected = removed;
-        expected.insert(expected.begin(), "A " + zzz);
-        EXPECT_EQ(f.changes(f.live), expected);
+        EXPECT_EQ(f.changes(f.live), Lines{});
         EXPECT_TRUE(swap.ran());
     }
-    EXPECT_EQ(f.changes(f.live), removed);
+    EXPECT_EQ(f.changes(f.live), (Lines{"R " + zzz + "\\V", "R " + zzz + "\\Sub\\W"}));
 }
 
 TEST(RegistryCheck, AnEmptyDatabaseIsRefusedByName) {

@@ -3,13 +3,17 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,7 +33,7 @@ public:
     bool stopRequested() override { return ++polls == stopAtPoll; }
     bool takesLines() const override { return gTakeLines; }
     void recordLines(std::string_view text, uint64_t count,
-               const registry::RegistryWalkState& state) override {
+                     const registry::RegistryWalkState& state) override {
         EXPECT_TRUE(gTakeLines);
         uint64_t entry = state.entries - count;
         for (size_t end; !text.empty(); text.remove_prefix(end + 2)) {
@@ -238,15 +242,17 @@ TEST_P(RegistryWalkTest, AKeyThatCannotBeReadIsUndefinedAndTheWalkGoesOn) {
     const platform::Registry store(dir.path());
     Set(store, RegRoot::CurrentUser, "Open", "v", reg::kSz, "1"s);
     Set(store, RegRoot::CurrentUser, "Shut\\Inner", "v", reg::kSz, "2"s);
+    // Beside it, a key whose name extends its name: no key below the one that can't be opened.
+    Set(store, RegRoot::CurrentUser, "Shut2", "v", reg::kSz, "4"s);
     Set(store, RegRoot::CurrentUser, "Zed", "v", reg::kSz, "3"s);
+    const std::string root = dir.path() + "/HKEY_CURRENT_USER";
     for (const std::string& folder :
-         {dir.path(), dir.path() + "/HKEY_CURRENT_USER", dir.path() + "/HKEY_CURRENT_USER/Open",
-          dir.path() + "/HKEY_CURRENT_USER/Zed"})
+         {dir.path(), root, root + "/Open", root + "/Shut2", root + "/Zed"})
         ::chmod(folder.c_str(), 0755);
-    for (const std::string& file : {dir.path() + "/HKEY_CURRENT_USER/Open/.values",
-                                    dir.path() + "/HKEY_CURRENT_USER/Zed/.values"})
+    for (const std::string& file :
+         {root + "/Open/.values", root + "/Shut2/.values", root + "/Zed/.values"})
         ::chmod(file.c_str(), 0644);
-    ::chmod((dir.path() + "/HKEY_CURRENT_USER/Shut").c_str(), 0700);
+    ::chmod((root + "/Shut").c_str(), 0700);
     const auto lines = testsupport::LinesAsNobody([&]() -> std::optional<std::vector<std::string>> {
         RecordingSink sink;
         registry::RegistryWalkState state;
@@ -260,6 +266,7 @@ TEST_P(RegistryWalkTest, AKeyThatCannotBeReadIsUndefinedAndTheWalkGoesOn) {
                           L("HKEY_CURRENT_USER\\", "REG_SZ", " "),
                           L("HKEY_CURRENT_USER\\Open\\v", "REG_SZ", "1"),
                           L("HKEY_CURRENT_USER\\Shut", "Undefined", "Undefined"),
+                          L("HKEY_CURRENT_USER\\Shut2\\v", "REG_SZ", "4"),
                           L("HKEY_CURRENT_USER\\Zed\\v", "REG_SZ", "3"),
                       }));
 }
@@ -328,6 +335,50 @@ TEST_P(RegistryWalkTest, WhatIsNoValuesFileIsUndefinedAndNoSymlinkIsFollowed) {
                          L("HKEY_CURRENT_USER\\Sparse", "Undefined", "Undefined"),
                          L("HKEY_CURRENT_USER\\Zeros", "Undefined", "Undefined"),
                      }));
+}
+
+// A key folder swapped for another after the top of its root was listed (ahead, while the root
+// before it is walked) and before the key is read: the key is read whole from one of the two
+// folders, never its values from the one and its subkeys from the other.
+TEST_P(RegistryWalkTest, AKeySwappedAfterItsRootWasListedIsReadFromOneFolder) {
+    testsupport::TempDir dir;
+    const platform::Registry store(dir.file("store"));
+    const platform::Registry other(dir.file("other"));
+    for (const platform::Registry* made : {&store, &other}) {
+        const std::string data = made == &store ? "listed" : "put in";
+        Set(*made, RegRoot::CurrentUser, "Key", "v", reg::kSz, data);
+        Set(*made, RegRoot::CurrentUser, made == &store ? "Key\\Below" : "Key\\Other", "v",
+            reg::kSz, data);
+    }
+    class SwappingSink : public RecordingSink {
+    public:
+        explicit SwappingSink(std::function<void()> swap) : swap_(std::move(swap)) {}
+        void keyStarted(const registry::RegistryWalkState& state) override {
+            RecordingSink::keyStarted(state);
+            if (state.rootIndex == 0 && swap_)
+                std::exchange(swap_, nullptr)();
+        }
+
+    private:
+        std::function<void()> swap_;
+    } sink([&] {
+        // Time for the next root's top to be listed ahead.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::string key = dir.file("store/HKEY_CURRENT_USER/Key");
+        ASSERT_EQ(::rename(key.c_str(), dir.file("aside").c_str()), 0);
+        ASSERT_EQ(::rename(dir.file("other/HKEY_CURRENT_USER/Key").c_str(), key.c_str()), 0);
+    });
+    const auto from = [](const std::string& below, const std::string& data) {
+        return std::vector<std::string>{
+            L("HKEY_CURRENT_USER\\", "REG_SZ", " "), L("HKEY_CURRENT_USER\\Key\\v", "REG_SZ", data),
+            L("HKEY_CURRENT_USER\\Key\\" + below + "\\v", "REG_SZ", data)};
+    };
+    // The other four roots hold nothing but their root key's line.
+    const std::vector<std::string> lines = WalkAll(store, sink);
+    ASSERT_EQ(lines.size(), 7u);
+    const std::vector<std::string> currentUser(lines.begin() + 1, lines.begin() + 4);
+    EXPECT_TRUE(currentUser == from("Below", "listed") || currentUser == from("Other", "put in"))
+        << ::testing::PrintToString(currentUser);
 }
 
 // Wider and deeper than the top of a root that is read before the workers take over: every key

@@ -3,12 +3,16 @@
 
 #include "schedule/LogLayout.h"
 
+#include "crypto/EncryptedFile.h"
+#include "crypto/FileKey.h"
 #include "platform/RecordText.h"
 #include "schedule/LogFiles.h"
 #include "schedule/LogWords.h"
 #include "schedule/ScheduledLogEntry.h"
+#include "schedule/ScheduledPass.h"
 #include "support/FixtureTree.h"
 #include "support/LoggedPassRun.h"
+#include "support/TempDir.h"
 #include "ui/FailureText.h"
 
 #include <cstdlib>
@@ -61,7 +65,9 @@ TEST(LogLayoutTest, EveryFrameOfAnEntryReads) {
         schedule::EmailPart::TurnedOff, schedule::EmailPart::OnlyForModifications,
         schedule::EmailPart::PlaintextSent, schedule::EmailPart::AttachmentSent,
         schedule::EmailPart::NotSentSessionEnded};
-    std::string log;
+    const testsupport::TempDir dir;
+    const std::string logPath = dir.file("session log");
+    const crypto::FileKey key = crypto::DeriveFileKey("pw");
     for (size_t i = 0; i < std::size(endings); ++i) {
         schedule::ScheduledLogEntry entry(name, endings[i],
                                           i == 0 ? "Indeterminate" : "23:59:58   31.12.2023");
@@ -70,16 +76,21 @@ TEST(LogLayoutTest, EveryFrameOfAnEntryReads) {
         entry.addCancelMark();
         entry.addTotals({"0 Files checked. ", "1 File Permissions unchanged. "});
         entry.close(emails[i]);
-        log += entry.text();
-        log += ui::CouldntLine(schedule::logwords::kMailFailureVerb,
-                               platform::EscapeRecordText("root@\xE9xample"),
-                               platform::EscapeRecordText("/usr/sbin/sendmail ended with exit "
-                                                          "status 75 (50% of \x01 done).")) +
-               "\r\n";
+        const std::string text =
+            entry.text() +
+            ui::CouldntLine(schedule::logwords::kMailFailureVerb,
+                            platform::EscapeRecordText("root@\xE9xample"),
+                            platform::EscapeRecordText("/usr/sbin/sendmail ended with exit "
+                                                       "status 75 (50% of \x01 done).")) +
+            "\r\n";
+        EXPECT_FALSE(LogReadsAsWritten(text));
+        // The session log's writer escapes what is no UTF-8 in the names: had it written them
+        // raw, the next append would refuse the log as damaged.
+        schedule::AppendToEncryptedLog(logPath, text, key, crypto::LogIv());
     }
-    // The writer escapes what is no UTF-8 in the names: as stored, the log reads.
-    EXPECT_FALSE(LogReadsAsWritten(log));
-    ExpectReads(platform::Utf8RecordText(log));
+    const std::string stored = crypto::DecryptToMemory(logPath, key, crypto::LogIv(), {}).text;
+    ExpectReads(stored);
+    EXPECT_NE(platform::UnescapeRecordText(stored).find(name), std::string::npos);
     ExpectReads("");
 }
 

@@ -6,6 +6,8 @@
 // writer's own text, and every block of it holds some of the writer's fixed bytes (separators,
 // codes, line ends) or lies in a field of fixed form (a digest), so no flip can decrypt to a
 // report its writer could have written.
+//
+// The same five views show a name whose bytes are no UTF-8 as the escapes its report holds.
 
 #include "app/CMainFrame.h"
 #include "dirstructure/CDirview.h"
@@ -15,6 +17,7 @@
 #include "permissions/CPermview.h"
 #include "permissions/PermissionsComparison.h"
 #include "platform/FileTime.h"
+#include "platform/RecordText.h"
 #include "registry/CRegview.h"
 #include "registry/RegistryChange.h"
 #include "services/CServview.h"
@@ -33,35 +36,38 @@ namespace {
 
 using session::Kind;
 
-std::string FileChkReport() {
+// Each kind's report, with name in one of its paths.
+std::string FileChkReport(const std::string& name) {
     const platform::FileTime time = platform::FileTimeFromUnix(1700000000, 0);
     return filecontents::FormatFileChkLine(
-               {"/srv/a.txt", std::string(32, 'a'), 19, 0x20, time, time, false}) +
+               {"/srv/" + name, std::string(32, 'a'), 19, 0x20, time, time, false}) +
            "\r\n" +
            filecontents::FormatFileChkLine(
-               {"/srv/a.txt", std::string(32, 'b'), 9, 0x20, time, time, true}) +
+               {"/srv/" + name, std::string(32, 'b'), 9, 0x20, time, time, true}) +
            "\r\n";
 }
 
-std::string DirChkReport() {
+std::string DirChkReport(const std::string& name) {
     using dirstructure::DirectoryChangeCode;
-    return dirstructure::DirectoryReportLine({"/srv/new.txt", DirectoryChangeCode::FileAdded}) +
+    return dirstructure::DirectoryReportLine({"/srv/" + name, DirectoryChangeCode::FileAdded}) +
            dirstructure::DirectoryReportLine({"/srv/old", DirectoryChangeCode::FolderRemoved}) +
            dirstructure::DirectoryReportLine({"/srv/a:user.x", DirectoryChangeCode::StreamAdded});
 }
 
-std::string PermsChkReport() {
+std::string PermsChkReport(const std::string& name) {
+    const std::string path = "/srv/" + name;
     return permissions::PermissionsChangeRecord(
-        {"/srv/a", "/srv/a", "ann,Owner,131519\x7F", "ann,Owner,131209\x7F"});
+        {path, platform::EscapeRecordText(path), "ann,Owner,131519\x7F", "ann,Owner,131209\x7F"});
 }
 
 // Paths short after their roots, so that every block holds a root's name or a separator.
-std::string RegChkReport() {
+std::string RegChkReport(const std::string& name) {
     using registry::RegistryChangeCode;
     const auto typeAndData = [](std::string type, std::string_view data) {
         return type + '\x7F' + std::string(data);
     };
-    return registry::RegistryReportLine({RegistryChangeCode::Changed, "HKEY_USERS\\.DEFAULT\\Mode",
+    return registry::RegistryReportLine({RegistryChangeCode::Changed,
+                                         "HKEY_USERS\\.DEFAULT\\" + name,
                                          typeAndData("REG_SZ", "a"), typeAndData("REG_SZ", "b")}) +
            registry::RegistryReportLine({RegistryChangeCode::Removed,
                                          "HKEY_CURRENT_USER\\Software\\Id",
@@ -70,50 +76,80 @@ std::string RegChkReport() {
                                          "", typeAndData("REG_SZ", " ")});
 }
 
-std::string ServsChkReport() {
+std::string ServsChkReport(const std::string& name) {
     services::ServiceRecord stored;
-    stored.name = "a.service";
+    stored.name = name;
     stored.displayName = "Alpha";
     stored.type = "OWN PROCESS  ";
     stored.state = "RUNNING";
     services::ServiceRecord live = stored;
     live.state = "STOPPED";
     return services::ServiceReportLines(
-        {services::ServiceChangeCode::Changed, "a.service", stored.text(), live.text()});
+        {services::ServiceChangeCode::Changed, name, stored.text(), live.text()});
 }
 
 template <class View> std::unique_ptr<ReportView> Make(CMainFrame& frame) {
     return std::make_unique<View>(frame);
 }
 
-TEST(DamagedReports, EachKindsViewNamesItsReportOnceAndListsNothing) {
+struct KindView {
+    Kind kind;
+    std::string name; // in the report below, as its writer writes it
+    std::string (*report)(const std::string& name);
+    std::function<std::unique_ptr<ReportView>(CMainFrame&)> view;
+};
+const KindView kViews[] = {
+    {Kind::FileContents, "a.txt", FileChkReport, Make<CFileview>},
+    {Kind::DirectoryStructure, "new.txt", DirChkReport, Make<CDirview>},
+    {Kind::Permissions, "a", PermsChkReport, Make<CPermview>},
+    {Kind::Registry, "Mode", RegChkReport, Make<CRegview>},
+    {Kind::Services, "a.service", ServsChkReport, Make<CServview>},
+};
+
+// Every text of every row of the view.
+QString AllTexts(const ReportView& view) {
+    QString texts;
+    const QTreeWidget& list = *view.listControl();
+    std::function<void(const QTreeWidgetItem&)> add = [&](const QTreeWidgetItem& row) {
+        for (int column = 0; column < list.columnCount(); ++column)
+            texts += row.text(column) + "\n";
+        for (int child = 0; child < row.childCount(); ++child)
+            add(*row.child(child));
+    };
+    for (int row = 0; row < list.topLevelItemCount(); ++row)
+        add(*list.topLevelItem(row));
+    return texts;
+}
+
+// An installation whose frame shows each kind's current report in turn.
+class DamagedReports : public ::testing::Test {
+protected:
+    DamagedReports() {
+        frame.state().m_fileKey = inst.key;
+        frame.state().m_indexIv = crypto::IndexIv();
+    }
+    // The current report of the view's kind, that kind's mode made current.
+    session::KindReport currentReport(const KindView& shown) {
+        frame.state().m_mode = shown.kind;
+        return session::KindReport::Current(inst.installFolder, shown.kind);
+    }
+
     testsupport::Installation inst;
     CMainFrame frame{&inst.prompter};
-    frame.state().m_fileKey = inst.key;
-    frame.state().m_indexIv = crypto::IndexIv();
-    const struct {
-        Kind kind;
-        std::string text; // as its writer writes it
-        std::function<std::unique_ptr<ReportView>(CMainFrame&)> view;
-    } views[] = {
-        {Kind::FileContents, FileChkReport(), Make<CFileview>},
-        {Kind::DirectoryStructure, DirChkReport(), Make<CDirview>},
-        {Kind::Permissions, PermsChkReport(), Make<CPermview>},
-        {Kind::Registry, RegChkReport(), Make<CRegview>},
-        {Kind::Services, ServsChkReport(), Make<CServview>},
-    };
-    for (const auto& shown : views) {
-        const session::KindReport report =
-            session::KindReport::Current(inst.installFolder, shown.kind);
+};
+class ReportViewNames : public DamagedReports {};
+
+TEST_F(DamagedReports, EachKindsViewNamesItsReportOnceAndListsNothing) {
+    for (const KindView& shown : kViews) {
+        const session::KindReport report = currentReport(shown);
         SCOPED_TRACE(report.path());
-        frame.state().m_mode = shown.kind;
         const auto fill = [&] {
             inst.prompter.clear();
             const std::unique_ptr<ReportView> view = shown.view(frame);
             view->OnInitialUpdate();
             return view->listControl()->topLevelItemCount();
         };
-        report.write(shown.text, inst.store());
+        report.write(shown.report(shown.name), inst.store());
         ASSERT_GT(fill(), 0);
         ASSERT_TRUE(inst.prompter.texts().empty()) << inst.prompter.texts().front();
 
@@ -128,6 +164,26 @@ TEST(DamagedReports, EachKindsViewNamesItsReportOnceAndListsNothing) {
                       std::vector<std::string>{session::DamagedReportText(report.path())});
             EXPECT_EQ(testsupport::ReadFile(report.path()), flipped);
         }
+    }
+}
+
+// A byte of a name that starts no UTF-8 sequence shows in every kind's view as the escape its
+// report holds: two names that differ only there look different, never both as U+FFFD.
+TEST_F(ReportViewNames, EachKindsViewShowsAByteThatIsNoUtf8AsItsEscape) {
+    for (const KindView& shown : kViews) {
+        const session::KindReport report = currentReport(shown);
+        SCOPED_TRACE(report.path());
+        report.write(shown.report(shown.name + "\xFE") + shown.report(shown.name + "\xFF"),
+                     inst.store());
+        const std::unique_ptr<ReportView> view = shown.view(frame);
+        view->OnInitialUpdate();
+        ASSERT_TRUE(inst.prompter.texts().empty()) << inst.prompter.texts().front();
+        const QString texts = AllTexts(*view);
+        EXPECT_TRUE(texts.contains(QString::fromStdString(shown.name + "%FE")))
+            << texts.toStdString();
+        EXPECT_TRUE(texts.contains(QString::fromStdString(shown.name + "%FF")))
+            << texts.toStdString();
+        EXPECT_FALSE(texts.contains(QChar::ReplacementCharacter));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "crypto/StorePaths.h"
 #include "filecontents/list/FileContentsEntry.h"
+#include "platform/CanonicalPath.h"
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
 #include "platform/SafeFile.h"
@@ -56,8 +57,11 @@ bool PassesBackupGates(uint64_t bytesToAdd, const PrescanContext& context,
 
 bool CopiesPassFatLimit(uint64_t bytesToAdd, const PrescanContext& context,
                         store::DatabaseStore& storage) {
-    const platform::MountEntry* mount =
-        context.mounts ? context.mounts->find(context.backupFolder) : nullptr;
+    // The mount is looked up by the folder's one spelling: a symlinked folder or a ".." on the
+    // way would find the file system the spelling passes through.
+    const std::string folder =
+        platform::CanonicalFolder(context.backupFolder).value_or(context.backupFolder);
+    const platform::MountEntry* mount = context.mounts ? context.mounts->find(folder) : nullptr;
     if (!mount || !platform::IsFatFileSystem(mount->fsType))
         return false;
     uint64_t present = 0;

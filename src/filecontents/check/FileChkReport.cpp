@@ -111,11 +111,12 @@ frames::ReportFormat<FileContentsChange> FileChkReportFormat() {
 
 FileChkRow MakeFileChkRow(const FileChkLine& line, bool inverted) {
     FileChkRow row;
-    row.fileName = std::string(platform::BaseName(line.path));
+    row.fileName =
+        platform::ShownNameText(platform::EscapeRecordText(platform::BaseName(line.path)));
     row.digest = line.digest;
     row.size = ReportSizeText(line.size);
     row.sizeImage = SizeImage(line.size, inverted);
-    row.location = line.path;
+    row.location = platform::ShownNameText(platform::EscapeRecordText(line.path));
     row.attributes = std::string(filecontents::AttributeText(line.attributeCode));
     const std::optional<std::string> modified = ui::TimeText(line.modified);
     const std::optional<std::string> created = ui::TimeText(line.created);

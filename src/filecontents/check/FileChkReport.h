@@ -50,7 +50,7 @@ std::string FormatFileChkLine(const FileChkLine& line);
 // found, each line ended CR LF.
 frames::ReportFormat<FileContentsChange> FileChkReportFormat();
 
-// The texts of one row of the report view.
+// The texts of one row of the report view; names as a person reads them (platform::ShownNameText).
 struct FileChkRow {
     std::string fileName; // after the last "/"
     std::string digest;

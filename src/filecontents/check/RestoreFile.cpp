@@ -9,6 +9,7 @@
 #include "platform/Numbers.h"
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
+#include "platform/TemporaryRecord.h"
 #include "session/ConfigValues.h"
 #include "store/BackupLookup.h"
 #include "ui/DamagedFile.h"
@@ -322,6 +323,16 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     // file system and never follows whatever stands at the path.
     const std::string temporaryName = platform::TemporaryName();
     const std::string temporaryPath = platform::PathBeside(filePath, temporaryName);
+    // Recorded before it is made: a start after a run cut short finds it by the record alone.
+    std::optional<platform::TemporaryRecord> record;
+    try {
+        record.emplace(crypto::RestoreRecordPath(platform::DirName(found.store.indexPath)),
+                       temporaryPath);
+    } catch (const platform::FileError& error) {
+        return Failed(RestoreFailure::Placement,
+                      CouldNotRestoreText(filePath) + "\n" +
+                          ui::ReasonText(error.causeName(), error.path()));
+    }
     TemporaryGuard temporary(folder);
     platform::UniqueFd restored;
     ui::PumpPacer pacer;
@@ -331,6 +342,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     try {
         restored = platform::CreateExclusiveIn(folder, temporaryName, temporaryPath);
         temporary.arm(temporaryName);
+        record->made(restored.get());
         crypto::ExtractBackupCopyInto(store, *copy, restored.get(), temporaryPath,
                                       [&](uint64_t bytes) { extracting(bytes); });
     } catch (const platform::FileError& error) {

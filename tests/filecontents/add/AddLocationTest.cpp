@@ -235,7 +235,10 @@ TEST(AddPrescan, FreeSpaceAndFatGatesHoldProceedBack) {
         uint64_t backupFile; // the Backup File's present size (sparse)
         bool proceeds;
         std::vector<std::string> messages;
+        // How the backup folder is spelt: as it is, through a symlinked folder, or past a "..".
+        enum class Spelt { AsItIs, ThroughSymlink, PastDotDot } spelt = Spelt::AsItIs;
     };
+    using Spelt = GateCase::Spelt;
     const uint64_t total = 5 + 3 + 1536; // regular files of the fixture, links and FIFO aside
     const uint64_t huge = uint64_t(1) << 40;
     for (const GateCase& c : std::vector<GateCase>{
@@ -247,6 +250,9 @@ TEST(AddPrescan, FreeSpaceAndFatGatesHoldProceedBack) {
              {huge, true, 0, kFatAddLimit - total + 1, false, {kFatLimitText}},
              {huge, true, 0, kFatAddLimit - total, true, {}},
              {huge, false, 0, kFatAddLimit, true, {}},
+             // The file system is the one that holds the folder, however the folder is reached.
+             {huge, true, 5000000000ULL, 0, false, {kFatLimitText}, Spelt::ThroughSymlink},
+             {huge, true, 5000000000ULL, 0, false, {kFatLimitText}, Spelt::PastDotDot},
          }) {
         PrescanFixture f;
         ::unlink((f.tree + "/sub/pipe").c_str());
@@ -262,9 +268,15 @@ TEST(AddPrescan, FreeSpaceAndFatGatesHoldProceedBack) {
         if (c.fat)
             f.table = platform::MountTable::Parse("1 0 8:1 / " + f.backupFolder +
                                                   " rw - vfat /dev/sdb1 rw\n");
-        const AddRequest request =
-            PrescanAdd({f.tree, false, false}, EveryFile(), f.context(true, c.free), f.storage,
-                       f.prompter, f.window);
+        PrescanContext context = f.context(true, c.free);
+        if (c.spelt == Spelt::ThroughSymlink) {
+            context.backupFolder = f.root + "/linked";
+            MakeSymlink(f.backupFolder, context.backupFolder);
+        } else if (c.spelt == Spelt::PastDotDot) {
+            context.backupFolder = f.tree + "/../backup";
+        }
+        const AddRequest request = PrescanAdd({f.tree, false, false}, EveryFile(), context,
+                                              f.storage, f.prompter, f.window);
         EXPECT_EQ(request.cancelled, !c.proceeds);
         // Only a run that proceeds takes the files counted on to the add.
         EXPECT_EQ(request.record != nullptr, c.proceeds);

@@ -1,9 +1,11 @@
 #include "CheckFixture.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
+#include "database/ShutdownCleanup.h"
 #include "filecontents/check/RestoreFile.h"
 #include "filecontents/check/UpdateEntry.h"
 #include "platform/SafeFile.h"
+#include "support/CrashRun.h"
 #include "support/TmpfsMount.h"
 #include "ui/FailureText.h"
 #include "ui/PumpPacer.h"
@@ -498,4 +500,48 @@ TEST(Restore, ALargeRestorePumpsThroughEveryLongStep) {
                     .restored);
     EXPECT_EQ(ReadFile(f.changedFolder + "large.CHANGED"), "changed");
     EXPECT_GT(pumps, 0);
+}
+
+// kill -9 while a restore verifies its plain copy beside the file, then the next start: the copy
+// it made is wiped, a file of the user's that bears a temporary's name is left, whether beside it
+// or put in its place since.
+TEST(Restore, ARestoreKilledPartWayLeavesNoPlainCopyAfterTheNextStart) {
+    for (const bool replacedSince : {false, true}) {
+        SCOPED_TRACE(replacedSince ? "the copy replaced by a file of the user's" : "left");
+        CheckFixture f;
+        const std::string file = f.tree + "/a.txt";
+        const std::string original = RandomBytes(3 << 20, 11);
+        WriteFile(file, original);
+        f.makeDatabase({file}, crypto::DigestAlgorithm::Sha512, crypto::kCopyEncrypted);
+        const std::string digest = Sha512(file);
+        WriteFile(file, "changed");
+        RecordingStatus status;
+        RestoreEnvironment env = f.restoreEnvironment();
+        env.status = &status;
+        env.pump = [&] {
+            if (status.shown == "Restoring File...")
+                CrashNow();
+            std::this_thread::sleep_for(ui::kPumpInterval); // every report of progress pumps
+        };
+        EXPECT_TRUE(EndsKilled([&] {
+            RestoreWithMessages(RequestFor(f, file, digest, ChangedFileAction::Delete), env,
+                                RestorePlace::CheckAllFiles);
+        }));
+        std::vector<std::string> left;
+        for (const std::string& name : platform::NamesInFolder(f.tree))
+            if (platform::IsTemporaryName(name))
+                left.push_back(f.tree + "/" + name);
+        ASSERT_EQ(left.size(), 1u) << "the kill came before the copy was made";
+        ASSERT_EQ(ReadFile(left[0]), original);
+        const std::string lookalike = f.tree + "/" + platform::TemporaryName();
+        WriteFile(lookalike, "the user's");
+        if (replacedSince) {
+            ASSERT_EQ(::rename(lookalike.c_str(), left[0].c_str()), 0);
+        }
+
+        database::WipeStaleWorkingCopies({f.backupFolder, {}, f.installFolder});
+        EXPECT_EQ(PlainCopiesUnder(f.root, original), std::vector<std::string>{});
+        EXPECT_EQ(ReadFile(replacedSince ? left[0] : lookalike), "the user's");
+        EXPECT_FALSE(platform::TryStat(crypto::RestoreRecordPath(f.backupFolder)));
+    }
 }

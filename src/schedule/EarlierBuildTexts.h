@@ -1,0 +1,16 @@
+#pragma once
+
+#include "crypto/FileKey.h"
+#include "crypto/StorePaths.h"
+
+// The checking schedule and the logs as an earlier build left them (crypto/EarlierBuildMark.h).
+namespace schedule {
+
+// Converts the checking schedule and the kept and session logs that an earlier build wrote with
+// a name's bytes raw: each such file that was last written before the mark, does not read as
+// written and reads once converted, all of them in one journalled commit. Start-up runs it once
+// the password has opened the files. Nothing is said: a file that can't be converted stays as it
+// was, for its reader to name.
+void ConvertEarlierBuildTexts(const crypto::InstallationPaths& folders, const crypto::FileKey& key);
+
+} // namespace schedule
