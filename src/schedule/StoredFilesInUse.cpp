@@ -35,23 +35,27 @@ bool PermissionsRecordOpens(const std::string& path, const crypto::FileKey& key)
 
 // A file that can't be read opens under no key.
 session::KeyedFile Keyed(std::string path,
-                         bool (*opens)(const std::string&, const crypto::FileKey&)) {
-    return {path, [path, opens](const crypto::FileKey& key) {
+                         bool (*opens)(const std::string&, const crypto::FileKey&),
+                         const crypto::Iv& iv) {
+    return {path,
+            [path, opens](const crypto::FileKey& key) {
                 try {
                     return opens(path, key);
                 } catch (const platform::FileError&) {
                     return false;
                 }
-            }};
+            },
+            iv};
 }
 
 } // namespace
 
 std::vector<session::KeyedFile> StoredFilesInUse(const crypto::InstallationPaths& folders) {
-    return {Keyed(crypto::CheckingSchedulePath(folders), ScheduleOpens),
-            Keyed(crypto::CheckingLogPath(folders), LogOpens),
-            Keyed(crypto::SessionLogPath(folders), LogOpens),
-            Keyed(crypto::ProgramPermissionsPath(folders), PermissionsRecordOpens)};
+    return {Keyed(crypto::CheckingSchedulePath(folders), ScheduleOpens, crypto::ScheduleIv()),
+            Keyed(crypto::CheckingLogPath(folders), LogOpens, crypto::LogIv()),
+            Keyed(crypto::SessionLogPath(folders), LogOpens, crypto::LogIv()),
+            Keyed(crypto::ProgramPermissionsPath(folders), PermissionsRecordOpens,
+                  crypto::LogIv())};
 }
 
 } // namespace schedule

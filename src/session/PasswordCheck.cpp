@@ -260,6 +260,36 @@ bool OpensUnderNoKey(const std::string& path) {
     return facts && facts->size % 16 != 0;
 }
 
+bool IsTextByte(uint8_t byte) {
+    // The records' field separator (DEL) counts with the printable characters.
+    return (byte >= 0x20 && byte <= 0x7f) || byte == '\t' || byte == '\n' || byte == '\r';
+}
+
+// Whether the key wrote a file in use that is spoilt in place. The files in use hold text, and a
+// spoilt byte reaches only its own block and the next; under the key that wrote the file the other
+// blocks still read as text. A block of noise reads as text about once in four million, so at
+// least half the blocks of the file's head, and two at least, show the key.
+bool KeyShowsThrough(const KeyedFile& file, const crypto::FileKey& key) {
+    if (!file.iv)
+        return false;
+    try {
+        const platform::OpenedFile opened = platform::OpenRegularForRead(file.path);
+        std::vector<uint8_t> head(64 * 1024);
+        const size_t blocks =
+            platform::ReadFull(opened.fd.get(), head.data(), head.size(), file.path) / 16;
+        crypto::DecryptInPlace(head.data(), blocks, key, *file.iv, crypto::EndRule::WholeBlocks);
+        size_t text = 0;
+        for (size_t block = 0; block < blocks; ++block) {
+            const auto begin = head.begin() + static_cast<std::ptrdiff_t>(block * 16);
+            text += std::all_of(begin, begin + 16, IsTextByte) ? 1 : 0;
+        }
+        std::fill(head.begin(), head.end(), uint8_t{0});
+        return text >= 2 && 2 * text >= blocks;
+    } catch (const platform::FileError&) {
+        return false;
+    }
+}
+
 std::string DamagedFilesText(const std::vector<std::string>& paths) {
     std::string text;
     for (const std::string& path : paths)
@@ -276,8 +306,10 @@ struct KeptProof {
 
 // The password proof tells the key in force; an empty one, left by the reset, tells that no key is
 // proved since. Only where there is none (an installation that no start of this build has seen
-// accept a key) do the files kept beside the index stand in for it, by their times.
+// accept a key) do the files kept beside the index stand in for it, by their times, and a file in
+// use spoilt in place through which the key shows.
 KeptProof ProofOfTheKeyInForce(const std::string& indexPath, const crypto::FileKey& key,
+                               const std::vector<KeyedFile>& inUse,
                                const std::vector<platform::FileTime>& inUseWritten) {
     const std::string proof = crypto::PasswordProofPath(indexPath);
     int err = 0;
@@ -287,6 +319,9 @@ KeptProof ProofOfTheKeyInForce(const std::string& indexPath, const crypto::FileK
             return {};
         return {true, crypto::PasswordProofOpens(proof, key)};
     }
+    if (std::any_of(inUse.begin(), inUse.end(),
+                    [&](const KeyedFile& file) { return KeyShowsThrough(file, key); }))
+        return {true, true};
     const std::vector<KeptFile> kept = KeptFilesBeside(indexPath);
     return {!kept.empty(), std::any_of(kept.begin(), kept.end(), [&](const KeptFile& file) {
                 return ShowsTheKeyInForce(file, inUseWritten, key);
@@ -313,7 +348,7 @@ PasswordTestResult EmptyIndexVerdict(const std::string& indexPath, const crypto:
     if (std::any_of(files.begin(), files.end(),
                     [&](const KeyedFile& file) { return file.opens(key); }))
         return {PasswordVerdict::Accepted, {}};
-    const KeptProof proof = ProofOfTheKeyInForce(indexPath, key, written);
+    const KeptProof proof = ProofOfTheKeyInForce(indexPath, key, files, written);
     if (files.empty() && !proof.anything)
         return {PasswordVerdict::FirstStart, {}};
     std::vector<std::string> damaged;

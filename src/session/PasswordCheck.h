@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ bool DatabaseIndexAcceptsKey(std::string_view plainIndex);
 struct KeyedFile {
     std::string path;
     std::function<bool(const crypto::FileKey& key)> opens;
+    // The vector the file is encrypted under; where given, a file spoilt in place can still show
+    // which key wrote it (its text reads where it is not spoilt).
+    std::optional<crypto::Iv> iv = std::nullopt;
 };
 // The stored files in use that the key encrypts besides the index (the checking schedule, the
 // logs, the folder-permissions record), asked for only when the index holds no record.

@@ -630,7 +630,9 @@ TEST(DatabaseIndexPasswordTest, ADamagedFileInUseIsNamedAndLocksNoOneOut) {
         std::string stored = crypto::EncryptBytes(
             "root,Owner,131519\nroot,Owning Group,131241\nEveryone,Other,131241\n",
             installation.key, crypto::LogIv());
-        stored[20] = static_cast<char>(stored[20] ^ 0x01);
+        // Every block spoilt: no text of the record shows the key, only what is kept beside it.
+        for (size_t at = 4; at < stored.size(); at += 16)
+            stored[at] = static_cast<char>(stored[at] ^ 0x01);
         WriteFile(record, stored);
         EmptyIndexInstallation::Touch(record, std::time(nullptr) - 3600);
         row.keep(installation);
@@ -698,6 +700,55 @@ TEST(DatabaseIndexPasswordTest, ARefusedPasswordNamesTheFilesInUseThatNoKeyOpens
     const session::PasswordTestResult wrong = installation.test("wrong");
     EXPECT_EQ(wrong.verdict, PasswordVerdict::Rejected);
     EXPECT_EQ(wrong.reason, "") << "a schedule under another password is not damaged";
+}
+
+// With no password proof and nothing kept beside the index, a file in use spoilt in place is the
+// only witness: where its text still reads under the key, the right password goes in and the file
+// is named; a wrong one is refused without naming a file it may simply not open.
+TEST(DatabaseIndexPasswordTest, TheKeyShowsThroughAFileInUseSpoiltInPlace) {
+    using session::PasswordVerdict;
+    const std::string log = "2026-12-17 09:14:02 checked /srv/data, no changes found\r\n"
+                            "2026-12-17 10:14:02 checked /srv/data, no changes found\r\n";
+    const std::string permissions =
+        "root,Owner,131519\nroot,Owning Group,131241\nEveryone,Other,131241\n";
+    const std::string schedule =
+        "/srv/databases/web content\x7F\r\n/srv/databases/mail spool\x7F\r\n";
+    const struct {
+        const char* what;
+        std::function<std::string(EmptyIndexInstallation&)> path;
+        const std::string& text;
+        crypto::Iv iv;
+        bool otherProof;
+        PasswordVerdict right;
+    } rows[] = {
+        {"a permissions record", [](auto& i) { return crypto::ProgramPermissionsPath(i.folders); },
+         permissions, crypto::LogIv(), false, PasswordVerdict::Accepted},
+        {"the checking log", [](auto& i) { return crypto::CheckingLogPath(i.folders); }, log,
+         crypto::LogIv(), false, PasswordVerdict::Accepted},
+        {"the schedule", [](auto& i) { return crypto::CheckingSchedulePath(i.folders); },
+         schedule, crypto::ScheduleIv(), false, PasswordVerdict::Accepted},
+        {"a log beside the proof of another password",
+         [](auto& i) { return crypto::SessionLogPath(i.folders); }, log, crypto::LogIv(), true,
+         PasswordVerdict::Rejected},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EmptyIndexInstallation installation;
+        const std::string path = row.path(installation);
+        std::string stored = crypto::EncryptBytes(row.text, installation.key, row.iv);
+        stored[20] = static_cast<char>(stored[20] ^ 0x01);
+        WriteFile(path, stored);
+        if (row.otherProof)
+            crypto::StorePasswordProof(installation.proof(), crypto::DeriveFileKey("older"));
+
+        const session::PasswordTestResult right = installation.test("right");
+        EXPECT_EQ(right.verdict, row.right);
+        EXPECT_EQ(right.reason,
+                  row.right == PasswordVerdict::Accepted ? ui::DamagedFileText(path) : "");
+        const session::PasswordTestResult wrong = installation.test("wrong");
+        EXPECT_EQ(wrong.verdict, PasswordVerdict::Rejected);
+        EXPECT_EQ(wrong.reason, "");
+    }
 }
 
 TEST(MaskedPasswordTest, EachKeystrokeMovesIntoTheHiddenText) {
