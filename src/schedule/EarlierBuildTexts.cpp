@@ -41,18 +41,30 @@ std::optional<std::string> ConvertedText(const StoredText& file, const crypto::F
     return converted;
 }
 
-} // namespace
-
-void ConvertEarlierBuildTexts(const crypto::InstallationPaths& folders,
-                              const crypto::FileKey& key) {
-    if (folders.backupFolder.empty() || folders.checkingScheduleFolder.empty())
-        return;
-    const StoredText files[] = {
+std::vector<StoredText> EarlierBuildFiles(const crypto::InstallationPaths& folders) {
+    return {
         {crypto::CheckingSchedulePath(folders), crypto::ScheduleIv(),
          store::ScheduleReadsAsWritten},
         {crypto::CheckingLogPath(folders), crypto::LogIv(), LogReadsAsWritten},
         {crypto::SessionLogPath(folders), crypto::LogIv(), LogReadsAsWritten},
     };
+}
+
+} // namespace
+
+bool OpensOnceConverted(const crypto::InstallationPaths& folders, const std::string& path,
+                        const crypto::FileKey& key) {
+    for (const StoredText& file : EarlierBuildFiles(folders))
+        if (file.path == path)
+            return ConvertedText(file, key, folders.installFolder).has_value();
+    return false;
+}
+
+void ConvertEarlierBuildTexts(const crypto::InstallationPaths& folders,
+                              const crypto::FileKey& key) {
+    if (folders.backupFolder.empty() || folders.checkingScheduleFolder.empty())
+        return;
+    const std::vector<StoredText> files = EarlierBuildFiles(folders);
     try {
         std::vector<Converted> converted;
         for (const StoredText& file : files)

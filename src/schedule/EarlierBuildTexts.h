@@ -13,4 +13,9 @@ namespace schedule {
 // was, for its reader to name.
 void ConvertEarlierBuildTexts(const crypto::InstallationPaths& folders, const crypto::FileKey& key);
 
+// Whether the key opens the file at path as that conversion would: an earlier build's file that
+// reads once converted. The password screen takes it as a file in use that the key opens.
+bool OpensOnceConverted(const crypto::InstallationPaths& folders, const std::string& path,
+                        const crypto::FileKey& key);
+
 } // namespace schedule

@@ -2,6 +2,7 @@
 
 #include "crypto/EncryptedFile.h"
 #include "platform/FileError.h"
+#include "schedule/EarlierBuildTexts.h"
 #include "schedule/LogLayout.h"
 #include "session/FolderPermissions.h"
 #include "store/CheckingSchedule.h"
@@ -33,14 +34,15 @@ bool PermissionsRecordOpens(const std::string& path, const crypto::FileKey& key)
     return text && session::RowsOfRecord(*text);
 }
 
-// A file that can't be read opens under no key.
-session::KeyedFile Keyed(std::string path,
+// A file that can't be read opens under no key. One an earlier build wrote opens as start-up
+// converts it once the password is in.
+session::KeyedFile Keyed(const crypto::InstallationPaths& folders, std::string path,
                          bool (*opens)(const std::string&, const crypto::FileKey&),
                          const crypto::Iv& iv) {
     return {path,
-            [path, opens](const crypto::FileKey& key) {
+            [folders, path, opens](const crypto::FileKey& key) {
                 try {
-                    return opens(path, key);
+                    return opens(path, key) || OpensOnceConverted(folders, path, key);
                 } catch (const platform::FileError&) {
                     return false;
                 }
@@ -51,10 +53,11 @@ session::KeyedFile Keyed(std::string path,
 } // namespace
 
 std::vector<session::KeyedFile> StoredFilesInUse(const crypto::InstallationPaths& folders) {
-    return {Keyed(crypto::CheckingSchedulePath(folders), ScheduleOpens, crypto::ScheduleIv()),
-            Keyed(crypto::CheckingLogPath(folders), LogOpens, crypto::LogIv()),
-            Keyed(crypto::SessionLogPath(folders), LogOpens, crypto::LogIv()),
-            Keyed(crypto::ProgramPermissionsPath(folders), PermissionsRecordOpens,
+    return {Keyed(folders, crypto::CheckingSchedulePath(folders), ScheduleOpens,
+                  crypto::ScheduleIv()),
+            Keyed(folders, crypto::CheckingLogPath(folders), LogOpens, crypto::LogIv()),
+            Keyed(folders, crypto::SessionLogPath(folders), LogOpens, crypto::LogIv()),
+            Keyed(folders, crypto::ProgramPermissionsPath(folders), PermissionsRecordOpens,
                   crypto::LogIv())};
 }
 

@@ -15,7 +15,9 @@
 #include "platform/RecordText.h"
 #include "schedule/LogFiles.h"
 #include "schedule/LogLayout.h"
+#include "schedule/StoredFilesInUse.h"
 #include "session/KindReport.h"
+#include "session/PasswordCheck.h"
 #include "store/CheckingSchedule.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -174,6 +176,24 @@ TEST_F(EarlierBuildTexts, AreConvertedOnceAtTheFirstStartAndThenRead) {
     const auto stored = inst.fileBytes();
     start();
     EXPECT_EQ(inst.fileBytes(), stored);
+}
+
+// With nothing in the Database Index, the earlier build's schedule and logs are what proves the
+// password at the first start of this build, before they are converted: the right one goes in
+// without a word, another is refused.
+TEST_F(EarlierBuildTexts, ProveThePasswordBeforeTheyAreConverted) {
+    crypto::LeaveEarlierBuildMark(inst.installFolder);
+    const auto test = [&](const crypto::FileKey& key) {
+        return session::TestPasswordKey(inst.indexPath, key, crypto::IndexIv(),
+                                        [&] { return schedule::StoredFilesInUse(folders()); });
+    };
+    ASSERT_EQ(inst.indexText(), "");
+    const session::PasswordTestResult right = test(inst.key);
+    EXPECT_EQ(right.verdict, session::PasswordVerdict::Accepted);
+    EXPECT_EQ(right.reason, "");
+    const session::PasswordTestResult wrong = test(crypto::DeriveFileKey("another"));
+    EXPECT_EQ(wrong.verdict, session::PasswordVerdict::Rejected);
+    EXPECT_EQ(wrong.reason, "");
 }
 
 // A file written since the mark is this build's: one that does not read as written is damaged,
