@@ -7,6 +7,7 @@
 #include "platform/HugePageRoom.h"
 #include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
+#include "platform/SpreadJobs.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <string.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace crypto {
 
@@ -357,20 +359,59 @@ uint64_t DecryptBlocks(const FileKey& key, const Iv& iv, uint64_t blocks, EndRul
 
 uint64_t DecryptInPlace(uint8_t* data, uint64_t blocks, const FileKey& key, const Iv& iv,
                         EndRule rule, uint64_t byteCount) {
+    return DecryptInPieces(data, blocks, key, iv, rule, {}, {}, byteCount);
+}
+
+uint64_t DecryptInPieces(uint8_t* data, uint64_t blocks, const FileKey& key, const Iv& iv,
+                         EndRule rule, const CipherReader& read, const DecryptSpread& spread,
+                         uint64_t byteCount) {
     if (blocks == 0)
         return 0;
+    const uint64_t body = blocks - 1;
+    const uint64_t pieceBlocks =
+        spread.workers == 1 ? std::max<uint64_t>(body, 1)
+                            : std::max<uint64_t>(1, spread.pieceBytes / 16);
+    const size_t pieces = static_cast<size_t>((body + pieceBlocks - 1) / pieceBlocks);
+    const auto cipherBlock = [&](uint64_t block, uint8_t out[16]) {
+        if (read)
+            read(block * 16, out, 16);
+        else
+            std::memcpy(out, data + block * 16, 16);
+    };
+    // What chains each piece and the final block, taken before any block is decrypted over it.
+    std::vector<std::array<uint8_t, 16>> chains(pieces);
+    for (size_t piece = 0; piece < pieces; ++piece) {
+        if (piece == 0)
+            std::memcpy(chains[piece].data(), iv.data(), 16);
+        else
+            cipherBlock(piece * pieceBlocks - 1, chains[piece].data());
+    }
+    uint8_t* const last = data + body * 16;
+    uint8_t lastChain[16];
+    std::memcpy(lastChain, iv.data(), 16);
+    if (blocks >= 2)
+        cipherBlock(body - 1, lastChain);
+    if (read)
+        read(body * 16, last, 16);
+
+    platform::SpreadJobs(pieces, spread.workers, [&](size_t piece) {
+        const uint64_t first = piece * pieceBlocks;
+        const size_t count = static_cast<size_t>(std::min(pieceBlocks, body - first));
+        uint8_t* const at = data + first * 16;
+        if (read)
+            read(first * 16, at, count * 16);
+        CAescipher aes;
+        aes.Init(CAescipher::kModeEcb, CAescipher::kDecrypt, key.data(), CAescipher::kKey256);
+        aes.DecryptCbc(at, at, count, chains[piece].data());
+    });
+
     CAescipher aes;
     aes.Init(CAescipher::kModeEcb, CAescipher::kDecrypt, key.data(), CAescipher::kKey256);
-    uint8_t* const last = data + (blocks - 1) * 16;
-    // The cipher input of the block before the last, read before the body is decrypted over it.
+    // The cipher input of the block before the last (zeros for a one-block stream).
     uint8_t previousRaw[16] = {};
     if (blocks >= 2)
-        aes.DecryptBlock(last - 16, previousRaw);
-    uint8_t chain[16];
-    std::memcpy(chain, iv.data(), 16);
-    aes.DecryptCbc(data, data, blocks - 1, chain);
-    const uint64_t length =
-        (blocks - 1) * 16 + DecryptFinalBlock(aes, last, chain, previousRaw, rule);
+        aes.DecryptBlock(lastChain, previousRaw);
+    const uint64_t length = body * 16 + DecryptFinalBlock(aes, last, lastChain, previousRaw, rule);
     Scrub(previousRaw, sizeof previousRaw);
     return rule == EndRule::ByteCount ? std::min(length, byteCount) : length;
 }

@@ -81,6 +81,23 @@ uint64_t DecryptBlocks(const FileKey& key, const Iv& iv, uint64_t blocks, EndRul
 uint64_t DecryptInPlace(uint8_t* data, uint64_t blocks, const FileKey& key, const Iv& iv,
                         EndRule rule, uint64_t byteCount = 0);
 
+// Fills `size` bytes at out with the cipher text from byte offset on, or throws.
+using CipherReader = std::function<void(uint64_t offset, uint8_t* out, size_t size)>;
+// How a decryption in place is shared out: pieces of at least pieceBytes on up to `workers`
+// threads (0: one per online CPU). CBC decryption needs only the cipher block before a piece, so
+// pieces decrypt at once.
+struct DecryptSpread {
+    size_t workers = 1;
+    size_t pieceBytes = size_t{1} << 20;
+};
+// The same decryption with the cipher text read piece by piece by `read` (when given) into data
+// at its offset, each piece on whichever thread decrypts it: a large file is read and decrypted
+// by several threads at once, each while the piece is in its cache. Without `read`, data holds
+// the cipher text already.
+uint64_t DecryptInPieces(uint8_t* data, uint64_t blocks, const FileKey& key, const Iv& iv,
+                         EndRule rule, const CipherReader& read, const DecryptSpread& spread,
+                         uint64_t byteCount = 0);
+
 // How many of the final block's 16 plaintext bytes are data. `raw` is the final block's cipher
 // input (its block decryption before chaining), `previousRaw` that of the block before it (zeros
 // for a one-block file) and `plain` its plaintext. The tail decides it; where a data byte happens

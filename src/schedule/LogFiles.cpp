@@ -12,14 +12,21 @@
 
 namespace schedule {
 
-StoredLog ReadStoredLog(const std::string& path) {
+std::optional<platform::OpenedFile> OpenStoredLog(const std::string& path) {
     try {
-        return {platform::ReadWholeFile(path), true};
+        return platform::OpenRegularForRead(path);
     } catch (const platform::FileError& error) {
         if (error.cause() != platform::kCauseFileNotFound)
             throw;
-        return {};
+        return std::nullopt;
     }
+}
+
+StoredLog ReadStoredLog(const std::string& path) {
+    const std::optional<platform::OpenedFile> file = OpenStoredLog(path);
+    if (!file)
+        return {};
+    return {platform::ReadToEnd(file->fd.get(), file->facts.size, path), true};
 }
 
 std::string KeptLineEnds(std::string_view text) {

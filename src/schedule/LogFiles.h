@@ -1,7 +1,9 @@
 #pragma once
 
 #include "crypto/FileKey.h"
+#include "platform/SafeFile.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,8 @@ struct StoredLog {
     bool found = false;
 };
 StoredLog ReadStoredLog(const std::string& path);
+// The stored log opened for reading, for a reader that reads it in pieces: nothing when missing.
+std::optional<platform::OpenedFile> OpenStoredLog(const std::string& path);
 
 // The session log's text as the kept log takes it: every LF becomes CR LF, so a line that ended
 // CR LF ends CR CR LF.

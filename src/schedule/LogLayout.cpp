@@ -351,15 +351,20 @@ bool LogLayoutCheck::follows(std::string_view line) {
     return true;
 }
 
-bool LogReadsAsWritten(std::string_view text) {
-    LogLayoutCheck check;
-    while (!text.empty()) {
+bool LogLayoutCheck::takeLines(std::string_view text) {
+    while (sound_) {
         const size_t end = text.find('\n');
-        if (end == std::string_view::npos || !check.take(text.substr(0, end)))
-            return false;
+        if (end == std::string_view::npos)
+            break;
+        take(text.substr(0, end));
         text.remove_prefix(end + 1);
     }
-    return check.whole();
+    return sound_;
+}
+
+bool LogReadsAsWritten(std::string_view text) {
+    LogLayoutCheck check;
+    return check.takeLines(text) && (text.empty() || text.back() == '\n') && check.whole();
 }
 
 } // namespace schedule

@@ -22,8 +22,13 @@ class LogLayoutCheck {
 public:
     // One line without its LF: false from the first line that does not stand where it does.
     bool take(std::string_view line);
-    // Whether every line taken read as written and they end where an entry ends.
+    // Every line of text that ends in an LF, in order; a last line without its LF is not taken.
+    // What take() said of the last line taken (true for none).
+    bool takeLines(std::string_view text);
+    // Whether every line taken read as written and they end where an entry ends: where a check
+    // that has taken nothing stands, so a new check can go on from there.
     bool whole() const { return sound_ && at_ == At::BetweenEntries; }
+    bool sound() const { return sound_; }
 
 private:
     enum class At {

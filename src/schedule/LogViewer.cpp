@@ -4,7 +4,6 @@
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
-#include "platform/HugePageRoom.h"
 #include "platform/SafeFile.h"
 #include "schedule/LogDocument.h"
 #include "schedule/LogFiles.h"
@@ -55,42 +54,37 @@ std::optional<LogDocument> LogViewer::setUp(const LogViewerShown& shown) {
     std::optional<LogDocument> log;
     bool notALog = false;
     const bool read = reportingFileErrors("read", [&] {
-        std::string stored;
+        std::optional<platform::OpenedFile> file;
         if (shown.imported) {
             // Only a regular file, read whole only once its first blocks show it is a log:
             // nothing is ever written beside the user's file, and a large file that is no log
             // costs no more than those blocks.
-            const platform::OpenedFile file = platform::OpenRegularForRead(path);
-            const uint64_t size = file.facts.size;
+            file = platform::OpenRegularForRead(path);
+            const uint64_t size = file->facts.size;
             if (size % 16 != 0)
                 platform::ThrowFileCause(platform::kCauseEndOfFile, path);
-            stored.resize(static_cast<size_t>(std::min<uint64_t>(size, LogDocument::kHeadBytes)));
-            if (platform::ReadFullAt(file.fd.get(), stored.data(), stored.size(), 0, path) !=
-                stored.size())
+            std::string head(static_cast<size_t>(std::min<uint64_t>(size, LogDocument::kHeadBytes)),
+                             '\0');
+            if (platform::ReadFullAt(file->fd.get(), head.data(), head.size(), 0, path) !=
+                head.size())
                 platform::ThrowFileCause(platform::kCauseEndOfFile, path);
-            if (!LogDocument::BeginsAsLog(stored, stored.size() == size, key, m_context.logIv)) {
+            if (!LogDocument::BeginsAsLog(head, head.size() == size, key, m_context.logIv)) {
                 notALog = true;
                 return;
             }
-            const size_t head = stored.size();
-            stored.reserve(static_cast<size_t>(size));
-            platform::PrepareRoom(stored);
-            stored.resize(static_cast<size_t>(size));
-            if (platform::ReadFullAt(file.fd.get(), stored.data() + head, stored.size() - head,
-                                     head, path) != stored.size() - head)
-                platform::ThrowFileCause(platform::kCauseEndOfFile, path);
         } else {
-            StoredLog found = ReadStoredLog(path);
+            file = OpenStoredLog(path);
             // The session log is missing until the first pass writes it; the kept log should be
             // there once scheduled checking has run.
-            if (!found.found && shown.keptLog)
+            if (!file && shown.keptLog)
                 m_context.prompter.error(crypto::MissingFileMessage(kMissingLogCode));
-            stored = std::move(found.bytes);
         }
-        if (stored.size() % 16 != 0)
-            platform::ThrowFileCause(platform::kCauseEndOfFile, path);
-        log = LogDocument::Load(std::move(stored), key, m_context.logIv, cut,
-                                m_context.invertedColours, m_context.status);
+        // A missing log reads as an empty one.
+        log = file ? LogDocument::Read(file->fd.get(), file->facts.size, path, key,
+                                       m_context.logIv, cut, m_context.invertedColours,
+                                       m_context.status)
+                   : LogDocument::Load({}, key, m_context.logIv, cut, m_context.invertedColours,
+                                       m_context.status);
     });
     m_state.cutLongValues = 1;
     if (!read)

@@ -103,6 +103,34 @@ TEST(EncryptedFile, RandomBinarySegmentsComeBackUnderTheByteCountRule) {
     }
 }
 
+// Decrypted in pieces on several threads, read piece by piece or in memory, a text comes back as
+// the one decryption gives it: every piece chained on the cipher block before it, the final block
+// cut by its tail.
+TEST(EncryptedFile, PiecesDecryptedAtOnceGiveTheWholeDecryption) {
+    std::mt19937_64 random(20261217);
+    for (const size_t plain : {0, 5, 16, 31, 32, 33, 100, 4095, 4096, 70000}) {
+        std::string text = testsupport::RandomBytes(plain, random());
+        if (!text.empty())
+            text.back() = '\n';
+        const std::string cipher = EncryptBytes(text, kKey, kHexIv);
+        for (const size_t pieceBytes : {16, 48, 4096}) {
+            SCOPED_TRACE(std::to_string(plain) + " bytes in pieces of " +
+                         std::to_string(pieceBytes));
+            for (const bool reading : {false, true}) {
+                std::string data = reading ? std::string(cipher.size(), '\0') : cipher;
+                const CipherReader read = [&](uint64_t offset, uint8_t* out, size_t size) {
+                    ASSERT_LE(offset + size, cipher.size());
+                    std::memcpy(out, cipher.data() + offset, size);
+                };
+                const uint64_t length = DecryptInPieces(
+                    reinterpret_cast<uint8_t*>(data.data()), data.size() / 16, kKey, kHexIv,
+                    EndRule::LineEnd, reading ? read : CipherReader{}, {3, pieceBytes});
+                EXPECT_EQ(data.substr(0, length), text);
+            }
+        }
+    }
+}
+
 TEST(EncryptedFile, SizesAndTheOneBlockLayout) {
     for (const auto& [plain, stored] :
          std::vector<std::pair<size_t, size_t>>{{0, 0}, {16, 16}, {17, 32}, {32, 32}})

@@ -465,39 +465,69 @@ TEST(LogDocumentTest, ALogOfPartBlocksAndLongLinesIsIndexedWhole) {
 
 // The load reads whether a log reads as written in the pass that finds its rows: it says what the
 // reading of the whole text says, for a line longer than a row, damage in the first, a middle or
-// the last line, a text without its last LF, an empty one and a kept log's line ends.
-TEST(LogDocumentTest, TheLoadTellsADamagedLogAsTheWholeReadingDoes) {
+// the last line, a text without its last LF, an empty one and a kept log's line ends. A load
+// shared out in many small parts on several threads shows the same rows with the same pictures
+// and says the same: parts that begin behind an entry's rule, and inside an entry whose lines
+// run past where a rule is looked for, where a part's first row looks back at the row before it.
+TEST(LogDocumentTest, TheLoadTellsADamagedLogAsTheWholeReadingDoesInOnePartOrMany) {
     const std::string entry = testsupport::LogEntryText(
         "/db",
         {"File name: /" + std::string(LogDocument::kLongestRow + 20, 'p') + " has been changed!"},
         {"1 File checked. "});
+    std::vector<std::string> pairs;
+    for (int i = 0; i < 6000; ++i) {
+        pairs.push_back("Size when added: " + std::to_string(i % 3) + " Bytes.");
+        pairs.push_back("Size now: " + std::to_string(i % 2) + " Bytes.");
+    }
+    const std::string longEntry = testsupport::LogEntryText("/db", pairs, {"1 File checked. "});
     const std::string sound = entry + entry;
     const size_t middle = sound.find("File name:", entry.size());
     ASSERT_NE(middle, std::string::npos);
+    const std::string manyEntries = longEntry + entry + longEntry;
+    const size_t lastPair = manyEntries.rfind("Size now:");
     const struct {
         const char* name;
         std::string text;
+        bool whole;
     } cases[] = {
-        {"sound", sound},
-        {"kept", schedule::KeptLineEnds(sound)},
-        {"empty", ""},
-        {"first line", "x" + sound},
-        {"middle line", sound.substr(0, middle) + "File nome:" + sound.substr(middle + 10)},
-        {"last line", sound.substr(0, sound.size() - 3) + "x\r\n"},
-        {"no last LF", sound.substr(0, sound.size() - 1)},
-        {"a line after", sound + "x\r\n"},
-        {"a lone LF", "\n"},
+        {"sound", sound, true},
+        {"kept", schedule::KeptLineEnds(sound), true},
+        {"empty", "", true},
+        {"first line", "x" + sound, false},
+        {"middle line", sound.substr(0, middle) + "File nome:" + sound.substr(middle + 10), false},
+        {"last line", sound.substr(0, sound.size() - 3) + "x\r\n", false},
+        {"no last LF", sound.substr(0, sound.size() - 1), false},
+        {"a line after", sound + "x\r\n", false},
+        {"a lone LF", "\n", false},
+        {"long entries", manyEntries, true},
+        {"long entries, kept", schedule::KeptLineEnds(manyEntries), true},
+        {"long entries, late damage",
+         manyEntries.substr(0, lastPair) + "Size naw:" + manyEntries.substr(lastPair + 9), false},
     };
+    const LogDocument::Spread onePart{.workers = 1, .pieceBytes = size_t{1} << 30,
+                                      .partBytes = size_t{1} << 30};
+    const LogDocument::Spread manyParts{.workers = 4, .pieceBytes = 4096 + 48,
+                                        .partBytes = 4096};
     RecordingStatusBar status;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool whole = schedule::LogReadsAsWritten(c.text);
-        EXPECT_EQ(whole, std::string_view(c.name) == "sound" ||
-                             std::string_view(c.name) == "kept" ||
-                             std::string_view(c.name) == "empty");
-        const LogDocument log = LogDocument::Load(crypto::EncryptBytes(c.text, kKey, kLogIv), kKey,
-                                                  kLogIv, true, false, status);
-        EXPECT_EQ(log.readsAsWritten(), whole);
+        EXPECT_EQ(schedule::LogReadsAsWritten(c.text), c.whole);
+        const std::string stored = crypto::EncryptBytes(c.text, kKey, kLogIv);
+        const LogDocument whole = LogDocument::Load(stored, kKey, kLogIv, true, false, status, onePart);
+        const LogDocument parted =
+            LogDocument::Load(stored, kKey, kLogIv, true, false, status, manyParts);
+        EXPECT_EQ(whole.readsAsWritten(), c.whole);
+        EXPECT_EQ(parted.readsAsWritten(), c.whole);
+        EXPECT_EQ(status.done, status.total);
+        if (c.text.size() > 64 * 1024) {
+            EXPECT_GT(parted.partCount(), 2u);
+        }
+        ASSERT_EQ(parted.rowCount(), whole.rowCount());
+        EXPECT_EQ(parted.hadLongValues(), whole.hadLongValues());
+        for (size_t i = 0; i < whole.rowCount(); ++i) {
+            ASSERT_EQ(parted.rowText(i), whole.rowText(i)) << "row " << i;
+            ASSERT_EQ(parted.rowImage(i), whole.rowImage(i)) << "row " << i;
+        }
     }
 }
 
