@@ -4,12 +4,12 @@
 //   tree_add_bench TREE WORKDIR [DIGITS] [MODES] [COPY] [--workers=N|all]
 //
 // DIGITS is a string of digest digits (default "0123"); MODES a comma list of "none", "N" and "P"
-// (default "none,N"); the workers digest the files (default: one per online CPU). Each run starts
-// from a new installation in WORKDIR. Where COPY is given, the bytes the last add stored are left
-// there, so a peer can write the very bytes the add wrote. "total s" is what the user waits for:
-// the pre-scan and the add. "stored B" is what the add left on the disk: the bytes its
-// installation's files grew by (the Backup File, the Backup Index, the database and the files
-// beside them), all synced before the add ends.
+// (default "none,N"); the workers digest the files (default "all": as many as the program
+// chooses). Each run starts from a new installation in WORKDIR. Where COPY is given, the bytes
+// the last add stored are left there, so a peer can write the very bytes the add wrote. "total s"
+// is what the user waits for: the pre-scan and the add. "stored B" is what the add left on the
+// disk: the bytes its installation's files grew by (the Backup File, the Backup Index, the
+// database and the files beside them), all synced before the add ends.
 
 #include "TreeBench.h"
 #include "filecontents/add/AddPrescan.h"
@@ -138,8 +138,8 @@ int main(int argc, char** argv) {
             const uint64_t stored = TotalOf(sizesAfter) - TotalOf(sizesBefore);
             if (!copyPath.empty())
                 CopyStoredBytes(sizesBefore, sizesAfter, copyPath);
-            std::printf("%-7s %-8s %7zu %8lld %10.1f %9.3f %9.3f %9.3f %10.0f %8.1f %11llu\n",
-                        AlgorithmName(digit), mode.c_str(), line.workers,
+            std::printf("%-7s %-8s %7s %8lld %10.1f %9.3f %9.3f %9.3f %10.0f %8.1f %11llu\n",
+                        AlgorithmName(digit), mode.c_str(), WorkersShown(line.workers).c_str(),
                         static_cast<long long>(outcome.filesAdded), mb, scan, seconds, total,
                         static_cast<double>(outcome.filesAdded) / total, mb / total,
                         static_cast<unsigned long long>(stored));

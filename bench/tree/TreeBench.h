@@ -29,17 +29,16 @@
 namespace treebench {
 
 // The positional arguments and the digesting workers: "--workers=N", or "--workers=all" (the
-// default) for every online CPU, as the program runs.
+// default, 0 here) for as many as the program chooses as each run starts (one per online CPU, more
+// beside busy programs: platform::DigestWorkerCount).
 struct CommandLine {
     std::vector<std::string> args;
-    std::size_t workers = 1;
+    std::size_t workers = 0;
 };
 
 inline CommandLine ParseCommandLine(int argc, char** argv) {
     static constexpr std::string_view kWorkers = "--workers=";
-    const std::size_t online = platform::OnlineWorkerCount();
     CommandLine line;
-    line.workers = online;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg.substr(0, kWorkers.size()) != kWorkers) {
@@ -47,14 +46,22 @@ inline CommandLine ParseCommandLine(int argc, char** argv) {
             continue;
         }
         const std::string_view count = arg.substr(kWorkers.size());
-        line.workers =
-            count == "all" ? online : std::strtoul(std::string(count).c_str(), nullptr, 10);
+        if (count == "all") {
+            line.workers = 0;
+            continue;
+        }
+        line.workers = std::strtoul(std::string(count).c_str(), nullptr, 10);
         if (line.workers == 0) {
             std::fprintf(stderr, "bad worker count: %s\n", argv[i]);
             std::exit(2);
         }
     }
     return line;
+}
+
+// The workers column of a driver's table: the count asked for, or "auto" for the program's own.
+inline std::string WorkersShown(std::size_t workers) {
+    return workers > 0 ? std::to_string(workers) : "auto";
 }
 
 // The machine's mount table, with the mount that holds the tree shown as a local disk when it is

@@ -5,7 +5,8 @@
 //
 //   tree_check_bench TREE WORKDIR [DIGITS] [--workers=N|all]
 //
-// The workers digest the files of the add and of the checks (default: one per online CPU).
+// The workers digest the files of the add and of the checks (default "all": as many as the program
+// chooses).
 // The changed files get their contents back after the second pass (their times stay changed).
 
 #include "TreeBench.h"
@@ -264,10 +265,11 @@ int main(int argc, char** argv) {
         const double first = std::chrono::duration<double>(t1 - t0).count();
         const double second = std::chrono::duration<double>(t3 - t2).count();
         const double mb = unchanged.totalSize / 1e6;
-        std::printf("%-7s %7zu %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld %8.1f %9.3f %8.3f "
+        std::printf("%-7s %7s %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld %8.1f %9.3f %8.3f "
                     "%10.3f\n",
-                    AlgorithmName(digit), line.workers, static_cast<long long>(unchanged.listed),
-                    mb, first, second, static_cast<double>(unchanged.listed) / first, mb / first,
+                    AlgorithmName(digit), WorkersShown(line.workers).c_str(),
+                    static_cast<long long>(unchanged.listed), mb, first, second,
+                    static_cast<double>(unchanged.listed) / first, mb / first,
                     static_cast<long long>(changed.changed),
                     static_cast<double>(u1.ru_maxrss) / 1024, ProcessorSeconds(u0, u1),
                     continuousUnchanged, continuousChanged);

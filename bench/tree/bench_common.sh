@@ -19,6 +19,45 @@ warm_cache() { # every file read once
 }
 
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
+# The load over the last minute, sampled before each pass of a row; load_range prints the least
+# and the most seen, to stand beside that row's figures.
+declare -A load_lo load_hi
+sample_load() { # ROW
+    local now
+    now=$(cut -d' ' -f1 /proc/loadavg)
+    load_lo[$1]=$(least "${load_lo[$1]:-1000000}" "$now")
+    load_hi[$1]=$(most "${load_hi[$1]:-0}" "$now")
+}
+load_range() { printf '%.1f-%.1f' "${load_lo[$1]}" "${load_hi[$1]}"; } # ROW
+
+# BUSY=N in the environment: N busy processes (`sh -c 'while :; do :; done'`) share the machine
+# with every pass, started once the tree is ready and ended by their own ids when the script
+# ends; the goals are then those for a loaded machine.
+busy_pids=()
+start_busy() {
+    local i
+    for ((i = 0; i < ${BUSY:-0}; i++)); do
+        sh -c 'while :; do :; done' &
+        busy_pids+=($!)
+    done
+    [ "${BUSY:-0}" -eq 0 ] || echo "Beside $BUSY busy processes: sh -c 'while :; do :; done'"
+}
+stop_busy() { [ ${#busy_pids[@]} -eq 0 ] || kill "${busy_pids[@]}" 2> /dev/null || true; }
+# A figure held to GOAL (at most); met or MISSED.
+verdict() { # VALUE GOAL
+    if [ "$(echo "$1 <= $2" | bc -l)" -eq 1 ]; then echo met; else echo MISSED; fi
+}
+
+# The peers' exact commands, for the legend under a table whose columns they are.
+openssl_command() { echo "find $1 -type f -print0 | xargs -0 -P $cpus -n 500 openssl dgst -$2"; }
+sum_command() { echo "find $1 -type f -print0 | xargs -0 -P $cpus -n 500 $2sum"; }
+peer_legend() { # TREE ALG...: one line per column a peer fills
+    local alg
+    for alg in "${@:2}"; do
+        echo "  openssl ($alg): $(openssl_command "$1" "$alg")"
+        echo "  sum ($alg):     $(sum_command "$1" "$alg")"
+    done
+}
 
 # The shell's own clock: reading it starts no process, whose start would count in the time.
 now() { echo "$EPOCHREALTIME"; }
@@ -40,10 +79,10 @@ mb_of() { echo "$1 / 1024" | bc -l; } # kB to MB
 digit_of() { case $1 in md5) echo 0 ;; sha1) echo 1 ;; sha256) echo 2 ;; sha512) echo 3 ;; esac; }
 
 openssl_pass() { # TREE ALG: every file digested, batches of 500 spread over every CPU
-    find "$1" -type f -print0 | xargs -0 -P "$cpus" -n 500 openssl dgst "-$2" > /dev/null
+    eval "$(openssl_command "$(printf %q "$1")" "$2")" > /dev/null
 }
 sum_pass() { # TREE ALG: the same batches through coreutils' own tool for the digest (md5sum, ...)
-    find "$1" -type f -print0 | xargs -0 -P "$cpus" -n 500 "$2sum" > /dev/null
+    eval "$(sum_command "$(printf %q "$1")" "$2")" > /dev/null
 }
 
 write_aide_conf() { # RULE: a configuration that checks $tree with that rule (a checksum) alone

@@ -1,5 +1,6 @@
 #!/bin/bash
-# Times the check engine (tree_check_bench) with one worker and with one per online CPU, on a tree
+# Times the check engine (tree_check_bench) with one worker and with as many as the program chooses
+# (one per online CPU, more beside busy programs: N), on a tree
 # checked unchanged and after one file in a hundred changed, beside `openssl dgst` and coreutils'
 # own tool for the digest (md5sum, sha1sum, ...), each spread over every CPU (the ratios are against
 # the faster of the two, "peer"), and `aide --check` with as many workers and the same checksum, on
@@ -14,8 +15,9 @@
 #
 # BUILD_DIR defaults to build beside this repository's sources; TREE to /usr/share (the runs change
 # the tree, so it is copied first); ROUNDS to $ROUNDS, else 3. AIDE_ROUNDS (default ROUNDS) and
-# DIGESTS (default "md5 sha1 sha256 sha512") may be set in the environment. AIDE and GNU time are
-# installed from Debian when missing.
+# DIGESTS (default "md5 sha1 sha256 sha512") may be set in the environment, and BUSY: that many
+# busy processes beside every pass (bench_common.sh). AIDE and GNU time are installed from Debian
+# when missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,7 +30,7 @@ aide_rounds=${AIDE_ROUNDS:-$rounds}
 digests=${DIGESTS:-md5 sha1 sha256 sha512}
 
 scratch=$(mktemp -d /var/tmp/darirudizi-check-bench.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+trap 'stop_busy; rm -rf "$scratch"' EXIT
 tree=$scratch/tree
 cp -a "${2:-/usr/share}" "$tree"
 install_peers
@@ -46,6 +48,7 @@ engine_pass() { # ALG WORKERS [TREE]
     echo "$out" | awk 'NR == 2 {print $5, $6, $10 * 1024, $12, $13}'
 }
 
+start_busy
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
 echo "Peers: openssl = find -type f -print0 | xargs -0 -P $cpus -n 500 openssl dgst -ALG;" \
@@ -60,6 +63,7 @@ for alg in $digests; do
     aide_init "$alg"
     for round in $(seq "$rounds"); do
         for pass in 1 ssl N sum aide; do
+            sample_load "$alg"
             case $pass in
             ssl) best[$alg,ssl]=$(least "${best[$alg,ssl]}" "$(elapsed openssl_pass "$tree" "$alg")") ;;
             sum) best[$alg,sum]=$(least "${best[$alg,sum]}" "$(elapsed sum_pass "$tree" "$alg")") ;;
@@ -67,7 +71,7 @@ for alg in $digests; do
                 [ "$round" -le "$aide_rounds" ] || continue
                 best[$alg,aide]=$(least "${best[$alg,aide]}" "$(elapsed aide_check)") ;;
             *)
-                workers=$pass; [ "$workers" = N ] && workers=$cpus
+                workers=$pass; [ "$workers" = N ] && workers=all
                 read -r unchanged changed kb cont contchg <<< "$(engine_pass "$alg" "$workers")"
                 best[$alg,$pass]=$(least "${best[$alg,$pass]}" "$unchanged")
                 best[$alg,${pass}chg]=$(least "${best[$alg,${pass}chg]}" "$changed")
@@ -83,21 +87,34 @@ done
 
 echo
 for alg in $digests; do best[$alg,peer]=$(least "${best[$alg,ssl]}" "${best[$alg,sum]}"); done
-echo "== seconds; 1 = one worker, N = $cpus workers; chg = after 1% of the files changed;" \
-    "peer = the faster of openssl and sum =="
-printf "%-7s %8s %8s %8s %8s %9s %8s %8s %8s %8s %9s %9s\n" digest "1" "N" "1 chg" "N chg" \
-    "openssl" "sum" "aide" "N/peer" "aide/N" "peak MB 1" "peak MB N"
+echo "== seconds; 1 = one worker, N = the program's own count ($cpus online CPUs, more beside" \
+    "busy programs); chg = after 1% of the files changed; peer = the faster of openssl and sum;" \
+    "load = the 1-minute load average over the row's passes =="
+printf "%-7s %8s %8s %8s %8s %9s %8s %8s %8s %8s %9s %9s %11s\n" digest "1" "N" "1 chg" "N chg" \
+    "openssl" "sum" "aide" "N/peer" "aide/N" "peak MB 1" "peak MB N" "load"
 for alg in $digests; do
-    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8.3f %8s %8.2f %8s %9.1f %9.1f\n" "$alg" \
+    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8.3f %8s %8.2f %8s %9.1f %9.1f %11s\n" "$alg" \
         "${best[$alg,1]}" "${best[$alg,N]}" "${best[$alg,1chg]}" "${best[$alg,Nchg]}" \
         "${best[$alg,ssl]}" "${best[$alg,sum]}" "$(aide_figure %.3f "${best[$alg,aide]}")" \
         "$(ratio "${best[$alg,N]}" "${best[$alg,peer]}")" \
         "$(aide_figure %.1f "$(ratio "${best[$alg,aide]}" "${best[$alg,N]}")")" \
-        "$(mb_of "${peak[$alg,1]}")" "$(mb_of "${peak[$alg,N]}")"
+        "$(mb_of "${peak[$alg,1]}")" "$(mb_of "${peak[$alg,N]}")" "$(load_range "$alg")"
+done
+echo "Columns' commands:"
+echo "  1, N: $driver TREE WORK DIGIT --workers=1|all (unchanged s, 1% chg s)"
+peer_legend "$tree" $digests
+echo "  aide: aide --check --workers=$cpus -c CONF (Check = ALG over the tree)"
+goal_peer=0.8 sitting="quiet (BUSY unset; see the load column)"
+[ "${BUSY:-0}" -eq 0 ] || goal_peer=1.0 sitting="beside $BUSY busy processes"
+echo "== goal, $sitting: the unchanged check's N/peer at most $goal_peer =="
+for alg in $digests; do
+    echo "$alg: N/peer $(printf %.2f "$(ratio "${best[$alg,N]}" "${best[$alg,peer]}")")" \
+        "$(verdict "$(ratio "${best[$alg,N]}" "${best[$alg,peer]}")" "$goal_peer")" \
+        "(load $(load_range "$alg"))"
 done
 
 echo
-echo "== the continuous scheduled pass, $cpus workers, seconds; cont/N against the check's N =="
+echo "== the continuous scheduled pass, N workers, seconds; cont/N against the check's N =="
 printf "%-7s %8s %9s %8s %8s %9s %9s\n" digest "cont" "cont chg" "cont/N" "chg/Nchg" "aide/cont" \
     "cont/peer"
 for alg in $digests; do

@@ -1,5 +1,6 @@
 #!/bin/bash
-# Times the add engine (tree_add_bench) with one worker and with one per online CPU, beside
+# Times the add engine (tree_add_bench) with one worker and with as many as the program chooses
+# (one per online CPU, more beside busy programs: N), beside
 # `openssl dgst` and coreutils' own tool for the digest (md5sum, sha1sum, ...) each spread over
 # every CPU (the ratios are against the faster of the two, "peer"), and `aide --init` with as many workers and the same
 # checksum, on the same tree, in the same run, with a warm cache. Each pass runs ROUNDS times,
@@ -17,8 +18,9 @@
 #
 # BUILD_DIR defaults to build beside this repository's sources; TREE defaults to a fresh copy of
 # /usr/share in a temporary folder. ROUNDS (default 3), AIDE_ROUNDS (default ROUNDS) and DIGESTS
-# (default "md5 sha1 sha256 sha512") may be set in the environment. AIDE and GNU time are
-# installed from Debian when missing.
+# (default "md5 sha1 sha256 sha512") may be set in the environment, and BUSY: that many busy
+# processes beside every pass (bench_common.sh). AIDE and GNU time are installed from Debian when
+# missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,7 +34,7 @@ digests=${DIGESTS:-md5 sha1 sha256 sha512}
 
 scratch=$(mktemp -d /var/tmp/darirudizi-tree-bench.XXXXXX)
 memory=
-trap 'rm -rf "$scratch" ${memory:+"$memory"}' EXIT
+trap 'stop_busy; rm -rf "$scratch" ${memory:+"$memory"}' EXIT
 tree_given_or_copied "${2:-}"
 install_peers
 warm_cache "$tree"
@@ -87,6 +89,7 @@ engine_pass() { # ALG BACKUPS WORKERS [WORKDIR [COPY]]
         "$(echo "$out" | awk 'NR == 2 {print $11}')"
 }
 
+start_busy
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
 echo "Peers: openssl = find -type f -print0 | xargs -0 -P $cpus -n 500 openssl dgst -ALG;" \
@@ -108,10 +111,11 @@ for alg in $digests; do
     done
     for round in $(seq "$rounds"); do
         for pass in 1 N ssl 1+N N+N disk mem sum aide; do
+            sample_load "$alg"
             case $pass in
             mem)
                 [ -n "$memory" ] || continue
-                result=$(engine_pass "$alg" N "$cpus" "$memory/work") ;;
+                result=$(engine_pass "$alg" N all "$memory/work") ;;
             ssl) seconds=$(elapsed openssl_pass "$tree" "$alg"); result="$seconds $seconds 0" ;;
             sum) seconds=$(elapsed sum_pass "$tree" "$alg"); result="$seconds $seconds 0" ;;
             disk)
@@ -123,9 +127,9 @@ for alg in $digests; do
                 seconds=$(elapsed aide_pass "$alg"); result="$seconds $seconds 0" ;;
             N+N)
                 copy=; [ "$source" = /dev/zero ] || copy=$source
-                result=$(engine_pass "$alg" N "$cpus" "$scratch/work" "$copy") ;;
+                result=$(engine_pass "$alg" N all "$scratch/work" "$copy") ;;
             *)
-                workers=${pass%%+*}; [ "$workers" = N ] && workers=$cpus
+                workers=${pass%%+*}; [ "$workers" = N ] && workers=all
                 backups=none; [ "$pass" != "${pass%+N}" ] && backups=N
                 result=$(engine_pass "$alg" "$backups" "$workers") ;;
             esac
@@ -144,26 +148,33 @@ for alg in $digests; do
 done
 
 for alg in $digests; do best[$alg,peer]=$(least "${best[$alg,ssl]}" "${best[$alg,sum]}"); done
-echo "== seconds, the pre-scan included; 1 = one worker, N = $cpus workers," \
-    "+N = with encrypted backup copies; peer = the faster of openssl and sum =="
-printf "%-7s %8s %8s %8s %8s %9s %8s %8s %8s %9s %8s\n" digest "1" "N" "1+N" "N+N" "openssl" "sum" \
-    "aide" "N/peer" "N+N/peer" "aide/N"
+echo "== what the user waits for: seconds, the pre-scan included; 1 = one worker, N = the" \
+    "program's own count ($cpus online CPUs, more beside busy programs), +N = with encrypted" \
+    "backup copies; peer = the faster of openssl and sum; load = the 1-minute load average" \
+    "over the row's passes =="
+printf "%-7s %8s %8s %8s %8s %9s %8s %8s %8s %9s %8s %11s\n" digest "1" "N" "1+N" "N+N" "openssl" \
+    "sum" "aide" "N/peer" "N+N/peer" "aide/N" "load"
 for alg in $digests; do
-    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8.3f %8s %8.2f %9.2f %8s\n" "$alg" \
+    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8.3f %8s %8.2f %9.2f %8s %11s\n" "$alg" \
         "${best[$alg,1]}" "${best[$alg,N]}" "${best[$alg,1+N]}" "${best[$alg,N+N]}" \
         "${best[$alg,ssl]}" "${best[$alg,sum]}" "$(aide_figure %.3f "${best[$alg,aide]}")" \
         "$(ratio "${best[$alg,N]}" "${best[$alg,peer]}")" \
         "$(ratio "${best[$alg,N+N]}" "${best[$alg,peer]}")" \
-        "$(aide_figure %.1f "$(ratio "${best[$alg,aide]}" "${best[$alg,N]}")")"
+        "$(aide_figure %.1f "$(ratio "${best[$alg,aide]}" "${best[$alg,N]}")")" "$(load_range "$alg")"
 done
+echo "Columns' commands:"
+echo "  1, N, 1+N, N+N: $driver TREE WORK DIGIT none|N --workers=1|all (total s)"
+peer_legend "$tree" $digests
+echo "  aide: aide --init --workers=$cpus -c CONF (Check = ALG over the tree)"
 echo
 echo "== the add alone, after Proceed (the pre-scan left out), seconds =="
-printf "%-7s %8s %8s %8s %8s %9s %8s %9s\n" digest "1" "N" "1+N" "N+N" "peer" "N/peer" "N+N/peer"
+printf "%-7s %8s %8s %8s %8s %9s %8s %9s %11s\n" digest "1" "N" "1+N" "N+N" "peer" "N/peer" \
+    "N+N/peer" "load"
 for alg in $digests; do
-    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8.2f %9.2f\n" "$alg" \
+    printf "%-7s %8.3f %8.3f %8.3f %8.3f %9.3f %8.2f %9.2f %11s\n" "$alg" \
         "${alone[$alg,1]}" "${alone[$alg,N]}" "${alone[$alg,1+N]}" "${alone[$alg,N+N]}" \
         "${best[$alg,peer]}" "$(ratio "${alone[$alg,N]}" "${best[$alg,peer]}")" \
-        "$(ratio "${alone[$alg,N+N]}" "${best[$alg,peer]}")"
+        "$(ratio "${alone[$alg,N+N]}" "${best[$alg,peer]}")" "$(load_range "$alg")"
 done
 echo
 echo "== the add with copies beside the disk's share of it, seconds =="
@@ -171,18 +182,36 @@ echo "(disk: the bytes the add stored, written and synced the faster of two ways
     "tree: $tree_bytes B;"
 echo " dd wrote $([ -n "$memory" ] && echo "the add's own bytes, kept in /dev/shm" || echo zeros);"
 echo " in memory: the add alone with its store in /dev/shm, no disk under it)"
-printf "%-7s %8s %8s %8s %11s %9s %9s %9s %9s %9s\n" digest "N+N" "add" "disk" "disk B" \
-    "openssl" "disk/ossl" "add/disk" "in memory" "mem/disk"
+printf "%-7s %8s %8s %8s %11s %9s %9s %9s %9s %9s %11s\n" digest "N+N" "add" "disk" "disk B" \
+    "openssl" "disk/ossl" "add/disk" "in memory" "mem/disk" "load"
 for alg in $digests; do
     mem=- mem_ratio=-
     if [ -n "$memory" ]; then
         mem=$(printf %.3f "${alone[$alg,mem]}")
         mem_ratio=$(printf %.2f "$(ratio "${alone[$alg,mem]}" "${best[$alg,disk]}")")
     fi
-    printf "%-7s %8.3f %8.3f %8.3f %11s %9.3f %9.2f %9.2f %9s %9s\n" "$alg" "${best[$alg,N+N]}" \
-        "${alone[$alg,N+N]}" "${best[$alg,disk]}" "${stored[$alg]}" "${best[$alg,ssl]}" \
-        "$(ratio "${best[$alg,disk]}" "${best[$alg,ssl]}")" \
-        "$(ratio "${alone[$alg,N+N]}" "${best[$alg,disk]}")" "$mem" "$mem_ratio"
+    printf "%-7s %8.3f %8.3f %8.3f %11s %9.3f %9.2f %9.2f %9s %9s %11s\n" "$alg" \
+        "${best[$alg,N+N]}" "${alone[$alg,N+N]}" "${best[$alg,disk]}" "${stored[$alg]}" \
+        "${best[$alg,ssl]}" "$(ratio "${best[$alg,disk]}" "${best[$alg,ssl]}")" \
+        "$(ratio "${alone[$alg,N+N]}" "${best[$alg,disk]}")" "$mem" "$mem_ratio" \
+        "$(load_range "$alg")"
+done
+echo
+if [ "${BUSY:-0}" -gt 0 ]; then
+    goal_peer=1.0 goal_disk=1.1 sitting="beside $BUSY busy processes"
+else
+    goal_peer=0.8 goal_disk=- sitting="quiet (BUSY unset; see the load column)"
+fi
+echo "== goals, $sitting: N/peer at most $goal_peer (the pre-scan included)" \
+    "$([ "$goal_disk" = - ] || echo "; the add with copies at most $goal_disk of the disk") =="
+for alg in $digests; do
+    line="$alg: N/peer $(printf %.2f "$(ratio "${best[$alg,N]}" "${best[$alg,peer]}")")"
+    line+=" $(verdict "$(ratio "${best[$alg,N]}" "${best[$alg,peer]}")" "$goal_peer")"
+    if [ "$goal_disk" != - ]; then
+        line+="; add/disk $(printf %.2f "$(ratio "${alone[$alg,N+N]}" "${best[$alg,disk]}")")"
+        line+=" $(verdict "$(ratio "${alone[$alg,N+N]}" "${best[$alg,disk]}")" "$goal_disk")"
+    fi
+    echo "$line (load $(load_range "$alg"))"
 done
 echo
 echo "== peak resident memory of our runs, MB =="

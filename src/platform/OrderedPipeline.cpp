@@ -1,7 +1,11 @@
 #include "platform/OrderedPipeline.h"
 
+#include "platform/FileError.h"
+#include "platform/SafeFile.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,17 +27,28 @@ std::size_t ChosenSlotCount(std::size_t requested, std::size_t workers) {
 // to digest a small file, far shorter than anything a person notices.
 constexpr std::chrono::microseconds kWatchBeforeSleep{50};
 
+// Tells the processor that this thread is spinning, so that it spends less on it and lets the
+// other thread of its core run. It never gives the processor up: on a busy machine a thread that
+// yields goes behind every other runnable one and is not back for a whole round of them (an add
+// at a load of 28 on 8 processors spent a tenth of its listing thread's time there), while one
+// that sleeps on a condition is woken ahead of them.
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield" ::: "memory");
+#endif
+}
+
 // Watches ready() without the lock until it holds or the watch is over; true when it holds.
 template <class Ready> bool WatchFor(const Ready& ready, std::chrono::microseconds longest) {
     const auto end = std::chrono::steady_clock::now() + longest;
     for (unsigned round = 1;; ++round) {
         if (ready())
             return true;
-        if (round % 64 == 0) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            std::this_thread::yield();
-        }
+        SpinPause();
+        if (round % 64 == 0 && std::chrono::steady_clock::now() >= end)
+            return false;
     }
 }
 
@@ -52,6 +67,35 @@ void LowerThisThreadsPriority(int steps) {
 std::size_t OnlineWorkerCount() {
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<std::size_t>(online) : 1;
+}
+
+std::size_t DigestWorkersFor(std::size_t cpus, std::string_view loadText) {
+    // "0.50 0.40 0.30 R/T LAST": the fourth field
+    std::size_t field = 0;
+    std::size_t at = 0;
+    while (field < 3 && at < loadText.size()) {
+        at = loadText.find(' ', at);
+        if (at == std::string_view::npos)
+            return cpus;
+        ++at;
+        ++field;
+    }
+    std::size_t running = 0;
+    const char* const end = loadText.data() + loadText.size();
+    const auto [next, error] = std::from_chars(loadText.data() + at, end, running);
+    if (error != std::errc() || next == end || *next != '/')
+        return cpus;
+    const std::size_t others = running > 0 ? running - 1 : 0;
+    return cpus + std::min(cpus, others);
+}
+
+std::size_t DigestWorkerCount() {
+    const std::size_t cpus = OnlineWorkerCount();
+    try {
+        return DigestWorkersFor(cpus, ReadKernelFile("/proc/loadavg"));
+    } catch (const FileError&) {
+        return cpus;
+    }
 }
 
 OrderedPipelineCore::OrderedPipelineCore(PipelineLimits limits)

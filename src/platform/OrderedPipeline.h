@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,6 +20,18 @@ namespace platform {
 
 // The number of CPUs online, at least one: the default size of a pipeline's pool.
 std::size_t OnlineWorkerCount();
+
+// The threads of a pool that digests files, when the caller names no count: one per online CPU,
+// and one more for each thread of another program that runs beside it as it starts, up to twice as
+// many. The processors are shared out among the threads that want them, so beside busy programs a
+// pool of one per CPU gets a share that shrinks with each of theirs; its extra workers keep its
+// share near what it has on a quiet machine, where it has none. The database and backup files
+// come out the same whatever the count.
+std::size_t DigestWorkerCount();
+// The same from the CPUs online and the text of /proc/loadavg, whose fourth field is "R/T": R
+// threads running or ready to run now, the caller among them, of T. Text it cannot read counts as
+// a quiet machine.
+std::size_t DigestWorkersFor(std::size_t cpus, std::string_view loadText);
 
 struct PipelineLimits {
     std::size_t workers = 0;     // 0: one per online CPU

@@ -286,6 +286,29 @@ TEST(OrderedPipeline, DefaultsToOneWorkerPerOnlineCpu) {
     EXPECT_GE(pipeline.maxInFlight(), pipeline.workerCount());
 }
 
+// A digesting pool grows by one worker for each thread of another program running as it starts
+// (the caller's own is not one), to twice the CPUs; a load it cannot read counts as a quiet one.
+TEST(OrderedPipeline, DigestWorkersGrowWithTheThreadsRunningBeside) {
+    struct Case {
+        const char* load;
+        std::size_t workers;
+    };
+    const Case cases[] = {
+        {"0.10 0.20 0.30 1/300 4242\n", 8},   // only the caller runs
+        {"0.10 0.20 0.30 4/300 4242\n", 11},  // three others
+        {"9.00 8.00 7.00 9/300 4242\n", 16},  // eight busy processes
+        {"40.0 30.0 20.0 45/900 4242\n", 16}, // far more: twice the CPUs at most
+        {"0.10 0.20 0.30 0/300 4242\n", 8},   // none counted
+        {"0.10 0.20 0.30 x/300 4242\n", 8},   // not a count
+        {"0.10 0.20 0.30 7", 8},              // cut short before the total
+        {"", 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DigestWorkersFor(8, c.load), c.workers) << c.load;
+    EXPECT_GE(DigestWorkerCount(), OnlineWorkerCount());
+    EXPECT_LE(DigestWorkerCount(), 2 * OnlineWorkerCount());
+}
+
 // Workers put behind the feeding thread run that many steps of priority below it, whatever the
 // feeding thread's own; the feeding thread keeps its own, and workers not put behind share it.
 TEST(OrderedPipeline, WorkersPutBehindRunBelowTheFeedingThreadsPriority) {

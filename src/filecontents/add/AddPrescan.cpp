@@ -5,9 +5,12 @@
 #include "platform/CanonicalPath.h"
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
+#include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
 #include "ui/ByteUnits.h"
 #include "ui/PumpPacer.h"
+
+#include <algorithm>
 
 namespace filecontents {
 
@@ -89,8 +92,11 @@ PrescanCounts CountCandidates(const AddRequest& request, const Criterion& criter
                               const filecontents::ListedPaths* listed,
                               const PrescanContext& context, store::DatabaseStore& storage,
                               ui::Prompter& prompter, ui::Progress& searchWindow) {
-    const platform::WalkOptions options =
+    platform::WalkOptions options =
         AddWalkOptions(context.databasePath, storage, context.heldFiles);
+    // Nothing else of the add runs during its search: every processor lists folders ahead of it.
+    options.listingThreads = std::max<unsigned>(
+        options.listingThreads, static_cast<unsigned>(platform::OnlineWorkerCount()));
     SearchCounts shown(searchWindow);
     const CriterionContext criterionContext{&prompter, request.notifyNotAddable,
                                             [&searchWindow] { return searchWindow.checkCancel(); },

@@ -222,6 +222,16 @@ private:
 // is kept writing while the workers use every processor.
 constexpr int kWorkersBehindTheStore = 3;
 
+// The workers are put behind the store only when they are no more than the processors: then they
+// alone would keep its threads waiting. A pool grown beside busy programs (DigestWorkerCount) is
+// not: behind it would stand those programs too, which would take the processors from the workers
+// while the store's threads, which mostly wait for the disk, gain nothing (an add with copies
+// beside eight busy processes took 2.4 to 3.4 times as long as the disk's write of its bytes
+// even with its store in memory, where no disk held it back).
+int WorkersBehindTheStore(bool copiesAhead, std::size_t workers) {
+    return copiesAhead && workers <= platform::OnlineWorkerCount() ? kWorkersBehindTheStore : 0;
+}
+
 // The most results taken back at once. For small files the lock, the feeder's wake-up and the
 // write to the working copy are then paid once for many.
 constexpr std::size_t kBatchSize = 64;
@@ -650,7 +660,7 @@ bool AddRunner::walk() {
     const bool copies = backup_ != nullptr;
     copyAhead_ = ahead;
     const std::size_t workers =
-        settings_.digestWorkers > 0 ? settings_.digestWorkers : platform::OnlineWorkerCount();
+        settings_.digestWorkers > 0 ? settings_.digestWorkers : platform::DigestWorkerCount();
     const auto digestWith = [this, algorithm, copies,
                              &held](const filecontents::CopyAhead* copyAhead) {
         return LargeFilesFirst::Digest([this, algorithm, copies, copyAhead,
@@ -678,8 +688,8 @@ bool AddRunner::walk() {
                 }
             return digestLarge(job, stop);
         },
-        {settings_.digestWorkers, FilesInFlight(copies, workers),
-         copyAhead_ ? kWorkersBehindTheStore : 0});
+        {workers, FilesInFlight(copies, workers),
+         WorkersBehindTheStore(copyAhead_ != nullptr, workers)});
     FeedingThread feeder(pipeline, [this, &pipeline] {
         if (request_.record)
             feedRecorded(pipeline);

@@ -90,8 +90,7 @@ constexpr size_t kMostEntriesAhead = 256;
 constexpr double kBytesPerJob = 256 * 1024;
 
 platform::PipelineLimits LimitsFor(std::size_t workers) {
-    const std::size_t count = workers > 0 ? workers : platform::OnlineWorkerCount();
-    return {.workers = count, .maxInFlight = 2 * count};
+    return {.workers = workers, .maxInFlight = 2 * workers};
 }
 
 size_t EntriesPerJob(std::size_t jobsInFlight) {
@@ -106,7 +105,7 @@ size_t EntriesPerJob(std::size_t jobsInFlight) {
 class FileContentsChecker::Lookahead {
 public:
     Lookahead(const FileContentsChecker& checker, std::size_t workers)
-        : checker_(checker), workers_(workers > 0 ? workers : platform::OnlineWorkerCount()) {}
+        : checker_(checker), workers_(workers > 0 ? workers : platform::DigestWorkerCount()) {}
 
     // Drops whatever was digested ahead and goes on from the entry that starts at offset. At the
     // start of the check, the largest files are set digesting first.
