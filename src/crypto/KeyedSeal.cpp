@@ -21,6 +21,8 @@ using Mac = std::array<uint8_t, 32>;
 
 constexpr std::string_view kSealKeyLabel = "Darirudizi keyed seal";
 constexpr size_t kSealHexLength = 64;
+// What tells the seal of a database's lists from every other kind of seal.
+constexpr std::string_view kCompanionSealPurpose = "companion lists";
 
 [[noreturn]] void ThrowLibraryFailure() {
     throw std::runtime_error("The system's crypto library failed to compute a keyed seal.");
@@ -123,6 +125,31 @@ std::optional<SealFile> ReadSealFile(const std::string& path) {
         file.body = text.substr(0, lineStart);
     }
     return file;
+}
+
+SealFile CompanionSealFile(const FileKey& key, std::string_view databaseSeal,
+                           const std::vector<std::string>& listSeals) {
+    SealFile file;
+    for (const std::string& seal : listSeals)
+        file.body += seal + "\n";
+    file.seal = KeyedSeal(key, kCompanionSealPurpose, {databaseSeal, file.body});
+    return file;
+}
+
+std::optional<std::vector<std::string>> SealedListSeals(const SealFile& file, const FileKey& key,
+                                                        std::string_view databaseSeal,
+                                                        size_t count) {
+    if (file.seal != KeyedSeal(key, kCompanionSealPurpose, {databaseSeal, file.body}))
+        return std::nullopt;
+    std::vector<std::string> seals;
+    for (size_t start = 0; start < file.body.size();) {
+        const size_t end = file.body.find('\n', start); // the body is whole lines
+        seals.push_back(file.body.substr(start, end - start));
+        start = end + 1;
+    }
+    if (seals.size() != count)
+        return std::nullopt;
+    return seals;
 }
 
 void WriteSealFile(const std::string& path, const SealFile& file) {

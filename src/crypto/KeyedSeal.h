@@ -2,10 +2,12 @@
 
 #include "crypto/FileKey.h"
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The keyed seal of a stored file that nothing else authenticates (a backup store, the lists kept
 // beside a database): HMAC-SHA-256 under a key derived from the file key, so no one without the
@@ -32,6 +34,18 @@ struct SealFile {
 // no build that seals); an empty seal, which holds for nothing, when the file does not end in a
 // seal line. Throws platform::FileError when it can't be read.
 std::optional<SealFile> ReadSealFile(const std::string& path);
+
+// The seal file of the lists kept beside a database (its companions), written in the commit that
+// writes them with the database: one line for each list, in the kind row's order, holding the seal
+// of its stored file (as SealOfFile gives it), and the keyed seal of those lines together with the
+// database's own seal, so that it holds only beside the commit of the database that wrote them.
+SealFile CompanionSealFile(const FileKey& key, std::string_view databaseSeal,
+                           const std::vector<std::string>& listSeals);
+// The seals of the count lists that the file ties to the database whose seal is given: nothing
+// when its seal does not hold under key for that database, or it names another number of lists.
+std::optional<std::vector<std::string>> SealedListSeals(const SealFile& file, const FileKey& key,
+                                                        std::string_view databaseSeal,
+                                                        size_t count);
 
 // Writes the seal file at path, atomically.
 void WriteSealFile(const std::string& path, const SealFile& file);

@@ -102,7 +102,47 @@ private:
         return setup_.backupCopyName ? setup_.backupCopyName(path) : std::nullopt;
     }
 
-    void planCompanions(const std::string& databasePath, const CompanionFiles& files) {
+    // The seal that ties a database's lists to its commit follows the key: it is sealed anew
+    // under the new one from the re-keyed files, with its copy. A list's seal is renewed only
+    // where the old seal proves the list, so that no list put back from an earlier commit passes
+    // under the new password; a seal that does not hold now is left as it is, and holds under
+    // neither key.
+    void planCompanionSeal(const DatabaseIndexRecord& record,
+                           const std::vector<std::string>& lists, const std::string& sealPath) {
+        const std::optional<SealFile> old = ReadSealFile(sealPath);
+        if (!old)
+            return;
+        const std::optional<std::vector<std::string>> seals =
+            SealedListSeals(*old, oldKey_, record.seal, lists.size());
+        if (!seals)
+            return;
+        std::vector<bool> proved;
+        for (size_t i = 0; i < lists.size(); ++i)
+            proved.push_back(Exists(lists[i]) && SealOfFile(lists[i]) == (*seals)[i]);
+        const auto write = [this, database = record.path, lists, seals = *seals,
+                            proved](const std::string& prepared) {
+            if (writtenSet_.count(database) == 0)
+                return false; // no database to tie them to: the seal holds for nothing
+            std::vector<std::string> renewed = seals;
+            for (size_t i = 0; i < lists.size(); ++i)
+                if (proved[i] && writtenSet_.count(lists[i]) > 0)
+                    renewed[i] = SealOfFile(PreparedCommit::preparedPath(lists[i]));
+            WriteSealFile(prepared,
+                          CompanionSealFile(newKey_,
+                                            SealOfFile(PreparedCommit::preparedPath(database)),
+                                            renewed));
+            return true;
+        };
+        std::vector<std::string> targets{sealPath};
+        if (const auto copy = backupCopyName(sealPath); copy && Exists(*copy))
+            targets.push_back(*copy);
+        for (const std::string& target : targets)
+            if (planned_.insert(target).second)
+                items_.push_back({target, write, false, 0});
+    }
+
+    void planCompanions(const DatabaseIndexRecord& record, const CompanionFiles& files) {
+        const std::string& databasePath = record.path;
         std::vector<std::string> companions;
         for (const std::string& suffix : files.suffixes)
             companions.push_back(companion(databasePath, files, suffix));
@@ -118,6 +158,8 @@ private:
             if (!setup_.backupCharacter.empty())
                 addIfExists(path + setup_.backupCharacter, IndexIv());
         }
+        if (!files.sealSuffix.empty())
+            planCompanionSeal(record, companions, databasePath + files.sealSuffix);
     }
 
     void planBackupStore(int64_t number) {
@@ -169,7 +211,7 @@ private:
         databases_.push_back(record.path);
         for (const CompanionFiles& files : setup_.companions)
             if (!files.indexLetter.empty() && record.kind.starts_with(files.indexLetter))
-                planCompanions(record.path, files);
+                planCompanions(record, files);
         if (const auto copy = backupCopyName(record.path))
             addIfExists(*copy, DatabaseIv(record.path));
         if (const auto number = record.backupNumber())

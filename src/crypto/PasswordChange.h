@@ -30,6 +30,9 @@ struct CompanionFiles {
     // when the database path followed by one of them is missing, the path without its last
     // character (the component's letter) followed by it.
     std::vector<std::string> besideOwner;
+    // The seal file that ties them to their database's commit (CompanionSealFile), at the
+    // database path followed by this; empty: none is kept.
+    std::string sealSuffix;
 };
 
 struct PasswordChangeSetup {

@@ -36,12 +36,16 @@ bool AllDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The file at path, its companions and their seal.
 void AddWithCompanions(std::vector<std::string>& files, const std::string& path,
                        std::string_view kindField) {
     files.push_back(path);
-    if (const std::optional<session::Kind> kind = session::KindOfIndexField(kindField))
+    if (const std::optional<session::Kind> kind = session::KindOfIndexField(kindField)) {
         for (const std::string_view suffix : session::KindRow(*kind).companionSuffixes)
             files.push_back(path + std::string(suffix));
+        if (std::optional<std::string> seal = session::CompanionSealPath(*kind, path))
+            files.push_back(std::move(*seal));
+    }
 }
 
 // What went wrong while deleting, told to the user at the end instead of the success message.

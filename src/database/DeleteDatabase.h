@@ -44,8 +44,8 @@ struct DatabaseParts {
     std::vector<std::string> files;   // its file, companions and components
 };
 
-// Every file a database of the kind at path has once it is whole: the path, its companions, and
-// its components' files.
+// Every file a database of the kind at path has once it is whole: the path, its companions and
+// the seal that ties them to it, and its components' files (theirs included).
 std::vector<std::string> FamilyFiles(session::Kind kind, const std::string& path);
 // FamilyFiles with the names of their backup copies: every file that a creation of the kind at
 // path makes, holds or removes again when it does not complete.

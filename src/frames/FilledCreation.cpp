@@ -71,11 +71,13 @@ std::vector<std::string> WithBackupCopies(const std::vector<std::string>& files,
     return named;
 }
 
-// The file the creation of target fills, and its companions.
+// The file the creation of target fills, its companions and the seal its commit writes for them.
 std::vector<std::string> TargetFiles(const CreationTarget& target) {
     std::vector<std::string> files{target.file()};
     for (std::string& list : target.companions())
         files.push_back(std::move(list));
+    if (std::optional<std::string> seal = session::CompanionSealPath(target.kind, target.file()))
+        files.push_back(std::move(*seal));
     return files;
 }
 

@@ -307,11 +307,21 @@ std::string ComponentPath(const std::string& completeSystemPath, Kind kind) {
     return completeSystemPath + std::string(ComponentOf(kind).letter);
 }
 
+std::optional<std::string> CompanionSealPath(Kind kind, const std::string& file) {
+    if (KindRow(kind).companionSuffixes.empty())
+        return std::nullopt;
+    return file + std::string(kCompanionSealSuffix);
+}
+
 std::vector<std::string> ComponentPaths(const std::string& completeSystemPath) {
     std::vector<std::string> paths;
-    for (const Component& component : KindRow(Kind::CompleteSystem).components)
+    for (const Component& component : KindRow(Kind::CompleteSystem).components) {
         for (const std::string& suffix : ComponentSuffixes(component))
             paths.push_back(completeSystemPath + suffix);
+        if (std::optional<std::string> seal = CompanionSealPath(
+                component.kind, completeSystemPath + std::string(component.letter)))
+            paths.push_back(std::move(*seal));
+    }
     return paths;
 }
 
@@ -324,9 +334,15 @@ std::vector<std::string> AttachedSuffixes() {
     for (const DatabaseKind& row : Table()) {
         for (const std::string_view companion : row.companionSuffixes)
             add(std::string(companion));
-        for (const Component& component : row.components)
+        if (!row.companionSuffixes.empty())
+            add(std::string(kCompanionSealSuffix));
+        for (const Component& component : row.components) {
             for (std::string suffix : ComponentSuffixes(component))
                 add(std::move(suffix));
+            if (std::optional<std::string> seal =
+                    CompanionSealPath(component.kind, std::string(component.letter)))
+                add(std::move(*seal));
+        }
     }
     return suffixes;
 }

@@ -147,8 +147,16 @@ const Component& ComponentOf(Kind kind);
 // component's letter appended.
 std::string ComponentPath(const std::string& completeSystemPath, Kind kind);
 // Every file of the components of the complete system at completeSystemPath, the components in
-// the order of their records, each its own file first.
+// the order of their records, each its own file first and the seal of its companions last.
 std::vector<std::string> ComponentPaths(const std::string& completeSystemPath);
+
+// A database with companions keeps beside its file the seal that ties them to the commit of the
+// database that wrote them: its file's path with this appended (for a complete system's component,
+// the complete system's path, the component's letter, then this).
+inline constexpr std::string_view kCompanionSealSuffix = "Ls";
+// The seal file of the companions of a database of the kind whose file is at file; none for a
+// kind without companions.
+std::optional<std::string> CompanionSealPath(Kind kind, const std::string& file);
 
 // What may follow a database path to name a file that belongs to it (its companions, the files of
 // its components and their companions), so no new database takes such a name beside another.

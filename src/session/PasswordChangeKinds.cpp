@@ -30,7 +30,7 @@ void FillPasswordChangeKinds(crypto::PasswordChangeSetup& setup) {
         setup.companions.push_back(
             {std::string(row.indexLetter),
              std::vector<std::string>(row.companionSuffixes.begin(), row.companionSuffixes.end()),
-             CompanionsBesideOwner(row.kind)});
+             CompanionsBesideOwner(row.kind), std::string(kCompanionSealSuffix)});
     }
 }
 

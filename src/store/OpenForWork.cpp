@@ -1,7 +1,9 @@
 #include "store/OpenForWork.h"
 
+#include "crypto/KeyedSeal.h"
 #include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
+#include "platform/FileFacts.h"
 #include "platform/OrderedPipeline.h"
 #include "platform/SafeFile.h"
 #include "session/PasswordCheck.h"
@@ -180,10 +182,135 @@ void OpenCompanion(const OpenedDatabase& opened, const session::StoreContext& st
     list.leftOut();
 }
 
+// The name of the backup copy of the file at path kept beside the database, whether or not one is
+// there; nothing where no copy stands in.
+std::optional<std::string> CopyNameOf(const OpenedDatabase& opened, const std::string& path,
+                                      session::Settings* settings) {
+    if (!settings)
+        return std::nullopt;
+    try {
+        return CompanionCopyName(crypto::ReadDatabaseIndex(opened.index), path,
+                                 ReadBackupCopySettings(*settings));
+    } catch (const platform::FileError&) {
+        return std::nullopt;
+    }
+}
+
+// Why the stored file at path is not the one the seal names: nothing when it is; else the sentence
+// that names it (missing, unreadable, or other bytes: damaged).
+std::optional<std::string> SealFailure(const std::string& path, std::string_view seal) {
+    try {
+        if (crypto::SealOfFile(path) == seal)
+            return std::nullopt;
+        return ui::DamagedFileText(path);
+    } catch (const platform::FileError& error) {
+        if (error.cause() == platform::kCauseFileNotFound)
+            return crypto::MissingFileMessage(crypto::kComponentDecryptFile.referenceCode, path);
+        return ui::CouldntText("read", path, error.causeName());
+    }
+}
+
+// What the seal beside the database ties its lists to.
+struct ListsSeal {
+    bool kept = false; // a seal was written for them: neither the seal file nor its copy is missing
+    // The seal of each list's stored file, in the lists' order, where the seal file or its copy
+    // holds for the database's commit; none where neither does.
+    std::optional<std::vector<std::string>> seals;
+};
+
+// The seal file beside the database, or where it does not hold, its backup copy, each proved on
+// its own: the one that fails is named. Neither there: the lists were written before they were
+// sealed, and are proved as they were then.
+ListsSeal ReadListsSeal(const OpenedDatabase& opened, const session::StoreContext& store,
+                        const Companions& companions) {
+    const std::string path = CompanionSealPath(opened.path);
+    ListsSeal found;
+    std::optional<std::string> failure; // the seal file's
+    const auto holds = [&](const std::string& file) {
+        try {
+            const std::optional<crypto::SealFile> sealFile = crypto::ReadSealFile(file);
+            if (!sealFile) {
+                if (file == path)
+                    failure = crypto::MissingFileMessage(
+                        crypto::kComponentDecryptFile.referenceCode, path);
+                return false;
+            }
+            found.kept = true;
+            if (opened.record)
+                found.seals = crypto::SealedListSeals(*sealFile, store.key, opened.record->seal,
+                                                      companions.lists.size());
+        } catch (const platform::FileError& error) {
+            found.kept = true;
+            if (file == path)
+                failure = ui::CouldntText("read", path, error.causeName());
+            return false;
+        }
+        if (!found.seals && file == path)
+            failure = ui::DamagedFileText(path);
+        return found.seals.has_value();
+    };
+    if (holds(path))
+        return found;
+    const std::optional<std::string> copy = CopyNameOf(opened, path, companions.copies);
+    if (copy && holds(*copy)) {
+        store.prompter.warn(ComparedInItsPlaceText(*failure, *copy));
+        return found;
+    }
+    if (found.kept)
+        store.prompter.warn(*failure);
+    return found;
+}
+
+// The list at path (the companion, or its copy) taken only where its stored bytes are those the
+// seal ties to the database: nothing, or the sentence that names why it was not.
+std::optional<std::string> TakeSealedCompanion(const session::StoreContext& store,
+                                               const CompanionList& list, const std::string& path,
+                                               std::string_view seal) {
+    if (std::optional<std::string> failure = SealFailure(path, seal))
+        return failure;
+    return TakeCompanion(store, list, path);
+}
+
+// A sealed list is taken as the seal names it, or its copy where that is what the seal names: one
+// put back from an earlier commit, whatever it reads as, is not this database's, and is named as
+// damaged with its copy. Where the list is taken, a copy kept with it that is not its bytes is
+// named too.
+void OpenSealedCompanion(const OpenedDatabase& opened, const session::StoreContext& store,
+                         const CompanionList& list, session::Settings* settings,
+                         std::string_view seal) {
+    const std::optional<std::string> failure = TakeSealedCompanion(store, list, list.path, seal);
+    if (!failure) {
+        if (!settings || !ReadBackupCopySettings(*settings).keepCopies)
+            return;
+        const std::optional<std::string> copy = CopyNameOf(opened, list.path, settings);
+        if (copy && platform::TryStat(*copy))
+            if (std::optional<std::string> copyFailure = SealFailure(*copy, seal))
+                store.prompter.warn(*copyFailure);
+        return;
+    }
+    const std::optional<std::string> copy = CopyNameOf(opened, list.path, settings);
+    if (copy && !TakeSealedCompanion(store, list, *copy, seal)) {
+        store.prompter.warn(ComparedInItsPlaceText(*failure, *copy));
+        return;
+    }
+    store.prompter.warn(*failure);
+    list.leftOut();
+}
+
 void OpenCompanions(const OpenedDatabase& opened, const session::StoreContext& store,
                     const Companions& companions) {
-    for (const CompanionList& list : companions.lists)
-        OpenCompanion(opened, store, list, companions.copies);
+    if (companions.lists.empty())
+        return;
+    const ListsSeal seal = ReadListsSeal(opened, store, companions);
+    for (size_t i = 0; i < companions.lists.size(); ++i) {
+        const CompanionList& list = companions.lists[i];
+        if (!seal.kept)
+            OpenCompanion(opened, store, list, companions.copies);
+        else if (seal.seals)
+            OpenSealedCompanion(opened, store, list, companions.copies, (*seal.seals)[i]);
+        else
+            list.leftOut();
+    }
 }
 
 } // namespace

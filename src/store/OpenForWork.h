@@ -40,7 +40,10 @@ struct CompanionList {
 // (ProvedCompanionCopy); else it is left out. A list whose bytes differ from its proved copy
 // (cut to nothing, say) is not what its commit wrote: it is named as damaged, and the copy taken.
 // Where that copy does not read, it is the damaged one: it is named, and the list taken as it
-// reads.
+// reads. Lists written with the seal that ties them to their database's commit (CompanionSealPath)
+// are proved by it instead: a list, or its copy, is taken only where its bytes are those the seal
+// names, so a list put back from an earlier commit with its copy is named as damaged and compared
+// with nothing; where neither the seal file nor its copy holds, no list is taken.
 struct Companions {
     std::vector<CompanionList> lists;
     // Names the lists' backup copies, read only when a list can't be taken as it is; none: no

@@ -1,11 +1,13 @@
 #include "store/StoredDatabase.h"
 
+#include "crypto/KeyedSeal.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "session/DatabaseKind.h"
 #include "store/DatabaseAccess.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
@@ -16,6 +18,10 @@
 #include <vector>
 
 namespace store {
+
+std::string CompanionSealPath(const std::string& databasePath) {
+    return databasePath + std::string(session::kCompanionSealSuffix);
+}
 
 StoredDatabase::StoredDatabase(std::string path, const crypto::FileKey& key,
                                const crypto::StoreCall& call, std::string storedPath)
@@ -196,6 +202,8 @@ struct CommitParts {
     const CopyPlacer* placeCopy = nullptr; // the database's own copy
     crypto::PreparedStoreFiles* storeFiles = nullptr;
     std::vector<CompanionVersion> companions;
+    // The seal that ties the companions to this commit of the database; empty with none.
+    std::string companionSeal;
     std::string_view newRecord;
 };
 
@@ -211,11 +219,16 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
     // The journal of every commit lies in the backup folder, beside the index.
     crypto::PreparedCommit commit(platform::DirName(index.indexPath));
     try {
+        // The files kept beside the database, each with a backup copy of its own name.
+        std::vector<std::string> beside;
+        for (const CompanionVersion& companion : parts.companions)
+            beside.push_back(companion.path);
+        if (!parts.companionSeal.empty())
+            beside.push_back(parts.companionSeal);
         std::vector<std::string> targets;
         if (parts.writeNewVersion)
             targets.push_back(path);
-        for (const CompanionVersion& companion : parts.companions)
-            targets.push_back(companion.path);
+        targets.insert(targets.end(), beside.begin(), beside.end());
         // The index's last good copy too, which the re-seal writes beside it when the index reads
         // whole: planned with the rest, the journal is written and synced once.
         targets.push_back(index.indexPath);
@@ -223,8 +236,8 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
         if (copies.keepCopies) {
             if (auto copy = BackupCopyName(path, copies))
                 targets.push_back(std::move(*copy));
-            for (const CompanionVersion& companion : parts.companions)
-                if (auto copy = BackupCopyName(companion.path, copies))
+            for (const std::string& stored : beside)
+                if (auto copy = BackupCopyName(stored, copies))
                     targets.push_back(std::move(*copy));
         }
         commit.plan(targets);
@@ -237,9 +250,17 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
             newVersionSeal = (*parts.writeNewVersion)(newVersion);
             commit.prepared(path);
         }
+        std::vector<std::string> listSeals;
         for (const CompanionVersion& companion : parts.companions) {
-            companion.write(crypto::PreparedCommit::preparedPath(companion.path));
+            listSeals.push_back(
+                companion.write(crypto::PreparedCommit::preparedPath(companion.path)));
             commit.prepared(companion.path);
+        }
+        if (!parts.companionSeal.empty()) {
+            crypto::WriteSealFile(
+                crypto::PreparedCommit::preparedPath(parts.companionSeal),
+                crypto::CompanionSealFile(index.key, newVersionSeal.value(), listSeals));
+            commit.prepared(parts.companionSeal);
         }
         const std::string indexText = crypto::PrepareDatabaseIndexReseal(
             index, path, commit, newVersionSeal, parts.newRecord);
@@ -261,10 +282,9 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
         };
         if (const auto copy = BackupCopyTarget(indexText, path, copies))
             prepareCopy(path, parts.writeNewVersion ? newVersion : path, *copy, parts.placeCopy);
-        for (const CompanionVersion& companion : parts.companions)
-            if (const auto copy = CompanionCopyTarget(indexText, path, companion.path, copies))
-                prepareCopy(companion.path, crypto::PreparedCommit::preparedPath(companion.path),
-                            *copy, nullptr);
+        for (const std::string& stored : beside)
+            if (const auto copy = CompanionCopyTarget(indexText, path, stored, copies))
+                prepareCopy(stored, crypto::PreparedCommit::preparedPath(stored), *copy, nullptr);
         const CommitState state = commit.commit();
         for (const auto& [stored, failure] : copyFailures)
             WarnCopyNotWritten(index, stored, failure);
@@ -338,6 +358,8 @@ CommitState StoredDatabase::commit(const crypto::DatabaseIndexAccess& index,
                                         return companion->writeNewVersion(prepared);
                                     }});
     }
+    if (!extras.companions.empty())
+        parts.companionSeal = CompanionSealPath(path_);
     CommitState state;
     try {
         state = CommitSealed(index, path_, copies, parts);

@@ -25,6 +25,10 @@ namespace store {
 
 using CommitState = crypto::CommitState;
 
+// The seal file that a commit with companions writes beside the database at path, with its backup
+// copy (crypto::CompanionSealFile); the open step takes a list only as it seals it.
+std::string CompanionSealPath(const std::string& databasePath);
+
 class StoredDatabase {
 public:
     // Decrypts the stored database at path. A missing file that call allows opens empty. Throws
@@ -87,8 +91,9 @@ public:
     // What else goes into place with the database in its commit.
     struct CommitExtras {
         // Lists kept beside the database (its companions, opened under their own vector): each
-        // new version with its backup copy, the copy made only where the database's own may be.
-        // Their plain copies go with the commit too.
+        // new version with its backup copy, the copy made only where the database's own may be,
+        // and the seal that ties them to this commit of the database (CompanionSealPath) with
+        // its copy. Their plain copies go with the commit too.
         std::vector<StoredDatabase*> companions;
         // The database's record for a file that has none yet (a component of a complete system),
         // as crypto::FormatDatabaseIndexRecord writes it: appended to the index and sealed there.

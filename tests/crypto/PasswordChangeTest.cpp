@@ -216,6 +216,48 @@ TEST_F(PasswordChangeTest, AfterTheChangeOnlyTheNewPasswordOpensEverything) {
     EXPECT_EQ(texts[4], kPasswordChangeDone);
 }
 
+// The seal that ties a directory database's lists to its commit (a standalone one, with its copy,
+// and a complete system's component, whose lists lie beside the complete system) follows the key:
+// under the new password it holds for the re-keyed database and lists. A list that the old seal
+// did not prove (put back from an earlier commit) is not proved by the new one either.
+TEST_F(PasswordChangeTest, TheSealOfTheListsIsSealedAnewAndStillNamesAListPutBack) {
+    struct Sealed {
+        std::string database;
+        std::vector<std::string> lists;
+    };
+    const Sealed sealed[] = {{dirsDb, {dirsDb + "d", dirsDb + "a", dirsDb + "Bn"}},
+                             {csDb + "D", {csDb + "Dd", csDb + "a", csDb + "Bn"}}};
+    const auto sealOf = [](const FileKey& key, const Sealed& database) {
+        std::vector<std::string> seals;
+        for (const std::string& list : database.lists)
+            seals.push_back(SealOfFile(list));
+        return CompanionSealFile(key, SealOfFile(database.database), seals);
+    };
+    for (const Sealed& database : sealed)
+        WriteSealFile(database.database + "Ls", sealOf(oldKey, database));
+    const std::string copy = *setup.backupCopyName(dirsDb + "Ls");
+    WriteFile(copy, ReadFile(dirsDb + "Ls"));
+    EncryptFromMemory(dirsDb + "a", "companion a, as an earlier commit wrote it\n", oldKey,
+                      IndexIv());
+
+    prompter.queue(ui::Answer::No); // no reports to re-encrypt: the question's default asks again
+    const PasswordChangeResult result = ApplyPasswordChange(oldKey, newKey, setup, ui);
+    ASSERT_TRUE(result.applied);
+    for (const Sealed& database : sealed) {
+        SCOPED_TRACE(database.database);
+        const std::optional<SealFile> file = ReadSealFile(database.database + "Ls");
+        ASSERT_TRUE(file);
+        EXPECT_FALSE(SealedListSeals(*file, oldKey, SealOfFile(database.database), 3));
+        const auto seals = SealedListSeals(*file, newKey, SealOfFile(database.database), 3);
+        ASSERT_TRUE(seals);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ((*seals)[i] == SealOfFile(database.lists[i]), database.lists[i] != dirsDb + "a")
+                << database.lists[i];
+    }
+    EXPECT_EQ(ReadFile(copy), ReadFile(dirsDb + "Ls"));
+    expectNoLeftovers();
+}
+
 TEST_F(PasswordChangeTest, AFailureHalfWayLeavesEverythingUnderTheOldPassword) {
     const auto before = snapshot();
     int rekeyed = 0;

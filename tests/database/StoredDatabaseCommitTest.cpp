@@ -2,6 +2,7 @@
 // failing store), so a test can stop a commit of a stored database at any of its renames, make one
 // of them, a folder's sync or the journal's removal fail, or see whether what was renamed had been
 // synced.
+#include "crypto/KeyedSeal.h"
 #include "crypto/PreparedCommit.h"
 #include "filecontents/add/AddFiles.h"
 #include "filecontents/add/AddRun.h"
@@ -334,7 +335,19 @@ TEST(StoredDatabaseCommit, CompanionListsGoIntoPlaceWithTheirDatabase) {
             EXPECT_EQ(testsupport::ReadFile(*store::BackupCopyName(path, Installation::Copies())),
                       testsupport::ReadFile(path));
         }
-        EXPECT_EQ(f.files().size(), scene.before.size()) << "nothing is left beside them";
+        // The seal that ties the lists to this commit of the database, and its copy, are the only
+        // files the commit adds.
+        const std::string seal = store::CompanionSealPath(scene.db);
+        const std::optional<crypto::SealFile> sealed = crypto::ReadSealFile(seal);
+        ASSERT_TRUE(sealed);
+        const auto listSeals = crypto::SealedListSeals(
+            *sealed, f.key, crypto::SealOfFile(scene.db), std::size(CompanionScene::kLists));
+        ASSERT_TRUE(listSeals);
+        for (size_t i = 0; i < listSeals->size(); ++i)
+            EXPECT_EQ((*listSeals)[i], crypto::SealOfFile(scene.db + CompanionScene::kLists[i]));
+        EXPECT_EQ(testsupport::ReadFile(*store::BackupCopyName(seal, Installation::Copies())),
+                  testsupport::ReadFile(seal));
+        EXPECT_EQ(f.files().size(), scene.before.size() + 2) << "nothing else is left beside them";
     }
 }
 

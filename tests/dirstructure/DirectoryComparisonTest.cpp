@@ -18,6 +18,7 @@
 #include "session/KindReport.h"
 #include "store/DatabaseAccess.h"
 #include "store/OpenForWork.h"
+#include "store/StoredDatabase.h"
 #include "support/BindMount.h"
 #include "support/CheckRuns.h"
 #include "support/ChildProcess.h"
@@ -39,6 +40,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/resource.h>
@@ -137,19 +139,50 @@ struct DirectoryFixture : testsupport::Installation {
         WriteFile(drive + "/z.txt", "z");
     }
 
-    void create() {
+    // Walks the machine as it is now and hands on its lists: the file list, and the writer that
+    // holds the others.
+    void walk(const std::function<void(const std::string& files,
+                                       const dirstructure::DirectoryListWriter& writer)>& lists) {
         std::string files;
         dirstructure::DirectoryListWriter writer(
             [&files](std::string_view lines) { files.append(lines); });
         ASSERT_TRUE(dirstructure::WalkDirectoryStructure(mounts, {}, writer));
         writer.flush();
         writer.trashItems(bin.items());
-        writeLists(files, writer.folders(), writer.streams(), writer.trash());
+        lists(files, writer);
+    }
+
+    void create() {
+        walk([this](const std::string& files, const dirstructure::DirectoryListWriter& writer) {
+            writeLists(files, writer.folders(), writer.streams(), writer.trash());
+        });
     }
 
     dirstructure::DirectoryListPaths lists() const {
         return frame == Frame::Component ? dirstructure::ComponentListPaths(completeSystem)
                                          : dirstructure::StandaloneListPaths(db);
+    }
+
+    // Commits the lists of a walk of the machine now over the database and its lists, with their
+    // copies and the seal that ties them to the database, as a creation's commit does.
+    void commitSealed() {
+        walk([this](const std::string& files, const dirstructure::DirectoryListWriter& writer) {
+            const dirstructure::DirectoryListPaths paths = lists();
+            const crypto::StoreCall call =
+                crypto::CallFor(crypto::kComponentDecryptFile, &prompter);
+            store::StoredDatabase database(paths.files, key, call);
+            database.rewrite(files);
+            std::vector<store::StoredDatabase> written;
+            for (const std::string* list : {&paths.folders, &paths.streams, &paths.trash})
+                written.emplace_back(*list, crypto::IndexIv(), key, call);
+            written[0].rewrite(writer.folders());
+            written[1].rewrite(writer.streams());
+            written[2].rewrite(writer.trash());
+            store::StoredDatabase::CommitExtras extras;
+            for (store::StoredDatabase& list : written)
+                extras.companions.push_back(&list);
+            database.commit(indexAccess(), store::ReadBackupCopySettings(settings), extras);
+        });
     }
 
     void writeLists(const std::string& files, const std::string& folders,
@@ -748,6 +781,75 @@ TEST_P(DirectoryMutations, AMissingOrDamagedListIsNamedAndItsProvedCopyComparedI
     }
 }
 
+// A list and its backup copy both put back from an earlier commit read as lists, and agree: they
+// are taken for what the database's commit wrote only where the seal beside the database, written in
+// that commit, names their bytes. Otherwise the list is named as damaged and nothing is compared with
+// it, so the changes between the two commits are never reported as changes of the machine. The seal
+// file put back with them no longer holds for the database, and is named; a database whose seal is
+// gone (one written before lists were sealed) is checked as it always was.
+TEST_P(DirectoryMutations, ListsPutBackFromAnEarlierCommitAreNamedAndNeverCompared) {
+    DirectoryFixture f(GetParam());
+    f.setConfig(session::Setting::BackupEachDatabase, "1");
+    if (!SetStream(f.drive + "/z.txt", "user.s"))
+        GTEST_SKIP() << "no user extended attributes here";
+    f.create();
+    f.commitSealed();
+    const dirstructure::DirectoryListPaths paths = f.lists();
+    const store::BackupCopySettings copies = store::ReadBackupCopySettings(f.settings);
+    const std::string seal = store::CompanionSealPath(paths.files);
+    std::map<std::string, std::string> earlier; // each list, its copy and the seal, with its copy
+    for (const std::string& stored : {paths.folders, paths.streams, paths.trash, seal}) {
+        const std::string copy = *store::BackupCopyName(stored, copies);
+        earlier[stored] = testsupport::ReadFile(stored);
+        earlier[copy] = testsupport::ReadFile(copy);
+        ASSERT_EQ(earlier[copy], earlier[stored]) << "the commit wrote the copy with it";
+    }
+    // Each list of the second commit differs from the first's, and so does the file list: the
+    // seal ties the lists to the database's bytes, and a database the same byte for byte is
+    // indistinguishable from the earlier one.
+    WriteFile(f.drive + "/added.txt", "new");
+    std::filesystem::remove(f.drive + "/dir2");
+    ASSERT_EQ(::lremovexattr((f.drive + "/z.txt").c_str(), "user.s"), 0);
+    WriteFile(f.drive + "/new.txt", "made then trashed");
+    f.toTrash("new.txt");
+    f.commitSealed();
+    ASSERT_EQ(f.check().changes, Lines{});
+    ASSERT_EQ(f.prompter.texts(), Lines{});
+    const std::map<std::string, std::string> later = [&] {
+        std::map<std::string, std::string> bytes;
+        for (const auto& [path, old] : earlier)
+            bytes[path] = testsupport::ReadFile(path);
+        return bytes;
+    }();
+    const auto putBack = [&](const std::vector<std::string>& stored) {
+        for (const auto& [path, bytes] : later)
+            WriteFile(path, bytes);
+        for (const std::string& path : stored) {
+            WriteFile(path, earlier.at(path));
+            WriteFile(*store::BackupCopyName(path, copies), earlier.at(path));
+        }
+    };
+    for (const std::string& list : {paths.folders, paths.streams, paths.trash}) {
+        SCOPED_TRACE(list);
+        ASSERT_NE(earlier.at(list), later.at(list));
+        putBack({list});
+        EXPECT_EQ(f.check().changes, Lines{});
+        EXPECT_EQ(f.prompter.texts(), Lines{ui::DamagedFileText(list)});
+        f.prompter.clear();
+    }
+    SCOPED_TRACE("every list with the seal");
+    putBack({paths.folders, paths.streams, paths.trash, seal});
+    EXPECT_EQ(f.check().changes, Lines{});
+    EXPECT_EQ(f.prompter.texts(), Lines{ui::DamagedFileText(seal)});
+    f.prompter.clear();
+
+    SCOPED_TRACE("no seal");
+    std::filesystem::remove(seal);
+    std::filesystem::remove(*store::BackupCopyName(seal, copies));
+    EXPECT_EQ(f.check().changes, (Lines{"DR R/dir2", "AR R/z.txt:user.s", "FN R/new.txt"}));
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, DirectoryMutations,
                          ::testing::Values(Frame::Comparison, Frame::Component),
                          [](const ::testing::TestParamInfo<Frame>& info) {
@@ -1212,7 +1314,7 @@ struct ComponentFixture : DirectoryFixture {
     }
 };
 
-const std::vector<std::string> kComponentSuffixes = {"D", "Dd", "a", "Bn"};
+const std::vector<std::string> kComponentSuffixes = {"D", "Dd", "a", "Bn", "DLs"};
 
 } // namespace
 
@@ -1315,7 +1417,7 @@ TEST(DirectoryComponent, CancelledCreationRemovesExactlyTheCompleteSystemsParts)
     EXPECT_TRUE(f.section.finished());
     EXPECT_EQ(f.indexText(), testsupport::Installation::Record(other, "D"));
     for (const std::string& suffix : {std::string(), std::string("D"), std::string("Dd"),
-                                      std::string("a"), std::string("Bn")}) {
+                                      std::string("a"), std::string("Bn"), std::string("DLs")}) {
         EXPECT_FALSE(std::filesystem::exists(sys + suffix)) << suffix;
         EXPECT_FALSE(std::filesystem::exists(*f.copyOf(sys + suffix))) << suffix;
     }

@@ -250,7 +250,7 @@ TEST(DatabaseKindTable, AttachedNamesAreCompanionsComponentsAndTheirCompanions) 
     std::sort(suffixes.begin(), suffixes.end());
     // The directory component keeps "a" and "Bn" beside the complete system itself, not at P +
     // "Da".
-    EXPECT_EQ(suffixes, (Words{"Bn", "D", "Dd", "P", "R", "S", "a", "d"}));
+    EXPECT_EQ(suffixes, (Words{"Bn", "D", "DLs", "Dd", "Ls", "P", "R", "S", "a", "d"}));
 
     const auto components = session::KindRow(Kind::CompleteSystem).components;
     ASSERT_EQ(components.size(), 4u);
@@ -258,8 +258,8 @@ TEST(DatabaseKindTable, AttachedNamesAreCompanionsComponentsAndTheirCompanions) 
     EXPECT_EQ(session::ComponentSuffixes(components[2]), (Words{"R"}));
 
     EXPECT_EQ(session::ComponentPaths("/db/full"),
-              (Words{"/db/fullD", "/db/fullDd", "/db/fulla", "/db/fullBn", "/db/fullP", "/db/fullR",
-                     "/db/fullS"}));
+              (Words{"/db/fullD", "/db/fullDd", "/db/fulla", "/db/fullBn", "/db/fullDLs",
+                     "/db/fullP", "/db/fullR", "/db/fullS"}));
 }
 
 TEST(DatabaseKindTable, ComponentsHaveOneOrderFromTheCompleteSystemsOwnFile) {
