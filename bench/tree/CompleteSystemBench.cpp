@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +47,13 @@ namespace {
 using namespace treebench;
 using session::Kind;
 namespace fs = std::filesystem;
+
+// The processor time of the calling thread.
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 const char* NameOf(Kind kind) {
     switch (kind) {
@@ -102,30 +110,62 @@ struct BenchMachine {
     using Step = std::function<void(const session::ComponentContext&)>;
     using CheckStep = std::function<frames::ComponentOutcome(const session::ComponentContext&)>;
 
+    // A component's time leaves out its wait for its place in the order (one run beside the
+    // walks); its processor time is the process's, or, beside the walks, its own thread's, and
+    // its peak only where it runs alone.
+    template <class Step>
+    static Timing Timed(Kind kind, const session::ComponentContext& run, const Step& step,
+                        int64_t& changes, bool& checked) {
+        const bool beside = session::ComponentOf(kind).besideTheWalks;
+        std::function<bool()> turn = run.cancel.turn;
+        double waited = 0;
+        if (turn)
+            run.cancel.turn = [&] {
+                const auto start = std::chrono::steady_clock::now();
+                const bool taken = turn();
+                waited += kindbench::SecondsSince(start);
+                return taken;
+            };
+        if (!beside)
+            PeakMbSinceLast();
+        const double cpu = beside ? ThreadCpuSeconds() : kindbench::ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        step(changes, checked);
+        Timing timing{kindbench::SecondsSince(start) - waited, beside ? 0 : PeakMbSinceLast(),
+                      changes, checked,
+                      (beside ? ThreadCpuSeconds() : kindbench::ProcessCpuSeconds()) - cpu};
+        run.cancel.turn = std::move(turn);
+        return timing;
+    }
+
     void registerKind(session::KindEntryPointTable& kinds, Kind kind, Step create,
                       CheckStep check) {
-        kinds.registerKind(kind,
-                           {.componentCreate =
-                                [this, kind, create](const session::ComponentContext& run) {
-                                    Timing& timing = created[kind];
-                                    PeakMbSinceLast();
-                                    const double cpu = kindbench::ProcessCpuSeconds();
-                                    const auto start = std::chrono::steady_clock::now();
-                                    create(run);
-                                    timing = {kindbench::SecondsSince(start), PeakMbSinceLast(), 0,
-                                              true, kindbench::ProcessCpuSeconds() - cpu};
-                                },
-                            .componentCheck =
-                                [this, kind, check](const session::ComponentContext& run) {
-                                    Timing& timing = checked[kind];
-                                    PeakMbSinceLast();
-                                    const double cpu = kindbench::ProcessCpuSeconds();
-                                    const auto start = std::chrono::steady_clock::now();
-                                    const frames::ComponentOutcome outcome = check(run);
-                                    timing = {kindbench::SecondsSince(start), PeakMbSinceLast(),
-                                              outcome.totals.changed, outcome.checked,
-                                              kindbench::ProcessCpuSeconds() - cpu};
-                                }});
+        // Every entry is there before the components run, those beside the walks on a thread of
+        // their own: each then writes only its own.
+        created[kind];
+        checked[kind];
+        kinds.registerKind(
+            kind, {.componentCreate =
+                       [this, kind, create](const session::ComponentContext& run) {
+                           int64_t changes = 0;
+                           bool ran = true;
+                           created.at(kind) =
+                               Timed(kind, run, [&](int64_t&, bool&) { create(run); }, changes,
+                                     ran);
+                       },
+                   .componentCheck =
+                       [this, kind, check](const session::ComponentContext& run) {
+                           int64_t changes = 0;
+                           bool ran = false;
+                           checked.at(kind) = Timed(
+                               kind, run,
+                               [&](int64_t& changed, bool& done) {
+                                   const frames::ComponentOutcome outcome = check(run);
+                                   changed = outcome.totals.changed;
+                                   done = outcome.checked;
+                               },
+                               changes, ran);
+                       }});
     }
 
     session::KindEntryPointTable kinds() {
@@ -134,10 +174,12 @@ struct BenchMachine {
             table, Kind::FileContents,
             [this](const session::ComponentContext& run) {
                 filecontents::CreateCompleteFilesComponent(
-                    run, {store, inst.settings, storage, mounts, crypto::DigestAlgorithm::Sha256});
+                    run, {session::ComponentStore(store, run), inst.settings, storage, mounts,
+                          crypto::DigestAlgorithm::Sha256});
             },
             [this](const session::ComponentContext& run) {
-                return CheckFilesComponent(run, store, inst.settings, mounts, workers);
+                return CheckFilesComponent(run, session::ComponentStore(store, run), inst.settings,
+                                           mounts, workers);
             });
         registerKind(
             table, Kind::DirectoryStructure,
@@ -147,36 +189,40 @@ struct BenchMachine {
             },
             [this](const session::ComponentContext& run) {
                 return dirstructure::CheckCompleteDirectoryComponent(
-                    run, {store, inst.settings, mounts, bin});
+                    run, {session::ComponentStore(store, run), inst.settings, mounts, bin});
             });
         registerKind(
             table, Kind::Permissions,
             [this](const session::ComponentContext& run) {
-                permissions::CreatePermissionsComponent(run, {store, inst.settings, mounts});
+                permissions::CreatePermissionsComponent(run, {session::ComponentStore(store, run), inst.settings, mounts});
             },
             [this](const session::ComponentContext& run) {
                 return permissions::CheckCompletePermissionsComponent(
-                    run, {store, inst.settings, mounts});
+                    run, {session::ComponentStore(store, run), inst.settings, mounts});
             });
         registerKind(
             table, Kind::Registry,
             [this](const session::ComponentContext& run) {
                 registry::CreateRegistryDatabase(
                     frames::CreationTarget::Component(run, Kind::Registry),
-                    {store, inst.settings, registry, run.progress});
+                    {session::ComponentStore(store, run), inst.settings, registry, run.progress});
             },
             [this](const session::ComponentContext& run) {
                 return registry::CheckCompleteRegistryComponent(
-                    run, {.store = store, .settings = inst.settings, .registry = registry});
+                    run, {.store = session::ComponentStore(store, run),
+                          .settings = inst.settings,
+                          .registry = registry});
             });
         registerKind(
             table, Kind::Services,
             [this](const session::ComponentContext& run) {
-                services::CreateCompleteServicesComponent(run, {store, inst.settings, *services});
+                services::CreateCompleteServicesComponent(run, {session::ComponentStore(store, run), inst.settings, *services});
             },
             [this](const session::ComponentContext& run) {
                 return services::CheckCompleteServicesComponent(
-                    run, {.store = store, .settings = inst.settings, .source = *services});
+                    run, {.store = session::ComponentStore(store, run),
+                          .settings = inst.settings,
+                          .source = *services});
             });
         return table;
     }

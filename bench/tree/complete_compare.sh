@@ -6,15 +6,16 @@
 # - the components' peers: `openssl dgst -sha256` spread over every CPU, `getfattr -R -h` (the
 #   walk with the names of extended attributes, the directory kind's work) and
 #   `getfacl -R -p -n`; their sum is what the creation and the check are held against (at most
-#   0.6 of it each);
+#   0.5 of it each); the headline is what the user waits for, the pre-scan included;
 # - `find -xdev -printf '%s\n'` for the pre-scan;
 # - `aide --init` and `aide --check` with the rule sha256+p+u+g+acl+xattrs+ftype, one worker per
 #   online CPU;
 # - each kind's own driver (the plain All Files add, the file-contents check, tree_dirs_bench,
 #   permissions_bench, registry_create_bench, services_bench), against which each component is
 #   held.
-# Prints entries/s, the peak resident memory of each pass, the goals' verdicts and the load
-# before and after.
+# Prints entries/s, the peak resident memory of each pass, each peer's exact command, the
+# one-minute load as the best round of each pass ended, the goals' verdicts and the load before
+# and after.
 #
 #   bench/tree/complete_compare.sh [BUILD_DIR] [TREE] [ROUNDS]
 #
@@ -79,9 +80,14 @@ echo "Load before: $(load_average)"
 
 kinds=(files dirs perms registry services)
 declare -A best peak alone
-keep() { # PASS SECONDS [PEAK_KB]; a pass without a time failed
+declare -A load_at
+keep() { # PASS SECONDS [PEAK_KB]; a pass without a time failed. The load is the one-minute
+    # average as the round that gave the best time ended.
     [ -n "$2" ] && [ "$(echo "$2 > 0" | bc -l)" = 1 ] || { echo "no time for $1" >&2; exit 1; }
-    best[$1]=$(least "${best[$1]:-1000000}" "$2")
+    if [ "$(echo "$2 < ${best[$1]:-1000000}" | bc -l)" = 1 ]; then
+        best[$1]=$2
+        load_at[$1]=$(cut -d' ' -f1 /proc/loadavg)
+    fi
     peak[$1]=$(most "${peak[$1]:-0}" "${3:-0}")
 }
 entries=0
@@ -89,10 +95,14 @@ for round in $(seq "$rounds"); do
     # Ours: every line "NAME SECONDS PEAK_MB CHANGES CPU_SECONDS" after the first.
     out=$("${tool[complete]}" "$tree" "$scratch/work" "$store" "$units") || exit 1
     read -r _ entries _ files _ bytes <<< "$(echo "$out" | head -n 1)"
+    declare -A this_round=()
     while read -r name seconds mb changes _; do
         [ "$changes" = 0 ] || echo "round $round: $name reported $changes changes" >&2
         keep "$name" "$seconds" "$(echo "$mb * 1024" | bc -l)"
+        this_round[$name]=$seconds
     done <<< "$(echo "$out" | tail -n +2)"
+    # What the user waits for from OK in the choices: the pre-scan, then the creation.
+    keep waited "$(echo "${this_round[prescan]} + ${this_round[create]}" | bc -l)"
 
     sum=0 sum_kb=0
     for pass in openssl getfattr getfacl; do
@@ -131,9 +141,35 @@ for round in $(seq "$rounds"); do
 done
 echo "Load after: $(load_average)"
 
+# The peers as they ran, TREE standing for the copy timed.
+declare -A command=(
+    [openssl]="find TREE -type f -print0 | xargs -0 -P $cpus -n 500 openssl dgst -sha256"
+    [getfattr]="getfattr -R -h -m '^(user|trusted|security)\\.' TREE"
+    [getfacl]="getfacl -R -p -n TREE"
+    [size]="find TREE -xdev -printf '%s\\n'"
+    [init]="aide --init --workers=$cpus -c aide.conf (sha256+p+u+g+acl+xattrs+ftype)"
+    [check_aide]="aide --check --workers=$cpus -c aide.conf"
+    [peers]="the three below, one after another")
+load_of() { printf '%s' "${load_at[$1]:--}"; }
+
+echo
+echo "TREE=$tree; the machine is shared: the load (one-minute average) stands beside each figure"
+echo
+echo "== what the user waits for, best of the rounds =="
+printf '%-44s %8s %7s %6s\n' "" seconds "/ peers" load
+printf '%-44s %8.3f %7.2f %6s\n' "creation: the pre-scan, then every component" \
+    "${best[waited]}" "$(ratio "${best[waited]}" "${best[peers]}")" "$(load_of waited)"
+printf '%-44s %8.3f %7.2f %6s\n' "check of the machine unchanged" "${best[check]}" \
+    "$(ratio "${best[check]}" "${best[peers]}")" "$(load_of check)"
+printf '%-44s %8.3f %7s %6s\n' "the peers' sum" "${best[peers]}" "" "$(load_of peers)"
+for pass in openssl getfattr getfacl; do
+    printf '  %-42s %8.3f %7s %6s  %s\n' "$pass" "${best[$pass]}" "" "$(load_of "$pass")" \
+        "${command[$pass]}"
+done
+
 echo
 echo "== seconds, best of the rounds; $entries entries, $files files of $bytes bytes =="
-printf '%-36s %9s %11s %9s\n' pass seconds entries/s "peak MB"
+printf '%-36s %9s %11s %9s %6s  %s\n' pass seconds entries/s "peak MB" load command
 row() { # PASS LABEL: entries/s only for the passes over the tree
     [ -n "${best[$1]:-}" ] || { printf '%-36s %9s\n' "$2" "-"; return; }
     local rate=-
@@ -141,7 +177,8 @@ row() { # PASS LABEL: entries/s only for the passes over the tree
     *registry | *services) ;;
     *) rate=$(printf '%.0f' "$(ratio "$entries" "${best[$1]}")") ;;
     esac
-    printf '%-36s %9.3f %11s %9.1f\n' "$2" "${best[$1]}" "$rate" "$(mb_of "${peak[$1]}")"
+    printf '%-36s %9.3f %11s %9.1f %6s  %s\n' "$2" "${best[$1]}" "$rate" "$(mb_of "${peak[$1]}")" \
+        "$(load_of "$1")" "${command[$1]:-}"
 }
 declare -A label=([files]="file contents" [dirs]="directory structure" [perms]=permissions
     [registry]=registry [services]=services)
@@ -157,6 +194,8 @@ row getfattr "  getfattr -R -h"
 row getfacl "  getfacl -R -p -n"
 row init "aide --init"
 row check_aide "aide --check"
+echo "(the registry and services run beside the walks: their times leave out the wait for their"
+echo " place in the order, and their peak is the whole run's)"
 
 echo
 echo "== each component against its kind on its own, seconds =="
@@ -176,8 +215,8 @@ done
 
 echo
 printf '%-38s %8s %8s  %s\n' ratio value goal verdict
-goal "creation / the peers' sum" "$(ratio "${best[create]}" "${best[peers]}")" "<0.6"
-goal "unchanged check / the peers' sum" "$(ratio "${best[check]}" "${best[peers]}")" "<0.6"
+goal "creation / the peers' sum" "$(ratio "${best[create]}" "${best[peers]}")" "<0.5"
+goal "unchanged check / the peers' sum" "$(ratio "${best[check]}" "${best[peers]}")" "<0.5"
 goal "pre-scan / find -printf %s" "$(ratio "${best[prescan]}" "${best[size]}")" "<1.5"
 if [ -n "${best[init]:-}" ]; then
     goal "aide --init / creation" "$(ratio "${best[init]}" "${best[create]}")" ">10"

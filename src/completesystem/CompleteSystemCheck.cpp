@@ -1,5 +1,6 @@
 #include "completesystem/CompleteSystemCheck.h"
 
+#include "completesystem/ComponentsBeside.h"
 #include "platform/SafeFile.h"
 #include "session/KindReport.h"
 #include "ui/Progress.h"
@@ -26,19 +27,36 @@ public:
     }
     bool run(ui::Progress& window) override {
         session::ComponentCancelState cancel;
-        for (size_t i = 0; i < kComponents.size() && !cancel.completeCheckCancelled; ++i) {
-            if (!chosen_[i])
-                continue;
-            const session::KindEntryPoints::ComponentStep& step =
-                check_.entryPoints.of(kComponents[i]).componentCheck;
-            if (step)
-                step({.completeSystemPath = path_, .progress = window, .cancel = cancel});
-        }
+        ComponentsBeside beside([this](ui::HeldWindow& held, session::ComponentCancelState& run) {
+            runInOrder(true, held, run, &held);
+        });
+        runInOrder(false, window, cancel, nullptr);
+        if (cancel.completeCheckCancelled)
+            beside.stop();
+        else
+            beside.handOn(window, check_.store.prompter, cancel);
         // A Cancel left pending by a component that does not poll ends the check too.
         return !cancel.completeCheckCancelled && !window.checkCancel();
     }
 
 private:
+    // Each chosen component beside the walks, or each of the others, in the order, through its
+    // kind's component check, until one ends the whole check.
+    void runInOrder(bool beside, ui::Progress& window, session::ComponentCancelState& cancel,
+                    ui::Prompter* prompter) const {
+        for (size_t i = 0; i < kComponents.size() && !cancel.completeCheckCancelled; ++i) {
+            if (!chosen_[i] || RunsBeside(kComponents[i]) != beside)
+                continue;
+            const session::KindEntryPoints::ComponentStep& step =
+                check_.entryPoints.of(kComponents[i]).componentCheck;
+            if (step)
+                step({.completeSystemPath = path_,
+                      .progress = window,
+                      .cancel = cancel,
+                      .prompter = prompter});
+        }
+    }
+
     const CompleteCheck& check_;
     const std::string& path_;
     const ComponentChoice& chosen_;

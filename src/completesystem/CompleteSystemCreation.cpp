@@ -1,5 +1,6 @@
 #include "completesystem/CompleteSystemCreation.h"
 
+#include "completesystem/ComponentsBeside.h"
 #include "platform/FileError.h"
 #include "session/DatabaseKind.h"
 #include "session/StoreContext.h"
@@ -39,31 +40,49 @@ frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
         return endShort(frames::CreationResult::Cancelled);
     context.showWindow();
 
-    // One component through its kind's slot: false when it ended the creation, which the driver
-    // then removes whole.
-    const auto runComponent = [&](session::Kind kind) {
+    // One component through its kind's slot, in the window and cancel state given (a held one
+    // beside the walks): false when it ended the creation, which the driver then removes whole.
+    const auto runComponent = [&](session::Kind kind, ui::Progress& progress,
+                                  session::ComponentCancelState& run, ui::Prompter* prompter) {
         const session::KindEntryPoints::ComponentStep& slot =
             context.kinds.of(kind).componentCreate;
         // The complete system's create is offered only once every component's slot is filled.
         if (!slot)
             return false;
         slot(session::ComponentContext{.completeSystemPath = path,
-                                       .progress = context.progress,
-                                       .cancel = cancel,
+                                       .progress = progress,
+                                       .cancel = run,
                                        .fileBackupChoice = choices->backupChoice,
                                        .preScanFiles = choices->preScanFiles,
                                        .preScanBytes = choices->preScanBytes,
-                                       .preScanRecord = choices->preScanRecord});
-        return !cancel.creationCancelled;
+                                       .preScanRecord = choices->preScanRecord,
+                                       .prompter = prompter});
+        return !run.creationCancelled;
+    };
+    // Each component in the order, in the window and cancel state given; false once one ended the
+    // creation.
+    const auto runInOrder = [&](bool beside, ui::Progress& progress,
+                                session::ComponentCancelState& run, ui::Prompter* prompter) {
+        for (const session::Component& component : session::kCompleteSystemComponents) {
+            if (component.besideTheWalks != beside)
+                continue;
+            if (component.runsToItsEnd)
+                progress.enableCancel(false);
+            if (!runComponent(component.kind, progress, run, prompter))
+                return false;
+        }
+        return true;
     };
     const auto components = [&](const frames::CreationCommitPlace&) {
-        for (const session::Component& component : session::kCompleteSystemComponents) {
-            if (component.runsToItsEnd)
-                context.progress.enableCancel(false);
-            if (!runComponent(component.kind))
-                return frames::CreationResult::Cancelled;
-        }
-        return frames::CreationResult::Created;
+        completesystem::ComponentsBeside beside(
+            [&](ui::HeldWindow& held, session::ComponentCancelState& run) {
+                runInOrder(true, held, run, &held);
+            });
+        if (!runInOrder(false, context.progress, cancel, nullptr))
+            return frames::CreationResult::Cancelled;
+        beside.handOn(context.progress, store.prompter, cancel);
+        return cancel.creationCancelled ? frames::CreationResult::Cancelled
+                                        : frames::CreationResult::Created;
     };
     // The components store themselves; the registry section shows the end of the whole.
     return frames::RunFilledCreation(

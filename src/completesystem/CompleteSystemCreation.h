@@ -14,8 +14,10 @@ class Settings;
 struct StoreContext;
 } // namespace session
 
-// Creating a complete-system database: each component created in turn through its kind's slot,
-// in the one window, and nothing of the database left when the creation does not complete.
+// Creating a complete-system database: each component created through its kind's slot, in the
+// one window, those that read no drive on a thread of their own beside the walks of the others
+// yet told and stored in their turn (ComponentsBeside), and nothing of the database left when the
+// creation does not complete.
 namespace completesystem {
 
 // What the user chose before the walks begin.

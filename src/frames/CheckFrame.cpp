@@ -374,7 +374,9 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& check, ComparisonRun& r
         Compare(run, check.section, feedback, check.store.prompter, check.path);
     if (!report)
         return {};
-    if (report->totals.cancelled) {
+    // A component run beside the walks stores its report and its time at its place in the
+    // order; a run that ended before then stores nothing.
+    if (report->totals.cancelled || !session::TakeTurn(check.cancel)) {
         check.cancel.completeCheckCancelled = true;
         return {false, report->totals};
     }

@@ -8,6 +8,10 @@ KindRun KindRunOf(KindHost& host) {
     return {host.store(), host.settings()};
 }
 
+KindRun KindRunOf(KindHost& host, const session::ComponentContext& component) {
+    return {session::ComponentStore(host.store(), component), host.settings()};
+}
+
 void RegisterKind(ShellHost& shell, const KindPlugIn& plugIn) {
     KindHost& host = shell;
     if (plugIn.reportView)

@@ -31,6 +31,8 @@ struct KindRun {
     session::Settings& settings;
 };
 KindRun KindRunOf(KindHost& host);
+// The same for a component of a complete system, its messages going where the driver says.
+KindRun KindRunOf(KindHost& host, const session::ComponentContext& component);
 
 struct KindPlugIn {
     // Its row of the kind table: one of the program's own, or one the kind added (session::AddKind)

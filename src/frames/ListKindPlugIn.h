@@ -165,7 +165,7 @@ template <class Check, class View> KindPlugIn ListKindPlugIn(ListKindWork<Check,
     if (work->createComponent)
         plugIn.componentCreate = [work](KindHost& host,
                                         const session::ComponentContext& component) {
-            const KindRun run = KindRunOf(host);
+            const KindRun run = KindRunOf(host, component);
             // Without the machine the complete system can't be whole: the run stops.
             if (const std::optional<View> machine = detail::ReadForCreation(
                     *work, run, CreationTarget::Component(component, work->kind)))
@@ -173,7 +173,7 @@ template <class Check, class View> KindPlugIn ListKindPlugIn(ListKindWork<Check,
         };
     if (work->checkComponent)
         plugIn.componentCheck = [work](KindHost& host, const session::ComponentContext& component) {
-            const KindRun run = KindRunOf(host);
+            const KindRun run = KindRunOf(host, component);
             std::optional<View> machine;
             if (ReadCheckMachine(run.store, [&] { machine.emplace(work->readMachine(run)); }))
                 work->checkComponent(run, *machine, component);

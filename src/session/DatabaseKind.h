@@ -40,6 +40,9 @@ struct Component {
     // Once started, the component runs to its end: Cancel can do nothing there, in its creation
     // or its check (a press stays pending for the driver's final wait).
     bool runsToItsEnd = false;
+    // It reads no drive: a complete system's driver runs it on a thread of its own beside the
+    // components that walk the drives, and hands on what it tells at its place in the order.
+    bool besideTheWalks = false;
 };
 
 inline constexpr std::string_view kDirectoryComponentCompanionsBesideOwner[] = {"a", "Bn"};
@@ -50,9 +53,20 @@ inline constexpr std::array<Component, 5> kCompleteSystemComponents = {{
     {"", Kind::FileContents},
     {"D", Kind::DirectoryStructure, kDirectoryComponentCompanionsBesideOwner},
     {"P", Kind::Permissions},
-    {"R", Kind::Registry},
-    {.letter = "S", .kind = Kind::Services, .runsToItsEnd = true},
+    {.letter = "R", .kind = Kind::Registry, .besideTheWalks = true},
+    {.letter = "S", .kind = Kind::Services, .runsToItsEnd = true, .besideTheWalks = true},
 }};
+// Those run beside the walks come after every one that walks, so their place in the order is
+// where the walks end.
+static_assert([] {
+    bool beside = false;
+    for (const Component& component : kCompleteSystemComponents) {
+        if (beside && !component.besideTheWalks)
+            return false;
+        beside = component.besideTheWalks;
+    }
+    return true;
+}());
 
 // A kind's mode in the main window: the command that makes it current, what the window shows while
 // it is, and the Help menu's quick start for it.

@@ -3,6 +3,7 @@
 #include "platform/Walker.h"
 #include "session/DatabaseKind.h"
 #include "session/PrescanHandoff.h"
+#include "session/StoreContext.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 // kind cannot do that yet, and the command that would start it stays disabled.
 namespace ui {
 class Progress;
+class Prompter;
 }
 
 namespace session {
@@ -29,7 +31,17 @@ struct ComponentCancelState {
     // The files the creation's finished components stored, by device and inode: a complete system
     // that ends short removes these with the empty files it made, and nothing else at its names.
     std::set<platform::FileId> stored = {};
+    // For a component run beside the walks: waits until its place in the order comes before it
+    // stores anything (its file and record, its report, the time of its check); false when the
+    // run ended before that place, and the component then stores nothing. Empty: it is its
+    // place already.
+    std::function<bool()> turn = {};
 };
+
+// Whether the component of run may store what it made now; false: the run ended before its turn.
+inline bool TakeTurn(const ComponentCancelState& run) {
+    return !run.turn || run.turn();
+}
 
 // What the complete-system driver hands a component, creating or checking it; every component
 // kind takes the same.
@@ -50,7 +62,18 @@ struct ComponentContext {
     // The files the pre-scan counted, for the file-contents component to go through instead of
     // walking again; none: it walks.
     std::shared_ptr<const PrescanHandoff> preScanRecord = nullptr;
+    // Where the component's messages go, for one run beside the walks (a held prompter); none:
+    // its store's.
+    ui::Prompter* prompter = nullptr;
 };
+
+// The store a component works with: store, its messages going where run says.
+inline StoreContext ComponentStore(const StoreContext& store, const ComponentContext& run) {
+    return {.key = store.key,
+            .indexIv = store.indexIv,
+            .prompter = run.prompter ? *run.prompter : store.prompter,
+            .scheduleIv = store.scheduleIv};
+}
 
 struct KindEntryPoints {
     // Acts on the database at this path; whatever else it needs is bound when it is registered.

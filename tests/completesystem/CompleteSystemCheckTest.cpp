@@ -9,6 +9,7 @@
 #include "support/RecordingProgressRef.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -49,6 +50,8 @@ struct DriverFixture : testsupport::Installation {
     std::vector<Kind> ran;
     // The component that sets the run's cancel state, if any.
     std::optional<Kind> cancelling;
+    // What each component tells as it starts, before its place in the order comes.
+    std::function<void(Kind, const session::ComponentContext&)> tell;
     ui::WindowHooks hooks;
 
     DriverFixture() {
@@ -57,6 +60,13 @@ struct DriverFixture : testsupport::Installation {
             session::KindEntryPoints entries;
             entries.componentCheck = [this, kind](const session::ComponentContext& run) {
                 EXPECT_EQ(run.completeSystemPath, db);
+                if (tell)
+                    tell(kind, run);
+                // A component beside the walks stores nothing before its place in the order.
+                if (!session::TakeTurn(run.cancel)) {
+                    run.cancel.completeCheckCancelled = true;
+                    return;
+                }
                 ran.push_back(kind);
                 // Each component leaves its report, as a real one does when it completes.
                 testsupport::WriteFile(reportOf(kind), "report");
@@ -142,10 +152,50 @@ TEST(CompleteSystemCheck, ACancelAfterAnyComponentEndsTheCheckAndRemovesEveryRep
     }
 }
 
+// The components beside the walks check while the others walk, yet their sections, messages and
+// answers come out at their place in the order; a Cancel in the walks drops what they told.
+TEST(CompleteSystemCheck, ComponentsBesideTheWalksTellAtTheirPlaceInTheOrder) {
+    constexpr int kTold = 9001;
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled in the walks" : "whole");
+        DriverFixture f;
+        f.windows.window.answerWith(true);
+        f.prompter.queue(ui::Answer::Yes);
+        std::optional<ui::Answer> answered;
+        if (cancelled)
+            f.cancelling = Kind::Permissions;
+        f.tell = [&](Kind kind, const session::ComponentContext& run) {
+            const std::string name(session::KindRow(kind).name);
+            run.progress.setText(kTold, name);
+            session::StoreContext store = f.store();
+            ui::Prompter& prompter = session::ComponentStore(store, run).prompter;
+            prompter.inform(name);
+            if (kind == Kind::Services)
+                answered = prompter.askYesNo("Go on?");
+        };
+        EXPECT_EQ(f.check(),
+                  cancelled ? CompleteCheckEnd::Cancelled : CompleteCheckEnd::ReportShown);
+        std::vector<std::string> names;
+        for (const Kind kind : completesystem::kComponents)
+            names.emplace_back(session::KindRow(kind).name);
+        if (cancelled)
+            names.resize(3);
+        EXPECT_EQ(f.windows.window.textHistory().at(kTold), names);
+        if (!cancelled)
+            names.push_back("Go on?");
+        EXPECT_EQ(f.prompter.texts(), names);
+        EXPECT_EQ(answered, cancelled ? std::nullopt : std::optional(ui::Answer::Yes));
+        EXPECT_EQ(f.ran.size(), names.size() - (cancelled ? 0 : 1));
+        EXPECT_EQ(f.anyReport(), !cancelled);
+    }
+}
+
 TEST(CompleteSystemCheck, CancelInTheFinalWaitRemovesEveryReport) {
     DriverFixture f;
-    // A Cancel pressed during the last component, which does not poll, is the final answer.
-    f.table.registerKind(Kind::Services, {.componentCheck = [&f](const session::ComponentContext&) {
+    // A Cancel pressed during a component that does not poll, left pending through the rest, is
+    // the final answer.
+    f.table.registerKind(Kind::Permissions,
+                         {.componentCheck = [&f](const session::ComponentContext&) {
                              f.windows.window.pressCancel();
                          }});
     EXPECT_EQ(f.check(), CompleteCheckEnd::Cancelled);

@@ -1,5 +1,6 @@
 #include "completesystem/CompleteSystemCreation.h"
 
+#include "completesystem/ComponentsBeside.h"
 #include "crypto/DatabaseIndex.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -52,6 +54,8 @@ struct DriverFixture : testsupport::Installation {
     std::optional<Kind> failIn;
     // Which component files were there when the directory structure was walked.
     Lines presentAtDirectoryWalk;
+    // What each component tells as it starts, before its place in the order comes.
+    std::function<void(Kind, const session::ComponentContext&)> tell;
 
     DriverFixture() {
         for (const char* name : {"sys2", "sys"}) {
@@ -70,11 +74,19 @@ struct DriverFixture : testsupport::Installation {
     }
 
     void component(Kind kind, const session::ComponentContext& run) {
+        if (tell)
+            tell(kind, run);
+        // A component beside the walks stores nothing before its place in the order.
+        if (!session::TakeTurn(run.cancel)) {
+            run.cancel.creationCancelled = true;
+            return;
+        }
         ran.push_back(kind);
         EXPECT_EQ(run.completeSystemPath, sys);
         EXPECT_EQ(run.fileBackupChoice, 2);
         EXPECT_EQ(run.preScanFiles, 7);
-        EXPECT_EQ(&run.progress, &window);
+        // One beside the walks tells a window held for it.
+        EXPECT_EQ(&run.progress == &window, !completesystem::RunsBeside(kind));
         EXPECT_TRUE(windowShown);
         if (kind == Kind::DirectoryStructure)
             for (const std::string& file : session::ComponentPaths(sys))
@@ -178,6 +190,65 @@ TEST(CompleteSystemCreation, CancelOrFailureAnywhereLeavesNothingOfTheDatabase) 
             EXPECT_EQ(f.ran, std::vector<Kind>(std::begin(kOrder), std::begin(kOrder) + stop + 1));
             EXPECT_EQ(f.prompter.texts().size(), fail ? 1u : 0u);
             EXPECT_TRUE(f.window.finished());
+            f.expectNothingOfSys();
+        }
+    }
+}
+
+// The components beside the walks run while the others walk, yet the window, the messages and
+// the answers come out as when each ran in turn: each tells its section and asks its question at
+// its place in the order.
+TEST(CompleteSystemCreation, ComponentsBesideTheWalksTellAtTheirPlaceInTheOrder) {
+    DriverFixture f;
+    f.window.answerWith(true);
+    f.prompter.queue(ui::Answer::Yes);
+    constexpr int kTold = 9001;
+    std::optional<ui::Answer> answered;
+    f.tell = [&](Kind kind, const session::ComponentContext& run) {
+        const std::string name(session::KindRow(kind).name);
+        run.progress.setText(kTold, name);
+        ui::Prompter& prompter = session::ComponentStore(f.context, run).prompter;
+        prompter.inform(name);
+        if (kind == Kind::Registry)
+            answered = prompter.askYesNo("Go on?");
+    };
+    EXPECT_EQ(f.run(), frames::CreationResult::Created);
+    Lines names;
+    for (const Kind kind : kOrder)
+        names.emplace_back(session::KindRow(kind).name);
+    EXPECT_EQ(f.window.textHistory().at(kTold), names);
+    Lines said = names;
+    said.insert(said.begin() + 4, "Go on?");
+    EXPECT_EQ(f.prompter.texts(), said);
+    EXPECT_EQ(answered, ui::Answer::Yes) << "the user's answer reaches the component";
+    EXPECT_EQ(f.ran, std::vector<Kind>(std::begin(kOrder), std::end(kOrder)));
+}
+
+// A component that walks and is cancelled or fails ends the creation there: what the components
+// beside the walks told meanwhile is never shown, only the first failure in the order is told, and
+// nothing of the database is left.
+TEST(CompleteSystemCreation, AnEndInTheWalksDropsWhatTheComponentsBesideThemDid) {
+    for (const Kind stop : {Kind::FileContents, Kind::Permissions}) {
+        for (const bool fail : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(stop)) + (fail ? " fails" : " cancelled"));
+            DriverFixture f;
+            (fail ? f.failIn : f.cancelIn) = stop;
+            f.tell = [&f](Kind kind, const session::ComponentContext& run) {
+                session::ComponentStore(f.context, run).prompter.inform("told");
+                // A later failure beside the walks is not the one told.
+                if (kind == Kind::Registry)
+                    throw platform::FileError(platform::kCauseAccessDenied, EACCES, f.sys + "R");
+            };
+            EXPECT_EQ(f.run(),
+                      fail ? frames::CreationResult::Failed : frames::CreationResult::Cancelled);
+            Lines said(static_cast<size_t>(stop) + 1, "told");
+            if (fail)
+                said.push_back(
+                    platform::FileError(platform::kCauseDiskFull, ENOSPC, f.sys + LetterOf(stop))
+                        .what());
+            EXPECT_EQ(f.prompter.texts(), said);
+            EXPECT_EQ(f.ran, std::vector<Kind>(std::begin(kOrder),
+                                               std::begin(kOrder) + static_cast<int>(stop) + 1));
             f.expectNothingOfSys();
         }
     }

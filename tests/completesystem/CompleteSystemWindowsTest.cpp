@@ -104,10 +104,18 @@ TEST(CompleteSystemWindows, ACancelWhileTheServicesAreListedLeavesTheWaitForOk) 
     bool cancelOffered = true;
     services.componentCreate = [&window, &cancelOffered, listServices = services.componentCreate](
                                    const session::ComponentContext& run) {
-        cancelOffered = window.cancelButton()->isEnabled();
-        window.cancelButton()->click();
-        QTest::keyClick(&window, Qt::Key_Escape);
-        window.close();
+        // It runs beside the walks, on a thread of its own: the user's presses come on the
+        // window's thread, once its place in the order has come.
+        ASSERT_TRUE(session::TakeTurn(run.cancel));
+        QMetaObject::invokeMethod(
+            &window,
+            [&window, &cancelOffered] {
+                cancelOffered = window.cancelButton()->isEnabled();
+                window.cancelButton()->click();
+                QTest::keyClick(&window, Qt::Key_Escape);
+                window.close();
+            },
+            Qt::BlockingQueuedConnection);
         listServices(run);
     };
     f.kinds.registerKind(session::Kind::Services, std::move(services));

@@ -42,11 +42,13 @@ MachineFixture::MachineFixture(bool databaseCopies)
     kinds.registerKind(
         Kind::Registry, {.componentCreate = [this](const session::ComponentContext& run) {
             registry::CreateRegistryDatabase(frames::CreationTarget::Component(run, Kind::Registry),
-                                             {context, settings, settingsStore, run.progress});
+                                             {session::ComponentStore(context, run), settings,
+                                              settingsStore, run.progress});
         }});
     kinds.registerKind(
         Kind::Services, {.componentCreate = [this](const session::ComponentContext& run) {
-            services::CreateCompleteServicesComponent(run, {context, settings, serviceSource});
+            services::CreateCompleteServicesComponent(
+                run, {session::ComponentStore(context, run), settings, serviceSource});
         }});
 }
 
