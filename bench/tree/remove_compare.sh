@@ -7,7 +7,7 @@
 #     writes the Backup File anew and syncs its own files; both start from a machine synced
 #     outside their timers);
 #   by contents (WORD, every file searched, with match case), the whole command, beside
-#     `LC_ALL=C xargs -0 grep -lF WORD` over the listed paths;
+#     `LC_ALL=C xargs -0 grep -lF WORD` over the listed paths (no -P: one grep at a time);
 #   one selected entry beside a thousand.
 # With COLD=1 in the environment, every removal, and the copy of the Backup File beside it, starts
 # with the stored files dropped from the page cache, as they are days after an add, not warm.
@@ -50,39 +50,57 @@ copy_and_sync() { # the copy synced alone, as the command syncs only the files i
 grep_pass() { # xargs ends 123 when some batch matched nothing
     LC_ALL=C xargs -0 grep -lF -- "$word" < "$scratch/paths" > /dev/null || [ $? -eq 123 ]
 }
+grep_every_cpu() { # the same on every CPU, as ours searches
+    LC_ALL=C xargs -0 -P "$cpus" -n 500 grep -lF -- "$word" < "$scratch/paths" > /dev/null ||
+        [ $? -eq 123 ]
+}
 
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
 echo "Database: $(cat "$scratch/setup.txt")"
 echo "Type: $extension ($(printf '%.1f' "$(echo "$share * 100" | bc -l)")% of the entries); word: $word"
 echo "Best of $rounds, interleaved, ${cold:-warm} store; $cpus online CPUs; load before: $(load_average)"
 
-declare -A best
-for pass in type cp contents grep one thousand; do best[$pass]=1000000; done
+declare -A best load
+for pass in type cp contents grep grepall one thousand; do best[$pass]=1000000; done
+keep_best() { # PASS SECONDS: the least time, with the load (1, 5, 15 minutes) when it was taken
+    if [ "$(echo "$2 < ${best[$1]}" | bc -l)" -eq 1 ]; then
+        best[$1]=$2
+        load[$1]=$(load_average)
+    fi
+}
 declare -A removed
 for round in $(seq "$rounds"); do
     read -r _ removed[type] seconds _ <<< "$("$driver" "$work" type "$extension" $cold)"
-    best[type]=$(least "${best[type]}" "$seconds")
+    keep_best type "$seconds"
     drop_if_cold
     sync # as the driver syncs before its timer
-    best[cp]=$(least "${best[cp]}" "$(elapsed copy_and_sync)")
+    keep_best cp "$(elapsed copy_and_sync)"
     rm -f "$work/backup/copy"
     read -r _ removed[contents] seconds _ <<< "$("$driver" "$work" contents "$word" $cold)"
-    best[contents]=$(least "${best[contents]}" "$seconds")
-    best[grep]=$(least "${best[grep]}" "$(elapsed grep_pass)")
-    best[one]=$(least "${best[one]}" "$(engine selected 1)")
-    best[thousand]=$(least "${best[thousand]}" "$(engine selected 1000)")
+    keep_best contents "$seconds"
+    keep_best grep "$(elapsed grep_pass)"
+    keep_best grepall "$(elapsed grep_every_cpu)"
+    keep_best one "$(engine selected 1)"
+    keep_best thousand "$(engine selected 1000)"
 done
 
+# Each figure with the load beside it; the peer's command as it ran.
+row() { # NAME OURS PEER GOAL
+    printf "%-30s %8.3f %-16s %8.3f %-16s %6.2f %5s\n" "$1" "${best[$2]}" "(${load[$2]})" \
+        "${best[$3]}" "(${load[$3]})" "$(ratio "${best[$2]}" "${best[$3]}")" "$4"
+}
 echo
-echo "== seconds, best of $rounds =="
-printf "%-34s %9s %9s %7s %6s  %s\n" pass ours peer ratio goal "the peer"
-printf "%-34s %9.3f %9.3f %7.2f %6s  %s\n" "type $extension (${removed[type]} removed)" \
-    "${best[type]}" "${best[cp]}" "$(ratio "${best[type]}" "${best[cp]}")" "1.5" \
-    "cp of the Backup File, sync of the copy"
-printf "%-34s %9.3f %9.3f %7.2f %6s  %s\n" "contents (${removed[contents]} removed)" \
-    "${best[contents]}" "${best[grep]}" "$(ratio "${best[contents]}" "${best[grep]}")" "1.5" \
-    "xargs grep -lF over the listed paths"
-printf "%-34s %9.3f %9.3f %7.2f %6s  %s\n" "1,000 selected / 1 selected" \
-    "${best[thousand]}" "${best[one]}" "$(ratio "${best[thousand]}" "${best[one]}")" "1.5" \
-    "ours with 1 selected"
+echo "== the whole command, wall seconds a user waits, best of $rounds; (load 1 5 15 min) =="
+printf "%-30s %8s %-16s %8s %-16s %6s %5s\n" pass ours "(load)" peer "(load)" ratio goal
+row "contents (${removed[contents]} removed)" contents grep 1.2
+row "  peer on every CPU" contents grepall -
+row "type $extension (${removed[type]} removed)" type cp 1.5
+row "1,000 selected / 1 selected" thousand one 1.5
+echo
+echo "The peers, exactly:"
+echo "  contents: LC_ALL=C xargs -0 grep -lF -- '$word' < PATHS   (one grep at a time, as xargs"
+echo "            runs it without -P; PATHS: the $(tr -cd '\0' < "$scratch/paths" | wc -c) listed paths, each ended by NUL)"
+echo "  contents on every CPU: LC_ALL=C xargs -0 -P $cpus -n 500 grep -lF -- '$word' < PATHS"
+echo "  type:     cp '$backup_file' '$work/backup/copy' && sync '$work/backup/copy'"
+echo "  selected: ours with 1 selected"
 echo "Load after: $(load_average)"

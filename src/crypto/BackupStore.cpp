@@ -13,6 +13,7 @@
 #include "ui/Prompter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <stdexcept>
@@ -712,12 +713,125 @@ uint64_t WriteBackupCopyData(const FileKey& key, const Iv& iv, int sourceFd,
 
 namespace {
 
+// A run of kept copies is moved at most this far before the next is begun, so that a rebuild that
+// waits for its fates has moved what it could.
+constexpr uint64_t kLongestRun = uint64_t(16) << 20;
+
+// The new Backup File of a rebuild as it is written: kept copies that stand side by side are moved
+// in one run, by the kernel where the file systems allow it, with the disk kept writing behind
+// them; fresh copies go through the writer.
+struct NewBackupFile {
+    NewBackupFile(int oldFd, const std::string& oldPath, int fd, std::string path)
+        : oldFd(oldFd), oldPath(oldPath), fd(fd), path(std::move(path)), writeback(fd),
+          writer(fd, this->path) {}
+
+    // Where the next copy begins in the new file.
+    uint64_t end() const { return length + runLength; }
+
+    // The copy of storedLength bytes at offset in the old file goes next.
+    void keep(uint64_t offset, uint64_t storedLength) {
+        if (runStart + runLength != offset || runLength >= kLongestRun)
+            moveRun();
+        if (runLength == 0)
+            runStart = offset;
+        runLength += storedLength;
+    }
+    void moveRun() {
+        if (runLength == 0)
+            return;
+        writer.flush();
+        platform::CopyFileRange(oldFd, runStart, runLength, fd, oldPath, path, progress);
+        writeback.wrote(runLength);
+        length += runLength;
+        runLength = 0;
+    }
+    // Forgets every copy from length on: the next one goes there.
+    void cutBackTo(uint64_t to) {
+        runLength = 0;
+        length = to;
+        CutTo(fd, to, path);
+    }
+
+    int oldFd;
+    const std::string& oldPath;
+    int fd;
+    std::string path;
+    platform::WritebackBehind writeback;
+    platform::BlockWriter writer;
+    ByteProgress progress;
+    uint64_t runStart = 0, runLength = 0;
+    uint64_t length = 0; // moved and written
+};
+
 uint64_t SizeOfSource(const std::string& path) {
     const std::optional<platform::FileFacts> facts = platform::TryStat(path);
     return facts ? facts->size : 0;
 }
 
+bool SameFile(const platform::FileFacts& one, const platform::FileFacts& other) {
+    return one.device == other.device && one.inode == other.inode && one.size == other.size;
+}
+
 } // namespace
+
+struct RebuildAhead::State {
+    std::atomic<bool> stop{false};
+    bool finished = false; // every line's fate came, and every copy kept is moved
+    std::string indexText;
+    std::optional<platform::OpenedFile> old;
+    std::optional<platform::UnnamedFile> file;
+    std::optional<NewBackupFile> writing;
+    std::vector<CopyFate> fates;   // as they were when moved
+    std::vector<uint64_t> startOf; // where each line's copy begins in the new file
+};
+
+RebuildAhead::RebuildAhead(const BackupStoreAccess& access, ProvisionalFate fate)
+    : store_(access.store), key_(access.key), fate_(std::move(fate)),
+      state_(std::make_unique<State>()) {
+    thread_ = std::thread([this] { run(); });
+}
+
+RebuildAhead::~RebuildAhead() {
+    state_->stop = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void RebuildAhead::run() {
+    State& state = *state_;
+    try {
+        // A missing file is the rebuild's to repair, and to say so.
+        if (!platform::TryStat(store_.filePath) || !platform::TryStat(store_.indexPath))
+            return;
+        state.indexText = ReadBackupIndexText({store_, key_, nullptr});
+        state.old.emplace(platform::OpenRegularForRead(store_.filePath));
+        const std::vector<BackupIndexEntry> entries =
+            WholeBackupIndex(store_, state.indexText, state.old->facts.size);
+        state.file =
+            platform::UnnamedFile::CreateBeside(PreparedCommit::preparedPath(store_.filePath));
+        if (!state.file)
+            return;
+        state.writing.emplace(state.old->fd.get(), store_.filePath, state.file->fd(),
+                              state.file->path());
+        uint64_t offset = 0;
+        for (size_t i = 0; i < entries.size() && !state.stop; ++i) {
+            const std::optional<CopyFate> fate = fate_(i, entries[i]);
+            if (!fate)
+                return;
+            state.startOf.push_back(state.writing->end());
+            state.fates.push_back(*fate);
+            if (*fate == CopyFate::Keep)
+                state.writing->keep(offset, entries[i].storedLength);
+            offset += entries[i].storedLength;
+        }
+        if (state.stop)
+            return;
+        state.writing->moveRun();
+        state.finished = true;
+    } catch (...) {
+        // Nothing moved ahead serves: the rebuild meets the same and says so.
+    }
+}
 
 void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
                         PreparedCommit& commit) {
@@ -766,55 +880,67 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
     if (rebuild.started)
         rebuild.started(moved);
 
+    // What was moved ahead serves while it was moved from this store, up to the first copy whose
+    // fate turned out otherwise.
+    RebuildAhead::State* ahead = rebuild.ahead ? rebuild.ahead->state_.get() : nullptr;
+    if (ahead) {
+        // Every fate is known by now: the thread ends by itself.
+        if (rebuild.ahead->thread_.joinable())
+            rebuild.ahead->thread_.join();
+        if (!ahead->finished || copiesLost || ahead->indexText != indexText ||
+            !SameFile(ahead->old->facts, old.facts))
+            ahead = nullptr;
+    }
+    size_t from = 0;
+    if (ahead) {
+        while (from < fates.size() && fates[from] == ahead->fates[from] &&
+               fates[from] != CopyFate::Replace)
+            ++from;
+        if (from < fates.size())
+            ahead->writing->cutBackTo(ahead->startOf[from]);
+        if (rebuild.progress)
+            rebuild.progress(ahead->writing->length);
+    }
     const std::string newFile = PreparedCommit::preparedPath(store.filePath);
-    platform::UniqueFd out = platform::CreateExclusive(newFile, true);
-    platform::WritebackBehind writeback(out.get());
-    platform::BlockWriter writer(out.get(), newFile);
+    platform::UniqueFd created;
+    std::optional<NewBackupFile> own;
+    if (!ahead) {
+        created = platform::CreateExclusive(newFile, true);
+        own.emplace(old.fd.get(), store.filePath, created.get(), newFile);
+    }
+    NewBackupFile& out = ahead ? *ahead->writing : *own;
+    out.progress = rebuild.progress;
     const ByteSink sink = [&](const uint8_t* data, size_t size) {
-        writer.write(data, size);
+        out.writer.write(data, size);
         if (rebuild.progress)
             rebuild.progress(size);
     };
     const auto freshCopyLine = [&](const std::string& path) {
-        writer.flush();
-        const uint64_t before = writer.written();
+        out.moveRun();
+        out.writer.flush();
+        const uint64_t before = out.writer.written();
         BackupIndexEntry entry{path, rebuild.letter, 0, 0};
         const platform::OpenedFile* held = heldSource(path);
         entry.size = held ? WriteBackupCopyData(access.key, store.iv, held->fd.get(), path,
                                                 rebuild.letter, sink)
                           : WriteBackupCopyData(access.key, store.iv, path, rebuild.letter, sink);
-        writer.flush();
-        entry.storedLength = writer.written() - before;
+        out.writer.flush();
+        entry.storedLength = out.writer.written() - before;
+        out.length += entry.storedLength;
         return FormatBackupIndexEntry(entry);
     };
 
-    // Kept copies that stand side by side are moved in one run, with the disk kept writing behind
-    // them.
-    uint64_t runStart = 0, runLength = 0;
-    const auto moveRun = [&] {
-        if (runLength == 0)
-            return;
-        writer.flush();
-        platform::CopyFileRange(old.fd.get(), runStart, runLength, out.get(), store.filePath,
-                                newFile, rebuild.progress);
-        writeback.wrote(runLength);
-        runLength = 0;
-    };
     std::string text;
     uint64_t offset = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         switch (fates[i]) {
         case CopyFate::Keep:
-            if (runStart + runLength != offset)
-                moveRun();
-            if (runLength == 0)
-                runStart = offset;
-            runLength += entries[i].storedLength;
+            if (i >= from)
+                out.keep(offset, entries[i].storedLength);
             text += lines[i]; // as it stands, so a kept line keeps its bytes
             text += platform::kCrLf;
             break;
         case CopyFate::Replace:
-            moveRun();
             text += freshCopyLine(entries[i].path);
             break;
         case CopyFate::Drop:
@@ -822,15 +948,18 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
         }
         offset += entries[i].storedLength;
     }
-    moveRun();
+    out.moveRun();
     for (const std::string& path : added)
         text += freshCopyLine(path);
-    writer.flush();
-    platform::SyncFile(out.get(), newFile);
+    out.writer.flush();
+    if (ahead)
+        ahead->file->replace(); // synced, then named as the prepared file
+    else
+        platform::SyncFile(out.fd, newFile);
     commit.prepared(store.filePath);
 
     // Kept copies went in by the kernel, past the writer.
-    PrepareBackupIndex(access, text, SizeOfFd(out.get(), newFile), out.get(), commit);
+    PrepareBackupIndex(access, text, SizeOfFd(out.fd, newFile), out.fd, commit);
 }
 
 void PreparedRebuild::prepareInto(PreparedCommit& commit) {

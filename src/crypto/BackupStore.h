@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace ui {
@@ -381,6 +382,8 @@ enum class CopyFate {
     Drop,    // neither the copy nor its line
 };
 
+class RebuildAhead;
+
 struct BackupRebuild {
     // Asked once for each line of the index, in order.
     std::function<CopyFate(const BackupIndexEntry& entry)> decide;
@@ -394,6 +397,41 @@ struct BackupRebuild {
     // bytes of each block.
     std::function<void(uint64_t total)> started;
     ByteProgress progress;
+    // The copies moved already, while the fates were still being decided; whatever it moved for
+    // fates that turned out otherwise, or from a store that has changed since, is moved again.
+    std::shared_ptr<RebuildAhead> ahead;
+};
+
+// The fate of the index's line `index` as far as it is known now, asked on the rebuild's own
+// thread in the order of the lines and waiting until it is known; nothing once the one deciding
+// has given up.
+using ProvisionalFate =
+    std::function<std::optional<CopyFate>(size_t index, const BackupIndexEntry& entry)>;
+
+// A rebuild that starts moving the kept copies into a new Backup File, with no name yet, while
+// the copies' fates are still being decided, so that the disk writes while they are. It neither
+// asks nor tells the user anything: a store that is missing, does not read whole or can't be
+// copied leaves it with nothing, and the rebuild that finishes it meets the same and says so. A
+// Keep or Drop only: a fate that turns out to be Replace is moved again.
+class RebuildAhead {
+public:
+    RebuildAhead(const BackupStoreAccess& access, ProvisionalFate fate);
+    // Stops and joins the thread; the new file, unnamed, goes with it.
+    ~RebuildAhead();
+    RebuildAhead(const RebuildAhead&) = delete;
+    RebuildAhead& operator=(const RebuildAhead&) = delete;
+
+private:
+    friend void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
+                                   PreparedCommit& commit);
+    struct State;
+    void run();
+
+    BackupStore store_;
+    const FileKey& key_;
+    ProvisionalFate fate_;
+    std::unique_ptr<State> state_;
+    std::thread thread_;
 };
 
 // Writes the store's Backup File and Backup Index whole, as new versions prepared in commit (the

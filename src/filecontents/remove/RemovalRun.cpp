@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -169,6 +171,75 @@ struct Judgement {
     std::vector<ui::Message> told;
 };
 
+// The verdicts of pass 1 as they come in, for the rebuild that moves the kept copies meanwhile,
+// behind the last line judged. A copy goes when every line that lists its path is removed, as
+// pass 2 decides when no Cancel comes.
+class VerdictBoard {
+public:
+    explicit VerdictBoard(const std::vector<std::string_view>& lines)
+        : lines_(lines), removes_(lines.size(), 0) {}
+
+    // From the thread that judges: the line's verdict, shown by the next publish().
+    void judged(size_t index, bool removes) { removes_[index] = removes ? 1 : 0; }
+    void publish(size_t taken) {
+        {
+            const std::lock_guard lock(mutex_);
+            taken_ = taken;
+        }
+        changed_.notify_all();
+    }
+    // No more verdicts come.
+    void close() {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // On the rebuild's thread.
+    std::optional<crypto::CopyFate> fateOf(const crypto::BackupIndexEntry& entry) {
+        if (linesOf_.empty()) {
+            for (size_t i = 0; i < lines_.size(); ++i)
+                linesOf_[filecontents::EntryLinePath(lines_[i])].push_back(i);
+        }
+        const auto listed = linesOf_.find(entry.path);
+        std::unique_lock lock(mutex_);
+        const size_t last = listed != linesOf_.end() ? listed->second.back() : 0;
+        changed_.wait(lock, [&] { return taken_ > last || closed_; });
+        if (taken_ <= last)
+            return std::nullopt;
+        if (listed == linesOf_.end())
+            return crypto::CopyFate::Keep;
+        const bool allRemoved = std::all_of(listed->second.begin(), listed->second.end(),
+                                            [&](size_t line) { return removes_[line] != 0; });
+        return allRemoved ? crypto::CopyFate::Drop : crypto::CopyFate::Keep;
+    }
+
+private:
+    const std::vector<std::string_view>& lines_;
+    std::vector<char> removes_; // written before publish() shows them
+    std::unordered_map<std::string, std::vector<size_t>> linesOf_; // the rebuild's own
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t taken_ = 0;
+    bool closed_ = false;
+};
+
+// The rebuild moving kept copies while pass 1 judges; the board closes before the rebuild stops,
+// so that it never waits for a verdict that will not come.
+struct RebuildDuringPasses {
+    explicit RebuildDuringPasses(const std::vector<std::string_view>& lines) : board(lines) {}
+    RebuildDuringPasses(const RebuildDuringPasses&) = delete;
+    RebuildDuringPasses& operator=(const RebuildDuringPasses&) = delete;
+    ~RebuildDuringPasses() {
+        board.close();
+        ahead.reset();
+    }
+    VerdictBoard board;
+    std::shared_ptr<crypto::RebuildAhead> ahead;
+};
+
 // Lines are judged in runs of this many, so that a criterion that reads nothing does not pay for
 // handing each line to a worker and back.
 constexpr size_t kLinesPerJob = 64;
@@ -177,8 +248,8 @@ constexpr size_t kLinesPerJob = 64;
 // side; the verdicts and what the tests had to say come back here in the order of the lines, and
 // only this thread shows them. False when cancelled.
 bool JudgeLines(const std::vector<std::string_view>& lines, const RemovalCommand& command,
-                const CriterionContext& shared, ui::Progress& window, std::vector<bool>& removes,
-                int64_t& matches) {
+                const CriterionContext& shared, ui::Progress& window, VerdictBoard& board,
+                std::vector<bool>& removes, int64_t& matches) {
     platform::OrderedPipeline<size_t, std::vector<Judgement>> judges(
         [&](size_t& first, const platform::StopFlag& stop) {
             ToldLater prompter;
@@ -223,8 +294,11 @@ bool JudgeLines(const std::vector<std::string_view>& lines, const RemovalCommand
                 removes[taken] = true;
                 window.setText(ui::progress_ids::kFilesLeft, platform::FormatInteger(++matches));
             }
+            board.judged(taken, judged.verdict == Verdict::Match);
             ++taken;
         }
+        if (run)
+            board.publish(taken);
         if (!run && window.checkCancel()) {
             judges.stop();
             return false;
@@ -233,15 +307,14 @@ bool JudgeLines(const std::vector<std::string_view>& lines, const RemovalCommand
     return true;
 }
 
-Passes RunPasses(std::string_view text, const RemovalCommand& command,
-                 const CriterionContext& criterionContext, ui::Progress& window) {
+Passes RunPasses(std::string_view text, const std::vector<std::string_view>& lines,
+                 const RemovalCommand& command, const CriterionContext& criterionContext,
+                 ui::Progress& window, VerdictBoard& board) {
     using namespace ui::progress_ids;
     Passes passes;
-    const std::vector<std::string_view> lines = platform::SplitLines(text);
-
     std::vector<bool> removes(lines.size(), false);
     int64_t matches = 0;
-    if (!JudgeLines(lines, command, criterionContext, window, removes, matches)) {
+    if (!JudgeLines(lines, command, criterionContext, window, board, removes, matches)) {
         passes.cancelled = true;
         return passes;
     }
@@ -311,7 +384,8 @@ RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& c
     const std::unique_ptr<ui::Progress> window =
         context.openWindow(std::string(kRemovalWindowTitle) + path);
     const WindowCloser closer(*window);
-    if (!StoreHoldsCopies(target->store))
+    const bool holdsCopies = StoreHoldsCopies(target->store);
+    if (!holdsCopies)
         window->disableSecondaryBar();
     try {
         const platform::MountTable mounts = platform::MountTable::Load();
@@ -321,7 +395,16 @@ RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& c
         criterionContext.mounts = &mounts;
 
         const std::string text = opened.readAll();
-        Passes passes = RunPasses(text, command, criterionContext, *window);
+        const std::vector<std::string_view> lines = platform::SplitLines(text);
+        RebuildDuringPasses during(lines);
+        if (holdsCopies)
+            during.ahead = std::make_shared<crypto::RebuildAhead>(
+                crypto::BackupStoreAccess{target->store, context.store.key, nullptr},
+                [&board = during.board](size_t, const crypto::BackupIndexEntry& entry) {
+                    return board.fateOf(entry);
+                });
+        Passes passes = RunPasses(text, lines, command, criterionContext, *window, during.board);
+        during.board.close();
         if (passes.cancelled) {
             outcome.end = RemoveEnd::Cancelled;
             return outcome;
@@ -335,6 +418,7 @@ RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& c
             outcome.end = RemoveEnd::NoneRemoved;
         } else {
             crypto::BackupRebuild rebuild = RebuildShownIn(*window);
+            rebuild.ahead = during.ahead;
             rebuild.decide = [gone =
                                   std::move(passes.gonePaths)](const crypto::BackupIndexEntry& e) {
                 return gone.count(e.path) != 0 ? crypto::CopyFate::Drop : crypto::CopyFate::Keep;

@@ -305,6 +305,35 @@ TEST(Removal, CancelKeepsTheLineInHandAndEveryLaterLineWithTheirCopies) {
     }
 }
 
+// The kept copies are moved while the first pass runs; a store that has changed by the time the
+// rebuild comes (here a copy added in the second pass) is rebuilt from what it holds then.
+TEST(Removal, AStoreChangedDuringThePassesIsRebuiltAsItStandsThen) {
+    RemovalFixture f;
+    bool added = false;
+    f.window.onPump = [&] {
+        if (!added && f.window.text(ui::progress_ids::kFile) == f.path("database/report.TXT")) {
+            added = true;
+            StoreBackupCopy(f.backupAccess(f.number), f.path("data/a.txt.bak"), 'N');
+        }
+    };
+
+    const RemovalOutcome outcome = f.removeType();
+
+    ASSERT_TRUE(added);
+    EXPECT_EQ(outcome.removed, 3);
+    std::vector<std::string> left = RemovalFixture::Names();
+    std::erase_if(left, [](const std::string& name) {
+        return name == "data/notes.txt" || name == "data/a.txt" || name == "database/report.TXT";
+    });
+    EXPECT_EQ(f.listedNames(), left);
+    left.push_back("data/a.txt.bak");
+    EXPECT_EQ(f.copiedNames(), left);
+    for (const std::string& name : left)
+        EXPECT_EQ(f.restored(name), f.contentsOf(name)) << name;
+    EXPECT_EQ(f.storeLength(), f.keptStoredLengths());
+    EXPECT_TRUE(f.sealHolds());
+}
+
 // A write refused anywhere below the installation (the journal, the new database, the new Backup
 // Index, the new Database Index), at every point in turn: no stored file changes, no temporary is
 // left, and the message names the cause. A copy moved by the kernel does not pass through here;
