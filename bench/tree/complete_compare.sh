@@ -68,7 +68,7 @@ echo "Units: $(find "$units" -name '*.service' | wc -l) service files"
 warm_cache "$tree"
 write_aide_conf "sha256+p+u+g+acl+xattrs+ftype"
 export cpus
-export -f openssl_pass
+export -f openssl_pass openssl_command
 openssl_peer() { peer bash -c 'openssl_pass "$1" sha256' _ "$tree"; }
 getfacl_peer() { peer getfacl -R -p -n "$tree"; }
 size_peer() { peer find "$tree" -xdev -printf '%s\n'; }
