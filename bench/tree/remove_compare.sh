@@ -16,7 +16,7 @@
 #
 # BUILD_DIR defaults to build beside this repository's sources; TREE to a copy of /usr/share;
 # ROUNDS to $ROUNDS, else 3. WORD (default "Free Software Foundation") may be set in the
-# environment. GNU time is installed from Debian when missing.
+# environment, and UNSEALED=1 (see below). GNU time is installed from Debian when missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,6 +35,9 @@ work=$scratch/work
 backup_file="$work/backup/Backup File 1"
 
 "$driver" "$work" setup "$tree" > "$scratch/setup.txt"
+# UNSEALED=1: the store as an earlier build left it, without its seal file, which every removal
+# then proves by the fit of each copy, as it proved every store before the seal.
+[ -z "${UNSEALED:-}" ] || rm -f "$work/pristine/Backup Seal 1"
 read -r extension share <<< "$("$driver" "$work" extension)"
 "$driver" "$work" paths "$scratch/paths"
 warm_cache "$tree"
@@ -58,7 +61,7 @@ grep_every_cpu() { # the same on every CPU, as ours searches
 echo "Tree: $tree ($(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1))"
 echo "Database: $(cat "$scratch/setup.txt")"
 echo "Type: $extension ($(printf '%.1f' "$(echo "$share * 100" | bc -l)")% of the entries); word: $word"
-echo "Best of $rounds, interleaved, ${cold:-warm} store; $cpus online CPUs; load before: $(load_average)"
+echo "Best of $rounds, interleaved, ${cold:-warm} ${UNSEALED:+unsealed }store; $cpus online CPUs; load before: $(load_average)"
 
 declare -A best load
 for pass in type cp contents grep grepall one thousand; do best[$pass]=1000000; done
