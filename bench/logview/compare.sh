@@ -23,8 +23,6 @@ bench=$build/bench/logview/logview_bench
 [ -x "$bench" ] || { echo "build logview_bench first: cmake --build $build --target logview_bench" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/logview-bench.XXXXXX")
-busy_pids=()
-stop_busy() { for pid in "${busy_pids[@]}"; do kill "$pid" 2> /dev/null || true; done; }
 trap 'stop_busy; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -38,10 +36,7 @@ head -c 4096 "$log" > "$work/head"
 peer_pass() { openssl enc -d -aes-256-cbc -nopad -K "$key" -iv "$iv" -in "$1" | grep -c Database; }
 peer_command="openssl enc -d -aes-256-cbc -nopad -K KEY -iv IV -in LOG | grep -c Database"
 
-for _ in $(seq "$busy"); do
-    sh -c 'while :; do :; done' &
-    busy_pids+=($!)
-done
+start_busy
 [ "$busy" -eq 0 ] || sleep 2 # the loops running before the first round
 
 # The best of each figure and the load (1, 5 and 15 minutes) when it was taken.

@@ -24,7 +24,8 @@
 # AIDE_ROUNDS (default ROUNDS) may be set in the environment, and REGISTRY_KEYS and
 # REGISTRY_VALUES (default 2,000 and 20,000: a tenth of the registry bench's store, as the peers
 # have no part for it). The store is seeded under $SCRATCH_PARENT (default /dev/shm when it
-# exists, else /var/tmp). AIDE, acl, GNU time and getfattr are installed from Debian when missing.
+# exists, else /var/tmp). BUSY=N puts N busy processes beside every pass (bench_common.sh). AIDE,
+# acl, GNU time and getfattr are installed from Debian when missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,7 +48,7 @@ parent=${SCRATCH_PARENT:-$([ -d /dev/shm ] && echo /dev/shm || echo /var/tmp)}
 
 scratch=$(mktemp -d /var/tmp/darirudizi-complete-bench.XXXXXX)
 store_scratch=$(mktemp -d "$parent/darirudizi-complete-store.XXXXXX")
-trap 'rm -rf "$scratch" "$store_scratch"' EXIT
+trap 'stop_busy; rm -rf "$scratch" "$store_scratch"' EXIT
 tree=$scratch/tree
 cp -a "${2:-/usr/share}" "$tree"
 store=$store_scratch/store
@@ -74,6 +75,7 @@ getfacl_peer() { peer getfacl -R -p -n "$tree"; }
 size_peer() { peer find "$tree" -xdev -printf '%s\n'; }
 declare -A peer_of=([openssl]=openssl_peer [getfattr]=getfattr_pass [getfacl]=getfacl_peer)
 
+start_busy
 echo "Tree: $tree ($(find "$tree" -xdev | wc -l) entries, $(du -sh "$tree" | cut -f1))"
 echo "Best of $rounds (aide: $aide_rounds), interleaved; $cpus online CPUs"
 echo "Load before: $(load_average)"
