@@ -16,7 +16,8 @@
 #
 # BUILD_DIR defaults to build beside this repository's sources; TREE to a copy of /usr/share;
 # ROUNDS to $ROUNDS, else 3. WORD (default "Free Software Foundation") may be set in the
-# environment, and UNSEALED=1 (see below). GNU time is installed from Debian when missing.
+# environment, UNSEALED=1 (see below) and BUSY=N: that many busy processes beside every pass
+# (bench_common.sh). GNU time is installed from Debian when missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,7 +30,7 @@ word=${WORD:-Free Software Foundation}
 cold=${COLD:+cold}
 
 scratch=$(mktemp -d /var/tmp/darirudizi-remove-bench.XXXXXX)
-trap 'rm -rf "$scratch" "$scratch/work.registry"' EXIT
+trap 'stop_busy; rm -rf "$scratch" "$scratch/work.registry"' EXIT
 tree_given_or_copied "${2:-}"
 work=$scratch/work
 backup_file="$work/backup/Backup File 1"
@@ -42,6 +43,7 @@ read -r extension share <<< "$("$driver" "$work" extension)"
 "$driver" "$work" paths "$scratch/paths"
 warm_cache "$tree"
 warm_cache "$work"
+start_busy
 
 # Prints the seconds of one timed pass of the driver (its own measure, the reset left out).
 engine() { "$driver" "$work" "$@" $cold | awk '{print $3}'; }
