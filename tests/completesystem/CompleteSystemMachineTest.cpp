@@ -2,6 +2,7 @@
 #include "completesystem/CompleteSystemCreation.h"
 #include "completesystem/ComponentsBeside.h"
 #include "crypto/DatabaseIndex.h"
+#include "crypto/StorePaths.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "dirstructure/DirectoryComponent.h"
@@ -93,6 +94,33 @@ TEST(CompleteSystemMachine, ACheckRightAfterACreationWithDatabaseCopiesReportsNo
         EXPECT_TRUE(checked[kind]) << session::KindRow(kind).name;
         EXPECT_EQ(session::KindReport::Current(f.installFolder, kind).read(f.context).text, "")
             << session::KindRow(kind).name;
+    }
+}
+
+// The file contents' working copy, once it has outgrown memory, lies on disk beside the complete
+// system while the walks beside it go on: neither the directory structure nor the permissions
+// list it, as none would have met it in turn.
+TEST(CompleteSystemMachine, TheWalksBesideLeaveOutTheWorkingCopyOfTheFileContents) {
+    testsupport::MachineFixture f;
+    const std::string workingCopy = crypto::DatabaseWorkingCopyName(f.sys);
+    session::KindEntryPoints files = f.kinds.of(Kind::FileContents);
+    files.componentCreate = [&workingCopy,
+                             create = files.componentCreate](const session::ComponentContext& run) {
+        const std::function<void()> filesMade = run.cancel.filesMade;
+        run.cancel.filesMade = [&] {
+            testsupport::WriteFile(workingCopy, "plain lines");
+            filesMade();
+        };
+        create(run);
+        std::filesystem::remove(workingCopy);
+    };
+    f.kinds.registerKind(Kind::FileContents, files);
+    ASSERT_EQ(f.create(), frames::CreationResult::Created);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    for (const std::string& component : {f.sys + "D", f.sys + "P"}) {
+        const std::string text = f.databaseText(component);
+        EXPECT_NE(text.find(f.tree + "/a.txt"), std::string::npos) << component;
+        EXPECT_EQ(text.find(workingCopy), std::string::npos) << component;
     }
 }
 
