@@ -116,7 +116,7 @@ struct BenchMachine {
     template <class Step>
     static Timing Timed(Kind kind, const session::ComponentContext& run, const Step& step,
                         int64_t& changes, bool& checked) {
-        const bool beside = session::ComponentOf(kind).besideTheWalks;
+        const bool beside = session::ComponentOf(kind).runsBeside;
         std::function<bool()> turn = run.cancel.turn;
         double waited = 0;
         if (turn)

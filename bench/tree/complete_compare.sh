@@ -196,8 +196,8 @@ row getfattr "  getfattr -R -h"
 row getfacl "  getfacl -R -p -n"
 row init "aide --init"
 row check_aide "aide --check"
-echo "(the registry and services run beside the walks: their times leave out the wait for their"
-echo " place in the order, and their peak is the whole run's)"
+echo "(every component after the file contents runs beside it: their times leave out the wait for"
+echo " their place in the order, and their peak is the whole run's)"
 
 echo
 echo "== each component against its kind on its own, seconds =="

@@ -27,34 +27,35 @@ public:
     }
     bool run(ui::Progress& window) override {
         session::ComponentCancelState cancel;
-        ComponentsBeside beside([this](ui::HeldWindow& held, session::ComponentCancelState& run) {
-            runInOrder(true, held, run, &held);
+        std::vector<session::Kind> besideKinds;
+        for (size_t i = 0; i < kComponents.size(); ++i)
+            if (chosen_[i] && RunsBeside(kComponents[i]))
+                besideKinds.push_back(kComponents[i]);
+        ComponentsBeside beside(besideKinds, [this](session::Kind kind, ui::HeldWindow& held,
+                                                    session::ComponentCancelState& run) {
+            check(kind, held, run, &held);
         });
-        runInOrder(false, window, cancel, nullptr);
-        if (cancel.completeCheckCancelled)
-            beside.stop();
-        else
-            beside.handOn(window, check_.store.prompter, cancel);
+        // The first writes nothing as it walks: the others walk beside it from the start.
+        beside.start();
+        cancel.turn = beside.driverTurn(window);
+        if (chosen_[0])
+            check(kComponents[0], window, cancel, nullptr);
+        beside.handOn(window, check_.store.prompter, cancel);
         // A Cancel left pending by a component that does not poll ends the check too.
         return !cancel.completeCheckCancelled && !window.checkCancel();
     }
 
 private:
-    // Each chosen component beside the walks, or each of the others, in the order, through its
-    // kind's component check, until one ends the whole check.
-    void runInOrder(bool beside, ui::Progress& window, session::ComponentCancelState& cancel,
-                    ui::Prompter* prompter) const {
-        for (size_t i = 0; i < kComponents.size() && !cancel.completeCheckCancelled; ++i) {
-            if (!chosen_[i] || RunsBeside(kComponents[i]) != beside)
-                continue;
-            const session::KindEntryPoints::ComponentStep& step =
-                check_.entryPoints.of(kComponents[i]).componentCheck;
-            if (step)
-                step({.completeSystemPath = path_,
-                      .progress = window,
-                      .cancel = cancel,
-                      .prompter = prompter});
-        }
+    // The component of kind through its kind's component check.
+    void check(session::Kind kind, ui::Progress& window, session::ComponentCancelState& cancel,
+               ui::Prompter* prompter) const {
+        const session::KindEntryPoints::ComponentStep& step =
+            check_.entryPoints.of(kind).componentCheck;
+        if (step)
+            step({.completeSystemPath = path_,
+                  .progress = window,
+                  .cancel = cancel,
+                  .prompter = prompter});
     }
 
     const CompleteCheck& check_;

@@ -20,8 +20,8 @@ class Progress;
 // The check of a complete-system database in the steps of every check (frames::ChooseAndProve,
 // frames::RunInWindow): the choice of the database and its proof, the choice of components,
 // then, in the window, each chosen component through its kind's component check, in the order
-// their reports chain (those that read no drive beside the walks of the others, yet told and
-// stored in that order: ComponentsBeside), and the final wait. The driver holds no comparison of
+// their reports chain (every one after the first beside it, yet told and stored in that order:
+// ComponentsBeside), and the final wait. The driver holds no comparison of
 // its own.
 namespace completesystem {
 

@@ -41,7 +41,7 @@ frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
     context.showWindow();
 
     // One component through its kind's slot, in the window and cancel state given (a held one
-    // beside the walks): false when it ended the creation, which the driver then removes whole.
+    // beside the first): false when it ended the creation, which the driver then removes whole.
     const auto runComponent = [&](session::Kind kind, ui::Progress& progress,
                                   session::ComponentCancelState& run, ui::Prompter* prompter) {
         const session::KindEntryPoints::ComponentStep& slot =
@@ -59,26 +59,35 @@ frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
                                        .prompter = prompter});
         return !run.creationCancelled;
     };
-    // Each component in the order, in the window and cancel state given; false once one ended the
-    // creation.
-    const auto runInOrder = [&](bool beside, ui::Progress& progress,
-                                session::ComponentCancelState& run, ui::Prompter* prompter) {
-        for (const session::Component& component : session::kCompleteSystemComponents) {
-            if (component.besideTheWalks != beside)
-                continue;
-            if (component.runsToItsEnd)
-                progress.enableCancel(false);
-            if (!runComponent(component.kind, progress, run, prompter))
-                return false;
-        }
-        return true;
+    // One component in the window and cancel state given; false once it ended the creation.
+    const auto runInTurn = [&](const session::Component& component, ui::Progress& progress,
+                               session::ComponentCancelState& run, ui::Prompter* prompter) {
+        if (component.runsToItsEnd)
+            progress.enableCancel(false);
+        return runComponent(component.kind, progress, run, prompter);
     };
     const auto components = [&](const frames::CreationCommitPlace&) {
-        completesystem::ComponentsBeside beside(
-            [&](ui::HeldWindow& held, session::ComponentCancelState& run) {
-                runInOrder(true, held, run, &held);
-            });
-        if (!runInOrder(false, context.progress, cancel, nullptr))
+        std::vector<session::Kind> besideKinds;
+        for (const session::Component& component : session::kCompleteSystemComponents)
+            if (component.runsBeside)
+                besideKinds.push_back(component.kind);
+        ComponentsBeside beside(besideKinds, [&](session::Kind kind, ui::HeldWindow& held,
+                                                 session::ComponentCancelState& run) {
+            runInTurn(session::ComponentOf(kind), held, run, &held);
+        });
+        // The first walks its drives once its backup store is made; the others walk beside it.
+        cancel.filesMade = [&beside] { beside.start(); };
+        cancel.turn = beside.driverTurn(context.progress);
+        // Neither outlives those beside.
+        const struct Unhook {
+            session::ComponentCancelState& run;
+            ~Unhook() {
+                run.turn = {};
+                run.filesMade = {};
+            }
+        } unhook{cancel};
+        if (!runInTurn(session::kCompleteSystemComponents.front(), context.progress, cancel,
+                       nullptr))
             return frames::CreationResult::Cancelled;
         beside.handOn(context.progress, store.prompter, cancel);
         return cancel.creationCancelled ? frames::CreationResult::Cancelled

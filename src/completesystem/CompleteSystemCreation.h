@@ -15,9 +15,9 @@ struct StoreContext;
 } // namespace session
 
 // Creating a complete-system database: each component created through its kind's slot, in the
-// one window, those that read no drive on a thread of their own beside the walks of the others
-// yet told and stored in their turn (ComponentsBeside), and nothing of the database left when the
-// creation does not complete.
+// one window, every one after the first on a thread of its own beside it, yet told and stored in
+// its turn (ComponentsBeside), and nothing of the database left when the creation does not
+// complete.
 namespace completesystem {
 
 // What the user chose before the walks begin.

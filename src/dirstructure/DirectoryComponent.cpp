@@ -2,6 +2,7 @@
 
 #include "dirstructure/DirectoryCheckShow.h"
 #include "dirstructure/DirectoryComparison.h"
+#include "frames/ComponentFile.h"
 #include "session/KindReport.h"
 #include "session/StoreContext.h"
 #include "ui/Progress.h"
@@ -32,11 +33,12 @@ frames::ComponentOutcome CheckCompleteDirectoryComponent(const session::Componen
                                                          const DirectoryComponentSetup& setup) {
     // The section has no phase line.
     DirectoryCheckShow show(false);
-    DirectoryComparison comparison(setup.store, setup.settings, setup.mounts, setup.bin,
-                                   {.lists = ComponentListPaths(run.completeSystemPath),
-                                    .fatAdjustment = setup.fatAdjustment,
-                                    .walk = setup.walk,
-                                    .watcher = &show});
+    DirectoryComparison comparison(
+        setup.store, setup.settings, setup.mounts, setup.bin,
+        {.lists = ComponentListPaths(run.completeSystemPath),
+         .fatAdjustment = setup.fatAdjustment,
+         .walk = frames::WalkBesideTheRun(setup.walk, run.completeSystemPath),
+         .watcher = &show});
     frames::KindComparisonRun<DirectoryChangeRecord> compared(comparison, DirectoryReportFormat(),
                                                               &show);
     return frames::CheckComponentInSection(run, {setup.store, setup.settings}, kComponentSection,

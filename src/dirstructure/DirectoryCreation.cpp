@@ -2,6 +2,7 @@
 
 #include "dirstructure/DirectoryComponent.h"
 #include "dirstructure/DirectoryLists.h"
+#include "frames/ComponentFile.h"
 #include "frames/FilledCreation.h"
 #include "store/StoredDatabase.h"
 #include "ui/Completion.h"
@@ -108,8 +109,9 @@ CreationResult CreateDirectoryStructureDatabase(const std::string& path,
 
 CreationResult CreateCompleteDirectoryComponent(const session::ComponentContext& run,
                                                 const DirectoryComponentSetup& setup) {
-    const DirectoryCreationContext context{setup.store, setup.settings, setup.mounts,
-                                           setup.bin,   run.progress,   setup.walk};
+    const DirectoryCreationContext context{
+        setup.store, setup.settings, setup.mounts,
+        setup.bin,   run.progress,   frames::WalkBesideTheRun(setup.walk, run.completeSystemPath)};
     return frames::RunFilledCreation(
         frames::CreationTarget::Component(run, session::Kind::DirectoryStructure), setup.store,
         setup.settings, run.progress,

@@ -374,8 +374,8 @@ ComponentOutcome RunComponentCheck(const ComponentCheck& check, ComparisonRun& r
         Compare(run, check.section, feedback, check.store.prompter, check.path);
     if (!report)
         return {};
-    // A component run beside the walks stores its report and its time at its place in the
-    // order; a run that ended before then stores nothing.
+    // A component of a complete system stores its report and its time at its place in the
+    // order, once no walk goes on beside it; a run that ended before then stores nothing.
     if (report->totals.cancelled || !session::TakeTurn(check.cancel)) {
         check.cancel.completeCheckCancelled = true;
         return {false, report->totals};

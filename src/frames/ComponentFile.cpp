@@ -2,6 +2,9 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "crypto/Md5.h"
+#include "crypto/StorePaths.h"
+#include "platform/CanonicalPath.h"
+#include "platform/FileFacts.h"
 
 namespace frames {
 
@@ -18,6 +21,18 @@ store::CommitState FinishComponentFile(store::StoredDatabase& component,
         crypto::FormatDatabaseIndexRecord(component.path(), std::nullopt, part.letter, created,
                                           crypto::MD5Hex(crypto::MD5OfBytes("", 0)));
     return component.commit(index, copies, extras);
+}
+
+platform::WalkOptions WalkBesideTheRun(platform::WalkOptions walk,
+                                       const std::string& completeSystemPath) {
+    // The walk spells a path from its drive's mount point, through no symlink.
+    const std::string folder(platform::DirName(completeSystemPath));
+    const std::string spelt = platform::JoinPath(platform::CanonicalFolder(folder).value_or(folder),
+                                                 platform::BaseName(completeSystemPath));
+    walk.skipNames.insert(crypto::DatabaseWorkingCopyName(spelt));
+    for (const std::string& component : session::ComponentPaths(spelt))
+        walk.skipNames.insert(crypto::DatabaseWorkingCopyName(component));
+    return walk;
 }
 
 } // namespace frames

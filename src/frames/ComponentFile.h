@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileTime.h"
+#include "platform/Walker.h"
 #include "session/DatabaseKind.h"
 #include "store/StoredDatabase.h"
 
@@ -21,5 +22,11 @@ store::CommitState FinishComponentFile(store::StoredDatabase& component,
                                        const store::BackupCopySettings& copies,
                                        const std::vector<store::StoredDatabase*>& companions = {},
                                        platform::FileTime created = platform::FileTimeNow());
+
+// The walk of a component beside the first: walk, leaving out the working copies that the run
+// may come to keep on disk of the files of the complete system at completeSystemPath as it walks
+// (the file contents' add, once its copy outgrows memory), which no walk in turn would meet.
+platform::WalkOptions WalkBesideTheRun(platform::WalkOptions walk,
+                                       const std::string& completeSystemPath);
 
 } // namespace frames

@@ -125,7 +125,8 @@ CreationResult FillAndCommit(const CreationTarget& target, const CreationCommitP
     CreationFiles files{*database, companions};
     if (!creation.fill(files))
         return CreationResult::Cancelled;
-    // A component run beside the walks commits at its place in the order, or not at all.
+    // A component of a complete system commits at its place in the order, once no walk goes on
+    // beside it, or not at all.
     if (target.component() && !session::TakeTurn(*target.run))
         return CreationResult::Cancelled;
     if (creation.end.statusId != 0)

@@ -1,5 +1,6 @@
 #include "permissions/PermissionsCreation.h"
 
+#include "frames/ComponentFile.h"
 #include "frames/FilledCreation.h"
 #include "permissions/PermissionsRecord.h"
 #include "platform/DriveWalk.h"
@@ -131,7 +132,9 @@ CreationResult CreatePermissionsDatabase(const std::string& path,
 
 CreationResult CreatePermissionsComponent(const session::ComponentContext& run,
                                           const PermissionsCreationContext& context) {
-    return RunCreation(frames::CreationTarget::Component(run, session::Kind::Permissions), context,
+    PermissionsCreationContext beside = context;
+    beside.walk = frames::WalkBesideTheRun(context.walk, run.completeSystemPath);
+    return RunCreation(frames::CreationTarget::Component(run, session::Kind::Permissions), beside,
                        run.progress, kComponentCreationIds,
                        static_cast<uint64_t>(run.preScanFiles));
 }

@@ -586,6 +586,8 @@ bool WalkTree(const std::string& root, const WalkOptions& options, const WalkVis
                 continue;
             const std::string_view name = listing.nameOf(item);
             const std::string path = JoinPath(folder->path, name);
+            if (!options.skipNames.empty() && options.skipNames.contains(path))
+                continue;
             const WalkEntry entry{path,
                                   name,
                                   item.facts,

@@ -52,6 +52,9 @@ struct WalkOptions {
     std::set<FileId> skipFiles;
     // Adds the file at path (never followed) when it exists.
     void skipPath(const std::string& path);
+    // Paths, as the walk spells them, left out whether or not a file is there as the walk
+    // begins: the names of files another operation of the same run may make while it walks.
+    std::set<std::string> skipNames;
     // Called for a folder whose listing cannot be read; the walk treats it as empty.
     std::function<void(const std::string& path, int err)> onUnreadableFolder;
     // Threads that list folders (their entries and the facts of each) ahead of the visits, which

@@ -40,9 +40,9 @@ struct Component {
     // Once started, the component runs to its end: Cancel can do nothing there, in its creation
     // or its check (a press stays pending for the driver's final wait).
     bool runsToItsEnd = false;
-    // It reads no drive: a complete system's driver runs it on a thread of its own beside the
-    // components that walk the drives, and hands on what it tells at its place in the order.
-    bool besideTheWalks = false;
+    // A complete system's driver runs it on a thread of its own beside the component it runs
+    // itself, and hands on what it tells at its place in the order, where it stores.
+    bool runsBeside = false;
 };
 
 inline constexpr std::string_view kDirectoryComponentCompanionsBesideOwner[] = {"a", "Bn"};
@@ -50,21 +50,22 @@ inline constexpr std::string_view kDirectoryComponentCompanionsBesideOwner[] = {
 // and its check, and of the chain of their reports. The first, with no letter, is its own file;
 // the complete-system row lists the others, each in a file of its own.
 inline constexpr std::array<Component, 5> kCompleteSystemComponents = {{
-    {"", Kind::FileContents},
-    {"D", Kind::DirectoryStructure, kDirectoryComponentCompanionsBesideOwner},
-    {"P", Kind::Permissions},
-    {.letter = "R", .kind = Kind::Registry, .besideTheWalks = true},
-    {.letter = "S", .kind = Kind::Services, .runsToItsEnd = true, .besideTheWalks = true},
+    {.letter = "", .kind = Kind::FileContents},
+    {.letter = "D",
+     .kind = Kind::DirectoryStructure,
+     .companionsBesideOwner = kDirectoryComponentCompanionsBesideOwner,
+     .runsBeside = true},
+    {.letter = "P", .kind = Kind::Permissions, .runsBeside = true},
+    {.letter = "R", .kind = Kind::Registry, .runsBeside = true},
+    {.letter = "S", .kind = Kind::Services, .runsToItsEnd = true, .runsBeside = true},
 }};
-// Those run beside the walks come after every one that walks, so their place in the order is
-// where the walks end.
+// The driver runs the first itself, on its own thread, and only it: every other one runs beside
+// it, so the first's store is the one the walks beside must wait for, and the order of hand-on is
+// that of the rest.
 static_assert([] {
-    bool beside = false;
-    for (const Component& component : kCompleteSystemComponents) {
-        if (beside && !component.besideTheWalks)
+    for (size_t i = 0; i < kCompleteSystemComponents.size(); ++i)
+        if (kCompleteSystemComponents[i].runsBeside != (i != 0))
             return false;
-        beside = component.besideTheWalks;
-    }
     return true;
 }());
 

@@ -18,7 +18,7 @@
 namespace ui {
 class Progress;
 class Prompter;
-}
+} // namespace ui
 
 namespace session {
 
@@ -31,11 +31,15 @@ struct ComponentCancelState {
     // The files the creation's finished components stored, by device and inode: a complete system
     // that ends short removes these with the empty files it made, and nothing else at its names.
     std::set<platform::FileId> stored = {};
-    // For a component run beside the walks: waits until its place in the order comes before it
-    // stores anything (its file and record, its report, the time of its check); false when the
-    // run ended before that place, and the component then stores nothing. Empty: it is its
-    // place already.
+    // Called as the component's walk ends, before it stores anything (its file and record, its
+    // report, the time of its check): waits until its place in the order comes, where one run
+    // beside the first, and until no walk beside it goes on; false when the run ended before
+    // that place, and the component then stores nothing. Empty: it may store now.
     std::function<bool()> turn = {};
+    // For the component the driver runs itself: called once it has made every file it writes
+    // during its walk (its backup store), before it starts walking, so that the walks beside it,
+    // which start then, meet each of them as the run leaves it. Empty: none waits for it.
+    std::function<void()> filesMade = {};
 };
 
 // Whether the component of run may store what it made now; false: the run ended before its turn.
@@ -62,7 +66,7 @@ struct ComponentContext {
     // The files the pre-scan counted, for the file-contents component to go through instead of
     // walking again; none: it walks.
     std::shared_ptr<const PrescanHandoff> preScanRecord = nullptr;
-    // Where the component's messages go, for one run beside the walks (a held prompter); none:
+    // Where the component's messages go, for one run beside the first (a held prompter); none:
     // its store's.
     ui::Prompter* prompter = nullptr;
 };

@@ -2,34 +2,59 @@
 
 #include "ui/PumpPacer.h"
 
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
 
 namespace ui {
 
-void HeldWindow::hold(Told told) {
+namespace {
+
+// The target of a call that only sets what it names; a control's or a bar's id goes in the low
+// half.
+constexpr uint64_t Sets(uint64_t what, int id = 0) {
+    return (what << 32) | static_cast<uint32_t>(id);
+}
+constexpr uint64_t kText = 1, kFileIcon = 2, kStatusIcon = 3, kStatusIconAt = 4, kPosition = 5,
+                   kSecondaryPosition = 6, kBarPosition = 7;
+
+} // namespace
+
+void HeldWindow::hold(Told told, Target target) {
     {
         const std::lock_guard lock(mutex_);
-        held_.push_back(std::move(told));
+        // A walk tells its window of every entry: only the last of what a run of such calls set
+        // is kept, so a walk's held calls stay as few as the targets it sets. The latest call goes
+        // last, so the window ends as the calls would have left it, whatever they overlap.
+        if (target != 0)
+            for (auto it = held_.rbegin(); it != held_.rend() && it->target != 0; ++it)
+                if (it->target == target) {
+                    held_.erase(std::next(it).base());
+                    break;
+                }
+        held_.push_back({std::move(told), target});
     }
     changed_.notify_all();
 }
 
 void HeldWindow::setText(int controlId, const std::string& text) {
-    hold([controlId, text](Progress& window, Prompter&) { window.setText(controlId, text); });
+    hold([controlId, text](Progress& window, Prompter&) { window.setText(controlId, text); },
+         Sets(kText, controlId));
 }
 
 void HeldWindow::setFileIcon(const std::string& path) {
-    hold([path](Progress& window, Prompter&) { window.setFileIcon(path); });
+    hold([path](Progress& window, Prompter&) { window.setFileIcon(path); }, Sets(kFileIcon));
 }
 
 void HeldWindow::setStatusIcon(StatusIcon icon) {
-    hold([icon](Progress& window, Prompter&) { window.setStatusIcon(icon); });
+    hold([icon](Progress& window, Prompter&) { window.setStatusIcon(icon); }, Sets(kStatusIcon));
 }
 
 void HeldWindow::setStatusIconAt(int controlId, StatusIcon icon) {
-    hold([controlId, icon](Progress& window, Prompter&) { window.setStatusIconAt(controlId, icon); });
+    hold(
+        [controlId, icon](Progress& window, Prompter&) { window.setStatusIconAt(controlId, icon); },
+        Sets(kStatusIconAt, controlId));
 }
 
 void HeldWindow::setRange(int64_t lower, int64_t upper) {
@@ -41,7 +66,8 @@ void HeldWindow::setStep(int64_t step) {
 }
 
 void HeldWindow::setPosition(int64_t position) {
-    hold([position](Progress& window, Prompter&) { window.setPosition(position); });
+    hold([position](Progress& window, Prompter&) { window.setPosition(position); },
+         Sets(kPosition));
 }
 
 void HeldWindow::offsetPosition(int64_t delta) {
@@ -53,7 +79,8 @@ void HeldWindow::stepIt() {
 }
 
 void HeldWindow::setSecondaryPosition(int64_t position) {
-    hold([position](Progress& window, Prompter&) { window.setSecondaryPosition(position); });
+    hold([position](Progress& window, Prompter&) { window.setSecondaryPosition(position); },
+         Sets(kSecondaryPosition));
 }
 
 void HeldWindow::offsetSecondaryPosition(int64_t delta) {
@@ -65,7 +92,8 @@ void HeldWindow::disableSecondaryBar() {
 }
 
 void HeldWindow::setBarPosition(int barId, int64_t position) {
-    hold([barId, position](Progress& window, Prompter&) { window.setBarPosition(barId, position); });
+    hold([barId, position](Progress& window, Prompter&) { window.setBarPosition(barId, position); },
+         Sets(kBarPosition, barId));
 }
 
 void HeldWindow::offsetBarPosition(int barId, int64_t delta) {
@@ -78,14 +106,14 @@ bool HeldWindow::checkCancel() {
         return stopped_;
     // In its turn the work polls the window itself, through the owner, as it would on its thread.
     const auto pressed = std::make_shared<std::optional<bool>>();
-    held_.push_back([this, pressed](Progress& window, Prompter&) {
+    held_.push_back({[this, pressed](Progress& window, Prompter&) {
         const bool cancel = window.checkCancel();
         {
             const std::lock_guard answered(mutex_);
             *pressed = cancel;
         }
         changed_.notify_all();
-    });
+    }});
     changed_.notify_all();
     changed_.wait(lock, [&] { return pressed->has_value() || stopped_; });
     return pressed->value_or(true);
@@ -122,9 +150,17 @@ Answer HeldWindow::ask(const Message& message) {
         }
         changed_.notify_all();
     });
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return answer->has_value() || stopped_; });
-    return answer->value_or(ClosedAnswer(message.buttons));
+    if (waitForOwner_)
+        waitForOwner_(true);
+    Answer given = ClosedAnswer(message.buttons);
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return answer->has_value() || stopped_; });
+        given = answer->value_or(given);
+    }
+    if (waitForOwner_)
+        waitForOwner_(false);
+    return given;
 }
 
 bool HeldWindow::awaitTurn() {
@@ -140,6 +176,10 @@ void HeldWindow::workEnded(std::exception_ptr error) {
         error_ = std::move(error);
     }
     changed_.notify_all();
+}
+
+void HeldWindow::onWaitForOwner(std::function<void(bool waiting)> told) {
+    waitForOwner_ = std::move(told);
 }
 
 void HeldWindow::stop() {
@@ -162,7 +202,7 @@ void HeldWindow::handOn(Progress& window, Prompter& prompter) {
     }
     changed_.notify_all();
     for (;;) {
-        std::deque<Told> told;
+        std::deque<Held> told;
         bool ended = false;
         {
             std::unique_lock lock(mutex_);
@@ -170,8 +210,8 @@ void HeldWindow::handOn(Progress& window, Prompter& prompter) {
             told.swap(held_);
             ended = ended_;
         }
-        for (const Told& each : told)
-            each(window, prompter);
+        for (const Held& each : told)
+            each.told(window, prompter);
         // The work tells nothing more once it has ended.
         if (ended)
             break;

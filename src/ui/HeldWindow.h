@@ -51,6 +51,8 @@ public:
     bool awaitTurn();
     // The work is over: its error, if it threw, goes to the owner.
     void workEnded(std::exception_ptr error);
+    // Told true as the work starts to wait for the owner to show a question, false once answered.
+    void onWaitForOwner(std::function<void(bool waiting)> told);
 
     // The owner's side.
     // Ends the work short: checkCancel is true from now on, a turn not yet given never comes and
@@ -63,11 +65,20 @@ public:
 
 private:
     using Told = std::function<void(Progress& window, Prompter& prompter)>;
-    void hold(Told told);
+    // What a call sets, for a call that only sets it (a text, a bar's position): a later call
+    // with the same target makes a held one that no other call has followed since redundant.
+    // 0 for the others.
+    using Target = uint64_t;
+    struct Held {
+        Told told;
+        Target target = 0;
+    };
+    void hold(Told told, Target target = 0);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Told> held_;
+    std::deque<Held> held_;
+    std::function<void(bool waiting)> waitForOwner_;
     bool stopped_ = false;
     bool turnGiven_ = false;
     bool ended_ = false;

@@ -62,7 +62,7 @@ struct DriverFixture : testsupport::Installation {
                 EXPECT_EQ(run.completeSystemPath, db);
                 if (tell)
                     tell(kind, run);
-                // A component beside the walks stores nothing before its place in the order.
+                // A component beside the first stores nothing before its place in the order.
                 if (!session::TakeTurn(run.cancel)) {
                     run.cancel.completeCheckCancelled = true;
                     return;
@@ -152,7 +152,7 @@ TEST(CompleteSystemCheck, ACancelAfterAnyComponentEndsTheCheckAndRemovesEveryRep
     }
 }
 
-// The components beside the walks check while the others walk, yet their sections, messages and
+// The components beside the first check while it walks, yet their sections, messages and
 // answers come out at their place in the order; a Cancel in the walks drops what they told.
 TEST(CompleteSystemCheck, ComponentsBesideTheWalksTellAtTheirPlaceInTheOrder) {
     constexpr int kTold = 9001;
@@ -184,7 +184,12 @@ TEST(CompleteSystemCheck, ComponentsBesideTheWalksTellAtTheirPlaceInTheOrder) {
         if (!cancelled)
             names.push_back("Go on?");
         EXPECT_EQ(f.prompter.texts(), names);
-        EXPECT_EQ(answered, cancelled ? std::nullopt : std::optional(ui::Answer::Yes));
+        // One stopped before its place may have asked: it is answered as a box closed, never
+        // with the answer meant for the question shown.
+        if (cancelled)
+            EXPECT_NE(answered, ui::Answer::Yes);
+        else
+            EXPECT_EQ(answered, ui::Answer::Yes);
         EXPECT_EQ(f.ran.size(), names.size() - (cancelled ? 0 : 1));
         EXPECT_EQ(f.anyReport(), !cancelled);
     }

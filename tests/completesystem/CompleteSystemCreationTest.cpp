@@ -12,11 +12,14 @@
 #include "support/RecordingProgress.h"
 #include "ui/FailureText.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -54,6 +57,9 @@ struct DriverFixture : testsupport::Installation {
     std::optional<Kind> failIn;
     // Which component files were there when the directory structure was walked.
     Lines presentAtDirectoryWalk;
+    // The components whose walks go on, and those that stored while one did.
+    std::atomic<int> walking = 0;
+    std::vector<Kind> storedWhileWalking;
     // What each component tells as it starts, before its place in the order comes.
     std::function<void(Kind, const session::ComponentContext&)> tell;
 
@@ -74,18 +80,29 @@ struct DriverFixture : testsupport::Installation {
     }
 
     void component(Kind kind, const session::ComponentContext& run) {
+        // The first has made its files: those beside it start walking.
+        if (run.cancel.filesMade)
+            run.cancel.filesMade();
+        ++walking;
         if (tell)
             tell(kind, run);
-        // A component beside the walks stores nothing before its place in the order.
+        // Every walk takes a while, those beside the first longer, so that a store that did not
+        // wait for them would come while they go on.
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(completesystem::RunsBeside(kind) ? 40 : 20));
+        --walking;
+        // A component beside the first stores nothing before its place in the order.
         if (!session::TakeTurn(run.cancel)) {
             run.cancel.creationCancelled = true;
             return;
         }
+        if (walking != 0)
+            storedWhileWalking.push_back(kind);
         ran.push_back(kind);
         EXPECT_EQ(run.completeSystemPath, sys);
         EXPECT_EQ(run.fileBackupChoice, 2);
         EXPECT_EQ(run.preScanFiles, 7);
-        // One beside the walks tells a window held for it.
+        // One beside the first tells a window held for it.
         EXPECT_EQ(&run.progress == &window, !completesystem::RunsBeside(kind));
         EXPECT_TRUE(windowShown);
         if (kind == Kind::DirectoryStructure)
@@ -150,6 +167,8 @@ TEST(CompleteSystemCreation, RunsEachComponentInOrderThenWaitsForOk) {
     f.window.answerWith(true);
     EXPECT_EQ(f.run(), frames::CreationResult::Created);
     EXPECT_EQ(f.ran, std::vector<Kind>(std::begin(kOrder), std::end(kOrder)));
+    // The others walk beside the first, and none stores while a walk goes on.
+    EXPECT_EQ(f.storedWhileWalking, std::vector<Kind>{});
     EXPECT_EQ(f.presentAtDirectoryWalk, session::ComponentPaths(f.sys));
     EXPECT_EQ(f.recordFields(f.sys),
               (Lines{f.sys, f.sys + "D", f.sys + "P", f.sys + "R", f.sys + "S"}));
@@ -195,7 +214,7 @@ TEST(CompleteSystemCreation, CancelOrFailureAnywhereLeavesNothingOfTheDatabase) 
     }
 }
 
-// The components beside the walks run while the others walk, yet the window, the messages and
+// The components beside the first run while it walks, yet the window, the messages and
 // the answers come out as when each ran in turn: each tells its section and asks its question at
 // its place in the order.
 TEST(CompleteSystemCreation, ComponentsBesideTheWalksTellAtTheirPlaceInTheOrder) {
@@ -225,7 +244,7 @@ TEST(CompleteSystemCreation, ComponentsBesideTheWalksTellAtTheirPlaceInTheOrder)
 }
 
 // A component that walks and is cancelled or fails ends the creation there: what the components
-// beside the walks told meanwhile is never shown, only the first failure in the order is told, and
+// after it told meanwhile is never shown, only the first failure in the order is told, and
 // nothing of the database is left.
 TEST(CompleteSystemCreation, AnEndInTheWalksDropsWhatTheComponentsBesideThemDid) {
     for (const Kind stop : {Kind::FileContents, Kind::Permissions}) {

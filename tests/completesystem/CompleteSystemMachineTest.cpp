@@ -1,10 +1,13 @@
 #include "MachineFixture.h"
 #include "completesystem/CompleteSystemCreation.h"
+#include "completesystem/ComponentsBeside.h"
 #include "crypto/DatabaseIndex.h"
+#include "crypto/StorePaths.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "dirstructure/DirectoryComponent.h"
 #include "filecontents/add/FilesComponent.h"
+#include "filecontents/check/CompleteFilesComponent.h"
 #include "permissions/PermissionsCheck.h"
 #include "session/KindReport.h"
 #include "store/DatabaseAccess.h"
@@ -48,10 +51,14 @@ TEST(CompleteSystemMachine, ListsEveryComponentFileAndSealsWhatItMade) {
 }
 
 // With a backup copy kept of every database, the copies of the complete system's files lie in the
-// walked folders from the first walk on: the directory structure and the permissions list them,
-// and their checks right after the creation report nothing.
+// walked folders from the first walk on: the directory structure and the permissions list them.
+// A check right after the creation, its walks beside the file contents' as the driver runs them,
+// reports nothing for any component: the walks, held up in many folders that come before the
+// installation's, never meet the report and the record the file contents store meanwhile.
 TEST(CompleteSystemMachine, ACheckRightAfterACreationWithDatabaseCopiesReportsNothing) {
     testsupport::MachineFixture f(true);
+    for (int i = 0; i < 3000; ++i)
+        std::filesystem::create_directories(f.file("bulk/" + std::to_string(i)));
     ASSERT_EQ(f.create(), frames::CreationResult::Created);
     ASSERT_EQ(f.prompter.texts(), Lines{});
     for (const std::string& file : database::FamilyFilesAndCopies(
@@ -60,16 +67,61 @@ TEST(CompleteSystemMachine, ACheckRightAfterACreationWithDatabaseCopiesReportsNo
 
     testsupport::RecordingProgress window;
     session::ComponentCancelState cancel;
-    const session::ComponentContext run{f.sys, window, cancel};
-    EXPECT_TRUE(dirstructure::CheckCompleteDirectoryComponent(run, f.directory).checked);
-    EXPECT_TRUE(
-        permissions::CheckCompletePermissionsComponent(run, {f.context, f.settings, f.mounts})
-            .checked);
+    std::map<Kind, bool> checked;
+    completesystem::ComponentsBeside beside(
+        {Kind::DirectoryStructure, Kind::Permissions},
+        [&](Kind kind, ui::HeldWindow& held, session::ComponentCancelState& run) {
+            const session::ComponentContext context{
+                .completeSystemPath = f.sys, .progress = held, .cancel = run, .prompter = &held};
+            checked[kind] =
+                kind == Kind::DirectoryStructure
+                    ? dirstructure::CheckCompleteDirectoryComponent(context, f.directory).checked
+                    : permissions::CheckCompletePermissionsComponent(
+                          context, {f.context, f.settings, f.mounts})
+                          .checked;
+        });
+    beside.start();
+    cancel.turn = beside.driverTurn(window);
+    checked[Kind::FileContents] =
+        filecontents::CheckCompleteFilesComponent(
+            {.completeSystemPath = f.sys, .progress = window, .cancel = cancel},
+            {.store = f.context, .settings = f.settings, .digestWorkers = 2, .drives = f.mounts})
+            .checked;
+    beside.handOn(window, f.prompter, cancel);
     EXPECT_FALSE(cancel.completeCheckCancelled);
     EXPECT_EQ(f.prompter.texts(), Lines{});
-    for (const Kind kind : {Kind::DirectoryStructure, Kind::Permissions})
+    for (const Kind kind : {Kind::FileContents, Kind::DirectoryStructure, Kind::Permissions}) {
+        EXPECT_TRUE(checked[kind]) << session::KindRow(kind).name;
         EXPECT_EQ(session::KindReport::Current(f.installFolder, kind).read(f.context).text, "")
             << session::KindRow(kind).name;
+    }
+}
+
+// The file contents' working copy, once it has outgrown memory, lies on disk beside the complete
+// system while the walks beside it go on: neither the directory structure nor the permissions
+// list it, as none would have met it in turn.
+TEST(CompleteSystemMachine, TheWalksBesideLeaveOutTheWorkingCopyOfTheFileContents) {
+    testsupport::MachineFixture f;
+    const std::string workingCopy = crypto::DatabaseWorkingCopyName(f.sys);
+    session::KindEntryPoints files = f.kinds.of(Kind::FileContents);
+    files.componentCreate = [&workingCopy,
+                             create = files.componentCreate](const session::ComponentContext& run) {
+        const std::function<void()> filesMade = run.cancel.filesMade;
+        run.cancel.filesMade = [&] {
+            testsupport::WriteFile(workingCopy, "plain lines");
+            filesMade();
+        };
+        create(run);
+        std::filesystem::remove(workingCopy);
+    };
+    f.kinds.registerKind(Kind::FileContents, files);
+    ASSERT_EQ(f.create(), frames::CreationResult::Created);
+    EXPECT_EQ(f.prompter.texts(), Lines{});
+    for (const std::string& component : {f.sys + "D", f.sys + "P"}) {
+        const std::string text = f.databaseText(component);
+        EXPECT_NE(text.find(f.tree + "/a.txt"), std::string::npos) << component;
+        EXPECT_EQ(text.find(workingCopy), std::string::npos) << component;
+    }
 }
 
 // A component whose file can't be stored tells why and stops its run, and removes nothing: the

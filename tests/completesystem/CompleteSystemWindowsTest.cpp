@@ -104,8 +104,8 @@ TEST(CompleteSystemWindows, ACancelWhileTheServicesAreListedLeavesTheWaitForOk) 
     bool cancelOffered = true;
     services.componentCreate = [&window, &cancelOffered, listServices = services.componentCreate](
                                    const session::ComponentContext& run) {
-        // It runs beside the walks, on a thread of its own: the user's presses come on the
-        // window's thread, once its place in the order has come.
+        // It runs beside the first component, on a thread of its own: the user's presses come on
+        // the window's thread, once its place in the order has come.
         ASSERT_TRUE(session::TakeTurn(run.cancel));
         QMetaObject::invokeMethod(
             &window,

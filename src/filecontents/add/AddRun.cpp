@@ -562,12 +562,14 @@ AddOutcome AddRunner::run(const AddWindowFactory& openWindow) {
         return outcome_;
     if (!prepare(*number, openWindow))
         return outcome_;
+    if (settings_.filesMade)
+        settings_.filesMade();
     try {
         try {
             const bool whole = walk();
             // Every copy made ahead is written by now: the pool's memory goes before the commit.
             copyPool_.reset();
-            if (!whole)
+            if (!whole || (settings_.mayStore && !settings_.mayStore()))
                 return cancel();
         } catch (const RunStopped& stop) {
             return stopped(stop);

@@ -31,6 +31,11 @@ struct AddSettings {
     // Files that the creation around the add holds beside the add's own (a complete system's
     // other files, made empty before the walk): left out of the walk as the add's own are.
     std::vector<std::string> heldFiles;
+    // For an add that others run beside (a complete system's creation): told once the run's own
+    // files are made (its backup store), before the walk; and waited for before the store, which
+    // it lets go on or, false, drops.
+    std::function<void()> filesMade;
+    std::function<bool()> mayStore;
     // Threads that open and digest files ahead of the one that lists them; 0: one per online CPU.
     // The database and backup files come out the same whatever the count.
     std::size_t digestWorkers = 0;

@@ -94,6 +94,8 @@ frames::CreationResult CreateCompleteFilesComponent(const session::ComponentCont
         settings.algorithm = setup.algorithm;
         settings.backupCopy = target.copies;
         settings.heldFiles = HeldFiles(run.completeSystemPath, settings.backupCopy);
+        settings.filesMade = run.cancel.filesMade;
+        settings.mayStore = [&run] { return session::TakeTurn(run.cancel); };
         ApplyBackupMode(settings, request.backupMode);
         const AddOutcome outcome = RunAdd(
             request, command, settings, setup.storage, setup.mounts, setup.store.prompter,
