@@ -2,9 +2,6 @@
 
 #include "platform/SafeFile.h"
 
-#include <cerrno>
-#include <sys/uio.h>
-#include <unistd.h>
 #include <utility>
 
 namespace platform {
@@ -14,24 +11,24 @@ AppendBehind::~AppendBehind() {
         const std::lock_guard lock(mutex_);
         ending_ = true;
     }
-    handedOver_.notify_one();
-    if (thread_.joinable())
-        thread_.join();
+    handedOver_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
 }
 
 void AppendBehind::write(uint64_t offset, std::vector<Piece> pieces) {
     {
         const std::lock_guard lock(mutex_);
-        batches_.push_back({offset, std::move(pieces)});
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { run(); });
+        batches_.push_back({offset, std::move(pieces), handedOverCount_++});
+        if (free_ < batches_.size() && threads_.size() < mostWriters_)
+            threads_.emplace_back([this] { run(); });
     }
     handedOver_.notify_one();
 }
 
 void AppendBehind::wait() {
     std::unique_lock lock(mutex_);
-    written_.wait(lock, [this] { return batches_.empty() && !writing_; });
+    written_.wait(lock, [this] { return idle(); });
 }
 
 uint64_t AppendBehind::writtenTo() const {
@@ -43,67 +40,82 @@ std::optional<AppendBehind::Failure> AppendBehind::takeFailure() {
     std::unique_lock lock(mutex_);
     if (!failure_)
         return std::nullopt;
-    written_.wait(lock, [this] { return batches_.empty() && !writing_; });
+    written_.wait(lock, [this] { return idle(); });
+    broken_ = false;
     return std::exchange(failure_, std::nullopt);
+}
+
+void AppendBehind::ended(uint64_t sequence, Ended how) {
+    endedAhead_.emplace(sequence, how);
+    for (auto next = endedAhead_.begin();
+         next != endedAhead_.end() && next->first == endedInRow_;
+         next = endedAhead_.erase(next), ++endedInRow_) {
+        broken_ = broken_ || !next->second.whole;
+        if (!broken_)
+            writtenTo_ = next->second.end;
+    }
 }
 
 void AppendBehind::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
+        ++free_;
         handedOver_.wait(lock, [this] { return !batches_.empty() || ending_; });
+        --free_;
         if (ending_)
             return;
         Batch batch = std::move(batches_.front());
         batches_.pop_front();
         if (failure_) { // dropped until the failure is taken
+            ++writing_;
             lock.unlock();
             batch.pieces.clear();
             lock.lock();
+            --writing_;
+            ended(batch.sequence, {batch.offset, false});
             written_.notify_all();
             continue;
         }
-        writing_ = true;
+        ++writing_;
         lock.unlock();
-        writeBatch(batch);
+        std::optional<Failure> failure = writeBatch(batch);
+        // The room went back before the lock is taken: the pool has a lock of its own.
         lock.lock();
-        writing_ = false;
+        --writing_;
+        if (failure && (!failure_ || batch.sequence < failedSequence_)) {
+            failedSequence_ = batch.sequence;
+            failure_ = std::move(failure);
+        }
+        if (!failure)
+            writeback_.wrote(batch.written); // one thread at a time: under the lock
+        ended(batch.sequence, {batch.offset + batch.written, !failure});
         written_.notify_all();
     }
 }
 
-void AppendBehind::writeBatch(Batch& batch) {
+std::optional<AppendBehind::Failure> AppendBehind::writeBatch(Batch& batch) {
     std::vector<iovec> buffers;
-    uint64_t bytes = 0;
+    uint64_t at = batch.offset;
     std::optional<Failure> failure;
     try {
-        if (::lseek(fd_, static_cast<off_t>(batch.offset), SEEK_SET) < 0)
-            ThrowFileError(errno, path_);
         // Buffers side by side go in one write, a file's bytes through the kernel's copy.
         for (const Piece& piece : batch.pieces) {
-            bytes += piece.size();
             if (!piece.file) {
                 const std::vector<iovec> its = piece.buffer.pieces();
                 buffers.insert(buffers.end(), its.begin(), its.end());
                 continue;
             }
-            WriteAllPieces(fd_, buffers, path_);
+            WriteAllPiecesAt(fd_, buffers, at, path_);
             buffers.clear();
-            CopyFileRange(piece.file.get(), 0, piece.fileLength, fd_, path_, path_);
+            CopyFileRangeAt(piece.file.get(), 0, piece.fileLength, fd_, at, path_, path_);
         }
-        WriteAllPieces(fd_, buffers, path_);
+        WriteAllPiecesAt(fd_, buffers, at, path_);
     } catch (const FileError& error) {
-        const off_t reached = ::lseek(fd_, 0, SEEK_CUR);
-        failure = Failure{error, reached < 0 ? batch.offset : static_cast<uint64_t>(reached)};
+        failure = Failure{error, at};
     }
-    // The room goes back before the lock is taken: the pool has a lock of its own.
     batch.pieces.clear();
-    if (!failure)
-        writeback_.wrote(bytes);
-    const std::lock_guard lock(mutex_);
-    if (failure)
-        failure_ = std::move(failure);
-    else
-        writtenTo_ = batch.offset + bytes;
+    batch.written = at - batch.offset;
+    return failure;
 }
 
 } // namespace platform

@@ -166,14 +166,18 @@ void WriteAll(int fd, const void* data, size_t size, const std::string& pathForE
     WriteAllPieces(fd, {&piece, 1}, pathForErrors);
 }
 
-void WriteAllPieces(int fd, std::span<iovec> pieces, const std::string& pathForErrors) {
+namespace {
+
+// Writes the pieces at *at, moving it along, or at the file's offset when at is null.
+void WritePieces(int fd, std::span<iovec> pieces, uint64_t* at, const std::string& pathForErrors) {
     while (!pieces.empty()) {
         if (pieces.front().iov_len == 0) {
             pieces = pieces.subspan(1);
             continue;
         }
         const int count = static_cast<int>(std::min<size_t>(pieces.size(), IOV_MAX));
-        ssize_t n = ::writev(fd, pieces.data(), count);
+        ssize_t n = at ? ::pwritev(fd, pieces.data(), count, static_cast<off_t>(*at))
+                       : ::writev(fd, pieces.data(), count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -181,6 +185,8 @@ void WriteAllPieces(int fd, std::span<iovec> pieces, const std::string& pathForE
         }
         if (n == 0)
             ThrowFileCause(kCauseDiskFull, pathForErrors);
+        if (at)
+            *at += static_cast<uint64_t>(n);
         // Past the pieces written whole, into the one written in part.
         while (n > 0) {
             iovec& piece = pieces.front();
@@ -192,6 +198,17 @@ void WriteAllPieces(int fd, std::span<iovec> pieces, const std::string& pathForE
                 pieces = pieces.subspan(1);
         }
     }
+}
+
+} // namespace
+
+void WriteAllPieces(int fd, std::span<iovec> pieces, const std::string& pathForErrors) {
+    WritePieces(fd, pieces, nullptr, pathForErrors);
+}
+
+void WriteAllPiecesAt(int fd, std::span<iovec> pieces, uint64_t& offset,
+                      const std::string& pathForErrors) {
+    WritePieces(fd, pieces, &offset, pathForErrors);
 }
 
 void SyncData(int fd, const std::string& pathForErrors) {
@@ -618,8 +635,12 @@ void StartWriteback(int fd) {
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-void CopyFileRange(int from, uint64_t offset, uint64_t count, int to, const std::string& fromPath,
-                   const std::string& toPath, const std::function<void(uint64_t bytes)>& progress) {
+namespace {
+
+// Copies as CopyFileRange does, to *at when it is given, moving it along.
+void CopyRange(int from, uint64_t offset, uint64_t count, int to, uint64_t* at,
+               const std::string& fromPath, const std::string& toPath,
+               const std::function<void(uint64_t bytes)>& progress) {
     bool inKernel = true;
     std::vector<char> block;
     while (count > 0) {
@@ -629,7 +650,8 @@ void CopyFileRange(int from, uint64_t offset, uint64_t count, int to, const std:
         size_t moved = 0;
         if (inKernel) {
             auto in = static_cast<loff_t>(offset);
-            const ssize_t n = ::copy_file_range(from, &in, to, nullptr, now, 0);
+            auto out = static_cast<loff_t>(at ? *at : 0);
+            const ssize_t n = ::copy_file_range(from, &in, to, at ? &out : nullptr, now, 0);
             if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
                           errno == EOPNOTSUPP || errno == EBADF))
                 inKernel = false; // these file systems leave the copy to us
@@ -644,14 +666,29 @@ void CopyFileRange(int from, uint64_t offset, uint64_t count, int to, const std:
             block.resize(now);
             if (ReadFullAt(from, block.data(), now, offset, fromPath) != now)
                 ThrowFileCause(kCauseEndOfFile, fromPath);
-            WriteAll(to, block.data(), now, toPath);
+            iovec piece{block.data(), now};
+            WritePieces(to, {&piece, 1}, at, toPath);
             moved = now;
+        } else if (at) {
+            *at += moved;
         }
         offset += moved;
         count -= moved;
         if (progress)
             progress(moved);
     }
+}
+
+} // namespace
+
+void CopyFileRange(int from, uint64_t offset, uint64_t count, int to, const std::string& fromPath,
+                   const std::string& toPath, const std::function<void(uint64_t bytes)>& progress) {
+    CopyRange(from, offset, count, to, nullptr, fromPath, toPath, progress);
+}
+
+void CopyFileRangeAt(int from, uint64_t offset, uint64_t count, int to, uint64_t& toOffset,
+                     const std::string& fromPath, const std::string& toPath) {
+    CopyRange(from, offset, count, to, &toOffset, fromPath, toPath, {});
 }
 
 void CopyFileAtomically(const std::string& from, const std::string& to, CopyBytes bytes) {

@@ -68,6 +68,11 @@ size_t ReadFullAt(int fd, void* buffer, size_t size, uint64_t offset,
 void WriteAll(int fd, const void* data, size_t size, const std::string& pathForErrors);
 // Writes the pieces in order, in as few calls as the system allows; it moves them along as it goes.
 void WriteAllPieces(int fd, std::span<iovec> pieces, const std::string& pathForErrors);
+// The same from offset on, leaving the file's offset where it was: threads that write apart from
+// each other may share the descriptor. offset is moved past what is written, so after a failure it
+// gives where the bytes written whole end.
+void WriteAllPiecesAt(int fd, std::span<iovec> pieces, uint64_t& offset,
+                      const std::string& pathForErrors);
 void SyncData(int fd, const std::string& pathForErrors);
 void SyncFile(int fd, const std::string& pathForErrors);
 // Starts writing what the file holds to the disk without waiting, so that the sync that ends a
@@ -119,6 +124,10 @@ private:
 void CopyFileRange(int from, uint64_t offset, uint64_t count, int to, const std::string& fromPath,
                    const std::string& toPath,
                    const std::function<void(uint64_t bytes)>& progress = {});
+// The same to `to` at *toOffset, which is moved past what is written, leaving the file's offset
+// where it was.
+void CopyFileRangeAt(int from, uint64_t offset, uint64_t count, int to, uint64_t& toOffset,
+                     const std::string& fromPath, const std::string& toPath);
 
 // Replaces the file at path as one step: the writer fills a new temporary file in the same folder,
 // which is synced and renamed over the path. If the writer throws, or any step fails, the old file

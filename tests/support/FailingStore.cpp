@@ -66,16 +66,16 @@ bool FailingStore::refused() const {
 
 } // namespace testsupport
 
-extern "C" {
-ssize_t __real_write(int fd, const void* data, size_t size);
-ssize_t __real_writev(int fd, const iovec* pieces, int count);
+namespace testsupport {
+namespace {
 
-ssize_t __wrap_write(int fd, const void* data, size_t size) {
-    using testsupport::g_armed;
-    std::unique_lock lock(testsupport::g_mutex);
-    if (!testsupport::IsArmedFor(fd)) {
+// A write of size bytes through `real` (which writes at most what it is given), cut short at the
+// armed limit for a file under it.
+template <class Real> ssize_t LimitedWrite(int fd, size_t size, const Real& real) {
+    std::unique_lock lock(g_mutex);
+    if (!IsArmedFor(fd)) {
         lock.unlock();
-        return __real_write(fd, data, size);
+        return real(size);
     }
     const uint64_t room = g_armed->limit - std::min(g_armed->limit, g_armed->written);
     if (room == 0 && size > 0) {
@@ -83,23 +83,19 @@ ssize_t __wrap_write(int fd, const void* data, size_t size) {
         errno = g_armed->error;
         return -1;
     }
-    const ssize_t n = __real_write(fd, data, static_cast<size_t>(std::min<uint64_t>(size, room)));
+    const ssize_t n = real(static_cast<size_t>(std::min<uint64_t>(size, room)));
     if (n > 0)
         g_armed->written += static_cast<uint64_t>(n);
     return n;
 }
 
-// One piece at a time through the write above, stopping at the first short one: what a gathering
-// write that ran into the limit does.
-ssize_t __wrap_writev(int fd, const iovec* pieces, int count) {
-    {
-        const std::lock_guard lock(testsupport::g_mutex);
-        if (!testsupport::IsArmedFor(fd))
-            return __real_writev(fd, pieces, count);
-    }
+// One piece at a time through write, stopping at the first short one: what a gathering write
+// that ran into the limit does.
+template <class Write>
+ssize_t PieceByPiece(const iovec* pieces, int count, const Write& write) {
     ssize_t total = 0;
     for (int i = 0; i < count; ++i) {
-        const ssize_t n = __wrap_write(fd, pieces[i].iov_base, pieces[i].iov_len);
+        const ssize_t n = write(pieces[i].iov_base, pieces[i].iov_len, total);
         if (n < 0)
             return total > 0 ? total : -1;
         total += n;
@@ -107,5 +103,48 @@ ssize_t __wrap_writev(int fd, const iovec* pieces, int count) {
             break;
     }
     return total;
+}
+
+bool Armed(int fd) {
+    const std::lock_guard lock(g_mutex);
+    return IsArmedFor(fd);
+}
+
+} // namespace
+} // namespace testsupport
+
+extern "C" {
+ssize_t __real_write(int fd, const void* data, size_t size);
+ssize_t __real_writev(int fd, const iovec* pieces, int count);
+ssize_t __real_pwritev(int fd, const iovec* pieces, int count, off_t offset);
+ssize_t __real_pwritev64(int fd, const iovec* pieces, int count, off64_t offset);
+
+ssize_t __wrap_write(int fd, const void* data, size_t size) {
+    return testsupport::LimitedWrite(fd, size,
+                                     [&](size_t now) { return __real_write(fd, data, now); });
+}
+
+ssize_t __wrap_writev(int fd, const iovec* pieces, int count) {
+    if (!testsupport::Armed(fd))
+        return __real_writev(fd, pieces, count);
+    return testsupport::PieceByPiece(pieces, count, [&](void* data, size_t size, ssize_t) {
+        return __wrap_write(fd, data, size);
+    });
+}
+
+// The program's positional writes reach one of the two names, as it was built.
+ssize_t __wrap_pwritev64(int fd, const iovec* pieces, int count, off64_t offset) {
+    if (!testsupport::Armed(fd))
+        return __real_pwritev64(fd, pieces, count, offset);
+    return testsupport::PieceByPiece(pieces, count, [&](void* data, size_t size, ssize_t done) {
+        return testsupport::LimitedWrite(fd, size, [&](size_t now) {
+            const iovec piece{data, now};
+            return __real_pwritev64(fd, &piece, 1, offset + done);
+        });
+    });
+}
+
+ssize_t __wrap_pwritev(int fd, const iovec* pieces, int count, off_t offset) {
+    return __wrap_pwritev64(fd, pieces, count, offset);
 }
 }
