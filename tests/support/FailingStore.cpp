@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ struct Armed {
     bool wholePath = false;
     uint64_t limit = 0;
     uint64_t written = 0;
+    uint64_t sizeWhenArmed = 0; // of the whole path; a positional write may end at most limit past it
     int error = ENOSPC;
     bool refused = false;
 };
@@ -45,8 +47,11 @@ FailingStore FailingStore::ForFile(std::string path, uint64_t bytesBeforeFailure
 
 FailingStore::FailingStore(std::string prefix, bool wholePath, uint64_t bytesBeforeFailure,
                            int error) {
+    struct stat facts {};
+    const uint64_t size =
+        wholePath && ::stat(prefix.c_str(), &facts) == 0 ? static_cast<uint64_t>(facts.st_size) : 0;
     const std::lock_guard lock(g_mutex);
-    g_armed = Armed{std::move(prefix), wholePath, bytesBeforeFailure, 0, error, false};
+    g_armed = Armed{std::move(prefix), wholePath, bytesBeforeFailure, 0, size, error, false};
 }
 
 FailingStore::~FailingStore() {
@@ -70,14 +75,20 @@ namespace testsupport {
 namespace {
 
 // A write of size bytes through `real` (which writes at most what it is given), cut short at the
-// armed limit for a file under it.
-template <class Real> ssize_t LimitedWrite(int fd, size_t size, const Real& real) {
+// armed limit for a file under it: the bytes written since it was armed, or, for a positional write
+// into the whole path armed (at), its end, so that writes on several threads fill the file in the
+// order of their offsets, as a file-size limit does, not in the order they happen to run.
+template <class Real>
+ssize_t LimitedWrite(int fd, size_t size, const Real& real, std::optional<uint64_t> at = {}) {
     std::unique_lock lock(g_mutex);
     if (!IsArmedFor(fd)) {
         lock.unlock();
         return real(size);
     }
-    const uint64_t room = g_armed->limit - std::min(g_armed->limit, g_armed->written);
+    const uint64_t end = g_armed->sizeWhenArmed + g_armed->limit;
+    const uint64_t room = at && g_armed->wholePath
+                              ? end - std::min(end, *at)
+                              : g_armed->limit - std::min(g_armed->limit, g_armed->written);
     if (room == 0 && size > 0) {
         g_armed->refused = true;
         errno = g_armed->error;
@@ -137,10 +148,13 @@ ssize_t __wrap_pwritev64(int fd, const iovec* pieces, int count, off64_t offset)
     if (!testsupport::Armed(fd))
         return __real_pwritev64(fd, pieces, count, offset);
     return testsupport::PieceByPiece(pieces, count, [&](void* data, size_t size, ssize_t done) {
-        return testsupport::LimitedWrite(fd, size, [&](size_t now) {
-            const iovec piece{data, now};
-            return __real_pwritev64(fd, &piece, 1, offset + done);
-        });
+        return testsupport::LimitedWrite(
+            fd, size,
+            [&](size_t now) {
+                const iovec piece{data, now};
+                return __real_pwritev64(fd, &piece, 1, offset + done);
+            },
+            static_cast<uint64_t>(offset + done));
     });
 }
 

@@ -12,12 +12,14 @@ namespace testsupport {
 // test makes to a file, so the stored database, the backup store and the Database Index fail as
 // they would on a full file system, without root and without a mount. The executable must be linked
 // with
-// `-Wl,--wrap=write,--wrap=writev` (darirudizi_add_test's FAILING_STORE option); one store is armed
+// `-Wl,--wrap=write,--wrap=writev,--wrap=pwritev,--wrap=pwritev64` (darirudizi_add_test's FAILING_STORE option); one store is armed
 // at a time.
 class FailingStore {
 public:
     FailingStore(std::string folder, uint64_t bytesBeforeFailure, int error = ENOSPC);
-    // The same for the file at path alone, while the rest of its folder takes what it is given.
+    // The same for the file at path alone, while the rest of its folder takes what it is given. A
+    // positional write to it fails past its size when armed plus the bytes given, whichever thread
+    // writes first: the full file lies where the offsets put it.
     static FailingStore ForFile(std::string path, uint64_t bytesBeforeFailure, int error = ENOSPC);
     ~FailingStore();
     FailingStore(const FailingStore&) = delete;
