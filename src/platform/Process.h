@@ -4,13 +4,25 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// Process-wide set-up done first thing in main(): files we create are private (umask 077).
+// Process-wide set-up done first thing in main(): files we create are private (umask 077), and
+// the process may hold open as many files as its digest pools keep in flight (RaiseOpenFileLimit).
 void SetUpProcess();
+
+// The most descriptors the process asks to hold: what the largest pool in flight keeps open, with
+// room for the rest. Above the 1,024 a session is commonly started with, below any limit that
+// would slow a child that closes every descriptor up to it.
+inline constexpr uint64_t kOpenFilesWanted = 16384;
+
+// Raises the soft limit on open descriptors to `wanted`, or to the hard limit when that is lower;
+// a soft limit already higher is kept. The pools size their flights by the limit they find, so a
+// session's common 1,024 would hold an add to a tenth of them. Returns the soft limit in force.
+uint64_t RaiseOpenFileLimit(uint64_t wanted = kOpenFilesWanted);
 
 // Numbers are formatted and read the same in every locale: LC_NUMERIC is "C". Call after the
 // toolkit has set the locale from the environment.

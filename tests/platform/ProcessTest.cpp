@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace platform;
@@ -119,4 +120,30 @@ TEST(RunChild, StopEndsTheChildFromAnotherThread) {
 
     // A stop stays requested: a later run ends at once.
     EXPECT_EQ(RunChild(command, &stop).end, ChildEnd::Stopped);
+}
+
+// A session started with a low soft limit on open files gets the pools' room, within the hard
+// limit; a soft limit already higher than wanted is left as it is.
+TEST(OpenFileLimit, RaisedToWhatThePoolsWantWithinTheHardLimit) {
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    ASSERT_GE(before.rlim_max, rlim_t(300)) << "this test lowers the soft limit to 256 first";
+    const rlim_t hard = before.rlim_max;
+    struct Case {
+        rlim_t soft;
+        uint64_t wanted;
+        rlim_t expected;
+    };
+    for (const Case& c : {Case{256, kOpenFilesWanted, std::min<rlim_t>(kOpenFilesWanted, hard)},
+                          Case{256, 280, 280}, Case{300, 280, 300}}) {
+        rlimit lowered = before;
+        lowered.rlim_cur = c.soft;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        EXPECT_EQ(RaiseOpenFileLimit(c.wanted), c.expected) << "soft " << c.soft;
+        rlimit now{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+        EXPECT_EQ(now.rlim_cur, c.expected) << "soft " << c.soft;
+        EXPECT_EQ(now.rlim_max, hard);
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
 }
