@@ -8,10 +8,14 @@
 #include "support/Installation.h"
 #include "support/RecordingProgressRef.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -193,6 +197,51 @@ TEST(CompleteSystemCheck, ComponentsBesideTheWalksTellAtTheirPlaceInTheOrder) {
         EXPECT_EQ(f.ran.size(), names.size() - (cancelled ? 0 : 1));
         EXPECT_EQ(f.anyReport(), !cancelled);
     }
+}
+
+// Without the file contents the driver walks nothing, so the first component beside it comes to
+// its place at once, while a later one still walks: it stores only once that walk is over.
+TEST(CompleteSystemCheck, WithoutTheFileContentsTheFirstStoresOnlyAfterTheLaterWalks) {
+    DriverFixture f;
+    f.windows.selection = ComponentChoice{false, true, true, false, false};
+    f.windows.window.answerWith(true);
+    std::mutex mutex;
+    std::condition_variable told;
+    bool directoryWalking = false;
+    std::vector<std::string> events;
+    const auto note = [&](const std::string& event) {
+        const std::lock_guard lock(mutex);
+        events.push_back(event);
+    };
+    f.tell = [&](Kind kind, const session::ComponentContext&) {
+        if (kind == Kind::DirectoryStructure) {
+            {
+                const std::lock_guard lock(mutex);
+                directoryWalking = true;
+            }
+            told.notify_all();
+            return;
+        }
+        if (kind != Kind::Permissions)
+            return;
+        std::unique_lock lock(mutex);
+        told.wait(lock, [&] { return directoryWalking; });
+        lock.unlock();
+        // Time for the directory component to end its walk and ask for its turn.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        note("permissions walked");
+    };
+    const auto componentCheck = f.table.of(Kind::DirectoryStructure).componentCheck;
+    f.table.registerKind(Kind::DirectoryStructure,
+                         {.componentCheck = [&](const session::ComponentContext& run) {
+                             componentCheck(run);
+                             note("directory stored");
+                         }});
+    EXPECT_EQ(f.check(), CompleteCheckEnd::ReportShown);
+    EXPECT_EQ(events, (std::vector<std::string>{"permissions walked", "directory stored"}));
+    EXPECT_EQ(f.ran, (std::vector<Kind>{Kind::DirectoryStructure, Kind::Permissions}));
+    EXPECT_TRUE(std::filesystem::exists(f.reportOf(Kind::DirectoryStructure)));
+    EXPECT_TRUE(std::filesystem::exists(f.reportOf(Kind::Permissions)));
 }
 
 TEST(CompleteSystemCheck, CancelInTheFinalWaitRemovesEveryReport) {
