@@ -232,19 +232,6 @@ int WorkersBehindTheStore(bool copiesAhead, std::size_t workers) {
     return copiesAhead && workers <= platform::OnlineWorkerCount() ? kWorkersBehindTheStore : 0;
 }
 
-// The copy pool's room for a pool of workers the run chose itself: `room` for one per processor,
-// and twice as much again for each worker grown beside busy programs. With the processors shared,
-// the worker that makes the copy the listing waits for is off a processor for longer, and the
-// copies made behind it meanwhile fill the pool: beside eight busy programs on eight processors,
-// three times the room took the add with copies from 1.47-1.61 s to 1.27-1.44 s, its store in
-// memory. A quiet machine keeps `room`.
-uint64_t CopyRoomBesideBusyPrograms(uint64_t room, std::size_t workers) {
-    const std::size_t cpus = platform::OnlineWorkerCount();
-    if (workers <= cpus)
-        return room;
-    return room + 2 * room * (workers - cpus) / cpus;
-}
-
 // The most results taken back at once. For small files the lock, the feeder's wake-up and the
 // write to the working copy are then paid once for many.
 constexpr std::size_t kBatchSize = 64;
@@ -661,14 +648,9 @@ bool AddRunner::walk() {
     if (request_.filesToAdd <= 0)
         return true;
     const crypto::DigestAlgorithm algorithm = settings_.algorithm;
-    const std::size_t workers =
-        settings_.digestWorkers > 0 ? settings_.digestWorkers : platform::DigestWorkerCount();
     std::optional<filecontents::CopyAhead> copyAhead, largeCopyAhead;
     if (const auto format = backup_ ? backup_->madeAheadFormat() : std::nullopt) {
-        const uint64_t room = settings_.digestWorkers > 0
-                                  ? settings_.copyBufferBytes
-                                  : CopyRoomBesideBusyPrograms(settings_.copyBufferBytes, workers);
-        copyPool_.emplace(kCopyBlockSize, room / kCopyBlockSize);
+        copyPool_.emplace(kCopyBlockSize, settings_.copyBufferBytes / kCopyBlockSize);
         copyAhead.emplace(filecontents::CopyAhead{*format, *copyPool_});
         if (std::string beside = backup_->madeAheadBeside(); !beside.empty())
             largeCopyAhead.emplace(filecontents::CopyAhead{*format, *copyPool_, std::move(beside)});
@@ -679,6 +661,8 @@ bool AddRunner::walk() {
     const HeldByTheRun held = [this](const platform::FileId& id) { return heldByTheRun(id); };
     const bool copies = backup_ != nullptr;
     copyAhead_ = ahead;
+    const std::size_t workers =
+        settings_.digestWorkers > 0 ? settings_.digestWorkers : platform::DigestWorkerCount();
     const auto digestWith = [this, algorithm, copies,
                              &held](const filecontents::CopyAhead* copyAhead) {
         return LargeFilesFirst::Digest([this, algorithm, copies, copyAhead,

@@ -45,8 +45,7 @@ struct AddSettings {
     // a larger one is made here from the file. The backup files come out the same whatever the
     // figure. Enough for the workers to keep ahead of this thread while it waits for a file of a
     // few megabytes that one of them is still copying, while an add on every core stays within
-    // 96 MB. A run that chooses its own workers grows the room with a pool grown beside busy
-    // programs, up to three times this.
+    // 96 MB.
     uint64_t copyBufferBytes = uint64_t(32) << 20;
     // In an add that goes through the pre-scan's record, a file of at least this many bytes that
     // alone holds more than half what each worker digests is digested from the start, beside the
