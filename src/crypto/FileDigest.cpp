@@ -2,10 +2,13 @@
 
 #include "crypto/HexText.h"
 #include "platform/SafeFile.h"
+#include "platform/SinkBeside.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <system_error>
 
 namespace crypto {
 
@@ -28,6 +31,13 @@ constexpr uint64_t kMinimumBlock = 64 * 1024;
 // The largest block read at once: as fast to digest as larger ones, and small enough that a
 // buffer for each of many workers costs little.
 constexpr uint64_t kLargestBlock = 256 * 1024;
+// A file of this size or more that is also handed on (alsoRead) is handed on by a thread of its
+// own, beside the digest: for a file of megabytes, both chains of work at once take little more
+// than the longer of them, while starting the thread costs a small part of either.
+constexpr uint64_t kHandedOnBesideFrom = 4 * 1024 * 1024;
+// The blocks read ahead of the thread that hands them on: enough that neither waits on the other
+// at every block while they run at about the same speed.
+constexpr size_t kBlocksHandedOn = 3;
 
 } // namespace
 
@@ -72,19 +82,32 @@ FileDigest DigestOpenedFile(const platform::OpenedFile& file, const std::string&
     // after is caught by the caller's check of its version.
     const size_t blockSize =
         size_t(std::clamp<uint64_t>(file.facts.size + 1, kMinimumBlock, kLargestBlock));
-    uint8_t* const buffer = platform::ThreadReadBuffer(blockSize);
-
     Digester digester(algorithm);
+    // A large file's blocks are handed on by a thread beside, each read into the next slot of a
+    // ring as soon as it has handed on what the slot held.
+    std::optional<platform::SinkBeside> beside;
+    if (alsoRead && file.facts.size >= kHandedOnBesideFrom) {
+        try {
+            beside.emplace(alsoRead, platform::ThreadReadBuffer(kBlocksHandedOn * blockSize),
+                           blockSize, kBlocksHandedOn);
+        } catch (const std::system_error&) {
+            // No thread to be had: the blocks are handed on here, after the digest of each.
+        }
+    }
+    uint8_t* const buffer = beside ? nullptr : platform::ThreadReadBuffer(blockSize);
     for (;;) {
+        uint8_t* const block = beside ? beside->next() : buffer;
         // Where the file ended when it was opened: read to there, it is not asked once more.
         const uint64_t left = file.facts.size - std::min(file.facts.size, result.bytesDigested);
-        const size_t got = platform::ReadFull(file.fd.get(), buffer, blockSize, path,
+        const size_t got = platform::ReadFull(file.fd.get(), block, blockSize, path,
                                               left < blockSize ? size_t(left) : SIZE_MAX);
         if (got == 0)
             break;
-        digester.update(buffer, got);
-        if (alsoRead)
-            alsoRead(buffer, got);
+        digester.update(block, got);
+        if (beside)
+            beside->hand(got);
+        else if (alsoRead)
+            alsoRead(block, got);
         result.bytesDigested += got;
         if (progress && !progress(result.bytesDigested)) {
             result.cancelled = true;
@@ -93,6 +116,8 @@ FileDigest DigestOpenedFile(const platform::OpenedFile& file, const std::string&
         if (got < blockSize)
             break;
     }
+    if (beside)
+        beside->finish();
     digester.finish(result.raw, result.hex);
     return result;
 }

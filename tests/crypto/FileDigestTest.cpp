@@ -5,10 +5,14 @@
 #include "platform/SafeFile.h"
 #include "support/TempDir.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -108,6 +112,67 @@ TEST(FileDigestProgressTest, ReportsEveryBlockAndStopsWhenAsked) {
     EXPECT_TRUE(stopped.cancelled);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(stopped.bytesDigested, 2 * block);
+}
+
+// What is read for the digest is handed on too (a backup copy made in the same read). A large file
+// hands it on from a thread beside the digest, through a ring of a few blocks: a sink slower than
+// the reads must still get every byte once, in order, and not a slot filled again before it was
+// handed on.
+TEST(FileDigestHandOnTest, EveryByteIsHandedOnInOrderAndALargeFileHandsItOnBeside) {
+    testsupport::TempDir dir;
+    constexpr size_t kBeside = size_t(4) << 20;
+    for (const size_t size : {size_t(70000), kBeside - 1, kBeside, kBeside + 65, 3 * kBeside}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        const std::string contents = Patterned(size);
+        const std::string path = dir.file("f" + std::to_string(size));
+        WriteFile(path, contents);
+        std::string handedOn;
+        std::set<std::thread::id> sinkThreads;
+        size_t blocks = 0;
+        const FileDigest digest =
+            DigestOpenedFile(platform::OpenRegularForRead(path), path, DigestAlgorithm::Md5, {},
+                             [&](const uint8_t* data, size_t n) {
+                                 if (++blocks % 4 == 1) // the reads run ahead and fill the ring
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                 sinkThreads.insert(std::this_thread::get_id());
+                                 handedOn.append(reinterpret_cast<const char*>(data), n);
+                             });
+        EXPECT_TRUE(handedOn == contents) << "handed on " << handedOn.size() << " bytes";
+        EXPECT_EQ(digest.bytesDigested, size);
+        EXPECT_EQ(digest.hex, DigestBuffer(DigestAlgorithm::Md5, contents.data(), size));
+        ASSERT_EQ(sinkThreads.size(), 1u);
+        EXPECT_EQ(*sinkThreads.begin() != std::this_thread::get_id(), size >= kBeside);
+    }
+}
+
+// A sink that fails stops the read with its failure, as it would if it ran on the reading thread;
+// a stop asked by the progress ends a large file's read without waiting for the rest.
+TEST(FileDigestHandOnTest, ASinkFailureIsThrownAndAStopEndsTheRead) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("large");
+    WriteFile(path, Patterned(size_t(6) << 20));
+    size_t blocks = 0;
+    try {
+        DigestOpenedFile(platform::OpenRegularForRead(path), path, DigestAlgorithm::Sha256, {},
+                         [&](const uint8_t*, size_t) {
+                             if (++blocks == 3)
+                                 throw platform::FileError(platform::kCauseDiskFull, ENOSPC,
+                                                           "/copy");
+                         });
+        FAIL() << "the sink's failure was lost";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(error.path(), "/copy");
+    }
+    EXPECT_EQ(blocks, 3u);
+
+    int calls = 0;
+    size_t handedOn = 0;
+    const FileDigest stopped = DigestOpenedFile(
+        platform::OpenRegularForRead(path), path, DigestAlgorithm::Sha256,
+        [&](uint64_t) { return ++calls < 2; }, [&](const uint8_t*, size_t n) { handedOn += n; });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_EQ(calls, 2);
+    EXPECT_LE(handedOn, stopped.bytesDigested);
 }
 
 TEST(FileDigestErrorsTest, MissingFilesAndNonRegularFilesAreFileErrors) {
