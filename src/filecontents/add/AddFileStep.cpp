@@ -161,6 +161,10 @@ DigestedFile DigestFileToAdd(platform::OpenedFile file, const std::string& path,
 
 namespace {
 
+// From this size on, a file added on its own has its encrypted copy made in the same read as its
+// digest: the copy is then made beside the digest (crypto::DigestOpenedFile).
+constexpr uint64_t kCopiedInTheReadFrom = uint64_t(4) << 20;
+
 bool StillDigestedVersion(const DigestedFile& digested, const std::string& name,
                           const std::string& path) {
     return crypto::IsDigestedVersion(digested.digest,
@@ -211,10 +215,29 @@ std::optional<AddedFile> AddFileStep(int folder, const std::string& name, const 
                                      crypto::DigestAlgorithm algorithm,
                                      const crypto::DigestProgress& progress,
                                      crypto::BackupAppender* backup) {
-    DigestedFile digested = DigestFileToAdd(folder, name, path, algorithm, progress);
+    platform::OpenedFile file = platform::OpenRegularForReadIn(folder, name, path);
+    // A large file's copy is made in the same read as its digest, beside it, into a file without
+    // a name beside the store, rather than read again and encrypted once the digest is done: it
+    // is ready about when the digest is. No room in memory is given for it.
+    std::optional<platform::BlockPool> noRoom;
+    std::optional<CopyAhead> ahead;
+    if (backup && file.facts.size >= kCopiedInTheReadFrom)
+        if (const std::optional<crypto::BackupCopyFormat> format = backup->madeAheadFormat())
+            if (std::string beside = backup->madeAheadBeside(); !beside.empty()) {
+                noRoom.emplace(1, 0);
+                ahead.emplace(CopyAhead{*format, *noRoom, std::move(beside)});
+            }
+    DigestedFile digested =
+        DigestFileToAdd(std::move(file), path, algorithm, progress, ahead ? &*ahead : nullptr);
     if (digested.digest.cancelled)
         return std::nullopt;
-    return ListDigestedFile(digested, name, path, backup);
+    const bool madeAhead = digested.copy.has_value();
+    AddedFile added = ListDigestedFile(digested, name, path, backup);
+    // One file at a time: a copy made ahead is in the store, or cut back with its failure,
+    // before its entry can be listed.
+    if (madeAhead)
+        backup->waitWritten();
+    return added;
 }
 
 std::optional<AddedFile> AddFileStep(const std::string& path, crypto::DigestAlgorithm algorithm,

@@ -5,12 +5,14 @@
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "support/BackupCopies.h"
+#include "support/FailingStore.h"
 #include "support/FixtureTree.h"
 #include "support/TempDir.h"
 
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace filecontents;
@@ -80,4 +82,66 @@ TEST(AddFileStep, TheEntryAndTheCopyAreOfOneVersionOrNeitherIsMade) {
     EXPECT_EQ(ReadFile(access.store.filePath), ReadFile(steady));
     ASSERT_EQ(crypto::ReadBackupIndex(access).size(), 1u);
     EXPECT_EQ(crypto::ReadBackupIndex(access)[0].path, steady);
+}
+
+// A large file's encrypted copy is made in the same read as its digest. It is in the Backup File
+// before the step returns, as one made from the descriptor would be, and holds the file's bytes;
+// a file that grows while read, and a disk that fills while its copy is made, leave the store as
+// it was.
+TEST(AddFileStep, ALargeFileIsCopiedInTheReadOfItsDigestOrNotAtAll) {
+    testsupport::TempDir dir;
+    const std::string files = dir.file("files"), storeFolder = dir.file("store");
+    ASSERT_EQ(::mkdir(files.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(storeFolder.c_str(), 0700), 0);
+    const int64_t number = crypto::CreateBackupStore(storeFolder, 1);
+    const crypto::BackupStoreAccess access{crypto::BackupStoreOf(storeFolder, number), kKey,
+                                           nullptr};
+    crypto::BackupStoreWriter writer(access, crypto::kCopyEncrypted);
+    std::string contents((5 << 20) + 7, '\0');
+    for (size_t i = 0; i < contents.size(); ++i)
+        contents[i] = char(i * 131 + (i >> 12));
+    const std::string large = files + "/large", growing = files + "/growing";
+    WriteFile(large, contents);
+    WriteFile(growing, contents);
+
+    {
+        const testsupport::FailingStore full(storeFolder, 1 << 20);
+        EXPECT_THROW(AddFileStep(large, crypto::DigestAlgorithm::Md5, {}, &writer),
+                     platform::FileError);
+        EXPECT_TRUE(full.refused());
+    }
+    EXPECT_EQ(writer.mark().storeLength, 0u);
+    EXPECT_EQ(ReadFile(access.store.filePath), "");
+
+    try {
+        AddFileStep(
+            growing, crypto::DigestAlgorithm::Md5,
+            [&](uint64_t) {
+                if (FILE* file = std::fopen(growing.c_str(), "ab")) {
+                    std::fputs("more", file);
+                    std::fclose(file);
+                }
+                return true;
+            },
+            &writer);
+        FAIL() << "a file that grew while read was added";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(error.cause(), platform::kCauseSharingViolation);
+        EXPECT_EQ(error.path(), growing);
+    }
+    EXPECT_EQ(writer.mark().storeLength, 0u);
+
+    const std::optional<AddedFile> added =
+        AddFileStep(large, crypto::DigestAlgorithm::Md5, {}, &writer);
+    ASSERT_TRUE(added);
+    const uint64_t stored =
+        crypto::BackupCopyEncoder::StoredLength(crypto::kCopyEncrypted, contents.size());
+    EXPECT_EQ(writer.written().storeLength, stored) << "the copy is not in the Backup File yet";
+    EXPECT_EQ(ReadFile(access.store.filePath).size(), stored);
+    testsupport::CommitBackupRun(writer, access);
+    const std::optional<crypto::BackupCopyLocation> copy = crypto::FindBackupCopy(access, large);
+    ASSERT_TRUE(copy);
+    const std::string extracted = dir.file("extracted");
+    crypto::ExtractBackupCopy(access, *copy, extracted);
+    EXPECT_TRUE(ReadFile(extracted) == contents);
 }
