@@ -135,13 +135,6 @@ uint64_t CopyAheadRoom(const CopyAhead& ahead, uint64_t size) {
                     ahead.pool.capacity() / 2);
 }
 
-DigestedFile DigestFileToAdd(int folder, const std::string& name, const std::string& path,
-                             crypto::DigestAlgorithm algorithm,
-                             const crypto::DigestProgress& progress, const CopyAhead* copyAhead) {
-    return DigestFileToAdd(platform::OpenRegularForReadIn(folder, name, path), path, algorithm,
-                           progress, copyAhead);
-}
-
 DigestedFile DigestFileToAdd(platform::OpenedFile file, const std::string& path,
                              crypto::DigestAlgorithm algorithm,
                              const crypto::DigestProgress& progress, const CopyAhead* copyAhead,

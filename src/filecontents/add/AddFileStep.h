@@ -46,20 +46,14 @@ struct CopyAhead {
 // it as one copy may take (half the pool), so that the files behind a large one still find room.
 uint64_t CopyAheadRoom(const CopyAhead& ahead, uint64_t size);
 
-// The half of the add step that may run on any thread, touching nothing stored: opens the file
-// name in folder (a descriptor reached without a symlink; the file must be a regular file and is
-// never followed) and digests it from that descriptor, making its backup copy in the same read
-// when copyAhead is given, into room from its pool as far as it is free, up to CopyAheadRoom.
-// path is what the entry lists and errors name. The digest is marked cancelled when progress
-// stopped it. Throws platform::FileError with the file's path when the file can't be opened or
+// The half of the add step that may run on any thread, touching nothing stored: digests a file
+// opened from its folder (platform::OpenRegularForReadIn: reached without a symlink, a regular
+// file, never followed), so the caller may look at what was opened before anything is read, and
+// makes its backup copy in the same read when copyAhead is given: into the room given first, then
+// into room from its pool as far as it is free, up to CopyAheadRoom, or into a file beside the
+// store. path is what the entry lists and errors name. The digest is marked cancelled when
+// progress stopped it. Throws platform::FileError with the file's path when the file can't be
 // read.
-DigestedFile DigestFileToAdd(int folder, const std::string& name, const std::string& path,
-                             crypto::DigestAlgorithm algorithm,
-                             const crypto::DigestProgress& progress,
-                             const CopyAhead* copyAhead = nullptr);
-// The same for a file already opened from its folder (platform::OpenRegularForReadIn), so the
-// caller may look at what was opened before anything is read; room, taken from the pool for the
-// copy beforehand, is filled first.
 DigestedFile DigestFileToAdd(platform::OpenedFile file, const std::string& path,
                              crypto::DigestAlgorithm algorithm,
                              const crypto::DigestProgress& progress,
