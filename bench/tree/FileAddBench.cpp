@@ -1,6 +1,7 @@
 // Times the "Specific File" add of one file into a new file-contents database, through the same
 // command as the program: without backup copies and with encrypted ones. Each run starts from a
-// new installation in WORKDIR; the time is the whole command, the commit and its syncs included.
+// new installation in WORKDIR, whose settings are kept in WORKDIR.registry; the time is the whole
+// command, the commit and its syncs included.
 //
 //   file_add_bench FILE WORKDIR [DIGIT] [ROUNDS]
 //
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -51,6 +53,11 @@ int main(int argc, char** argv) {
     const std::string file = argv[1], work = argv[2];
     const char digit = argc > 3 ? argv[3][0] : '0';
     const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+    // The installations' settings go to a registry of their own beside WORKDIR, never to the
+    // machine's.
+    const std::string registry = work + ".registry";
+    std::filesystem::remove_all(registry);
+    ::setenv("DARIRUDIZI_REGISTRY", registry.c_str(), 1);
     std::printf("%-8s %9s\n", "backups", "add s");
     for (const bool copies : {false, true}) {
         double best = 0;
