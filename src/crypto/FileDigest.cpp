@@ -31,10 +31,6 @@ constexpr uint64_t kMinimumBlock = 64 * 1024;
 // The largest block read at once: as fast to digest as larger ones, and small enough that a
 // buffer for each of many workers costs little.
 constexpr uint64_t kLargestBlock = 256 * 1024;
-// A file of this size or more that is also handed on (alsoRead) is handed on by a thread of its
-// own, beside the digest: for a file of megabytes, both chains of work at once take little more
-// than the longer of them, while starting the thread costs a small part of either.
-constexpr uint64_t kHandedOnBesideFrom = 4 * 1024 * 1024;
 // The blocks read ahead of the thread that hands them on: enough that neither waits on the other
 // at every block while they run at about the same speed.
 constexpr size_t kBlocksHandedOn = 3;

@@ -55,6 +55,11 @@ bool IsDigestedVersion(const FileDigest& digest, const platform::FileFacts& now)
 // chosen algorithm. Throws platform::FileError when it cannot be opened or read.
 FileDigest DigestFile(const std::string& path, DigestAlgorithm algorithm,
                       const DigestProgress& progress = {});
+// A file of this size or more that is also handed on (alsoRead below) is handed on by a thread of
+// its own, beside the digest: for a file of megabytes, both chains of work at once take little
+// more than the longer of them, while starting the thread costs a small part of either.
+inline constexpr uint64_t kHandedOnBesideFrom = uint64_t(4) << 20;
+
 // The same for a file already opened (in a folder the caller has reached), from its start. Each
 // block read is handed to alsoRead too, so that one read of the file can serve more than the
 // digest.

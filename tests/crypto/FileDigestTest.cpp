@@ -120,7 +120,7 @@ TEST(FileDigestProgressTest, ReportsEveryBlockAndStopsWhenAsked) {
 // handed on.
 TEST(FileDigestHandOnTest, EveryByteIsHandedOnInOrderAndALargeFileHandsItOnBeside) {
     testsupport::TempDir dir;
-    constexpr size_t kBeside = size_t(4) << 20;
+    constexpr size_t kBeside = crypto::kHandedOnBesideFrom;
     for (const size_t size : {size_t(70000), kBeside - 1, kBeside, kBeside + 65, 3 * kBeside}) {
         SCOPED_TRACE(testing::Message() << "size " << size);
         const std::string contents = Patterned(size);

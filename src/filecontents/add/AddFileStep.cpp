@@ -154,10 +154,6 @@ DigestedFile DigestFileToAdd(platform::OpenedFile file, const std::string& path,
 
 namespace {
 
-// From this size on, a file added on its own has its encrypted copy made in the same read as its
-// digest: the copy is then made beside the digest (crypto::DigestOpenedFile).
-constexpr uint64_t kCopiedInTheReadFrom = uint64_t(4) << 20;
-
 bool StillDigestedVersion(const DigestedFile& digested, const std::string& name,
                           const std::string& path) {
     return crypto::IsDigestedVersion(digested.digest,
@@ -209,12 +205,13 @@ std::optional<AddedFile> AddFileStep(int folder, const std::string& name, const 
                                      const crypto::DigestProgress& progress,
                                      crypto::BackupAppender* backup) {
     platform::OpenedFile file = platform::OpenRegularForReadIn(folder, name, path);
-    // A large file's copy is made in the same read as its digest, beside it, into a file without
-    // a name beside the store, rather than read again and encrypted once the digest is done: it
-    // is ready about when the digest is. No room in memory is given for it.
+    // A file large enough for its copy to be made beside its digest (crypto::kHandedOnBesideFrom)
+    // has it made in the same read, into a file without a name beside the store, rather than read
+    // again and encrypted once the digest is done: it is ready about when the digest is. No room
+    // in memory is given for it.
     std::optional<platform::BlockPool> noRoom;
     std::optional<CopyAhead> ahead;
-    if (backup && file.facts.size >= kCopiedInTheReadFrom)
+    if (backup && file.facts.size >= crypto::kHandedOnBesideFrom)
         if (const std::optional<crypto::BackupCopyFormat> format = backup->madeAheadFormat())
             if (std::string beside = backup->madeAheadBeside(); !beside.empty()) {
                 noRoom.emplace(1, 0);
