@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -121,6 +122,16 @@ bool Armed(int fd) {
     return IsArmedFor(fd);
 }
 
+// The free space of a file system, as fstatvfs told it (result) for fd: for a file under the armed
+// store, what the store may still take.
+template <class Facts> int TellRoomLeft(int fd, Facts* facts, int result) {
+    const std::lock_guard lock(g_mutex);
+    if (result == 0 && facts->f_frsize > 0 && IsArmedFor(fd))
+        facts->f_bavail = facts->f_bfree =
+            (g_armed->limit - std::min(g_armed->limit, g_armed->written)) / facts->f_frsize;
+    return result;
+}
+
 } // namespace
 } // namespace testsupport
 
@@ -160,5 +171,32 @@ ssize_t __wrap_pwritev64(int fd, const iovec* pieces, int count, off64_t offset)
 
 ssize_t __wrap_pwritev(int fd, const iovec* pieces, int count, off_t offset) {
     return __wrap_pwritev64(fd, pieces, count, offset);
+}
+
+ssize_t __real_copy_file_range(int from, off64_t* fromOffset, int to, off64_t* toOffset,
+                               size_t size, unsigned int flags);
+
+ssize_t __wrap_copy_file_range(int from, off64_t* fromOffset, int to, off64_t* toOffset,
+                               size_t size, unsigned int flags) {
+    std::optional<uint64_t> at;
+    if (toOffset)
+        at = static_cast<uint64_t>(*toOffset);
+    return testsupport::LimitedWrite(
+        to, size,
+        [&](size_t now) {
+            return __real_copy_file_range(from, fromOffset, to, toOffset, now, flags);
+        },
+        at);
+}
+
+int __real_fstatvfs(int fd, struct statvfs* facts);
+int __real_fstatvfs64(int fd, struct statvfs64* facts);
+
+int __wrap_fstatvfs(int fd, struct statvfs* facts) {
+    return testsupport::TellRoomLeft(fd, facts, __real_fstatvfs(fd, facts));
+}
+
+int __wrap_fstatvfs64(int fd, struct statvfs64* facts) {
+    return testsupport::TellRoomLeft(fd, facts, __real_fstatvfs64(fd, facts));
 }
 }

@@ -9,11 +9,12 @@ namespace testsupport {
 // A full disk under one folder (or for one file): once the given number of bytes has gone into
 // files below it, every further write to them fails with the error (ENOSPC by default), after a
 // short write where a write crosses the limit. It stands in front of every write the code under
-// test makes to a file, so the stored database, the backup store and the Database Index fail as
-// they would on a full file system, without root and without a mount. The executable must be linked
-// with
-// `-Wl,--wrap=write,--wrap=writev,--wrap=pwritev,--wrap=pwritev64` (darirudizi_add_test's FAILING_STORE option); one store is armed
-// at a time.
+// test makes to a file, copies inside the kernel included, so the stored database, the backup
+// store and the Database Index fail as they would on a full file system, without root and without
+// a mount; the free space fstatvfs tells below it is what is left of the limit. The executable must
+// be linked with `-Wl,--wrap=write,--wrap=writev,--wrap=pwritev,--wrap=pwritev64,
+// --wrap=copy_file_range,--wrap=fstatvfs,--wrap=fstatvfs64` (darirudizi_add_test's FAILING_STORE
+// option); one store is armed at a time.
 class FailingStore {
 public:
     FailingStore(std::string folder, uint64_t bytesBeforeFailure, int error = ENOSPC);

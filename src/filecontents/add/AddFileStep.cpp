@@ -80,17 +80,28 @@ public:
     }
 
 private:
-    // A file without a name, when one can be made there; else no copy is made ahead.
+    // A file without a name, when one can be made there and the disk has room for the copy
+    // twice: the store takes its bytes in once it is made, and until the file is closed both are
+    // on the disk. Else no copy is made ahead, and the listing thread makes it from the descriptor
+    // straight into the store, which needs room for it once.
     void openFile() {
         try {
             std::optional<platform::UnnamedFile> file =
                 platform::UnnamedFile::CreateBeside(ahead_.besidePath);
-            if (file)
+            if (file && roomForTwo(file->fd()))
                 file_ = std::move(*file).release();
         } catch (const platform::FileError&) {
         }
         if (!file_)
             stopped_ = true;
+    }
+    // A file system that does not tell its free space is taken to have room, as a write that
+    // fails there is told and nothing is left of the copy.
+    bool roomForTwo(int fd) const {
+        const std::optional<uint64_t> free = platform::FreeBytesOn(fd);
+        return !free ||
+               *free / 2 >= crypto::BackupCopyEncoder::StoredLength(ahead_.format.letter,
+                                                                    openedSize_);
     }
     // Whole, or not at all.
     std::optional<crypto::MadeCopy> finishFile(uint64_t made) {

@@ -87,7 +87,8 @@ TEST(AddFileStep, TheEntryAndTheCopyAreOfOneVersionOrNeitherIsMade) {
 // A large file's encrypted copy is made in the same read as its digest. It is in the Backup File
 // before the step returns, as one made from the descriptor would be, and holds the file's bytes;
 // a file that grows while read, and a disk that fills while its copy is made, leave the store as
-// it was.
+// it was. A disk with room for the copy once but not twice still takes it: the copy made in the
+// read waits beside the store until the store takes its bytes in.
 TEST(AddFileStep, ALargeFileIsCopiedInTheReadOfItsDigestOrNotAtAll) {
     testsupport::TempDir dir;
     const std::string files = dir.file("files"), storeFolder = dir.file("store");
@@ -131,11 +132,15 @@ TEST(AddFileStep, ALargeFileIsCopiedInTheReadOfItsDigestOrNotAtAll) {
     }
     EXPECT_EQ(writer.mark().storeLength, 0u);
 
-    const std::optional<AddedFile> added =
-        AddFileStep(large, crypto::DigestAlgorithm::Md5, {}, &writer);
-    ASSERT_TRUE(added);
     const uint64_t stored =
         crypto::BackupCopyEncoder::StoredLength(crypto::kCopyEncrypted, contents.size());
+    std::optional<AddedFile> added;
+    {
+        const testsupport::FailingStore roomForOne(storeFolder, stored + stored / 2);
+        added = AddFileStep(large, crypto::DigestAlgorithm::Md5, {}, &writer);
+        EXPECT_FALSE(roomForOne.refused());
+    }
+    ASSERT_TRUE(added);
     EXPECT_EQ(writer.written().storeLength, stored) << "the copy is not in the Backup File yet";
     EXPECT_EQ(ReadFile(access.store.filePath).size(), stored);
     testsupport::CommitBackupRun(writer, access);
