@@ -16,7 +16,6 @@
 #include <new>
 #include <random>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -630,13 +629,6 @@ void RemoveTree(const std::string& path) {
     } catch (const FileError&) {
         // best effort, as documented
     }
-}
-
-std::optional<uint64_t> FreeBytesOn(int fd) {
-    struct statvfs facts {};
-    if (::fstatvfs(fd, &facts) != 0)
-        return std::nullopt;
-    return static_cast<uint64_t>(facts.f_bavail) * facts.f_frsize;
 }
 
 void StartWriteback(int fd) {

@@ -75,9 +75,6 @@ void WriteAllPiecesAt(int fd, std::span<iovec> pieces, uint64_t& offset,
                       const std::string& pathForErrors);
 void SyncData(int fd, const std::string& pathForErrors);
 void SyncFile(int fd, const std::string& pathForErrors);
-// The bytes still free on the file system that holds the open file fd, as far as a writer without
-// the administrator's reserve may use them; nothing when the system does not tell.
-std::optional<uint64_t> FreeBytesOn(int fd);
 // Starts writing what the file holds to the disk without waiting, so that the sync that ends a
 // long write finds most of it written. Nothing is promised: only the sync makes it so.
 void StartWriteback(int fd);

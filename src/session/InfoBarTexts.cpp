@@ -4,7 +4,6 @@
 #include "ui/ByteUnits.h"
 
 #include <algorithm>
-#include <sys/statvfs.h>
 
 namespace infobar {
 
@@ -17,17 +16,6 @@ int MemoryPercent(const MemoryStatus& status) {
 
 std::string MemoryText(int percent) {
     return "Memory available: " + platform::FormatInteger(percent) + "%";
-}
-
-std::optional<DiskSpace> QueryDiskSpace(const std::string& path) {
-    if (path.empty())
-        return std::nullopt;
-    struct statvfs facts {};
-    if (::statvfs(path.c_str(), &facts) != 0)
-        return std::nullopt;
-    const uint64_t unit = facts.f_frsize ? facts.f_frsize : facts.f_bsize;
-    return DiskSpace{static_cast<uint64_t>(facts.f_bavail) * unit,
-                     static_cast<uint64_t>(facts.f_blocks) * unit};
 }
 
 int DiskPercent(const DiskSpace& space) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DiskSpace.h"
 #include "platform/MemoryStatus.h"
 
 #include <cstdint>
@@ -20,14 +21,8 @@ int MemoryPercent(const MemoryStatus& status);
 // "Memory available: " + percent + "%".
 std::string MemoryText(int percent);
 
-// Free space of one file system: what the caller may use, and its size.
-struct DiskSpace {
-    uint64_t freeToCallerBytes = 0;
-    uint64_t totalBytes = 0;
-};
-
-// The file system that holds path; empty when it cannot be asked.
-std::optional<DiskSpace> QueryDiskSpace(const std::string& path);
+using platform::DiskSpace;
+using platform::QueryDiskSpace;
 // 100 × free ÷ total, truncated; 0 when total is 0.
 int DiskPercent(const DiskSpace& space);
 

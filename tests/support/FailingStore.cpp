@@ -29,11 +29,14 @@ struct Armed {
 std::mutex g_mutex;
 std::optional<Armed> g_armed;
 
-bool IsArmedFor(int fd) {
+bool IsArmedForPath(const std::string& path) {
     if (!g_armed)
         return false;
-    const std::string path = DescriptorPath(fd);
     return g_armed->wholePath ? path == g_armed->prefix : path.starts_with(g_armed->prefix);
+}
+
+bool IsArmedFor(int fd) {
+    return g_armed && IsArmedForPath(DescriptorPath(fd));
 }
 
 } // namespace
@@ -122,11 +125,11 @@ bool Armed(int fd) {
     return IsArmedFor(fd);
 }
 
-// The free space of a file system, as fstatvfs told it (result) for fd: for a file under the armed
-// store, what the store may still take.
-template <class Facts> int TellRoomLeft(int fd, Facts* facts, int result) {
+// The free space of a file system, as statvfs told it (result) for path: for a path under the
+// armed store, what the store may still take.
+template <class Facts> int TellRoomLeft(const char* path, Facts* facts, int result) {
     const std::lock_guard lock(g_mutex);
-    if (result == 0 && facts->f_frsize > 0 && IsArmedFor(fd))
+    if (result == 0 && facts->f_frsize > 0 && IsArmedForPath(path))
         facts->f_bavail = facts->f_bfree =
             (g_armed->limit - std::min(g_armed->limit, g_armed->written)) / facts->f_frsize;
     return result;
@@ -189,14 +192,14 @@ ssize_t __wrap_copy_file_range(int from, off64_t* fromOffset, int to, off64_t* t
         at);
 }
 
-int __real_fstatvfs(int fd, struct statvfs* facts);
-int __real_fstatvfs64(int fd, struct statvfs64* facts);
+int __real_statvfs(const char* path, struct statvfs* facts);
+int __real_statvfs64(const char* path, struct statvfs64* facts);
 
-int __wrap_fstatvfs(int fd, struct statvfs* facts) {
-    return testsupport::TellRoomLeft(fd, facts, __real_fstatvfs(fd, facts));
+int __wrap_statvfs(const char* path, struct statvfs* facts) {
+    return testsupport::TellRoomLeft(path, facts, __real_statvfs(path, facts));
 }
 
-int __wrap_fstatvfs64(int fd, struct statvfs64* facts) {
-    return testsupport::TellRoomLeft(fd, facts, __real_fstatvfs64(fd, facts));
+int __wrap_statvfs64(const char* path, struct statvfs64* facts) {
+    return testsupport::TellRoomLeft(path, facts, __real_statvfs64(path, facts));
 }
 }

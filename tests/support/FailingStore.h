@@ -11,9 +11,9 @@ namespace testsupport {
 // short write where a write crosses the limit. It stands in front of every write the code under
 // test makes to a file, copies inside the kernel included, so the stored database, the backup
 // store and the Database Index fail as they would on a full file system, without root and without
-// a mount; the free space fstatvfs tells below it is what is left of the limit. The executable must
+// a mount; the free space statvfs tells below it is what is left of the limit. The executable must
 // be linked with `-Wl,--wrap=write,--wrap=writev,--wrap=pwritev,--wrap=pwritev64,
-// --wrap=copy_file_range,--wrap=fstatvfs,--wrap=fstatvfs64` (darirudizi_add_test's FAILING_STORE
+// --wrap=copy_file_range,--wrap=statvfs,--wrap=statvfs64` (darirudizi_add_test's FAILING_STORE
 // option); one store is armed at a time.
 class FailingStore {
 public:

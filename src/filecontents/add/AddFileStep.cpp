@@ -1,6 +1,7 @@
 #include "filecontents/add/AddFileStep.h"
 
 #include "filecontents/list/FileContentsEntry.h"
+#include "platform/DiskSpace.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/PathResolver.h"
@@ -88,7 +89,7 @@ private:
         try {
             std::optional<platform::UnnamedFile> file =
                 platform::UnnamedFile::CreateBeside(ahead_.besidePath);
-            if (file && roomForTwo(file->fd()))
+            if (file && roomForTwo())
                 file_ = std::move(*file).release();
         } catch (const platform::FileError&) {
         }
@@ -97,11 +98,12 @@ private:
     }
     // A file system that does not tell its free space is taken to have room, as a write that
     // fails there is told and nothing is left of the copy.
-    bool roomForTwo(int fd) const {
-        const std::optional<uint64_t> free = platform::FreeBytesOn(fd);
-        return !free ||
-               *free / 2 >= crypto::BackupCopyEncoder::StoredLength(ahead_.format.letter,
-                                                                    openedSize_);
+    bool roomForTwo() const {
+        const std::optional<platform::DiskSpace> space =
+            platform::QueryDiskSpace(ahead_.besidePath);
+        return !space || space->freeToCallerBytes / 2 >=
+                             crypto::BackupCopyEncoder::StoredLength(ahead_.format.letter,
+                                                                     openedSize_);
     }
     // Whole, or not at all.
     std::optional<crypto::MadeCopy> finishFile(uint64_t made) {

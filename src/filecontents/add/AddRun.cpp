@@ -147,9 +147,10 @@ DigestResult DigestOffered(DigestJob& job, crypto::DigestAlgorithm algorithm, bo
 // store, which the store's writing thread then moves in: it takes no room in the copy pool, whose
 // room goes in walk order, and the listing thread does not make it alone while the rest wait.
 // Where no such file can be made, or the disk has no room for the copy twice, the listing thread
-// makes the copy from the descriptor the digest kept open, as for any copy not made ahead. In such a run a file is large from a lower size on
-// (leastWithCopies), wherever it comes: while one worker makes its copy, the listing waits for it
-// and the copies made behind it fill the pool, so that the other workers soon stand idle.
+// makes the copy from the descriptor the digest kept open, as for any copy not made ahead. In
+// such a run a file is large from a lower size on (leastWithCopies), wherever it comes: while one
+// worker makes its copy, the listing waits for it and the copies made behind it fill the pool, so
+// that the other workers soon stand idle.
 class LargeFilesFirst {
 public:
     using Digest = std::function<DigestResult(DigestJob&, const platform::StopFlag&)>;
