@@ -18,6 +18,12 @@ warm_cache() { # every file read once
     find "$1" -type f -print0 | xargs -0 -P "$cpus" cat > /dev/null 2>&1 || true
 }
 
+# The bench program NAME in the build folder $build; the script ends when it is not built there.
+bench_driver() { # NAME
+    local path=$build/bench/tree/$1
+    [ -x "$path" ] || { echo "build $1 first ($path)" >&2; exit 1; }
+    echo "$path"
+}
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 # The load over the last minute, sampled before each pass of a row; load_range prints the least
 # and the most seen, to stand beside that row's figures.

@@ -23,8 +23,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/bench_common.sh"
 build=${1:-$here/../../build}
-driver=$build/bench/tree/tree_check_bench
-[ -x "$driver" ] || { echo "build tree_check_bench first ($driver)" >&2; exit 1; }
+driver=$(bench_driver tree_check_bench)
 rounds=${3:-${ROUNDS:-3}}
 aide_rounds=${AIDE_ROUNDS:-$rounds}
 digests=${DIGESTS:-md5 sha1 sha256 sha512}

@@ -26,8 +26,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/bench_common.sh"
 build=${1:-$here/../../build}
-driver=$build/bench/tree/tree_add_bench
-[ -x "$driver" ] || { echo "build tree_add_bench first ($driver)" >&2; exit 1; }
+driver=$(bench_driver tree_add_bench)
 rounds=${ROUNDS:-3}
 aide_rounds=${AIDE_ROUNDS:-$rounds}
 digests=${DIGESTS:-md5 sha1 sha256 sha512}

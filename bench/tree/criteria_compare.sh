@@ -14,8 +14,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/bench_common.sh"
 build=${1:-$here/../../build}
-driver=$build/bench/tree/tree_criteria_bench
-[ -x "$driver" ] || { echo "build tree_criteria_bench first ($driver)" >&2; exit 1; }
+driver=$(bench_driver tree_criteria_bench)
 rounds=${ROUNDS:-3}
 word=${WORD:-Darirudizi}
 add_word=${ADD_WORD:-the}

@@ -19,8 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/bench_common.sh"
 . "$here/bench_passes.sh"
 build=${1:-$here/../../build}
-driver=$build/bench/tree/tree_dirs_bench
-[ -x "$driver" ] || { echo "build tree_dirs_bench first ($driver)" >&2; exit 1; }
+driver=$(bench_driver tree_dirs_bench)
 rounds=${3:-${ROUNDS:-3}}
 aide_rounds=${AIDE_ROUNDS:-$rounds}
 

@@ -18,8 +18,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/bench_common.sh"
 build=${1:-$here/../../build}
-driver=$build/bench/tree/file_add_bench
-[ -x "$driver" ] || { echo "build file_add_bench first ($driver)" >&2; exit 1; }
+driver=$(bench_driver file_add_bench)
 rounds=${ROUNDS:-3}
 digests=${DIGESTS:-md5 sha1 sha256 sha512}
 

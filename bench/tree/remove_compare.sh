@@ -23,8 +23,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/bench_common.sh"
 build=${1:-$here/../../build}
-driver=$build/bench/tree/tree_remove_bench
-[ -x "$driver" ] || { echo "build tree_remove_bench first ($driver)" >&2; exit 1; }
+driver=$(bench_driver tree_remove_bench)
 rounds=${3:-${ROUNDS:-3}}
 word=${WORD:-Free Software Foundation}
 cold=${COLD:+cold}
