@@ -295,8 +295,6 @@ std::string TransformDatabaseIndexText(std::string_view text, const IndexTransfo
         const size_t length = end == std::string_view::npos ? text.size() : end + 1;
         const std::string_view line = text.substr(0, length);
         text.remove_prefix(length);
-        if (line.front() == ' ')
-            continue;
         out += transform(line);
     }
     return out;
@@ -354,6 +352,78 @@ void StoreDatabaseIndex(const DatabaseIndexAccess& access, std::string_view text
         RefreshDatabaseIndexCopy(access.indexPath);
 }
 
+namespace {
+
+// The copy's text, when it reads whole; none when it is missing, can't be read or is damaged too.
+std::optional<std::string> WholeCopyText(const DatabaseIndexAccess& access) {
+    try {
+        DecryptedText copy =
+            DecryptToMemory(DatabaseIndexCopyPath(access.indexPath), access.key, access.iv,
+                            StoreCall{MissingInput::Silent, {}, nullptr, nullptr});
+        if (copy.missing || !DatabaseIndexReadsWhole(copy.text))
+            return std::nullopt;
+        return std::move(copy.text);
+    } catch (const platform::FileError&) {
+        return std::nullopt;
+    }
+}
+
+// Whether the index, before and after the change, may go over the copy: it reads whole, and a
+// record the copy holds is not missing from it, as it is from an index cut short where a line
+// ends (which still reads whole).
+bool IndexMayGoOverCopy(std::string_view before, std::string_view after,
+                        const std::optional<std::string>& copy) {
+    if (!DatabaseIndexReadsWhole(before) || !DatabaseIndexReadsWhole(after))
+        return false;
+    if (!copy)
+        return true;
+    for (const std::string_view line : platform::SplitLines(*copy))
+        if (const auto record = ParseDatabaseIndexRecord(line);
+            record && !FindDatabaseIndexRecord(before, record->path))
+            return false;
+    return true;
+}
+
+} // namespace
+
+CopyAfterChange DatabaseIndexCopyAfter(const DatabaseIndexAccess& access, std::string_view before,
+                                       std::string_view after, const IndexChange& change) {
+    const std::optional<std::string> copy = WholeCopyText(access);
+    if (IndexMayGoOverCopy(before, after, copy))
+        return {true, std::nullopt};
+    if (!copy)
+        return {};
+    std::string changed = change(*copy);
+    if (!DatabaseIndexReadsWhole(changed))
+        return {};
+    return {false, std::move(changed)};
+}
+
+namespace {
+
+// Reads the index, stores it changed, and keeps the copy the last index that read whole with
+// every change made since.
+void ChangeDatabaseIndex(const DatabaseIndexAccess& access, const IndexChange& change) {
+    const DecryptedText index = ReadDatabaseIndexForChange(access);
+    const std::string text = change(index.text);
+    EncryptFromMemory(access.indexPath, text, access.key, access.iv);
+    if (index.missing)
+        return; // the copy may hold what the lost index held
+    const CopyAfterChange copy = DatabaseIndexCopyAfter(access, index.text, text, change);
+    if (copy.followsIndex) {
+        RefreshDatabaseIndexCopy(access.indexPath);
+    } else if (copy.text) {
+        try {
+            EncryptFromMemory(DatabaseIndexCopyPath(access.indexPath), *copy.text, access.key,
+                              access.iv);
+        } catch (const platform::FileError&) {
+            // The copy stays as it was: the last good index, only without this change.
+        }
+    }
+}
+
+} // namespace
+
 void RefreshDatabaseIndexCopy(const std::string& indexPath) {
     const std::string copy = DatabaseIndexCopyPath(indexPath);
     try {
@@ -368,8 +438,9 @@ void PutBackDatabaseIndexCopy(const std::string& indexPath) {
 }
 
 void RewriteDatabaseIndex(const DatabaseIndexAccess& access, const IndexTransform& transform) {
-    const DecryptedText index = ReadDatabaseIndexForChange(access);
-    StoreDatabaseIndex(access, TransformDatabaseIndexText(index.text, transform), index.missing);
+    ChangeDatabaseIndex(access, [&transform](std::string_view text) {
+        return TransformDatabaseIndexText(text, transform);
+    });
 }
 
 namespace {
@@ -400,25 +471,37 @@ std::string PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access,
     const DecryptedText index = DecryptDatabaseIndex(access);
     const IndexTransform reseal =
         ResealWith(databasePath, sealed, newVersion ? newVersionSeal : std::nullopt);
-    std::string text = TransformDatabaseIndexText(index.text, reseal);
-    if (!newRecord.empty() && !FindDatabaseIndexRecord(index.text, databasePath)) {
-        if (!text.empty() && text.back() != '\n')
-            text += '\n'; // the record must not run into the last line
-        // Sealed as it is appended, it keeps the appended line's CR LF; a later re-seal rewrites
-        // it.
-        text += platform::StripLineEnd(reseal(newRecord));
-        text += platform::kCrLf;
-    }
+    const IndexChange change = [&](std::string_view before) {
+        std::string text = TransformDatabaseIndexText(before, reseal);
+        if (!newRecord.empty() && !FindDatabaseIndexRecord(before, databasePath)) {
+            if (!text.empty() && text.back() != '\n')
+                text += '\n'; // the record must not run into the last line
+            // Sealed as it is appended, it keeps the appended line's CR LF; a later re-seal
+            // rewrites it.
+            text += platform::StripLineEnd(reseal(newRecord));
+            text += platform::kCrLf;
+        }
+        return text;
+    };
+    const std::string text = change(index.text);
     EncryptFromMemory(PreparedCommit::preparedPath(access.indexPath), text, access.key, access.iv);
     commit.prepared(access.indexPath);
-    if (index.missing || !DatabaseIndexReadsWhole(text))
-        return text; // as StoreDatabaseIndex: the copy stays the last good index
-    // The last good copy goes into place with the index it copies.
-    const std::string copy = DatabaseIndexCopyPath(access.indexPath);
-    commit.plan({copy});
-    platform::CopyFileAtomically(PreparedCommit::preparedPath(access.indexPath),
-                                 PreparedCommit::preparedPath(copy));
-    commit.prepared(copy);
+    if (index.missing)
+        return text; // as ChangeDatabaseIndex: the copy may hold what the lost index held
+    // The copy goes into place with the index, as ChangeDatabaseIndex keeps it.
+    const std::string copyPath = DatabaseIndexCopyPath(access.indexPath);
+    const CopyAfterChange copy = DatabaseIndexCopyAfter(access, index.text, text, change);
+    if (copy.followsIndex) {
+        commit.plan({copyPath});
+        platform::CopyFileAtomically(PreparedCommit::preparedPath(access.indexPath),
+                                     PreparedCommit::preparedPath(copyPath));
+        commit.prepared(copyPath);
+    } else if (copy.text) {
+        commit.plan({copyPath});
+        EncryptFromMemory(PreparedCommit::preparedPath(copyPath), *copy.text, access.key,
+                          access.iv);
+        commit.prepared(copyPath);
+    }
     return text;
 }
 
@@ -436,8 +519,9 @@ void UpdateDatabaseIndexLastChecked(const DatabaseIndexAccess& access,
 }
 
 void AppendDatabaseIndexRecord(const DatabaseIndexAccess& access, std::string_view recordLine) {
-    const DecryptedText index = ReadDatabaseIndexForChange(access);
-    StoreDatabaseIndex(access, index.text + std::string(recordLine), index.missing);
+    ChangeDatabaseIndex(access, [recordLine](std::string_view text) {
+        return std::string(text) + std::string(recordLine);
+    });
 }
 
 void RemoveDatabaseIndexRecord(const DatabaseIndexAccess& access, const std::string& databasePath) {

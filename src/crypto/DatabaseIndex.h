@@ -106,8 +106,9 @@ std::string SealOfFile(const std::string& path);
 // or "" to drop it.
 using IndexTransform = std::function<std::string(std::string_view line)>;
 
-// Applies the transform to every line of the index text. Lines that begin with a blank are
-// dropped; every other line, of any length, reaches the transform whole.
+// Applies the transform to every line of the index text; every line, of any length, reaches the
+// transform whole. A line that begins with a blank is no record: it is what damage leaves, and it
+// is kept as any other line that does not read whole, so the index goes on reading as damaged.
 std::string TransformDatabaseIndexText(std::string_view text, const IndexTransform& transform);
 
 // The first record of the database at path in the index text.
@@ -144,6 +145,21 @@ SealState VerifyDatabaseSeal(const DatabaseIndexAccess& access, const std::strin
 void StoreDatabaseIndex(const DatabaseIndexAccess& access, std::string_view text,
                         bool indexWasMissing = false);
 
+// A change of the index: the text it reads to the text it stores.
+using IndexChange = std::function<std::string(std::string_view text)>;
+
+// The copy beside the index is the last index that read whole, with every change made since. What
+// it becomes when the index changes from `before` to `after` by `change`: a byte copy of the new
+// index while the index reads whole before and after the change and lacks no record the copy
+// holds; else, when the copy reads whole, its own text with the same change made (so that putting
+// it back in place of a damaged index gives up only what the damage took); else it stays as it is.
+struct CopyAfterChange {
+    bool followsIndex = false;
+    std::optional<std::string> text;
+};
+CopyAfterChange DatabaseIndexCopyAfter(const DatabaseIndexAccess& access, std::string_view before,
+                                       std::string_view after, const IndexChange& change);
+
 // Makes "Database Index Copy" a byte copy of the index at indexPath, atomically. The copy is a
 // safeguard, not a stored result: when it can't be written, an older copy is removed rather than
 // left to be mistaken for the last good one, and the caller's change stands.
@@ -152,7 +168,10 @@ void RefreshDatabaseIndexCopy(const std::string& indexPath);
 void PutBackDatabaseIndexCopy(const std::string& indexPath);
 
 // Decrypts the index, transforms it and stores the result atomically. If the transform throws,
-// the stored index is unchanged. Nothing plain reaches the disk. Like every change of the index
+// the stored index is unchanged. The copy beside it stays the last index that read whole with
+// every change made since: it follows the index while the index reads whole before and after the
+// change and holds every record the copy holds; otherwise it takes the same change itself, so that
+// putting it back in place of a damaged index loses only what the damage took. Nothing plain reaches the disk. Like every change of the index
 // outside a prepared commit (below), it first finishes a commit still pending
 // (CompletePendingCommit), whose FileError leaves the index unchanged.
 void RewriteDatabaseIndex(const DatabaseIndexAccess& access, const IndexTransform& transform);

@@ -279,24 +279,35 @@ private:
         if (hasIndex) {
             if (ui_.beforeRekey)
                 ui_.beforeRekey(indexPath);
-            EncryptFromMemory(PreparedCommit::preparedPath(indexPath), resealedIndex(), newKey_,
+            const std::string resealed = resealedIndex();
+            EncryptFromMemory(PreparedCommit::preparedPath(indexPath), resealed, newKey_,
                               IndexIv());
             markWritten(indexPath);
-            // The last good copy follows the index, so it opens under the new password.
-            platform::CopyFileAtomically(PreparedCommit::preparedPath(indexPath),
-                                         PreparedCommit::preparedPath(indexCopy));
-            markWritten(indexCopy);
+            // The last good copy goes under the new password with the index: as a copy of it, or
+            // beside an index that is damaged, as itself with the same seals.
+            const CopyAfterChange copy = DatabaseIndexCopyAfter(
+                {indexPath, oldKey_, IndexIv(), silent()}, indexText_, resealed,
+                [this](std::string_view text) { return resealedIndex(text); });
+            const std::string preparedCopy = PreparedCommit::preparedPath(indexCopy);
+            if (copy.followsIndex)
+                platform::CopyFileAtomically(PreparedCommit::preparedPath(indexPath), preparedCopy);
+            else if (copy.text)
+                EncryptFromMemory(preparedCopy, *copy.text, newKey_, IndexIv());
+            if (copy.followsIndex || copy.text ||
+                RekeyFileTo(indexCopy, preparedCopy, oldKey_, newKey_, IndexIv()))
+                markWritten(indexCopy);
             step();
         }
         rekeyReports();
     }
 
-    std::string resealedIndex() const {
+    std::string resealedIndex() const { return resealedIndex(indexText_); }
+    std::string resealedIndex(std::string_view indexText) const {
         std::unordered_map<std::string, std::string> seals;
         for (const std::string& path : databases_)
             if (writtenSet_.count(path) > 0)
                 seals.emplace(path, SealOfFile(PreparedCommit::preparedPath(path)));
-        return TransformDatabaseIndexText(indexText_, [&](std::string_view line) {
+        return TransformDatabaseIndexText(indexText, [&](std::string_view line) {
             const auto record = ParseDatabaseIndexRecord(line);
             if (!record || !LineIsRecordOf(line, record->path))
                 return std::string(line);

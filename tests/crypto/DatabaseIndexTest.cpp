@@ -104,7 +104,7 @@ TEST_F(DatabaseIndexTest, ASixthFieldWithoutASeventhIsKeptThroughAReseal) {
                               "1" + kDel + "2" + kDel + SealOfFile(sales) + kDel + "-5" + kDel));
 }
 
-TEST_F(DatabaseIndexTest, RewritesKeepLongAndMalformedLinesAndDropBlankFirstLines) {
+TEST_F(DatabaseIndexTest, RewritesKeepLongMalformedAndBlankFirstLines) {
     const std::string longDb = db(std::string(200, 'n'));
     const std::string longPath = longDb + "/" + std::string(500, 'p'); // a 700-byte record
     const std::string longLine = Record(longPath + "*3", "12");
@@ -115,7 +115,7 @@ TEST_F(DatabaseIndexTest, RewritesKeepLongAndMalformedLinesAndDropBlankFirstLine
                Record(other, "P"));
 
     UpdateDatabaseIndexDigest(access(), other);
-    EXPECT_EQ(index(), longLine + malformed +
+    EXPECT_EQ(index(), longLine + malformed + " blank first" + kDel + "D" + kDel + "\n" +
                            Record(other, "P", "1" + kDel + "2" + kDel + SealOfFile(other) + kDel));
     EXPECT_EQ(FindDatabaseIndexRecord(access(), longPath)->path, longPath);
     EXPECT_FALSE(FindDatabaseIndexRecord(index(), longPath.substr(0, 600)));
@@ -253,35 +253,63 @@ TEST_F(DatabaseIndexTest, NoFlippedBitLeavesAnIndexThatReadsWholeButOtherwise) {
     EXPECT_EQ(readWhole, 0);
 }
 
-// The copy is the last index that read whole: a change made while the index holds a record that
-// does not read whole leaves it as it was, whether the change is stored at once or by a commit.
-TEST_F(DatabaseIndexTest, AnIndexThatDoesNotReadWholeNeverGoesOverItsCopy) {
-    const std::string sales = db("sales");
+// The copy is the last index that read whole, with every change made since: while the index holds
+// a line that does not read whole, or has lost a record the copy holds (cut short where a line
+// ends, it still reads whole), the copy never takes it over; it takes each change itself, stored
+// at once or by a commit, so putting it back gives up only what the damage took.
+TEST_F(DatabaseIndexTest, ACopyBesideADamagedIndexTakesItsChangesButNeverItsDamage) {
+    const std::string sales = db("sales"), stock = db("stock");
     const std::string indexPath = DatabaseIndexPath(paths);
     const std::string copyPath = DatabaseIndexCopyPath(indexPath);
-    storeIndex(""); // as installed
-    AppendDatabaseIndexRecord(
-        access(), FormatDatabaseIndexRecord(sales, '0', "3", platform::FileTime{5}, kOldSeal));
-    const std::string goodCopy = ReadFile(copyPath);
-    // Byte 5 flipped: the first record's first block decrypts to garbage.
-    std::string damaged = ReadFile(indexPath);
-    damaged[5] = static_cast<char>(damaged[5] ^ 0x20);
-    WriteFile(indexPath, damaged);
-    EXPECT_FALSE(FindDatabaseIndexRecord(index(), sales));
-    // The stored index read for the record says so: the record may be in the spoilt line.
-    EXPECT_THROW(FindDatabaseIndexRecord(access(), sales), ui::DamagedFile);
+    const auto copy = [&] { return DecryptBytes(ReadFile(copyPath), kKey, IndexIv()); };
+    const std::string stockRecord =
+        FormatDatabaseIndexRecord(stock, {}, "D", platform::FileTime{6}, kOldSeal);
+    const struct {
+        const char* damage;
+        std::function<void()> spoil;
+    } damages[] = {
+        // Byte 5 flipped: the first record's first block decrypts to garbage.
+        {"a spoilt line",
+         [&] {
+             std::string damaged = ReadFile(indexPath);
+             damaged[5] = static_cast<char>(damaged[5] ^ 0x20);
+             WriteFile(indexPath, damaged);
+         }},
+        // The garbage a flip leaves can begin with a blank, a line no rewrite may drop.
+        {"a blank-first line",
+         [&] { storeIndex(" " + index().substr(1)); }},
+        // The last record cut off where a line ends, at the end of a cipher block.
+        {"a lost record", [&] { storeIndex(index().substr(0, index().size() - stockRecord.size())); }},
+    };
+    for (const auto& d : damages) {
+        storeIndex(""); // as installed
+        ::unlink(copyPath.c_str());
+        AppendDatabaseIndexRecord(
+            access(), FormatDatabaseIndexRecord(sales, '0', "3", platform::FileTime{5}, kOldSeal));
+        AppendDatabaseIndexRecord(access(), stockRecord);
+        ASSERT_EQ(copy(), index()) << d.damage;
+        d.spoil();
 
-    UpdateDatabaseIndexLastChecked(access(), sales);
-    EXPECT_EQ(ReadFile(copyPath), goodCopy) << "a rewrite";
-    AppendDatabaseIndexRecord(access(), Record("/db/new", "D"));
-    EXPECT_EQ(ReadFile(copyPath), goodCopy) << "an append";
-    {
-        PreparedCommit commit(paths.backupFolder);
-        commit.plan({indexPath});
-        PrepareDatabaseIndexReseal(access(), sales, commit);
-        commit.commit();
+        UpdateDatabaseIndexLastChecked(access(), stock, platform::FileTime{9});
+        AppendDatabaseIndexRecord(access(), Record("/db/new", "D"));
+        {
+            PreparedCommit commit(paths.backupFolder);
+            commit.plan({indexPath});
+            PrepareDatabaseIndexReseal(access(), stock, commit);
+            commit.commit();
+        }
+        const std::string kept = copy();
+        EXPECT_TRUE(DatabaseIndexReadsWhole(kept)) << d.damage;
+        ASSERT_TRUE(FindDatabaseIndexRecord(kept, sales)) << d.damage;
+        const auto stockNow = FindDatabaseIndexRecord(kept, stock);
+        ASSERT_TRUE(stockNow) << d.damage;
+        EXPECT_EQ(stockNow->seal, SealOfFile(stock)) << d.damage;
+        EXPECT_EQ(stockNow->lastChecked, platform::FileTime{9}) << d.damage;
+        EXPECT_TRUE(FindDatabaseIndexRecord(kept, "/db/new")) << d.damage;
+
+        PutBackDatabaseIndexCopy(indexPath);
+        EXPECT_EQ(index(), kept) << d.damage;
     }
-    EXPECT_EQ(ReadFile(copyPath), goodCopy) << "a commit";
 }
 
 // A commit still pending (its new index could not take its place yet) is finished before a record
