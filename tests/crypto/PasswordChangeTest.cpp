@@ -271,6 +271,29 @@ TEST_F(PasswordChangeTest, AFailureHalfWayLeavesEverythingUnderTheOldPassword) {
     expectNoLeftovers();
 }
 
+// Beside an index with a spoilt record, the copy stays the last good index: it goes under the new
+// password as itself, re-sealed for the re-keyed databases, and never as a copy of the damage.
+TEST_F(PasswordChangeTest, ADamagedIndexLeavesItsCopyTheLastGoodOneUnderTheNewPassword) {
+    const std::string indexPath = DatabaseIndexPath(paths);
+    const std::string copyPath = DatabaseIndexCopyPath(indexPath);
+    const std::string good = DecryptBytes(ReadFile(indexPath), oldKey, IndexIv());
+    EncryptFromMemory(copyPath, good, oldKey, IndexIv());
+    std::string damaged = ReadFile(indexPath);
+    damaged[5] = static_cast<char>(damaged[5] ^ 0x20); // the first record's first block
+    WriteFile(indexPath, damaged);
+    prompter.queue(ui::Answer::No);
+
+    ASSERT_TRUE(ApplyPasswordChange(oldKey, newKey, setup, ui).applied);
+    const std::string copy = DecryptBytes(ReadFile(copyPath), newKey, IndexIv());
+    EXPECT_TRUE(DatabaseIndexReadsWhole(copy));
+    for (const std::string& database : {filesDb, dirsDb, csDb, permDb}) {
+        const auto kept = FindDatabaseIndexRecord(copy, database);
+        ASSERT_TRUE(kept) << database;
+        EXPECT_EQ(kept->seal, SealOfFile(database)) << database;
+    }
+    EXPECT_FALSE(DatabaseIndexReadsWhole(DecryptBytes(ReadFile(indexPath), newKey, IndexIv())));
+}
+
 TEST_F(PasswordChangeTest, MissingFilesAreSkippedAndNamedNeverCreated) {
     const std::string schedule = CheckingSchedulePath(paths);
     const std::string backupFile = BackupFilePath(paths.backupFolder, 2);
