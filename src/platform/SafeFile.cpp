@@ -461,10 +461,33 @@ uint32_t ModeInPlaceOf(int folder, const std::string& name, uint32_t newFileMode
 
 } // namespace
 
+UniqueFd CreateUnnamedIn(int folder) {
+    // O_TMPFILE wants the folder itself, not an O_PATH descriptor of it.
+    return UniqueFd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+}
+
+int NameUnnamedIn(int fd, int folder, const std::string& name) {
+    // Named through the process's own view of its descriptors, which needs no privilege.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                          : errno;
+}
+
+int NameTemporaryIn(int folder, const std::string& temporaryName, const std::string& name) {
+    if (::linkat(folder, temporaryName.c_str(), folder, name.c_str(), 0) == 0) {
+        ::unlinkat(folder, temporaryName.c_str(), 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+        return errno;
+    return ::renameat2(folder, temporaryName.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0
+               ? 0
+               : errno;
+}
+
 std::optional<UnnamedFile> UnnamedFile::CreateBeside(const std::string& path) {
     ResolvedPath at = ResolveNoSymlinks(path);
-    // O_TMPFILE wants the folder itself, not the O_PATH descriptor the resolver holds.
-    UniqueFd fd(::openat(at.folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    UniqueFd fd = CreateUnnamedIn(at.folder.get());
     if (!fd)
         return std::nullopt;
     return UnnamedFile(path, std::move(at.folder), at.name, std::move(fd));
@@ -475,11 +498,9 @@ void UnnamedFile::replace(uint32_t newFileMode) {
     if (::fchmod(fd_.get(), ModeInPlaceOf(folder, name_, newFileMode)) != 0)
         ThrowFileError(errno, path_);
     SyncFile(fd_.get(), path_);
-    // Named through the process's own view of its descriptors, which needs no privilege.
     const std::string temporaryName = TemporaryName();
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-    if (::linkat(AT_FDCWD, self.c_str(), folder, temporaryName.c_str(), AT_SYMLINK_FOLLOW) != 0)
-        ThrowFileError(errno, path_);
+    if (const int err = NameUnnamedIn(fd_.get(), folder, temporaryName); err != 0)
+        ThrowFileError(err, path_);
     CommitReplaceIn(folder, temporaryName, name_, path_);
 }
 

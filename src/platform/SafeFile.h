@@ -164,6 +164,19 @@ private:
     UniqueFd fd_;
 };
 
+// A new regular file of mode 0600 in the folder open at folder that no name leads to (O_TMPFILE): a
+// crash leaves nothing of it. Empty, with errno set, where none can be made there; EOPNOTSUPP or
+// EISDIR say that the file system or the kernel makes none at all.
+UniqueFd CreateUnnamedIn(int folder);
+// Gives the file open at fd, made by CreateUnnamedIn, the name `name` in the folder open at folder,
+// never replacing a file there: 0, else the errno value (EEXIST when the name is taken).
+int NameUnnamedIn(int fd, int folder, const std::string& name);
+// Gives the file temporaryName in the folder open at folder the name `name` in its place, never
+// replacing a file there: a second link, the temporary's own name then removed, or where the file
+// system takes no hard link a rename that refuses to replace. 0, else the errno value (EEXIST when
+// the name is taken), with the temporary left as it was.
+int NameTemporaryIn(int folder, const std::string& temporaryName, const std::string& name);
+
 // Renames the temporary file "from" (already synced) over "to"; the temporary is removed when
 // the rename fails. Used by callers that build the temporary themselves. The "In" form renames
 // within one folder already reached.

@@ -147,41 +147,70 @@ struct KeptFile {
     std::string path;
 };
 
-// Copies the changed file to a new name in the Changed Files folder, synced; the new file is
-// removed again when the copy fails. errno-style result as LinkFunction; a failure of the copy
-// itself is kept in failure, naming the file it was about.
-int CopyToNewName(const platform::ResolvedPath& file, const std::string& filePath, int folder,
-                  const std::string& name, const std::string& path,
-                  const std::function<void()>& breathe,
-                  std::optional<platform::FileError>& failure) {
-    platform::UniqueFd out;
-    try {
-        out = platform::CreateExclusiveIn(folder, name, path);
-    } catch (const platform::FileError& error) {
-        return error.osError() != 0 ? error.osError() : EIO;
-    }
-    try {
-        platform::OpenedFile source =
-            platform::OpenRegularForReadIn(file.folder.get(), file.name, filePath);
-        ::fchmod(out.get(), source.facts.mode & 07777);
-        std::vector<char> buffer(platform::kIoBlockSize);
-        for (;;) {
-            const size_t got =
-                platform::ReadFull(source.fd.get(), buffer.data(), buffer.size(), filePath);
-            platform::WriteAll(out.get(), buffer.data(), got, path);
-            breathe();
-            if (got < buffer.size())
-                break;
+// A synced copy of the changed file in the Changed Files folder that bears no name there until it
+// is whole, so that a run cut short never leaves part of a file under a kept file's name: an
+// unnamed file where the folder's file system makes one, else a temporary of ours. Whatever is not
+// named goes with it.
+class CopyAside {
+public:
+    // Throws FileError naming the file it was about: the changed file, or the copy by path.
+    CopyAside(const platform::ResolvedPath& file, const std::string& filePath, int folder,
+              const std::string& path, const std::function<void()>& breathe)
+        : folder_(folder) {
+        out_ = platform::CreateUnnamedIn(folder);
+        if (!out_) {
+            const int err = errno;
+            if (err != EOPNOTSUPP && err != EISDIR)
+                platform::ThrowFileError(err, path);
+            temporaryName_ = platform::TemporaryName();
+            out_ = platform::CreateExclusiveIn(folder, temporaryName_, path);
         }
-        platform::SyncFile(out.get(), path);
-        return 0;
-    } catch (const platform::FileError& error) {
-        out.reset();
-        ::unlinkat(folder, name.c_str(), 0);
-        failure = error;
-        return error.osError() != 0 ? error.osError() : EIO;
+        try {
+            platform::OpenedFile source =
+                platform::OpenRegularForReadIn(file.folder.get(), file.name, filePath);
+            ::fchmod(out_.get(), source.facts.mode & 07777);
+            std::vector<char> buffer(platform::kIoBlockSize);
+            for (;;) {
+                const size_t got =
+                    platform::ReadFull(source.fd.get(), buffer.data(), buffer.size(), filePath);
+                platform::WriteAll(out_.get(), buffer.data(), got, path);
+                breathe();
+                if (got < buffer.size())
+                    break;
+            }
+            platform::SyncFile(out_.get(), path);
+        } catch (const platform::FileError&) {
+            drop();
+            throw;
+        }
     }
-}
+    CopyAside(const CopyAside&) = delete;
+    CopyAside& operator=(const CopyAside&) = delete;
+    ~CopyAside() { drop(); }
+
+    // Gives the copy the name in the folder, never replacing a file there: 0, else an errno value
+    // (EEXIST when the name is taken).
+    int nameAs(const std::string& name) {
+        if (temporaryName_.empty())
+            return platform::NameUnnamedIn(out_.get(), folder_, name);
+        const int err = platform::NameTemporaryIn(folder_, temporaryName_, name);
+        if (err == 0)
+            temporaryName_.clear();
+        return err;
+    }
+
+private:
+    void drop() {
+        out_.reset();
+        if (!temporaryName_.empty())
+            ::unlinkat(folder_, temporaryName_.c_str(), 0);
+        temporaryName_.clear();
+    }
+
+    int folder_;
+    platform::UniqueFd out_;
+    std::string temporaryName_; // empty for an unnamed file, and once the copy is named
+};
 
 // A copy of a symlink, made as a new link with the same target.
 int CopySymlinkToNewName(const platform::ResolvedPath& file, int folder, const std::string& name) {
@@ -223,27 +252,36 @@ std::optional<KeptFile> KeepChangedFile(const platform::ResolvedPath& file,
     }
     const int folder = kept.folder.get();
     const std::string base = ChangedFileBase(file.name);
+    std::optional<CopyAside> copy; // made once, at the first name the file cannot be linked to
     for (int suffix = 0; suffix <= kMaxChangedSuffix; ++suffix) {
         kept.name = suffix == 0 ? base : base + platform::FormatInteger(suffix);
         kept.path = crypto::InFolder(changedFolder, kept.name);
-        int err =
-            link
-                ? link(filePath, kept.path)
-                : (::linkat(file.folder.get(), file.name.c_str(), folder, kept.name.c_str(), 0) == 0
-                       ? 0
-                       : errno);
-        std::optional<platform::FileError> failure;
-        if (err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP)
-            err = facts.isSymlink() ? CopySymlinkToNewName(file, folder, kept.name)
-                                    : CopyToNewName(file, filePath, folder, kept.name, kept.path,
-                                                    breathe, failure);
+        int err = 0;
+        if (copy)
+            err = copy->nameAs(kept.name);
+        else if (link)
+            err = link(filePath, kept.path);
+        else if (::linkat(file.folder.get(), file.name.c_str(), folder, kept.name.c_str(), 0) != 0)
+            err = errno;
+        if (!copy && (err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP)) {
+            if (facts.isSymlink()) {
+                err = CopySymlinkToNewName(file, folder, kept.name);
+            } else {
+                try {
+                    copy.emplace(file, filePath, folder, kept.path, breathe);
+                } catch (const platform::FileError& error) {
+                    why = KeepFailureReason(error);
+                    return std::nullopt;
+                }
+                err = copy->nameAs(kept.name);
+            }
+        }
         if (err == 0) {
             platform::SyncFolder(folder);
             return kept;
         }
         if (err != EEXIST) {
-            why = KeepFailureReason(failure ? *failure
-                                            : platform::FileError::FromErrno(err, kept.path));
+            why = KeepFailureReason(platform::FileError::FromErrno(err, kept.path));
             return std::nullopt;
         }
     }

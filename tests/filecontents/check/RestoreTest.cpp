@@ -59,6 +59,12 @@ bool Renew(CheckFixture& f, const std::string& file, char letter) {
     return commit.commit() == crypto::CommitState::Stored;
 }
 
+// Whether the restore has verified its copy: the pumps that follow are those of the changed file's
+// copy into Changed Files.
+bool CopyingAside(const RecordingStatus& status) {
+    return status.texts.size() == 4 && status.texts.back() == "Ready";
+}
+
 } // namespace
 
 TEST(Restore, EncryptedAndPlainCopiesWithEitherActionAreVerifiedAndPutBack) {
@@ -473,9 +479,8 @@ TEST(Restore, ALargeRestorePumpsThroughEveryLongStep) {
     // reports as it goes.
     std::set<std::string> steps;
     env.pump = [&] {
-        const bool copying = platform::TryStat(f.changedFolder + "medium.CHANGED").has_value();
         steps.insert(status.open ? status.shown + (status.stepped > 0 ? " going" : " starting")
-                                 : (copying ? "copying" : "between"));
+                                 : (CopyingAside(status) ? "copying" : "between"));
         std::this_thread::sleep_for(ui::kPumpInterval);
     };
     EXPECT_TRUE(RestoreWithMessages(
@@ -500,6 +505,38 @@ TEST(Restore, ALargeRestorePumpsThroughEveryLongStep) {
                     .restored);
     EXPECT_EQ(ReadFile(f.changedFolder + "large.CHANGED"), "changed");
     EXPECT_GT(pumps, 0);
+}
+
+// kill -9 while a restore copies the changed file into Changed Files (another file system): no name
+// there leads to part of it, and the next restore keeps the file whole under the first name.
+TEST(Restore, ARestoreKilledWhileItCopiesTheChangedFileAsideLeavesNoPartCopy) {
+    CheckFixture f;
+    const std::string file = f.tree + "/f14.bin";
+    WriteFile(file, "original");
+    f.makeDatabase({file}, crypto::DigestAlgorithm::Sha512, crypto::kCopyPlain);
+    const std::string digest = Sha512(file);
+    const std::string changed = RandomBytes(3 << 20, 14);
+    WriteFile(file, changed);
+    f.link = [](const std::string&, const std::string&) { return EXDEV; };
+    RecordingStatus status;
+    RestoreEnvironment env = f.restoreEnvironment();
+    env.status = &status;
+    env.pump = [&] {
+        if (CopyingAside(status))
+            CrashNow(); // a block of the copy is written, more are to come
+        std::this_thread::sleep_for(ui::kPumpInterval); // every report of progress pumps
+    };
+    const RestoreRequest request =
+        RequestFor(f, file, digest, ChangedFileAction::MoveToChangedFiles);
+    EXPECT_TRUE(EndsKilled([&] { RestoreWithMessages(request, env, RestorePlace::CheckAllFiles); }));
+    EXPECT_EQ(platform::NamesInFolder(f.changedFolder), std::vector<std::string>{});
+    ASSERT_EQ(ReadFile(file), changed);
+
+    env.pump = {};
+    const RestoreOutcome outcome = RestoreWithMessages(request, env, RestorePlace::CheckAllFiles);
+    EXPECT_EQ(outcome.keptAs, f.changedFolder + "f14.bin.CHANGED");
+    EXPECT_TRUE(ReadFile(f.changedFolder + "f14.bin.CHANGED") == changed) << "not kept whole";
+    EXPECT_EQ(ReadFile(file), "original");
 }
 
 // kill -9 while a restore verifies its plain copy beside the file, then the next start: the copy
