@@ -1,6 +1,7 @@
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
 #include "platform/FileTime.h"
+#include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
 #include "platform/Walker.h"
 #include "platform/WritebackBehind.h"
@@ -192,6 +193,33 @@ TEST(SafeFile, AtomicReplaceKeepsTheOldFileWhenTheWriteFails) {
         ++entries;
     }
     EXPECT_EQ(entries, 1);
+}
+
+// A file written without a name of its own, an unnamed one or a temporary of ours, takes a name
+// only where none is: a taken name is refused and keeps its file, and a temporary, once named,
+// leaves no second name behind.
+TEST(SafeFile, NamingAFileWrittenApartNeverReplacesOne) {
+    TempDir dir;
+    const UniqueFd folder = OpenFolderNoSymlinks(dir.path());
+    WriteFile(dir.file("taken"), "kept");
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "temporary");
+        const std::string temporary = TemporaryName();
+        UniqueFd fd = unnamed ? CreateUnnamedIn(folder.get())
+                              : CreateExclusive(dir.file(temporary));
+        ASSERT_TRUE(fd);
+        WriteAll(fd.get(), "copy", 4, dir.file("copy"));
+        const auto name = [&](const std::string& as) {
+            return unnamed ? NameUnnamedIn(fd.get(), folder.get(), as)
+                           : NameTemporaryIn(folder.get(), temporary, as);
+        };
+        EXPECT_EQ(name("taken"), EEXIST);
+        EXPECT_EQ(ReadFile(dir.file("taken")), "kept");
+        const std::string free = unnamed ? "free" : "free too";
+        EXPECT_EQ(name(free), 0);
+        EXPECT_EQ(ReadFile(dir.file(free)), "copy");
+    }
+    EXPECT_EQ(NamesInFolder(dir.path()).size(), 3u);
 }
 
 TEST(SafeFile, CreateExclusiveNeverFollowsASymlink) {
