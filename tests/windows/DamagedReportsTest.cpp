@@ -167,6 +167,22 @@ TEST_F(DamagedReports, EachKindsViewNamesItsReportOnceAndListsNothing) {
     }
 }
 
+// Cut where a line ends, every line of a file-contents report reads, yet the last change lacks the
+// values the check found: the report is named as damaged, not shown with a change fewer.
+TEST_F(DamagedReports, AFileContentsReportCutInsideAPairIsNamedAsDamaged) {
+    const KindView& shown = kViews[0];
+    const session::KindReport report = currentReport(shown);
+    const std::string whole =
+        FileChkReport("a.txt") + FileChkReport("b.txt") + FileChkReport("c.txt");
+    const std::string cut = whole.substr(0, whole.rfind("\r\n", whole.size() - 3) + 2);
+    report.write(cut, inst.store());
+    const std::unique_ptr<ReportView> view = shown.view(frame);
+    view->OnInitialUpdate();
+    EXPECT_EQ(view->listControl()->topLevelItemCount(), 0);
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{session::DamagedReportText(report.path())});
+}
+
 // A byte of a name that starts no UTF-8 sequence shows in every kind's view as the escape its
 // report holds: two names that differ only there look different, never both as U+FFFD.
 TEST_F(ReportViewNames, EachKindsViewShowsAByteThatIsNoUtf8AsItsEscape) {

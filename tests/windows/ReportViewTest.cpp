@@ -373,6 +373,9 @@ TEST_F(FileContentsReportView, EachRowShowsThePicturesOfItsColumns) {
         {{"/data/more/other.txt", std::string(32, 'e'), 1025, 0x20, now, now, false},
          {textType, 25, images::kFolder, none, none},
          {textType, 25, images::kFolderInverted, none, none}},
+        {{"/data/more/other.txt", std::string(32, 'f'), 1025, 0x20, now, now, true},
+         {57, 25, images::kFolder, none, none},
+         {57, 25, images::kFolderInverted, none, none}},
     };
     std::string text;
     for (const auto& c : cases)

@@ -51,10 +51,11 @@ platform::ReportLineTaker& CFileview::readPage(int64_t first, int64_t size) {
                           static_cast<size_t>(first), static_cast<size_t>(size));
 }
 
-// A report of which any line does not read is refused whole.
+// A report of which any line does not read, or whose last pair lacks its found line, is refused
+// whole.
 std::optional<int64_t> CFileview::listReport(const platform::ReportReadCounts& read,
                                              const std::string& reportPath) {
-    if (!read.whole()) {
+    if (!read.whole() || !filecontents::FileChkPairsWhole(read.count)) {
         refuse(reportPath);
         return std::nullopt;
     }

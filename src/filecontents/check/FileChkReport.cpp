@@ -43,7 +43,13 @@ std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text
             return std::nullopt;
         lines.push_back(std::move(*line));
     }
+    if (!FileChkPairsWhole(lines.size()))
+        return std::nullopt;
     return lines;
+}
+
+bool FileChkPairsWhole(size_t lineCount) {
+    return lineCount % 2 == 0;
 }
 
 std::optional<FileChkLine> FileChkLineReader::operator()(std::string_view raw) {

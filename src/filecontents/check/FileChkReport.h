@@ -31,8 +31,12 @@ struct FileChkLine {
     ui::ReportRowStyle row() const { return ui::PairedLineRow(current); }
 };
 
-// The lines of a report text; empty when any line does not have the report's shape.
+// The lines of a report text; empty when any line does not have the report's shape, or when the
+// last pair lacks its found line (FileChkPairsWhole).
 std::optional<std::vector<FileChkLine>> ParseFileChkReport(std::string_view text);
+// Whether a report of lineCount lines that each read holds whole pairs: a report cut where a line
+// ends reads line by line, yet one cut inside a pair is damaged all the same.
+bool FileChkPairsWhole(size_t lineCount);
 // Reads its lines one at a time, in the report's order, each without its line end: nothing for a
 // line that does not have the report's shape. Every second line is the found one of its pair.
 class FileChkLineReader {

@@ -182,16 +182,20 @@ TEST(FileChkReport, AReportIsJudgedByItsStructure) {
     EXPECT_TRUE(ParseFileChkReport("")->empty());
     EXPECT_FALSE(ParseFileChkReport("not a report\r\n"));
     EXPECT_FALSE(ParseFileChkReport(FormatFileChkLine(recorded) + "extra\r\n"));
+    // Cut where a line ends: every line reads, yet the last pair lacks the values found.
+    EXPECT_FALSE(ParseFileChkReport(text + FormatFileChkLine(recorded) + "\r\n"));
     // A path field that is not an escaped absolute path is damage, however the rest reads.
     const std::string line = FormatFileChkLine(recorded);
     for (const std::string& path :
          {std::string("gone/away.txt"), std::string("/gone/a\x01y"), std::string("/gone/100%")})
         EXPECT_FALSE(ParseFileChkReport(path + line.substr(line.find('\x7F')) + "\r\n")) << path;
     // A digest reads only as a digester writes it: lower-case hexadecimal of a digest's length.
-    const auto readsWithDigest = [&recorded](const std::string& digest) {
+    const auto readsWithDigest = [&recorded, &found](const std::string& digest) {
         FileChkLine line = recorded;
         line.digest = digest;
-        return ParseFileChkReport(FormatFileChkLine(line) + "\r\n").has_value();
+        return ParseFileChkReport(FormatFileChkLine(line) + "\r\n" + FormatFileChkLine(found) +
+                                  "\r\n")
+            .has_value();
     };
     for (const size_t length : {32, 40, 64, 128})
         EXPECT_TRUE(readsWithDigest(std::string(length, 'f'))) << length;

@@ -189,7 +189,8 @@ protected:
     }
 
     // The page size is Config15 as it stands, whatever the configuration sheet takes, and a number
-    // below 1 counts as 5000: the pages of reports of so many lines, each line made by line(i).
+    // below 1 counts as 5000: the pages of reports of so many lines, each line made by line(i)
+    // (an even number of them, as a file-contents report holds).
     void expectConfig15AsItStands(const std::function<std::string(int)>& line) {
         const struct {
             const char* config15;
@@ -198,8 +199,8 @@ protected:
         } cases[] = {
             {"2", 4, "Page: 1 of 3"}, // below the sheet's least: the third page is empty
             {"0", 5000, "Page: 1 of 2"},
-            {"-7", 4999, "Page: 1 of 1"},
-            {"65000", 10001, "Page: 1 of 1"}, // above the sheet's default
+            {"-7", 4998, "Page: 1 of 1"},
+            {"65000", 10000, "Page: 1 of 1"}, // above the sheet's default
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.config15);
