@@ -39,6 +39,7 @@
 #include "session/RecentListStore.h"
 #include "session/RegistrySettings.h"
 #include "store/DatabaseAccess.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "windows/CHelpWindow.h"
 #include "windows/QtPrompter.h"
@@ -264,6 +265,12 @@ bool CCheckerApp::completePendingCommit(const crypto::InstallationPaths& folders
                          ":\n\n" + error.path() + "\n\n" + ui::ReasonText(error.causeName()) +
                          "\n\nThe new files are kept and go into place at the next start. "
                          "Darirudizi will close; start it again once the file can be reached.");
+        return false;
+    } catch (const ui::DamagedFile& damaged) {
+        // Which files were to take their new versions is unknown: none is renamed or removed.
+        prompter().error(std::string(damaged.what()) + "\n\nIt names " + kChangeLeftUnderWay +
+                         ", so Darirudizi can't tell whether to finish that change or undo it. "
+                         "Every file is kept as it is, the journal too. Darirudizi will close.");
         return false;
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "ui/DamagedFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,8 +19,14 @@ namespace {
 constexpr std::string_view kJournalName = "Commit Journal";
 // The password change's journal, in the same format; an earlier version named it so too.
 constexpr std::string_view kPasswordChangeJournalName = "Password Change Journal";
-constexpr std::string_view kJournalPrepare = "prepare";
-constexpr std::string_view kJournalCommit = "commit";
+// A journal's first line says how far its commit got; its last line is kJournalEnd, so that a
+// journal cut where one of its lines ends does not read as whole. The first line also tells it from
+// the journal of an earlier version, which ended with its last target and is still finished.
+constexpr std::string_view kJournalPrepare = "prepare, ended";
+constexpr std::string_view kJournalCommit = "commit, ended";
+constexpr std::string_view kJournalEnd = "end";
+constexpr std::string_view kEarlierJournalPrepare = "prepare";
+constexpr std::string_view kEarlierJournalCommit = "commit";
 
 bool Exists(const std::string& path) {
     return platform::TryStat(path).has_value();
@@ -72,14 +79,37 @@ struct Journal {
     std::vector<std::string> targets;
 };
 
+// The journal as its writer wrote it: each line ended by LF, the first how far the commit got,
+// then one escaped absolute path a line, then kJournalEnd (none in an earlier version's journal).
+// Throws ui::DamagedFile for any other text: which files to put in place is then unknown, so
+// nothing may be renamed or removed on its word.
 Journal ReadJournal(const std::string& journalPath) {
     const std::string text = platform::ReadWholeFile(journalPath);
-    const std::vector<std::string_view> lines = platform::SplitLines(text);
+    if (text.empty() || text.back() != '\n')
+        throw ui::DamagedFile(journalPath);
+    std::vector<std::string_view> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        lines.emplace_back(text.data() + start, end - start);
+        start = end + 1;
+    }
     Journal journal;
-    journal.saysCommit = !lines.empty() && lines[0] == kJournalCommit;
-    for (size_t i = 1; i < lines.size(); ++i)
-        if (!lines[i].empty())
-            journal.targets.push_back(platform::UnescapeRecordText(lines[i]));
+    const std::string_view first = lines.front();
+    const bool ended = first == kJournalPrepare || first == kJournalCommit;
+    if (!ended && first != kEarlierJournalPrepare && first != kEarlierJournalCommit)
+        throw ui::DamagedFile(journalPath);
+    journal.saysCommit = first == kJournalCommit || first == kEarlierJournalCommit;
+    size_t targetsEnd = lines.size();
+    if (ended) {
+        if (lines.size() < 2 || lines.back() != kJournalEnd)
+            throw ui::DamagedFile(journalPath);
+        --targetsEnd;
+    }
+    for (size_t i = 1; i < targetsEnd; ++i) {
+        if (!platform::IsEscapedAbsolutePath(lines[i]))
+            throw ui::DamagedFile(journalPath);
+        journal.targets.push_back(platform::UnescapeRecordText(lines[i]));
+    }
     return journal;
 }
 
@@ -186,6 +216,8 @@ void PreparedCommit::writeJournal(std::string_view state,
         text += platform::EscapeRecordText(target);
         text.push_back('\n');
     }
+    text += kJournalEnd;
+    text.push_back('\n');
     platform::AtomicReplaceContents(journalPath_, text);
 }
 

@@ -89,7 +89,9 @@ enum class PendingCommit {
 // read, and so does every operation before it opens a store to change it: a commit still pending
 // from earlier in the session would otherwise put its files over what the operation writes. Throws
 // platform::FileError naming the file that can't take its new version yet, or the folder that
-// can't be synced, with the journal kept: the operation must then change nothing.
+// can't be synced, with the journal kept: the operation must then change nothing. A journal that
+// does not read as it was written throws ui::DamagedFile naming it, with nothing renamed or
+// removed.
 PendingCommit CompletePendingCommit(std::string_view backupFolder);
 // Start-up's form: once the commit is finished or undone, the temporaries a run cut short left in
 // the backup folder, in the folders of the files the journal named and in the schedule and install

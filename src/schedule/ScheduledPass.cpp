@@ -155,25 +155,35 @@ std::optional<PassDatabase> ScheduledPass::openDatabase(const std::string& datab
     // Without the backup folder the open stops untold: the settings' reader has said why. A
     // missing index reads as empty, so the entry says there is no record rather than a message
     // box stopping a pass that may run hidden.
-    // A damaged index is named in the entry, as any reason the database was not checked.
-    std::optional<store::OpenedDatabase> opened = store::OpenForWork(
-        env_.store, databasePath,
-        store::OpenNeeds{.indexEntryPoint = crypto::kDatabaseWorkDecryptFileWithKey,
-                         .offerIndexRepair = false,
-                         .companions = kind.companions(databasePath)},
-        [&](store::OpenStop stop, const platform::FileError* error) {
+    // A damaged index is named in the entry, as any reason the database was not checked, and so
+    // is the damaged journal of a commit left pending.
+    std::optional<store::OpenedDatabase> opened = [&]() -> std::optional<store::OpenedDatabase> {
+        try {
+            return store::OpenForWork(
+                env_.store, databasePath,
+                store::OpenNeeds{.indexEntryPoint = crypto::kDatabaseWorkDecryptFileWithKey,
+                                 .offerIndexRepair = false,
+                                 .companions = kind.companions(databasePath)},
+                [&](store::OpenStop stop, const platform::FileError* error) {
+                    changes = 1;
+                    if (error)
+                        entry = notCheckedEntry(databasePath, error->causeName());
+                    else if (stop == store::OpenStop::IndexDamaged)
+                        entry = notCheckedEntry(
+                            databasePath,
+                            platform::EscapeRecordText(ui::DamagedFileText(
+                                IndexPathIn(env_.store.backupFolder().value_or("")))));
+                    else if (stop == store::OpenStop::NoRecord)
+                        entry = newEntry(databasePath, DatabaseLineEnding::NoIndexRecord);
+                    else
+                        entry = newEntry(databasePath, DatabaseLineEnding::SealFailed);
+                });
+        } catch (const ui::DamagedFile& damaged) {
             changes = 1;
-            if (error)
-                entry = notCheckedEntry(databasePath, error->causeName());
-            else if (stop == store::OpenStop::IndexDamaged)
-                entry = notCheckedEntry(databasePath,
-                                        platform::EscapeRecordText(ui::DamagedFileText(
-                                            IndexPathIn(env_.store.backupFolder().value_or("")))));
-            else if (stop == store::OpenStop::NoRecord)
-                entry = newEntry(databasePath, DatabaseLineEnding::NoIndexRecord);
-            else
-                entry = newEntry(databasePath, DatabaseLineEnding::SealFailed);
-        });
+            entry = notCheckedEntry(databasePath, platform::EscapeRecordText(damaged.what()));
+            return std::nullopt;
+        }
+    }();
     if (!opened)
         return std::nullopt;
     opened->index.call = kMissingIsEmpty; // nor does anything the kind does with the index

@@ -335,7 +335,10 @@ std::optional<OpenedDatabase> OpenForWork(const session::StoreContext& store,
             tell(OpenStop::FileError, &error);
         return std::nullopt;
     } catch (const ui::DamagedFile& damaged) {
-        // Only the record lookup throws it, before anything is opened.
+        // The journal of a commit still pending is the caller's to name, as any damaged file;
+        // otherwise only the record lookup throws it, before anything is opened.
+        if (damaged.path() != opened->index.indexPath)
+            throw;
         if (needs.offerIndexRepair)
             session::OfferDatabaseIndexRepair(damaged.path(), store.key, store.indexIv,
                                               store.prompter, std::time(nullptr));

@@ -115,7 +115,7 @@ struct OpenedDatabase {
 // reason (never for NoBackupFolder, which the settings' reader tells itself; IndexDamaged after
 // the offer needs asks for). A database without a record, when none is needed, has no seal to
 // fail. A teller may throw the error it is given; it then leaves the open as it is, with nothing
-// opened.
+// opened. The damaged journal of a commit still pending throws its ui::DamagedFile, untold.
 std::optional<OpenedDatabase> OpenForWork(const session::StoreContext& store,
                                           const std::string& path, const OpenNeeds& needs,
                                           const OpenStopTeller& tell);

@@ -306,6 +306,59 @@ TEST(CheckerApp, AChangeLeftHalfDoneIsFinishedOrUndoneAndSaidSo) {
     }
 }
 
+// A journal that does not read as it was written says nothing sure of which files were to be put
+// in place: start-up names it as damaged and closes, with nothing renamed or removed. Here a commit
+// was cut short after its first rename: the database holds its new version, the index its old one
+// with the new one prepared beside it.
+TEST(CheckerApp, AJournalThatDoesNotReadAsWrittenChangesNothingAndClosesTheProgram) {
+    const struct {
+        const char* journalName;
+        const char* first;   // the journal's first line
+        const char* targets; // which targets follow it: d the database, i the index
+        const char* rest;    // what follows them
+    } cases[] = {
+        {"Commit Journal", "cnmmit", "di", ""}, // one bit of "commit" flipped
+        {"Password Change Journal", "cnmmit", "di", ""},
+        {"Commit Journal", "commit, ended", "d", ""},       // cut after its first target
+        {"Commit Journal", "commit, ended", "di", "en"},    // cut inside its last line
+        {"Commit Journal", "commit, ended", "di", "and\n"}, // one bit of its last line flipped
+        {"Commit Journal", "commit, ended", "d", "db/relative\nend\n"}, // a target not absolute
+        {"Commit Journal", "commit", "d", "/db/a\r\n"}, // an earlier version's, a CR in a target
+    };
+    for (const auto& c : cases) {
+        Installation setup;
+        setup.encryptIndexWith("right");
+        const std::string database = setup.file("database");
+        WriteFile(database, "new version");
+        const std::string prepared = crypto::PreparedCommit::preparedPath(setup.indexPath);
+        WriteFile(prepared, "new index");
+        std::string text = std::string(c.first) + "\n";
+        for (const char* target = c.targets; *target; ++target)
+            text += (*target == 'd' ? database : setup.indexPath) + "\n";
+        text += c.rest;
+        SCOPED_TRACE(std::string(c.journalName) + ": " + text);
+        const std::string journal = setup.backupFolder + c.journalName;
+        WriteFile(journal, text);
+        const std::string index = ReadFile(setup.indexPath);
+
+        CCheckerApp checker(setup.environment());
+        EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndWithoutWindow);
+        EXPECT_EQ(setup.prompter.texts(),
+                  std::vector<std::string>{
+                      ui::DamagedFileText(journal) +
+                      "\n\nIt names the change to its stored files that was under way when it "
+                      "last ended, so Darirudizi can't tell whether to finish that change or undo "
+                      "it. Every file is kept as it is, the journal too. Darirudizi will close."});
+        const auto kept = [](const std::string& path) {
+            return std::filesystem::exists(path) ? ReadFile(path) : "(removed)";
+        };
+        EXPECT_EQ(kept(database), "new version");
+        EXPECT_EQ(kept(setup.indexPath), index);
+        EXPECT_EQ(kept(prepared), "new index");
+        EXPECT_EQ(kept(journal), text);
+    }
+}
+
 // Folder settings stored without their final "/" start the program the same way, and nothing is
 // written beside the folders.
 TEST(CheckerApp, FolderSettingsWithoutTheirFinalSeparatorStartAsWithIt) {

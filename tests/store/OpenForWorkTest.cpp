@@ -404,6 +404,43 @@ TEST(OpenForWork, ADatabaseWithoutARecordHasNoSealToFailUnlessARecordIsNeeded) {
     EXPECT_TRUE(told.empty());
 }
 
+// The damaged journal of a commit left pending is named as itself: never taken for a damaged
+// index (no copy of the index is offered), and nothing it names is renamed or removed.
+TEST(OpenForWork, ADamagedJournalIsNamedAsItselfAndChangesNothing) {
+    Installation f;
+    const std::string db = f.databasePath("stock.dat");
+    f.makeDatabase(session::Kind::FileContents, db,
+                   DatabaseContents().listing(Installation::Entries(2)));
+    LeaveCommitPending(f, db);
+    const std::string journal = crypto::CommitJournalPath(f.backupFolder);
+    std::string text = testsupport::ReadFile(journal);
+    text[1] ^= 0x01; // "commit" no more
+    testsupport::WriteFile(journal, text);
+    const std::string index = f.indexAccess().indexPath;
+    const std::vector<std::string> files{db, index, crypto::PreparedCommit::preparedPath(index),
+                                         journal};
+    std::vector<std::string> before;
+    for (const std::string& file : files)
+        before.push_back(testsupport::ReadFile(file));
+    f.prompter.clear();
+
+    std::vector<OpenStop> told;
+    try {
+        store::OpenForWork(
+            f.store(), db, OpenNeeds{},
+            [&](OpenStop stop, const platform::FileError*) { told.push_back(stop); });
+        ADD_FAILURE() << "opened on a damaged journal";
+    } catch (const ui::DamagedFile& damaged) {
+        EXPECT_EQ(damaged.path(), journal);
+    }
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(f.prompter.texts().empty()) << f.prompter.texts().front();
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(platform::TryStat(files[i]) ? testsupport::ReadFile(files[i]) : "(removed)",
+                  before[i])
+            << files[i];
+}
+
 // A companion is opened only with its database, once it has passed: a database that stops opens
 // none. One that can't be taken is named, and with no copy to stand in it is left out.
 TEST(OpenForWork, OpensTheCompanionsOnlyWithTheDatabase) {
