@@ -82,8 +82,13 @@ void SchedulingControl::arm(int walkTimer) {
 void SchedulingControl::startWindow() {
     const bool interval = readStartSettings();
     const std::string mode = m_settings.text(session::Setting::CheckingMode);
-    if (!interval)
+    if (!interval) {
+        // An interval of 0 leaves checking idle. A walk armed before it was read would otherwise
+        // go on, and the pass that has just ended, which armed its walk with the interval it had,
+        // would next arm it with 0: passes back to back.
+        leaveWindow();
         return;
+    }
     // Only the two letters choose a mode; anything else leaves checking idle.
     if (mode == "N")
         arm(timer::kContinuousWalk);

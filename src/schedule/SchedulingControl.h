@@ -94,7 +94,8 @@ public:
     void setShell(BackgroundShell* shell) { m_shell = shell; }
 
     // "Start Scheduled Checking": arms the walk of the mode the settings choose, standard or
-    // continuous, when the interval is not 0. The other window mode's timer is left as it is.
+    // continuous, when the interval is not 0. The other window mode's timer is left as it is. An
+    // interval of 0 ends every walk and the countdown, as leaveWindow does.
     void startWindow();
     // "Start Scheduled Checking [ Background Mode ]": stops (showing no summary), enters the
     // background and arms the background walk whatever window mode the settings choose.

@@ -306,6 +306,28 @@ TEST_F(ControlTest, AWindowPassStartsCheckingAgainWithTheSettingsOfNow) {
     EXPECT_EQ(control.state().m_nCountdownSeconds, 20);
 }
 
+// An interval that reads as 0 after a pass, whether stored as 0 or as no number, leaves checking
+// idle as a start with 0 does: nothing stays armed and no further pass runs.
+TEST_F(ControlTest, AnIntervalReadAsZeroAfterAPassLeavesCheckingIdle) {
+    registerFileContentsPasses();
+    schedulePaths({inst.databasePath("one")});
+    for (const std::string seconds : {"0", "x", ""}) {
+        SCOPED_TRACE("seconds '" + seconds + "'");
+        runs.clear();
+        duringPass = nullptr;
+        interval("0", "0", "10", "P");
+        control.startWindow();
+        duringPass = [&] { inst.setConfig(Setting::CheckingSeconds, seconds); };
+        timers.advance(10'000);
+        EXPECT_EQ(runs.size(), 1u);
+        EXPECT_EQ(running(), (std::map<int, int64_t>{}));
+        EXPECT_EQ(control.state().m_bCheckingArmed, 0);
+        timers.advance(10'100);
+        EXPECT_EQ(runs.size(), 1u) << "passes ran with no interval between them";
+    }
+    EXPECT_TRUE(inst.prompter.texts().empty());
+}
+
 // A schedule whose last line lost its CR LF is not one Add wrote (a spoilt final block reads so):
 // Add writes nothing to it, and the walk names it and checks nothing, not even the lines before.
 TEST_F(ControlTest, AScheduleWhoseLastLineLostItsLineEndIsDamaged) {

@@ -2,6 +2,7 @@
 
 #include "ui/Timers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,7 +15,8 @@ class ManualTimers : public ui::Timers {
 public:
     std::function<void(int id)> onFire;
 
-    void arm(int id, int64_t ms) override { running_[id] = {ms, now_ + ms}; }
+    // A period of 0 fires every millisecond, as the Qt timers of the program do.
+    void arm(int id, int64_t ms) override { running_[id] = {ms, now_ + std::max<int64_t>(ms, 1)}; }
     void kill(int id) override { running_.erase(id); }
 
     bool isRunning(int id) const { return running_.count(id) != 0; }
@@ -35,7 +37,7 @@ public:
                 break;
             now_ = dueAt;
             Timer& timer = running_[due];
-            timer.next = now_ + (timer.period > 0 ? timer.period : 1);
+            timer.next = now_ + std::max<int64_t>(timer.period, 1);
             if (onFire)
                 onFire(due);
         }
