@@ -102,13 +102,16 @@ bool EnsureBackupStore(const BackupStoreAccess& access, bool indexToo) {
         return false;
     if (access.prompter)
         access.prompter->error(kMissingBackupFileMessage);
+    // The store is made again empty in an order that a run cut short between two steps leaves
+    // repaired or still missing its Backup File, never an index that lists copies the file does
+    // not hold: the seal first (it sealed what is lost), then the index (its copies went with the
+    // file), the Backup File last.
     platform::RemoveIfExists(store.sealPath);
+    EncryptFromMemory(store.indexPath, "", access.key, store.iv);
     if (fileMissing) {
         platform::CreateExclusive(store.filePath);
         platform::SyncDirectoryOf(store.filePath);
     }
-    if (indexMissing)
-        EncryptFromMemory(store.indexPath, "", access.key, store.iv);
     return fileMissing;
 }
 
@@ -318,10 +321,9 @@ void ProveBackupStore(const BackupStoreAccess& access) {
                        file.fd.get());
 }
 
-std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access,
-                                              bool backupFileLost) {
+std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access) {
     const std::string text = ReadBackupIndexText(access);
-    if (backupFileLost || !platform::TryStat(access.store.filePath))
+    if (!platform::TryStat(access.store.filePath))
         return WholeBackupIndex(access.store, text, std::nullopt);
     const platform::OpenedFile file = platform::OpenRegularForRead(access.store.filePath);
     std::vector<BackupIndexEntry> entries = WholeBackupIndex(access.store, text, file.facts.size);
@@ -406,13 +408,10 @@ BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
     // A commit still pending may hold the index that names copies behind the end the stored one
     // gives: cutting there would lose them.
     CompletePendingCommit(platform::DirName(store.indexPath));
+    // A store whose Backup File was lost is made again empty, its index with it, and unsealed:
+    // it proves as empty and is sealed at the commit.
+    EnsureBackupStore(access_);
     indexText_ = ReadBackupIndexText(access_);
-    if (EnsureBackupStore(access_)) {
-        // The copies the index names are gone; their lines would point past the end. The store
-        // has no seal now (EnsureBackupStore), so it proves as empty and is sealed at the commit.
-        indexText_.clear();
-        EncryptFromMemory(store.indexPath, indexText_, access_.key, store.iv);
-    }
     file_ = platform::OpenRegularForUpdate(store.filePath);
     // The end the index gives is where the file is cut: only an index that reads whole and fits
     // the file gives it, and only an unfinished append leaves bytes behind the copies it places.

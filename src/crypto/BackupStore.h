@@ -120,11 +120,8 @@ void ProveBackupEntries(const BackupStore& store, const FileKey& key, std::strin
 void ProveBackupStore(const BackupStoreAccess& access);
 
 // The stored index read whole, against the Backup File as it stands (a missing one has a message
-// of its own), and held to the store's seal where it has one. backupFileLost: the Backup File was
-// missing and has been made again, empty, so the copies the index lists are gone rather than the
-// index damaged.
-std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access,
-                                              bool backupFileLost = false);
+// of its own), and held to the store's seal where it has one.
+std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access);
 
 struct BackupCopyLocation {
     BackupIndexEntry entry;
@@ -141,10 +138,12 @@ std::optional<BackupCopyLocation> FindBackupCopy(const BackupStoreAccess& access
 extern const char* const kMissingBackupFileMessage;
 
 // Makes a missing Backup File exist, empty, after saying kMissingBackupFileMessage through the
-// access's prompter (a caller that reports the loss itself passes none). With indexToo a missing
-// Backup Index is made too, empty, and the message said once for both. The store's seal goes
-// first: it sealed what is lost, and the store is sealed again at its next commit. Returns whether
-// the Backup File was missing: the copies its index lists are then gone.
+// access's prompter (a caller that reports the loss itself passes none); the copies its index
+// listed went with it, and the index is written empty before the file is made, so that the store
+// opens empty and a run cut short leaves the file still missing. With indexToo a missing Backup
+// Index is made too, empty, and the message said once for both. The store's seal goes first: it
+// sealed what is lost, and the store is sealed again at its next commit. Returns whether the
+// Backup File was missing: the copies are then gone.
 bool EnsureBackupStore(const BackupStoreAccess& access, bool indexToo = false);
 
 // Told the bytes each block of a long copy moved, so that it can show its progress and let the

@@ -25,9 +25,7 @@ BackupCopyOfFile FindBackupCopyOf(const session::StoreContext& store,
     found.store = crypto::BackupStoreOf(*backupFolder, *number);
     found.backupFileMissing = crypto::EnsureBackupStore(
         {found.store, store.key, options.sayMissingBackupFile ? &store.prompter : nullptr});
-    found.copy = crypto::FindBackupCopy(
-        crypto::ReadBackupIndex({found.store, store.key, &store.prompter}, found.backupFileMissing),
-        filePath);
+    found.copy = crypto::FindBackupCopy({found.store, store.key, &store.prompter}, filePath);
     return found;
 }
 

@@ -23,7 +23,7 @@ struct BackupCopyOfFile {
     std::string backupFolder;
     crypto::BackupStore store;      // set once the number is read
     bool backupFileMissing = false; // the Backup File was missing and is made again, empty: the
-                                    // copies its index lists are gone
+                                    // copies it held are gone, and its index lists none now
     std::optional<crypto::BackupCopyLocation> copy; // none when the store lists no copy
 };
 

@@ -14,6 +14,7 @@
 #include "ui/DamagedFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -471,7 +472,8 @@ TEST_F(BackupStoreTest, ARebuildKeepsReplacesAndDropsCopiesOrLeavesTheOldStore) 
     EXPECT_EQ(NamesIn(dir.path()), namesBefore);
 }
 
-// Every writer that finds the Backup File gone says so in the same words and makes it again.
+// Every writer that finds the Backup File gone says so in the same words and makes it again, with
+// the lost copies gone from the index: the store reads whole after it.
 TEST_F(BackupStoreTest, AMissingBackupFileIsSaidInTheSameWordsByEveryWriter) {
     const std::string a = source("a", 30);
     const std::vector<std::pair<const char*, std::function<void()>>> writers = {
@@ -483,10 +485,21 @@ TEST_F(BackupStoreTest, AMissingBackupFileIsSaidInTheSameWordsByEveryWriter) {
              RebuildBackupStore(access(), BackupRebuild{}, commit);
              commit.commit();
          }},
+        {"rebuild cut short before its commit",
+         [&] {
+             PreparedCommit commit(dir.path());
+             commit.plan({access().store.filePath, access().store.indexPath});
+             BackupRebuild rebuild;
+             rebuild.added = [&]() -> std::vector<std::string> {
+                 platform::ThrowFileError(EIO, dir.file("src/added"));
+             };
+             EXPECT_THROW(RebuildBackupStore(access(), rebuild, commit), platform::FileError);
+         }},
         {"ensure", [&] { EnsureBackupStore(access()); }},
     };
     for (const auto& [what, write] : writers) {
         SCOPED_TRACE(what);
+        StoreBackupCopy(access(), source("lost", 40), kCopyEncrypted);
         prompter.clear();
         ASSERT_EQ(::unlink(access().store.filePath.c_str()), 0);
         write();
@@ -495,5 +508,7 @@ TEST_F(BackupStoreTest, AMissingBackupFileIsSaidInTheSameWordsByEveryWriter) {
                                            "not exist!\n\nDarirudizi will try to repair the "
                                            "problem."});
         EXPECT_TRUE(platform::TryStat(access().store.filePath));
+        EXPECT_NO_THROW(ProveBackupStore(access()));
+        EXPECT_FALSE(FindBackupCopy(access(), dir.file("src/lost")));
     }
 }

@@ -40,11 +40,9 @@ RestoreOutcome Failed(RestoreFailure failure, std::string reason) {
 
 // What the index said (no copy of the file, or one that does not give the recorded digest) when
 // the index fits the Backup File; otherwise the index is named: it no longer places the copies
-// where the file holds them. A Backup File made again empty lost the copies; the index did not.
-RestoreOutcome UnlessIndexDamaged(const crypto::BackupStoreAccess& store, bool copiesLost,
+// where the file holds them.
+RestoreOutcome UnlessIndexDamaged(const crypto::BackupStoreAccess& store,
                                   RestoreOutcome otherwise) {
-    if (copiesLost)
-        return otherwise;
     try {
         crypto::ProveBackupStore(store);
     } catch (const ui::DamagedFile& damaged) {
@@ -55,9 +53,8 @@ RestoreOutcome UnlessIndexDamaged(const crypto::BackupStoreAccess& store, bool c
     return otherwise;
 }
 
-RestoreOutcome CopyNotAsRecorded(const crypto::BackupStoreAccess& store, bool copiesLost) {
-    return UnlessIndexDamaged(store, copiesLost,
-                              Failed(RestoreFailure::BackupModified, kBackupModifiedText));
+RestoreOutcome CopyNotAsRecorded(const crypto::BackupStoreAccess& store) {
+    return UnlessIndexDamaged(store, Failed(RestoreFailure::BackupModified, kBackupModifiedText));
 }
 
 // Removes a temporary of ours from the file's folder, once made, whatever way the restore leaves
@@ -314,8 +311,7 @@ std::string CouldNotRestoreText(const std::string& path) {
 
 namespace {
 
-RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& env,
-                       RestorePlace place) {
+RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& env) {
     ui::NoStatusBar noStatus;
     ui::StatusBar& status = env.status ? *env.status : noStatus;
     const std::string& filePath = request.filePath;
@@ -334,18 +330,13 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
                           " has no record in the Database Index, so its backup copies cannot be "
                           "found.");
     const std::optional<crypto::BackupCopyLocation>& copy = found.copy;
-    if (found.backupFileMissing) {
-        // The automatic restore stops here; the interactive ones say so and go on, and a copy the
-        // index still lists then fails its verification.
-        if (place == RestorePlace::Automatic || !copy)
-            return Failed(RestoreFailure::MissingBackupFile, crypto::kMissingBackupFileMessage);
-        env.store.prompter.error(crypto::kMissingBackupFileMessage);
-    }
+    // The copies went with the Backup File, and the store made again lists none.
+    if (found.backupFileMissing)
+        return Failed(RestoreFailure::MissingBackupFile, crypto::kMissingBackupFileMessage);
     const crypto::BackupStoreAccess store{found.store, env.store.key, &env.store.prompter};
     if (!copy)
         return UnlessIndexDamaged(
-            store, found.backupFileMissing,
-            Failed(RestoreFailure::NotBackedUp, filePath + " was not backed up."));
+            store, Failed(RestoreFailure::NotBackedUp, filePath + " was not backed up."));
 
     // The file's folder, reached once without following a symlink: every step below works in
     // it, so a folder swapped for a symlink since the check cannot lead a write elsewhere.
@@ -390,7 +381,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
         if (error.cause() != platform::kCauseEndOfFile)
             return Failed(RestoreFailure::Placement, ReasonReport(filePath, error));
         // A copy the backup file does not hold whole cannot give the recorded digest.
-        return CopyNotAsRecorded(store, found.backupFileMissing);
+        return CopyNotAsRecorded(store);
     }
     extracting.end("Processing...");
 
@@ -409,7 +400,7 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
                 return true;
             });
         if (digest.hex != request.expectedDigest)
-            return CopyNotAsRecorded(store, found.backupFileMissing);
+            return CopyNotAsRecorded(store);
         PrepareRestoredCopy(restored.get(), temporaryPath, old, request.attributeCode);
     } catch (const platform::FileError& error) {
         return Failed(RestoreFailure::Placement, ReasonReport(filePath, error));
@@ -445,12 +436,12 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
 } // namespace
 
 RestoreOutcome RestoreFileFromBackup(const RestoreRequest& request, const RestoreEnvironment& env) {
-    return Restore(request, env, RestorePlace::Automatic);
+    return Restore(request, env);
 }
 
 RestoreOutcome RestoreWithMessages(const RestoreRequest& request, const RestoreEnvironment& env,
                                    RestorePlace place) {
-    const RestoreOutcome outcome = Restore(request, env, place);
+    const RestoreOutcome outcome = Restore(request, env);
     if (place == RestorePlace::Automatic)
         return outcome;
     const std::string& path = request.filePath;

@@ -366,17 +366,21 @@ TEST(Restore, FailuresLeaveTheFileAndSayWhy) {
     // No temporary is left beside the file: its folder holds the two files and nothing else.
     EXPECT_EQ(EntriesIn(f.tree), 2);
 
-    // A missing backup file: said, made again empty; the copy the index lists then fails.
+    // A missing backup file: said, and the store made again empty, its copies gone; the next
+    // restore finds the file not backed up, not the index damaged.
     f.prompter.clear();
     ::unlink(f.backupAccess().store.filePath.c_str());
-    RestoreWithMessages(RequestFor(f, listed, digest, ChangedFileAction::Delete), env,
-                        RestorePlace::CheckAllFiles);
+    for (int round = 0; round < 2; ++round)
+        RestoreWithMessages(RequestFor(f, listed, digest, ChangedFileAction::Delete), env,
+                            RestorePlace::CheckAllFiles);
     EXPECT_EQ(f.prompter.texts(),
               (std::vector<std::string>{
                   "The backup file associated with this database does not exist!\n\nDarirudizi "
                   "will try to repair the problem.",
-                  "The backup file has also been modified!\n\nBackup file not restored."}));
-    EXPECT_TRUE(platform::TryStat(f.backupAccess().store.filePath));
+                  listed + " was not backed up. To enable restoration in future, change your "
+                           "settings with the 'Configuration' menu."}));
+    EXPECT_EQ(ReadFile(f.backupAccess().store.filePath), "");
+    EXPECT_NO_THROW(crypto::ProveBackupStore(f.backupAccess()));
 }
 
 TEST(Restore, ABackupNumberNotWrittenAsTheRecordWritesItIsADamagedIndex) {
