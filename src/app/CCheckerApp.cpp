@@ -11,7 +11,6 @@
 #include "app/ShellArtwork.h"
 #include "app/VIVerozave.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
-#include "crypto/EarlierBuildMark.h"
 #include "crypto/EncryptedString.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
@@ -171,7 +170,7 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
         return Start::EndWithoutWindow;
     // Before this build writes a stored text: what was written before it may be an earlier
     // build's.
-    crypto::LeaveEarlierBuildMark(folders.installFolder);
+    schedule::LeaveEarlierBuildMark(folders);
 
     CPasswordscreen screen({m_sessionPrompter.get(),
                             [this] { return session::ReadInstallationFolders(prompter()); },

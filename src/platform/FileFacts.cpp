@@ -96,6 +96,8 @@ FileFacts MakeFacts(const struct statx& sx, std::string_view name, uint32_t fatA
     facts.inode = sx.stx_ino;
     facts.attributes = AttributesOf(sx, name, fatAttributes);
     facts.lastWrite = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+    facts.changeSeconds = sx.stx_ctime.tv_sec;
+    facts.changeNanoseconds = sx.stx_ctime.tv_nsec;
     if (sx.stx_mask & STATX_BTIME)
         facts.creation = FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
     return facts;

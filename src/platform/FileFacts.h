@@ -42,6 +42,10 @@ struct FileFacts {
     uint32_t gid = 0;
     uint64_t device = 0; // DeviceNumber
     uint64_t inode = 0;
+    // The time of the last change to the inode, as the kernel gives it: any write, rename or
+    // change of attributes sets it.
+    int64_t changeSeconds = 0;
+    uint32_t changeNanoseconds = 0;
 
     bool isRegular() const { return kind == FileKind::Regular; }
     bool isDirectory() const { return kind == FileKind::Directory; }

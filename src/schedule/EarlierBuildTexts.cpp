@@ -6,6 +6,7 @@
 #include "platform/FileError.h"
 #include "platform/RecordText.h"
 #include "schedule/LogLayout.h"
+#include "session/KindReport.h"
 #include "store/CheckingSchedule.h"
 
 #include <vector>
@@ -29,7 +30,7 @@ struct Converted {
 // conversion or no conversion makes it read.
 std::optional<std::string> ConvertedText(const StoredText& file, const crypto::FileKey& key,
                                          const std::string& installFolder) {
-    if (!crypto::WrittenBeforeMark(file.path, installFolder))
+    if (!crypto::EarlierBuildWrote(file.path, installFolder))
         return std::nullopt;
     const crypto::StoreCall missingIsEmpty{crypto::MissingInput::Silent, {}, nullptr, nullptr};
     const std::string text = crypto::DecryptToMemory(file.path, key, file.iv, missingIsEmpty).text;
@@ -41,7 +42,10 @@ std::optional<std::string> ConvertedText(const StoredText& file, const crypto::F
     return converted;
 }
 
+// None without the folders they lie in: these names are never looked for in the current folder.
 std::vector<StoredText> EarlierBuildFiles(const crypto::InstallationPaths& folders) {
+    if (folders.backupFolder.empty() || folders.checkingScheduleFolder.empty())
+        return {};
     return {
         {crypto::CheckingSchedulePath(folders), crypto::ScheduleIv(),
          store::ScheduleReadsAsWritten},
@@ -51,6 +55,13 @@ std::vector<StoredText> EarlierBuildFiles(const crypto::InstallationPaths& folde
 }
 
 } // namespace
+
+void LeaveEarlierBuildMark(const crypto::InstallationPaths& folders) {
+    std::vector<std::string> files = session::CurrentReportFiles(folders.installFolder);
+    for (const StoredText& file : EarlierBuildFiles(folders))
+        files.push_back(file.path);
+    crypto::LeaveEarlierBuildMark(folders.installFolder, files);
+}
 
 bool OpensOnceConverted(const crypto::InstallationPaths& folders, const std::string& path,
                         const crypto::FileKey& key) {
@@ -62,8 +73,6 @@ bool OpensOnceConverted(const crypto::InstallationPaths& folders, const std::str
 
 void ConvertEarlierBuildTexts(const crypto::InstallationPaths& folders,
                               const crypto::FileKey& key) {
-    if (folders.backupFolder.empty() || folders.checkingScheduleFolder.empty())
-        return;
     const std::vector<StoredText> files = EarlierBuildFiles(folders);
     try {
         std::vector<Converted> converted;
@@ -83,6 +92,7 @@ void ConvertEarlierBuildTexts(const crypto::InstallationPaths& folders,
             commit.prepared(one.file->path);
         }
         commit.commit();
+        crypto::ForgetRewrittenFiles(folders.installFolder);
     } catch (const platform::FileError&) {
         // Each file stays as it was (or, once the commit has said so, goes into place at the
         // next start); its reader names it when it is used.

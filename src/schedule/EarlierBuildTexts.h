@@ -6,11 +6,16 @@
 // The checking schedule and the logs as an earlier build left them (crypto/EarlierBuildMark.h).
 namespace schedule {
 
+// Leaves the mark (crypto/EarlierBuildMark.h) naming the checking schedule, the kept and session
+// logs and the current reports as they are now. Start-up calls it before this build writes any
+// of them.
+void LeaveEarlierBuildMark(const crypto::InstallationPaths& folders);
+
 // Converts the checking schedule and the kept and session logs that an earlier build wrote with
-// a name's bytes raw: each such file that was last written before the mark, does not read as
+// a name's bytes raw: each such file that the mark names as it is now, does not read as
 // written and reads once converted, all of them in one journalled commit. Start-up runs it once
-// the password has opened the files. Nothing is said: a file that can't be converted stays as it
-// was, for its reader to name.
+// the password has opened the files; the mark then names them no more. Nothing is said: a file that
+// can't be converted stays as it was, for its reader to name.
 void ConvertEarlierBuildTexts(const crypto::InstallationPaths& folders, const crypto::FileKey& key);
 
 // Whether the key opens the file at path as that conversion would: an earlier build's file that

@@ -63,10 +63,8 @@ bool KindReport::readPieces(const StoreContext& store,
 }
 
 bool KindReport::writtenByEarlierBuild(const StoreContext& store) const {
-    if (!exists())
-        return false;
     const std::optional<std::string> installFolder = store.installFolder();
-    return installFolder && crypto::WrittenBeforeMark(m_path, *installFolder);
+    return installFolder && crypto::EarlierBuildWrote(m_path, *installFolder);
 }
 
 std::string KindReport::convertedLine(std::string_view line) const {

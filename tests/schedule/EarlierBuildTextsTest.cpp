@@ -1,5 +1,5 @@
 // Stored texts as an earlier build wrote them (tests/schedule/earlier-build): the checking
-// schedule, the kept and the session log and a saved directory-structure report, each naming a
+// schedule, the kept and the session log and a directory-structure report, each naming a
 // database or a file whose name holds bytes that are no UTF-8, which that build wrote raw (only
 // the control bytes and "%" escaped). The files are that build's output, under the fixture
 // installation's key; DARIRUDIZI_WRITE_EARLIER_BUILD (set only to make them anew, on purpose)
@@ -24,13 +24,12 @@
 #include "support/LoggedPassRun.h"
 #include "ui/DamagedFile.h"
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 
@@ -64,11 +63,13 @@ std::string EarlierReportText() {
         {kOddFile, dirstructure::DirectoryChangeCode::FileAdded});
 }
 
-// A time well before any test runs: what an earlier build wrote was written then.
-void MakeOld(const std::string& path) {
-    const timespec times[2] = {{1709449509, 0}, {1709449509, 0}};
+// Gives the file a time of last writing, as a clock set anywhere would.
+void Stamp(const std::string& path, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
+// A time well before any test runs: what an earlier build wrote was written then.
+constexpr time_t kEarlierBuildTime = 1709449509;
 
 class EarlierBuildTexts : public ::testing::Test {
 protected:
@@ -83,9 +84,9 @@ protected:
                  {std::string(crypto::kCheckingScheduleName), schedulePath()},
                  {std::string(crypto::kCheckingLogName), keptLogPath()},
                  {std::string(crypto::kSessionLogName), sessionLogPath()},
-                 {kSavedReportName, savedReportPath()}}) {
+                 {kSavedReportName, reportPath()}}) {
             WriteFile(path, ReadFile(kept + name));
-            MakeOld(path);
+            Stamp(path, kEarlierBuildTime);
         }
     }
 
@@ -95,27 +96,30 @@ protected:
     std::string schedulePath() const { return crypto::CheckingSchedulePath(folders()); }
     std::string keptLogPath() const { return crypto::CheckingLogPath(folders()); }
     std::string sessionLogPath() const { return crypto::SessionLogPath(folders()); }
-    std::string savedReportPath() const { return inst.file(kSavedReportName); }
+    // The current directory-structure report, as that build left it.
+    std::string reportPath() const {
+        return session::KindReport::Current(inst.installFolder, session::Kind::DirectoryStructure)
+            .path();
+    }
+    std::string markPath() const { return crypto::EarlierBuildMarkPath(inst.installFolder); }
     std::string log(const std::string& path) const {
         return crypto::DecryptToMemory(path, inst.key, crypto::LogIv(), {}).text;
     }
     // The start of this build: the mark, then, the password taken, the conversion.
     void start() {
-        crypto::LeaveEarlierBuildMark(inst.installFolder);
+        schedule::LeaveEarlierBuildMark(folders());
         schedule::ConvertEarlierBuildTexts(folders(), inst.key);
     }
-    // The saved report read as its view reads it: its lines, and whether all of them read, as
+    // The report read as its view reads it: its lines, and whether all of them read, as
     // text its writers write.
-    platform::ReportReadCounts savedReport(std::vector<std::string>& subjects) {
+    platform::ReportReadCounts report(std::vector<std::string>& subjects) {
         platform::ReportPage<dirstructure::DirChkLine> page(
             dirstructure::ReadDirChkLine, platform::ReportLineEnds::AnyLineFeed, 0, 100);
         platform::PieceLines lines(
             [&](std::string_view piece, bool lineFeed) { page.take(piece, lineFeed); });
-        const std::optional<session::KindReport> report =
-            session::KindReport::Saved(savedReportPath());
-        EXPECT_TRUE(report && report->readPieces(inst.store(), [&](std::string_view piece) {
-            lines.push(piece);
-        }));
+        EXPECT_TRUE(
+            session::KindReport(session::Kind::DirectoryStructure, reportPath())
+                .readPieces(inst.store(), [&](std::string_view piece) { lines.push(piece); }));
         lines.finish();
         for (const dirstructure::DirChkLine& line : page.lines())
             subjects.push_back(platform::UnescapeRecordText(line.subject));
@@ -144,7 +148,7 @@ private:
 // What the earlier build wrote is refused by this build's readers as it stands; the first start
 // converts it once, in one commit, and from then on every reader reads it, each name as the same
 // bytes: the schedule's passes find both databases, the kept log and the session log read as
-// logs, and the saved report opens.
+// logs, and the report opens. The mark then names only the report, which is read converted.
 TEST_F(EarlierBuildTexts, AreConvertedOnceAtTheFirstStartAndThenRead) {
     const auto refused = [&] {
         const std::string schedule =
@@ -167,8 +171,11 @@ TEST_F(EarlierBuildTexts, AreConvertedOnceAtTheFirstStartAndThenRead) {
     EXPECT_NE(platform::UnescapeRecordText(log(keptLogPath())).find(kOddDatabase),
               std::string::npos);
     EXPECT_FALSE(platform::TryStat(crypto::CommitJournalPath(inst.backupFolder)));
+    const std::string mark = ReadFile(markPath());
+    EXPECT_EQ(mark.find(crypto::kCheckingScheduleName), std::string::npos) << mark;
+    EXPECT_NE(mark.find(platform::BaseName(reportPath())), std::string::npos) << mark;
     std::vector<std::string> subjects;
-    const platform::ReportReadCounts read = savedReport(subjects);
+    const platform::ReportReadCounts read = report(subjects);
     EXPECT_TRUE(read.whole() && read.text);
     EXPECT_EQ(subjects, std::vector<std::string>{kOddFile});
 
@@ -182,7 +189,7 @@ TEST_F(EarlierBuildTexts, AreConvertedOnceAtTheFirstStartAndThenRead) {
 // password at the first start of this build, before they are converted: the right one goes in
 // without a word, another is refused.
 TEST_F(EarlierBuildTexts, ProveThePasswordBeforeTheyAreConverted) {
-    crypto::LeaveEarlierBuildMark(inst.installFolder);
+    schedule::LeaveEarlierBuildMark(folders());
     const auto test = [&](const crypto::FileKey& key) {
         return session::TestPasswordKey(inst.indexPath, key, crypto::IndexIv(),
                                         [&] { return schedule::StoredFilesInUse(folders()); });
@@ -196,19 +203,43 @@ TEST_F(EarlierBuildTexts, ProveThePasswordBeforeTheyAreConverted) {
     EXPECT_EQ(wrong.reason, "");
 }
 
-// A file written since the mark is this build's: one that does not read as written is damaged,
-// not converted, though a spoilt block in it may look like a name's odd bytes.
-TEST_F(EarlierBuildTexts, AFileWrittenSinceTheMarkIsNeverConverted) {
-    crypto::LeaveEarlierBuildMark(inst.installFolder);
-    // Written after the mark, by the file system's clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    crypto::EncryptFromMemory(schedulePath(), EarlierScheduleText(), inst.key,
-                              crypto::ScheduleIv());
-    const std::string stored = ReadFile(schedulePath());
-    schedule::ConvertEarlierBuildTexts(folders(), inst.key);
-    EXPECT_EQ(ReadFile(schedulePath()), stored);
-    EXPECT_THROW(store::CheckingSchedule(schedulePath(), inst.key, crypto::ScheduleIv(), {}).read(),
-                 ui::DamagedFile);
+// Whatever the clock said when the mark was made, behind the earlier build's files or ahead of
+// every later write: the earlier build's session log is converted, and the schedule this build
+// wrote since is its own, so one that does not read as written is damaged, not converted, though
+// a spoilt block in it may look like a name's odd bytes.
+TEST_F(EarlierBuildTexts, TheClockDecidesNothing) {
+    const struct {
+        const char* name;
+        time_t markTime;
+    } rows[] = {{"clock behind the earlier build's files", kEarlierBuildTime - 4 * 365 * 86400},
+                {"clock a year ahead", std::time(nullptr) + 365 * 86400}};
+    const std::string earlierLog = ReadFile(sessionLogPath());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(markPath());
+        WriteFile(sessionLogPath(), earlierLog);
+        schedule::LeaveEarlierBuildMark(folders());
+        Stamp(markPath(), row.markTime);
+        crypto::EncryptFromMemory(schedulePath(), EarlierScheduleText(), inst.key,
+                                  crypto::ScheduleIv());
+        const std::string stored = ReadFile(schedulePath());
+        schedule::ConvertEarlierBuildTexts(folders(), inst.key);
+        EXPECT_EQ(ReadFile(schedulePath()), stored);
+        EXPECT_THROW(
+            store::CheckingSchedule(schedulePath(), inst.key, crypto::ScheduleIv(), {}).read(),
+            ui::DamagedFile);
+        EXPECT_TRUE(schedule::LogReadsAsWritten(log(sessionLogPath())));
+    }
+}
+
+// The mark the build before this one left is empty: that build converted what an earlier one
+// wrote at the start that left it, and went by the mark's time alone. It names no file, so
+// nothing is converted on its word, and it stays as it is.
+TEST_F(EarlierBuildTexts, AnEmptyMarkNamesNoFile) {
+    WriteFile(markPath(), "");
+    const auto stored = inst.fileBytes();
+    start();
+    EXPECT_EQ(inst.fileBytes(), stored);
 }
 
 } // namespace
