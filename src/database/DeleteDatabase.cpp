@@ -21,8 +21,8 @@
 #include "ui/Prompter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <iterator>
 #include <optional>
 #include <sys/stat.h>
@@ -84,7 +84,8 @@ void RemoveFile(const std::string& path, DeleteRoute route, Failures& failures,
         }
         if (made && !made(*facts)) {
             if (notMade == NotMade::LeftNamed)
-                failures.add(path + "\nIt is not a file this program made, so it was left as it is.");
+                failures.add(path +
+                             "\nIt is not a file this program made, so it was left as it is.");
             return;
         }
         if (route == DeleteRoute::ListView && facts->isRegular()) {
@@ -145,8 +146,7 @@ bool IsRecordOfParts(const DatabaseParts& parts, std::string_view line) {
 // The files of the parts, each followed by its backup copy's name where copies are kept. A name
 // that is also another database's in remainingIndex (registered before names were checked, or
 // under other settings) is that database, not this one's copy.
-std::vector<std::string> FilesAndCopies(const DatabaseParts& parts,
-                                        std::string_view remainingIndex,
+std::vector<std::string> FilesAndCopies(const DatabaseParts& parts, std::string_view remainingIndex,
                                         const store::BackupCopySettings& copies) {
     std::vector<std::string> files;
     for (const std::string& file : parts.files) {
@@ -160,9 +160,9 @@ std::vector<std::string> FilesAndCopies(const DatabaseParts& parts,
 
 // Removes the parts found in indexText: the records first (while they stand, the database stays
 // whole and usable), then the backup store, then whatever afterRecords does, then the files with
-// their backup copies (only those made gives as the database's; the others as notMade says). False, with the error
-// said and nothing removed, when the index can't be rewritten; otherwise every part that could not
-// go is in failures.
+// their backup copies (only those made gives as the database's; the others as notMade says). False,
+// with the error said and nothing removed, when the index can't be rewritten; otherwise every part
+// that could not go is in failures.
 bool RemoveParts(const DatabaseParts& parts, std::string_view indexText,
                  const crypto::DatabaseIndexAccess& index, const std::string& backupFolder,
                  DeleteRoute route, session::Settings& settings, ui::Prompter& prompter,
@@ -280,7 +280,8 @@ void RemoveCreationLeftBehind(const std::string& backupFolder, std::string_view 
         for (const auto& [id, file] : record->files)
             RemoveFile(file, DeleteRoute::Dialog, unreached,
                        [id](const platform::FileFacts& found) {
-                           return found.isRegular() && found.device == id.device && found.inode == id.inode;
+                           return found.isRegular() && found.device == id.device &&
+                                  found.inode == id.inode;
                        });
     }
     platform::RemoveIfExists(recordPath);
@@ -397,14 +398,14 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
         return DeleteResult::NotDone;
 
     Failures failures;
-    const bool recordsGone = RemoveParts(parts, indexText, index, *backupFolder, route, settings,
-                                         prompter, failures,
-                                         [&] {
-                                             RewriteSchedule(path, store, failures);
-                                             if (removeRecent)
-                                                 removeRecent(path);
-                                         },
-                                         OwnRegularFile, NotMade::LeftNamed);
+    const bool recordsGone = RemoveParts(
+        parts, indexText, index, *backupFolder, route, settings, prompter, failures,
+        [&] {
+            RewriteSchedule(path, store, failures);
+            if (removeRecent)
+                removeRecent(path);
+        },
+        OwnRegularFile, NotMade::LeftNamed);
     if (!recordsGone)
         return DeleteResult::NotDone;
 
@@ -445,14 +446,13 @@ bool CleanUpCreation(const std::string& path, session::Kind kind,
     const std::string recordPath = CreationRemovalRecordPath(*backupFolder);
     try {
         platform::AtomicReplaceContents(
-            recordPath, RemovalRecordText(path, BackupStoreFiles(parts, *backupFolder),
-                                          [](const platform::FileFacts& found) {
-                                              return found.isRegular();
-                                          }) +
-                            RemovalRecordLines(files, made));
+            recordPath,
+            RemovalRecordText(path, BackupStoreFiles(parts, *backupFolder),
+                              [](const platform::FileFacts& found) { return found.isRegular(); }) +
+                RemovalRecordLines(files, made));
     } catch (const platform::FileError& error) {
-        store.prompter.error(path + " could not be deleted.\n" +
-                             ui::ReasonText(error.causeName()) + "\n" + error.path());
+        store.prompter.error(path + " could not be deleted.\n" + ui::ReasonText(error.causeName()) +
+                             "\n" + error.path());
         return false;
     }
     Failures failures;
