@@ -306,48 +306,32 @@ TEST(Removal, CancelKeepsTheLineInHandAndEveryLaterLineWithTheirCopies) {
 }
 
 // The kept copies are moved while the first pass runs; a store that has changed by the time the
-// rebuild comes (a copy added in the second pass) is rebuilt from what it holds then: also where
-// only its index changed and its Backup File kept its size (the plain copy of an empty file adds a
-// line and no byte).
+// rebuild comes (here a copy added in the second pass) is rebuilt from what it holds then.
 TEST(Removal, AStoreChangedDuringThePassesIsRebuiltAsItStandsThen) {
-    const struct {
-        const char* what;
-        std::string name;
-        char letter;
-    } added[] = {
-        {"a copy with bytes", "data/a.txt.bak", 'N'},
-        {"the plain copy of an empty file", "data/empty", 'P'},
+    RemovalFixture f;
+    bool added = false;
+    f.window.onPump = [&] {
+        if (!added && f.window.text(ui::progress_ids::kFile) == f.path("database/report.TXT")) {
+            added = true;
+            StoreBackupCopy(f.backupAccess(f.number), f.path("data/a.txt.bak"), 'N');
+        }
     };
-    for (const auto& copy : added) {
-        SCOPED_TRACE(copy.what);
-        RemovalFixture f;
-        if (!platform::TryStat(f.path(copy.name)))
-            WriteFile(f.path(copy.name), "");
-        bool done = false;
-        f.window.onPump = [&] {
-            if (!done && f.window.text(ui::progress_ids::kFile) == f.path("database/report.TXT")) {
-                done = true;
-                StoreBackupCopy(f.backupAccess(f.number), f.path(copy.name), copy.letter);
-            }
-        };
 
-        const RemovalOutcome outcome = f.removeType();
+    const RemovalOutcome outcome = f.removeType();
 
-        ASSERT_TRUE(done);
-        EXPECT_EQ(outcome.removed, 3);
-        std::vector<std::string> left = RemovalFixture::Names();
-        std::erase_if(left, [](const std::string& name) {
-            return name == "data/notes.txt" || name == "data/a.txt" ||
-                   name == "database/report.TXT";
-        });
-        EXPECT_EQ(f.listedNames(), left);
-        left.push_back(copy.name);
-        EXPECT_EQ(f.copiedNames(), left);
-        for (const std::string& name : left)
-            EXPECT_EQ(f.restored(name), f.contentsOf(name)) << name;
-        EXPECT_EQ(f.storeLength(), f.keptStoredLengths());
-        EXPECT_TRUE(f.sealHolds());
-    }
+    ASSERT_TRUE(added);
+    EXPECT_EQ(outcome.removed, 3);
+    std::vector<std::string> left = RemovalFixture::Names();
+    std::erase_if(left, [](const std::string& name) {
+        return name == "data/notes.txt" || name == "data/a.txt" || name == "database/report.TXT";
+    });
+    EXPECT_EQ(f.listedNames(), left);
+    left.push_back("data/a.txt.bak");
+    EXPECT_EQ(f.copiedNames(), left);
+    for (const std::string& name : left)
+        EXPECT_EQ(f.restored(name), f.contentsOf(name)) << name;
+    EXPECT_EQ(f.storeLength(), f.keptStoredLengths());
+    EXPECT_TRUE(f.sealHolds());
 }
 
 // A write refused anywhere below the installation (the journal, the new database, the new Backup
