@@ -421,3 +421,41 @@ TEST_F(PasswordChangeTest, ACommitLeftPendingIsFinishedBeforeAnythingIsRead) {
     EXPECT_EQ(DecryptToMemory(store.indexPath, newKey, store.iv, StoreCall{}).text, pendingIndex);
     expectNoLeftovers();
 }
+
+// Every store a database names is sealed under the new key, whatever its copies hold: one of
+// plain copies only has nothing in its Backup File to re-key, yet its seal follows the key as the
+// others' do.
+TEST_F(PasswordChangeTest, EveryStoreIsSealedUnderTheNewKeyWhateverItsCopies) {
+    struct Layout {
+        const char* name;
+        std::vector<char> letters;
+    };
+    const Layout layouts[] = {
+        {"plain only", {kCopyPlain, kCopyPlain}},
+        {"encrypted only", {kCopyEncrypted, kCopyEncrypted}},
+        {"mixed", {kCopyEncrypted, kCopyPlain}},
+    };
+    const std::string indexPath = DatabaseIndexPath(paths);
+    std::string index = DecryptBytes(ReadFile(indexPath), oldKey, IndexIv());
+    int64_t number = 3;
+    for (const Layout& layout : layouts) {
+        for (const char letter : layout.letters)
+            backup(number, letter);
+        const std::string path = db("layout" + std::to_string(number) + ".fc");
+        makeDatabase(path, std::string(layout.name) + "\r\n");
+        index += record(path, '0', std::to_string(number).c_str());
+        ++number;
+    }
+    EncryptFromMemory(indexPath, index, oldKey, IndexIv());
+    prompter.queue(ui::Answer::No);
+
+    ASSERT_TRUE(ApplyPasswordChange(oldKey, newKey, setup, ui).applied);
+    expectAllOpenWith(newKey);
+    number = 3;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const BackupStore store = BackupStoreOf(paths.backupFolder, number++);
+        ASSERT_TRUE(platform::TryStat(store.sealPath));
+        EXPECT_NO_THROW(ProveBackupStore({store, newKey, nullptr}));
+    }
+}
