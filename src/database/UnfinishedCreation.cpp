@@ -27,6 +27,15 @@ bool FirstComponentLiesEmpty(const std::string& path) {
     return facts && facts->isRegular() && facts->size == 0;
 }
 
+// Whether the file at path holds the bytes a record sealed; one that can't be read does not.
+bool SealsAs(const std::string& path, std::string_view seal) {
+    try {
+        return crypto::SealOfFile(path) == seal;
+    } catch (const platform::FileError&) {
+        return false;
+    }
+}
+
 // The files the finished components of the complete system at path stored, by device and
 // inode: those of each component whose record follows its own, as its creation noted them.
 std::set<platform::FileId> StoredByFinishedComponents(std::string_view indexText,
@@ -34,6 +43,18 @@ std::set<platform::FileId> StoredByFinishedComponents(std::string_view indexText
                                                       const store::BackupCopySettings& copies) {
     std::set<platform::FileId> stored;
     const std::vector<std::string> records = FindDatabaseParts(indexText, path).records;
+    // The file of the first component, and its backup copy, are the ones its commit sealed into
+    // the complete system's own record; a file put at that name since seals otherwise.
+    if (const std::optional<crypto::DatabaseIndexRecord> head =
+            records.empty() ? std::nullopt : crypto::ParseDatabaseIndexRecord(records[0])) {
+        std::vector<std::string> files{path};
+        if (std::optional<std::string> copy = store::BackupCopyName(path, copies))
+            files.push_back(std::move(*copy));
+        for (const std::string& named : files)
+            if (const std::optional<platform::FileFacts> facts = platform::TryStat(named);
+                facts && facts->isRegular() && SealsAs(named, head->seal))
+                stored.insert({facts->device, facts->inode});
+    }
     for (size_t i = 1; i < records.size(); ++i) {
         const std::optional<crypto::DatabaseIndexRecord> record =
             crypto::ParseDatabaseIndexRecord(records[i]);

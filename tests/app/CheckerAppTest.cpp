@@ -236,9 +236,17 @@ TEST(CheckerApp, StartOffersToRemoveACompleteSystemWhoseCreationWasCutShort) {
     Installation setup;
     const std::string cut = setup.databasePath("cut");
     const std::string whole = setup.databasePath("whole");
+    // The cut creation's components that no record names yet are as the creation made them:
+    // empty; its first component is the file its record sealed.
+    for (const std::string& path : {cut, whole})
+        for (const char* suffix : {"", "D", "P", "R", "S"}) {
+            const bool recorded = path == whole || std::string(suffix).size() < 1 ||
+                                  suffix == std::string("D");
+            WriteFile(path + suffix, recorded ? "stored" : "");
+        }
     std::string index;
     for (const std::string& path : {cut, whole}) {
-        index += crypto::FormatDatabaseIndexRecord(path, '0', "1", {}, std::string(32, 'a'));
+        index += crypto::FormatDatabaseIndexRecord(path, '0', "1", {}, crypto::SealOfFile(path));
         for (const char* letter : {"D", "P", "R", "S"})
             if (path == whole || letter == std::string("D"))
                 index += crypto::FormatDatabaseIndexRecord(path + letter, {}, letter, {},
@@ -246,9 +254,6 @@ TEST(CheckerApp, StartOffersToRemoveACompleteSystemWhoseCreationWasCutShort) {
     }
     crypto::EncryptFromMemory(setup.indexPath, index, crypto::DeriveFileKey("pw"),
                               crypto::IndexIv());
-    for (const std::string& path : {cut, whole})
-        for (const char* suffix : {"", "D", "P", "R", "S"})
-            WriteFile(path + suffix, path == cut && suffix == std::string("P") ? "" : "stored");
     setup.willShow({Type("pw")});
     setup.prompter.queue(ui::Answer::Yes);
     CCheckerApp checker(setup.environment());
