@@ -176,16 +176,16 @@ private:
                 result_.skipped.push_back(store.filePath);
             return;
         }
-        // Re-keyed by the lengths of an index that does not read whole, or that its seal (or, for
-        // a store from before the seal, the fit of its copies) does not prove, the copies would be
-        // cut at the wrong bytes: the change stops here, with nothing written.
+        // Re-keyed by the lengths of an index that does not read whole, or that its seal does not
+        // prove, the copies would be cut at the wrong bytes: the change stops here, with nothing
+        // written, and the file at fault named.
         const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
         const std::vector<BackupIndexEntry> entries =
-            WholeBackupIndex(store, index.text, file.facts.size);
+            WholeBackupIndex(store, index.text, std::nullopt);
         ProveBackupEntries(store, oldKey_, index.text, entries, file.fd.get());
         // The store is sealed under the new key: the re-keyed file, or the file as it stands
         // when it holds nothing to re-key.
-        auto seal = std::make_shared<std::string>();
+        auto seal = std::make_shared<SealFile>();
         if (!HasEncryptedCopies(entries))
             *seal =
                 BackupStoreSeal(store, newKey_, index.text, StoredLengthOf(entries), file.fd.get());
@@ -200,7 +200,7 @@ private:
         if (planned_.insert(store.sealPath).second)
             items_.push_back({store.sealPath,
                               [seal](const std::string& copy) {
-                                  WriteSealFile(copy, {"", *seal});
+                                  WriteSealFile(copy, *seal);
                                   return true;
                               },
                               true, 0});

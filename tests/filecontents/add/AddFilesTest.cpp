@@ -10,6 +10,7 @@
 #include "filecontents/list/FileContentsEntry.h"
 #include "platform/RecordText.h"
 #include "session/PasswordCheck.h"
+#include "support/BackupCopies.h"
 #include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -36,6 +37,7 @@ struct AddFixture : ::testing::Test {
         testsupport::WriteFile(inst.backupFolder + "Backup File 6", "");
         crypto::EncryptFromMemory(inst.backupFolder + "Backup Index 6", "", inst.frame.m_fileKey,
                                   crypto::BackupIv(inst.backupFolder + "Backup Index 6"));
+        testsupport::BringUpPlantedStore(inst.backupAccess(6));
         database.path = db;
         database.digestDigit = '2';
     }
