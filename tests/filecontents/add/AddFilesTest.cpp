@@ -201,6 +201,25 @@ TEST_F(AddFixture, UnreadableFileIsReportedAndNothingAppended) {
     EXPECT_EQ(backupFileSize(), 0u);
 }
 
+// A folder standing at the store's seal stops every copy: the add names the folder, not the file
+// it was adding, which is not at fault, and writes nothing.
+TEST_F(AddFixture, AFolderAtTheSealsNameIsNamed) {
+    const std::string sealPath = inst.backupFolder + "Backup Seal 6";
+    std::filesystem::remove(sealPath);
+    std::filesystem::create_directory(sealPath);
+    const std::string file = inst.file("b.txt");
+    testsupport::WriteFile(file, "b");
+    const std::string stored = testsupport::ReadFile(db);
+    EXPECT_EQ(AddSpecificFile(database, file, progress, inst.store(), inst.settings),
+              AddStatus::NotAdded);
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{"Couldn't add " + file + "\nReason: InvalidFile. (" +
+                                       sealPath + ")"});
+    EXPECT_EQ(testsupport::ReadFile(db), stored);
+    EXPECT_EQ(backupFileSize(), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(sealPath));
+}
+
 // A backup database copy that can't be written is told at once, with the copy and the cause, once
 // the database itself is stored; the add goes ahead and an older copy stays as it was.
 TEST(AddCopy, ACopyThatCannotBeWrittenIsToldOnceTheDatabaseIsStored) {
