@@ -25,6 +25,21 @@ bool Exists(const std::string& path) {
     return platform::TryStat(path).has_value();
 }
 
+} // namespace
+
+std::string CompanionPath(const std::string& databasePath, const CompanionFiles& files,
+                          const std::string& suffix) {
+    const std::string direct = databasePath + suffix;
+    const bool besideOwner =
+        std::ranges::find(files.besideOwner, suffix) != files.besideOwner.end();
+    if (!besideOwner || Exists(direct) || databasePath.empty())
+        return direct;
+    const std::string fallback = databasePath.substr(0, databasePath.size() - 1) + suffix;
+    return Exists(fallback) ? fallback : direct;
+}
+
+namespace {
+
 class PasswordChangeRun {
 public:
     PasswordChangeRun(const FileKey& oldKey, const FileKey& newKey,
@@ -85,19 +100,6 @@ private:
                           true, steps});
     }
 
-    // A companion of a database: path + suffix, or for a suffix kept beside the owner, the path
-    // without its last character + suffix when only that exists.
-    std::string companion(const std::string& databasePath, const CompanionFiles& files,
-                          const std::string& suffix) const {
-        const std::string direct = databasePath + suffix;
-        const bool besideOwner =
-            std::ranges::find(files.besideOwner, suffix) != files.besideOwner.end();
-        if (!besideOwner || Exists(direct) || databasePath.empty())
-            return direct;
-        const std::string fallback = databasePath.substr(0, databasePath.size() - 1) + suffix;
-        return Exists(fallback) ? fallback : direct;
-    }
-
     std::optional<std::string> backupCopyName(const std::string& path) const {
         return setup_.backupCopyName ? setup_.backupCopyName(path) : std::nullopt;
     }
@@ -145,7 +147,7 @@ private:
         const std::string& databasePath = record.path;
         std::vector<std::string> companions;
         for (const std::string& suffix : files.suffixes)
-            companions.push_back(companion(databasePath, files, suffix));
+            companions.push_back(CompanionPath(databasePath, files, suffix));
         for (const std::string& path : companions)
             addFile(path, IndexIv(), true);
         const std::optional<std::string> databaseCopy = backupCopyName(databasePath);

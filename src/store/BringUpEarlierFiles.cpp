@@ -2,10 +2,16 @@
 
 #include "crypto/BackupStore.h"
 #include "crypto/BroughtUp.h"
+#include "crypto/DatabaseIndex.h"
+#include "crypto/EncryptedFile.h"
+#include "crypto/KeyedSeal.h"
+#include "crypto/PasswordChange.h"
 #include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
+#include "platform/RecordText.h"
 #include "platform/SafeFile.h"
+#include "session/PasswordChangeKinds.h"
 #include "session/PasswordCheck.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
@@ -27,6 +33,44 @@ std::vector<int64_t> StoreNumbers(const std::string& backupFolder) {
     return numbers;
 }
 
+// The lists an earlier build kept beside each database without their seal: sealed as they stand,
+// tied to the database's commit as its record seals it, so that from now on a list put back from
+// another commit is named. A database whose lists are not all there is left as it is: the open
+// step names the seal that is missing.
+void SealEarlierLists(const crypto::InstallationPaths& folders, const crypto::FileKey& key,
+                      crypto::PreparedCommit& commit) {
+    crypto::PasswordChangeSetup kinds;
+    session::FillPasswordChangeKinds(kinds);
+    const std::string index =
+        crypto::DecryptToMemory(
+            crypto::DatabaseIndexPath(folders), key, crypto::IndexIv(),
+            crypto::StoreCall{crypto::MissingInput::Silent, {}, nullptr, nullptr})
+            .text;
+    for (const std::string_view line : platform::SplitLines(index)) {
+        const std::optional<crypto::DatabaseIndexRecord> record =
+            crypto::ParseDatabaseIndexRecord(line);
+        if (!record)
+            continue;
+        for (const crypto::CompanionFiles& files : kinds.companions) {
+            if (files.sealSuffix.empty() || !record->kind.starts_with(files.indexLetter))
+                continue;
+            const std::string sealPath = record->path + files.sealSuffix;
+            if (platform::TryStat(sealPath))
+                continue;
+            std::vector<std::string> listSeals;
+            for (const std::string& suffix : files.suffixes) {
+                const std::string list = crypto::CompanionPath(record->path, files, suffix);
+                if (!platform::TryStat(list))
+                    break;
+                listSeals.push_back(crypto::SealOfFile(list));
+            }
+            if (listSeals.size() == files.suffixes.size())
+                crypto::PrepareSealFile(
+                    sealPath, crypto::CompanionSealFile(key, record->seal, listSeals), commit);
+        }
+    }
+}
+
 } // namespace
 
 std::vector<std::string> BringUpEarlierFiles(const crypto::InstallationPaths& folders,
@@ -44,6 +88,7 @@ std::vector<std::string> BringUpEarlierFiles(const crypto::InstallationPaths& fo
                             kLeftUnsealedText);
         }
     }
+    SealEarlierLists(folders, key, commit);
     session::KeepPasswordProof(crypto::DatabaseIndexPath(folders), key);
     crypto::MarkBroughtUp(folders, commit);
     commit.commit();

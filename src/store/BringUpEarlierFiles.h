@@ -9,7 +9,8 @@
 // The one-time bring-up of the files an earlier build left in an installation (crypto/BroughtUp.h
 // tells whether it has run): every backup store that no build sealed is proved as it can be and
 // sealed, or named and left as it is; the password proof is written; the mark goes last, all in one
-// journalled commit. From then on a store without its seal is damage.
+// journalled commit, with the seal of the lists kept beside each database where an earlier build
+// kept none. From then on a store or lists without their seal are damage.
 namespace ui {
 class Prompter;
 }

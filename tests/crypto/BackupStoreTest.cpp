@@ -582,16 +582,18 @@ TEST_F(BackupStoreTest, AMissingBackupFileIsSaidInTheSameWordsByEveryWriter) {
 }
 
 // A store made at a number whose earlier store is gone but for its seal (its index and Backup
-// File deleted by hand, say) starts without that seal, which sealed copies that are no longer
-// there: the new store takes its first copy and gives it back without a word.
+// File deleted by hand, say) does not keep that seal, which sealed copies that are no longer
+// there, but its own: the new store takes its first copy and gives it back without a word.
 TEST_F(BackupStoreTest, ANewStoreRemovesASealLeftAtItsNumber) {
     StoreBackupCopy(access(), source("a", 100), kCopyEncrypted);
     const BackupStore earlier = access().store;
     ASSERT_TRUE(platform::TryStat(earlier.sealPath));
+    const std::string earlierSeal = ReadFile(earlier.sealPath);
     ::unlink(earlier.filePath.c_str());
     ::unlink(earlier.indexPath.c_str());
-    EXPECT_EQ(CreateBackupStore(dir.path(), number), number);
-    EXPECT_FALSE(platform::TryStat(earlier.sealPath));
+    EXPECT_EQ(CreateBackupStore(dir.path(), number, kKey), number);
+    EXPECT_NE(ReadFile(earlier.sealPath), earlierSeal);
+    EXPECT_NO_THROW(ProveBackupStore(access()));
     const std::string b = source("b", 20);
     StoreBackupCopy(access(), b, kCopyEncrypted);
     EXPECT_EQ(restore(access(), b), ReadFile(b));

@@ -5,15 +5,19 @@
 
 #include "crypto/BackupStore.h"
 #include "crypto/BroughtUp.h"
+#include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/KeyedSeal.h"
+#include "crypto/PasswordChange.h"
 #include "crypto/PasswordProof.h"
 #include "platform/FileFacts.h"
+#include "session/PasswordChangeKinds.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -158,6 +162,46 @@ TEST(BringUpEarlierFiles, NoLaterStartProvesAStoreTheOldWay) {
             ADD_FAILURE() << "proved";
         } catch (const ui::DamagedFile& damaged) {
             EXPECT_EQ(damaged.path(), earlier.store.sealPath);
+        }
+    }
+}
+
+// The lists an earlier build kept beside a database without their seal are sealed as they stand,
+// tied to the database's record, so that the open step takes them after the bring-up; a database
+// whose lists are not all there gets no seal, and the open step names it missing.
+TEST(BringUpEarlierFiles, SealsTheListsOfEachDatabaseThatHasThemAll) {
+    crypto::PasswordChangeSetup kinds;
+    session::FillPasswordChangeKinds(kinds);
+    const auto sealed = std::find_if(kinds.companions.begin(), kinds.companions.end(),
+                                     [](const auto& files) { return !files.sealSuffix.empty(); });
+    ASSERT_NE(sealed, kinds.companions.end());
+    for (const bool allThere : {true, false}) {
+        SCOPED_TRACE(allThere ? "every list there" : "a list missing");
+        EarlierInstallation earlier;
+        Installation& installation = earlier.installation;
+        const std::string database = installation.databasePath("tree");
+        installation.writeDatabase(database, "");
+        installation.appendIndexLine(Installation::Record(database, sealed->indexLetter));
+        std::vector<std::string> lists;
+        for (const std::string& suffix : sealed->suffixes) {
+            lists.push_back(database + suffix);
+            WriteFile(lists.back(), "list " + suffix);
+        }
+        if (!allThere)
+            std::filesystem::remove(lists.back());
+        const auto record = crypto::FindDatabaseIndexRecord(installation.indexAccess(), database);
+        ASSERT_TRUE(record);
+
+        earlier.bringUpOnce();
+
+        const std::string sealPath = database + sealed->sealSuffix;
+        EXPECT_EQ(platform::TryStat(sealPath).has_value(), allThere);
+        if (allThere) {
+            const auto seals = crypto::SealedListSeals(
+                *crypto::ReadSealFile(sealPath), installation.key, record->seal, lists.size());
+            ASSERT_TRUE(seals);
+            for (size_t i = 0; i < lists.size(); ++i)
+                EXPECT_EQ((*seals)[i], crypto::SealOfFile(lists[i]));
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "support/BackupCopies.h"
 #include "support/RecordingProgressRef.h"
 #include "ui/CommandGuard.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 
 #include <array>
@@ -344,10 +345,11 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
     }
 }
 
-// A store no build has sealed yet (an earlier build's, read until the bring-up) whose index has
-// two lines swapped: the restore takes the copy from the wrong bytes, which do not give the
-// recorded digest, and it is the index that is named for it, which no longer places the copies
-// where the Backup File holds them, never the Backup File, which holds them as written.
+// A store no build has sealed (an earlier build's) whose index has two lines swapped: its
+// bring-up names the index, which no longer places the copies where the Backup File holds them,
+// and leaves it unsealed. The restore then takes the copy from the wrong bytes, which do not give
+// the recorded digest, and names the seal that is missing, never the Backup File, which holds
+// the copies as written.
 TEST(DamagedBackupIndex, ARestoreThroughAnIndexThatNoLongerFitsAnUnsealedStoreNamesTheIndex) {
     CheckFixture f;
     const std::vector<std::string> files = MakeStore(f, kEncrypted);
@@ -355,6 +357,12 @@ TEST(DamagedBackupIndex, ARestoreThroughAnIndexThatNoLongerFitsAnUnsealedStoreNa
     WriteFile(files[1], "changed since it was listed");
     ASSERT_EQ(::unlink(f.backupAccess().store.sealPath.c_str()), 0);
     RewriteLines(f, [](std::vector<std::string>& lines) { std::swap(lines[0], lines[1]); });
+    try {
+        BringUpPlantedStore(f.backupAccess());
+        ADD_FAILURE() << "brought up";
+    } catch (const ui::DamagedFile& damaged) {
+        EXPECT_EQ(damaged.path(), f.backupAccess().store.indexPath);
+    }
     RestoreRequest request;
     request.databasePath = f.database;
     request.filePath = files[1];
@@ -363,7 +371,7 @@ TEST(DamagedBackupIndex, ARestoreThroughAnIndexThatNoLongerFitsAnUnsealedStoreNa
     const std::map<std::string, std::string> before = f.fileBytes();
     f.prompter.clear();
     RestoreWithMessages(request, f.restoreEnvironment(), RestorePlace::CheckAllFiles);
-    EXPECT_EQ(f.prompter.texts(),
-              std::vector<std::string>{ui::DamagedFileText(f.backupAccess().store.indexPath)});
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{crypto::MissingBackupSealText(
+                                      f.backupAccess().store.sealPath)});
     EXPECT_TRUE(f.fileBytes() == before) << "a stored file was written";
 }
