@@ -38,6 +38,7 @@
 #include "session/PasswordCheck.h"
 #include "session/RecentListStore.h"
 #include "session/RegistrySettings.h"
+#include "store/BringUpEarlierFiles.h"
 #include "store/DatabaseAccess.h"
 #include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
@@ -181,6 +182,8 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     m_passwordScreen = nullptr;
     if (!accepted || m_sessionEnding)
         return Start::EndWithoutWindow;
+    // Before anything else writes: what an earlier build left unsealed is sealed (or named) once.
+    store::BringUpEarlierFilesOnce(folders, m_FileKey, prompter());
     schedule::ConvertEarlierBuildTexts(folders, m_FileKey);
     // With the index open, the working copies that a run which never reached its clean-up left of
     // any registered database go too, and a complete system whose creation it cut short, which

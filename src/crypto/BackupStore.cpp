@@ -76,7 +76,7 @@ void PrepareBackupIndex(const BackupStoreAccess& access, std::string_view text, 
                       access.store.iv);
     commit.prepared(access.store.indexPath);
     PrepareSealFile(access.store.sealPath,
-                    {"", BackupStoreSeal(access.store, access.key, text, length, fd)}, commit);
+                    BackupStoreSeal(access.store, access.key, text, length, fd), commit);
 }
 
 uint64_t SizeOfFd(int fd, const std::string& path) {
@@ -105,13 +105,15 @@ bool EnsureBackupStore(const BackupStoreAccess& access, bool indexToo) {
     // The store is made again empty in an order that a run cut short between two steps leaves
     // repaired or still missing its Backup File, never an index that lists copies the file does
     // not hold: the seal first (it sealed what is lost), then the index (its copies went with the
-    // file), the Backup File last.
+    // file), the Backup File, and the seal of the empty store last. A Backup File that is there
+    // beside a lost index keeps its bytes behind the end of the empty store, where no copy is
+    // read from, until the next run cuts them off.
     platform::RemoveIfExists(store.sealPath);
     EncryptFromMemory(store.indexPath, "", access.key, store.iv);
-    if (fileMissing) {
-        platform::CreateExclusive(store.filePath);
-        platform::SyncDirectoryOf(store.filePath);
-    }
+    const platform::UniqueFd file = fileMissing ? platform::CreateExclusive(store.filePath)
+                                                : platform::OpenRegularForUpdate(store.filePath);
+    WriteSealFile(store.sealPath, BackupStoreSeal(store, access.key, "", 0, file.get()));
+    platform::SyncDirectoryOf(store.filePath);
     return fileMissing;
 }
 
@@ -191,16 +193,18 @@ BackupStore BackupStoreOf(std::string_view backupFolder, int64_t number) {
     return store;
 }
 
-int64_t CreateBackupStore(std::string_view backupFolder, int64_t firstNumber) {
+int64_t CreateBackupStore(std::string_view backupFolder, int64_t firstNumber, const FileKey& key) {
     for (int64_t number = firstNumber;; ++number) {
         const BackupStore store = BackupStoreOf(backupFolder, number);
         if (platform::TryStat(store.filePath) || platform::TryStat(store.indexPath))
             continue;
         platform::RemoveIfExists(store.sealPath);
-        platform::CreateExclusive(store.filePath);
+        const platform::UniqueFd file = platform::CreateExclusive(store.filePath);
         try {
             platform::CreateExclusive(store.indexPath);
+            WriteSealFile(store.sealPath, BackupStoreSeal(store, key, "", 0, file.get()));
         } catch (...) {
+            platform::RemoveIfExists(store.indexPath);
             platform::RemoveIfExists(store.filePath);
             throw;
         }
@@ -273,52 +277,145 @@ namespace {
 // any bytes put in front of the copies or taken from among them move.
 constexpr uint64_t kSealedEndBytes = 32;
 
-constexpr std::string_view kBackupStoreSealPurpose = "backup store";
+// The seal an earlier build wrote: one over the index, the length and the end together.
+constexpr std::string_view kEarlierSealPurpose = "backup store";
+// This build's: the index and the end each sealed on a line of their own, so that the one that
+// fails names its file, and the seal file sealed whole, so that a spoilt one names itself.
+constexpr std::string_view kIndexSealPurpose = "backup store index";
+constexpr std::string_view kEndSealPurpose = "backup store end";
+constexpr std::string_view kSealFilePurpose = "backup store seal file";
 
-} // namespace
-
-std::string BackupStoreSeal(const BackupStore& store, const FileKey& key,
-                            std::string_view indexText, uint64_t length, int fd) {
+// The last bytes of the copies that end at length; throws ui::DamagedFile naming the Backup File
+// when it ends before they do.
+std::string SealedEnd(const BackupStore& store, uint64_t length, int fd) {
     const uint64_t endLength = std::min(length, kSealedEndBytes);
     std::string end(static_cast<size_t>(endLength), '\0');
     if (platform::ReadFullAt(fd, end.data(), end.size(), length - endLength, store.filePath) !=
         end.size())
-        throw ui::DamagedFile(store.indexPath); // the file ends before the copies do
-    return KeyedSeal(key, kBackupStoreSealPurpose,
-                     {store.indexPath, indexText, platform::FormatUnsigned(length), end});
+        throw ui::DamagedFile(store.filePath);
+    return end;
 }
 
-bool IsTiedBackupSeal(const std::string& sealPath) {
+std::string IndexSeal(const BackupStore& store, const FileKey& key, std::string_view indexText) {
+    return KeyedSeal(key, kIndexSealPurpose, {store.indexPath, indexText});
+}
+
+std::string EndSeal(const BackupStore& store, const FileKey& key, uint64_t length, int fd) {
+    return KeyedSeal(
+        key, kEndSealPurpose,
+        {store.indexPath, platform::FormatUnsigned(length), SealedEnd(store, length, fd)});
+}
+
+std::string SealOfSealFile(const BackupStore& store, const FileKey& key, std::string_view body) {
+    return KeyedSeal(key, kSealFilePurpose, {store.indexPath, body});
+}
+
+// The two seals a seal file of this build's form holds: nothing for any other file.
+struct SealedParts {
+    std::string index;
+    std::string end;
+};
+std::optional<SealedParts> PartsOf(const SealFile& file) {
+    const std::string_view body = file.body;
+    if (!body.starts_with(kBackupSealFormLine))
+        return std::nullopt;
+    const std::string_view seals = body.substr(kBackupSealFormLine.size());
+    constexpr size_t kLine = 65; // 64 digits and LF
+    if (seals.size() != 2 * kLine || seals[kLine - 1] != '\n' || seals.back() != '\n')
+        return std::nullopt;
+    return SealedParts{std::string(seals.substr(0, kLine - 1)),
+                       std::string(seals.substr(kLine, kLine - 1))};
+}
+
+// Whether the seal an earlier build wrote holds for the store as it stands.
+bool EarlierSealHolds(const BackupStore& store, const FileKey& key, const SealFile& file,
+                      std::string_view indexText, uint64_t length, int fd) {
+    return file.body.empty() &&
+           file.seal == KeyedSeal(key, kEarlierSealPurpose,
+                                  {store.indexPath, indexText, platform::FormatUnsigned(length),
+                                   SealedEnd(store, length, fd)});
+}
+
+} // namespace
+
+SealFile BackupStoreSeal(const BackupStore& store, const FileKey& key, std::string_view indexText,
+                         uint64_t length, int fd) {
+    SealFile file;
+    file.body = std::string(kBackupSealFormLine) + IndexSeal(store, key, indexText) + "\n" +
+                EndSeal(store, key, length, fd) + "\n";
+    file.seal = SealOfSealFile(store, key, file.body);
+    return file;
+}
+
+bool IsThisBuildsBackupSeal(const std::string& sealPath) {
     try {
         const std::optional<SealFile> file = ReadSealFile(sealPath);
-        return file && file->body == kTiedBackupSealLine;
+        return file && file->body.starts_with(kBackupSealFormLine);
     } catch (const platform::FileError&) {
         return false;
     }
 }
 
+std::string MissingBackupSealText(std::string_view sealPath) {
+    return "The file " + std::string(sealPath) +
+           " is missing: without it nothing shows that the backup store beside it is as "
+           "Darirudizi wrote it.";
+}
+
 namespace {
 
-// ProveBackupEntries, where a store without a seal is proved by the fit of its copies only when
-// unsealedToo says so.
-void ProveEntries(const BackupStore& store, const FileKey& key, std::string_view indexText,
-                  std::span<const BackupIndexEntry> entries, int fd, bool unsealedToo) {
-    const std::optional<SealFile> seal = ReadSealFile(store.sealPath);
-    if (!seal) {
-        if (unsealedToo)
-            ProveBackupIndexFits(store, key, entries, fd);
-        return;
-    }
-    if (!seal->body.empty() ||
-        seal->seal != BackupStoreSeal(store, key, indexText, StoredLengthOf(entries), fd))
-        throw ui::DamagedFile(store.indexPath);
+// The seal file of a store, which every store carries once an earlier build's files are brought
+// up: a missing one is damage, never a sign of age, and an empty one (what a crash may leave)
+// names the seal, not the files it seals.
+SealFile StoreSealFile(const BackupStore& store) {
+    std::optional<SealFile> seal = ReadSealFile(store.sealPath);
+    if (!seal)
+        throw ui::DamagedFile(store.sealPath, MissingBackupSealText(store.sealPath));
+    if (seal->seal.empty())
+        throw ui::DamagedFile(store.sealPath);
+    return std::move(*seal);
 }
 
 } // namespace
 
 void ProveBackupEntries(const BackupStore& store, const FileKey& key, std::string_view indexText,
                         std::span<const BackupIndexEntry> entries, int fd) {
-    ProveEntries(store, key, indexText, entries, fd, true);
+    const SealFile seal = StoreSealFile(store);
+    // A seal file of another form (an earlier build's, after the bring-up), another key's or one
+    // spoilt is the seal's own damage; only one that holds names what it seals.
+    const std::optional<SealedParts> parts = PartsOf(seal);
+    if (!parts || seal.seal != SealOfSealFile(store, key, seal.body))
+        throw ui::DamagedFile(store.sealPath);
+    if (parts->index != IndexSeal(store, key, indexText))
+        throw ui::DamagedFile(store.indexPath);
+    const uint64_t length = StoredLengthOf(entries);
+    if (SizeOfFd(fd, store.filePath) < length || parts->end != EndSeal(store, key, length, fd))
+        throw ui::DamagedFile(store.filePath);
+}
+
+void BringUpBackupStore(const BackupStore& store, const FileKey& key, PreparedCommit& commit) {
+    const std::optional<SealFile> seal = ReadSealFile(store.sealPath);
+    if ((seal && PartsOf(*seal)) || !platform::TryStat(store.filePath))
+        return;
+    const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
+    const std::string text = DecryptToMemory(store.indexPath, key, store.iv, {}).text;
+    const std::vector<BackupIndexEntry> entries = WholeBackupIndex(store, text, file.facts.size);
+    const uint64_t length = StoredLengthOf(entries);
+    if (seal) {
+        // Sealed in the earlier form: held to that seal, and sealed anew in this build's.
+        if (!EarlierSealHolds(store, key, *seal, text, length, file.fd.get()))
+            throw ui::DamagedFile(store.indexPath);
+    } else {
+        // Bytes behind the copies the index places are what an append cut short leaves, and
+        // what an index cut at a line end leaves (every copy, where it is cut to nothing): an
+        // earlier build kept no record that tells the two apart, so neither is taken on the
+        // index's word.
+        if (length != file.facts.size)
+            throw ui::DamagedFile(store.indexPath);
+        ProveBackupIndexFits(store, key, entries, file.fd.get());
+    }
+    PrepareSealFile(store.sealPath, BackupStoreSeal(store, key, text, length, file.fd.get()),
+                    commit);
 }
 
 void ProveBackupStore(const BackupStoreAccess& access) {
@@ -326,7 +423,7 @@ void ProveBackupStore(const BackupStoreAccess& access) {
     const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
     // A missing index is a FileError here: whoever read it first has said so.
     const std::string text = DecryptToMemory(store.indexPath, access.key, store.iv, {}).text;
-    ProveBackupEntries(store, access.key, text, WholeBackupIndex(store, text, file.facts.size),
+    ProveBackupEntries(store, access.key, text, WholeBackupIndex(store, text, std::nullopt),
                        file.fd.get());
 }
 
@@ -335,10 +432,8 @@ std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access) {
     if (!platform::TryStat(access.store.filePath))
         return WholeBackupIndex(access.store, text, std::nullopt);
     const platform::OpenedFile file = platform::OpenRegularForRead(access.store.filePath);
-    std::vector<BackupIndexEntry> entries = WholeBackupIndex(access.store, text, file.facts.size);
-    // The seal costs nothing to test; a store from before it is proved where a copy it gives does
-    // not turn out as recorded, or where copies are moved.
-    ProveEntries(access.store, access.key, text, entries, file.fd.get(), false);
+    std::vector<BackupIndexEntry> entries = WholeBackupIndex(access.store, text, std::nullopt);
+    ProveBackupEntries(access.store, access.key, text, entries, file.fd.get());
     return entries;
 }
 
@@ -424,8 +519,7 @@ BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
     file_ = platform::OpenRegularForUpdate(store.filePath);
     // The end the index gives is where the file is cut: only an index that reads whole and fits
     // the file gives it, and only an unfinished append leaves bytes behind the copies it places.
-    const std::vector<BackupIndexEntry> entries =
-        WholeBackupIndex(store, indexText_, SizeOfFd(file_.get(), store.filePath));
+    const std::vector<BackupIndexEntry> entries = WholeBackupIndex(store, indexText_, std::nullopt);
     ProveBackupEntries(store, access_.key, indexText_, entries, file_.get());
     const uint64_t end = StoredLengthOf(entries);
     CutTo(file_.get(), end, store.filePath);
@@ -841,17 +935,50 @@ void RebuildAhead::run() {
     }
 }
 
+namespace {
+
+// Empties the store whatever its files hold: nothing is kept or moved on any file's word, so none
+// has to prove. Where the store does not prove as it stands, the damage is told to gaveUp first:
+// what it held is given up with it.
+void EmptyBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
+                      PreparedCommit& commit) {
+    const BackupStore& store = access.store;
+    if (rebuild.gaveUp) {
+        try {
+            ProveBackupStore(access);
+        } catch (const ui::DamagedFile& damaged) {
+            rebuild.gaveUp(damaged.what());
+        } catch (const platform::FileError& error) {
+            rebuild.gaveUp(ui::CouldntText("read", error.path(), error.causeName()));
+        }
+    }
+    if (rebuild.started)
+        rebuild.started(0);
+    const std::string newFile = PreparedCommit::preparedPath(store.filePath);
+    platform::RemoveIfExists(newFile);
+    const platform::UniqueFd file = platform::CreateExclusive(newFile);
+    platform::SyncFile(file.get(), newFile);
+    commit.prepared(store.filePath);
+    PrepareBackupIndex(access, "", 0, file.get(), commit);
+}
+
+} // namespace
+
 void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
                         PreparedCommit& commit) {
     const BackupStore& store = access.store;
+    if (rebuild.emptiesStore) {
+        EmptyBackupStore(access, rebuild, commit);
+        return;
+    }
     const bool copiesLost = EnsureBackupStore(access, true);
     const std::string indexText = copiesLost ? std::string() : ReadBackupIndexText(access);
     const std::vector<std::string_view> lines = platform::SplitLines(indexText);
     const platform::OpenedFile old = platform::OpenRegularForRead(store.filePath);
     // Every length below comes from the index: a rebuild from one that does not read whole would
-    // cut the copies it keeps at the wrong bytes.
-    const std::vector<BackupIndexEntry> entries =
-        WholeBackupIndex(store, indexText, old.facts.size);
+    // cut the copies it keeps at the wrong bytes. A Backup File shorter than it gives is named by
+    // the seal.
+    const std::vector<BackupIndexEntry> entries = WholeBackupIndex(store, indexText, std::nullopt);
     const auto heldSource = [&](const std::string& path) {
         return rebuild.source ? rebuild.source(path) : nullptr;
     };
@@ -876,15 +1003,12 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
 
     const bool keepsAll = std::all_of(fates.begin(), fates.end(),
                                       [](CopyFate fate) { return fate == CopyFate::Keep; });
-    const bool keepsNone = std::none_of(fates.begin(), fates.end(),
-                                        [](CopyFate fate) { return fate == CopyFate::Keep; });
     if (!copiesLost && keepsAll && added.empty() && total == old.facts.size)
         return; // the store would come out as it stands
     // Kept copies are moved, and the bytes behind the last one dropped, by the index's word only
-    // once it is shown to fit the file: by its seal, or the fit of its copies. A sealed store is
-    // held to its seal even where it keeps no copy: an index cut short keeps none of the copies
-    // its lost lines described.
-    ProveEntries(store, access.key, indexText, entries, old.fd.get(), !keepsNone);
+    // once its seal shows it is the one written with the file. The store is held to its seal even
+    // where it keeps no copy: an index cut short keeps none of the copies its lost lines described.
+    ProveBackupEntries(store, access.key, indexText, entries, old.fd.get());
     if (rebuild.started)
         rebuild.started(moved);
 
@@ -981,9 +1105,9 @@ bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries) {
     });
 }
 
-std::string RekeyBackupFile(const BackupStore& store, std::string_view indexText,
-                            std::span<const BackupIndexEntry> entries, const FileKey& oldKey,
-                            const FileKey& newKey, const std::string& outputPath) {
+SealFile RekeyBackupFile(const BackupStore& store, std::string_view indexText,
+                         std::span<const BackupIndexEntry> entries, const FileKey& oldKey,
+                         const FileKey& newKey, const std::string& outputPath) {
     platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
     if (StoredLengthOf(entries) > file.facts.size)
         platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);

@@ -2,6 +2,7 @@
 
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileKey.h"
+#include "crypto/KeyedSeal.h"
 #include "platform/AppendBehind.h"
 #include "platform/BlockPool.h"
 #include "platform/FileError.h"
@@ -28,7 +29,8 @@ class Prompter;
 // one line per copy: path, letter, stored length "%.2lf", size) and "Backup File N" (the copies
 // end to end). An "N" copy is the file encrypted under the vector of the index's path, chained
 // afresh for each copy; a "P" copy is the file's bytes. "Backup Seal N" beside them ties the two
-// together (BackupStoreSeal); a store written before the seal has none until its next commit.
+// together (BackupStoreSeal); a store an earlier build wrote without one is sealed, or named, once
+// (store/BringUpEarlierFiles.h).
 namespace crypto {
 
 class PreparedCommit;
@@ -74,10 +76,10 @@ struct BackupStoreAccess {
     ui::Prompter* prompter = nullptr;
 };
 
-// Creates an empty store for the first number from firstNumber on whose two files do not exist
-// yet (an existing store is never truncated) and returns that number. A seal left at that number
-// by a store deleted before is removed: it seals nothing of the new store.
-int64_t CreateBackupStore(std::string_view backupFolder, int64_t firstNumber);
+// Creates an empty store, sealed under key, for the first number from firstNumber on whose two
+// files do not exist yet (an existing store is never truncated) and returns that number. A seal
+// left at that number by a store deleted before is replaced: it sealed nothing of the new store.
+int64_t CreateBackupStore(std::string_view backupFolder, int64_t firstNumber, const FileKey& key);
 
 // The index as text and entries; a missing index shows the "LVDN" message and reads as empty.
 std::string ReadBackupIndexText(const BackupStoreAccess& access);
@@ -100,35 +102,56 @@ std::vector<BackupIndexEntry> WholeBackupIndex(const BackupStore& store, std::st
 void ProveBackupIndexFits(const BackupStore& store, const FileKey& key,
                           std::span<const BackupIndexEntry> entries, int fd);
 
-// The keyed seal of a store whose index holds indexText and whose Backup File, open at fd, is
-// length bytes long (the sum of the index's stored lengths): the index's text, that length and
-// the file's last bytes before it. Bytes appended behind the length (an append the commit never
-// named) leave the seal holding; any line changed, moved, merged, cut or swapped, any length moved
-// between lines, and bytes put in front of the copies or taken from them break it.
-std::string BackupStoreSeal(const BackupStore& store, const FileKey& key,
-                            std::string_view indexText, uint64_t length, int fd);
-// The first line of a store's seal file in the form this build writes, which ties the store to the
-// commit of its database; the seal file an earlier build wrote has no line before the seal. Only a
-// build that brings an earlier build's files up (BroughtUp.h) writes it.
-inline constexpr std::string_view kTiedBackupSealLine = "tied to its database\n";
+// The seal file of a store whose index holds indexText and whose Backup File, open at fd, is
+// length bytes long (the sum of the index's stored lengths), in the form this build writes: after
+// kBackupSealFormLine, the keyed seal of the index's text on a line of its own, then that of the
+// length and the file's last 32 bytes before it, and the seal of those lines together. So a seal
+// file spoilt, emptied or of another key names itself, an index changed names the index, and a
+// Backup File shorter than the length or changed in its last bytes names the Backup File. Bytes
+// appended behind the length (an append the commit never named) leave the seal holding; any line
+// changed, moved, merged, cut or swapped, any length moved between lines, and bytes put in front of
+// the copies or taken from them break it. Throws ui::DamagedFile naming the Backup File when it is
+// shorter than length.
+SealFile BackupStoreSeal(const BackupStore& store, const FileKey& key, std::string_view indexText,
+                         uint64_t length, int fd);
+// "The file PATH is missing: without it nothing shows that the backup store beside it is as
+// Darirudizi wrote it."
+std::string MissingBackupSealText(std::string_view sealPath);
+
+// The first line of a store's seal file in the form this build writes (BackupStoreSeal); the seal
+// file an earlier build wrote has no line before the seal. Only a build that brings an earlier
+// build's files up (BroughtUp.h) writes it.
+inline constexpr std::string_view kBackupSealFormLine = "index and end sealed apart\n";
 // Whether the seal file at sealPath is in that form: false when there is none, it can't be read or
 // it is in the earlier form.
-bool IsTiedBackupSeal(const std::string& sealPath);
+bool IsThisBuildsBackupSeal(const std::string& sealPath);
 
 // Shows that the entries, read whole from the index text, place every copy where the Backup File
 // open at fd holds it, before anything keeps, moves, cuts, re-keys or restores copies on their
-// word: by the store's seal where it has one, reading nothing of the copies; a store that no build
-// has sealed yet by ProveBackupIndexFits. Throws ui::DamagedFile naming the index when they don't
-// hold, platform::FileError when the seal or the file can't be read.
+// word: by the store's seal, reading nothing of the copies but their last bytes. Every store has
+// one once an earlier build's files are brought up (BringUpBackupStore, the only place a store is
+// proved by ProveBackupIndexFits): a missing seal is damage, named by MissingBackupSealText. Throws
+// ui::DamagedFile naming the file at fault (BackupStoreSeal): the seal, the index or the Backup
+// File; platform::FileError when the seal or the file can't be read. The entries are read whole
+// without the Backup File's size (WholeBackupIndex), so that a short Backup File is named here.
 void ProveBackupEntries(const BackupStore& store, const FileKey& key, std::string_view indexText,
                         std::span<const BackupIndexEntry> entries, int fd);
+// The one-time bring-up of a store that an earlier build wrote: one without a seal is proved as it
+// can be (ProveBackupIndexFits, with no bytes behind the copies its index places, which an append
+// cut short and an index cut at a line end leave alike), one with a seal of the earlier form by
+// that seal; either is sealed in this build's form in commit. A store whose seal is of this
+// build's form, or whose Backup File is gone (the repair that says so seals it), is left as it is.
+// Throws ui::DamagedFile naming the index when it can't be proved, platform::FileError when a
+// file can't be read: nothing is prepared then, and the store stays unsealed, so nothing is ever
+// written from it.
+void BringUpBackupStore(const BackupStore& store, const FileKey& key, PreparedCommit& commit);
 // The stored index read whole and proved against the Backup File as it stands, with nothing said:
 // throws ui::DamagedFile as WholeBackupIndex and ProveBackupEntries do, and platform::FileError
 // when either file is missing or can't be read.
 void ProveBackupStore(const BackupStoreAccess& access);
 
 // The stored index read whole, against the Backup File as it stands (a missing one has a message
-// of its own), and held to the store's seal where it has one.
+// of its own), and held to the store's seal.
 std::vector<BackupIndexEntry> ReadBackupIndex(const BackupStoreAccess& access);
 
 struct BackupCopyLocation {
@@ -150,7 +173,8 @@ extern const char* const kMissingBackupFileMessage;
 // listed went with it, and the index is written empty before the file is made, so that the store
 // opens empty and a run cut short leaves the file still missing. With indexToo a missing Backup
 // Index is made too, empty, and the message said once for both. The store's seal goes first: it
-// sealed what is lost, and the store is sealed again at its next commit. Returns whether the
+// sealed what is lost; the store made empty is sealed last (a Backup File still there beside a lost
+// index keeps its bytes behind the empty store's end, which the next run cuts). Returns whether the
 // Backup File was missing: the copies are then gone.
 bool EnsureBackupStore(const BackupStoreAccess& access, bool indexToo = false);
 
@@ -392,6 +416,13 @@ enum class CopyFate {
 class RebuildAhead;
 
 struct BackupRebuild {
+    // Every copy dropped whatever the store's files hold (all files removed): the store is written
+    // empty with no file read, so that a damaged store never keeps the user in it; decide, added
+    // and ahead are not asked.
+    bool emptiesStore = false;
+    // Told, for a store emptied so, why what it held did not prove (the sentence naming the file):
+    // that is given up with it.
+    std::function<void(const std::string& damage)> gaveUp;
     // Asked once for each line of the index, in order.
     std::function<CopyFate(const BackupIndexEntry& entry)> decide;
     char letter = kCopyEncrypted; // of replaced and added copies
@@ -474,11 +505,11 @@ bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries);
 
 // Writes to outputPath (new, synced, with the backup file's mode) the backup file with every "N"
 // copy re-encrypted from oldKey to newKey and every other copy as it is; stored lengths do not
-// change, so the index stays valid. Returns the store's seal under newKey over the index text and
-// the file written. Throws FileError when the backup file is shorter than its index says. The
+// change, so the index stays valid. Returns the store's seal file under newKey over the index text
+// and the file written. Throws FileError when the backup file is shorter than its index says. The
 // caller has proved the entries (ProveBackupEntries under oldKey).
-std::string RekeyBackupFile(const BackupStore& store, std::string_view indexText,
-                            std::span<const BackupIndexEntry> entries, const FileKey& oldKey,
-                            const FileKey& newKey, const std::string& outputPath);
+SealFile RekeyBackupFile(const BackupStore& store, std::string_view indexText,
+                         std::span<const BackupIndexEntry> entries, const FileKey& oldKey,
+                         const FileKey& newKey, const std::string& outputPath);
 
 } // namespace crypto

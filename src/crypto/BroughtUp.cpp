@@ -53,7 +53,7 @@ bool HoldsThisBuildsFiles(const std::string& backupFolder) {
         return false;
     }
     for (const std::string& name : names)
-        if (IsBackupSealName(name) && IsTiedBackupSeal(InFolder(backupFolder, name)))
+        if (IsBackupSealName(name) && IsThisBuildsBackupSeal(InFolder(backupFolder, name)))
             return true;
     return false;
 }

@@ -17,8 +17,8 @@
 // makes the program stricter (every file must then carry its seal), which fails safe. Deleting one
 // of the two marks leaves the other: the installation reads as damaged, naming the mark that is
 // gone, and nothing is written until it is put back. Deleting both still leaves what only this
-// build writes: a Backup Seal in the form this build writes (tied to its database, see
-// BackupStore.h) in the backup folder; beside one, the installation reads as damaged, naming the
+// build writes: a Backup Seal in the form this build writes (kBackupSealFormLine, BackupStore.h)
+// in the backup folder; beside one, the installation reads as damaged, naming the
 // install folder's mark. Only an installation with no mark and no file that only this build writes
 // reads as not yet brought up, and that is what an earlier build leaves. Where even those are
 // deleted, the bring-up that follows still writes nothing from a store it can't prove: it proves

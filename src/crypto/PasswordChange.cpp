@@ -25,6 +25,21 @@ bool Exists(const std::string& path) {
     return platform::TryStat(path).has_value();
 }
 
+} // namespace
+
+std::string CompanionPath(const std::string& databasePath, const CompanionFiles& files,
+                          const std::string& suffix) {
+    const std::string direct = databasePath + suffix;
+    const bool besideOwner =
+        std::ranges::find(files.besideOwner, suffix) != files.besideOwner.end();
+    if (!besideOwner || Exists(direct) || databasePath.empty())
+        return direct;
+    const std::string fallback = databasePath.substr(0, databasePath.size() - 1) + suffix;
+    return Exists(fallback) ? fallback : direct;
+}
+
+namespace {
+
 class PasswordChangeRun {
 public:
     PasswordChangeRun(const FileKey& oldKey, const FileKey& newKey,
@@ -85,19 +100,6 @@ private:
                           true, steps});
     }
 
-    // A companion of a database: path + suffix, or for a suffix kept beside the owner, the path
-    // without its last character + suffix when only that exists.
-    std::string companion(const std::string& databasePath, const CompanionFiles& files,
-                          const std::string& suffix) const {
-        const std::string direct = databasePath + suffix;
-        const bool besideOwner =
-            std::ranges::find(files.besideOwner, suffix) != files.besideOwner.end();
-        if (!besideOwner || Exists(direct) || databasePath.empty())
-            return direct;
-        const std::string fallback = databasePath.substr(0, databasePath.size() - 1) + suffix;
-        return Exists(fallback) ? fallback : direct;
-    }
-
     std::optional<std::string> backupCopyName(const std::string& path) const {
         return setup_.backupCopyName ? setup_.backupCopyName(path) : std::nullopt;
     }
@@ -145,7 +147,7 @@ private:
         const std::string& databasePath = record.path;
         std::vector<std::string> companions;
         for (const std::string& suffix : files.suffixes)
-            companions.push_back(companion(databasePath, files, suffix));
+            companions.push_back(CompanionPath(databasePath, files, suffix));
         for (const std::string& path : companions)
             addFile(path, IndexIv(), true);
         const std::optional<std::string> databaseCopy = backupCopyName(databasePath);
@@ -176,16 +178,16 @@ private:
                 result_.skipped.push_back(store.filePath);
             return;
         }
-        // Re-keyed by the lengths of an index that does not read whole, or that its seal (or, for
-        // a store from before the seal, the fit of its copies) does not prove, the copies would be
-        // cut at the wrong bytes: the change stops here, with nothing written.
+        // Re-keyed by the lengths of an index that does not read whole, or that its seal does not
+        // prove, the copies would be cut at the wrong bytes: the change stops here, with nothing
+        // written, and the file at fault named.
         const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
         const std::vector<BackupIndexEntry> entries =
-            WholeBackupIndex(store, index.text, file.facts.size);
+            WholeBackupIndex(store, index.text, std::nullopt);
         ProveBackupEntries(store, oldKey_, index.text, entries, file.fd.get());
         // The store is sealed under the new key: the re-keyed file, or the file as it stands
         // when it holds nothing to re-key.
-        auto seal = std::make_shared<std::string>();
+        auto seal = std::make_shared<SealFile>();
         if (!HasEncryptedCopies(entries))
             *seal =
                 BackupStoreSeal(store, newKey_, index.text, StoredLengthOf(entries), file.fd.get());
@@ -200,7 +202,7 @@ private:
         if (planned_.insert(store.sealPath).second)
             items_.push_back({store.sealPath,
                               [seal](const std::string& copy) {
-                                  WriteSealFile(copy, {"", *seal});
+                                  WriteSealFile(copy, *seal);
                                   return true;
                               },
                               true, 0});

@@ -35,6 +35,11 @@ struct CompanionFiles {
     std::string sealSuffix;
 };
 
+// A companion of the database at databasePath: the path followed by the suffix or, for a suffix
+// kept beside the owner, the path without its last character followed by it when only that exists.
+std::string CompanionPath(const std::string& databasePath, const CompanionFiles& files,
+                          const std::string& suffix);
+
 struct PasswordChangeSetup {
     InstallationPaths paths;
     // From the kind table: the companions of every kind that has them, and the letters that end

@@ -232,10 +232,12 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
         if (!session::KindRow(request.kind).components.empty())
             CreateEmptyFile(session::ComponentPaths(path).front(), created);
         if (hasStore) {
-            const int64_t number = crypto::CreateBackupStore(*backupFolder, outcome.backupNumber);
+            const int64_t number =
+                crypto::CreateBackupStore(*backupFolder, outcome.backupNumber, index.key);
             const crypto::BackupStore store = crypto::BackupStoreOf(*backupFolder, number);
             created.add(store.filePath);
             created.add(store.indexPath);
+            created.add(store.sealPath);
             if (number != outcome.backupNumber) { // a store appeared since the counter moved on
                 outcome.backupNumber = number;
                 session::WriteConfigValue(session::kBackupNumberValue,

@@ -2,6 +2,7 @@
 
 #include "crypto/DatabaseIndex.h"
 #include "store/DatabaseAccess.h"
+#include "ui/DamagedFile.h"
 
 namespace store {
 
@@ -25,7 +26,18 @@ BackupCopyOfFile FindBackupCopyOf(const session::StoreContext& store,
     found.store = crypto::BackupStoreOf(*backupFolder, *number);
     found.backupFileMissing = crypto::EnsureBackupStore(
         {found.store, store.key, options.sayMissingBackupFile ? &store.prompter : nullptr});
-    found.copy = crypto::FindBackupCopy({found.store, store.key, &store.prompter}, filePath);
+    const crypto::BackupStoreAccess access{found.store, store.key, &store.prompter};
+    try {
+        found.copy = crypto::FindBackupCopy(access, filePath);
+    } catch (const ui::DamagedFile& damaged) {
+        if (!options.copyProvedByDigest)
+            throw;
+        found.storeDamage = damaged.what();
+        found.copy = crypto::FindBackupCopy(
+            crypto::WholeBackupIndex(found.store, crypto::ReadBackupIndexText(access),
+                                     std::nullopt),
+            filePath);
+    }
     return found;
 }
 

@@ -25,6 +25,9 @@ struct BackupCopyOfFile {
     bool backupFileMissing = false; // the Backup File was missing and is made again, empty: the
                                     // copies it held are gone, and its index lists none now
     std::optional<crypto::BackupCopyLocation> copy; // none when the store lists no copy
+    // With BackupLookupOptions::copyProvedByDigest: the sentence naming the file at fault where
+    // the store did not prove, the copy then being found by the index's word alone.
+    std::optional<std::string> storeDamage;
 };
 
 struct BackupLookupOptions {
@@ -33,6 +36,10 @@ struct BackupLookupOptions {
     // Whether a missing Backup File is said through the store's prompter here, or left to the
     // caller, which decides whether to go on.
     bool sayMissingBackupFile = false;
+    // Whether a copy is still found by the index's word where the store does not prove (its seal,
+    // index or Backup File damaged): for a caller that proves the copy itself, by the digest its
+    // database records, and names the damage otherwise (BackupCopyOfFile::storeDamage).
+    bool copyProvedByDigest = false;
 };
 
 // The backup copy of filePath in the database at databasePath. Throws platform::FileError when a

@@ -10,6 +10,8 @@ namespace ui {
 class DamagedFile : public std::runtime_error {
 public:
     explicit DamagedFile(const std::string& path);
+    // The same, named by another sentence: one that says why it is not as written.
+    DamagedFile(const std::string& path, const std::string& text);
     const std::string& path() const { return path_; }
 
 private:

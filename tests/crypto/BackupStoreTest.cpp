@@ -1,5 +1,6 @@
 #include "crypto/BackupStore.h"
 
+#include "crypto/EncryptedFile.h"
 #include "crypto/KeyedSeal.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
@@ -33,7 +34,7 @@ const FileKey kKey = storetest::KeyFrom(21);
 
 class BackupStoreTest : public ::testing::Test {
 protected:
-    BackupStoreTest() { number = CreateBackupStore(dir.path(), 1); }
+    BackupStoreTest() { number = CreateBackupStore(dir.path(), 1, kKey); }
     BackupStoreAccess access(const FileKey& key = kKey) {
         return BackupStoreAccess{BackupStoreOf(dir.path(), number), key, &prompter};
     }
@@ -219,7 +220,7 @@ TEST_F(BackupStoreTest, CopiesAreFoundByExactPath) {
 TEST_F(BackupStoreTest, CreatingAStoreNeverTruncatesOne) {
     StoreBackupCopy(access(), source("a", 100), kCopyPlain);
     const std::string before = ReadFile(access().store.filePath);
-    const int64_t next = CreateBackupStore(dir.path(), number);
+    const int64_t next = CreateBackupStore(dir.path(), number, kKey);
     EXPECT_EQ(next, number + 1);
     EXPECT_EQ(ReadFile(access().store.filePath), before);
     EXPECT_EQ(ReadFile(BackupFilePath(dir.path(), next)), "");
@@ -316,11 +317,11 @@ TEST_F(BackupStoreTest, RekeyingKeepsLengthsAndRestoresUnderTheNewKey) {
     const std::string text = ReadBackupIndexText(access());
     const std::vector<BackupIndexEntry> entries = ReadBackupIndex(access());
     const std::string rekeyed = RekeyedCopyName(store.filePath);
-    const std::string seal = RekeyBackupFile(store, text, entries, kKey, newKey, rekeyed);
+    const SealFile seal = RekeyBackupFile(store, text, entries, kKey, newKey, rekeyed);
     EXPECT_EQ(platform::Stat(rekeyed).size, fileLength());
     ASSERT_EQ(::rename(rekeyed.c_str(), store.filePath.c_str()), 0);
     EncryptFromMemory(store.indexPath, text, newKey, store.iv);
-    WriteSealFile(store.sealPath, {"", seal});
+    WriteSealFile(store.sealPath, seal);
     for (const std::string& path : paths)
         EXPECT_EQ(restore(access(newKey), path), ReadFile(path)) << path;
 }
@@ -353,30 +354,97 @@ TEST_F(BackupStoreTest, OnlyTheSealOfTheIndexAndFileCommittedTogetherUnderTheKey
     const platform::OpenedFile opened = platform::OpenRegularForRead(store.filePath);
     const std::string text = ReadBackupIndexText(access());
     WriteSealFile(store.sealPath,
-                  {"", BackupStoreSeal(store, otherKey, text, file.size(), opened.fd.get())});
+                  BackupStoreSeal(store, otherKey, text, file.size(), opened.fd.get()));
     EXPECT_THROW(ProveBackupStore(access()), ui::DamagedFile);
-    WriteSealFile(store.sealPath,
-                  {"", BackupStoreSeal(store, kKey, text, file.size(), opened.fd.get())});
+    WriteSealFile(store.sealPath, BackupStoreSeal(store, kKey, text, file.size(), opened.fd.get()));
     EXPECT_NO_THROW(ProveBackupStore(access()));
 }
 
-// A store that no build has sealed yet is proved by the fit of its copies, as before the seal,
-// and carries a seal from its next commit on.
-TEST_F(BackupStoreTest, AStoreFromBeforeTheSealIsProvedByItsCopiesAndSealedAtItsNextCommit) {
-    StoreBackupCopy(access(), source("a", 40), kCopyEncrypted);
+// Once an earlier build's files are brought up every store carries its seal, so one without it is
+// damage: whatever its index then says (intact, a length moved between neighbours, two lines of
+// equal length swapped, cut at a line end, 0 bytes), every operation names the missing seal and
+// writes nothing. Before, a store without a seal was taken on the word of its copies' fit, which
+// none of these shows.
+TEST_F(BackupStoreTest, AStoreWithoutItsSealIsNamedByEveryOperationWhateverItsIndexSays) {
+    const std::string a = source("a", 40), b = source("b", 1000), c = source("c", 45),
+                      d = source("d", 25), added = source("new", 10);
+    for (const std::string& path : {a, b, c})
+        StoreBackupCopy(access(), path, kCopyEncrypted);
+    StoreBackupCopy(access(), d, kCopyPlain);
     const BackupStore store = access().store;
-    ASSERT_EQ(::unlink(store.sealPath.c_str()), 0);
-    EXPECT_NO_THROW(ProveBackupStore(access()));
-    const std::string file = ReadFile(store.filePath);
-    WriteFile(store.filePath, std::string(16, '\0') + file);
-    EXPECT_THROW(ProveBackupStore(access()), ui::DamagedFile);
-    WriteFile(store.filePath, file);
+    const std::string text = ReadBackupIndexText(access());
+    std::vector<std::string> lines; // each with its line end
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start) + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    ASSERT_EQ(lines.size(), 4u);
+    const auto line = [](const std::string& path, char letter, uint64_t stored, uint64_t size) {
+        return FormatBackupIndexEntry({path, letter, stored, size});
+    };
 
-    const std::string b = source("b", 1000);
-    StoreBackupCopy(access(), b, kCopyPlain);
-    ASSERT_TRUE(ReadSealFile(store.sealPath));
-    WriteFile(store.filePath, std::string(16, '\0') + ReadFile(store.filePath));
-    EXPECT_THROW(ProveBackupStore(access()), ui::DamagedFile);
+    struct Damage {
+        const char* name;
+        std::string index; // the index's plain text; 0 bytes stored where it is empty
+    };
+    const std::vector<Damage> damages = {
+        {"none", text},
+        {"a length moved between neighbours",
+         line(a, kCopyEncrypted, 64, 50) + line(b, kCopyEncrypted, 992, 990) + lines[2] + lines[3]},
+        {"lines of equal length swapped", lines[2] + lines[1] + lines[0] + lines[3]},
+        {"cut at a line end", lines[0] + lines[1]},
+        {"0 bytes", ""},
+    };
+    struct Operation {
+        const char* name;
+        std::function<void()> run;
+    };
+    const auto rebuild = [&](CopyFate fateOfA) {
+        PreparedCommit commit(dir.path());
+        commit.plan({store.filePath, store.indexPath, store.sealPath});
+        BackupRebuild plan;
+        plan.decide = [&](const BackupIndexEntry& entry) {
+            return entry.path == a ? fateOfA : CopyFate::Keep;
+        };
+        RebuildBackupStore(access(), plan, commit);
+        commit.commit();
+    };
+    const std::vector<Operation> operations = {
+        {"add", [&] { StoreBackupCopy(access(), added, kCopyEncrypted); }},
+        {"removal", [&] { rebuild(CopyFate::Drop); }},
+        {"renewal", [&] { rebuild(CopyFate::Replace); }},
+        {"restore", [&] { FindBackupCopy(access(), b); }},
+        {"password change's proof",
+         [&] {
+             const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
+             const std::string stored = ReadBackupIndexText(access());
+             ProveBackupEntries(store, kKey, stored,
+                                WholeBackupIndex(store, stored, file.facts.size), file.fd.get());
+         }},
+    };
+    const std::string file = ReadFile(store.filePath);
+    ASSERT_EQ(::unlink(store.sealPath.c_str()), 0);
+    for (const Damage& damage : damages) {
+        if (damage.index.empty())
+            WriteFile(store.indexPath, "");
+        else
+            EncryptFromMemory(store.indexPath, damage.index, kKey, store.iv);
+        const std::string index = ReadFile(store.indexPath);
+        for (const Operation& operation : operations) {
+            SCOPED_TRACE(std::string(damage.name) + ", " + operation.name);
+            try {
+                operation.run();
+                ADD_FAILURE() << "not named";
+            } catch (const ui::DamagedFile& damaged) {
+                EXPECT_EQ(damaged.path(), store.sealPath);
+                EXPECT_EQ(damaged.what(), MissingBackupSealText(store.sealPath));
+            }
+            EXPECT_TRUE(ReadFile(store.filePath) == file);
+            EXPECT_TRUE(ReadFile(store.indexPath) == index);
+            EXPECT_FALSE(platform::TryStat(store.sealPath));
+        }
+    }
 }
 
 namespace {
@@ -433,7 +501,7 @@ TEST_F(BackupStoreTest, ARebuildKeepsReplacesAndDropsCopiesOrLeavesTheOldStore) 
     const std::vector<Failure> failures = {
         {"replaced file gone", {}, b, fileBefore.size(), b},
         {"added file gone", {d, gone}, "", fileBefore.size(), gone},
-        {"short backup file", {d}, "", fileBefore.size() - 1, access().store.indexPath},
+        {"short backup file", {d}, "", fileBefore.size() - 1, access().store.filePath},
     };
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.what);
@@ -447,7 +515,7 @@ TEST_F(BackupStoreTest, ARebuildKeepsReplacesAndDropsCopiesOrLeavesTheOldStore) 
         } catch (const platform::FileError& error) {
             EXPECT_EQ(error.path(), failure.errorPath);
         } catch (const ui::DamagedFile& damaged) {
-            EXPECT_EQ(damaged.path(), failure.errorPath); // the index, which lists more
+            EXPECT_EQ(damaged.path(), failure.errorPath); // the Backup File, which its seal names
         }
         if (!failure.away.empty()) {
             ASSERT_EQ(::rename(gone.c_str(), failure.away.c_str()), 0);
@@ -514,16 +582,18 @@ TEST_F(BackupStoreTest, AMissingBackupFileIsSaidInTheSameWordsByEveryWriter) {
 }
 
 // A store made at a number whose earlier store is gone but for its seal (its index and Backup
-// File deleted by hand, say) starts without that seal, which sealed copies that are no longer
-// there: the new store takes its first copy and gives it back without a word.
+// File deleted by hand, say) does not keep that seal, which sealed copies that are no longer
+// there, but its own: the new store takes its first copy and gives it back without a word.
 TEST_F(BackupStoreTest, ANewStoreRemovesASealLeftAtItsNumber) {
     StoreBackupCopy(access(), source("a", 100), kCopyEncrypted);
     const BackupStore earlier = access().store;
     ASSERT_TRUE(platform::TryStat(earlier.sealPath));
+    const std::string earlierSeal = ReadFile(earlier.sealPath);
     ::unlink(earlier.filePath.c_str());
     ::unlink(earlier.indexPath.c_str());
-    EXPECT_EQ(CreateBackupStore(dir.path(), number), number);
-    EXPECT_FALSE(platform::TryStat(earlier.sealPath));
+    EXPECT_EQ(CreateBackupStore(dir.path(), number, kKey), number);
+    EXPECT_NE(ReadFile(earlier.sealPath), earlierSeal);
+    EXPECT_NO_THROW(ProveBackupStore(access()));
     const std::string b = source("b", 20);
     StoreBackupCopy(access(), b, kCopyEncrypted);
     EXPECT_EQ(restore(access(), b), ReadFile(b));

@@ -86,7 +86,7 @@ TEST(BroughtUp, NoSingleWitnessLostOrSpoiltMakesALaterStartAFirstOne) {
         {"both marks deleted beside a store sealed by this build",
          [](const Installation& i) {
              WriteFile(BackupSealPath(i.folders.backupFolder, 2),
-                       std::string(kTiedBackupSealLine) + std::string(64, 'a') + "\n");
+                       std::string(kBackupSealFormLine) + std::string(64, 'a') + "\n");
              std::filesystem::remove(i.installMark());
              std::filesystem::remove(i.backupMark());
              return i.installMark();

@@ -11,7 +11,9 @@
 #include "crypto/FileDigest.h"
 #include "crypto/FileKey.h"
 #include "crypto/PlainCopy.h"
+#include "crypto/PreparedCommit.h"
 #include "filecontents/list/FileContentsEntry.h"
+#include "platform/FileFacts.h"
 #include "platform/SafeFile.h"
 #include "schedule/LogDocument.h"
 #include "schedule/LogFiles.h"
@@ -191,8 +193,14 @@ TEST_F(EarlierBuildFiles, DatabasesReadAndTheirFilesCheckUnchanged) {
     }
 }
 
+// The earlier build's store, unsealed, is brought up once and sealed; its copies come back.
 TEST_F(EarlierBuildFiles, BackupCopiesComeBackByteForByte) {
     const BackupStoreAccess access = backupAccess();
+    {
+        PreparedCommit commit(platform::DirName(access.store.indexPath));
+        BringUpBackupStore(access.store, key, commit);
+        commit.commit();
+    }
     const std::vector<BackupIndexEntry> entries = ReadBackupIndex(access);
     ASSERT_EQ(entries.size(), kSizes.size());
     for (size_t i = 0; i < kSizes.size(); ++i) {

@@ -103,7 +103,7 @@ protected:
         const std::string source = dir.file("src/" + std::to_string(backedUp.size()));
         WriteFile(source, testsupport::RandomBytes(100 + 37 * backedUp.size(), number));
         if (!platform::TryStat(BackupFilePath(paths.backupFolder, number)))
-            CreateBackupStore(paths.backupFolder, number);
+            CreateBackupStore(paths.backupFolder, number, oldKey);
         testsupport::StoreBackupCopy({BackupStoreOf(paths.backupFolder, number), oldKey, nullptr},
                                      source, letter);
         backedUp.emplace_back(number, source);
@@ -410,9 +410,8 @@ TEST_F(PasswordChangeTest, ACommitLeftPendingIsFinishedBeforeAnythingIsRead) {
     EncryptFromMemory(PreparedCommit::preparedPath(store.indexPath), pendingIndex, oldKey,
                       store.iv);
     const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
-    WriteSealFile(
-        PreparedCommit::preparedPath(store.sealPath),
-        {"", BackupStoreSeal(store, oldKey, pendingIndex, file.facts.size, file.fd.get())});
+    WriteSealFile(PreparedCommit::preparedPath(store.sealPath),
+                  BackupStoreSeal(store, oldKey, pendingIndex, file.facts.size, file.fd.get()));
     WriteFile(CommitJournalPath(paths.backupFolder),
               "commit\n" + store.indexPath + "\n" + store.sealPath + "\n");
     prompter.queue(ui::Answer::No);

@@ -27,4 +27,10 @@ crypto::BackupIndexEntry StoreBackupCopy(const crypto::BackupStoreAccess& access
     }
 }
 
+void BringUpPlantedStore(const crypto::BackupStoreAccess& access) {
+    crypto::PreparedCommit commit(std::string(platform::DirName(access.store.indexPath)));
+    crypto::BringUpBackupStore(access.store, access.key, commit);
+    commit.commit();
+}
+
 } // namespace testsupport

@@ -16,4 +16,9 @@ void CommitBackupRun(crypto::BackupAppender& writer, const crypto::BackupStoreAc
 crypto::BackupIndexEntry StoreBackupCopy(const crypto::BackupStoreAccess& access,
                                          const std::string& path, char letter);
 
+// Seals a store a fixture laid down file by file, as an earlier build's store is sealed at its
+// bring-up (crypto::BringUpBackupStore): only one whose copies fit its index. Throws
+// ui::DamagedFile where they don't.
+void BringUpPlantedStore(const crypto::BackupStoreAccess& access);
+
 } // namespace testsupport

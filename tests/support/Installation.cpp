@@ -111,7 +111,7 @@ int64_t Installation::makeDatabase(session::Kind kind, const std::string& path,
 
     int64_t number = nextBackupNumber_;
     if (contents.backupStore) {
-        number = crypto::CreateBackupStore(backupFolder, nextBackupNumber_);
+        number = crypto::CreateBackupStore(backupFolder, nextBackupNumber_, key);
         const crypto::BackupStoreAccess store = backupAccess(number);
         crypto::EncryptFromMemory(store.store.indexPath, "", key, store.store.iv);
         if (contents.copyLetter != 0)

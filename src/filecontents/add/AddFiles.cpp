@@ -85,7 +85,12 @@ public:
         } catch (const platform::FileError& error) {
             if (error.path() == stored_->plainCopy().name())
                 throw; // the database itself is in trouble: the caller ends the operation
-            prompter_.warn(ui::CouldntText("add", path, error.causeName()));
+            // A file of the store (a folder standing at its seal's name, say) is named: the file
+            // to add is not at fault.
+            prompter_.warn(error.path() == path
+                               ? ui::CouldntText("add", path, error.causeName())
+                               : ui::CouldntText("add", path) + "\n" +
+                                     ui::ReasonText(error.causeName(), error.path()));
             return AddStatus::NotAdded;
         }
         listed_.insert(path);

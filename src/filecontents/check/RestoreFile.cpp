@@ -318,7 +318,10 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
 
     store::BackupCopyOfFile found;
     try {
-        found = store::FindBackupCopyOf(env.store, request.databasePath, filePath);
+        // A copy that gives the digest its database records is proved by it: it is restored even
+        // where the store's seal, index or Backup File is damaged elsewhere.
+        found = store::FindBackupCopyOf(env.store, request.databasePath, filePath,
+                                        {.copyProvedByDigest = true});
     } catch (const ui::DamagedFile& damaged) {
         return Failed(RestoreFailure::IndexDamaged, damaged.what());
     }
@@ -334,6 +337,8 @@ RestoreOutcome Restore(const RestoreRequest& request, const RestoreEnvironment& 
     if (found.backupFileMissing)
         return Failed(RestoreFailure::MissingBackupFile, crypto::kMissingBackupFileMessage);
     const crypto::BackupStoreAccess store{found.store, env.store.key, &env.store.prompter};
+    if (!copy && found.storeDamage)
+        return Failed(RestoreFailure::IndexDamaged, *found.storeDamage);
     if (!copy)
         return UnlessIndexDamaged(
             store, Failed(RestoreFailure::NotBackedUp, filePath + " was not backed up."));

@@ -460,13 +460,19 @@ RemovalOutcome RemoveAllFiles(const RemovalContext& context) {
     status.beginProgress(kRemovingFilesStatusText, context.entryCount);
     crypto::CommitState state = crypto::CommitState::Stored;
     try {
+        // Emptied whatever its files hold: a damaged store never keeps the user in it, and what
+        // its damage hid is given up with the rest, which is said.
+        std::optional<std::string> damage;
         crypto::BackupRebuild emptying;
-        emptying.decide = [](const crypto::BackupIndexEntry&) { return crypto::CopyFate::Drop; };
+        emptying.emptiesStore = true;
+        emptying.gaveUp = [&damage](const std::string& text) { damage = text; };
         crypto::PreparedRebuild storeFiles({target->store, context.store.key, &prompter},
                                            std::move(emptying));
         opened.rewrite("");
         state = opened.commit(target->opened.index, context.copies, &storeFiles);
         status.stepProgress(context.entryCount);
+        if (damage)
+            prompter.warn(*damage + "\n\n" + kDamagedStoreEmptiedText);
     } catch (const platform::FileError& error) {
         status.endProgress("Ready");
         prompter.error(FailedText(path, error));

@@ -91,6 +91,9 @@ RemovalOutcome RunRemoval(const RemovalContext& context, const RemovalCommand& c
 // "All Files": the database becomes empty and its backup store is emptied, with no window and no
 // Cancel; the status bar shows the progress.
 RemovalOutcome RemoveAllFiles(const RemovalContext& context);
+// Said after the sentence naming the damaged file of a store that All Files emptied.
+inline constexpr const char* kDamagedStoreEmptiedText =
+    "The backup store was emptied with the database: every backup copy it held is given up.";
 
 // A row selected in the list: its line number, and the path and digest it shows, which the line
 // must still carry to be removed.

@@ -10,6 +10,7 @@
 #include "filecontents/list/FileContentsEntry.h"
 #include "platform/RecordText.h"
 #include "session/PasswordCheck.h"
+#include "support/BackupCopies.h"
 #include "support/ChildProcess.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -36,6 +37,7 @@ struct AddFixture : ::testing::Test {
         testsupport::WriteFile(inst.backupFolder + "Backup File 6", "");
         crypto::EncryptFromMemory(inst.backupFolder + "Backup Index 6", "", inst.frame.m_fileKey,
                                   crypto::BackupIv(inst.backupFolder + "Backup Index 6"));
+        testsupport::BringUpPlantedStore(inst.backupAccess(6));
         database.path = db;
         database.digestDigit = '2';
     }
@@ -197,6 +199,25 @@ TEST_F(AddFixture, UnreadableFileIsReportedAndNothingAppended) {
     EXPECT_EQ(testsupport::ReadFile(db), stored);
     EXPECT_EQ(seal(), sealBefore);
     EXPECT_EQ(backupFileSize(), 0u);
+}
+
+// A folder standing at the store's seal stops every copy: the add names the folder, not the file
+// it was adding, which is not at fault, and writes nothing.
+TEST_F(AddFixture, AFolderAtTheSealsNameIsNamed) {
+    const std::string sealPath = inst.backupFolder + "Backup Seal 6";
+    std::filesystem::remove(sealPath);
+    std::filesystem::create_directory(sealPath);
+    const std::string file = inst.file("b.txt");
+    testsupport::WriteFile(file, "b");
+    const std::string stored = testsupport::ReadFile(db);
+    EXPECT_EQ(AddSpecificFile(database, file, progress, inst.store(), inst.settings),
+              AddStatus::NotAdded);
+    EXPECT_EQ(inst.prompter.texts(),
+              std::vector<std::string>{"Couldn't add " + file + "\nReason: InvalidFile. (" +
+                                       sealPath + ")"});
+    EXPECT_EQ(testsupport::ReadFile(db), stored);
+    EXPECT_EQ(backupFileSize(), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(sealPath));
 }
 
 // A backup database copy that can't be written is told at once, with the copy and the cause, once

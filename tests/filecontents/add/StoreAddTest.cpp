@@ -178,7 +178,7 @@ TEST(StoreAdd, EncryptedCopiesComeOutTheSameWithOneOrEightWorkers) {
         WriteFile(f.tree + "/s/" + std::to_string(i), RandomBytes(i * 1001, 22 + i));
     const auto backup = f.backupAccess().store;
     const std::vector<std::string> paths = {f.database, f.indexPath, backup.indexPath,
-                                            backup.filePath};
+                                            backup.filePath, backup.sealPath};
     std::vector<std::string> before;
     for (const std::string& path : paths)
         before.push_back(ReadFile(path));
@@ -208,7 +208,6 @@ TEST(StoreAdd, EncryptedCopiesComeOutTheSameWithOneOrEightWorkers) {
     for (const auto& run : runs) {
         for (size_t i = 0; i < paths.size(); ++i)
             WriteFile(paths[i], before[i]);
-        std::filesystem::remove(backup.sealPath); // the store before its first commit
         f.settings.digestWorkers = run.workers;
         f.settings.copyBufferBytes = run.copyRoom;
         f.settings.largeFileBytes = run.largeFileBytes;
@@ -217,7 +216,6 @@ TEST(StoreAdd, EncryptedCopiesComeOutTheSameWithOneOrEightWorkers) {
         stored.emplace_back();
         for (const std::string& path : paths)
             stored.back().push_back(ReadFile(path));
-        stored.back().push_back(ReadFile(backup.sealPath));
     }
     for (size_t run = 1; run < stored.size(); ++run)
         EXPECT_TRUE(stored[0] == stored[run]) << run;

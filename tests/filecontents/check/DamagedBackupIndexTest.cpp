@@ -1,8 +1,9 @@
 // A Backup Index that does not read whole, or reads whole but is not the one written with its
-// Backup File, met by every operation that reads a store through it: the removal and the renewal,
-// which rewrite the store, the add, which appends to it, the password change, which re-keys it,
-// and the restore, which takes a copy from it. Each names the index once, as damaged, and leaves
-// every stored file as it was.
+// Backup File, and a Backup File or Backup Seal spoilt at its end, met by every operation that
+// reads a store through it: the removal and the renewal, which rewrite the store, the add, which
+// appends to it, the password change, which re-keys it, and the restore, which takes a copy from
+// it. Each names the damaged file once and leaves every stored file as it was; only the restore of
+// a copy that still gives the digest its database records goes ahead, proved by that digest.
 
 #include "CheckFixture.h"
 #include "crypto/FileDigest.h"
@@ -15,6 +16,7 @@
 #include "support/BackupCopies.h"
 #include "support/RecordingProgressRef.h"
 #include "ui/CommandGuard.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 
 #include <array>
@@ -130,10 +132,12 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
     const auto swapPair = [](CheckFixture& f) {
         RewriteLines(f, [](std::vector<std::string>& lines) { std::swap(lines[0], lines[1]); });
     };
+    enum class Named { Index, BackupFile, Seal };
     struct Damage {
         std::string what;
         std::function<void(CheckFixture&)> damage;
         StoreLayout layout = kEncrypted;
+        Named named = Named::Index;
     };
     std::vector<Damage> damages{
         // The cipher byte 16 in front of the first digit of the first line's stored length: the
@@ -182,7 +186,27 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
          [](CheckFixture& f) {
              const std::string path = f.backupAccess().store.filePath;
              WriteFile(path, std::string(16, '\0') + ReadFile(path));
-         }},
+         },
+         kEncrypted, Named::BackupFile},
+        // The three ends a disk or a crash spoils: each names its own file.
+        {"a byte flipped in the last 32 bytes of the Backup File",
+         [](CheckFixture& f) {
+             const std::string path = f.backupAccess().store.filePath;
+             std::string bytes = ReadFile(path);
+             bytes[bytes.size() - 20] ^= 0x01;
+             WriteFile(path, bytes);
+         },
+         kEncrypted, Named::BackupFile},
+        {"the Backup File one block short",
+         [](CheckFixture& f) {
+             const std::string path = f.backupAccess().store.filePath;
+             const std::string bytes = ReadFile(path);
+             WriteFile(path, bytes.substr(0, bytes.size() - 16));
+         },
+         kEncrypted, Named::BackupFile},
+        {"the Backup Seal empty",
+         [](CheckFixture& f) { WriteFile(f.backupAccess().store.sealPath, ""); }, kEncrypted,
+         Named::Seal},
     };
     // The encrypted index cut short at each of its blocks, as a crash or a copy cut short leaves
     // it: where the cut falls behind a line end, the rest reads whole.
@@ -197,14 +221,38 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
                  const std::string path = f.backupAccess().store.indexPath;
                  WriteFile(path, ReadFile(path).substr(0, cut));
              }});
+    const auto layout1Size = [](const Damage& damage) { return damage.layout[1].size; };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
         CheckFixture f;
         const std::vector<std::string> files = MakeStore(f, damage.layout);
         const std::string digest = crypto::DigestFile(files[1], crypto::DigestAlgorithm::Md5).hex;
         WriteFile(files[1], "changed since it was listed");
+        const crypto::BackupStore backup = f.backupAccess().store;
+        const auto original =
+            crypto::FindBackupCopy(crypto::ReadBackupIndex(f.backupAccess()), files[1]);
+        ASSERT_TRUE(original);
+        const std::string copyBytes =
+            ReadFile(backup.filePath).substr(original->offset, original->entry.storedLength);
         damage.damage(f);
-        const std::string damaged = ui::DamagedFileText(f.backupAccess().store.indexPath);
+        const std::string damaged =
+            ui::DamagedFileText(damage.named == Named::Index        ? backup.indexPath
+                                : damage.named == Named::BackupFile ? backup.filePath
+                                                                    : backup.sealPath);
+        // b's copy is intact where the index, read whole, still places it where the Backup File
+        // still holds its bytes: then the restore is proved by its digest.
+        bool copyIntact = false;
+        try {
+            const auto copy = crypto::FindBackupCopy(
+                crypto::WholeBackupIndex(backup, f.backupIndexText(f.backupNumber), std::nullopt),
+                files[1]);
+            const std::string file = ReadFile(backup.filePath);
+            copyIntact = copy && copy->offset == original->offset &&
+                         copy->entry.storedLength == original->entry.storedLength &&
+                         file.size() >= copy->offset + copy->entry.storedLength &&
+                         file.substr(copy->offset, copy->entry.storedLength) == copyBytes;
+        } catch (const std::exception&) {
+        }
         const session::StoreContext store = f.store();
         const struct {
             const char* what;
@@ -282,23 +330,26 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
                  request.expectedDigest = digest;
                  RestoreWithMessages(request, f.restoreEnvironment(), RestorePlace::CheckAllFiles);
              },
-             damaged},
+             copyIntact ? files[1] + " successfully restored." : damaged},
         };
         for (const auto& operation : operations) {
             SCOPED_TRACE(operation.what);
-            const std::map<std::string, std::string> before = f.fileBytes();
+            std::map<std::string, std::string> before = f.fileBytes();
             f.prompter.clear();
             operation.run();
             EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{operation.said});
+            if (copyIntact && std::string(operation.what) == "restore")
+                before[files[1].substr(f.root.size() + 1)] = std::string(layout1Size(damage), 'b');
             EXPECT_TRUE(f.fileBytes() == before) << "a stored file was written";
         }
     }
 }
 
-// A store no build has sealed yet (an earlier build's, read until the bring-up) whose index has
-// two lines swapped: the restore takes the copy from the wrong bytes, which do not give the
-// recorded digest, and it is the index that is named for it, which no longer places the copies
-// where the Backup File holds them, never the Backup File, which holds them as written.
+// A store no build has sealed (an earlier build's) whose index has two lines swapped: its
+// bring-up names the index, which no longer places the copies where the Backup File holds them,
+// and leaves it unsealed. The restore then takes the copy from the wrong bytes, which do not give
+// the recorded digest, and names the seal that is missing, never the Backup File, which holds
+// the copies as written.
 TEST(DamagedBackupIndex, ARestoreThroughAnIndexThatNoLongerFitsAnUnsealedStoreNamesTheIndex) {
     CheckFixture f;
     const std::vector<std::string> files = MakeStore(f, kEncrypted);
@@ -306,6 +357,12 @@ TEST(DamagedBackupIndex, ARestoreThroughAnIndexThatNoLongerFitsAnUnsealedStoreNa
     WriteFile(files[1], "changed since it was listed");
     ASSERT_EQ(::unlink(f.backupAccess().store.sealPath.c_str()), 0);
     RewriteLines(f, [](std::vector<std::string>& lines) { std::swap(lines[0], lines[1]); });
+    try {
+        BringUpPlantedStore(f.backupAccess());
+        ADD_FAILURE() << "brought up";
+    } catch (const ui::DamagedFile& damaged) {
+        EXPECT_EQ(damaged.path(), f.backupAccess().store.indexPath);
+    }
     RestoreRequest request;
     request.databasePath = f.database;
     request.filePath = files[1];
@@ -314,7 +371,7 @@ TEST(DamagedBackupIndex, ARestoreThroughAnIndexThatNoLongerFitsAnUnsealedStoreNa
     const std::map<std::string, std::string> before = f.fileBytes();
     f.prompter.clear();
     RestoreWithMessages(request, f.restoreEnvironment(), RestorePlace::CheckAllFiles);
-    EXPECT_EQ(f.prompter.texts(),
-              std::vector<std::string>{ui::DamagedFileText(f.backupAccess().store.indexPath)});
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{crypto::MissingBackupSealText(
+                                      f.backupAccess().store.sealPath)});
     EXPECT_TRUE(f.fileBytes() == before) << "a stored file was written";
 }

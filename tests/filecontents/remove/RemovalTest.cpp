@@ -115,6 +115,60 @@ TEST(RemoveAllFiles, EmptiesTheDatabaseAndItsStoreInOneCommit) {
     }
 }
 
+// All Files gets the user out of a store whatever is damaged in it (its seal missing or emptied,
+// its Backup File spoilt at its end or one block short, its index cut): the store is emptied and
+// sealed with the database, and the damage is named with what is given up. Before, the damage
+// stopped it as it stops every other operation.
+TEST(RemoveAllFiles, EmptiesADamagedStoreSayingWhatIsGivenUp) {
+    struct Case {
+        const char* name;
+        std::function<void(const crypto::BackupStore&)> damage;
+        bool sealNamed; // else the Backup File or the index, as given
+        bool indexNamed;
+    };
+    const std::vector<Case> cases = {
+        {"seal missing", [](const crypto::BackupStore& s) { ::unlink(s.sealPath.c_str()); }, true,
+         false},
+        {"seal empty", [](const crypto::BackupStore& s) { WriteFile(s.sealPath, ""); }, true,
+         false},
+        {"a byte flipped at the Backup File's end",
+         [](const crypto::BackupStore& s) {
+             std::string bytes = platform::ReadWholeFile(s.filePath);
+             bytes[bytes.size() - 3] ^= 0x10;
+             WriteFile(s.filePath, bytes);
+         },
+         false, false},
+        {"Backup File one block short",
+         [](const crypto::BackupStore& s) {
+             const std::string bytes = platform::ReadWholeFile(s.filePath);
+             WriteFile(s.filePath, bytes.substr(0, bytes.size() - 16));
+         },
+         false, false},
+        {"index of 0 bytes", [](const crypto::BackupStore& s) { WriteFile(s.indexPath, ""); },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemovalFixture f;
+        const crypto::BackupStore backup = crypto::BackupStoreOf(f.backupFolder, f.number);
+        c.damage(backup);
+        const std::string named = c.sealNamed    ? backup.sealPath
+                                  : c.indexNamed ? backup.indexPath
+                                                 : backup.filePath;
+        const std::string said = c.name == std::string("seal missing")
+                                     ? crypto::MissingBackupSealText(named)
+                                     : ui::DamagedFileText(named);
+        const RemovalOutcome outcome = RemoveAllFiles(f.context());
+        EXPECT_EQ(outcome.end, RemoveEnd::Removed);
+        EXPECT_TRUE(f.listedNames().empty());
+        EXPECT_EQ(f.storeLength(), 0u);
+        EXPECT_NO_THROW(crypto::ProveBackupStore(f.backupAccess(f.number)));
+        ASSERT_FALSE(f.prompter.texts().empty());
+        EXPECT_EQ(f.prompter.texts().front(),
+                  said + "\n\n" + filecontents::kDamagedStoreEmptiedText);
+    }
+}
+
 // No entries: nothing at all. The backup copy shown, no record, or a record whose backup number
 // is not decimal digits: refused before any file is named. "11x" read as far as its digits go
 // would name the neighbour's store.
@@ -474,12 +528,13 @@ TEST(Removal, DamagedStoredFilesStopItWithTheirCauseAndNothingWritten) {
              WriteFile(index, bytes);
              return "No files were removed from " + f.database + ".\n" + ui::DamagedFileText(index);
          }},
-        // The index lists copies the Backup File does not hold: it does not read whole.
+        // The Backup File no longer holds the copies its index lists, which the store's seal ties
+        // to it: the Backup File is named, not the index.
         {"backup file short",
          [&](RemovalFixture& f) {
              cutBy(crypto::BackupStoreOf(f.backupFolder, f.number).filePath, 1);
              return "No files were removed from " + f.database + ".\n" +
-                    ui::DamagedFileText(crypto::BackupStoreOf(f.backupFolder, f.number).indexPath);
+                    ui::DamagedFileText(crypto::BackupStoreOf(f.backupFolder, f.number).filePath);
          }},
     };
     for (const Case& c : cases) {
