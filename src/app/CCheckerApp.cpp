@@ -294,11 +294,23 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
         }
         switch (state) {
         case IndexState::Accepted:
-            keepPasswordProof();
-            m_bPasswordAccepted = 1;
-            return true;
+            switch (openIndexUnderKey()) {
+            case IndexOpening::Open:
+                keepPasswordProof();
+                m_bPasswordAccepted = 1;
+                return true;
+            case IndexOpening::Declined:
+                Erase(m_FileKey.data(), m_FileKey.size());
+                break;
+            case IndexOpening::Closes:
+                Erase(m_FileKey.data(), m_FileKey.size());
+                return false;
+            }
+            break;
         case IndexState::FirstStart:
             if (confirmFirstPassword(firstEntry)) {
+                // From now on this password is the one: the proof says so.
+                keepPasswordProof();
                 m_bPasswordAccepted = 1;
                 return true;
             }
@@ -312,24 +324,10 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
             prompter().error(kIndexMissing);
             return false;
         case IndexState::Unreadable:
+        case IndexState::ProofDamaged:
             Erase(m_FileKey.data(), m_FileKey.size());
             prompter().error(m_indexProblem);
             return false;
-        case IndexState::Damaged:
-        case IndexState::BothDamaged:
-            // Keeping no record leaves an empty index, which any password opens: the key the
-            // damaged one proved stays the key, so every other stored file still opens.
-            if (state == IndexState::Damaged ? putBackIndexCopy() : keepWholeIndexRecords()) {
-                const IndexState now = testKey();
-                if (now == IndexState::Accepted ||
-                    (state == IndexState::BothDamaged && now == IndexState::FirstStart)) {
-                    keepPasswordProof();
-                    m_bPasswordAccepted = 1;
-                    return true;
-                }
-            }
-            Erase(m_FileKey.data(), m_FileKey.size());
-            break;
         }
     }
 }
@@ -358,12 +356,14 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     if (!backupFolder)
         return IndexState::Missing;
     const std::string indexPath = crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName);
-    const session::PasswordTestResult result =
-        session::TestPasswordKey(indexPath, m_FileKey, m_IndexIv, [this] {
+    const session::PasswordTestResult result = session::TestPasswordKey(
+        indexPath, m_FileKey, m_IndexIv,
+        [this] {
             const auto folders = session::ReadInstallationFolders(prompter());
             return folders ? schedule::StoredFilesInUse(*folders)
                            : std::vector<session::KeyedFile>{};
-        });
+        },
+        broughtUp());
     switch (result.verdict) {
     case session::PasswordVerdict::Accepted:
         // Files in use that the proved key does not open are damaged: named, not a lock-out.
@@ -382,31 +382,53 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     case session::PasswordVerdict::IndexUnreadable:
         m_indexProblem = result.reason;
         return IndexState::Unreadable;
-    case session::PasswordVerdict::IndexDamaged:
-        m_indexProblem = result.reason;
-        return IndexState::Damaged;
-    case session::PasswordVerdict::IndexAndCopyDamaged:
+    case session::PasswordVerdict::ProofDamaged:
         break;
     }
     m_indexProblem = result.reason;
-    return IndexState::BothDamaged;
+    return IndexState::ProofDamaged;
 }
 
-bool CCheckerApp::putBackIndexCopy() {
-    const auto backupFolder = session::ReadFolderValue(session::Folder::BackupFiles, prompter());
-    return backupFolder &&
-           session::OfferDatabaseIndexCopy(
-               crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName),
-               {session::PasswordVerdict::IndexDamaged, m_indexProblem}, prompter());
+// Until this build's bring-up leaves its mark, the installation's identity, which the first proof
+// of this build makes beside it, is what tells that a missing proof is damage (PasswordCheck.h).
+bool CCheckerApp::broughtUp() {
+    return false;
 }
 
-bool CCheckerApp::keepWholeIndexRecords() {
+// The key is proved: the index is opened under it, and where it is damaged, what can be done for
+// it is offered. A repair proves nothing about the key; the key stays the one proved.
+CCheckerApp::IndexOpening CCheckerApp::openIndexUnderKey() {
     const auto backupFolder = session::ReadFolderValue(session::Folder::BackupFiles, prompter());
-    return backupFolder &&
-           session::OfferWholeDatabaseIndexRecords(
-               crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), m_FileKey, m_IndexIv,
-               {session::PasswordVerdict::IndexAndCopyDamaged, m_indexProblem}, prompter(),
-               std::time(nullptr));
+    if (!backupFolder)
+        return IndexOpening::Closes;
+    const std::string indexPath = crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName);
+    const session::IndexRepair repair =
+        session::DatabaseIndexRepairUnder(indexPath, m_FileKey, m_IndexIv);
+    switch (repair.offer) {
+    case session::IndexRepairOffer::None:
+        return IndexOpening::Open;
+    case session::IndexRepairOffer::PutBackCopy:
+        return session::OfferDatabaseIndexCopy(indexPath, repair, prompter()) &&
+                       session::DatabaseIndexRepairUnder(indexPath, m_FileKey, m_IndexIv).offer ==
+                           session::IndexRepairOffer::None
+                   ? IndexOpening::Open
+                   : IndexOpening::Declined;
+    case session::IndexRepairOffer::KeepWholeRecords:
+        // Keeping no record leaves an empty index: the key the damaged one was under stays the
+        // key, so every other stored file still opens.
+        return session::OfferWholeDatabaseIndexRecords(indexPath, m_FileKey, m_IndexIv, repair,
+                                                       prompter(), std::time(nullptr))
+                   ? IndexOpening::Open
+                   : IndexOpening::Declined;
+    case session::IndexRepairOffer::Missing:
+        prompter().error(kIndexMissing);
+        return IndexOpening::Closes;
+    case session::IndexRepairOffer::Unreadable:
+    case session::IndexRepairOffer::NotUnderKey:
+        break;
+    }
+    prompter().error(repair.question);
+    return IndexOpening::Closes;
 }
 
 void CCheckerApp::keepPasswordProof() {
