@@ -11,6 +11,7 @@
 #include "app/ShellArtwork.h"
 #include "app/VIVerozave.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
+#include "crypto/BroughtUp.h"
 #include "crypto/EncryptedString.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
@@ -389,10 +390,11 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     return IndexState::ProofDamaged;
 }
 
-// Until this build's bring-up leaves its mark, the installation's identity, which the first proof
-// of this build makes beside it, is what tells that a missing proof is damage (PasswordCheck.h).
+// After this build's bring-up (or where its mark is damaged), a missing proof is damage, never a
+// sign of age. Its mark is not all that tells: so does the installation's identity, which the
+// first proof of this build makes beside it (PasswordCheck.h).
 bool CCheckerApp::broughtUp() {
-    return false;
+    return crypto::BroughtUp(readCleanupFolders()).state != crypto::BringUpState::NotYet;
 }
 
 // The key is proved: the index is opened under it, and where it is damaged, what can be done for
