@@ -288,20 +288,19 @@ PasswordTestResult VerdictWithoutProof(const std::string& indexPath, const crypt
     case IndexState::Empty:
         break;
     }
-    // An empty index beside a copy that holds records is no first start, and the copy proves
-    // nothing.
     const IndexReading copy = ReadIndexUnder(crypto::DatabaseIndexCopyPath(indexPath), key, iv);
     if (copy.state == IndexState::Unreadable)
         return {PasswordVerdict::IndexUnreadable, UnreadableIndexMessage(*copy.error)};
-    if (copy.state == IndexState::Accepts || copy.state == IndexState::Rejects)
-        return {PasswordVerdict::Rejected, {}};
     const std::vector<KeyedFile> files = HoldingFilesInUse(inUse);
     if (std::any_of(files.begin(), files.end(),
                     [&](const KeyedFile& file) { return file.opens(key); }))
         return {PasswordVerdict::Accepted, {}};
     if (earlierProof && crypto::EarlierProofOpens(crypto::PasswordProofPath(indexPath), key))
         return AcceptedNaming(files, key);
-    if (files.empty() && !earlierProof)
+    // An empty index beside a copy that holds records is no first start, and the copy proves
+    // nothing: putting it back is the repair's to offer once a key is proved.
+    const bool copyHolds = copy.state == IndexState::Accepts || copy.state == IndexState::Rejects;
+    if (files.empty() && !earlierProof && !copyHolds)
         return {PasswordVerdict::FirstStart, {}};
     return RefusedNaming(files, earlierProof ? crypto::PasswordProofPath(indexPath) : "");
 }

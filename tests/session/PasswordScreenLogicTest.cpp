@@ -474,6 +474,21 @@ TEST(DatabaseIndexPasswordTest, AnEmptyIndexBesideOtherStoredFilesIsNoFirstStart
                                        crypto::LogIv());
          },
          PasswordVerdict::Accepted, PasswordVerdict::Rejected},
+        // The copy of the index proves no password, but keeps it from being a first start; a
+        // file in use proves one beside it, and the repair then offers the copy.
+        {"a copy of the index that holds records",
+         [](EmptyIndexInstallation& i) {
+             crypto::EncryptFromMemory(crypto::DatabaseIndexCopyPath(i.index),
+                                       Record("/db/a", kSeal) + "\n", i.key, crypto::IndexIv());
+         },
+         PasswordVerdict::Rejected, PasswordVerdict::Rejected},
+        {"a copy of the index beside a schedule",
+         [](EmptyIndexInstallation& i) {
+             crypto::EncryptFromMemory(crypto::DatabaseIndexCopyPath(i.index),
+                                       Record("/db/a", kSeal) + "\n", i.key, crypto::IndexIv());
+             i.writeSchedule(i.key);
+         },
+         PasswordVerdict::Accepted, PasswordVerdict::Rejected},
         // The files in use are under the key in force (a password change re-keys them); an index
         // kept aside from before the change is not, and does not let the old password in.
         {"a schedule beside a damaged index of an older password",
