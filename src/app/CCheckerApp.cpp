@@ -13,6 +13,7 @@
 #include "completesystem/CompleteSystemCreationEntries.h"
 #include "crypto/BroughtUp.h"
 #include "crypto/EncryptedString.h"
+#include "crypto/PasswordProof.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "database/DatabaseCommands.h"
@@ -27,6 +28,7 @@
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
 #include "platform/Privileges.h"
+#include "platform/RecordText.h"
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
 #include "registry/RegistryKindEntries.h"
@@ -368,15 +370,13 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     switch (result.verdict) {
     case session::PasswordVerdict::Accepted:
         // Files in use that the proved key does not open are damaged: named, not a lock-out.
-        if (!result.reason.empty())
-            prompter().warn(result.reason);
+        nameDamagedFiles(result.reason, false);
         return IndexState::Accepted;
     case session::PasswordVerdict::FirstStart:
         return IndexState::FirstStart;
     case session::PasswordVerdict::Rejected:
         // A file in use that no key opens may be why the right password is refused: named.
-        if (!result.reason.empty())
-            prompter().warn(result.reason);
+        nameDamagedFiles(result.reason, true);
         return IndexState::Rejected;
     case session::PasswordVerdict::IndexMissing:
         return IndexState::Missing;
@@ -395,6 +395,37 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
 // first proof of this build makes beside it (PasswordCheck.h).
 bool CCheckerApp::broughtUp() {
     return crypto::BroughtUp(readCleanupFolders()).state != crypto::BringUpState::NotYet;
+}
+
+// A password typed again, or taken after a refusal, names no file twice. The record of the
+// folder's permissions is left to the start's own step that reads it, which names it with what
+// follows (the window whose OK records the folder anew), wherever that step can come: once a
+// password is taken, or where a proof can still let the right one in. Without a proof, a record
+// that opens under no key keeps every password out, so the refusal names it.
+void CCheckerApp::nameDamagedFiles(const std::string& sentences, bool refused) {
+    if (sentences.empty())
+        return;
+    std::string namedLater;
+    if (const auto folders = session::ReadInstallationFolders(prompter());
+        folders && platform::KeepsAcls(folders->installFolder) &&
+        (!refused || proofCanLetIn(crypto::DatabaseIndexPath(*folders))))
+        namedLater = ui::DamagedFileText(crypto::ProgramPermissionsPath(*folders));
+    std::string text;
+    for (const std::string_view sentence : platform::SplitLines(sentences))
+        if (sentence != namedLater && m_damagedFilesNamed.emplace(sentence).second)
+            text += (text.empty() ? "" : "\n") + std::string(sentence);
+    if (text.empty())
+        return;
+    prompter().warn(refused ? std::string(kPasswordRefused) + "\n\n" + text : text);
+}
+
+bool CCheckerApp::proofCanLetIn(const std::string& indexPath) {
+    try {
+        return crypto::ReadPasswordProof(crypto::PasswordProofPath(indexPath)).form ==
+               crypto::ProofForm::Sealed;
+    } catch (const platform::FileError&) {
+        return false;
+    }
 }
 
 // The key is proved: the index is opened under it, and where it is damaged, what can be done for

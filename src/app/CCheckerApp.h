@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ public:
     static constexpr const char* kFirstPasswordsDiffer =
         "The two passwords you typed are not the same, so no password has been set.\n\n"
         "Type the new password again, then once more to confirm it.";
+    // Heads the damaged files named at a refusal, so that naming them never reads as a welcome.
+    static constexpr const char* kPasswordRefused =
+        "The password was not accepted. Type it again, or choose EXIT.";
 
     explicit CCheckerApp(Environment environment = Environment::Default());
     ~CCheckerApp() override;
@@ -158,6 +162,10 @@ private:
     // Whether this build's one-time bring-up has run on the installation.
     bool broughtUp();
     IndexOpening openIndexUnderKey();
+    // Names the damaged files in use that a test of the password found, each once per start.
+    void nameDamagedFiles(const std::string& sentences, bool refused);
+    // Whether this build's proof stands beside the index, to let the right password in.
+    static bool proofCanLetIn(const std::string& indexPath);
     // Writes the password proof under the key just proved, where it does not hold under it yet.
     void keepPasswordProof();
     void handOverKey();
@@ -186,6 +194,7 @@ private:
     session::RecentFileList m_recentList;
     bool m_recentEntriesToDecrypt = false;
     std::string m_indexProblem; // what is wrong with the Database Index, for the user
+    std::set<std::string> m_damagedFilesNamed; // the sentences said at this start
     bool m_sessionEnding = false;
     std::function<void(const std::string&)> m_databaseOpener;
     database::ShutdownCleanup m_cleanup;
