@@ -687,6 +687,22 @@ TEST(CheckerApp, ADamagedFileInUseIsNamedOnceAtAStart) {
     }
 }
 
+// Without a proof, a file in use written in the clear keeps every password out: each refusal names
+// it, the folder permissions' record too, for no later step comes to name it.
+TEST(CheckerApp, AFileInUseInTheClearIsNamedToThePasswordsItKeepsOut) {
+    Installation setup;
+    const std::string record = setup.installFolder + "Permissions";
+    WriteFile(record, std::string(4096, 'x'));
+    setup.willShow({Type("right")});
+    setup.willShow({Type("typed"), Click(&CPasswordscreen::exitButton)});
+    CCheckerApp checker(setup.environment());
+    EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndWithoutWindow);
+    EXPECT_EQ(setup.prompter.texts(),
+              std::vector<std::string>{std::string(CCheckerApp::kPasswordRefused) + "\n\n" +
+                                       ui::DamagedFileText(record)});
+    EXPECT_EQ(ReadFile(record), std::string(4096, 'x'));
+}
+
 // Once there is a proof, start-up takes no password without it: a proof deleted or copied from
 // another installation is named, start-up ends, and nothing is written, the proof least of all.
 // A proof that lets a password in under which the index does not open is no proof of the index.
