@@ -473,6 +473,9 @@ void CCheckerApp::keepPasswordProof() {
                                    m_FileKey);
     } catch (const platform::FileError& error) {
         prompter().warn(ui::CouldntText("write", error.path(), error.causeName()));
+    } catch (const ui::DamagedFile& damaged) {
+        // The installation's identity does not read: it is never replaced by another.
+        prompter().warn(damaged.what());
     }
 }
 

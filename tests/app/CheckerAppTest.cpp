@@ -703,6 +703,24 @@ TEST(CheckerApp, AFileInUseInTheClearIsNamedToThePasswordsItKeepsOut) {
     EXPECT_EQ(ReadFile(record), std::string(4096, 'x'));
 }
 
+// After a reset the index proves the next password, but a proof is never written for another
+// installation's identity: a spoilt identity is named and left as it is.
+TEST(CheckerApp, ASpoiltInstallationIdentityIsNamedAndNeverReplaced) {
+    Installation setup;
+    setup.encryptIndexWith("right");
+    const std::string proof = crypto::PasswordProofPath(setup.indexPath);
+    const std::string identity = crypto::InstallationIdentityPath(proof);
+    WriteFile(proof, "");
+    WriteFile(identity, "spoilt\n");
+    setup.willShow({Type("right")});
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{ui::DamagedFileText(identity)});
+    EXPECT_EQ(ReadFile(identity), "spoilt\n");
+    EXPECT_EQ(ReadFile(proof), "");
+    checker.mainFrame()->close();
+}
+
 // Once there is a proof, start-up takes no password without it: a proof deleted or copied from
 // another installation is named, start-up ends, and nothing is written, the proof least of all.
 // A proof that lets a password in under which the index does not open is no proof of the index.
