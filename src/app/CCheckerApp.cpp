@@ -11,7 +11,9 @@
 #include "app/ShellArtwork.h"
 #include "app/VIVerozave.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
+#include "crypto/BroughtUp.h"
 #include "crypto/EncryptedString.h"
+#include "crypto/PasswordProof.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "database/DatabaseCommands.h"
@@ -298,11 +300,23 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
         }
         switch (state) {
         case IndexState::Accepted:
-            keepPasswordProof();
-            m_bPasswordAccepted = 1;
-            return true;
+            switch (openIndexUnderKey()) {
+            case IndexOpening::Open:
+                keepPasswordProof();
+                m_bPasswordAccepted = 1;
+                return true;
+            case IndexOpening::Declined:
+                Erase(m_FileKey.data(), m_FileKey.size());
+                break;
+            case IndexOpening::Closes:
+                Erase(m_FileKey.data(), m_FileKey.size());
+                return false;
+            }
+            break;
         case IndexState::FirstStart:
             if (confirmFirstPassword(firstEntry)) {
+                // From now on this password is the one: the proof says so.
+                keepPasswordProof();
                 m_bPasswordAccepted = 1;
                 return true;
             }
@@ -316,24 +330,10 @@ bool CCheckerApp::runPasswordLoop(CPasswordscreen& screen) {
             prompter().error(kIndexMissing);
             return false;
         case IndexState::Unreadable:
+        case IndexState::ProofDamaged:
             Erase(m_FileKey.data(), m_FileKey.size());
             prompter().error(m_indexProblem);
             return false;
-        case IndexState::Damaged:
-        case IndexState::BothDamaged:
-            // Keeping no record leaves an empty index, which any password opens: the key the
-            // damaged one proved stays the key, so every other stored file still opens.
-            if (state == IndexState::Damaged ? putBackIndexCopy() : keepWholeIndexRecords()) {
-                const IndexState now = testKey();
-                if (now == IndexState::Accepted ||
-                    (state == IndexState::BothDamaged && now == IndexState::FirstStart)) {
-                    keepPasswordProof();
-                    m_bPasswordAccepted = 1;
-                    return true;
-                }
-            }
-            Erase(m_FileKey.data(), m_FileKey.size());
-            break;
         }
     }
 }
@@ -362,12 +362,14 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     if (!backupFolder)
         return IndexState::Missing;
     const std::string indexPath = crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName);
-    const session::PasswordTestResult result =
-        session::TestPasswordKey(indexPath, m_FileKey, m_IndexIv, [this] {
+    const session::PasswordTestResult result = session::TestPasswordKey(
+        indexPath, m_FileKey, m_IndexIv,
+        [this] {
             const auto folders = session::ReadInstallationFolders(prompter());
             return folders ? schedule::StoredFilesInUse(*folders)
                            : std::vector<session::KeyedFile>{};
-        });
+        },
+        broughtUp());
     switch (result.verdict) {
     case session::PasswordVerdict::Accepted:
         // Files in use that the proved key does not open are damaged: named, not a lock-out.
@@ -384,25 +386,32 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     case session::PasswordVerdict::IndexUnreadable:
         m_indexProblem = result.reason;
         return IndexState::Unreadable;
-    case session::PasswordVerdict::IndexDamaged:
-        m_indexProblem = result.reason;
-        return IndexState::Damaged;
-    case session::PasswordVerdict::IndexAndCopyDamaged:
+    case session::PasswordVerdict::ProofDamaged:
         break;
     }
     m_indexProblem = result.reason;
-    return IndexState::BothDamaged;
+    return IndexState::ProofDamaged;
+}
+
+// After this build's bring-up (or where its mark is damaged), a missing proof is damage, never a
+// sign of age. Its mark is not all that tells: so does the installation's identity, which the
+// first proof of this build makes beside it (PasswordCheck.h).
+bool CCheckerApp::broughtUp() {
+    return crypto::BroughtUp(readCleanupFolders()).state != crypto::BringUpState::NotYet;
 }
 
 // A password typed again, or taken after a refusal, names no file twice. The record of the
 // folder's permissions is left to the start's own step that reads it, which names it with what
-// follows (the window whose OK records the folder anew).
+// follows (the window whose OK records the folder anew), wherever that step can come: once a
+// password is taken, or where a proof can still let the right one in. Without a proof, a record
+// that opens under no key keeps every password out, so the refusal names it.
 void CCheckerApp::nameDamagedFiles(const std::string& sentences, bool refused) {
     if (sentences.empty())
         return;
     std::string namedLater;
     if (const auto folders = session::ReadInstallationFolders(prompter());
-        folders && platform::KeepsAcls(folders->installFolder))
+        folders && platform::KeepsAcls(folders->installFolder) &&
+        (!refused || proofCanLetIn(crypto::DatabaseIndexPath(*folders))))
         namedLater = ui::DamagedFileText(crypto::ProgramPermissionsPath(*folders));
     std::string text;
     for (const std::string_view sentence : platform::SplitLines(sentences))
@@ -413,21 +422,49 @@ void CCheckerApp::nameDamagedFiles(const std::string& sentences, bool refused) {
     prompter().warn(refused ? std::string(kPasswordRefused) + "\n\n" + text : text);
 }
 
-bool CCheckerApp::putBackIndexCopy() {
-    const auto backupFolder = session::ReadFolderValue(session::Folder::BackupFiles, prompter());
-    return backupFolder &&
-           session::OfferDatabaseIndexCopy(
-               crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName),
-               {session::PasswordVerdict::IndexDamaged, m_indexProblem}, prompter());
+bool CCheckerApp::proofCanLetIn(const std::string& indexPath) {
+    try {
+        return crypto::ReadPasswordProof(crypto::PasswordProofPath(indexPath)).form ==
+               crypto::ProofForm::Sealed;
+    } catch (const platform::FileError&) {
+        return false;
+    }
 }
 
-bool CCheckerApp::keepWholeIndexRecords() {
+// The key is proved: the index is opened under it, and where it is damaged, what can be done for
+// it is offered. A repair proves nothing about the key; the key stays the one proved.
+CCheckerApp::IndexOpening CCheckerApp::openIndexUnderKey() {
     const auto backupFolder = session::ReadFolderValue(session::Folder::BackupFiles, prompter());
-    return backupFolder &&
-           session::OfferWholeDatabaseIndexRecords(
-               crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName), m_FileKey, m_IndexIv,
-               {session::PasswordVerdict::IndexAndCopyDamaged, m_indexProblem}, prompter(),
-               std::time(nullptr));
+    if (!backupFolder)
+        return IndexOpening::Closes;
+    const std::string indexPath = crypto::InFolder(*backupFolder, crypto::kDatabaseIndexName);
+    const session::IndexRepair repair =
+        session::DatabaseIndexRepairUnder(indexPath, m_FileKey, m_IndexIv);
+    switch (repair.offer) {
+    case session::IndexRepairOffer::None:
+        return IndexOpening::Open;
+    case session::IndexRepairOffer::PutBackCopy:
+        return session::OfferDatabaseIndexCopy(indexPath, repair, prompter()) &&
+                       session::DatabaseIndexRepairUnder(indexPath, m_FileKey, m_IndexIv).offer ==
+                           session::IndexRepairOffer::None
+                   ? IndexOpening::Open
+                   : IndexOpening::Declined;
+    case session::IndexRepairOffer::KeepWholeRecords:
+        // Keeping no record leaves an empty index: the key the damaged one was under stays the
+        // key, so every other stored file still opens.
+        return session::OfferWholeDatabaseIndexRecords(indexPath, m_FileKey, m_IndexIv, repair,
+                                                       prompter(), std::time(nullptr))
+                   ? IndexOpening::Open
+                   : IndexOpening::Declined;
+    case session::IndexRepairOffer::Missing:
+        prompter().error(kIndexMissing);
+        return IndexOpening::Closes;
+    case session::IndexRepairOffer::Unreadable:
+    case session::IndexRepairOffer::NotUnderKey:
+        break;
+    }
+    prompter().error(repair.question);
+    return IndexOpening::Closes;
 }
 
 void CCheckerApp::keepPasswordProof() {
@@ -439,6 +476,9 @@ void CCheckerApp::keepPasswordProof() {
                                    m_FileKey);
     } catch (const platform::FileError& error) {
         prompter().warn(ui::CouldntText("write", error.path(), error.causeName()));
+    } catch (const ui::DamagedFile& damaged) {
+        // The installation's identity does not read: it is never replaced by another.
+        prompter().warn(damaged.what());
     }
 }
 

@@ -146,21 +146,27 @@ private:
         Rejected,
         Missing,
         Unreadable,
-        Damaged,     // the copy is whole
-        BothDamaged, // the index and its copy, but records that read whole show the key is right
+        ProofDamaged, // the password proof can't tell, and nothing is proved without it
+    };
+    // How the Database Index opens under a proved key.
+    enum class IndexOpening {
+        Open,     // whole, or made whole on the user's word
+        Declined, // damaged, and the repair refused or failed: the password screen again
+        Closes,   // nothing can be done for it now: start-up ends, nothing written
     };
 
     bool completePendingCommit(const crypto::InstallationPaths& folders);
     bool runPasswordLoop(CPasswordscreen& screen);
     bool confirmFirstPassword(std::optional<crypto::FileKey>& firstEntry);
     IndexState testKey();
+    // Whether this build's one-time bring-up has run on the installation.
+    bool broughtUp();
+    IndexOpening openIndexUnderKey();
     // Names the damaged files in use that a test of the password found, each once per start.
     void nameDamagedFiles(const std::string& sentences, bool refused);
-    // Offers to put the last good copy back in place of a damaged Database Index.
-    bool putBackIndexCopy();
-    // Offers to keep the records that read whole when the index and its copy are both damaged.
-    bool keepWholeIndexRecords();
-    // Writes the password proof under the key just proved, where it does not open under it yet.
+    // Whether this build's proof stands beside the index, to let the right password in.
+    static bool proofCanLetIn(const std::string& indexPath);
+    // Writes the password proof under the key just proved, where it does not hold under it yet.
     void keepPasswordProof();
     void handOverKey();
     void loadRecentList(bool afterReset);

@@ -239,8 +239,8 @@ private:
         addFile(CheckingLogPath(setup_.paths), LogIv(), false, 1);
         addIfExists(SessionLogPath(setup_.paths), LogIv());
         addIfExists(ProgramPermissionsPath(setup_.paths), LogIv());
-        // What tells the key in force when the index holds no record follows the key, so that no
-        // file left under the old one (a store no record names) lets the old password back in.
+        // The proof of the key in force follows the key in the same commit, so that the old
+        // password is refused from the moment the new one is in force.
         items_.push_back({PasswordProofPath(indexPath),
                           [this](const std::string& copy) {
                               StorePasswordProof(copy, newKey_);

@@ -38,8 +38,7 @@ std::string RekeyedCopyName(std::string_view path);
 inline constexpr std::string_view kDatabaseIndexName = "Database Index";
 // The last good Database Index, beside it: the same text under the same key and vector.
 inline constexpr std::string_view kDatabaseIndexCopyName = "Database Index Copy";
-// Beside the index: a short text under the key in force, which tells that key when the index holds
-// no record (PasswordProof.h).
+// Beside the index: the seal that tells the key in force wherever it exists (PasswordProof.h).
 inline constexpr std::string_view kPasswordProofName = "Database Index Password Proof";
 inline constexpr std::string_view kCheckingScheduleName = "Database Checking Schedule";
 inline constexpr std::string_view kCheckingLogName = "Scheduled Checking Log File";

@@ -37,8 +37,7 @@ bool PermissionsRecordOpens(const std::string& path, const crypto::FileKey& key)
 // A file that can't be read opens under no key. One an earlier build wrote opens as start-up
 // converts it once the password is in.
 session::KeyedFile Keyed(const crypto::InstallationPaths& folders, std::string path,
-                         bool (*opens)(const std::string&, const crypto::FileKey&),
-                         const crypto::Iv& iv) {
+                         bool (*opens)(const std::string&, const crypto::FileKey&)) {
     return {path,
             [folders, path, opens](const crypto::FileKey& key) {
                 try {
@@ -46,19 +45,16 @@ session::KeyedFile Keyed(const crypto::InstallationPaths& folders, std::string p
                 } catch (const platform::FileError&) {
                     return false;
                 }
-            },
-            iv};
+            }};
 }
 
 } // namespace
 
 std::vector<session::KeyedFile> StoredFilesInUse(const crypto::InstallationPaths& folders) {
-    return {Keyed(folders, crypto::CheckingSchedulePath(folders), ScheduleOpens,
-                  crypto::ScheduleIv()),
-            Keyed(folders, crypto::CheckingLogPath(folders), LogOpens, crypto::LogIv()),
-            Keyed(folders, crypto::SessionLogPath(folders), LogOpens, crypto::LogIv()),
-            Keyed(folders, crypto::ProgramPermissionsPath(folders), PermissionsRecordOpens,
-                  crypto::LogIv())};
+    return {Keyed(folders, crypto::CheckingSchedulePath(folders), ScheduleOpens),
+            Keyed(folders, crypto::CheckingLogPath(folders), LogOpens),
+            Keyed(folders, crypto::SessionLogPath(folders), LogOpens),
+            Keyed(folders, crypto::ProgramPermissionsPath(folders), PermissionsRecordOpens)};
 }
 
 } // namespace schedule

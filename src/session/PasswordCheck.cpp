@@ -1,24 +1,22 @@
 #include "session/PasswordCheck.h"
 
-#include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/PasswordProof.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
 #include "platform/FileFacts.h"
-#include "platform/FileTime.h"
-#include "platform/RecordText.h"
 #include "platform/SafeFile.h"
 #include "session/PasswordReset.h"
+#include "ui/DamagedFile.h"
 #include "ui/FailureText.h"
 #include "ui/Prompter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <optional>
+#include <vector>
 
 namespace session {
 
@@ -156,108 +154,9 @@ std::string BothDamagedQuestion(const std::string& indexPath, const IndexReading
 }
 
 // Whether the file holds anything a key could be tested on: a missing or empty one proves none.
-std::optional<platform::FileFacts> HoldingFile(const std::string& path) {
-    std::optional<platform::FileFacts> facts = platform::TryStat(path);
-    if (!facts || !facts->isRegular() || facts->size == 0)
-        return std::nullopt;
-    return facts;
-}
-
-// A damaged index kept aside opens under the key its records that read whole show.
-bool KeptIndexOpens(const std::string& path, const crypto::FileKey& key) {
-    const IndexReading reading = ReadIndexUnder(path, key, crypto::IndexIv());
-    return reading.state == IndexState::Accepts ||
-           (reading.state == IndexState::Rejects && reading.salvage.showsTheRightKey());
-}
-
-// A backup index opens under the key that makes a line of it read as its writer wrote it (one
-// spoilt line leaves the others whole; under another key none is).
-bool BackupIndexOpens(const std::string& path, const crypto::FileKey& key) {
-    try {
-        std::string text =
-            crypto::DecryptToMemory(path, key, crypto::BackupIv(path), crypto::StoreCall{}).text;
-        const std::vector<std::string_view> lines = platform::SplitLines(text);
-        const bool opens = std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
-            return crypto::ParseBackupIndexEntry(line).has_value();
-        });
-        Erase(text);
-        return opens;
-    } catch (const platform::FileError&) {
-        return false;
-    }
-}
-
-int64_t LastWriteSeconds(const platform::FileFacts& facts) {
-    int64_t written = 0;
-    uint32_t nanoseconds = 0;
-    platform::FileTimeToUnix(facts.lastWrite, written, nanoseconds);
-    return written;
-}
-
-// A file kept in the index's folder that a key can be tested on, and when it was written.
-struct KeptFile {
-    KeyedFile keyed;
-    bool damagedIndex = false; // an index set aside; otherwise a backup index
-    platform::FileTime written;
-};
-
-// For an installation without a password proof: the files kept in the index's folder that a key
-// can be tested on, written since the last reset: the damaged indexes set aside and the backup
-// indexes. A reset stamped later than now (made while the clock was ahead) gives no time to go by.
-std::vector<KeptFile> KeptFilesBeside(const std::string& indexPath) {
-    const std::string folder(platform::DirName(indexPath));
-    std::vector<std::string> names;
-    try {
-        names = platform::NamesInFolder(folder);
-    } catch (const platform::FileError&) {
-        return {};
-    }
-    const std::string copyPath = crypto::DatabaseIndexCopyPath(indexPath);
-    const std::time_t now = std::time(nullptr);
-    std::optional<std::time_t> reset;
-    for (const std::string& name : names)
-        if (const auto time = TimeAside(name, indexPath, kResetLabel); time && *time <= now)
-            reset = std::max(reset.value_or(*time), *time);
-    std::vector<KeptFile> kept;
-    for (const std::string& name : names) {
-        const std::string path = platform::InFolder(folder, name);
-        const bool damagedIndex = TimeAside(name, indexPath, kDamagedLabel).has_value() ||
-                                  TimeAside(name, copyPath, kDamagedLabel).has_value();
-        if (!damagedIndex && !crypto::IsBackupIndexName(name))
-            continue;
-        const std::optional<platform::FileFacts> facts = HoldingFile(path);
-        if (!facts)
-            continue;
-        if (reset && LastWriteSeconds(*facts) <= *reset)
-            continue; // under the key the reset gave up
-        const auto opens = damagedIndex ? KeptIndexOpens : BackupIndexOpens;
-        kept.push_back(
-            {{path, [path, opens](const crypto::FileKey& key) { return opens(path, key); }},
-             damagedIndex,
-             facts->lastWrite});
-    }
-    return kept;
-}
-
-// Whether a kept file shows the key in force. A password change re-keys the backup indexes and
-// the files in use, not the indexes set aside: one of those is under the key in force only when
-// it was set aside after every file in use was last written (a later change would have written
-// them again).
-bool ShowsTheKeyInForce(const KeptFile& kept, const std::vector<platform::FileTime>& inUseWritten,
-                        const crypto::FileKey& key) {
-    if (kept.damagedIndex &&
-        std::any_of(inUseWritten.begin(), inUseWritten.end(), [&](platform::FileTime written) {
-            return written.value >= kept.written.value;
-        }))
-        return false;
-    return kept.keyed.opens(key);
-}
-
-// A stored file is whole cipher blocks: one of another size is cut or spoilt, and opens under no
-// key, whatever the password.
-bool OpensUnderNoKey(const std::string& path) {
-    const std::optional<platform::FileFacts> facts = HoldingFile(path);
-    return facts && facts->size % 16 != 0;
+bool HoldsAnything(const std::string& path) {
+    const std::optional<platform::FileFacts> facts = platform::TryStat(path);
+    return facts && facts->isRegular() && facts->size > 0;
 }
 
 bool IsTextByte(uint8_t byte) {
@@ -265,29 +164,25 @@ bool IsTextByte(uint8_t byte) {
     return (byte >= 0x20 && byte <= 0x7f) || byte == '\t' || byte == '\n' || byte == '\r';
 }
 
-// Whether the key wrote a file in use that is spoilt in place. The files in use hold text, and a
-// spoilt byte reaches only its own block and the next; under the key that wrote the file the other
-// blocks still read as text. A block of noise reads as text about once in four million, so at
-// least half the blocks of the file's head, and two at least, show the key.
-bool KeyShowsThrough(const KeyedFile& file, const crypto::FileKey& key) {
-    if (!file.iv)
-        return false;
+// Whether the head of the file is text throughout. What a key encrypts reads as noise until it is
+// decrypted, so such a file was never encrypted: it names a file, never a key.
+bool ReadsAsClearText(const std::string& path) {
     try {
-        const platform::OpenedFile opened = platform::OpenRegularForRead(file.path);
+        const platform::OpenedFile opened = platform::OpenRegularForRead(path);
         std::vector<uint8_t> head(64 * 1024);
-        const size_t blocks =
-            platform::ReadFull(opened.fd.get(), head.data(), head.size(), file.path) / 16;
-        crypto::DecryptInPlace(head.data(), blocks, key, *file.iv, crypto::EndRule::WholeBlocks);
-        size_t text = 0;
-        for (size_t block = 0; block < blocks; ++block) {
-            const auto begin = head.begin() + static_cast<std::ptrdiff_t>(block * 16);
-            text += std::all_of(begin, begin + 16, IsTextByte) ? 1 : 0;
-        }
-        std::fill(head.begin(), head.end(), uint8_t{0});
-        return text >= 2 && 2 * text >= blocks;
+        head.resize(platform::ReadFull(opened.fd.get(), head.data(), head.size(), path));
+        return !head.empty() && std::all_of(head.begin(), head.end(), IsTextByte);
     } catch (const platform::FileError&) {
         return false;
     }
+}
+
+// A stored file is whole cipher blocks of noise: one of another size is cut or spoilt, and one in
+// the clear was not written encrypted. Neither opens under any key, whatever the password.
+bool OpensUnderNoKey(const std::string& path) {
+    const std::optional<platform::FileFacts> facts = platform::TryStat(path);
+    return facts && facts->isRegular() && facts->size > 0 &&
+           (facts->size % 16 != 0 || ReadsAsClearText(path));
 }
 
 std::string DamagedFilesText(const std::vector<std::string>& paths) {
@@ -297,68 +192,124 @@ std::string DamagedFilesText(const std::vector<std::string>& paths) {
     return text;
 }
 
-// What is kept to tell the key in force where the files in use don't: nothing at all, or whether
-// the key is the one.
-struct KeptProof {
-    bool anything = false;
-    bool showsTheKey = false;
-};
-
-// The password proof tells the key in force; an empty one, left by the reset, tells that no key is
-// proved since. Only where there is none (an installation that no start of this build has seen
-// accept a key) do the files kept beside the index stand in for it, by their times, and a file in
-// use spoilt in place through which the key shows.
-KeptProof ProofOfTheKeyInForce(const std::string& indexPath, const crypto::FileKey& key,
-                               const std::vector<KeyedFile>& inUse,
-                               const std::vector<platform::FileTime>& inUseWritten) {
-    const std::string proof = crypto::PasswordProofPath(indexPath);
-    int err = 0;
-    const std::optional<platform::FileFacts> facts = platform::TryStat(proof, &err);
-    if (facts || err != ENOENT) {
-        if (facts && facts->isRegular() && facts->size == 0)
-            return {};
-        return {true, crypto::PasswordProofOpens(proof, key)};
-    }
-    if (std::any_of(inUse.begin(), inUse.end(),
-                    [&](const KeyedFile& file) { return KeyShowsThrough(file, key); }))
-        return {true, true};
-    const std::vector<KeptFile> kept = KeptFilesBeside(indexPath);
-    return {!kept.empty(), std::any_of(kept.begin(), kept.end(), [&](const KeptFile& file) {
-                return ShowsTheKeyInForce(file, inUseWritten, key);
-            })};
-}
-
-// The verdict on an empty index (whose copy holds no records): a first start only where nothing
-// else is stored under a password. A key that opens none of the files in use but that the proof
-// of the key in force shows is the right one: the files in use are damaged, and named. A key
-// refused while a file in use opens under no key names that file too, so the right password is
-// never sent back without a word.
-PasswordTestResult EmptyIndexVerdict(const std::string& indexPath, const crypto::FileKey& key,
-                                     const KeyedFilesInUse& inUse) {
-    // The files in use are under the key in force whenever they hold anything (a password
-    // change re-keys them, a reset empties them).
+// The files in use that hold anything: whenever they do, they are under the key in force (a
+// password change re-keys them, the reset empties them).
+std::vector<KeyedFile> HoldingFilesInUse(const KeyedFilesInUse& inUse) {
     std::vector<KeyedFile> files;
-    std::vector<platform::FileTime> written;
     if (inUse)
         for (KeyedFile& file : inUse())
-            if (const std::optional<platform::FileFacts> facts = HoldingFile(file.path)) {
-                written.push_back(facts->lastWrite);
+            if (HoldsAnything(file.path))
                 files.push_back(std::move(file));
-            }
+    return files;
+}
+
+// A key proved the key in force: each file in use that it does not open is damaged, and named.
+PasswordTestResult AcceptedNaming(const std::vector<KeyedFile>& files, const crypto::FileKey& key) {
+    std::vector<std::string> damaged;
+    for (const KeyedFile& file : files)
+        if (!file.opens(key))
+            damaged.push_back(file.path);
+    return {PasswordVerdict::Accepted, DamagedFilesText(damaged)};
+}
+
+// A key refused: each file in use (and an earlier build's proof) that opens under no key is named,
+// so that the right password is never sent back without a word.
+PasswordTestResult RefusedNaming(const std::vector<KeyedFile>& files,
+                                 const std::string& earlierProof = {}) {
+    std::vector<std::string> damaged;
+    for (const KeyedFile& file : files)
+        if (OpensUnderNoKey(file.path))
+            damaged.push_back(file.path);
+    if (!earlierProof.empty() && OpensUnderNoKey(earlierProof))
+        damaged.push_back(earlierProof);
+    return {PasswordVerdict::Rejected, DamagedFilesText(damaged)};
+}
+
+PasswordTestResult ProofDamaged(const std::string& what) {
+    return {PasswordVerdict::ProofDamaged,
+            what + "\n\nThe password proof tells which password opens the stored files, so "
+                   "Darirudizi can't accept a password without it. Darirudizi will close without "
+                   "changing anything. Restore the file from a backup, or start Darirudizi again "
+                   "and use RESET on the password screen to start afresh."};
+}
+
+std::string CantReadText(const platform::FileError& error) {
+    return "The file " + error.path() + " can't be read.\n" + ui::ReasonText(error.causeName());
+}
+
+// This build's proof decides: the key is the one in force exactly when the proof holds under it
+// for this installation. One that names another installation was copied from it, and is named.
+PasswordTestResult SealedProofVerdict(const std::string& indexPath,
+                                      const crypto::PasswordProofFile& proof,
+                                      const crypto::FileKey& key, const KeyedFilesInUse& inUse) {
+    const std::string proofPath = crypto::PasswordProofPath(indexPath);
+    const std::string identityPath = crypto::InstallationIdentityPath(proofPath);
+    std::optional<std::string> identity;
+    try {
+        identity = crypto::ReadInstallationIdentity(proofPath);
+    } catch (const platform::FileError& error) {
+        return ProofDamaged(CantReadText(error));
+    } catch (const ui::DamagedFile& damaged) {
+        return ProofDamaged(ui::DamagedFileText(damaged.path()));
+    }
+    if (!identity)
+        return ProofDamaged("The file " + identityPath +
+                            " is missing. It tells which installation the password proof " +
+                            proofPath + " belongs to.");
+    if (proof.identity != *identity)
+        return ProofDamaged("The password proof " + proofPath +
+                            " belongs to another installation of Darirudizi.");
+    const bool holds = crypto::SealedProofHolds(proof, *identity, key);
+    // An index that holds no record leaves the files in use to be named.
+    const std::optional<platform::FileFacts> index = platform::TryStat(indexPath);
+    if (index && index->isRegular() && index->size == 0) {
+        const std::vector<KeyedFile> files = HoldingFilesInUse(inUse);
+        return holds ? AcceptedNaming(files, key) : RefusedNaming(files);
+    }
+    return {holds ? PasswordVerdict::Accepted : PasswordVerdict::Rejected, {}};
+}
+
+// Where there is no proof of this build's yet (or the reset left it empty): the index's records,
+// or with none the files in use, prove the key; an earlier build's proof is read as that build read
+// it, after them. Nothing stored under any password: a first password.
+PasswordTestResult VerdictWithoutProof(const std::string& indexPath, const crypto::FileKey& key,
+                                       const crypto::Iv& iv, const KeyedFilesInUse& inUse,
+                                       bool earlierProof) {
+    const IndexReading index = ReadIndexUnder(indexPath, key, iv);
+    switch (index.state) {
+    case IndexState::Missing:
+        return {PasswordVerdict::IndexMissing, {}};
+    case IndexState::Unreadable:
+        return {PasswordVerdict::IndexUnreadable, UnreadableIndexMessage(*index.error)};
+    case IndexState::Accepts:
+        return {PasswordVerdict::Accepted, {}};
+    case IndexState::Rejects:
+        return {PasswordVerdict::Rejected, {}};
+    case IndexState::Empty:
+        break;
+    }
+    const IndexReading copy = ReadIndexUnder(crypto::DatabaseIndexCopyPath(indexPath), key, iv);
+    if (copy.state == IndexState::Unreadable)
+        return {PasswordVerdict::IndexUnreadable, UnreadableIndexMessage(*copy.error)};
+    const std::vector<KeyedFile> files = HoldingFilesInUse(inUse);
     if (std::any_of(files.begin(), files.end(),
                     [&](const KeyedFile& file) { return file.opens(key); }))
         return {PasswordVerdict::Accepted, {}};
-    const KeptProof proof = ProofOfTheKeyInForce(indexPath, key, files, written);
-    if (files.empty() && !proof.anything)
+    if (earlierProof && crypto::EarlierProofOpens(crypto::PasswordProofPath(indexPath), key))
+        return AcceptedNaming(files, key);
+    // An empty index beside a copy that holds records is no first start, and the copy proves
+    // nothing: putting it back is the repair's to offer once a key is proved.
+    const bool copyHolds = copy.state == IndexState::Accepts || copy.state == IndexState::Rejects;
+    if (files.empty() && !earlierProof && !copyHolds)
         return {PasswordVerdict::FirstStart, {}};
-    std::vector<std::string> damaged;
-    for (const KeyedFile& file : files)
-        if (proof.showsTheKey || OpensUnderNoKey(file.path))
-            damaged.push_back(file.path);
-    if (!proof.showsTheKey && OpensUnderNoKey(crypto::PasswordProofPath(indexPath)))
-        damaged.push_back(crypto::PasswordProofPath(indexPath));
-    return {proof.showsTheKey ? PasswordVerdict::Accepted : PasswordVerdict::Rejected,
-            DamagedFilesText(damaged)};
+    return RefusedNaming(files, earlierProof ? crypto::PasswordProofPath(indexPath) : "");
+}
+
+// Whether the installation has had a proof of this build's: its identity, made with the first,
+// is there (or can't be looked at).
+bool HasIdentity(const std::string& proofPath) {
+    int err = 0;
+    return platform::TryStat(crypto::InstallationIdentityPath(proofPath), &err) || err != ENOENT;
 }
 
 } // namespace
@@ -368,34 +319,33 @@ bool DatabaseIndexAcceptsKey(std::string_view plainIndex) {
 }
 
 PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::FileKey& key,
-                                   const crypto::Iv& iv, const KeyedFilesInUse& inUse) {
-    IndexReading index = ReadIndexUnder(indexPath, key, iv);
-    if (index.state == IndexState::Accepts)
-        return {PasswordVerdict::Accepted, {}};
-    const std::string copyPath = crypto::DatabaseIndexCopyPath(indexPath);
-    IndexReading copy = ReadIndexUnder(copyPath, key, iv);
-    if (copy.state == IndexState::Accepts)
-        return {PasswordVerdict::IndexDamaged, DamagedIndexQuestion(indexPath, index)};
-    if (const IndexReading* source = SalvageSource(index, copy))
-        return {PasswordVerdict::IndexAndCopyDamaged,
-                BothDamagedQuestion(indexPath, index, copy, *source)};
-    switch (index.state) {
-    case IndexState::Missing:
-        return {PasswordVerdict::IndexMissing, {}};
-    case IndexState::Unreadable:
-        return {PasswordVerdict::IndexUnreadable, UnreadableIndexMessage(*index.error)};
-    case IndexState::Empty:
-        // An empty index beside a copy that holds records is not a first start.
-        if (copy.state == IndexState::Unreadable)
-            return {PasswordVerdict::IndexUnreadable, UnreadableIndexMessage(*copy.error)};
-        if (copy.state == IndexState::Rejects)
-            return {PasswordVerdict::Rejected, {}};
-        return EmptyIndexVerdict(indexPath, key, inUse);
-    case IndexState::Accepts:
-    case IndexState::Rejects:
+                                   const crypto::Iv& iv, const KeyedFilesInUse& inUse,
+                                   bool broughtUp) {
+    const std::string proofPath = crypto::PasswordProofPath(indexPath);
+    crypto::PasswordProofFile proof;
+    try {
+        proof = crypto::ReadPasswordProof(proofPath);
+    } catch (const platform::FileError& error) {
+        // Never passed over for what else is stored: it may be the one thing that tells.
+        return ProofDamaged(CantReadText(error));
+    }
+    const bool hadOne = broughtUp || HasIdentity(proofPath);
+    switch (proof.form) {
+    case crypto::ProofForm::Sealed:
+        return SealedProofVerdict(indexPath, proof, key, inUse);
+    case crypto::ProofForm::Missing:
+        if (hadOne)
+            return ProofDamaged("The password proof " + proofPath + " is missing.");
+        return VerdictWithoutProof(indexPath, key, iv, inUse, false);
+    case crypto::ProofForm::Empty:
+        return VerdictWithoutProof(indexPath, key, iv, inUse, false);
+    case crypto::ProofForm::Earlier:
         break;
     }
-    return {PasswordVerdict::Rejected, {}};
+    // An earlier build's form, or a proof spoilt: only the bring-up reads the former.
+    if (hadOne)
+        return ProofDamaged(ui::DamagedFileText(proofPath));
+    return VerdictWithoutProof(indexPath, key, iv, inUse, true);
 }
 
 void KeepPasswordProof(const std::string& indexPath, const crypto::FileKey& key) {
@@ -404,9 +354,41 @@ void KeepPasswordProof(const std::string& indexPath, const crypto::FileKey& key)
         crypto::StorePasswordProof(proof, key);
 }
 
-bool OfferDatabaseIndexCopy(const std::string& indexPath, const PasswordTestResult& damaged,
+IndexRepair DatabaseIndexRepairUnder(const std::string& indexPath, const crypto::FileKey& key,
+                                     const crypto::Iv& iv) {
+    IndexReading index = ReadIndexUnder(indexPath, key, iv);
+    if (index.state == IndexState::Accepts)
+        return {};
+    IndexReading copy = ReadIndexUnder(crypto::DatabaseIndexCopyPath(indexPath), key, iv);
+    if (copy.state == IndexState::Accepts)
+        return {IndexRepairOffer::PutBackCopy, DamagedIndexQuestion(indexPath, index)};
+    if (const IndexReading* source = SalvageSource(index, copy))
+        return {IndexRepairOffer::KeepWholeRecords,
+                BothDamagedQuestion(indexPath, index, copy, *source)};
+    switch (index.state) {
+    case IndexState::Missing:
+        return {IndexRepairOffer::Missing, {}};
+    case IndexState::Unreadable:
+        return {IndexRepairOffer::Unreadable, UnreadableIndexMessage(*index.error)};
+    case IndexState::Empty:
+        if (copy.state == IndexState::Unreadable)
+            return {IndexRepairOffer::Unreadable, UnreadableIndexMessage(*copy.error)};
+        return {};
+    case IndexState::Accepts:
+    case IndexState::Rejects:
+        break;
+    }
+    return {IndexRepairOffer::NotUnderKey,
+            ui::DamagedFileText(indexPath) +
+                "\n\nThe password proof shows that your password is right, but neither the "
+                "Database Index nor its copy opens under it. Darirudizi will close without "
+                "changing anything. Restore the files from a backup, or start Darirudizi again "
+                "and use RESET on the password screen to start afresh."};
+}
+
+bool OfferDatabaseIndexCopy(const std::string& indexPath, const IndexRepair& damaged,
                             ui::Prompter& prompter) {
-    if (prompter.askYesNo(damaged.reason, ui::Icon::Warning) != ui::Answer::Yes)
+    if (prompter.askYesNo(damaged.question, ui::Icon::Warning) != ui::Answer::Yes)
         return false;
     try {
         crypto::PutBackDatabaseIndexCopy(indexPath);
@@ -420,9 +402,9 @@ bool OfferDatabaseIndexCopy(const std::string& indexPath, const PasswordTestResu
 }
 
 bool OfferWholeDatabaseIndexRecords(const std::string& indexPath, const crypto::FileKey& key,
-                                    const crypto::Iv& iv, const PasswordTestResult& damaged,
+                                    const crypto::Iv& iv, const IndexRepair& damaged,
                                     ui::Prompter& prompter, std::time_t now) {
-    if (prompter.askYesNo(damaged.reason, ui::Icon::Warning) != ui::Answer::Yes)
+    if (prompter.askYesNo(damaged.question, ui::Icon::Warning) != ui::Answer::Yes)
         return false;
     const std::string copyPath = crypto::DatabaseIndexCopyPath(indexPath);
     IndexReading index = ReadIndexUnder(indexPath, key, iv);
@@ -450,19 +432,18 @@ bool OfferWholeDatabaseIndexRecords(const std::string& indexPath, const crypto::
 
 void OfferDatabaseIndexRepair(const std::string& indexPath, const crypto::FileKey& key,
                               const crypto::Iv& iv, ui::Prompter& prompter, std::time_t now) {
-    const PasswordTestResult result = TestPasswordKey(indexPath, key, iv);
-    switch (result.verdict) {
-    case PasswordVerdict::IndexDamaged:
-        OfferDatabaseIndexCopy(indexPath, result, prompter);
+    const IndexRepair repair = DatabaseIndexRepairUnder(indexPath, key, iv);
+    switch (repair.offer) {
+    case IndexRepairOffer::PutBackCopy:
+        OfferDatabaseIndexCopy(indexPath, repair, prompter);
         return;
-    case PasswordVerdict::IndexAndCopyDamaged:
-        OfferWholeDatabaseIndexRecords(indexPath, key, iv, result, prompter, now);
+    case IndexRepairOffer::KeepWholeRecords:
+        OfferWholeDatabaseIndexRecords(indexPath, key, iv, repair, prompter, now);
         return;
-    case PasswordVerdict::Accepted:
-    case PasswordVerdict::FirstStart:
-    case PasswordVerdict::Rejected:
-    case PasswordVerdict::IndexMissing:
-    case PasswordVerdict::IndexUnreadable:
+    case IndexRepairOffer::None:
+    case IndexRepairOffer::Missing:
+    case IndexRepairOffer::Unreadable:
+    case IndexRepairOffer::NotUnderKey:
         break;
     }
     prompter.error(ui::DamagedFileText(indexPath));

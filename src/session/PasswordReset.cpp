@@ -7,28 +7,26 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <time.h>
+#include <ctime>
 
 namespace session {
 
 namespace {
 
 // Moves a file that holds anything out of the way; an absent or empty file has nothing to keep.
-// Returns whether it was moved.
-bool SetAside(const std::string& path, std::time_t now, std::vector<std::string>& keptAs) {
+void SetAside(const std::string& path, std::time_t now, std::vector<std::string>& keptAs) {
     int err = 0;
     const auto facts = platform::TryStat(path, &err);
     if (!facts) {
         if (err == ENOENT)
-            return false;
+            return;
         platform::ThrowFileError(err, path);
     }
     if (facts->isRegular() && facts->size == 0)
-        return false;
+        return;
     const std::string aside = NameAside(path, kResetLabel, now);
     platform::RenameFile(path, aside);
     keptAs.push_back(aside);
-    return true;
 }
 
 void CreateEmpty(const std::string& path) {
@@ -52,22 +50,6 @@ std::string NameAside(const std::string& path, std::string_view label, std::time
     return candidate;
 }
 
-std::optional<std::time_t> TimeAside(std::string_view name, const std::string& path,
-                                     std::string_view label) {
-    const std::string start =
-        std::string(platform::BaseName(path)) + "." + std::string(label) + "-";
-    if (!name.starts_with(start))
-        return std::nullopt;
-    const std::string_view stamp = name.substr(start.size());
-    std::tm utc{};
-    const std::string text(stamp.substr(0, std::min<size_t>(stamp.size(), 16)));
-    const char* end = ::strptime(text.c_str(), "%Y%m%dT%H%M%SZ", &utc);
-    // Only the stamp, or the stamp and the "-N" of a name that was taken.
-    if (!end || *end != '\0' || (stamp.size() > 16 && stamp[16] != '-'))
-        return std::nullopt;
-    return ::timegm(&utc);
-}
-
 std::vector<std::string> ResetForgottenPassword(const crypto::InstallationPaths& folders,
                                                 std::time_t now) {
     const std::string emptied[] = {
@@ -81,13 +63,7 @@ std::vector<std::string> ResetForgottenPassword(const crypto::InstallationPaths&
     };
     std::vector<std::string> keptAs;
     for (const std::string& path : emptied) {
-        const bool setAside = SetAside(path, now, keptAs);
-        // An index that held nothing still leaves its name aside, empty: the mark of the reset.
-        if (!setAside && path == emptied[0]) {
-            const platform::UniqueFd mark =
-                platform::CreateExclusive(NameAside(path, kResetLabel, now));
-            platform::SyncFile(mark.get(), path);
-        }
+        SetAside(path, now, keptAs);
         CreateEmpty(path);
         platform::SyncDirectoryOf(path);
     }

@@ -44,6 +44,7 @@
 
 using testsupport::MakeDirs;
 using testsupport::ReadFile;
+using testsupport::TempDir;
 using testsupport::WriteFile;
 using Step = std::function<void(CPasswordscreen&)>;
 
@@ -513,9 +514,12 @@ TEST(CheckerApp, AnUnreadableOrMissingIndexEndsStartUpWithAClearMessage) {
     EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{CCheckerApp::kIndexMissing});
 }
 
+// The proof tells the right password; the repair of the index is a step of its own after it.
 TEST(CheckerApp, AnEmptiedIndexBesideItsCopyIsDamagedAndTheCopyPutBackLetsTheRightPasswordIn) {
     Installation setup;
     setup.encryptIndexWith("right");
+    crypto::StorePasswordProof(crypto::PasswordProofPath(setup.indexPath),
+                               crypto::DeriveFileKey("right"));
     const std::string good = ReadFile(setup.indexPath);
     WriteFile(setup.backupFolder + "Database Index Copy", good);
     WriteFile(setup.indexPath, "");
@@ -549,6 +553,7 @@ TEST(CheckerApp, AnIndexAndCopyBothDamagedNeverLookLikeAWrongPassword) {
         return bytes;
     };
     const std::string copyPath = setup.backupFolder + "Database Index Copy";
+    crypto::StorePasswordProof(crypto::PasswordProofPath(setup.indexPath), key);
     WriteFile(setup.indexPath, flipped(beta + 20)); // /db/beta's seal
     WriteFile(copyPath, flipped(gamma + 20));       // /db/gamma's seal
     setup.willShow({Type("wrong")});
@@ -576,6 +581,7 @@ TEST(CheckerApp, AnIndexWithNoWholeRecordLeftLetsTheRightPasswordInUnderItsKey) 
         std::string("/db/only\x7F") + "D\x7F" + "1\x7F" + "2\x7F" + std::string(32, 'a') + "\x7F\n";
     std::string damaged = crypto::EncryptBytes(record, key, crypto::IndexIv());
     damaged[record.find('a') + 20] ^= 0x01;
+    crypto::StorePasswordProof(crypto::PasswordProofPath(setup.indexPath), key);
     WriteFile(setup.indexPath, damaged);
     WriteFile(setup.backupFolder + "Database Index Copy", damaged);
     setup.willShow({Type("wrong")});
@@ -686,6 +692,92 @@ TEST(CheckerApp, ADamagedFileInUseIsNamedOnceAtAStart) {
     }
 }
 
+// Without a proof, a file in use written in the clear keeps every password out: each refusal names
+// it, the folder permissions' record too, for no later step comes to name it.
+TEST(CheckerApp, AFileInUseInTheClearIsNamedToThePasswordsItKeepsOut) {
+    Installation setup;
+    const std::string record = setup.installFolder + "Permissions";
+    WriteFile(record, std::string(4096, 'x'));
+    setup.willShow({Type("right")});
+    setup.willShow({Type("typed"), Click(&CPasswordscreen::exitButton)});
+    CCheckerApp checker(setup.environment());
+    EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndWithoutWindow);
+    EXPECT_EQ(setup.prompter.texts(),
+              std::vector<std::string>{std::string(CCheckerApp::kPasswordRefused) + "\n\n" +
+                                       ui::DamagedFileText(record)});
+    EXPECT_EQ(ReadFile(record), std::string(4096, 'x'));
+}
+
+// After a reset the index proves the next password, but a proof is never written for another
+// installation's identity: a spoilt identity is named and left as it is.
+TEST(CheckerApp, ASpoiltInstallationIdentityIsNamedAndNeverReplaced) {
+    Installation setup;
+    setup.encryptIndexWith("right");
+    const std::string proof = crypto::PasswordProofPath(setup.indexPath);
+    const std::string identity = crypto::InstallationIdentityPath(proof);
+    WriteFile(proof, "");
+    WriteFile(identity, "spoilt\n");
+    setup.willShow({Type("right")});
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{ui::DamagedFileText(identity)});
+    EXPECT_EQ(ReadFile(identity), "spoilt\n");
+    EXPECT_EQ(ReadFile(proof), "");
+    checker.mainFrame()->close();
+}
+
+// Once there is a proof, start-up takes no password without it: a proof deleted or copied from
+// another installation is named, start-up ends, and nothing is written, the proof least of all.
+// A proof that lets a password in under which the index does not open is no proof of the index.
+TEST(CheckerApp, AProofThatCantTellEndsStartUpNamingItAndWritesNothing) {
+    const struct {
+        const char* what;
+        std::function<void(Installation&)> spoil;
+        std::string told;
+    } rows[] = {
+        {"deleted",
+         [](Installation& i) { std::filesystem::remove(crypto::PasswordProofPath(i.indexPath)); },
+         "is missing"},
+        {"copied from another installation",
+         [](Installation& i) {
+             TempDir other;
+             const std::string proof = crypto::PasswordProofPath(other.file("Database Index"));
+             crypto::StorePasswordProof(proof, crypto::DeriveFileKey("right"));
+             std::filesystem::copy_file(proof, crypto::PasswordProofPath(i.indexPath),
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         "belongs to another installation"},
+        {"copied with its identity from another installation",
+         [](Installation& i) {
+             TempDir other;
+             const std::string proof = crypto::PasswordProofPath(other.file("Database Index"));
+             crypto::StorePasswordProof(proof, crypto::DeriveFileKey("right"));
+             for (const std::string& from : {proof, crypto::InstallationIdentityPath(proof)})
+                 std::filesystem::copy_file(
+                     from, i.backupFolder + std::filesystem::path(from).filename().string(),
+                     std::filesystem::copy_options::overwrite_existing);
+         },
+         "neither the Database Index nor its copy opens under it"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Installation setup;
+        setup.encryptIndexWith("current");
+        crypto::StorePasswordProof(crypto::PasswordProofPath(setup.indexPath),
+                                   crypto::DeriveFileKey("current"));
+        row.spoil(setup);
+        const auto before = testsupport::FilesUnder(setup.backupFolder);
+        setup.willShow({Type("right")});
+        CCheckerApp checker(setup.environment());
+        EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndWithoutWindow);
+        EXPECT_EQ(setup.shown, 1);
+        ASSERT_EQ(setup.prompter.texts().size(), 1u);
+        EXPECT_NE(setup.prompter.texts()[0].find(row.told), std::string::npos)
+            << setup.prompter.texts()[0];
+        EXPECT_EQ(testsupport::FilesUnder(setup.backupFolder), before);
+    }
+}
+
 TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
     Installation setup;
     const std::string unicode = "/db/Z\xC3\xBCrich \xE2\x82\xAC/two";
@@ -707,7 +799,7 @@ TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
 
     setup.setConfig(session::Setting::RecentListLength,
                     "1"); // a shorter list keeps the most recent entries
-    setup.willSetFirstPassword("pw");
+    setup.willShow({Type("pw")}); // the first password set, the proof tells it from now on
     {
         CCheckerApp checker(setup.environment());
         ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
@@ -719,7 +811,7 @@ TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
     }
 
     setup.setConfig(session::Setting::RecentListOn, "0");
-    setup.willSetFirstPassword("pw");
+    setup.willShow({Type("pw")});
     CCheckerApp checker(setup.environment());
     ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
     EXPECT_FALSE(checker.recentFileList().exists());
@@ -775,6 +867,8 @@ TEST(CheckerApp, TheEndOfTheSessionRunsTheClosingCleanUpOnce) {
 TEST(CheckerApp, TheEndOfTheSessionAtAStartUpQuestionEndsTheProgram) {
     Installation setup;
     setup.encryptIndexWith("right");
+    crypto::StorePasswordProof(crypto::PasswordProofPath(setup.indexPath),
+                               crypto::DeriveFileKey("right"));
     WriteFile(setup.backupFolder + "Database Index Copy", ReadFile(setup.indexPath));
     WriteFile(setup.indexPath, "");
     setup.willShow({Type("right")});

@@ -130,7 +130,7 @@ TEST_F(OpenDatabaseTest, ASpoiltRecordNamesTheIndexAndOffersItsCopy) {
                     DatabaseContents().listing(Installation::Entries(1)));
     db.spoilIndexRecord(path);
     const std::string question =
-        session::TestPasswordKey(db.indexPath, db.key, crypto::IndexIv()).reason;
+        session::DatabaseIndexRepairUnder(db.indexPath, db.key, crypto::IndexIv()).question;
     db.prompter.clear();
     db.prompter.queue(ui::Answer::No);
     EXPECT_FALSE(database::CheckDatabaseFromPath(path, Context(), db.prompter));

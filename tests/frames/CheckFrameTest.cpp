@@ -433,12 +433,12 @@ TEST(CheckFrames, TheFrameStopsBeforeTheComparisonWhereItMust) {
         SCOPED_TRACE("its record spoilt");
         FrameFixture f;
         f.spoilIndexRecord(f.db);
-        const session::PasswordTestResult startup =
-            session::TestPasswordKey(f.indexPath, f.key, crypto::IndexIv());
-        ASSERT_EQ(startup.verdict, session::PasswordVerdict::IndexDamaged);
+        const session::IndexRepair startup =
+            session::DatabaseIndexRepairUnder(f.indexPath, f.key, crypto::IndexIv());
+        ASSERT_EQ(startup.offer, session::IndexRepairOffer::PutBackCopy);
         f.prompter.queue(ui::Answer::Yes);
         EXPECT_EQ(f.standalone(), frames::CheckEnd::NotOpened);
-        EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{startup.reason});
+        EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{startup.question});
         EXPECT_EQ(f.windows.opened, 0);
         EXPECT_TRUE(crypto::FindDatabaseIndexRecord(f.indexText(), f.db)) << "the copy is back";
     }

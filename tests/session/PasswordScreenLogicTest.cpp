@@ -7,6 +7,7 @@
 #include "session/MaskedPassword.h"
 #include "session/PasswordCheck.h"
 #include "session/PasswordReset.h"
+#include "support/FailingRead.h"
 #include "support/FixtureTree.h"
 #include "support/LoggedPassRun.h"
 #include "support/ScriptedPrompter.h"
@@ -135,6 +136,8 @@ TEST(DatabaseIndexPasswordTest, AnIndexThatCantBeReadIsNeverTakenForAnEmptyOne) 
     EXPECT_EQ(ReadFile(torn), std::string(20, 'x'));
 }
 
+// Where the proof tells the right password, the index's repair is offered under it; the copy
+// itself proves no password.
 TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndItsCopyPutBack) {
     const crypto::Iv iv = crypto::IndexIv();
     const crypto::FileKey right = crypto::DeriveFileKey("right");
@@ -150,7 +153,7 @@ TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndIts
     struct Case {
         const char* what;
         std::string index;
-        PasswordVerdict wrongPassword; // what a wrong password gets meanwhile
+        PasswordVerdict withoutProof; // what the right password gets where no proof tells it
     };
     const Case cases[] = {
         {"cut at a block boundary", good.substr(0, good.size() - 32), PasswordVerdict::Rejected},
@@ -163,12 +166,17 @@ TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndIts
         const std::string index = dir.file("Database Index");
         WriteFile(index, c.index);
         WriteFile(dir.file("Database Index Copy"), good);
+        EXPECT_EQ(session::TestPasswordKey(index, right, iv).verdict, c.withoutProof) << c.what;
+        crypto::StorePasswordProof(crypto::PasswordProofPath(index), right);
 
-        const session::PasswordTestResult damaged = session::TestPasswordKey(index, right, iv);
-        EXPECT_EQ(damaged.verdict, PasswordVerdict::IndexDamaged) << c.what;
-        EXPECT_NE(damaged.reason.find("damaged"), std::string::npos)
-            << c.what << ": " << damaged.reason;
-        EXPECT_EQ(session::TestPasswordKey(index, wrong, iv).verdict, c.wrongPassword) << c.what;
+        EXPECT_EQ(session::TestPasswordKey(index, right, iv).verdict, PasswordVerdict::Accepted)
+            << c.what;
+        EXPECT_EQ(session::TestPasswordKey(index, wrong, iv).verdict, PasswordVerdict::Rejected)
+            << c.what;
+        const session::IndexRepair damaged = session::DatabaseIndexRepairUnder(index, right, iv);
+        EXPECT_EQ(damaged.offer, session::IndexRepairOffer::PutBackCopy) << c.what;
+        EXPECT_NE(damaged.question.find("damaged"), std::string::npos)
+            << c.what << ": " << damaged.question;
 
         testsupport::ScriptedPrompter prompter;
         prompter.queue(ui::Answer::No);
@@ -176,7 +184,7 @@ TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndIts
         EXPECT_EQ(ReadFile(index), c.index) << c.what << ": No changes nothing";
         prompter.queue(ui::Answer::Yes);
         EXPECT_TRUE(session::OfferDatabaseIndexCopy(index, damaged, prompter));
-        EXPECT_EQ(prompter.texts().back(), damaged.reason);
+        EXPECT_EQ(prompter.texts().back(), damaged.question);
         EXPECT_EQ(session::TestPasswordKey(index, right, iv).verdict,
                   session::PasswordVerdict::Accepted)
             << c.what;
@@ -204,6 +212,7 @@ TEST(DatabaseIndexPasswordTest, ADamagedIndexIsToldApartFromAWrongPasswordAndIts
 TEST(DatabaseIndexPasswordTest, AFlippedByteIsDamageAndAWrongPasswordStaysWrong) {
     const crypto::Iv iv = crypto::IndexIv();
     const crypto::FileKey right = crypto::DeriveFileKey("right");
+    const crypto::FileKey other = crypto::DeriveFileKey("other");
     const std::string records = ContentsRecord("/db/alpha*2", "7") + "\n" +
                                 Record("/db/beta", kSeal) + "\n" + Record("/db/gamma", kSeal) +
                                 "\n" + ContentsRecord("/db/delta*0", "8") + "\n";
@@ -226,32 +235,35 @@ TEST(DatabaseIndexPasswordTest, AFlippedByteIsDamageAndAWrongPasswordStaysWrong)
         bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
         return bytes;
     };
+    using session::IndexRepairOffer;
     using session::PasswordVerdict;
     struct Case {
         const char* what;
         std::string index, copy;
-        PasswordVerdict right;
+        IndexRepairOffer right;
         std::vector<std::string> told; // in the question, besides the files named
     };
     const Case cases[] = {
-        {"byte 5 of the index", flipped(5), good, PasswordVerdict::IndexDamaged, {}},
-        {"a byte in the index only", flipped(betaSeal), good, PasswordVerdict::IndexDamaged, {}},
-        {"a byte in the copy only", good, flipped(betaSeal), PasswordVerdict::Accepted, {}},
+        {"byte 5 of the index", flipped(5), good, IndexRepairOffer::PutBackCopy, {}},
+        {"a byte in the index only", flipped(betaSeal), good, IndexRepairOffer::PutBackCopy, {}},
+        {"a byte in the copy only", good, flipped(betaSeal), IndexRepairOffer::None, {}},
         {"a byte in each",
          flipped(betaSeal),
          flipped(gammaSeal),
-         PasswordVerdict::IndexAndCopyDamaged,
+         IndexRepairOffer::KeepWholeRecords,
          {"3 records read whole", "register them again", "\n/db/beta\n"}},
         {"byte 5 in both",
          flipped(5),
          flipped(5),
-         PasswordVerdict::IndexAndCopyDamaged,
+         IndexRepairOffer::KeepWholeRecords,
          {"3 records read whole"}},
         {"the only record spoilt in both",
          onlyFlipped(onlySeal),
          onlyFlipped(onlySeal),
-         PasswordVerdict::IndexAndCopyDamaged,
+         IndexRepairOffer::KeepWholeRecords,
          {"no record reads whole", "\n/db/only\n", "start an empty Database Index"}},
+        {"the index and its copy under another key", crypto::EncryptBytes(records, other, iv),
+         crypto::EncryptBytes(records, other, iv), IndexRepairOffer::NotUnderKey, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,19 +273,19 @@ TEST(DatabaseIndexPasswordTest, AFlippedByteIsDamageAndAWrongPasswordStaysWrong)
         WriteFile(index, c.index);
         WriteFile(copy, c.copy);
 
-        const session::PasswordTestResult result = session::TestPasswordKey(index, right, iv);
-        EXPECT_EQ(result.verdict, c.right) << result.reason;
-        if (c.right == PasswordVerdict::IndexDamaged) {
-            EXPECT_NE(result.reason.find(ui::DamagedFileText(index)), std::string::npos)
-                << result.reason;
+        const session::IndexRepair result = session::DatabaseIndexRepairUnder(index, right, iv);
+        EXPECT_EQ(result.offer, c.right) << result.question;
+        if (c.right == IndexRepairOffer::PutBackCopy || c.right == IndexRepairOffer::NotUnderKey) {
+            EXPECT_NE(result.question.find(ui::DamagedFileText(index)), std::string::npos)
+                << result.question;
         }
-        if (c.right == PasswordVerdict::IndexAndCopyDamaged) {
+        if (c.right == IndexRepairOffer::KeepWholeRecords) {
             for (const std::string& told : {ui::DamagedFileText(index), ui::DamagedFileText(copy)})
-                EXPECT_NE(result.reason.find(told), std::string::npos) << result.reason;
+                EXPECT_NE(result.question.find(told), std::string::npos) << result.question;
         }
         for (const std::string& told : c.told)
-            EXPECT_NE(result.reason.find(told), std::string::npos)
-                << told << " in " << result.reason;
+            EXPECT_NE(result.question.find(told), std::string::npos)
+                << told << " in " << result.question;
         for (const char* password : {"wrong", "Right", "right ", "x", "another wrong one"})
             EXPECT_EQ(session::TestPasswordKey(index, crypto::DeriveFileKey(password), iv).verdict,
                       PasswordVerdict::Rejected)
@@ -296,12 +308,12 @@ TEST(DatabaseIndexPasswordTest, TheRecordsThatReadWholeAreKeptAndTheDamagedFiles
     const std::string index = dir.file("Database Index");
     const std::string copy = dir.file("Database Index Copy");
     WriteFile(index, damaged);
-    // No copy at all: the index's own records still tell the password is right.
-    const session::PasswordTestResult result = session::TestPasswordKey(index, key, iv);
-    ASSERT_EQ(result.verdict, session::PasswordVerdict::IndexAndCopyDamaged) << result.reason;
-    EXPECT_NE(result.reason.find("Its copy " + copy + " does not exist."), std::string::npos)
-        << result.reason;
-    EXPECT_NE(result.reason.find("2 records read whole"), std::string::npos) << result.reason;
+    // No copy at all: the index's own records still tell which of them to keep.
+    const session::IndexRepair result = session::DatabaseIndexRepairUnder(index, key, iv);
+    ASSERT_EQ(result.offer, session::IndexRepairOffer::KeepWholeRecords) << result.question;
+    EXPECT_NE(result.question.find("Its copy " + copy + " does not exist."), std::string::npos)
+        << result.question;
+    EXPECT_NE(result.question.find("2 records read whole"), std::string::npos) << result.question;
 
     const std::time_t now = 1765690812; // 2025-12-14T05:40:12Z
     testsupport::ScriptedPrompter prompter;
@@ -312,7 +324,7 @@ TEST(DatabaseIndexPasswordTest, TheRecordsThatReadWholeAreKeptAndTheDamagedFiles
 
     prompter.queue(ui::Answer::Yes);
     EXPECT_TRUE(session::OfferWholeDatabaseIndexRecords(index, key, iv, result, prompter, now));
-    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{result.reason, result.reason}));
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{result.question, result.question}));
     EXPECT_EQ(crypto::DecryptBytes(ReadFile(index), key, iv), alpha + gamma);
     EXPECT_EQ(ReadFile(copy), ReadFile(index)) << "the copy is the new index";
     EXPECT_EQ(ReadFile(index + ".damaged-20251214T054012Z"), damaged) << "nothing is lost";
@@ -331,8 +343,10 @@ TEST(DatabaseIndexPasswordTest, AnIndexWithNoWholeRecordStartsEmptyUnderTheSameK
     TempDir dir;
     const std::string index = dir.file("Database Index");
     WriteFile(index, damaged);
-    const session::PasswordTestResult result = session::TestPasswordKey(index, key, iv);
-    ASSERT_EQ(result.verdict, session::PasswordVerdict::IndexAndCopyDamaged) << result.reason;
+    crypto::StorePasswordProof(crypto::PasswordProofPath(index), key);
+    EXPECT_EQ(session::TestPasswordKey(index, key, iv).verdict, session::PasswordVerdict::Accepted);
+    const session::IndexRepair result = session::DatabaseIndexRepairUnder(index, key, iv);
+    ASSERT_EQ(result.offer, session::IndexRepairOffer::KeepWholeRecords) << result.question;
 
     const std::time_t now = 1765690812; // 2025-12-14T05:40:12Z
     testsupport::ScriptedPrompter prompter;
@@ -340,11 +354,11 @@ TEST(DatabaseIndexPasswordTest, AnIndexWithNoWholeRecordStartsEmptyUnderTheSameK
     EXPECT_TRUE(session::OfferWholeDatabaseIndexRecords(index, key, iv, result, prompter, now));
     EXPECT_EQ(crypto::DecryptBytes(ReadFile(index), key, iv), "");
     EXPECT_EQ(ReadFile(index + ".damaged-20251214T054012Z"), damaged) << "nothing is lost";
-    EXPECT_NE(result.reason.find("start an empty Database Index, under this password? "),
+    EXPECT_NE(result.question.find("start an empty Database Index, under this password? "),
               std::string::npos)
-        << result.reason;
-    // The index kept aside is under the key: the next start is no first one, and only that key
-    // opens the installation.
+        << result.question;
+    // The proof still tells the key: the next start is no first one, and only that key opens the
+    // installation.
     EXPECT_EQ(session::TestPasswordKey(index, key, iv).verdict, session::PasswordVerdict::Accepted);
     EXPECT_EQ(session::TestPasswordKey(index, crypto::DeriveFileKey("another"), iv).verdict,
               session::PasswordVerdict::Rejected);
@@ -402,8 +416,9 @@ struct EmptyIndexInstallation {
 
 } // namespace
 
-// An empty index is a first start only where nothing else is stored under a password; otherwise
-// the password must open what is, and one that opens nothing is refused.
+// An empty index is a first start only where nothing that proves a password is stored; otherwise
+// the password must open what is, and one that opens nothing is refused. A kept store or an index
+// set aside proves nothing.
 TEST(DatabaseIndexPasswordTest, AnEmptyIndexBesideOtherStoredFilesIsNoFirstStart) {
     using session::PasswordVerdict;
     const std::string log = testsupport::LogEntryText("/srv/db/one");
@@ -428,9 +443,9 @@ TEST(DatabaseIndexPasswordTest, AnEmptyIndexBesideOtherStoredFilesIsNoFirstStart
              crypto::EncryptFromMemory(i.index + ".damaged-20251214T054012Z",
                                        Record("/db/a", kSeal) + "\n", i.key, crypto::IndexIv());
          },
-         PasswordVerdict::Accepted, PasswordVerdict::Rejected},
+         PasswordVerdict::FirstStart, PasswordVerdict::FirstStart},
         {"a backup store", [](EmptyIndexInstallation& i) { i.writeBackupIndex(); },
-         PasswordVerdict::Accepted, PasswordVerdict::Rejected},
+         PasswordVerdict::FirstStart, PasswordVerdict::FirstStart},
         {"the password proof",
          [](EmptyIndexInstallation& i) { crypto::StorePasswordProof(i.proof(), i.key); },
          PasswordVerdict::Accepted, PasswordVerdict::Rejected},
@@ -457,6 +472,21 @@ TEST(DatabaseIndexPasswordTest, AnEmptyIndexBesideOtherStoredFilesIsNoFirstStart
              crypto::EncryptFromMemory(crypto::ProgramPermissionsPath(i.folders),
                                        "root,Owner,131519\nEveryone,Other,131241\n", i.key,
                                        crypto::LogIv());
+         },
+         PasswordVerdict::Accepted, PasswordVerdict::Rejected},
+        // The copy of the index proves no password, but keeps it from being a first start; a
+        // file in use proves one beside it, and the repair then offers the copy.
+        {"a copy of the index that holds records",
+         [](EmptyIndexInstallation& i) {
+             crypto::EncryptFromMemory(crypto::DatabaseIndexCopyPath(i.index),
+                                       Record("/db/a", kSeal) + "\n", i.key, crypto::IndexIv());
+         },
+         PasswordVerdict::Rejected, PasswordVerdict::Rejected},
+        {"a copy of the index beside a schedule",
+         [](EmptyIndexInstallation& i) {
+             crypto::EncryptFromMemory(crypto::DatabaseIndexCopyPath(i.index),
+                                       Record("/db/a", kSeal) + "\n", i.key, crypto::IndexIv());
+             i.writeSchedule(i.key);
          },
          PasswordVerdict::Accepted, PasswordVerdict::Rejected},
         // The files in use are under the key in force (a password change re-keys them); an index
@@ -510,32 +540,23 @@ TEST(DatabaseIndexPasswordTest, AResetGivesUpEveryEarlierKeyWhateverTheClock) {
     }
 }
 
-// A reset by an earlier build left no password proof: the time in its mark's name is what is left
-// to go by. What was stored before it proves nothing, what is stored after it counts again.
-TEST(DatabaseIndexPasswordTest, AnEarlierBuildsResetGivesUpTheKeyOfWhatWasStoredBeforeIt) {
-    EmptyIndexInstallation installation;
-    const std::time_t now = std::time(nullptr);
-    installation.keepFilesAnHourBefore(now);
-    EXPECT_TRUE(session::ResetForgottenPassword(installation.folders, now - 60).empty())
-        << "nothing held anything to set aside";
-    installation.withoutProof();
-    EXPECT_EQ(installation.verdict("another"), session::PasswordVerdict::FirstStart);
+// A reset by an earlier build left no password proof: neither the time in its mark's name nor the
+// times of what is stored beside the index prove anything, whatever the clock said then.
+TEST(DatabaseIndexPasswordTest, AnEarlierBuildsResetLeavesNoTimeToGoBy) {
+    for (const std::time_t ahead : {std::time_t{-60}, std::time_t{86400}}) {
+        SCOPED_TRACE(ahead);
+        EmptyIndexInstallation installation;
+        const std::time_t now = std::time(nullptr);
+        installation.keepFilesAnHourBefore(now);
+        EXPECT_TRUE(session::ResetForgottenPassword(installation.folders, now + ahead).empty())
+            << "nothing held anything to set aside";
+        installation.withoutProof();
+        EXPECT_EQ(installation.verdict("another"), session::PasswordVerdict::FirstStart);
 
-    installation.writeBackupIndex();
-    EXPECT_EQ(installation.verdict("another"), session::PasswordVerdict::Rejected);
-    EXPECT_EQ(installation.verdict("right"), session::PasswordVerdict::Accepted);
-}
-
-// An earlier build's reset made while the clock was ahead is stamped later than now: that stamp is
-// no time to go by, so the files written since (earlier than the stamp) still show the key.
-TEST(DatabaseIndexPasswordTest, AnEarlierBuildsResetStampedLaterThanNowGivesNoTime) {
-    EmptyIndexInstallation installation;
-    EXPECT_TRUE(
-        session::ResetForgottenPassword(installation.folders, std::time(nullptr) + 86400).empty());
-    installation.withoutProof();
-    installation.writeBackupIndex();
-    EXPECT_EQ(installation.verdict("another"), session::PasswordVerdict::Rejected);
-    EXPECT_EQ(installation.verdict("right"), session::PasswordVerdict::Accepted);
+        installation.writeBackupIndex();
+        EXPECT_EQ(installation.verdict("another"), session::PasswordVerdict::FirstStart);
+        EXPECT_EQ(installation.verdict("right"), session::PasswordVerdict::FirstStart);
+    }
 }
 
 // After "start an empty Database Index" the database's backup store is named by no record, and an
@@ -551,11 +572,14 @@ TEST(DatabaseIndexPasswordTest, APasswordChangeAfterAnEmptiedIndexLeavesTheOldPa
         spoilt[only.find(kSeal) + 4] ^= 0x01;
         WriteFile(installation.index, spoilt);
         WriteFile(crypto::DatabaseIndexCopyPath(installation.index), spoilt);
+        crypto::StorePasswordProof(installation.proof(), installation.key);
         installation.writeBackupIndex(); // the store of /db/a, number 3
         if (fileInUse)
             installation.writeSchedule(installation.key);
-        const session::PasswordTestResult damaged = installation.test("right");
-        ASSERT_EQ(damaged.verdict, PasswordVerdict::IndexAndCopyDamaged);
+        ASSERT_EQ(installation.verdict("right"), PasswordVerdict::Accepted);
+        const session::IndexRepair damaged = session::DatabaseIndexRepairUnder(
+            installation.index, installation.key, crypto::IndexIv());
+        ASSERT_EQ(damaged.offer, session::IndexRepairOffer::KeepWholeRecords);
         testsupport::ScriptedPrompter prompter;
         prompter.queue(ui::Answer::Yes);
         ASSERT_TRUE(session::OfferWholeDatabaseIndexRecords(installation.index, installation.key,
@@ -574,12 +598,11 @@ TEST(DatabaseIndexPasswordTest, APasswordChangeAfterAnEmptiedIndexLeavesTheOldPa
     }
 }
 
-// After "start an empty Database Index" the one file in use is damaged: the password proof, or
-// where there is none a kept file that shows the key in force, lets the right password in, and the
-// file in use is named as damaged. An index set aside before the file in use was last written may
-// be under a password changed since: it shows nothing. A store is re-keyed by every change, so one
-// written before the file in use still shows the key.
-TEST(DatabaseIndexPasswordTest, ADamagedFileInUseIsNamedAndLocksNoOneOut) {
+// After "start an empty Database Index" the one file in use is damaged: the password proof lets the
+// right password in, and the file in use is named as damaged. Where there is no proof, nothing kept
+// beside the index stands in for it, whatever its time: the file in use is all there is, and no
+// password opens it.
+TEST(DatabaseIndexPasswordTest, ADamagedFileInUseIsNamedWhereTheProofLetsThePasswordIn) {
     using session::PasswordVerdict;
     const struct {
         const char* what;
@@ -591,21 +614,21 @@ TEST(DatabaseIndexPasswordTest, ADamagedFileInUseIsNamedAndLocksNoOneOut) {
              crypto::EncryptFromMemory(i.index + ".damaged-20251214T054012Z",
                                        Record("/db/a", kSeal) + "\n", i.key, crypto::IndexIv());
          },
-         true},
+         false},
         {"a damaged copy set aside since",
          [](EmptyIndexInstallation& i) {
              crypto::EncryptFromMemory(crypto::DatabaseIndexCopyPath(i.index) +
                                            ".damaged-20251214T054012Z",
                                        Record("/db/a", kSeal) + "\n", i.key, crypto::IndexIv());
          },
-         true},
-        {"a backup index", [](EmptyIndexInstallation& i) { i.writeBackupIndex(); }, true},
+         false},
+        {"a backup index", [](EmptyIndexInstallation& i) { i.writeBackupIndex(); }, false},
         {"a backup index written before the record",
          [](EmptyIndexInstallation& i) {
              i.writeBackupIndex();
              EmptyIndexInstallation::Touch(i.backupIndex(), std::time(nullptr) - 7200);
          },
-         true},
+         false},
         {"the password proof",
          [](EmptyIndexInstallation& i) { crypto::StorePasswordProof(i.proof(), i.key); }, true},
         {"a backup index beside the proof of another password",
@@ -702,10 +725,11 @@ TEST(DatabaseIndexPasswordTest, ARefusedPasswordNamesTheFilesInUseThatNoKeyOpens
     EXPECT_EQ(wrong.reason, "") << "a schedule under another password is not damaged";
 }
 
-// With no password proof and nothing kept beside the index, a file in use spoilt in place is the
-// only witness: where its text still reads under the key, the right password goes in and the file
-// is named; a wrong one is refused without naming a file it may simply not open.
-TEST(DatabaseIndexPasswordTest, TheKeyShowsThroughAFileInUseSpoiltInPlace) {
+// A file in use proves a key only where it reads whole under it: a share of text that still reads
+// proves nothing, so neither a file spoilt in place nor one crafted as text under a password of
+// one's choosing lets a password in. A file in the clear opens under no key, and is named to
+// every password it keeps out.
+TEST(DatabaseIndexPasswordTest, NoShareOfReadableTextProvesAPassword) {
     using session::PasswordVerdict;
     const std::string log = "2026-12-17 09:14:02 checked /srv/data, no changes found\r\n"
                             "2026-12-17 10:14:02 checked /srv/data, no changes found\r\n";
@@ -713,42 +737,214 @@ TEST(DatabaseIndexPasswordTest, TheKeyShowsThroughAFileInUseSpoiltInPlace) {
         "root,Owner,131519\nroot,Owning Group,131241\nEveryone,Other,131241\n";
     const std::string schedule =
         "/srv/databases/web content\x7F\r\n/srv/databases/mail spool\x7F\r\n";
+    std::string text;
+    while (text.size() < 4096)
+        text += "the quick brown fox jumps over the lazy dog. ";
+    text.resize(4096);
+    // Short fields, a separator in every block, and no byte above it.
+    std::string shortFields;
+    while (shortFields.size() < 4096)
+        shortFields += "a\x7F" "b\x7F" "c\x7F" "d\x7F" "e\x7F" "f\x7F" "g\x7F" "h\x7F";
+    const auto spoilt = [](const std::string& plain, const crypto::Iv& iv) {
+        return [plain, iv](EmptyIndexInstallation& i) {
+            std::string stored = crypto::EncryptBytes(plain, i.key, iv);
+            stored[20] = static_cast<char>(stored[20] ^ 0x01);
+            return stored;
+        };
+    };
+    const auto permissionsPath = [](EmptyIndexInstallation& i) {
+        return crypto::ProgramPermissionsPath(i.folders);
+    };
     const struct {
         const char* what;
         std::function<std::string(EmptyIndexInstallation&)> path;
-        const std::string& text;
-        crypto::Iv iv;
+        std::function<std::string(EmptyIndexInstallation&)> bytes;
         bool otherProof;
-        PasswordVerdict right;
+        bool named; // to every password refused
     } rows[] = {
-        {"a permissions record", [](auto& i) { return crypto::ProgramPermissionsPath(i.folders); },
-         permissions, crypto::LogIv(), false, PasswordVerdict::Accepted},
-        {"the checking log", [](auto& i) { return crypto::CheckingLogPath(i.folders); }, log,
-         crypto::LogIv(), false, PasswordVerdict::Accepted},
-        {"the schedule", [](auto& i) { return crypto::CheckingSchedulePath(i.folders); },
-         schedule, crypto::ScheduleIv(), false, PasswordVerdict::Accepted},
+        {"a permissions record spoilt in place", permissionsPath,
+         spoilt(permissions, crypto::LogIv()), false, false},
+        {"the checking log spoilt in place",
+         [](auto& i) { return crypto::CheckingLogPath(i.folders); }, spoilt(log, crypto::LogIv()),
+         false, false},
+        {"the schedule spoilt in place",
+         [](auto& i) { return crypto::CheckingSchedulePath(i.folders); },
+         spoilt(schedule, crypto::ScheduleIv()), false, false},
         {"a log beside the proof of another password",
-         [](auto& i) { return crypto::SessionLogPath(i.folders); }, log, crypto::LogIv(), true,
-         PasswordVerdict::Rejected},
+         [](auto& i) { return crypto::SessionLogPath(i.folders); }, spoilt(log, crypto::LogIv()),
+         true, false},
+        {"4,096 bytes of text under a chosen password", permissionsPath,
+         [&text](EmptyIndexInstallation&) {
+             return crypto::EncryptBytes(text, crypto::DeriveFileKey("chosen"), crypto::LogIv());
+         },
+         false, false},
+        {"4,096 bytes of text in the clear", permissionsPath,
+         [&text](EmptyIndexInstallation&) { return text; }, false, true},
+        {"a record of short fields in the clear", permissionsPath,
+         [&shortFields](EmptyIndexInstallation&) { return shortFields; }, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         EmptyIndexInstallation installation;
         const std::string path = row.path(installation);
-        std::string stored = crypto::EncryptBytes(row.text, installation.key, row.iv);
-        stored[20] = static_cast<char>(stored[20] ^ 0x01);
-        WriteFile(path, stored);
+        WriteFile(path, row.bytes(installation));
         if (row.otherProof)
             crypto::StorePasswordProof(installation.proof(), crypto::DeriveFileKey("older"));
-
-        const session::PasswordTestResult right = installation.test("right");
-        EXPECT_EQ(right.verdict, row.right);
-        EXPECT_EQ(right.reason,
-                  row.right == PasswordVerdict::Accepted ? ui::DamagedFileText(path) : "");
-        const session::PasswordTestResult wrong = installation.test("wrong");
-        EXPECT_EQ(wrong.verdict, PasswordVerdict::Rejected);
-        EXPECT_EQ(wrong.reason, "");
+        for (const char* password : {"right", "chosen", "wrong"}) {
+            const session::PasswordTestResult result = installation.test(password);
+            EXPECT_EQ(result.verdict, PasswordVerdict::Rejected) << password;
+            EXPECT_EQ(result.reason, row.named ? ui::DamagedFileText(path) : "") << password;
+        }
     }
+}
+
+// Once there is a proof, it alone decides. Deleting it, planting an earlier one, copying one from
+// another installation or making it unreadable lets no password in, the old, the current or a
+// foreign one: the proof is named, and nothing is written.
+TEST(DatabaseIndexPasswordTest, AProofPlantedCopiedCraftedOrUnreadableLetsNoPasswordIn) {
+    using session::PasswordVerdict;
+    const crypto::FileKey oldKey = crypto::DeriveFileKey("old");
+    const crypto::FileKey current = crypto::DeriveFileKey("current");
+    const crypto::FileKey foreign = crypto::DeriveFileKey("foreign");
+    const auto change = [](EmptyIndexInstallation& i, const crypto::FileKey& from,
+                           const crypto::FileKey& to) {
+        crypto::PasswordChangeSetup setup;
+        setup.paths = i.folders;
+        ASSERT_TRUE(crypto::ApplyPasswordChange(from, to, setup, {}).applied);
+    };
+    // Under the old password: the proof, a store no record names and an index set aside.
+    const auto oldInstallation = [&](EmptyIndexInstallation& i) {
+        crypto::StorePasswordProof(i.proof(), oldKey);
+        i.writeBackupIndex(oldKey);
+        crypto::EncryptFromMemory(i.index + ".damaged-20251214T054012Z",
+                                  Record("/db/a", kSeal) + "\n", oldKey, crypto::IndexIv());
+    };
+    const auto deleteProof = [](EmptyIndexInstallation& i) { std::filesystem::remove(i.proof()); };
+    const auto foreignProof = [&](EmptyIndexInstallation& i, bool earlierForm) {
+        EmptyIndexInstallation other;
+        if (earlierForm)
+            crypto::EncryptFromMemory(other.proof(), "Darirudizi password proof\n", foreign,
+                                      crypto::IndexIv());
+        else
+            crypto::StorePasswordProof(other.proof(), foreign);
+        std::filesystem::copy_file(other.proof(), i.proof(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    };
+    const struct {
+        const char* what;
+        std::function<void(EmptyIndexInstallation&)> make;
+        bool broughtUp = false;
+        const char* told; // in the message, besides the proof's path
+    } rows[] = {
+        {"one password change after the index was emptied, proof deleted",
+         [&](EmptyIndexInstallation& i) {
+             oldInstallation(i);
+             change(i, oldKey, current);
+             deleteProof(i);
+         },
+         false, "is missing"},
+        {"two password changes, proof deleted",
+         [&](EmptyIndexInstallation& i) {
+             oldInstallation(i);
+             change(i, oldKey, foreign);
+             change(i, foreign, current);
+             deleteProof(i);
+         },
+         false, "is missing"},
+        {"an older orphaned store, proof and identity deleted after the bring-up",
+         [&](EmptyIndexInstallation& i) {
+             oldInstallation(i);
+             crypto::StorePasswordProof(i.proof(), current);
+             deleteProof(i);
+             std::filesystem::remove(crypto::InstallationIdentityPath(i.proof()));
+         },
+         true, "is missing"},
+        {"a reset with the clock set back, then a new password, proof deleted",
+         [&](EmptyIndexInstallation& i) {
+             oldInstallation(i);
+             session::ResetForgottenPassword(i.folders, std::time(nullptr) + 86400);
+             i.writeBackupIndex(oldKey);
+             session::KeepPasswordProof(i.index, current);
+             deleteProof(i);
+         },
+         false, "is missing"},
+        {"a proof copied from another installation",
+         [&](EmptyIndexInstallation& i) {
+             crypto::StorePasswordProof(i.proof(), current);
+             foreignProof(i, false);
+         },
+         false, "belongs to another installation"},
+        {"an earlier build's proof from another installation, after the bring-up",
+         [&](EmptyIndexInstallation& i) {
+             crypto::StorePasswordProof(i.proof(), current);
+             foreignProof(i, true);
+         },
+         false, "does not read as Darirudizi wrote it"},
+        {"an earlier build's proof planted where the bring-up has run",
+         [&](EmptyIndexInstallation& i) {
+             crypto::EncryptFromMemory(i.proof(), "Darirudizi password proof\n", foreign,
+                                       crypto::IndexIv());
+         },
+         true, "does not read as Darirudizi wrote it"},
+        {"a folder at the proof's name",
+         [&](EmptyIndexInstallation& i) {
+             crypto::StorePasswordProof(i.proof(), current);
+             deleteProof(i);
+             std::filesystem::create_directory(i.proof());
+         },
+         false, "InvalidFile"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EmptyIndexInstallation installation;
+        row.make(installation);
+        const auto before = testsupport::FilesUnder(installation.dir.path());
+        for (const crypto::FileKey& key : {oldKey, current, foreign}) {
+            const session::PasswordTestResult result = session::TestPasswordKey(
+                installation.index, key, crypto::IndexIv(),
+                [&] { return schedule::StoredFilesInUse(installation.folders); }, row.broughtUp);
+            EXPECT_EQ(result.verdict, PasswordVerdict::ProofDamaged)
+                << (key == oldKey ? "old" : key == current ? "current" : "foreign");
+            EXPECT_NE(result.reason.find(installation.proof()), std::string::npos)
+                << result.reason;
+            EXPECT_NE(result.reason.find(row.told), std::string::npos) << result.reason;
+        }
+        EXPECT_EQ(testsupport::FilesUnder(installation.dir.path()), before) << "nothing written";
+    }
+}
+
+// A proof whose reads fail is named, never passed over for what else is stored: even an index
+// that the current password opens waits for it.
+TEST(DatabaseIndexPasswordTest, AProofThatCantBeReadIsNamed) {
+    EmptyIndexInstallation installation;
+    crypto::StorePasswordProof(installation.proof(), installation.key);
+    crypto::EncryptFromMemory(installation.index, Record("/db/a", kSeal) + "\n", installation.key,
+                              crypto::IndexIv());
+    const testsupport::FailingRead denied(installation.proof(), EACCES);
+    for (const char* password : {"right", "wrong"}) {
+        const session::PasswordTestResult result = installation.test(password);
+        EXPECT_EQ(result.verdict, session::PasswordVerdict::ProofDamaged) << password;
+        EXPECT_NE(result.reason.find(installation.proof()), std::string::npos) << result.reason;
+        EXPECT_NE(result.reason.find("AccessDenied"), std::string::npos) << result.reason;
+    }
+}
+
+// Before the bring-up an earlier build's proof is read as that build wrote it, and the start that
+// proves the key writes this build's proof in its place, tied to the installation.
+TEST(DatabaseIndexPasswordTest, AnEarlierBuildsProofIsReadOnceAndWrittenAnew) {
+    EmptyIndexInstallation installation;
+    crypto::EncryptFromMemory(installation.proof(), "Darirudizi password proof\n",
+                              installation.key, crypto::IndexIv());
+    EXPECT_EQ(installation.verdict("wrong"), session::PasswordVerdict::Rejected);
+    EXPECT_EQ(installation.verdict("right"), session::PasswordVerdict::Accepted);
+    session::KeepPasswordProof(installation.index, installation.key);
+    EXPECT_TRUE(crypto::PasswordProofOpens(installation.proof(), installation.key));
+    EXPECT_EQ(installation.verdict("right"), session::PasswordVerdict::Accepted);
+    EXPECT_EQ(installation.verdict("wrong"), session::PasswordVerdict::Rejected);
+    // The earlier form put back is no longer read.
+    crypto::EncryptFromMemory(installation.proof(), "Darirudizi password proof\n",
+                              installation.key, crypto::IndexIv());
+    EXPECT_EQ(installation.verdict("right"), session::PasswordVerdict::ProofDamaged);
 }
 
 TEST(MaskedPasswordTest, EachKeystrokeMovesIntoTheHiddenText) {

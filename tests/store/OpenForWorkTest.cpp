@@ -206,7 +206,8 @@ struct RowFixture : Installation {
                          DatabaseContents().listing(Installation::Entries(2)).withBackupStore(0));
         row.damage(*this, db);
         prompter.clear();
-        damagedIndexQuestion = session::TestPasswordKey(indexPath, key, crypto::IndexIv()).reason;
+        damagedIndexQuestion =
+            session::DatabaseIndexRepairUnder(indexPath, key, crypto::IndexIv()).question;
     }
 
     // What the prompter showed, the question of a damaged index written kDamagedIndex.

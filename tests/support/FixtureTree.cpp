@@ -84,6 +84,14 @@ std::string ReadFile(const std::string& path) {
     return out.str();
 }
 
+std::map<std::string, std::string> FilesUnder(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[entry.path().string()] = ReadFile(entry.path().string());
+    return files;
+}
+
 void MakeHardLink(const std::string& path, const std::string& witness) {
     if (::link(path.c_str(), witness.c_str()) != 0)
         throw std::runtime_error("cannot link " + witness + " to " + path);

@@ -3,6 +3,7 @@
 #include "platform/UniqueFd.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ void WriteShellScript(const std::string& path, std::string_view body);
 // Sets the modification time (seconds since the Unix epoch).
 void SetModifiedTime(const std::string& path, int64_t seconds, uint32_t nanoseconds = 0);
 std::string ReadFile(const std::string& path);
+// Every regular file under root, with what it holds: to tell that nothing was written there.
+std::map<std::string, std::string> FilesUnder(const std::string& root);
 // Folders of 250-byte names, one in the other, under root, until their path is at least
 // minLength bytes: made folder by folder, so the path may be longer than the system takes in one
 // call (PATH_MAX).

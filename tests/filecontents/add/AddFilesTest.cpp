@@ -116,7 +116,7 @@ TEST_F(AddFixture, CopiesGoOnlyIntoTheStoreARecordNames) {
         SCOPED_TRACE(number);
         inst.writeIndex(other + Installation::Record(db + "*2", number));
         const std::string question =
-            session::TestPasswordKey(inst.indexPath, inst.key, crypto::IndexIv()).reason;
+            session::DatabaseIndexRepairUnder(inst.indexPath, inst.key, crypto::IndexIv()).question;
         const std::vector<std::string> before = inst.files();
         const std::string index = testsupport::ReadFile(inst.indexPath);
         const std::string stored = testsupport::ReadFile(db);

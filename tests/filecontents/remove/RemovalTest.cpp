@@ -206,7 +206,7 @@ TEST(RemoveAllFiles, DoesNothingWithoutEntriesAndRefusesTheBackupCopyOrADatabase
     // it is never read as the neighbour's number, and the index is named damaged, its copy
     // offered as start-up offers it.
     const std::string question =
-        session::TestPasswordKey(f.indexPath, f.key, crypto::IndexIv()).reason;
+        session::DatabaseIndexRepairUnder(f.indexPath, f.key, crypto::IndexIv()).question;
     f.prompter.queue(ui::Answer::No);
     EXPECT_EQ(RemoveAllFiles(f.context()).end, RemoveEnd::Failed);
     EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{question});
