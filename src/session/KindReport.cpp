@@ -37,10 +37,44 @@ KindReport::Text KindReport::read(const StoreContext& store) const {
 
 bool KindReport::readPieces(const StoreContext& store,
                             const std::function<void(std::string_view piece)>& take) const {
+    return readPieces(store, take, false);
+}
+
+bool KindReport::readLines(const StoreContext& store, platform::ReportLineTaker& page,
+                           bool convert) const {
+    platform::PieceLines lines(
+        [&page](std::string_view piece, bool lineFeed) { page.take(piece, lineFeed); });
+    if (!readPieces(
+            store, [&lines](std::string_view piece) { lines.push(piece); }, convert))
+        return false;
+    lines.finish();
+    return true;
+}
+
+bool KindReport::readInto(const StoreContext& store,
+                          const std::function<platform::ReportLineTaker&()>& newPage) const {
+    platform::ReportLineTaker& page = newPage();
+    if (!readLines(store, page, false))
+        return false;
+    const platform::ReportReadCounts& read = page.counts();
+    if (read.whole() && !read.text && !isCurrent(store))
+        return readLines(store, newPage(), true);
+    return true;
+}
+
+bool KindReport::isCurrent(const StoreContext& store) const {
+    const std::optional<std::string> installFolder = store.installFolder();
+    return installFolder && !KindRow(m_kind).reportName.empty() &&
+           Current(*installFolder, m_kind).path() == m_path;
+}
+
+bool KindReport::readPieces(const StoreContext& store,
+                            const std::function<void(std::string_view piece)>& take,
+                            bool convert) const {
     // A report an earlier build wrote goes to the reader converted a line at a time, the text its
     // writer holds to UTF-8 (crypto/EarlierBuildMark.h); no UTF-8 sequence runs across a line end.
     std::optional<platform::PieceLines> converting;
-    if (writtenByEarlierBuild(store))
+    if (convert || writtenByEarlierBuild(store))
         converting.emplace([&](std::string_view line, bool lineFeed) {
             std::string converted = convertedLine(line);
             if (lineFeed)
