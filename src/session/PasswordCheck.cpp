@@ -26,6 +26,12 @@ namespace {
 
 enum class IndexState { Missing, Unreadable, Empty, Accepts, Rejects };
 
+constexpr std::string_view kOfAKindNotHere = " is a database of a kind this version does not have.";
+constexpr std::string_view kKindNotHereKept =
+    "Its record is kept as it is: a version that has its kind opens it again.";
+constexpr std::string_view kKindsNotHereKept =
+    "Their records are kept as they are: a version that has their kinds opens them again.";
+
 void Erase(std::string& text) {
     std::fill(text.begin(), text.end(), '\0');
 }
@@ -34,6 +40,7 @@ struct IndexReading {
     IndexState state = IndexState::Missing;
     std::optional<platform::FileError> error; // for Unreadable
     crypto::DatabaseIndexSalvage salvage;     // for Rejects: what still reads
+    std::vector<std::string> ofKindsNotHere;  // for Accepts: records kept for another build
 
     ~IndexReading() { Erase(salvage.wholeRecords); }
 };
@@ -49,17 +56,20 @@ IndexReading ReadIndexUnder(const std::string& path, const crypto::FileKey& key,
             path, key, iv, crypto::CallFor(crypto::kStartupDecryptFile, nullptr));
         if (index.missing)
             return {};
-        IndexReading reading{IndexState::Empty, std::nullopt, {}};
+        IndexReading reading{IndexState::Empty, std::nullopt, {}, {}};
         if (!index.text.empty()) {
             reading.state =
                 DatabaseIndexAcceptsKey(index.text) ? IndexState::Accepts : IndexState::Rejects;
             if (reading.state == IndexState::Rejects)
                 reading.salvage = crypto::SalvageDatabaseIndex(index.text);
+            else
+                reading.ofKindsNotHere = crypto::DatabasesOfKindsNotHere(
+                    crypto::ConvertedDatabaseIndex(index.text).value_or(index.text));
         }
         Erase(index.text);
         return reading;
     } catch (const platform::FileError& error) {
-        return {IndexState::Unreadable, error, {}};
+        return {IndexState::Unreadable, error, {}, {}};
     }
 }
 
@@ -290,6 +300,16 @@ bool KeyShowsThrough(const KeyedFile& file, const crypto::FileKey& key) {
     }
 }
 
+// Each record of a kind this build lacks, named once at the start that reads it; it is kept.
+std::string KindsNotHereText(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths)
+        text += (text.empty() ? "" : "\n") + path + std::string(kOfAKindNotHere);
+    if (!text.empty())
+        text += "\n\n" + std::string(paths.size() == 1 ? kKindNotHereKept : kKindsNotHereKept);
+    return text;
+}
+
 std::string DamagedFilesText(const std::vector<std::string>& paths) {
     std::string text;
     for (const std::string& path : paths)
@@ -364,14 +384,16 @@ PasswordTestResult EmptyIndexVerdict(const std::string& indexPath, const crypto:
 } // namespace
 
 bool DatabaseIndexAcceptsKey(std::string_view plainIndex) {
-    return crypto::DatabaseIndexReadsWhole(plainIndex);
+    // An earlier build's index reads whole once start-up has converted it, after the password.
+    return crypto::DatabaseIndexReadsWhole(plainIndex) ||
+           crypto::ConvertedDatabaseIndex(plainIndex).has_value();
 }
 
 PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::FileKey& key,
                                    const crypto::Iv& iv, const KeyedFilesInUse& inUse) {
     IndexReading index = ReadIndexUnder(indexPath, key, iv);
     if (index.state == IndexState::Accepts)
-        return {PasswordVerdict::Accepted, {}};
+        return {PasswordVerdict::Accepted, KindsNotHereText(index.ofKindsNotHere)};
     const std::string copyPath = crypto::DatabaseIndexCopyPath(indexPath);
     IndexReading copy = ReadIndexUnder(copyPath, key, iv);
     if (copy.state == IndexState::Accepts)
