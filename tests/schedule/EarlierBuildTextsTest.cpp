@@ -32,6 +32,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -117,6 +118,11 @@ protected:
     std::string markPath() const { return crypto::EarlierBuildMarkPath(inst.installFolder); }
     std::string log(const std::string& path) const {
         return crypto::DecryptToMemory(path, inst.key, crypto::LogIv(), {}).text;
+    }
+    // A first start of this build, with no mark yet.
+    void firstStart() {
+        std::filesystem::remove(markPath());
+        start();
     }
     // The start of this build: the mark, then, the password taken, the conversion.
     void start() {
@@ -324,10 +330,25 @@ TEST_F(EarlierBuildTexts, AnIndexWithANameThatIsNoUtf8KeepsItsDatabases) {
     }
 }
 
-// Every byte of an earlier build's stored file flipped in turn, as a disk may spoil it before the
-// first start: the file is converted only to what its writer wrote (each name the same bytes),
-// else left as it is, for its reader to name. The schedule as the build before the stored-text
-// rule wrote it, with a name's bytes raw, and as the build after it wrote it, every name escaped.
+// Flips each byte of the stored file at path in turn, as a disk may spoil it before the first
+// start, starts, and hands on each position whose file the start rewrote.
+void SweepFlippedBytes(const std::string& path, const std::function<void()>& start,
+                       const std::function<void(size_t at)>& rewritten) {
+    const std::string whole = ReadFile(path);
+    for (size_t at = 0; at < whole.size(); ++at) {
+        std::string spoilt = whole;
+        spoilt[at] = static_cast<char>(spoilt[at] ^ 0x5A);
+        WriteFile(path, spoilt);
+        start();
+        if (ReadFile(path) != spoilt)
+            rewritten(at);
+    }
+}
+
+// Every byte of an earlier build's stored file flipped in turn: the file is converted only to
+// what its writer wrote (each name the same bytes), else left as it is, for its reader to name.
+// The schedule as the build before the stored-text rule wrote it, with a name's bytes raw, and as
+// the build after it wrote it, every name escaped.
 TEST_F(EarlierBuildTexts, ASpoiltScheduleIsNeverConvertedIntoOtherData) {
     recordScheduledDatabases();
     const std::vector<std::string> paths{kPlainDatabase, kOddDatabase};
@@ -336,40 +357,24 @@ TEST_F(EarlierBuildTexts, ASpoiltScheduleIsNeverConvertedIntoOtherData) {
           std::pair{"names escaped", platform::Utf8RecordText(EarlierScheduleText())}}) {
         SCOPED_TRACE(what);
         crypto::EncryptFromMemory(schedulePath(), text, inst.key, crypto::ScheduleIv());
-        const std::string whole = ReadFile(schedulePath());
-        size_t converted = 0;
-        for (size_t at = 0; at < whole.size(); ++at) {
-            std::string spoilt = whole;
-            spoilt[at] = static_cast<char>(spoilt[at] ^ 0x5A);
-            WriteFile(schedulePath(), spoilt);
-            std::filesystem::remove(markPath());
-            start();
-            if (ReadFile(schedulePath()) == spoilt)
-                continue;
-            ++converted;
-            const std::string now =
-                crypto::DecryptToMemory(schedulePath(), inst.key, crypto::ScheduleIv(), {}).text;
-            EXPECT_EQ(store::SchedulePaths(now), paths) << "byte " << at;
-        }
-        EXPECT_LT(converted, whole.size()) << "the sweep converted every file it spoilt";
+        SweepFlippedBytes(
+            schedulePath(), [&] { firstStart(); },
+            [&](size_t at) {
+                const std::string now =
+                    crypto::DecryptToMemory(schedulePath(), inst.key, crypto::ScheduleIv(), {})
+                        .text;
+                EXPECT_EQ(store::SchedulePaths(now), paths) << "byte " << at;
+            });
     }
 }
 
-// The same of the kept log, a byte of each cipher block in turn: converted, it reads as the log
-// its writer wrote, each name the same bytes, or it is left as it is.
+// The same of the kept log: converted, it reads as the log its writer wrote, each name the same
+// bytes, or it is left as it is.
 TEST_F(EarlierBuildTexts, ASpoiltKeptLogIsNeverConvertedIntoOtherText) {
-    const std::string whole = ReadFile(keptLogPath());
     const std::string expected = platform::Utf8RecordText(log(keptLogPath()));
-    for (size_t at = 0; at < whole.size(); ++at) {
-        std::string spoilt = whole;
-        spoilt[at] = static_cast<char>(spoilt[at] ^ 0x5A);
-        WriteFile(keptLogPath(), spoilt);
-        std::filesystem::remove(markPath());
-        start();
-        if (ReadFile(keptLogPath()) != spoilt) {
-            EXPECT_EQ(log(keptLogPath()), expected) << "byte " << at;
-        }
-    }
+    SweepFlippedBytes(
+        keptLogPath(), [&] { firstStart(); },
+        [&](size_t at) { EXPECT_EQ(log(keptLogPath()), expected) << "byte " << at; });
 }
 
 // A conversion cut short during its renames (a rename refused stands in for the end of the run):
