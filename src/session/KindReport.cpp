@@ -53,13 +53,22 @@ bool KindReport::readLines(const StoreContext& store, platform::ReportLineTaker&
 
 bool KindReport::readInto(const StoreContext& store,
                           const std::function<platform::ReportLineTaker&()>& newPage) const {
-    platform::ReportLineTaker& page = newPage();
-    if (!readLines(store, page, false))
+    // Where a kind's report holds raw bytes beside its names, its reader holds the names to text.
+    const auto reads = [this](const platform::ReportLineTaker& page) {
+        const platform::ReportReadCounts& read = page.counts();
+        return read.whole() && (read.text || KindRow(m_kind).reportHoldsBytes);
+    };
+    platform::ReportLineTaker* page = &newPage();
+    if (!readLines(store, *page, false))
         return false;
-    const platform::ReportReadCounts& read = page.counts();
-    if (read.whole() && !read.text && !isCurrent(store))
-        return readLines(store, newPage(), true);
-    return true;
+    if (reads(*page) || isCurrent(store))
+        return true;
+    // Read as an earlier build wrote it; when that does not read either, the reader names the
+    // report as it stands.
+    page = &newPage();
+    if (readLines(store, *page, true) && reads(*page))
+        return true;
+    return readLines(store, newPage(), false);
 }
 
 bool KindReport::isCurrent(const StoreContext& store) const {

@@ -51,9 +51,10 @@ public:
                     const std::function<void(std::string_view piece)>& take) const;
     // Reads the report, a line at a time, into the page newPage makes (each call a fresh one),
     // as readPieces reads it. A saved report lies wherever the user saved it, so no mark can
-    // name an earlier build's: one whose every line reads under that build's rule but whose names
-    // hold bytes that are no UTF-8 is told by that, and read again, converted, into a fresh page.
-    // The current reports are told by the mark alone. False when the report is missing.
+    // name an earlier build's: one that does not read as this build writes it is read again
+    // converted, into a fresh page, and taken so when every line then reads whole, its names
+    // UTF-8 text; else it is read once more as it stands, for the reader to name. The current
+    // reports are told by the mark alone. False when the report is missing.
     bool readInto(const StoreContext& store,
                   const std::function<platform::ReportLineTaker&()>& newPage) const;
     // Replaces the report atomically.
