@@ -82,6 +82,9 @@ void Erase(void* data, size_t size) {
 constexpr const char* kChangeLeftUnderWay =
     "the change to its stored files that was under way when it last ended";
 // Of a password change, the user must learn which password now opens the files.
+// Start-up converts an earlier build's files on its own: no change of the user's was under way.
+constexpr const char* kConversionLeftUnfinished =
+    "the one-time conversion of the names an earlier version stored";
 constexpr const char* kPasswordChangeLeftUnderWay =
     "the password change that was under way when it last ended";
 
@@ -247,6 +250,9 @@ bool CCheckerApp::completePendingCommit(const crypto::InstallationPaths& folders
         prompter().warn(std::string("Darirudizi has undone ") + change +
                         ", as it had not been written whole: " + outcome + ".");
     };
+    const char* const leftUnfinished = crypto::ConversionLeftUnfinished(folders.backupFolder)
+                                           ? kConversionLeftUnfinished
+                                           : kChangeLeftUnderWay;
     try {
         switch (crypto::CompletePendingCommit(folders)) {
         case crypto::PendingCommit::None:
@@ -266,14 +272,14 @@ bool CCheckerApp::completePendingCommit(const crypto::InstallationPaths& folders
         }
         return true;
     } catch (const platform::FileError& error) {
-        prompter().error(std::string("Darirudizi could not finish ") + kChangeLeftUnderWay +
-                         ":\n\n" + error.path() + "\n\n" + ui::ReasonText(error.causeName()) +
+        prompter().error(std::string("Darirudizi could not finish ") + leftUnfinished + ":\n\n" +
+                         error.path() + "\n\n" + ui::ReasonText(error.causeName()) +
                          "\n\nThe new files are kept and go into place at the next start. "
                          "Darirudizi will close; start it again once the file can be reached.");
         return false;
     } catch (const ui::DamagedFile& damaged) {
         // Which files were to take their new versions is unknown: none is renamed or removed.
-        prompter().error(std::string(damaged.what()) + "\n\nIt names " + kChangeLeftUnderWay +
+        prompter().error(std::string(damaged.what()) + "\n\nIt names " + leftUnfinished +
                          ", so Darirudizi can't tell whether to finish that change or undo it. "
                          "Every file is kept as it is, the journal too. Darirudizi will close.");
         return false;
@@ -442,6 +448,8 @@ CCheckerApp::IndexOpening CCheckerApp::openIndexUnderKey() {
         session::DatabaseIndexRepairUnder(indexPath, m_FileKey, m_IndexIv);
     switch (repair.offer) {
     case session::IndexRepairOffer::None:
+        if (!repair.question.empty())
+            prompter().inform(repair.question);
         return IndexOpening::Open;
     case session::IndexRepairOffer::PutBackCopy:
         return session::OfferDatabaseIndexCopy(indexPath, repair, prompter()) &&

@@ -5,6 +5,7 @@
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "platform/FileError.h"
+#include "platform/FileFacts.h"
 #include "platform/Numbers.h"
 #include "platform/RecordText.h"
 #include "platform/SafeFile.h"
@@ -121,33 +122,99 @@ std::optional<std::string> LegiblePathOf(std::string_view line) {
     return path;
 }
 
-bool DatabaseIndexRecordReadsWhole(std::string_view line) {
+namespace {
+
+enum class RecordReading { Whole, OfKindNotHere, Spoilt };
+
+// A kind letter is one capital letter; one that no kind here has is a kind this build lacks.
+bool IsLetterOfKindNotHere(std::string_view kind) {
+    return kind.size() == 1 && kind.front() >= 'A' && kind.front() <= 'Z' && !IsKindLetter(kind);
+}
+
+RecordReading ReadRecordLine(std::string_view line) {
     line = platform::StripLineEnd(line);
     if (line.empty() || line.back() != kFieldSeparator)
-        return false;
+        return RecordReading::Spoilt;
     const std::vector<std::string_view> fields = platform::SplitFields(line);
     if (fields.size() != 5 && fields.size() != 7)
-        return false;
+        return RecordReading::Spoilt;
     std::string_view path = fields[0];
     const std::string_view kind = fields[1];
-    if (!(kind.size() == 1 && IsKindLetter(kind))) {
+    const bool notHere = IsLetterOfKindNotHere(kind);
+    if (!notHere && !(kind.size() == 1 && IsKindLetter(kind))) {
         if (!IsBackupNumber(kind) || path.size() < 2 || path[path.size() - 2] != '*' ||
             !DigestAlgorithmFromDigit(path.back()))
-            return false;
+            return RecordReading::Spoilt;
         path.remove_suffix(2);
     }
     // A spoilt block in a path nearly never reads as UTF-8, where it often reads as bytes an
     // escape leaves.
     if (!IsEscapedPath(path) || !platform::IsStoredText(path))
-        return false;
+        return RecordReading::Spoilt;
     if (!IsTimeHalf(fields[2]) || !IsTimeHalf(fields[3]) || !IsSeal(fields[4]))
-        return false;
-    return fields.size() == 5 || (IsTimeHalf(fields[5]) && IsTimeHalf(fields[6]));
+        return RecordReading::Spoilt;
+    if (fields.size() == 7 && !(IsTimeHalf(fields[5]) && IsTimeHalf(fields[6])))
+        return RecordReading::Spoilt;
+    return notHere ? RecordReading::OfKindNotHere : RecordReading::Whole;
+}
+
+// Whole, or the record of a kind this build lacks, which is kept as it stands.
+bool RecordLineIsKept(std::string_view line) {
+    return ReadRecordLine(line) != RecordReading::Spoilt;
+}
+
+} // namespace
+
+bool DatabaseIndexRecordReadsWhole(std::string_view line) {
+    return ReadRecordLine(line) == RecordReading::Whole;
 }
 
 bool DatabaseIndexReadsWhole(std::string_view text) {
     const std::vector<std::string_view> lines = platform::SplitLines(text);
-    return std::all_of(lines.begin(), lines.end(), DatabaseIndexRecordReadsWhole);
+    return std::all_of(lines.begin(), lines.end(), RecordLineIsKept);
+}
+
+std::vector<std::string> DatabasesOfKindsNotHere(std::string_view text) {
+    std::vector<std::string> paths;
+    for (const std::string_view line : platform::SplitLines(text))
+        if (ReadRecordLine(line) == RecordReading::OfKindNotHere)
+            paths.push_back(
+                platform::UnescapeRecordText(platform::FieldAt(platform::StripLineEnd(line), 0)));
+    return paths;
+}
+
+std::optional<std::string> ConvertedDatabaseIndex(std::string_view text) {
+    std::string converted;
+    bool changed = false;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+        const std::string_view line = text.substr(start, end - start);
+        start = end;
+        if (RecordLineIsKept(line)) {
+            converted.append(line);
+            continue;
+        }
+        const std::string_view record = platform::StripLineEnd(line);
+        const size_t pathEnd = std::min(record.find(kFieldSeparator), record.size());
+        const std::string first = platform::Utf8RecordText(record.substr(0, pathEnd));
+        const std::string convertedLine = first + std::string(line.substr(pathEnd));
+        if (!RecordLineIsKept(convertedLine))
+            return std::nullopt;
+        // Noise where a name was reads whole once escaped about once in ten; it names no file.
+        std::string_view path = first;
+        if (!IsLetterOfKindNotHere(platform::FieldAt(record, 1)) &&
+            !IsKindLetter(platform::FieldAt(record, 1)))
+            path.remove_suffix(2); // "*" and the digest digit
+        const std::optional<platform::FileFacts> file =
+            platform::TryStat(platform::UnescapeRecordText(path));
+        if (!file || !file->isRegular())
+            return std::nullopt;
+        converted += convertedLine;
+        changed = true;
+    }
+    if (!changed)
+        return std::nullopt;
+    return converted;
 }
 
 DatabaseIndexSalvage SalvageDatabaseIndex(std::string_view text) {
@@ -164,7 +231,7 @@ DatabaseIndexSalvage SalvageDatabaseIndex(std::string_view text) {
     }
     bool inSpoiltRun = false;
     for (const std::string_view line : platform::SplitLines(text)) {
-        if (DatabaseIndexRecordReadsWhole(line)) {
+        if (RecordLineIsKept(line)) {
             salvage.wholeRecords.append(platform::StripLineEnd(line));
             salvage.wholeRecords.push_back('\n');
             ++salvage.wholeCount;

@@ -48,8 +48,21 @@ bool LineIsRecordOf(std::string_view line, std::string_view path);
 // digits. A stored index has no authentication of its own, so a line that does not read so is
 // damaged.
 bool DatabaseIndexRecordReadsWhole(std::string_view line);
-// True when every line of the index text reads whole (an empty text has no line to fail).
+// True when every line of the index text reads whole, or as the record of a kind this build lacks
+// (an empty text has no line to fail).
 bool DatabaseIndexReadsWhole(std::string_view text);
+// The paths of the records that read whole but for a kind letter no kind here has: a kind a build
+// with more kinds recorded. Such a record is no damage and is kept as it stands, so that a build
+// with the kind reads it again; nothing here lists, opens or parses it (ParseDatabaseIndexRecord
+// gives none).
+std::vector<std::string> DatabasesOfKindsNotHere(std::string_view text);
+
+// An earlier build stored a database path's bytes that are no UTF-8 raw; this one escapes them
+// and reads a path only as UTF-8, so that a spoilt block in a path is told as damage. The index
+// text with such paths escaped, when each line that does not read whole reads whole once its path
+// is, and that path names a file that is there (noise where a name was names none); none when a
+// line is spoilt otherwise or no line needs it.
+std::optional<std::string> ConvertedDatabaseIndex(std::string_view text);
 
 // A record line, with or without its line end; empty when it does not read whole.
 std::optional<DatabaseIndexRecord> ParseDatabaseIndexRecord(std::string_view line);
@@ -62,7 +75,8 @@ std::optional<std::string> LegiblePathOf(std::string_view line);
 // file spoils two 16-byte blocks at most, so under the right key the lines that touch them are
 // spoilt and the others read whole; under a wrong key no line reads whole.
 struct DatabaseIndexSalvage {
-    std::string wholeRecords;             // the lines that read whole, each ending LF
+    std::string wholeRecords;             // the lines that read whole (or are of a kind not
+                                          // here), each ending LF
     size_t wholeCount = 0;                // how many they are
     size_t spoiltRuns = 0;                // runs of consecutive spoilt lines
     std::vector<std::string> spoiltPaths; // the paths that spoilt lines still show legibly
@@ -171,9 +185,10 @@ void PutBackDatabaseIndexCopy(const std::string& indexPath);
 // the stored index is unchanged. The copy beside it stays the last index that read whole with
 // every change made since: it follows the index while the index reads whole before and after the
 // change and holds every record the copy holds; otherwise it takes the same change itself, so that
-// putting it back in place of a damaged index loses only what the damage took. Nothing plain reaches the disk. Like every change of the index
-// outside a prepared commit (below), it first finishes a commit still pending
-// (CompletePendingCommit), whose FileError leaves the index unchanged.
+// putting it back in place of a damaged index loses only what the damage took. Nothing plain
+// reaches the disk. Like every change of the index outside a prepared commit (below), it first
+// finishes a commit still pending (CompletePendingCommit), whose FileError leaves the index
+// unchanged.
 void RewriteDatabaseIndex(const DatabaseIndexAccess& access, const IndexTransform& transform);
 
 class PreparedCommit;

@@ -19,6 +19,8 @@ namespace {
 constexpr std::string_view kJournalName = "Commit Journal";
 // The password change's journal, in the same format; an earlier version named it so too.
 constexpr std::string_view kPasswordChangeJournalName = "Password Change Journal";
+// The one-time conversion of what an earlier build stored, which start-up makes on its own.
+constexpr std::string_view kConversionJournalName = "Conversion Journal";
 // A journal's first line says how far its commit got; its last line is kJournalEnd, so that a
 // journal cut where one of its lines ends does not read as whole. The first line also tells it from
 // the journal of an earlier version, which ended with its last target and is still finished.
@@ -141,7 +143,8 @@ PreparedCommit::PreparedCommit(std::string_view backupFolder, CommitKind kind)
     : backupFolder_(backupFolder),
       journalPath_(kind == CommitKind::PasswordChange
                        ? InFolder(backupFolder, kPasswordChangeJournalName)
-                       : CommitJournalPath(backupFolder)) {}
+                   : kind == CommitKind::Conversion ? InFolder(backupFolder, kConversionJournalName)
+                                                    : CommitJournalPath(backupFolder)) {}
 
 PreparedCommit::~PreparedCommit() {
     if (!finished_ && !planned_.empty())
@@ -221,6 +224,10 @@ void PreparedCommit::writeJournal(std::string_view state,
     platform::AtomicReplaceContents(journalPath_, text);
 }
 
+bool ConversionLeftUnfinished(std::string_view backupFolder) {
+    return !backupFolder.empty() && Exists(InFolder(backupFolder, kConversionJournalName));
+}
+
 PendingCommit CompletePendingCommit(std::string_view backupFolder) {
     // Each commit finishes the other journal before it writes its own, so both are there only
     // after an earlier version's password change: that one is the older, and is finished first.
@@ -228,6 +235,9 @@ PendingCommit CompletePendingCommit(std::string_view backupFolder) {
     const PendingCommit passwordChange =
         CompleteJournal(InFolder(backupFolder, kPasswordChangeJournalName));
     const PendingCommit other = CompleteJournal(CommitJournalPath(backupFolder));
+    // Nobody asked for the conversion, so there is nothing to tell of it: either way the files
+    // read (undone, it is made again once the password is in).
+    CompleteJournal(InFolder(backupFolder, kConversionJournalName));
     switch (passwordChange) {
     case PendingCommit::Completed:
         return PendingCommit::PasswordChangeCompleted;
@@ -248,7 +258,8 @@ PendingCommit CompletePendingCommit(const InstallationPaths& paths) {
     for (const std::string* folder : {&paths.checkingScheduleFolder, &paths.installFolder})
         if (!folder->empty())
             folders.emplace(*folder);
-    for (const std::string_view name : {kPasswordChangeJournalName, kJournalName}) {
+    for (const std::string_view name :
+         {kPasswordChangeJournalName, kJournalName, kConversionJournalName}) {
         const std::string journalPath = InFolder(paths.backupFolder, name);
         folders.emplace(platform::DirName(journalPath));
         if (Exists(journalPath))

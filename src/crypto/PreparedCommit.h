@@ -21,8 +21,9 @@ namespace crypto {
 std::string CommitJournalPath(std::string_view backupFolder);
 
 // A password change is told apart by its journal's name, so that the next start, finishing it,
-// can say which password is in force.
-enum class CommitKind { StoredFiles, PasswordChange };
+// can say which password is in force; so is the one-time conversion of an earlier build's files,
+// which the user never asked for and hears nothing of.
+enum class CommitKind { StoredFiles, PasswordChange, Conversion };
 
 // How a commit ended: every new file in place, or some of them still waiting for the next start,
 // which puts them there (until then a database may fail its seal test).
@@ -85,14 +86,17 @@ enum class PendingCommit {
 };
 // Finishes a commit left in the backup folder that had reached its renames, or removes the
 // prepared files of one that had not, whatever made it (a password change's is read under its own
-// name, the name an earlier version gave it too). Start-up runs it before anything stored is
-// read, and so does every operation before it opens a store to change it: a commit still pending
-// from earlier in the session would otherwise put its files over what the operation writes. Throws
-// platform::FileError naming the file that can't take its new version yet, or the folder that
-// can't be synced, with the journal kept: the operation must then change nothing. A journal that
-// does not read as it was written throws ui::DamagedFile naming it, with nothing renamed or
-// removed.
+// name, the name an earlier version gave it too; the conversion's gives None either way). Start-up
+// runs it before anything stored is read, and so does every operation before it opens a store to
+// change it: a commit still pending from earlier in the session would otherwise put its files over
+// what the operation writes. Throws platform::FileError naming the file that can't take its new
+// version yet, or the folder that can't be synced, with the journal kept: the operation must then
+// change nothing. A journal that does not read as it was written throws ui::DamagedFile naming it,
+// with nothing renamed or removed.
 PendingCommit CompletePendingCommit(std::string_view backupFolder);
+// Whether the journal left in the backup folder is the one-time conversion's, which the user
+// never started: what start-up says when it can't be finished names it so.
+bool ConversionLeftUnfinished(std::string_view backupFolder);
 // Start-up's form: once the commit is finished or undone, the temporaries a run cut short left in
 // the backup folder, in the folders of the files the journal named and in the schedule and install
 // folders are removed too (platform::RemoveTemporariesIn); operations use the form above, as their

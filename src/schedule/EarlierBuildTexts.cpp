@@ -1,14 +1,17 @@
 #include "schedule/EarlierBuildTexts.h"
 
+#include "crypto/DatabaseIndex.h"
 #include "crypto/EarlierBuildMark.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
+#include "platform/FileFacts.h"
 #include "platform/RecordText.h"
 #include "schedule/LogLayout.h"
 #include "session/KindReport.h"
 #include "store/CheckingSchedule.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace schedule {
@@ -18,7 +21,12 @@ namespace {
 struct StoredText {
     std::string path;
     crypto::Iv iv;
-    bool (*readsAsWritten)(std::string_view text);
+    // The text converted, when it needs it and reads whole once converted; else none. Given the
+    // databases the index records.
+    std::optional<std::string> (*converted)(std::string_view text,
+                                            const std::vector<std::string>& databases);
+    // Told by the mark, not by what it holds.
+    bool markedOnly = true;
 };
 
 struct Converted {
@@ -26,31 +34,87 @@ struct Converted {
     std::string text;
 };
 
-// The file's text converted, when an earlier build wrote it so; nothing when it needs no
-// conversion or no conversion makes it read.
-std::optional<std::string> ConvertedText(const StoredText& file, const crypto::FileKey& key,
-                                         const std::string& installFolder) {
-    if (!crypto::EarlierBuildWrote(file.path, installFolder))
-        return std::nullopt;
-    const crypto::StoreCall missingIsEmpty{crypto::MissingInput::Silent, {}, nullptr, nullptr};
-    const std::string text = crypto::DecryptToMemory(file.path, key, file.iv, missingIsEmpty).text;
-    if (file.readsAsWritten(text))
+bool NamesAFile(const std::string& path) {
+    const std::optional<platform::FileFacts> file = platform::TryStat(path);
+    return file && file->isRegular();
+}
+
+// A schedule line whose name the conversion escapes names a database the index records or a file
+// that is there: a spoilt block reads as an odd name, or merges two lines, about once in ten, and
+// names neither.
+std::optional<std::string> ConvertedSchedule(std::string_view text,
+                                             const std::vector<std::string>& databases) {
+    if (store::ScheduleReadsAsWritten(text))
         return std::nullopt;
     std::string converted = platform::Utf8RecordText(text);
-    if (!file.readsAsWritten(converted))
+    if (!store::ScheduleReadsAsWritten(converted))
+        return std::nullopt;
+    for (const std::string& path : store::SchedulePaths(converted))
+        if (!platform::IsStoredText(platform::EscapeRecordText(path)) &&
+            std::ranges::find(databases, path) == databases.end() && !NamesAFile(path))
+            return std::nullopt;
+    return converted;
+}
+
+// A log reads whole under the earlier build's rule first, so that the bytes the conversion
+// escapes lie in names: escaped, noise where a number or a word was would read as text.
+std::optional<std::string> ConvertedLog(std::string_view text, const std::vector<std::string>&) {
+    if (LogReadsAsWritten(text) || !LogReadsUnderEarlierRule(text))
+        return std::nullopt;
+    std::string converted = platform::Utf8RecordText(text);
+    if (!LogReadsAsWritten(converted))
         return std::nullopt;
     return converted;
 }
 
+std::optional<std::string> ConvertedIndex(std::string_view text, const std::vector<std::string>&) {
+    return crypto::ConvertedDatabaseIndex(text);
+}
+
+// The databases the index records, as it reads once converted.
+std::vector<std::string> RecordedDatabases(const crypto::InstallationPaths& folders,
+                                           const crypto::FileKey& key) {
+    std::vector<std::string> paths;
+    try {
+        const crypto::StoreCall missingIsEmpty{crypto::MissingInput::Silent, {}, nullptr, nullptr};
+        const std::string text = crypto::DecryptToMemory(crypto::DatabaseIndexPath(folders), key,
+                                                         crypto::IndexIv(), missingIsEmpty)
+                                     .text;
+        const std::string index = crypto::ConvertedDatabaseIndex(text).value_or(text);
+        for (const std::string_view line : platform::SplitLines(index))
+            if (const auto record = crypto::ParseDatabaseIndexRecord(line))
+                paths.push_back(record->path);
+    } catch (const platform::FileError&) {
+        // None recorded: a converted name must then name a file that is there.
+    }
+    return paths;
+}
+
+// The file's text converted, when an earlier build wrote it so; nothing when it needs no
+// conversion or no conversion makes it read.
+std::optional<std::string> ConvertedText(const StoredText& file, const crypto::FileKey& key,
+                                         const std::string& installFolder,
+                                         const std::vector<std::string>& databases) {
+    if (file.markedOnly && !crypto::EarlierBuildWrote(file.path, installFolder))
+        return std::nullopt;
+    const crypto::StoreCall missingIsEmpty{crypto::MissingInput::Silent, {}, nullptr, nullptr};
+    const std::string text = crypto::DecryptToMemory(file.path, key, file.iv, missingIsEmpty).text;
+    return file.converted(text, databases);
+}
+
 // None without the folders they lie in: these names are never looked for in the current folder.
+// The Database Index and its copy are told by what they hold: each path converted names its
+// database, which no spoilt block does.
 std::vector<StoredText> EarlierBuildFiles(const crypto::InstallationPaths& folders) {
     if (folders.backupFolder.empty() || folders.checkingScheduleFolder.empty())
         return {};
+    const std::string indexPath = crypto::DatabaseIndexPath(folders);
     return {
-        {crypto::CheckingSchedulePath(folders), crypto::ScheduleIv(),
-         store::ScheduleReadsAsWritten},
-        {crypto::CheckingLogPath(folders), crypto::LogIv(), LogReadsAsWritten},
-        {crypto::SessionLogPath(folders), crypto::LogIv(), LogReadsAsWritten},
+        {crypto::CheckingSchedulePath(folders), crypto::ScheduleIv(), ConvertedSchedule},
+        {crypto::CheckingLogPath(folders), crypto::LogIv(), ConvertedLog},
+        {crypto::SessionLogPath(folders), crypto::LogIv(), ConvertedLog},
+        {indexPath, crypto::IndexIv(), ConvertedIndex, false},
+        {crypto::DatabaseIndexCopyPath(indexPath), crypto::IndexIv(), ConvertedIndex, false},
     };
 }
 
@@ -59,7 +123,8 @@ std::vector<StoredText> EarlierBuildFiles(const crypto::InstallationPaths& folde
 void LeaveEarlierBuildMark(const crypto::InstallationPaths& folders) {
     std::vector<std::string> files = session::CurrentReportFiles(folders.installFolder);
     for (const StoredText& file : EarlierBuildFiles(folders))
-        files.push_back(file.path);
+        if (file.markedOnly)
+            files.push_back(file.path);
     crypto::LeaveEarlierBuildMark(folders.installFolder, files);
 }
 
@@ -67,7 +132,8 @@ bool OpensOnceConverted(const crypto::InstallationPaths& folders, const std::str
                         const crypto::FileKey& key) {
     for (const StoredText& file : EarlierBuildFiles(folders))
         if (file.path == path)
-            return ConvertedText(file, key, folders.installFolder).has_value();
+            return ConvertedText(file, key, folders.installFolder, RecordedDatabases(folders, key))
+                .has_value();
     return false;
 }
 
@@ -75,13 +141,15 @@ void ConvertEarlierBuildTexts(const crypto::InstallationPaths& folders,
                               const crypto::FileKey& key) {
     const std::vector<StoredText> files = EarlierBuildFiles(folders);
     try {
+        const std::vector<std::string> databases = RecordedDatabases(folders, key);
         std::vector<Converted> converted;
         for (const StoredText& file : files)
-            if (std::optional<std::string> text = ConvertedText(file, key, folders.installFolder))
+            if (std::optional<std::string> text =
+                    ConvertedText(file, key, folders.installFolder, databases))
                 converted.push_back({&file, std::move(*text)});
         if (converted.empty())
             return;
-        crypto::PreparedCommit commit(folders.backupFolder);
+        crypto::PreparedCommit commit(folders.backupFolder, crypto::CommitKind::Conversion);
         std::vector<std::string> targets;
         for (const Converted& one : converted)
             targets.push_back(one.file->path);

@@ -291,7 +291,7 @@ bool IsRule(std::string_view line) {
 
 bool LogLayoutCheck::take(std::string_view line) {
     // The writer writes UTF-8 text only, so a block spoilt inside a name is no log line.
-    sound_ = sound_ && platform::IsStoredText(line) && follows(line);
+    sound_ = sound_ && (rawNames_ || platform::IsStoredText(line)) && follows(line);
     return sound_;
 }
 
@@ -362,9 +362,20 @@ bool LogLayoutCheck::takeLines(std::string_view text) {
     return sound_;
 }
 
+namespace {
+bool ReadsWhole(LogLayoutCheck& check, std::string_view text) {
+    return check.takeLines(text) && (text.empty() || text.back() == '\n') && check.whole();
+}
+} // namespace
+
 bool LogReadsAsWritten(std::string_view text) {
     LogLayoutCheck check;
-    return check.takeLines(text) && (text.empty() || text.back() == '\n') && check.whole();
+    return ReadsWhole(check, text);
+}
+
+bool LogReadsUnderEarlierRule(std::string_view text) {
+    LogLayoutCheck check{LogLayoutCheck::EarlierRawNames{}};
+    return ReadsWhole(check, text);
 }
 
 } // namespace schedule

@@ -15,11 +15,19 @@ namespace schedule {
 // and '%' only as "%XX", since a name on disk may be any bytes), numbers, times and table words in
 // printable ASCII, digests in lower-case hexadecimal of a digest's length.
 bool LogReadsAsWritten(std::string_view text);
+// The same under an earlier build's rule (LogLayoutCheck::EarlierRawNames).
+bool LogReadsUnderEarlierRule(std::string_view text);
 
 // The same reading taken a line at a time, for a reader that goes through the lines anyway and
 // should not go through them twice.
 class LogLayoutCheck {
 public:
+    LogLayoutCheck() = default;
+    // The rule of an earlier build, which wrote a name's bytes that are no UTF-8 raw: such bytes
+    // are taken in a name's field, and only there.
+    struct EarlierRawNames {};
+    explicit LogLayoutCheck(EarlierRawNames) : rawNames_(true) {}
+
     // One line without its LF: false from the first line that does not stand where it does.
     bool take(std::string_view line);
     // Every line of text that ends in an LF, in order; a last line without its LF is not taken.
@@ -43,6 +51,7 @@ private:
     };
     bool follows(std::string_view line);
 
+    bool rawNames_ = false;
     At at_ = At::BetweenEntries;
     bool sound_ = true;
 };

@@ -37,10 +37,53 @@ KindReport::Text KindReport::read(const StoreContext& store) const {
 
 bool KindReport::readPieces(const StoreContext& store,
                             const std::function<void(std::string_view piece)>& take) const {
+    return readPieces(store, take, false);
+}
+
+bool KindReport::readLines(const StoreContext& store, platform::ReportLineTaker& page,
+                           bool convert) const {
+    platform::PieceLines lines(
+        [&page](std::string_view piece, bool lineFeed) { page.take(piece, lineFeed); });
+    if (!readPieces(
+            store, [&lines](std::string_view piece) { lines.push(piece); }, convert))
+        return false;
+    lines.finish();
+    return true;
+}
+
+bool KindReport::readInto(const StoreContext& store,
+                          const std::function<platform::ReportLineTaker&()>& newPage) const {
+    // Where a kind's report holds raw bytes beside its names, its reader holds the names to text.
+    const auto reads = [this](const platform::ReportLineTaker& page) {
+        const platform::ReportReadCounts& read = page.counts();
+        return read.whole() && (read.text || KindRow(m_kind).reportHoldsBytes);
+    };
+    platform::ReportLineTaker* page = &newPage();
+    if (!readLines(store, *page, false))
+        return false;
+    if (reads(*page) || isCurrent(store))
+        return true;
+    // Read as an earlier build wrote it; when that does not read either, the reader names the
+    // report as it stands.
+    page = &newPage();
+    if (readLines(store, *page, true) && reads(*page))
+        return true;
+    return readLines(store, newPage(), false);
+}
+
+bool KindReport::isCurrent(const StoreContext& store) const {
+    const std::optional<std::string> installFolder = store.installFolder();
+    return installFolder && !KindRow(m_kind).reportName.empty() &&
+           Current(*installFolder, m_kind).path() == m_path;
+}
+
+bool KindReport::readPieces(const StoreContext& store,
+                            const std::function<void(std::string_view piece)>& take,
+                            bool convert) const {
     // A report an earlier build wrote goes to the reader converted a line at a time, the text its
     // writer holds to UTF-8 (crypto/EarlierBuildMark.h); no UTF-8 sequence runs across a line end.
     std::optional<platform::PieceLines> converting;
-    if (writtenByEarlierBuild(store))
+    if (convert || writtenByEarlierBuild(store))
         converting.emplace([&](std::string_view line, bool lineFeed) {
             std::string converted = convertedLine(line);
             if (lineFeed)

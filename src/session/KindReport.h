@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/RecordText.h"
 #include "session/DatabaseKind.h"
 #include "session/StoreContext.h"
 
@@ -48,10 +49,22 @@ public:
     // report is missing; throws as read does.
     bool readPieces(const StoreContext& store,
                     const std::function<void(std::string_view piece)>& take) const;
+    // Reads the report, a line at a time, into the page newPage makes (each call a fresh one),
+    // as readPieces reads it. A saved report lies wherever the user saved it, so no mark can
+    // name an earlier build's: one that does not read as this build writes it is read again
+    // converted, into a fresh page, and taken so when every line then reads whole, its names
+    // UTF-8 text; else it is read once more as it stands, for the reader to name. The current
+    // reports are told by the mark alone. False when the report is missing.
+    bool readInto(const StoreContext& store,
+                  const std::function<platform::ReportLineTaker&()>& newPage) const;
     // Replaces the report atomically.
     void write(std::string_view text, const StoreContext& store) const;
 
 private:
+    bool readPieces(const StoreContext& store,
+                    const std::function<void(std::string_view piece)>& take, bool convert) const;
+    bool readLines(const StoreContext& store, platform::ReportLineTaker& page, bool convert) const;
+    bool isCurrent(const StoreContext& store) const;
     bool writtenByEarlierBuild(const StoreContext& store) const;
     // A line of an earlier build's report as this build's writer writes it.
     std::string convertedLine(std::string_view line) const;

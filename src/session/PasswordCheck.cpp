@@ -24,6 +24,12 @@ namespace {
 
 enum class IndexState { Missing, Unreadable, Empty, Accepts, Rejects };
 
+constexpr std::string_view kOfAKindNotHere = " is a database of a kind this version does not have.";
+constexpr std::string_view kKindNotHereKept =
+    "Its record is kept as it is: a version that has its kind opens it again.";
+constexpr std::string_view kKindsNotHereKept =
+    "Their records are kept as they are: a version that has their kinds opens them again.";
+
 void Erase(std::string& text) {
     std::fill(text.begin(), text.end(), '\0');
 }
@@ -32,6 +38,7 @@ struct IndexReading {
     IndexState state = IndexState::Missing;
     std::optional<platform::FileError> error; // for Unreadable
     crypto::DatabaseIndexSalvage salvage;     // for Rejects: what still reads
+    std::vector<std::string> ofKindsNotHere;  // for Accepts: records kept for another build
 
     ~IndexReading() { Erase(salvage.wholeRecords); }
 };
@@ -47,17 +54,20 @@ IndexReading ReadIndexUnder(const std::string& path, const crypto::FileKey& key,
             path, key, iv, crypto::CallFor(crypto::kStartupDecryptFile, nullptr));
         if (index.missing)
             return {};
-        IndexReading reading{IndexState::Empty, std::nullopt, {}};
+        IndexReading reading{IndexState::Empty, std::nullopt, {}, {}};
         if (!index.text.empty()) {
             reading.state =
                 DatabaseIndexAcceptsKey(index.text) ? IndexState::Accepts : IndexState::Rejects;
             if (reading.state == IndexState::Rejects)
                 reading.salvage = crypto::SalvageDatabaseIndex(index.text);
+            else
+                reading.ofKindsNotHere = crypto::DatabasesOfKindsNotHere(
+                    crypto::ConvertedDatabaseIndex(index.text).value_or(index.text));
         }
         Erase(index.text);
         return reading;
     } catch (const platform::FileError& error) {
-        return {IndexState::Unreadable, error, {}};
+        return {IndexState::Unreadable, error, {}, {}};
     }
 }
 
@@ -183,6 +193,16 @@ bool OpensUnderNoKey(const std::string& path) {
     const std::optional<platform::FileFacts> facts = platform::TryStat(path);
     return facts && facts->isRegular() && facts->size > 0 &&
            (facts->size % 16 != 0 || ReadsAsClearText(path));
+}
+
+// Each record of a kind this build lacks, named once at the start that reads it; it is kept.
+std::string KindsNotHereText(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths)
+        text += (text.empty() ? "" : "\n") + path + std::string(kOfAKindNotHere);
+    if (!text.empty())
+        text += "\n\n" + std::string(paths.size() == 1 ? kKindNotHereKept : kKindsNotHereKept);
+    return text;
 }
 
 std::string DamagedFilesText(const std::vector<std::string>& paths) {
@@ -315,7 +335,9 @@ bool HasIdentity(const std::string& proofPath) {
 } // namespace
 
 bool DatabaseIndexAcceptsKey(std::string_view plainIndex) {
-    return crypto::DatabaseIndexReadsWhole(plainIndex);
+    // An earlier build's index reads whole once start-up has converted it, after the password.
+    return crypto::DatabaseIndexReadsWhole(plainIndex) ||
+           crypto::ConvertedDatabaseIndex(plainIndex).has_value();
 }
 
 PasswordTestResult TestPasswordKey(const std::string& indexPath, const crypto::FileKey& key,
@@ -358,7 +380,7 @@ IndexRepair DatabaseIndexRepairUnder(const std::string& indexPath, const crypto:
                                      const crypto::Iv& iv) {
     IndexReading index = ReadIndexUnder(indexPath, key, iv);
     if (index.state == IndexState::Accepts)
-        return {};
+        return {IndexRepairOffer::None, KindsNotHereText(index.ofKindsNotHere)};
     IndexReading copy = ReadIndexUnder(crypto::DatabaseIndexCopyPath(indexPath), key, iv);
     if (copy.state == IndexState::Accepts)
         return {IndexRepairOffer::PutBackCopy, DamagedIndexQuestion(indexPath, index)};

@@ -16,7 +16,8 @@ namespace session {
 
 // Whether a decrypted Database Index shows that the key was the right one: an index without lines
 // accepts any key; otherwise every line must read whole as a record. Under a wrong key the bytes
-// are noise and fail.
+// are noise and fail. An index an earlier build wrote with a path's bytes raw is taken as start-up
+// converts it (crypto::ConvertedDatabaseIndex).
 bool DatabaseIndexAcceptsKey(std::string_view plainIndex);
 
 // A stored file other than the Database Index that the installation's key encrypts, and whether a
@@ -83,7 +84,8 @@ struct IndexRepair {
     IndexRepairOffer offer = IndexRepairOffer::None;
     // For PutBackCopy: what is wrong with the index and the question whether to put its copy
     // back. For KeepWholeRecords: both files named, how many records read whole and the question
-    // whether to keep them. For Unreadable and NotUnderKey: the message for the user.
+    // whether to keep them. For Unreadable and NotUnderKey: the message for the user. For None:
+    // the records kept of kinds this build lacks, named, or nothing.
     std::string question;
 };
 

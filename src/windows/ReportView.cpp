@@ -214,15 +214,16 @@ void ReportView::OnInitialUpdate() {
 bool ReportView::readReport(const session::KindReport& report) {
     m_rowsPerPage = RowsPerPage(m_frame.settings());
     for (;;) {
-        platform::ReportLineTaker& page = readPage((m_nPage - 1) * m_rowsPerPage, m_rowsPerPage);
-        m_read = &page;
-        platform::PieceLines lines(
-            [&page](std::string_view piece, bool lineFeed) { page.take(piece, lineFeed); });
-        if (!report.readPieces(m_frame.store(),
-                               [&lines](std::string_view piece) { lines.push(piece); }))
+        const auto newPage = [this]() -> platform::ReportLineTaker& {
+            platform::ReportLineTaker& page =
+                readPage((m_nPage - 1) * m_rowsPerPage, m_rowsPerPage);
+            m_read = &page;
+            return page;
+        };
+        if (!report.readInto(m_frame.store(), newPage))
             return false;
-        lines.finish();
-        const int64_t pages = PageCount(static_cast<int64_t>(page.counts().count), m_rowsPerPage);
+        const int64_t pages =
+            PageCount(static_cast<int64_t>(m_read->counts().count), m_rowsPerPage);
         if (m_nPage <= pages)
             return true;
         m_nPage = static_cast<int>(pages);

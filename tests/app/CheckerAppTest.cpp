@@ -290,6 +290,9 @@ TEST(CheckerApp, AChangeLeftHalfDoneIsFinishedOrUndoneAndSaidSo) {
         {"Password Change Journal", "prepare", false,
          "Darirudizi has undone the password change that was under way when it last ended, as "
          "it had not been written whole: the old password is still the one in force."},
+        // The one-time conversion of an earlier build's files, which the user never asked for.
+        {"Conversion Journal", "commit", true, nullptr},
+        {"Conversion Journal", "prepare", false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.journalName) + " " + c.journal);
@@ -307,7 +310,8 @@ TEST(CheckerApp, AChangeLeftHalfDoneIsFinishedOrUndoneAndSaidSo) {
         setup.willShow({Type("right")});
         CCheckerApp checker(setup.environment());
         ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
-        EXPECT_EQ(setup.prompter.texts(), std::vector<std::string>{c.text});
+        EXPECT_EQ(setup.prompter.texts(),
+                  c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{});
         EXPECT_EQ(ReadFile(setup.indexPath), c.finished ? renewed : old);
         EXPECT_FALSE(std::filesystem::exists(prepared));
         EXPECT_FALSE(std::filesystem::exists(journal));
@@ -333,6 +337,7 @@ TEST(CheckerApp, AJournalThatDoesNotReadAsWrittenChangesNothingAndClosesTheProgr
         {"Commit Journal", "commit, ended", "di", "and\n"}, // one bit of its last line flipped
         {"Commit Journal", "commit, ended", "d", "db/relative\nend\n"}, // a target not absolute
         {"Commit Journal", "commit", "d", "/db/a\r\n"}, // an earlier version's, a CR in a target
+        {"Conversion Journal", "cnmmit", "di", ""},
     };
     for (const auto& c : cases) {
         Installation setup;
@@ -352,12 +357,15 @@ TEST(CheckerApp, AJournalThatDoesNotReadAsWrittenChangesNothingAndClosesTheProgr
 
         CCheckerApp checker(setup.environment());
         EXPECT_EQ(checker.InitInstance({}), CCheckerApp::Start::EndWithoutWindow);
+        const std::string change =
+            std::string_view(c.journalName) == "Conversion Journal"
+                ? "the one-time conversion of the names an earlier version stored"
+                : "the change to its stored files that was under way when it last ended";
         EXPECT_EQ(setup.prompter.texts(),
                   std::vector<std::string>{
-                      ui::DamagedFileText(journal) +
-                      "\n\nIt names the change to its stored files that was under way when it "
-                      "last ended, so Darirudizi can't tell whether to finish that change or undo "
-                      "it. Every file is kept as it is, the journal too. Darirudizi will close."});
+                      ui::DamagedFileText(journal) + "\n\nIt names " + change +
+                      ", so Darirudizi can't tell whether to finish that change or undo it. "
+                      "Every file is kept as it is, the journal too. Darirudizi will close."});
         const auto kept = [](const std::string& path) {
             return std::filesystem::exists(path) ? ReadFile(path) : "(removed)";
         };

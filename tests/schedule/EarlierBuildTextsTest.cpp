@@ -1,11 +1,13 @@
 // Stored texts as an earlier build wrote them (tests/schedule/earlier-build): the checking
 // schedule, the kept and the session log and a directory-structure report, each naming a
 // database or a file whose name holds bytes that are no UTF-8, which that build wrote raw (only
-// the control bytes and "%" escaped). The files are that build's output, under the fixture
-// installation's key; DARIRUDIZI_WRITE_EARLIER_BUILD (set only to make them anew, on purpose)
-// writes them by that build's rule before they are read.
+// the control bytes and "%" escaped). A Database Index of that build names files the test makes,
+// so it is written at the test's start, by that build's rule. The files are that build's output,
+// under the fixture installation's key; DARIRUDIZI_WRITE_EARLIER_BUILD (set only to make them anew,
+// on purpose) writes them by that build's rule before they are read.
 #include "schedule/EarlierBuildTexts.h"
 
+#include "crypto/DatabaseIndex.h"
 #include "crypto/EarlierBuildMark.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/PreparedCommit.h"
@@ -13,11 +15,13 @@
 #include "dirstructure/DirectoryChange.h"
 #include "platform/FileFacts.h"
 #include "platform/RecordText.h"
+#include "platform/SafeFile.h"
 #include "schedule/LogFiles.h"
 #include "schedule/LogLayout.h"
 #include "schedule/StoredFilesInUse.h"
 #include "session/KindReport.h"
 #include "session/PasswordCheck.h"
+#include "session/SavedReports.h"
 #include "store/CheckingSchedule.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
@@ -28,8 +32,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -90,6 +96,14 @@ protected:
         }
     }
 
+    // The schedule's databases recorded, in an index as this build writes it: a name the
+    // conversion escapes in the schedule names a database recorded.
+    void recordScheduledDatabases() {
+        for (const std::string& database : {kPlainDatabase, kOddDatabase})
+            inst.appendIndexLine(testsupport::Installation::Record(
+                platform::Utf8RecordText(platform::EscapeRecordText(database)), "D"));
+    }
+
     crypto::InstallationPaths folders() const {
         return {inst.backupFolder, inst.scheduleFolder, inst.installFolder};
     }
@@ -105,6 +119,11 @@ protected:
     std::string log(const std::string& path) const {
         return crypto::DecryptToMemory(path, inst.key, crypto::LogIv(), {}).text;
     }
+    // A first start of this build, with no mark yet.
+    void firstStart() {
+        std::filesystem::remove(markPath());
+        start();
+    }
     // The start of this build: the mark, then, the password taken, the conversion.
     void start() {
         schedule::LeaveEarlierBuildMark(folders());
@@ -113,17 +132,19 @@ protected:
     // The report read as its view reads it: its lines, and whether all of them read, as
     // text its writers write.
     platform::ReportReadCounts report(std::vector<std::string>& subjects) {
-        platform::ReportPage<dirstructure::DirChkLine> page(
-            dirstructure::ReadDirChkLine, platform::ReportLineEnds::AnyLineFeed, 0, 100);
-        platform::PieceLines lines(
-            [&](std::string_view piece, bool lineFeed) { page.take(piece, lineFeed); });
-        EXPECT_TRUE(
-            session::KindReport(session::Kind::DirectoryStructure, reportPath())
-                .readPieces(inst.store(), [&](std::string_view piece) { lines.push(piece); }));
-        lines.finish();
-        for (const dirstructure::DirChkLine& line : page.lines())
+        return report(reportPath(), subjects);
+    }
+    platform::ReportReadCounts report(const std::string& path, std::vector<std::string>& subjects) {
+        std::optional<platform::ReportPage<dirstructure::DirChkLine>> page;
+        const auto newPage = [&]() -> platform::ReportLineTaker& {
+            return page.emplace(dirstructure::ReadDirChkLine, platform::ReportLineEnds::AnyLineFeed,
+                                0, 100);
+        };
+        EXPECT_TRUE(session::KindReport(session::Kind::DirectoryStructure, path)
+                        .readInto(inst.store(), newPage));
+        for (const dirstructure::DirChkLine& line : page->lines())
             subjects.push_back(platform::UnescapeRecordText(line.subject));
-        return page.counts();
+        return page->counts();
     }
 
     testsupport::Installation inst;
@@ -158,6 +179,7 @@ TEST_F(EarlierBuildTexts, AreConvertedOnceAtTheFirstStartAndThenRead) {
     };
     ASSERT_TRUE(refused()) << "the fixtures do not hold what an earlier build wrote";
 
+    recordScheduledDatabases();
     start();
     const store::CheckingSchedule schedule(schedulePath(), inst.key, crypto::ScheduleIv(), {});
     EXPECT_EQ(store::SchedulePaths(schedule.read()),
@@ -240,6 +262,144 @@ TEST_F(EarlierBuildTexts, AnEmptyMarkNamesNoFile) {
     const auto stored = inst.fileBytes();
     start();
     EXPECT_EQ(inst.fileBytes(), stored);
+}
+
+// A saved report lies wherever the user saved it, under a name the first start never saw; an
+// earlier build's reads converted, told by what it is. So does the copy this build's Save makes of
+// an earlier build's current report, which the mark does not name either.
+TEST_F(EarlierBuildTexts, SavedReportsOfAnEarlierBuildOpenWhereverTheyLie) {
+    const std::string earlier = ReadFile(reportPath());
+    start();
+    testsupport::MakeDirs(inst.file("saved"));
+    const std::string elsewhere = inst.file("saved/Kept before the upgradeD");
+    WriteFile(elsewhere, earlier);
+    const std::string chosen = inst.file("saved/After the upgrade");
+    ASSERT_EQ(session::SaveCurrentReports(inst.installFolder, chosen), "");
+    for (const std::string& path : {elsewhere, chosen + "D"}) {
+        SCOPED_TRACE(path);
+        std::vector<std::string> subjects;
+        const platform::ReportReadCounts read = report(path, subjects);
+        EXPECT_TRUE(read.whole() && read.text);
+        EXPECT_EQ(subjects, std::vector<std::string>{kOddFile});
+    }
+}
+
+// An earlier build stored a database whose folder's name holds a byte that is no UTF-8 raw in the
+// Database Index and its copy. The password opens it as it stands and start-up converts both
+// once; the database stays recorded, found under its own path. A record whose path names no file
+// (what a spoilt block there reads as) is not converted, so the index stays named as damaged.
+TEST_F(EarlierBuildTexts, AnIndexWithANameThatIsNoUtf8KeepsItsDatabases) {
+    const std::string folder = inst.file("Caf\xFD");
+    testsupport::MakeDirs(folder);
+    const std::string odd = folder + "/Contents.fcd";
+    WriteFile(odd, "stored database");
+    const std::string plain = inst.databasePath("Plain.fcd");
+    WriteFile(plain, "stored database");
+    // The earlier build's records: paths escaped by EscapeRecordText alone.
+    const auto earlierIndex = [&](const std::string& oddPath) {
+        return testsupport::Installation::Record(platform::EscapeRecordText(plain), "D") +
+               testsupport::Installation::Record(platform::EscapeRecordText(oddPath), "P");
+    };
+    const crypto::DatabaseIndexAccess index{inst.indexPath, inst.key, crypto::IndexIv(), {}};
+    const auto test = [&] {
+        return session::TestPasswordKey(inst.indexPath, inst.key, crypto::IndexIv()).verdict;
+    };
+    for (const auto& [what, oddPath, converted] :
+         {std::tuple{"a database that is there", odd, true},
+          std::tuple{"a path that names no file", folder + "/Cont\xE5nts.fcd", false}}) {
+        SCOPED_TRACE(what);
+        const std::string earlier = earlierIndex(oddPath);
+        crypto::EncryptFromMemory(inst.indexPath, earlier, inst.key, crypto::IndexIv());
+        platform::CopyFileAtomically(inst.indexPath, crypto::DatabaseIndexCopyPath(inst.indexPath));
+        EXPECT_EQ(test(), converted ? session::PasswordVerdict::Accepted
+                                    : session::PasswordVerdict::IndexAndCopyDamaged);
+        start();
+        if (!converted) {
+            EXPECT_EQ(inst.indexText(), earlier);
+            continue;
+        }
+        EXPECT_NE(inst.indexText(), earlier);
+        EXPECT_EQ(test(), session::PasswordVerdict::Accepted);
+        for (const std::string& path :
+             {inst.indexPath, crypto::DatabaseIndexCopyPath(inst.indexPath)})
+            EXPECT_TRUE(crypto::DatabaseIndexReadsWhole(
+                crypto::DecryptToMemory(path, inst.key, crypto::IndexIv(), {}).text))
+                << path;
+        EXPECT_TRUE(crypto::FindDatabaseIndexRecord(index, odd).has_value());
+        EXPECT_TRUE(crypto::FindDatabaseIndexRecord(index, plain).has_value());
+    }
+}
+
+// Flips each byte of the stored file at path in turn, as a disk may spoil it before the first
+// start, starts, and hands on each position whose file the start rewrote.
+void SweepFlippedBytes(const std::string& path, const std::function<void()>& start,
+                       const std::function<void(size_t at)>& rewritten) {
+    const std::string whole = ReadFile(path);
+    for (size_t at = 0; at < whole.size(); ++at) {
+        std::string spoilt = whole;
+        spoilt[at] = static_cast<char>(spoilt[at] ^ 0x5A);
+        WriteFile(path, spoilt);
+        start();
+        if (ReadFile(path) != spoilt)
+            rewritten(at);
+    }
+}
+
+// Every byte of an earlier build's stored file flipped in turn: the file is converted only to
+// what its writer wrote (each name the same bytes), else left as it is, for its reader to name.
+// The schedule as the build before the stored-text rule wrote it, with a name's bytes raw, and as
+// the build after it wrote it, every name escaped.
+TEST_F(EarlierBuildTexts, ASpoiltScheduleIsNeverConvertedIntoOtherData) {
+    recordScheduledDatabases();
+    const std::vector<std::string> paths{kPlainDatabase, kOddDatabase};
+    for (const auto& [what, text] :
+         {std::pair{"raw names", EarlierScheduleText()},
+          std::pair{"names escaped", platform::Utf8RecordText(EarlierScheduleText())}}) {
+        SCOPED_TRACE(what);
+        crypto::EncryptFromMemory(schedulePath(), text, inst.key, crypto::ScheduleIv());
+        SweepFlippedBytes(
+            schedulePath(), [&] { firstStart(); },
+            [&](size_t at) {
+                const std::string now =
+                    crypto::DecryptToMemory(schedulePath(), inst.key, crypto::ScheduleIv(), {})
+                        .text;
+                EXPECT_EQ(store::SchedulePaths(now), paths) << "byte " << at;
+            });
+    }
+}
+
+// The same of the kept log: converted, it reads as the log its writer wrote, each name the same
+// bytes, or it is left as it is.
+TEST_F(EarlierBuildTexts, ASpoiltKeptLogIsNeverConvertedIntoOtherText) {
+    const std::string expected = platform::Utf8RecordText(log(keptLogPath()));
+    SweepFlippedBytes(
+        keptLogPath(), [&] { firstStart(); },
+        [&](size_t at) { EXPECT_EQ(log(keptLogPath()), expected) << "byte " << at; });
+}
+
+// A conversion cut short during its renames (a rename refused stands in for the end of the run):
+// the next start finishes it without a word, as nobody asked for it.
+TEST_F(EarlierBuildTexts, AConversionCutShortIsFinishedWithoutAWord) {
+    const std::string converted = platform::Utf8RecordText(EarlierScheduleText());
+    const std::string earlier = ReadFile(schedulePath());
+    {
+        crypto::PreparedCommit commit(inst.backupFolder, crypto::CommitKind::Conversion);
+        commit.plan({schedulePath()});
+        crypto::EncryptFromMemory(crypto::PreparedCommit::preparedPath(schedulePath()), converted,
+                                  inst.key, crypto::ScheduleIv());
+        commit.prepared(schedulePath());
+        std::filesystem::remove(schedulePath());
+        testsupport::MakeDirs(schedulePath() + "/in the way");
+        ASSERT_EQ(commit.commit(), crypto::CommitState::PendingAtNextStart);
+    }
+    std::filesystem::remove_all(schedulePath());
+    WriteFile(schedulePath(), earlier);
+
+    EXPECT_TRUE(crypto::ConversionLeftUnfinished(inst.backupFolder));
+    EXPECT_EQ(crypto::CompletePendingCommit(folders()), crypto::PendingCommit::None);
+    EXPECT_FALSE(crypto::ConversionLeftUnfinished(inst.backupFolder));
+    EXPECT_EQ(crypto::DecryptToMemory(schedulePath(), inst.key, crypto::ScheduleIv(), {}).text,
+              converted);
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST(DatabaseIndexPasswordTest, AcceptsOnlyWellFormedRecords) {
         {"relative path", Record("db/a", kSeal) + "\n", false},
         {"control byte in the path", Record("/db/\x01a", kSeal) + "\n", false},
         {"a '%' that escapes nothing", Record("/db/100%", kSeal) + "\n", false},
-        {"kind neither letter nor number", ContentsRecord("/db/a*2", "F") + "\n", false},
+        {"kind neither letter nor number", ContentsRecord("/db/a*2", "f") + "\n", false},
         {"kind letter with more after it", ContentsRecord("/db/a", "DX") + "\n", false},
         {"backup number without digest digit", ContentsRecord("/db/a", "12") + "\n", false},
         {"digest digit out of range", ContentsRecord("/db/a*7", "12") + "\n", false},

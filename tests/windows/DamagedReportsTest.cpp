@@ -10,6 +10,8 @@
 // The same five views show a name whose bytes are no UTF-8 as the escapes its report holds.
 
 #include "app/CMainFrame.h"
+#include "crypto/EarlierBuildMark.h"
+#include "crypto/EncryptedFile.h"
 #include "dirstructure/CDirview.h"
 #include "dirstructure/DirectoryChange.h"
 #include "filecontents/check/CFileview.h"
@@ -24,10 +26,12 @@
 #include "services/ServiceChange.h"
 #include "services/ServiceRecord.h"
 #include "session/KindReport.h"
+#include "session/SavedReports.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 
 #include <QTreeWidget>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -200,6 +204,40 @@ TEST_F(ReportViewNames, EachKindsViewShowsAByteThatIsNoUtf8AsItsEscape) {
         EXPECT_TRUE(texts.contains(QString::fromStdString(shown.name + "%FF")))
             << texts.toStdString();
         EXPECT_FALSE(texts.contains(QChar::ReplacementCharacter));
+    }
+}
+
+// Saved reports of an earlier build, which wrote a name's bytes that are no UTF-8 raw, open in
+// every kind's view, their names as this build escapes them: one saved under a name the first
+// start never saw, and the copy this build's Save makes of an earlier build's current report.
+TEST_F(ReportViewNames, EachKindsSavedReportOfAnEarlierBuildOpens) {
+    testsupport::MakeDirs(inst.file("saved"));
+    for (const KindView& shown : kViews) {
+        const session::KindReport current = currentReport(shown);
+        const char letter = *session::KindRow(shown.kind).savedReportLetter;
+        // The earlier build's writer: the names' bytes raw, stored as they stand.
+        std::string earlier = shown.report(shown.name + "\xE9");
+        for (size_t at = earlier.find("%E9"); at != std::string::npos; at = earlier.find("%E9"))
+            earlier.replace(at, 3, "\xE9");
+        const std::string elsewhere = inst.file("saved/Kept before the upgrade") + letter;
+        crypto::EncryptFromMemory(elsewhere, earlier, inst.key, crypto::IndexIv());
+        crypto::EncryptFromMemory(current.path(), earlier, inst.key, crypto::IndexIv());
+        crypto::LeaveEarlierBuildMark(inst.installFolder, {current.path()});
+        const std::string chosen = inst.file("saved/After the upgrade");
+        ASSERT_EQ(session::SaveCurrentReports(inst.installFolder, chosen), "");
+        for (const std::string& saved : {elsewhere, chosen + letter}) {
+            SCOPED_TRACE(saved);
+            inst.prompter.clear();
+            frame.state().m_savedReportPath = saved;
+            const std::unique_ptr<ReportView> view = shown.view(frame);
+            view->OnInitialUpdate();
+            EXPECT_EQ(inst.prompter.texts(), std::vector<std::string>{});
+            const QString texts = AllTexts(*view);
+            EXPECT_TRUE(texts.contains(QString::fromStdString(shown.name + "%E9")))
+                << texts.toStdString();
+        }
+        frame.state().m_savedReportPath.clear();
+        std::filesystem::remove(crypto::EarlierBuildMarkPath(inst.installFolder));
     }
 }
 
