@@ -304,6 +304,10 @@ PasswordTestResult VerdictWithoutProof(const std::string& indexPath, const crypt
     case IndexState::Accepts:
         return {PasswordVerdict::Accepted, {}};
     case IndexState::Rejects:
+        // An earlier build's proof still decides for an index it no longer reads whole: the
+        // repair that follows names the index.
+        if (earlierProof && crypto::EarlierProofOpens(crypto::PasswordProofPath(indexPath), key))
+            return {PasswordVerdict::Accepted, {}};
         return {PasswordVerdict::Rejected, {}};
     case IndexState::Empty:
         break;

@@ -118,6 +118,11 @@ void BringUpEarlierFilesOnce(const crypto::InstallationPaths& folders, const cry
         prompter.error(ui::CouldntText("write", error.path(), error.causeName()) +
                        "\nThe files of an earlier version are not brought up yet: the next start "
                        "tries again.");
+    } catch (const ui::DamagedFile& damaged) {
+        // The proof's installation identity is spoilt: no proof is written over it.
+        prompter.error(ui::DamagedFileText(damaged.path()) +
+                       "\nThe files of an earlier version are not brought up yet: the next start "
+                       "tries again.");
     }
 }
 

@@ -10,6 +10,7 @@
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EarlierBuildMark.h"
 #include "crypto/EncryptedFile.h"
+#include "crypto/PasswordProof.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
 #include "dirstructure/DirectoryChange.h"
@@ -311,11 +312,21 @@ TEST_F(EarlierBuildTexts, AnIndexWithANameThatIsNoUtf8KeepsItsDatabases) {
         const std::string earlier = earlierIndex(oddPath);
         crypto::EncryptFromMemory(inst.indexPath, earlier, inst.key, crypto::IndexIv());
         platform::CopyFileAtomically(inst.indexPath, crypto::DatabaseIndexCopyPath(inst.indexPath));
+        // Not converted, it proves no key; under the right one the repair names it.
         EXPECT_EQ(test(), converted ? session::PasswordVerdict::Accepted
-                                    : session::PasswordVerdict::IndexAndCopyDamaged);
+                                    : session::PasswordVerdict::Rejected);
         start();
         if (!converted) {
             EXPECT_EQ(inst.indexText(), earlier);
+            EXPECT_EQ(session::DatabaseIndexRepairUnder(inst.indexPath, inst.key, crypto::IndexIv())
+                          .offer,
+                      session::IndexRepairOffer::KeepWholeRecords);
+            // Beside the earlier build's proof, that proof lets the right password in.
+            const std::string proof = crypto::PasswordProofPath(inst.indexPath);
+            crypto::EncryptFromMemory(proof, "Darirudizi password proof\n", inst.key,
+                                      crypto::IndexIv());
+            EXPECT_EQ(test(), session::PasswordVerdict::Accepted);
+            std::filesystem::remove(proof);
             continue;
         }
         EXPECT_NE(inst.indexText(), earlier);
