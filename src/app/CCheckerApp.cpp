@@ -26,6 +26,7 @@
 #include "platform/FileFacts.h"
 #include "platform/Numbers.h"
 #include "platform/Privileges.h"
+#include "platform/RecordText.h"
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
 #include "registry/RegistryKindEntries.h"
@@ -367,15 +368,13 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     switch (result.verdict) {
     case session::PasswordVerdict::Accepted:
         // Files in use that the proved key does not open are damaged: named, not a lock-out.
-        if (!result.reason.empty())
-            prompter().warn(result.reason);
+        nameDamagedFiles(result.reason, false);
         return IndexState::Accepted;
     case session::PasswordVerdict::FirstStart:
         return IndexState::FirstStart;
     case session::PasswordVerdict::Rejected:
         // A file in use that no key opens may be why the right password is refused: named.
-        if (!result.reason.empty())
-            prompter().warn(result.reason);
+        nameDamagedFiles(result.reason, true);
         return IndexState::Rejected;
     case session::PasswordVerdict::IndexMissing:
         return IndexState::Missing;
@@ -390,6 +389,25 @@ CCheckerApp::IndexState CCheckerApp::testKey() {
     }
     m_indexProblem = result.reason;
     return IndexState::BothDamaged;
+}
+
+// A password typed again, or taken after a refusal, names no file twice. The record of the
+// folder's permissions is left to the start's own step that reads it, which names it with what
+// follows (the window whose OK records the folder anew).
+void CCheckerApp::nameDamagedFiles(const std::string& sentences, bool refused) {
+    if (sentences.empty())
+        return;
+    std::string namedLater;
+    if (const auto folders = session::ReadInstallationFolders(prompter());
+        folders && platform::KeepsAcls(folders->installFolder))
+        namedLater = ui::DamagedFileText(crypto::ProgramPermissionsPath(*folders));
+    std::string text;
+    for (const std::string_view sentence : platform::SplitLines(sentences))
+        if (sentence != namedLater && m_damagedFilesNamed.emplace(sentence).second)
+            text += (text.empty() ? "" : "\n") + std::string(sentence);
+    if (text.empty())
+        return;
+    prompter().warn(refused ? std::string(kPasswordRefused) + "\n\n" + text : text);
 }
 
 bool CCheckerApp::putBackIndexCopy() {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ public:
     static constexpr const char* kFirstPasswordsDiffer =
         "The two passwords you typed are not the same, so no password has been set.\n\n"
         "Type the new password again, then once more to confirm it.";
+    // Heads the damaged files named at a refusal, so that naming them never reads as a welcome.
+    static constexpr const char* kPasswordRefused =
+        "The password was not accepted. Type it again, or choose EXIT.";
 
     explicit CCheckerApp(Environment environment = Environment::Default());
     ~CCheckerApp() override;
@@ -150,6 +154,8 @@ private:
     bool runPasswordLoop(CPasswordscreen& screen);
     bool confirmFirstPassword(std::optional<crypto::FileKey>& firstEntry);
     IndexState testKey();
+    // Names the damaged files in use that a test of the password found, each once per start.
+    void nameDamagedFiles(const std::string& sentences, bool refused);
     // Offers to put the last good copy back in place of a damaged Database Index.
     bool putBackIndexCopy();
     // Offers to keep the records that read whole when the index and its copy are both damaged.
@@ -182,6 +188,7 @@ private:
     session::RecentFileList m_recentList;
     bool m_recentEntriesToDecrypt = false;
     std::string m_indexProblem; // what is wrong with the Database Index, for the user
+    std::set<std::string> m_damagedFilesNamed; // the sentences said at this start
     bool m_sessionEnding = false;
     std::function<void(const std::string&)> m_databaseOpener;
     database::ShutdownCleanup m_cleanup;

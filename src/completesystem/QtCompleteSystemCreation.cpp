@@ -32,10 +32,16 @@ std::optional<CreationChoices> ChooseAndPrescan(KindHost& host, const std::strin
     if (!backupFolder)
         return std::nullopt;
     store::EncryptedDatabaseStore storage(store, *backupFolder);
-    CCompcreate dialog(&host.ownerWindow());
+    // The dialog lives only while it is shown, as a name dialog does: it, and a help window
+    // opened from it, are gone before the pre-scan starts.
+    const filecontents::CriteriaDialogFunction choose =
+        [&](const filecontents::AddCriteria& shown) {
+            CCompcreate dialog(&host.ownerWindow());
+            return filecontents::ShowingDialog(dialog, &host.ownerWindow(), store.prompter,
+                                               {})(shown);
+        };
     const filecontents::AddRequest request = filecontents::PrescanCompleteSystem(
-        filecontents::ShowingDialog(dialog, &host.ownerWindow(), store.prompter, {}),
-        filecontents::MachinePrescanContext(path, *backupFolder, host.settings(), mounts),
+        choose, filecontents::MachinePrescanContext(path, *backupFolder, host.settings(), mounts),
         store::ReadBackupCopySettings(host.settings()), storage, store.prompter,
         filecontents::SearchWindowIn(&host.ownerWindow(), host.themedProgressBars()));
     if (request.cancelled)

@@ -288,6 +288,15 @@ std::string BackupStoreSeal(const BackupStore& store, const FileKey& key,
                      {store.indexPath, indexText, platform::FormatUnsigned(length), end});
 }
 
+bool IsTiedBackupSeal(const std::string& sealPath) {
+    try {
+        const std::optional<SealFile> file = ReadSealFile(sealPath);
+        return file && file->body == kTiedBackupSealLine;
+    } catch (const platform::FileError&) {
+        return false;
+    }
+}
+
 namespace {
 
 // ProveBackupEntries, where a store without a seal is proved by the fit of its copies only when

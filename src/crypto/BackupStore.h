@@ -107,6 +107,14 @@ void ProveBackupIndexFits(const BackupStore& store, const FileKey& key,
 // between lines, and bytes put in front of the copies or taken from them break it.
 std::string BackupStoreSeal(const BackupStore& store, const FileKey& key,
                             std::string_view indexText, uint64_t length, int fd);
+// The first line of a store's seal file in the form this build writes, which ties the store to the
+// commit of its database; the seal file an earlier build wrote has no line before the seal. Only a
+// build that brings an earlier build's files up (BroughtUp.h) writes it.
+inline constexpr std::string_view kTiedBackupSealLine = "tied to its database\n";
+// Whether the seal file at sealPath is in that form: false when there is none, it can't be read or
+// it is in the earlier form.
+bool IsTiedBackupSeal(const std::string& sealPath);
+
 // Shows that the entries, read whole from the index text, place every copy where the Backup File
 // open at fd holds it, before anything keeps, moves, cuts, re-keys or restores copies on their
 // word: by the store's seal where it has one, reading nothing of the copies; a store that no build

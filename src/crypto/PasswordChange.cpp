@@ -231,8 +231,10 @@ private:
                 planDatabase(*record);
         }
         beginProgress(3 * records + 3);
-        addFile(CheckingSchedulePath(setup_.paths), ScheduleIv(), true, 1);
-        addFile(CheckingLogPath(setup_.paths), LogIv(), true, 1);
+        // Made only once a schedule is set or a scheduled check logs: an installation without
+        // them has lost nothing.
+        addFile(CheckingSchedulePath(setup_.paths), ScheduleIv(), false, 1);
+        addFile(CheckingLogPath(setup_.paths), LogIv(), false, 1);
         addIfExists(SessionLogPath(setup_.paths), LogIv());
         addIfExists(ProgramPermissionsPath(setup_.paths), LogIv());
         // What tells the key in force when the index holds no record follows the key, so that no

@@ -57,18 +57,23 @@ std::string ProgramPermissionsPath(const InstallationPaths& paths) {
 
 namespace {
 constexpr std::string_view kBackupIndexName = "Backup Index ";
+constexpr std::string_view kBackupSealName = "Backup Seal ";
+
+bool IsNumberedName(std::string_view name, std::string_view stem) {
+    if (!name.starts_with(stem))
+        return false;
+    const std::string_view number = name.substr(stem.size());
+    return !number.empty() &&
+           platform::FormatInteger(platform::ScanLeadingInteger(number).value_or(-1)) == number;
 }
+} // namespace
 
 std::string BackupIndexPath(std::string_view backupFolder, int64_t number) {
     return InFolder(backupFolder, std::string(kBackupIndexName) + platform::FormatInteger(number));
 }
 
 bool IsBackupIndexName(std::string_view name) {
-    if (!name.starts_with(kBackupIndexName))
-        return false;
-    const std::string_view number = name.substr(kBackupIndexName.size());
-    return !number.empty() &&
-           platform::FormatInteger(platform::ScanLeadingInteger(number).value_or(-1)) == number;
+    return IsNumberedName(name, kBackupIndexName);
 }
 
 std::string BackupFilePath(std::string_view backupFolder, int64_t number) {
@@ -76,7 +81,11 @@ std::string BackupFilePath(std::string_view backupFolder, int64_t number) {
 }
 
 std::string BackupSealPath(std::string_view backupFolder, int64_t number) {
-    return InFolder(backupFolder, "Backup Seal " + platform::FormatInteger(number));
+    return InFolder(backupFolder, std::string(kBackupSealName) + platform::FormatInteger(number));
+}
+
+bool IsBackupSealName(std::string_view name) {
+    return IsNumberedName(name, kBackupSealName);
 }
 
 } // namespace crypto

@@ -66,5 +66,7 @@ bool IsBackupIndexName(std::string_view name);
 std::string BackupFilePath(std::string_view backupFolder, int64_t number);
 // The keyed seal of "Backup Index N" and "Backup File N", beside them.
 std::string BackupSealPath(std::string_view backupFolder, int64_t number);
+// Whether a name in the backup folder is that of a "Backup Seal N".
+bool IsBackupSealName(std::string_view name);
 
 } // namespace crypto

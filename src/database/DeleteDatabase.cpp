@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <iterator>
 #include <optional>
 #include <sys/stat.h>
@@ -64,10 +65,13 @@ private:
     std::string text_;
 };
 
+// What becomes of a file at a database's name that is not the database's.
+enum class NotMade { LeftUnnamed, LeftNamed };
+
 // Removes one file (wiped first on the list view's route); a file that is not there is passed over,
-// and so is one that made does not give as the creation's.
+// and so is one that made does not give as the database's, named among the failures when asked.
 void RemoveFile(const std::string& path, DeleteRoute route, Failures& failures,
-                const MadeFile& made = {}) {
+                const MadeFile& made = {}, NotMade notMade = NotMade::LeftUnnamed) {
     try {
         const platform::ResolvedPath at = platform::ResolveNoSymlinks(path);
         int err = 0;
@@ -78,8 +82,12 @@ void RemoveFile(const std::string& path, DeleteRoute route, Failures& failures,
                 failures.add(platform::FileError::FromErrno(err, path));
             return;
         }
-        if (made && !made(*facts))
+        if (made && !made(*facts)) {
+            if (notMade == NotMade::LeftNamed)
+                failures.add(path +
+                             "\nIt is not a file this program made, so it was left as it is.");
             return;
+        }
         if (route == DeleteRoute::ListView && facts->isRegular()) {
             platform::WipeFile(path);
             return;
@@ -90,6 +98,13 @@ void RemoveFile(const std::string& path, DeleteRoute route, Failures& failures,
         if (error.cause() != platform::kCauseFileNotFound)
             failures.add(error);
     }
+}
+
+// A file a deletion takes as the database's: a regular file of the program's own user, who makes
+// every file of a database. Another user's file, or anything but a regular file, put at one of
+// its names is not the database's, however it came there.
+bool OwnRegularFile(const platform::FileFacts& found) {
+    return found.isRegular() && found.uid == ::geteuid();
 }
 
 void RewriteSchedule(const std::string& path, const session::StoreContext& store,
@@ -115,23 +130,50 @@ std::string NotDeletedCompletelyText(const std::string& path, const Failures& fa
     return path + " was not deleted completely. These could not be removed:" + failures.text();
 }
 
+// The files of the backup store that the parts' record names, if any.
+std::vector<std::string> BackupStoreFiles(const DatabaseParts& parts,
+                                          const std::string& backupFolder) {
+    if (!AllDigits(parts.kind))
+        return {};
+    const crypto::BackupStore store = crypto::BackupStoreOf(backupFolder, std::stoll(parts.kind));
+    return {store.indexPath, store.filePath, store.sealPath};
+}
+
+bool IsRecordOfParts(const DatabaseParts& parts, std::string_view line) {
+    return std::ranges::find(parts.records, platform::StripLineEnd(line)) != parts.records.end();
+}
+
+// The files of the parts, each followed by its backup copy's name where copies are kept. A name
+// that is also another database's in remainingIndex (registered before names were checked, or
+// under other settings) is that database, not this one's copy.
+std::vector<std::string> FilesAndCopies(const DatabaseParts& parts, std::string_view remainingIndex,
+                                        const store::BackupCopySettings& copies) {
+    std::vector<std::string> files;
+    for (const std::string& file : parts.files) {
+        files.push_back(file);
+        std::optional<std::string> copy = store::BackupCopyName(file, copies);
+        if (copy && !store::RegisteredDatabaseAt(*copy, remainingIndex))
+            files.push_back(std::move(*copy));
+    }
+    return files;
+}
+
 // Removes the parts found in indexText: the records first (while they stand, the database stays
 // whole and usable), then the backup store, then whatever afterRecords does, then the files with
-// their backup copies (with made, only those it gives as the creation's). False, with the error
-// said and nothing removed, when the index can't be rewritten; otherwise every part that could not
-// go is in failures.
+// their backup copies (only those made gives as the database's; the others as notMade says). False,
+// with the error said and nothing removed, when the index can't be rewritten; otherwise every part
+// that could not go is in failures.
 bool RemoveParts(const DatabaseParts& parts, std::string_view indexText,
                  const crypto::DatabaseIndexAccess& index, const std::string& backupFolder,
                  DeleteRoute route, session::Settings& settings, ui::Prompter& prompter,
-                 Failures& failures, const std::function<void()>& afterRecords = {},
-                 const MadeFile& made = {}) {
+                 Failures& failures, const std::function<void()>& afterRecords,
+                 const MadeFile& made, NotMade notMade) {
     std::string remaining{indexText}; // the records of the databases that stay
     if (!parts.records.empty()) {
         remaining.clear();
         try {
             crypto::RewriteDatabaseIndex(index, [&parts, &remaining](std::string_view line) {
-                const bool ours = std::find(parts.records.begin(), parts.records.end(),
-                                            platform::StripLineEnd(line)) != parts.records.end();
+                const bool ours = IsRecordOfParts(parts, line);
                 if (!ours)
                     remaining += line;
                 return ours ? std::string() : std::string(line);
@@ -143,29 +185,107 @@ bool RemoveParts(const DatabaseParts& parts, std::string_view indexText,
         }
     }
 
-    if (AllDigits(parts.kind)) {
-        const crypto::BackupStore store =
-            crypto::BackupStoreOf(backupFolder, std::stoll(parts.kind));
-        RemoveFile(store.indexPath, DeleteRoute::Dialog, failures);
-        RemoveFile(store.filePath, DeleteRoute::Dialog, failures);
-        RemoveFile(store.sealPath, DeleteRoute::Dialog, failures);
-    }
+    for (const std::string& file : BackupStoreFiles(parts, backupFolder))
+        RemoveFile(file, DeleteRoute::Dialog, failures);
     if (afterRecords)
         afterRecords();
 
     const store::BackupCopySettings copies = store::ReadBackupCopySettings(settings);
-    for (const std::string& file : parts.files) {
-        RemoveFile(file, route, failures, made);
-        // A name that is also another database's (registered before names were checked, or
-        // under other settings) is that database, not this one's copy.
-        const std::optional<std::string> copy = store::BackupCopyName(file, copies);
-        if (copy && !store::RegisteredDatabaseAt(*copy, remaining))
-            RemoveFile(*copy, route, failures, made);
-    }
+    for (const std::string& file : FilesAndCopies(parts, remaining, copies))
+        RemoveFile(file, route, failures, made, notMade);
     return true;
 }
 
+// A clean-up's record of what it removes, in the backup folder.
+std::string CreationRemovalRecordPath(const std::string& backupFolder) {
+    return platform::InFolder(backupFolder, "Creation Removal Record");
+}
+
+// The record: the database's path escaped on its first line, then a line for each file to be
+// removed: its device and inode in decimal and its path escaped. Only the files that made gives as
+// the database's are named.
+std::string RemovalRecordLines(const std::vector<std::string>& files, const MadeFile& made) {
+    std::string text;
+    for (const std::string& file : files) {
+        const std::optional<platform::FileFacts> facts = platform::TryStat(file);
+        if (facts && made(*facts))
+            text += std::to_string(facts->device) + " " + std::to_string(facts->inode) + " " +
+                    platform::EscapeRecordText(file) + "\n";
+    }
+    return text;
+}
+std::string RemovalRecordText(const std::string& path, const std::vector<std::string>& files,
+                              const MadeFile& made) {
+    return platform::EscapeRecordText(path) + "\n" + RemovalRecordLines(files, made);
+}
+
+struct RemovalRecord {
+    std::string path;
+    std::vector<std::pair<platform::FileId, std::string>> files;
+};
+
+std::optional<uint64_t> DecimalNumber(std::string_view text) {
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The record as RemovalRecordText writes it; none for any other text, on whose word nothing goes.
+std::optional<RemovalRecord> ReadRemovalRecord(const std::string& text) {
+    if (text.empty() || text.back() != '\n')
+        return std::nullopt;
+    const std::vector<std::string_view> lines = platform::SplitLines(text);
+    if (lines.empty() || !platform::IsEscapedAbsolutePath(lines[0]))
+        return std::nullopt;
+    RemovalRecord record{platform::UnescapeRecordText(lines[0]), {}};
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        const size_t first = line.find(' ');
+        const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+        if (second == std::string_view::npos)
+            return std::nullopt;
+        const std::optional<uint64_t> device = DecimalNumber(line.substr(0, first));
+        const std::optional<uint64_t> inode =
+            DecimalNumber(line.substr(first + 1, second - first - 1));
+        const std::string_view file = line.substr(second + 1);
+        if (!device || !inode || !platform::IsEscapedAbsolutePath(file))
+            return std::nullopt;
+        record.files.emplace_back(platform::FileId{*device, *inode},
+                                  platform::UnescapeRecordText(file));
+    }
+    return record;
+}
+
 } // namespace
+
+MadeFile MadeByCreation(const std::set<platform::FileId>& stored) {
+    return [stored](const platform::FileFacts& found) {
+        return found.isRegular() &&
+               (found.size == 0 || stored.contains({found.device, found.inode}));
+    };
+}
+
+void RemoveCreationLeftBehind(const std::string& backupFolder, std::string_view indexText) {
+    const std::string recordPath = CreationRemovalRecordPath(backupFolder);
+    std::optional<RemovalRecord> record;
+    try {
+        record = ReadRemovalRecord(platform::ReadWholeFile(recordPath));
+    } catch (const platform::FileError&) {
+        return; // none, or none that can be read
+    }
+    if (record && FindDatabaseParts(indexText, record->path).records.empty()) {
+        Failures unreached; // best effort: what can't be reached stays
+        for (const auto& [id, file] : record->files)
+            RemoveFile(file, DeleteRoute::Dialog, unreached,
+                       [id](const platform::FileFacts& found) {
+                           return found.isRegular() && found.device == id.device &&
+                                  found.inode == id.inode;
+                       });
+    }
+    platform::RemoveIfExists(recordPath);
+}
 
 std::string ComponentNotDeletedAloneText(const std::string& path,
                                          const std::string& completeSystem) {
@@ -278,12 +398,14 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
         return DeleteResult::NotDone;
 
     Failures failures;
-    const bool recordsGone = RemoveParts(parts, indexText, index, *backupFolder, route, settings,
-                                         prompter, failures, [&] {
-                                             RewriteSchedule(path, store, failures);
-                                             if (removeRecent)
-                                                 removeRecent(path);
-                                         });
+    const bool recordsGone = RemoveParts(
+        parts, indexText, index, *backupFolder, route, settings, prompter, failures,
+        [&] {
+            RewriteSchedule(path, store, failures);
+            if (removeRecent)
+                removeRecent(path);
+        },
+        OwnRegularFile, NotMade::LeftNamed);
     if (!recordsGone)
         return DeleteResult::NotDone;
 
@@ -315,9 +437,30 @@ bool CleanUpCreation(const std::string& path, session::Kind kind,
     for (std::string& file : FamilyFiles(kind, path))
         if (std::find(parts.files.begin(), parts.files.end(), file) == parts.files.end())
             parts.files.push_back(std::move(file));
+    const std::string remaining =
+        crypto::TransformDatabaseIndexText(indexText, [&parts](std::string_view line) {
+            return IsRecordOfParts(parts, line) ? std::string() : std::string(line);
+        });
+    const std::vector<std::string> files =
+        FilesAndCopies(parts, remaining, store::ReadBackupCopySettings(settings));
+    const std::string recordPath = CreationRemovalRecordPath(*backupFolder);
+    try {
+        platform::AtomicReplaceContents(
+            recordPath,
+            RemovalRecordText(path, BackupStoreFiles(parts, *backupFolder),
+                              [](const platform::FileFacts& found) { return found.isRegular(); }) +
+                RemovalRecordLines(files, made));
+    } catch (const platform::FileError& error) {
+        store.prompter.error(path + " could not be deleted.\n" + ui::ReasonText(error.causeName()) +
+                             "\n" + error.path());
+        return false;
+    }
     Failures failures;
-    if (!RemoveParts(parts, indexText, index, *backupFolder, DeleteRoute::Dialog, settings,
-                     store.prompter, failures, {}, made))
+    const bool recordsGone =
+        RemoveParts(parts, indexText, index, *backupFolder, DeleteRoute::Dialog, settings,
+                    store.prompter, failures, {}, made, NotMade::LeftUnnamed);
+    platform::RemoveIfExists(recordPath);
+    if (!recordsGone)
         return false;
     if (failures.any()) {
         store.prompter.error(NotDeletedCompletelyText(path, failures));

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/Walker.h"
 #include "session/DatabaseKind.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,18 +71,31 @@ DeleteResult DeleteDatabase(const std::string& path, DeleteRoute route,
 
 // Removes what a creation that does not complete leaves behind, as a deletion removes it but
 // without its question or messages: the records of the database at path (its own by its exact
-// first field, and those of its components that follow it), its backup store, and every file of
+// first field, and those of its components that follow it), its backup store, and the files of
 // a database of the kind at path (companions, components and their files) with their backup
-// copies. Records of other databases ("P2" beside "P") stay. A part that can't be removed is named
-// in one error message. True when nothing is left.
+// copies that made gives as the creation's (it is given each file found at one of those names,
+// never followed); any other stays where it is, unnamed, for it is not the database's. Records
+// of other databases ("P2" beside "P") stay. A part that can't be removed is named in one error
+// message. True when nothing is left.
 //
-// With made, only the files it says the creation made go (it is given each file found at one of
-// those names, never followed); any other stays where it is, unnamed, for it is not the
-// database's. Without it, every file at those names goes: the start's clean-up of a run cut short,
-// on the user's word.
+// Before the records go, a record in the backup folder names each file to be removed by its
+// device and inode, so that a run cut short once the records are gone leaves nothing that the
+// next start can't find (RemoveCreationLeftBehind).
 using MadeFile = std::function<bool(const platform::FileFacts& found)>;
 bool CleanUpCreation(const std::string& path, session::Kind kind,
                      const session::StoreContext& store, session::Settings& settings,
-                     const MadeFile& made = {});
+                     const MadeFile& made);
+
+// The one test by which a clean-up knows a file at one of a creation's names as the creation's:
+// a regular file that is empty (every file a creation makes stays so until its commit, the
+// create command's too), or one of stored, the files its finished components stored.
+MadeFile MadeByCreation(const std::set<platform::FileId>& stored);
+
+// At start, once nothing of ours is being written: the files that a creation's clean-up cut
+// short after its records went had named in its record are removed, each only while the same
+// file (device and inode, a regular file with no other name) stands at its name; then the record
+// goes. While the database still has a record in indexText, its clean-up was cut short before it
+// changed anything, and the record only goes. Best effort: what can't be reached stays.
+void RemoveCreationLeftBehind(const std::string& backupFolder, std::string_view indexText);
 
 } // namespace database

@@ -87,15 +87,10 @@ void MakeTargetFiles(const CreationTarget& target, const store::BackupCopySettin
     MakeEmptyTargetFiles(TargetFiles(target), copies);
 }
 
-// Whether a file found at one of the names of the database of target is one its creation made:
-// an empty regular file, or one a finished component of its run stored.
+// Whether a file found at one of the names of the database of target is one its creation made.
 database::MadeFile MadeByCreation(const CreationTarget& target) {
-    const session::ComponentCancelState* components = target.components;
-    return [components](const platform::FileFacts& found) {
-        return found.isRegular() &&
-               (found.size == 0 ||
-                (components && components->stored.contains({found.device, found.inode})));
-    };
+    static const std::set<platform::FileId> none;
+    return database::MadeByCreation(target.components ? target.components->stored : none);
 }
 
 } // namespace

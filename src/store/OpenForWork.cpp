@@ -1,5 +1,6 @@
 #include "store/OpenForWork.h"
 
+#include "crypto/BroughtUp.h"
 #include "crypto/KeyedSeal.h"
 #include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
@@ -218,9 +219,22 @@ struct ListsSeal {
     std::optional<std::vector<std::string>> seals;
 };
 
+// Whether the lists of a database may still be an earlier build's, written before lists were
+// sealed: only until this build has brought the installation's files up. After that a lists' seal
+// that is missing is damage; where that can't be told, too.
+bool ListsMayBeUnsealed(const OpenedDatabase& opened, const session::StoreContext& store) {
+    const std::optional<std::string> install = store.installFolder();
+    const std::optional<std::string> schedule = store.scheduleFolder();
+    return install && schedule &&
+           crypto::BroughtUp({opened.backupFolder, *schedule, *install}).state ==
+               crypto::BringUpState::NotYet;
+}
+
 // The seal file beside the database, or where it does not hold, its backup copy, each proved on
-// its own: the one that fails is named. Neither there: the lists were written before they were
-// sealed, and are proved as they were then.
+// its own: the one that fails is named, and so is a copy kept beside a seal file that holds when
+// it does not hold itself. Neither there: until the bring-up, the lists were written before they
+// were sealed, and are proved as they were then; after it, the seal file is named as missing and no
+// list is taken.
 ListsSeal ReadListsSeal(const OpenedDatabase& opened, const session::StoreContext& store,
                         const Companions& companions) {
     const std::string path = CompanionSealPath(opened.path);
@@ -249,13 +263,23 @@ ListsSeal ReadListsSeal(const OpenedDatabase& opened, const session::StoreContex
             failure = ui::DamagedFileText(path);
         return found.seals.has_value();
     };
-    if (holds(path))
-        return found;
     const std::optional<std::string> copy = CopyNameOf(opened, path, companions.copies);
+    if (holds(path)) {
+        if (copy && companions.copies && ReadBackupCopySettings(*companions.copies).keepCopies &&
+            platform::TryStat(*copy)) {
+            const ListsSeal sealed = found;
+            if (!holds(*copy))
+                store.prompter.warn(ui::DamagedFileText(*copy));
+            found = sealed;
+        }
+        return found;
+    }
     if (copy && holds(*copy)) {
         store.prompter.warn(ComparedInItsPlaceText(*failure, *copy));
         return found;
     }
+    if (!found.kept && !ListsMayBeUnsealed(opened, store))
+        found.kept = true;
     if (found.kept)
         store.prompter.warn(*failure);
     return found;

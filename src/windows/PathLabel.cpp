@@ -1,6 +1,7 @@
 #include "windows/PathLabel.h"
 
 #include <QComboBox>
+#include <QLayout>
 #include <QScreen>
 #include <QStringList>
 
@@ -13,8 +14,20 @@ constexpr int kLongestRun = 40;
 // What a path label shows before it elides, in average characters.
 constexpr int kNarrowestChars = 16;
 constexpr int kComboChars = 48;
-// A line of a path keeps to one line of its dialog up to this share of the screen's width.
-constexpr int kPathLineShareOfScreen = 2;
+// A dialog's font steps down to this size, half a point at a time, before a path's line wraps.
+constexpr qreal kSmallestDialogPoints = 7.0;
+constexpr qreal kDialogPointStep = 0.5;
+// What a window manager's frame may add to a dialog's width.
+constexpr int kWindowFrameAllowance = 16;
+
+// The width of the widest line in that font.
+int WidestLine(const QList<QLabel*>& lines, const QFont& font) {
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QLabel* line : lines)
+        widest = std::max(widest, metrics.size(0, line->text()).width());
+    return widest;
+}
 
 } // namespace
 
@@ -63,12 +76,39 @@ QLabel* WholeTextLabel(const QString& text, QWidget* parent) {
 }
 
 QLabel* WholePathLineLabel(const QString& text, QWidget& dialog) {
-    QLabel* label = WholeTextLabel(WithBreakMarks(text), &dialog);
-    label->setWordWrap(true);
+    return WholeTextLabel(text, &dialog);
+}
+
+void FitDialogToScreen(QWidget& dialog, const QList<QLabel*>& pathLines) {
     const QScreen* screen = dialog.screen();
-    const int room = screen ? screen->availableGeometry().width() / kPathLineShareOfScreen : 0;
-    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 1, room));
-    return label;
+    if (!screen)
+        return;
+    const int room = screen->availableGeometry().width() - kWindowFrameAllowance;
+    // The width the dialog asks for, with no size kept from before a change of font.
+    const auto width = [&dialog] {
+        if (QLayout* layout = dialog.layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+        return dialog.sizeHint().width();
+    };
+    QFont font = dialog.font();
+    while (width() > room && font.pointSizeF() > 0 &&
+           font.pointSizeF() - kDialogPointStep >= kSmallestDialogPoints) {
+        font.setPointSizeF(font.pointSizeF() - kDialogPointStep);
+        dialog.setFont(font);
+    }
+    const int wanted = width();
+    if (wanted <= room || pathLines.isEmpty())
+        return;
+    // The room the rest of the dialog leaves the lines.
+    const int lineRoom = std::max(0, room - (wanted - WidestLine(pathLines, font)));
+    for (QLabel* line : pathLines) {
+        line->setText(WithBreakMarks(line->text()));
+        line->setWordWrap(true);
+        line->setMinimumWidth(lineRoom);
+    }
+    width();
 }
 
 PathLabel::PathLabel(const QString& text, QWidget* parent) : QLabel(parent) {

@@ -15,9 +15,13 @@ QString WithoutBreakMarks(QString text);
 
 // A value of a dialog shown whole, never cut, its text selectable: the dialog grows to hold it.
 QLabel* WholeTextLabel(const QString& text, QWidget* parent = nullptr);
-// A line of a path that a dialog shows over several labels, shown whole: on one line of the dialog
-// where the screen has room for it (up to half its width), else wrapped at its "/".
+// A line of a path that a dialog shows over several labels, shown whole on one line;
+// FitDialogToScreen keeps it one line of the screen.
 QLabel* WholePathLineLabel(const QString& text, QWidget& dialog);
+// Keeps a dialog that holds all its controls no wider than its screen, with each line of its path
+// on one line: the dialog grows to the screen's width, then its font steps down. Only lines too
+// long for the screen in the smallest font that stays legible wrap, at their "/".
+void FitDialogToScreen(QWidget& dialog, const QList<QLabel*>& pathLines);
 
 // A label for a path (or any text that may be long): it asks for no more than half the screen's
 // width and can be made narrow, shows each line that does not fit with its middle elided, and

@@ -4,6 +4,7 @@
 #include "app/CPasswordscreen.h"
 #include "app/CPrpBakgrndCk.h"
 #include "app/CPrpst.h"
+#include "app/FolderPermissionsCommands.h"
 #include "app/VIVerozave.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
@@ -13,8 +14,10 @@
 #include "database/UnfinishedCreation.h"
 #include "filecontents/add/AddPrescan.h"
 #include "filecontents/check/RestoreFile.h"
+#include "platform/AclEntries.h"
 #include "platform/Registry.h"
 #include "session/ConfigValues.h"
+#include "session/FolderPermissions.h"
 #include "session/KindEntryPoints.h"
 #include "session/RecentListStore.h"
 #include "session/ShellCommands.h"
@@ -605,27 +608,77 @@ TEST(CheckerApp, APasswordTheIndexProvedStillOpensOnceTheIndexIsEmptied) {
     EXPECT_EQ(checker.mainFrame()->state().m_fileKey, crypto::DeriveFileKey("right"));
 }
 
-// The password screen names a file in use that does not read: cut short, no key opens it, so a
-// refused password names it too; the right password, which the proof shows, is let in with it
-// named.
-TEST(CheckerApp, ThePasswordScreenNamesADamagedFileInUse) {
-    Installation setup;
-    const crypto::FileKey key = crypto::DeriveFileKey("right");
-    crypto::StorePasswordProof(crypto::PasswordProofPath(setup.indexPath), key);
-    const std::string record = setup.installFolder + "Permissions";
-    const std::string whole =
-        crypto::EncryptBytes("root,Owner,131519\nroot,Owning Group,131241\nEveryone,Other,131241\n",
-                             key, crypto::LogIv());
-    WriteFile(record, whole.substr(0, whole.size() - 3));
-    setup.willShow({Type("wrong")});
-    setup.willShow({Type("right")});
-    CCheckerApp checker(setup.environment());
-    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
-    EXPECT_EQ(setup.shown, 2);
-    ASSERT_GE(setup.prompter.texts().size(), 2u);
-    EXPECT_EQ(setup.prompter.texts()[0], ui::DamagedFileText(record)) << "at the refusal";
-    EXPECT_EQ(setup.prompter.texts()[1], ui::DamagedFileText(record)) << "at the start";
-    EXPECT_EQ(checker.mainFrame()->state().m_fileKey, key);
+// A damaged file in use is named once at a start, whatever passwords are typed: a refusal that
+// names one says that the password was not taken, and the folder permissions' record is left to
+// the start's step that reads it, which says what follows; the right password, which the proof
+// shows, is let in.
+TEST(CheckerApp, ADamagedFileInUseIsNamedOnceAtAStart) {
+    enum class Spoilt { CutShort, InPlace };
+    const auto recordOf = [](const Installation& setup) {
+        return setup.installFolder + "Permissions";
+    };
+    const auto scheduleOf = [](const Installation& setup) { return setup.schedulePath; };
+    const auto refused = [](const std::string& file) {
+        return std::string(CCheckerApp::kPasswordRefused) + "\n\n" + ui::DamagedFileText(file);
+    };
+    const auto damagedRecord = [](const std::string& file) {
+        return ui::DamagedFileText(file) + "\n" + std::string(session::kRecordFolderAnewOffer);
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(const Installation&)> file;
+        Spoilt spoilt;
+        std::vector<const char*> passwords;
+        // What the start says, when the folder permissions' step reads the file and when not.
+        std::function<std::string(const std::string& file)> toldByTheStep;
+        std::function<std::string(const std::string& file)> toldOtherwise;
+    } cases[] = {
+        {"the permissions' record spoilt in place, the right password",
+         recordOf,
+         Spoilt::InPlace,
+         {"right"},
+         damagedRecord,
+         [](const std::string& file) { return ui::DamagedFileText(file); }},
+        {"the permissions' record cut short, a wrong password, then the right one",
+         recordOf,
+         Spoilt::CutShort,
+         {"wrong", "right"},
+         [](const std::string& file) { return ui::CouldntText("read", file, "EndOfFile."); },
+         refused},
+        {"the schedule cut short, two wrong passwords, then the right one",
+         scheduleOf,
+         Spoilt::CutShort,
+         {"wrong", "wrong", "right"},
+         refused,
+         refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation setup;
+        const crypto::FileKey key = crypto::DeriveFileKey("right");
+        crypto::StorePasswordProof(crypto::PasswordProofPath(setup.indexPath), key);
+        const std::string file = c.file(setup);
+        const std::string whole = crypto::EncryptBytes(
+            "root,Owner,131519\nroot,Owning Group,131241\nEveryone,Other,131241\n", key,
+            crypto::LogIv());
+        WriteFile(file, c.spoilt == Spoilt::CutShort ? whole.substr(0, whole.size() - 3) : whole);
+        if (c.spoilt == Spoilt::InPlace)
+            testsupport::Installation::Tamper(file);
+        for (const char* password : c.passwords)
+            setup.willShow({Type(password)});
+        CCheckerApp checker(setup.environment());
+        ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+        EXPECT_EQ(setup.shown, static_cast<int>(c.passwords.size()));
+        EXPECT_EQ(checker.mainFrame()->state().m_fileKey, key);
+        // The start's own step over the folder's permissions, as the main window runs it where
+        // the folder keeps them.
+        const bool stepReadsIt = platform::KeepsAcls(setup.installFolder);
+        if (stepReadsIt)
+            folderpermissions::CheckFolderPermissions(*checker.mainFrame());
+        EXPECT_EQ(
+            setup.prompter.texts(),
+            std::vector<std::string>{stepReadsIt ? c.toldByTheStep(file) : c.toldOtherwise(file)});
+    }
 }
 
 TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {

@@ -149,6 +149,15 @@ TEST(ShippedProgramTest, NoEnvironmentVariableEndsIt) {
     if (root) {
         ASSERT_EQ(chown(runtime.path().c_str(), 65534, 65534), 0);
     }
+    // Run from a copy in the child's own folder: the build tree may lie in a folder that nobody
+    // cannot enter (a clone in root's home, mode 0700). Only system libraries are linked
+    // dynamically, so the program needs nothing else beside it.
+    const std::string program = runtime.path() + "/darirudizi";
+    std::filesystem::copy_file(DARIRUDIZI_PROGRAM, program);
+    std::filesystem::permissions(
+        program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                     std::filesystem::perms::others_exec);
     const pid_t child = fork();
     if (child == 0) {
         if (root && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
@@ -162,8 +171,8 @@ TEST(ShippedProgramTest, NoEnvironmentVariableEndsIt) {
         const char* const environment[] = {"QT_QPA_PLATFORM=offscreen",
                                            "DARIRUDIZI_QUIT_AFTER_MS=1", home.c_str(),
                                            runtimeDir.c_str(), nullptr};
-        const char* const arguments[] = {DARIRUDIZI_PROGRAM, nullptr};
-        execve(DARIRUDIZI_PROGRAM, const_cast<char* const*>(arguments),
+        const char* const arguments[] = {program.c_str(), nullptr};
+        execve(program.c_str(), const_cast<char* const*>(arguments),
                const_cast<char* const*>(environment));
         _exit(121);
     }

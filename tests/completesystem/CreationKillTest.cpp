@@ -19,9 +19,12 @@
 
 namespace {
 
-// Step 2n is just before the n-th rename of the run, step 2n + 1 just after it.
+// Step 2n is just before the n-th rename of the run, step 2n + 1 just after it; the same for
+// removals.
 int g_renames = 0;
 int g_crashAtStep = -1;
+int g_unlinks = 0;
+int g_crashAtUnlinkStep = -1;
 
 } // namespace
 
@@ -33,6 +36,18 @@ int __wrap_fsync(int) {
 }
 int __wrap_fdatasync(int) {
     return 0;
+}
+
+int __real_unlinkat(int folder, const char* name, int flags);
+
+int __wrap_unlinkat(int folder, const char* name, int flags) {
+    const int step = 2 * g_unlinks++;
+    if (step == g_crashAtUnlinkStep)
+        testsupport::CrashNow();
+    const int result = __real_unlinkat(folder, name, flags);
+    if (step + 1 == g_crashAtUnlinkStep)
+        testsupport::CrashNow();
+    return result;
 }
 
 int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
@@ -132,6 +147,55 @@ TEST(CompleteSystemCreationKill, AStartAfterACreationCutShortOffersToRemoveIt) {
         EXPECT_EQ(Asked(f, ui::Answer::Yes), Lines{}) << "the next start";
     }
     EXPECT_GT(unfinished, 0);
+}
+
+// A complete system's creation stopped by a file of the user's at one of its names, with a backup
+// copy kept of every database, killed at each rename and each removal of its clean-up in turn, then
+// the program started again and every question answered Yes: the user's file stays byte for byte,
+// and nothing else of the database is left (no record, file, copy, backup store or record of the
+// clean-up), so that its name is free again. What the clean-up had not removed yet is its own to
+// finish: before its records went, through the question; after, without one.
+TEST(CompleteSystemCreationKill, ACleanUpCutShortRemovesOnlyWhatTheCreationMade) {
+    for (const bool atRemoval : {false, true}) {
+        int steps = 0;
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE((atRemoval ? "removal step " : "rename step ") + std::to_string(step));
+            testsupport::MachineFixture f(true);
+            const std::string taken = f.sys + "R";
+            testsupport::WriteFile(taken, "the user's");
+            const std::string number =
+                crypto::ParseDatabaseIndexRecord(
+                    database::FindDatabaseParts(f.indexText(), f.sys).records.at(0))
+                    ->kind;
+            const bool killed = testsupport::EndsKilled([&] {
+                g_renames = g_unlinks = 0;
+                g_crashAtStep = atRemoval ? -1 : step;
+                g_crashAtUnlinkStep = atRemoval ? step : -1;
+                f.create();
+            });
+            Recover(f);
+            f.prompter.clear();
+            for (int i = 0; i < 4; ++i)
+                f.prompter.queue(ui::Answer::Yes);
+            database::OfferToRemoveUnfinishedCreations(f.indexAccess(), f.context, f.settings);
+            EXPECT_LE(f.prompter.texts().size(), 1u);
+            ASSERT_TRUE(std::filesystem::exists(taken));
+            EXPECT_EQ(testsupport::ReadFile(taken), "the user's");
+            EXPECT_EQ(database::FindDatabaseParts(f.indexText(), f.sys).records, Lines{});
+            for (const std::string& name : f.files()) {
+                const std::string file = f.root + "/" + name;
+                EXPECT_TRUE(!file.starts_with(f.sys) || file == taken) << name;
+                EXPECT_FALSE(name.ends_with("Backup File " + number) ||
+                             name.ends_with("Backup Index " + number))
+                    << name;
+                EXPECT_FALSE(name.ends_with("Creation Removal Record")) << name;
+            }
+            if (!killed)
+                break;
+            ++steps;
+        }
+        EXPECT_GT(steps, 2);
+    }
 }
 
 // A scheduled pass killed while it replaces the session log leaves the log's encrypted new

@@ -512,3 +512,20 @@ TEST_F(BackupStoreTest, AMissingBackupFileIsSaidInTheSameWordsByEveryWriter) {
         EXPECT_FALSE(FindBackupCopy(access(), dir.file("src/lost")));
     }
 }
+
+// A store made at a number whose earlier store is gone but for its seal (its index and Backup
+// File deleted by hand, say) starts without that seal, which sealed copies that are no longer
+// there: the new store takes its first copy and gives it back without a word.
+TEST_F(BackupStoreTest, ANewStoreRemovesASealLeftAtItsNumber) {
+    StoreBackupCopy(access(), source("a", 100), kCopyEncrypted);
+    const BackupStore earlier = access().store;
+    ASSERT_TRUE(platform::TryStat(earlier.sealPath));
+    ::unlink(earlier.filePath.c_str());
+    ::unlink(earlier.indexPath.c_str());
+    EXPECT_EQ(CreateBackupStore(dir.path(), number), number);
+    EXPECT_FALSE(platform::TryStat(earlier.sealPath));
+    const std::string b = source("b", 20);
+    StoreBackupCopy(access(), b, kCopyEncrypted);
+    EXPECT_EQ(restore(access(), b), ReadFile(b));
+    EXPECT_TRUE(prompter.texts().empty());
+}

@@ -294,25 +294,49 @@ TEST_F(PasswordChangeTest, ADamagedIndexLeavesItsCopyTheLastGoodOneUnderTheNewPa
     EXPECT_FALSE(DatabaseIndexReadsWhole(DecryptBytes(ReadFile(indexPath), newKey, IndexIv())));
 }
 
-TEST_F(PasswordChangeTest, MissingFilesAreSkippedAndNamedNeverCreated) {
-    const std::string schedule = CheckingSchedulePath(paths);
-    const std::string backupFile = BackupFilePath(paths.backupFolder, 2);
-    ::unlink(schedule.c_str());
-    ::unlink(backupFile.c_str());
-    stored.erase(std::remove_if(stored.begin(), stored.end(),
-                                [&](const Stored& s) { return s.path == schedule; }),
-                 stored.end());
-    backedUp.pop_back();
-    prompter.queue(ui::Answer::No);
+// A missing file is never created. The change names it only where the program expected it: a
+// file the index or a record says exists; a schedule or a log never made is no news.
+TEST_F(PasswordChangeTest, MissingFilesAreSkippedNeverCreatedAndNamedWhereExpected) {
+    // A whole installation of its own for each case.
+    struct Installation : PasswordChangeTest {
+        void TestBody() override {}
+        using PasswordChangeTest::dirsDb;
+        using PasswordChangeTest::newKey;
+        using PasswordChangeTest::oldKey;
+        using PasswordChangeTest::paths;
+        using PasswordChangeTest::prompter;
+        using PasswordChangeTest::setup;
+        using PasswordChangeTest::ui;
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(const Installation&)> path;
+        bool named;
+    } cases[] = {
+        {"a Backup File that its index says holds copies",
+         [](const Installation& t) { return BackupFilePath(t.paths.backupFolder, 2); }, true},
+        {"a database that its record names", [](const Installation& t) { return t.dirsDb; }, true},
+        {"the Database Checking Schedule",
+         [](const Installation& t) { return CheckingSchedulePath(t.paths); }, false},
+        {"the Scheduled Checking Log File",
+         [](const Installation& t) { return CheckingLogPath(t.paths); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation t;
+        const std::string missing = c.path(t);
+        ASSERT_EQ(::unlink(missing.c_str()), 0);
+        t.prompter.queue(ui::Answer::No);
 
-    const PasswordChangeResult result = ApplyPasswordChange(oldKey, newKey, setup, ui);
-    EXPECT_EQ(result.skipped, (std::vector<std::string>{backupFile, schedule}));
-    EXPECT_FALSE(platform::TryStat(schedule));
-    EXPECT_FALSE(platform::TryStat(backupFile));
-    expectAllOpenWith(newKey);
-    EXPECT_EQ(prompter.texts().back(), std::string(kPasswordChangeDone) +
-                                           "\n\nThese files did not exist and were left out:\n" +
-                                           backupFile + "\n" + schedule);
+        const PasswordChangeResult result = ApplyPasswordChange(t.oldKey, t.newKey, t.setup, t.ui);
+        EXPECT_FALSE(platform::TryStat(missing));
+        EXPECT_EQ(result.skipped,
+                  c.named ? std::vector<std::string>{missing} : std::vector<std::string>{});
+        EXPECT_EQ(t.prompter.texts().back(),
+                  std::string(kPasswordChangeDone) +
+                      (c.named ? "\n\nThese files did not exist and were left out:\n" + missing
+                               : std::string()));
+    }
 }
 
 TEST_F(PasswordChangeTest, TheNextStartFinishesOrUndoesAnInterruptedChange) {
@@ -396,4 +420,42 @@ TEST_F(PasswordChangeTest, ACommitLeftPendingIsFinishedBeforeAnythingIsRead) {
     EXPECT_TRUE(ApplyPasswordChange(oldKey, newKey, setup, ui).applied);
     EXPECT_EQ(DecryptToMemory(store.indexPath, newKey, store.iv, StoreCall{}).text, pendingIndex);
     expectNoLeftovers();
+}
+
+// Every store a database names is sealed under the new key, whatever its copies hold: one of
+// plain copies only has nothing in its Backup File to re-key, yet its seal follows the key as the
+// others' do.
+TEST_F(PasswordChangeTest, EveryStoreIsSealedUnderTheNewKeyWhateverItsCopies) {
+    struct Layout {
+        const char* name;
+        std::vector<char> letters;
+    };
+    const Layout layouts[] = {
+        {"plain only", {kCopyPlain, kCopyPlain}},
+        {"encrypted only", {kCopyEncrypted, kCopyEncrypted}},
+        {"mixed", {kCopyEncrypted, kCopyPlain}},
+    };
+    const std::string indexPath = DatabaseIndexPath(paths);
+    std::string index = DecryptBytes(ReadFile(indexPath), oldKey, IndexIv());
+    int64_t number = 3;
+    for (const Layout& layout : layouts) {
+        for (const char letter : layout.letters)
+            backup(number, letter);
+        const std::string path = db("layout" + std::to_string(number) + ".fc");
+        makeDatabase(path, std::string(layout.name) + "\r\n");
+        index += record(path, '0', std::to_string(number).c_str());
+        ++number;
+    }
+    EncryptFromMemory(indexPath, index, oldKey, IndexIv());
+    prompter.queue(ui::Answer::No);
+
+    ASSERT_TRUE(ApplyPasswordChange(oldKey, newKey, setup, ui).applied);
+    expectAllOpenWith(newKey);
+    number = 3;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const BackupStore store = BackupStoreOf(paths.backupFolder, number++);
+        ASSERT_TRUE(platform::TryStat(store.sealPath));
+        EXPECT_NO_THROW(ProveBackupStore({store, newKey, nullptr}));
+    }
 }

@@ -1,5 +1,6 @@
 // The clean-up of a creation that does not complete: its record and files go, nothing else.
 #include "database/DeleteDatabase.h"
+#include "platform/FileFacts.h"
 #include "support/FixtureTree.h"
 #include "support/Installation.h"
 
@@ -23,8 +24,10 @@ struct CleanUpFixture : ::testing::Test {
         testsupport::WriteFile(path, "stored " + path);
         testsupport::WriteFile(path + "~", "copy " + path);
     }
+    // Every file at one of its names taken as the creation's: which names go is what is tested.
     bool cleanUp(const std::string& path, Kind kind) {
-        return database::CleanUpCreation(path, kind, f.store(), f.settings);
+        return database::CleanUpCreation(path, kind, f.store(), f.settings,
+                                         [](const platform::FileFacts&) { return true; });
     }
 
     Installation f;

@@ -7,7 +7,9 @@
 #include "ui/FailureText.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using database::DeleteDatabase;
 using database::DeleteRoute;
@@ -104,7 +106,7 @@ TEST_F(DeleteFixture, ADatabaseNamedAsAnotherOnesCopyIsNotDeletedWithIt) {
 TEST_F(DeleteFixture, CompleteSystemLosesItsComponentsAndTheirFiles) {
     const std::string sys = inst.databasePath("system");
     makeDatabase(sys, "9");
-    const std::vector<std::string> family = {"", "D", "Dd", "a", "Bn", "P", "R", "S"};
+    const std::vector<std::string> family = {"", "D", "Dd", "a", "Bn", "DLs", "P", "R", "S"};
     for (const std::string& part : family)
         makeDatabase(sys + part);
     const std::vector<std::string> alike = {"Da", "DBn", "B", "d"};
@@ -136,7 +138,7 @@ TEST_F(DeleteFixture, CompleteSystemLosesItsComponentsAndTheirFiles) {
 TEST_F(DeleteFixture, AComponentGoesOnlyWithItsCompleteSystemAndThatTakesItsWholeFamily) {
     const std::string sys = inst.databasePath("m");
     makeDatabase(sys, "9");
-    const std::vector<std::string> family = {"", "D", "Dd", "a", "Bn", "P", "R", "S"};
+    const std::vector<std::string> family = {"", "D", "Dd", "a", "Bn", "DLs", "P", "R", "S"};
     for (const std::string& part : family)
         makeDatabase(sys + part);
     const std::string whole =
@@ -224,22 +226,74 @@ TEST_F(DeleteFixture, ADatabaseOfItsOwnLeavesTheSpoiltRecordAfterIt) {
     EXPECT_TRUE(Exists(other));
 }
 
-// A directory-structure database takes its three lists by their exact names.
+// A directory-structure database takes its three lists and their seal by their exact names.
 TEST_F(DeleteFixture, DirectoryStructureLosesItsListsByTheirExactNames) {
     const std::string db = inst.databasePath("tree");
-    for (const std::string part : {"", "d", "a", "Bn"})
+    for (const std::string part : {"", "d", "a", "Bn", "Ls"})
         makeDatabase(db + part);
     for (const std::string part : {"B", "D", "Dd"})
         testsupport::WriteFile(db + part, "someone else's");
     inst.writeIndex(Installation::Record(db, "D"));
     inst.prompter.queue(ui::Answer::Yes);
     EXPECT_EQ(run(db), database::DeleteResult::Deleted);
-    for (const std::string part : {"", "d", "a", "Bn"}) {
+    for (const std::string part : {"", "d", "a", "Bn", "Ls"}) {
         EXPECT_FALSE(Exists(db + part)) << part;
         EXPECT_FALSE(Exists(db + part + "~")) << part;
     }
     for (const std::string part : {"B", "D", "Dd"})
         EXPECT_EQ(testsupport::ReadFile(db + part), "someone else's") << part;
+}
+
+// What stands at one of a database's names and is not a file the program makes (another user's
+// file, a symlink, a folder) stays as it is, on either route, and is named in place of the success
+// message; everything else of the database goes.
+TEST_F(DeleteFixture, WhatTheProgramDidNotMakeStaysAndIsNamed) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& at)> plant;
+    };
+    const Row rows[] = {
+        {"another user's file",
+         [](const std::string& at) {
+             testsupport::WriteFile(at, "another user's");
+             ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+         }},
+        {"a symlink",
+         [this](const std::string& at) {
+             std::filesystem::create_symlink(inst.root + "/elsewhere", at);
+         }},
+        {"a folder", [](const std::string& at) { std::filesystem::create_directory(at); }},
+    };
+    for (const DeleteRoute route : {DeleteRoute::Dialog, DeleteRoute::ListView}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            const std::string sys = inst.databasePath("system");
+            makeDatabase(sys, "9");
+            for (const std::string part : {"D", "R", "S"})
+                makeDatabase(sys + part);
+            const std::string left = sys + "P";
+            row.plant(left);
+            inst.writeIndex(
+                Installation::Record(sys + "*1", "9") + Installation::Record(sys + "D", "D") +
+                Installation::Record(sys + "P", "P") + Installation::Record(sys + "R", "R") +
+                Installation::Record(sys + "S", "S"));
+            inst.prompter.clear();
+            inst.prompter.queue(ui::Answer::Yes);
+            EXPECT_EQ(run(sys, route), database::DeleteResult::Incomplete);
+            ASSERT_EQ(inst.prompter.texts().size(), 2u);
+            EXPECT_EQ(inst.prompter.texts().back(),
+                      sys + " was not deleted completely. These could not be removed:\n" + left +
+                          "\nIt is not a file this program made, so it was left as it is.");
+            EXPECT_EQ(inst.indexText(), "");
+            for (const std::string part : {"", "D", "R", "S"})
+                EXPECT_FALSE(Exists(sys + part)) << part;
+            ASSERT_TRUE(Exists(left));
+            if (std::filesystem::is_regular_file(std::filesystem::symlink_status(left))) {
+                EXPECT_EQ(testsupport::ReadFile(left), "another user's");
+            }
+            std::filesystem::remove(left);
+        }
+    }
 }
 
 TEST_F(DeleteFixture, ListViewRouteWipesAndUsesItsTexts) {

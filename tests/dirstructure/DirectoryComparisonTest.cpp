@@ -1,7 +1,9 @@
 #include "dirstructure/DirectoryComparison.h"
 
+#include "crypto/BroughtUp.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
+#include "crypto/PreparedCommit.h"
 #include "database/CreateDatabase.h"
 #include "database/DeleteDatabase.h"
 #include "dirstructure/DirectoryCheckShow.h"
@@ -40,8 +42,8 @@
 #include <array>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/xattr.h>
@@ -782,11 +784,13 @@ TEST_P(DirectoryMutations, AMissingOrDamagedListIsNamedAndItsProvedCopyComparedI
 }
 
 // A list and its backup copy both put back from an earlier commit read as lists, and agree: they
-// are taken for what the database's commit wrote only where the seal beside the database, written in
-// that commit, names their bytes. Otherwise the list is named as damaged and nothing is compared with
-// it, so the changes between the two commits are never reported as changes of the machine. The seal
-// file put back with them no longer holds for the database, and is named; a database whose seal is
-// gone (one written before lists were sealed) is checked as it always was.
+// are taken for what the database's commit wrote only where the seal beside the database, written
+// in that commit, names their bytes. Otherwise the list is named as damaged and nothing is compared
+// with it, so the changes between the two commits are never reported as changes of the machine. The
+// seal file put back with them no longer holds for the database, and is named, and so is a spoilt
+// copy of a seal that holds. A database whose seal is gone is checked as it always was only until
+// the installation is brought up (lists written before they were sealed); after that the seal is
+// named as missing and nothing is compared with the lists.
 TEST_P(DirectoryMutations, ListsPutBackFromAnEarlierCommitAreNamedAndNeverCompared) {
     DirectoryFixture f(GetParam());
     f.setConfig(session::Setting::BackupEachDatabase, "1");
@@ -837,17 +841,36 @@ TEST_P(DirectoryMutations, ListsPutBackFromAnEarlierCommitAreNamedAndNeverCompar
         EXPECT_EQ(f.prompter.texts(), Lines{ui::DamagedFileText(list)});
         f.prompter.clear();
     }
+    {
+        SCOPED_TRACE("a spoilt copy of the seal");
+        putBack({});
+        const std::string sealCopy = *store::BackupCopyName(seal, copies);
+        testsupport::Installation::Tamper(sealCopy);
+        EXPECT_EQ(f.check().changes, Lines{});
+        EXPECT_EQ(f.prompter.texts(), Lines{ui::DamagedFileText(sealCopy)});
+        f.prompter.clear();
+    }
     SCOPED_TRACE("every list with the seal");
     putBack({paths.folders, paths.streams, paths.trash, seal});
     EXPECT_EQ(f.check().changes, Lines{});
     EXPECT_EQ(f.prompter.texts(), Lines{ui::DamagedFileText(seal)});
     f.prompter.clear();
 
-    SCOPED_TRACE("no seal");
+    SCOPED_TRACE("no seal before the bring-up");
     std::filesystem::remove(seal);
     std::filesystem::remove(*store::BackupCopyName(seal, copies));
     EXPECT_EQ(f.check().changes, (Lines{"DR R/dir2", "AR R/z.txt:user.s", "FN R/new.txt"}));
     EXPECT_EQ(f.prompter.texts(), Lines{});
+
+    SCOPED_TRACE("no seal after it");
+    {
+        crypto::PreparedCommit commit(f.backupFolder);
+        crypto::MarkBroughtUp({f.backupFolder, f.scheduleFolder, f.installFolder}, commit);
+        commit.commit();
+    }
+    EXPECT_EQ(f.check().changes, Lines{});
+    EXPECT_EQ(f.prompter.texts(),
+              Lines{crypto::MissingFileMessage(crypto::kComponentDecryptFile.referenceCode, seal)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, DirectoryMutations,

@@ -226,51 +226,65 @@ TEST(FilledCreation, AnythingButAnEmptyFileAtItsNameStopsTheCreationAndStays) {
 }
 
 // Every stored file (the database, its lists and their copies) ends the user's with mode 0600,
-// whatever empty file the creation took at its name; with copies of databases off, no copy is
-// made at all.
+// whatever empty file the creation took at its name (another user's, or the user's own open to
+// more than the user); with copies of databases off, no copy is made at all.
 TEST(FilledCreation, EveryStoredFileEndsTheUsersAndCopiesOnlyWhenKept) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "planting another user's file takes root";
-    for (const bool kept : {true, false}) {
-        SCOPED_TRACE(kept ? "copies kept" : "copies off");
-        CreationFixture f;
-        f.keepCopies(kept);
-        const frames::CreationTarget target = frames::CreationTarget::Database(f.db, kKind);
-        std::vector<std::string> stored{target.file()};
-        for (const std::string& list : target.companions())
-            stored.push_back(list);
-        std::vector<std::string> copies;
-        for (const std::string& file : stored)
-            copies.push_back(file + "~");
-        // Left empty by someone else, open to all: the create command's file among them.
-        std::vector<std::string> planted = stored;
-        if (kept)
-            planted.insert(planted.end(), copies.begin(), copies.end());
-        for (const std::string& file : planted) {
-            testsupport::WriteFile(file, "");
-            ASSERT_EQ(::chown(file.c_str(), 12345, 12345), 0);
-            ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
-        }
+    struct Planted {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+    };
+    const Planted plantings[] = {
+        {"another user's, open to all", 12345, 0666},
+        {"the user's own, open to all", ::geteuid(), 0666},
+        {"the user's own, readable by its group", ::geteuid(), 0640},
+    };
+    for (const Planted& planting : plantings)
+        for (const bool kept : {true, false}) {
+            SCOPED_TRACE(planting.name);
+            SCOPED_TRACE(kept ? "copies kept" : "copies off");
+            CreationFixture f;
+            f.keepCopies(kept);
+            const frames::CreationTarget target = frames::CreationTarget::Database(f.db, kKind);
+            std::vector<std::string> stored{target.file()};
+            for (const std::string& list : target.companions())
+                stored.push_back(list);
+            std::vector<std::string> copies;
+            for (const std::string& file : stored)
+                copies.push_back(file + "~");
+            // Left empty, the create command's file among them.
+            std::vector<std::string> planted = stored;
+            if (kept)
+                planted.insert(planted.end(), copies.begin(), copies.end());
+            for (const std::string& file : planted) {
+                testsupport::WriteFile(file, "");
+                ASSERT_EQ(::chown(file.c_str(), planting.owner,
+                                  planting.owner == ::geteuid() ? ::getegid() : planting.owner),
+                          0);
+                ASSERT_EQ(::chmod(file.c_str(), planting.mode), 0);
+            }
 
-        ASSERT_EQ(f.run(target, Fill::Completes), frames::CreationResult::Created);
-        for (const std::string& file : stored) {
-            struct stat st {};
-            ASSERT_EQ(::lstat(file.c_str(), &st), 0) << file;
-            EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
-            EXPECT_EQ(st.st_uid, ::geteuid()) << file;
-        }
-        for (const std::string& copy : copies) {
-            struct stat st {};
-            EXPECT_EQ(::lstat(copy.c_str(), &st) == 0, kept) << copy;
-            if (kept) {
-                EXPECT_EQ(st.st_mode & 07777, 0600u) << copy;
-                EXPECT_EQ(st.st_uid, ::geteuid()) << copy;
-                EXPECT_EQ(testsupport::ReadFile(copy),
-                          testsupport::ReadFile(copy.substr(0, copy.size() - 1)))
-                    << copy;
+            ASSERT_EQ(f.run(target, Fill::Completes), frames::CreationResult::Created);
+            for (const std::string& file : stored) {
+                struct stat st {};
+                ASSERT_EQ(::lstat(file.c_str(), &st), 0) << file;
+                EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
+                EXPECT_EQ(st.st_uid, ::geteuid()) << file;
+            }
+            for (const std::string& copy : copies) {
+                struct stat st {};
+                EXPECT_EQ(::lstat(copy.c_str(), &st) == 0, kept) << copy;
+                if (kept) {
+                    EXPECT_EQ(st.st_mode & 07777, 0600u) << copy;
+                    EXPECT_EQ(st.st_uid, ::geteuid()) << copy;
+                    EXPECT_EQ(testsupport::ReadFile(copy),
+                              testsupport::ReadFile(copy.substr(0, copy.size() - 1)))
+                        << copy;
+                }
             }
         }
-    }
 }
 
 } // namespace

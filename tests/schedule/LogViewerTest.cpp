@@ -465,7 +465,8 @@ TEST(LogDocumentTest, ALogOfPartBlocksAndLongLinesIsIndexedWhole) {
 
 // The load reads whether a log reads as written in the pass that finds its rows: it says what the
 // reading of the whole text says, for a line longer than a row, damage in the first, a middle or
-// the last line, a text without its last LF, an empty one and a kept log's line ends. A load
+// the last line, a text without its last LF, one cut after a whole line inside its last entry, an
+// empty one and a kept log's line ends. A load
 // shared out in many small parts on several threads shows the same rows with the same pictures
 // and says the same: parts that begin behind an entry's rule, and inside an entry whose lines
 // run past where a rule is looked for, where a part's first row looks back at the row before it.
@@ -484,6 +485,9 @@ TEST(LogDocumentTest, TheLoadTellsADamagedLogAsTheWholeReadingDoesInOnePartOrMan
     const size_t middle = sound.find("File name:", entry.size());
     ASSERT_NE(middle, std::string::npos);
     const std::string manyEntries = longEntry + entry + longEntry;
+    const std::string smallEntry =
+        testsupport::LogEntryText("/db", {"File name: /p has been changed!"}, {"1 File checked. "});
+    const std::string small = smallEntry + smallEntry;
     const size_t lastPair = manyEntries.rfind("Size now:");
     const struct {
         const char* name;
@@ -503,6 +507,11 @@ TEST(LogDocumentTest, TheLoadTellsADamagedLogAsTheWholeReadingDoesInOnePartOrMan
         {"long entries, kept", schedule::KeptLineEnds(manyEntries), true},
         {"long entries, late damage",
          manyEntries.substr(0, lastPair) + "Size naw:" + manyEntries.substr(lastPair + 9), false},
+        {"cut after a whole line of the last entry",
+         small.substr(0, small.find("\r\n", small.find("1 File checked", small.size() / 2)) + 2),
+         false},
+        {"long entries, cut after a whole line of the last",
+         manyEntries.substr(0, manyEntries.find("\r\n", lastPair) + 2), false},
     };
     const LogDocument::Spread onePart{.workers = 1, .pieceBytes = size_t{1} << 30,
                                       .partBytes = size_t{1} << 30};

@@ -920,7 +920,13 @@ void AddRunner::listFile(OfferedFile& file, DigestResult& result) {
         return;
     }
     if (!file.regular) {
-        notAddable(path, platform::kCauseInvalidFile);
+        // Symbolic links are never followed, and FIFOs, sockets and devices never opened: left
+        // out by design, not by a failure. Each is told to a user who asked to hear of every
+        // file not added, and makes no failure count for one who did not.
+        if (request_.notifyNotAddable)
+            notAddable(path, platform::kCauseInvalidFile);
+        else
+            meter_->giveBack();
         return;
     }
     if (file.folderCause != platform::kCauseNone) {

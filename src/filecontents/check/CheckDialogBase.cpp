@@ -48,8 +48,17 @@ void CheckDialogBase::addNameRows(int row, const QString& label,
         line->setObjectName(QString("name%1").arg(ids[i]));
         line->setToolTip(WithBreakMarks(whole));
         lines->addWidget(line);
+        m_nameLines.append(line);
         if (name[i].empty() && i > 0)
             line->hide();
     }
     m_body->addLayout(lines, row, 2, 1, 3, Qt::AlignTop);
+}
+
+void CheckDialogBase::setVisible(bool visible) {
+    if (visible && !m_nameLinesFitted) {
+        m_nameLinesFitted = true;
+        FitDialogToScreen(*this, m_nameLines);
+    }
+    QDialog::setVisible(visible);
 }

@@ -16,6 +16,9 @@ class CheckDialogBase : public QDialog {
 public:
     explicit CheckDialogBase(QWidget* parent, const QString& caption);
 
+    // Fits the dialog and its path's lines to the screen once, when it holds all its controls.
+    void setVisible(bool visible) override;
+
 protected:
     // The area left of the strip, where each dialog lays out its own rows.
     QGridLayout* body() const { return m_body; }
@@ -28,4 +31,6 @@ protected:
 private:
     QGridLayout* m_body;
     QHBoxLayout* m_buttons;
+    QList<QLabel*> m_nameLines;
+    bool m_nameLinesFitted = false;
 };

@@ -23,11 +23,14 @@ CDatabasedetails::CDatabasedetails(const filecontents::DatabaseDetailsTexts& tex
 
     auto* grid = new QGridLayout;
     int row = 0;
+    QList<QLabel*> pathLines;
     // Only the path is split into lines; every other value is shown whole.
     const auto addRow = [&](const QString& label, int id, const std::string& text, bool path) {
         const QString shown = QString::fromStdString(text);
         QLabel* value = path ? WholePathLineLabel(shown, *this) : WholeTextLabel(shown);
         value->setObjectName(QString("text%1").arg(id));
+        if (path)
+            pathLines.append(value);
         if (!label.isEmpty())
             grid->addWidget(new QLabel(label), row, 0, Qt::AlignTop);
         grid->addWidget(value, row++, 1);
@@ -59,6 +62,7 @@ CDatabasedetails::CDatabasedetails(const filecontents::DatabaseDetailsTexts& tex
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(new BannerStrip);
     layout->addLayout(column, 1);
+    FitDialogToScreen(*this, pathLines);
 }
 
 QString CDatabasedetails::shownText(int controlId) const {

@@ -584,10 +584,17 @@ TEST(AddRun, FilesLeftOutAreToldInNumberWithTheirCause) {
              f.prompter.clear();
          },
          {cutOut + "\n\n1 File listed previously."}},
-        {"beside a FIFO",
+        // Left out by design, never followed or opened: no failure to tell.
+        {"beside a FIFO", false, [](AddFixture& f) { MakeFifo(f.tree + "/fifo"); }, {cutOut}},
+        {"beside a symbolic link",
          false,
-         [](AddFixture& f) { MakeFifo(f.tree + "/fifo"); },
-         {"1 File could not be added.\nReason: InvalidFile.\n" + cutOut}},
+         [](AddFixture& f) { ASSERT_EQ(::symlink("cut", (f.tree + "/link").c_str()), 0); },
+         {cutOut}},
+        {"beside a symbolic link, each failure told",
+         true,
+         [](AddFixture& f) { ASSERT_EQ(::symlink("cut", (f.tree + "/link").c_str()), 0); },
+         {cutTold, ui::CouldntText("add", "@/link", "InvalidFile."),
+          "1 File could not be added.\nReason: InvalidFile.\n" + cutOut}},
         {"by All Files", false, [](AddFixture& f) { f.command = AllFilesCommand(); }, {cutOut}},
     };
     for (const auto& c : cases) {

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include <QTreeWidget>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <map>
 
 using namespace checktest;
@@ -225,6 +227,80 @@ TEST(CheckDialogs, EveryValueIsShownWhole) {
         }
         EXPECT_LE(c.dialog->frameGeometry().width(), kScreen.width());
         EXPECT_LE(c.dialog->frameGeometry().height(), kScreen.height());
+    }
+}
+
+// A path of the given length: the start, then the folder name over and over, as a path of
+// ordinary names or of numbered folders reads.
+std::string PathOf(std::string_view start, std::string_view folder, std::size_t length) {
+    std::string path(start);
+    while (path.size() < length)
+        path += folder;
+    path.resize(length);
+    return path;
+}
+
+// The three dialogs of a check on the screen they open on: each of the path's three lines is one
+// line of the screen, the dialog growing or its font stepping down first, and no dialog is wider
+// than the screen. ctest runs it on a real display of 1024 by 768, the least screen the dialogs
+// are made for, and on one of 1280 by 800 (check_dialogs_on_screens).
+TEST(CheckDialogs, EachLineOfThePathIsOneLineOfTheScreen) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    if (room.width() < 1024)
+        GTEST_SKIP() << "a screen narrower than the dialogs are made for";
+    const struct {
+        const char* name;
+        std::string path;
+    } paths[] = {
+        {"letters, 92", PathOf("/home/someone/", "documents and letters/", 92)},
+        {"digits, 92", PathOf("/srv/backup/2026/12/18/", "0123456789/", 92)},
+        {"letters, 185", PathOf("/home/someone/", "documents and letters/", 185)},
+        {"digits, 185", PathOf("/srv/backup/2026/12/18/", "0123456789/", 185)},
+    };
+    for (const auto& p : paths) {
+        ChangedFileDetails d = Details();
+        d.path = p.path;
+        d.name = SplitNameLines(p.path);
+        CFilechanges details(d, QIcon());
+        CFilerestore restore(RestoreChoice{p.path, d.name, ChangedFileAction::MoveToChangedFiles},
+                             QIcon());
+        CheckSummary s;
+        s.name = d.name;
+        s.checkedTime = "12:00:00   1.2.2025";
+        s.filesListed = s.totalListed = s.filesChecked = s.filesIdentical = "10";
+        s.filesUnchecked = s.filesChanged = "0";
+        CChecksummary summary(s);
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&details, &restore, &summary}) {
+            SCOPED_TRACE(std::string(p.name) + ", " + dialog->windowTitle().toStdString());
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            QApplication::processEvents();
+            const QRect frame = dialog->frameGeometry();
+            EXPECT_LE(frame.width(), room.width());
+            EXPECT_LE(frame.height(), room.height());
+            const auto* first = dialog->findChild<QLabel*>("name1177");
+            ASSERT_NE(first, nullptr);
+            std::cout << "[ sizes    ] " << room.width() << "x" << room.height() << " "
+                      << dialog->windowTitle().toStdString() << " " << p.name << ": "
+                      << frame.width() << "x" << frame.height() << ", path lines in "
+                      << first->font().pointSizeF() << " pt\n";
+            for (int i = 0; i < 3; ++i) {
+                const QString name = QString("name%1").arg(1177 + i);
+                const auto* line = dialog->findChild<QLabel*>(name);
+                ASSERT_NE(line, nullptr);
+                EXPECT_EQ(WithoutBreakMarks(line->text()).toStdString(), d.name[i]);
+                if (d.name[i].empty())
+                    continue;
+                EXPECT_LT(line->contentsRect().height(), 2 * line->fontMetrics().lineSpacing())
+                    << name.toStdString();
+                EXPECT_GE(line->contentsRect().width(),
+                          line->fontMetrics().horizontalAdvance(line->text()))
+                    << name.toStdString();
+            }
+            dialog->hide();
+        }
     }
 }
 

@@ -294,3 +294,27 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
         }
     }
 }
+
+// A store no build has sealed yet (an earlier build's, read until the bring-up) whose index has
+// two lines swapped: the restore takes the copy from the wrong bytes, which do not give the
+// recorded digest, and it is the index that is named for it, which no longer places the copies
+// where the Backup File holds them, never the Backup File, which holds them as written.
+TEST(DamagedBackupIndex, ARestoreThroughAnIndexThatNoLongerFitsAnUnsealedStoreNamesTheIndex) {
+    CheckFixture f;
+    const std::vector<std::string> files = MakeStore(f, kEncrypted);
+    const std::string digest = crypto::DigestFile(files[1], crypto::DigestAlgorithm::Md5).hex;
+    WriteFile(files[1], "changed since it was listed");
+    ASSERT_EQ(::unlink(f.backupAccess().store.sealPath.c_str()), 0);
+    RewriteLines(f, [](std::vector<std::string>& lines) { std::swap(lines[0], lines[1]); });
+    RestoreRequest request;
+    request.databasePath = f.database;
+    request.filePath = files[1];
+    request.action = ChangedFileAction::Delete;
+    request.expectedDigest = digest;
+    const std::map<std::string, std::string> before = f.fileBytes();
+    f.prompter.clear();
+    RestoreWithMessages(request, f.restoreEnvironment(), RestorePlace::CheckAllFiles);
+    EXPECT_EQ(f.prompter.texts(),
+              std::vector<std::string>{ui::DamagedFileText(f.backupAccess().store.indexPath)});
+    EXPECT_TRUE(f.fileBytes() == before) << "a stored file was written";
+}
